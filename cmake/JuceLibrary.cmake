@@ -1,0 +1,40 @@
+# JUCE's modules are interface targets that add their sources to whoever links
+# them. Linking them privately into one static library compiles JUCE exactly
+# once; everything else links lumo2_juce and gets JUCE's include folders and
+# definitions through its interface.
+pkg_check_modules(LUMO2_SYSLIBS REQUIRED IMPORTED_TARGET
+  vorbisenc vorbisfile vorbis ogg flac libpng libjpeg freetype2 zlib alsa gl libcurl fontconfig)
+
+add_library(lumo2_juce STATIC)
+target_link_libraries(lumo2_juce
+  PRIVATE
+    juce::juce_core juce::juce_events juce::juce_data_structures
+    juce::juce_graphics juce::juce_gui_basics juce::juce_gui_extra
+    juce::juce_audio_basics juce::juce_audio_devices juce::juce_audio_formats
+    juce::juce_audio_processors juce::juce_audio_utils juce::juce_dsp
+    juce::juce_opengl juce::juce_cryptography
+  PUBLIC
+    PkgConfig::LUMO2_SYSLIBS)
+
+target_compile_definitions(lumo2_juce PUBLIC
+  JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+  JUCE_WEB_BROWSER=0
+  JUCE_USE_CURL=1
+  JUCE_STANDALONE_APPLICATION=1
+  JUCE_DISPLAY_SPLASH_SCREEN=0
+  JUCE_REPORT_APP_USAGE=0
+  JUCE_MODAL_LOOPS_PERMITTED=1
+  JUCE_STRICT_REFCOUNTEDPOINTER=1
+  JUCE_USE_XRANDR=1
+  JUCE_USE_XINERAMA=1
+  JUCE_USE_XCURSOR=1)
+
+target_compile_definitions(lumo2_juce INTERFACE
+  $<TARGET_PROPERTY:lumo2_juce,COMPILE_DEFINITIONS>)
+target_include_directories(lumo2_juce INTERFACE
+  $<TARGET_PROPERTY:lumo2_juce,INCLUDE_DIRECTORIES>)
+target_compile_options(lumo2_juce PRIVATE -w)
+set_target_properties(lumo2_juce PROPERTIES
+  INTERFACE_SYSTEM_INCLUDE_DIRECTORIES $<TARGET_PROPERTY:lumo2_juce,INCLUDE_DIRECTORIES>)
+find_package(Threads REQUIRED)
+target_link_libraries(lumo2_juce PUBLIC Threads::Threads ${CMAKE_DL_LIBS})

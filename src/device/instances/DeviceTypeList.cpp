@@ -1,0 +1,3 @@
+#include "device/instances/DeviceTypeList.h"
+
+const juce::Identifier DeviceTypeList::DeviceTypeListId ("DeviceTypeList");

@@ -1,0 +1,110 @@
+#include "foundation/DebugLog.h"
+
+#include "foundation/NuvraLogger.h"
+#include "platform/SystemDescription.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <csignal>
+#include <execinfo.h>
+#include <unistd.h>
+
+namespace
+{
+juce::int64 wallClockMs()
+{
+    return juce::Time::currentTimeMillis();
+}
+
+const juce::int64 startTime = wallClockMs();
+std::atomic<juce::int64> lastTime { startTime };
+
+// Starts the writer thread during static initialisation.
+const bool loggerStarted = (NuvraLogger::getInstance(), true);
+
+juce::String padded (juce::int64 value, int width)
+{
+    return juce::String (value).paddedLeft ('0', width);
+}
+
+juce::String orNotAvailable (const juce::String& s)
+{
+    return s.isEmpty() ? juce::String ("n/a") : s;
+}
+} // namespace
+
+namespace DebugLogging
+{
+juce::String formatLine (juce::int64 elapsedMs, juce::int64 deltaMs, const juce::String& threadName,
+                         const juce::String& tag, const juce::String& message)
+{
+    return "[" + padded (elapsedMs, 10) + "]+" + padded (deltaMs, 4) + " [t:" + threadName + "] (" + tag
+           + ") -> " + message;
+}
+
+juce::String getCurrentThreadName()
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        return "MessageManager";
+
+    if (auto* thread = juce::Thread::getCurrentThread())
+        if (thread->getThreadName().isNotEmpty())
+            return thread->getThreadName();
+
+    const auto handle = (juce::uint64) (juce::pointer_sized_uint) juce::Thread::getCurrentThreadId();
+    return juce::String::toHexString ((juce::int64) handle).paddedLeft ('0', 8);
+}
+
+juce::int64 getStartTime()
+{
+    return startTime;
+}
+
+juce::String getSystemInfo (const juce::String& applicationName, const juce::String& version)
+{
+    using juce::SystemStats;
+    juce::String s;
+    s << applicationName << " - v" << version << " Log File\n";
+    s << " OS: " << orNotAvailable (SystemDescription::getOperatingSystemDescription()) << "\n";
+    s << " Device Description: " << orNotAvailable (SystemDescription::getMachineModel()) << "\n";
+    s << " Device Manufacturer: " << orNotAvailable (SystemDescription::getMachineVendor()) << "\n";
+    s << " CPU Vendor: " << orNotAvailable (SystemStats::getCpuVendor()) << "\n";
+    s << " CPU Model: " << orNotAvailable (SystemStats::getCpuModel()) << "\n";
+    s << " CPU Speed: " << juce::String (juce::jmax (0, SystemStats::getCpuSpeedInMegahertz())) << "\n";
+    s << " Logical/Physicals CPUs: " << SystemStats::getNumCpus() << "/" << SystemStats::getNumPhysicalCpus()
+      << "\n";
+    s << " Memory: " << SystemStats::getMemorySizeInMegabytes() << "mb\n";
+    return s;
+}
+
+void crashReport (void*)
+{
+    // A thread that crashed while appending may still hold the lock: wait a
+    // little for it, then report without the buffered lines rather than hang.
+    NuvraLogger::getInstance().tryFlushActiveBuffer (500);
+
+    void* frames[128];
+    const int count = backtrace (frames, 128);
+    juce::String report;
+    if (char** symbols = backtrace_symbols (frames, count))
+    {
+        for (int i = 0; i < count; ++i)
+            report << symbols[i] << "\r\n";
+        free (symbols);
+    }
+    NuvraLogger::writeOut (report);
+
+    kill (getpid(), SIGKILL);
+}
+} // namespace DebugLogging
+
+void DebugLog (const juce::String& tag, const juce::String& message)
+{
+    juce::ignoreUnused (loggerStarted);
+    const auto now = wallClockMs();
+    const auto previous = lastTime.load();
+    NuvraLogger::getInstance().append (DebugLogging::formatLine (
+        now - startTime, now - previous, DebugLogging::getCurrentThreadName(), tag, message));
+    lastTime = now;
+}

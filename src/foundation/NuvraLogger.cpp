@@ -1,0 +1,108 @@
+#include "foundation/NuvraLogger.h"
+
+#include <cstdio>
+#include <mutex>
+
+NuvraLogger::NuvraLogger() : juce::Thread ("NuvraLogger")
+{
+}
+
+NuvraLogger::~NuvraLogger()
+{
+    flushActiveBuffer();
+    signalThreadShouldExit();
+    notify();
+    stopThread (5000);
+    flushActiveBuffer();
+}
+
+NuvraLogger& NuvraLogger::getInstance()
+{
+    // Function-local so that lines logged by other static initialisers find it.
+    static NuvraLogger logger;
+    static const bool started = [] {
+        logger.startThread();
+        return true;
+    }();
+    juce::ignoreUnused (started);
+    return logger;
+}
+
+void NuvraLogger::append (const juce::String& line)
+{
+    std::lock_guard<RecursivePriorityMutex> guard (lock);
+    buffers[activeBuffer].add (line);
+    ++appended;
+}
+
+void NuvraLogger::writeOut (const juce::String& message)
+{
+    if (juce::Logger::getCurrentLogger() != nullptr)
+    {
+        juce::Logger::writeToLog (message);
+    }
+    else
+    {
+        std::fputs (message.toRawUTF8(), stderr);
+        std::fputs ("\n", stderr);
+        std::fflush (stderr);
+    }
+}
+
+void NuvraLogger::writeBuffer (juce::StringArray& buffer)
+{
+    for (const auto& line : buffer)
+        writeOut (line);
+    written += (juce::uint64) buffer.size();
+    buffer.clearQuick();
+    buffer.minimiseStorageOverheads();
+}
+
+void NuvraLogger::flushActiveBuffer()
+{
+    std::lock_guard<RecursivePriorityMutex> guard (lock);
+    writeBuffer (buffers[activeBuffer]);
+}
+
+bool NuvraLogger::tryFlushActiveBuffer (int timeoutMs)
+{
+    if (! lock.tryLockFor (timeoutMs))
+        return false;
+    writeBuffer (buffers[activeBuffer]);
+    lock.unlock();
+    return true;
+}
+
+bool NuvraLogger::waitUntilFlushed (int timeoutMs)
+{
+    const auto target = appended.load();
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (written.load() < target)
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+        juce::Thread::sleep (5);
+    }
+    return true;
+}
+
+void NuvraLogger::run()
+{
+    while (! threadShouldExit())
+    {
+        wait (100);
+
+        int toWrite;
+        {
+            std::lock_guard<RecursivePriorityMutex> guard (lock);
+            toWrite = activeBuffer;
+            activeBuffer = 1 - activeBuffer;
+        }
+        writeBuffer (buffers[toWrite]);
+    }
+
+    // Whatever arrived while the loop was ending.
+    std::lock_guard<RecursivePriorityMutex> guard (lock);
+    writeBuffer (buffers[0]);
+    writeBuffer (buffers[1]);
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "foundation/RecursivePriorityMutex.h"
+
+#include <juce_core/juce_core.h>
+
+/** The background writer behind DebugLog. Callers append formatted lines to one
+    of two buffers under a short lock; every 100 ms this thread swaps the buffers
+    and hands the lines to the installed juce::Logger, or to standard error when
+    none is installed, so no caller ever waits for the disk. */
+class NuvraLogger : public juce::Thread
+{
+public:
+    NuvraLogger();
+    ~NuvraLogger() override;
+
+    /** Appends one finished line to the active buffer. */
+    void append (const juce::String& line);
+
+    /** Writes and empties the active buffer now, under the lock. */
+    void flushActiveBuffer();
+
+    /** Like flushActiveBuffer, but gives up when the lock cannot be taken within
+        the given time (the crash report must not hang on a thread that died
+        holding it). Returns false when it gave up. */
+    bool tryFlushActiveBuffer (int timeoutMs);
+
+    /** Waits until everything appended before the call has been written, or the
+        time-out passes. */
+    bool waitUntilFlushed (int timeoutMs);
+
+    /** Writes one message to the installed logger, else to standard error. */
+    static void writeOut (const juce::String& message);
+
+    static NuvraLogger& getInstance();
+
+    void run() override;
+
+private:
+    void writeBuffer (juce::StringArray& buffer);
+
+    RecursivePriorityMutex lock;
+    juce::StringArray buffers[2];
+    int activeBuffer = 0;
+    std::atomic<juce::uint64> appended { 0 }, written { 0 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NuvraLogger)
+};

@@ -1,0 +1,3 @@
+#include "foundation/PersistentRootProperties.h"
+
+const juce::Identifier PersistentRootProperties::PersistentRootPropertiesId ("PersistentRoot");
