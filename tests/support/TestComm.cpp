@@ -1,0 +1,87 @@
+#include "support/TestComm.h"
+
+#include "support/MessageLoopWait.h"
+
+TestDeviceTrees::TestDeviceTrees()
+{
+    LumoAppProperties settings;
+    settings.wrapOrCreate (persistent);
+}
+
+TestComm::~TestComm()
+{
+    stopCommsThreads();
+}
+
+void TestComm::derivedInit (juce::ValueTree, juce::ValueTree)
+{
+    if (onDerivedInit)
+        onDerivedInit (*this);
+}
+
+void TestComm::clearPollFlagFor (juce::uint8 group, juce::uint16 parameter)
+{
+    for (auto* polls : { &highPriorityPolls, &lowPriorityPolls })
+        for (auto& entry : *polls)
+            if (entry.group == group && entry.parameter == parameter)
+            {
+                if (entry.inFlight != nullptr)
+                    entry.inFlight->store (false);
+                return;
+            }
+}
+
+void TestComm::parseCommandGetDerived (GetCommand reply, juce::uint8 sequence, CompletionCallable complete)
+{
+    auto* transport = currentTransport.load();
+    transport->setResponseReceived (sequence);
+
+    {
+        std::lock_guard<std::mutex> lock (repliesLock);
+        replies.emplace_back (reply.data, reply.data + reply.length);
+    }
+
+    if (reply.length >= 3)
+        clearPollFlagFor (reply.data[0], (juce::uint16) ((reply.data[1] << 8) | reply.data[2]));
+
+    ++replyCount;
+    complete (SendQueueAction::done_success);
+    resetActiveSendEvent();
+    transport->reset();
+}
+
+void TestComm::parseCommandSetDerived (SetCommand, juce::uint8 sequence, CompletionCallable complete)
+{
+    auto* transport = currentTransport.load();
+    transport->setResponseReceived (sequence);
+    complete (SendQueueAction::done_success);
+    resetActiveSendEvent();
+    transport->reset();
+}
+
+bool TestComm::waitFor (const std::function<bool()>& condition, int timeoutMs)
+{
+    return MessageLoopWait::until (condition, timeoutMs);
+}
+
+bool TestComm::connectOverSerial (const juce::String& path, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    const auto left = [deadline] { return juce::jmax (1, (int) (deadline - juce::Time::getMillisecondCounter())); };
+
+    serialComm.setPortPath (path);
+    setDeviceDetectionState (DeviceDetectionState::waitingForOpenToComplete);
+    serialComm.open();
+    if (! waitFor ([this] { return serialComm.isOpen(); }, left()))
+        return false;
+
+    setDeviceDetectionState (DeviceDetectionState::waitingForSystemInfo);
+    queueRequestSystemInfo();
+    return waitFor ([this] { return getDeviceDetectionState() == DeviceDetectionState::connected; }, left());
+}
+
+std::vector<std::vector<juce::uint8>> TestComm::getReplies() const
+{
+    std::lock_guard<std::mutex> lock (repliesLock);
+    return replies;
+}
