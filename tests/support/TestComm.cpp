@@ -48,6 +48,9 @@ void TestComm::parseCommandGetDerived (GetCommand reply, juce::uint8 sequence, C
     complete (SendQueueAction::done_success);
     resetActiveSendEvent();
     transport->reset();
+
+    if (onReply)
+        onReply();
 }
 
 void TestComm::parseCommandSetDerived (SetCommand, juce::uint8 sequence, CompletionCallable complete)

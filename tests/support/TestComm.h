@@ -35,6 +35,9 @@ public:
     void parseCommandSetDerived (SetCommand reply, juce::uint8 sequence, CompletionCallable complete) override;
     void derivedInit (juce::ValueTree persistentDeviceTree, juce::ValueTree runtimeDeviceTree) override;
 
+    /** Called on the event thread after each reply handed to this layer. */
+    std::function<void()> onReply;
+
     /** Runs inside derivedInit: the place to fill the poll lists. */
     std::function<void (TestComm&)> onDerivedInit;
 

@@ -84,7 +84,9 @@ struct CommLinkFixture : public ::testing::Test
         comm->init (trees.persistent, trees.runtime);
         tokens = std::make_unique<TokenClient> (trees.runtime);
         if (connect)
+        {
             ASSERT_TRUE (comm->connectOverSerial (instrument.getPortPath(), 10000));
+        }
     }
 
 

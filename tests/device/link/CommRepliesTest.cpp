@@ -13,9 +13,12 @@ std::vector<uint8_t> ackPayload (int code)
 
 std::vector<uint8_t> getReplyPayload (const Request& r, std::vector<uint8_t> value = { 1 })
 {
-    std::vector<uint8_t> payload { 2, (uint8_t) r.group(), (uint8_t) (r.parameter() >> 8),
-                                   (uint8_t) (r.parameter() & 0xff) };
-    payload.insert (payload.end(), value.begin(), value.end());
+    std::vector<uint8_t> payload;
+    payload.reserve (4 + value.size());
+    for (int b : { 2, r.group(), r.parameter() >> 8, r.parameter() & 0xff })
+        payload.push_back ((uint8_t) b);
+    for (auto b : value)
+        payload.push_back (b);
     return payload;
 }
 } // namespace
@@ -103,9 +106,13 @@ TEST_F (CommRepliesTest, AnswersWithAnotherSequenceByteAreWaitedOutOrFailTheComm
         // The system-info request had sequence byte 0, so this GET expects 1.
         EXPECT_TRUE (lines[0].contains ("expected (1), received: " + juce::String (1 + c.offset))) << lines[0];
         if (! c.ack)
+        {
             EXPECT_TRUE (lines[0].contains ("[queueOddAnswer (")) << lines[0];
+        }
         if (c.label == juce::String ("earlier ack"))
+        {
             EXPECT_TRUE (lines[0].endsWith ("error code: 0- > continuing to wait for correct response"));
+        }
     }
 }
 
@@ -147,8 +154,8 @@ TEST_F (CommRepliesTest, AValidSystemInfoReplyConnectsAndRunsTheConnectionReques
 
     std::vector<int> statuses;
     CommProperties listener;
-    listener.wrap (trees.runtime);
     start (false);
+    listener.wrap (trees.runtime);
     listener.onConnectedStatus = [&] (CommProperties::ConnectionStatus s) { statuses.push_back (s); };
     listener.valueTree.addListener (&listener);
 

@@ -140,10 +140,14 @@ TEST_F (CommSendQueueTest, AManualSetMarksTheFirstMatchingHighPriorityPollAndOnl
     // A manually queued SET and a SET of an unpolled value mark nothing.
     comm->queueSetCommand ("queueOther", 1, 3, { 1 }, nullptr, nullptr, Comm::IsManuallyQueued::yes);
     comm->queueSetCommand ("queueUnpolled", 9, 9, { 1 }, nullptr, nullptr, Comm::IsManuallyQueued::no);
+    ASSERT_TRUE (tokens->roundTrip (5));
+    EXPECT_FALSE (polls[2].pendingSet.load());
+    EXPECT_EQ (polls[2].pendingSince.load(), 0u);
+
     // A GET never stamps, even for a pending entry.
     polls[2].pendingSet = true;
     comm->queueGetCommand ("queueGet", 1, 3, {}, nullptr, nullptr);
-    ASSERT_TRUE (tokens->roundTrip (5));
+    ASSERT_TRUE (tokens->roundTrip (6));
     EXPECT_EQ (polls[2].pendingSince.load(), 0u);
     EXPECT_FALSE (polls[1].pendingSet.load());
 }

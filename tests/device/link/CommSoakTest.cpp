@@ -27,7 +27,7 @@ TEST_F (CommSoakTest, PollsCommandsTokensAndFollowUpsRunTogetherWithoutLossOrDea
             entry.inFlight = &flags[i];
             entry.group = 7;
             entry.parameter = (juce::uint16) (i < highPolls ? highParameters[i] : 20 + i - highPolls);
-            entry.poll = [&c, i, group = entry.group, parameter = entry.parameter]
+            entry.poll = [&c, &flags, i, group = entry.group, parameter = entry.parameter]
             { c.queuePollCommand ("queuePoll", group, parameter, &flags[i]); };
             (i < highPolls ? c.getHighPriorityPolls() : c.getLowPriorityPolls()).push_back (entry);
         }
