@@ -1,7 +1,9 @@
-// Round trips of single GET commands through the connection base, the serial
-// transport and a pseudo-terminal to the simulated instrument, one command at
-// a time: commands per second and the median round trip.
+// Round trips of single GET commands, one command at a time: commands per
+// second and the median round trip. Over the serial transport and a
+// pseudo-terminal to the simulated instrument, and over an in-process
+// loopback transport that shows the connection base's own share.
 
+#include "support/LoopbackTransport.h"
 #include "support/SimulatedSerialInstrument.h"
 #include "support/TestComm.h"
 
@@ -16,34 +18,10 @@ namespace
 {
 constexpr int commandsPerRun = 2000;
 
-void sequentialGets (benchmark::State& state)
+/** Sends commandsPerRun GETs one after another per iteration and reports the rate and median. */
+void runSequentialGets (benchmark::State& state, TestComm& comm, int& replies, std::mutex& lock,
+                        std::condition_variable& replied)
 {
-    TestDeviceTrees trees;
-    SimulatedSerialInstrument instrument;
-    if (! instrument.isReady())
-    {
-        state.SkipWithError ("no pseudo-terminal");
-        return;
-    }
-    instrument.setGetValue (7, 1, { 42 });
-
-    TestComm comm;
-    std::mutex lock;
-    std::condition_variable replied;
-    int replies = 0;
-    comm.onReply = [&]
-    {
-        std::lock_guard<std::mutex> l (lock);
-        ++replies;
-        replied.notify_one();
-    };
-    comm.init (trees.persistent, trees.runtime);
-    if (! comm.connectOverSerial (instrument.getPortPath(), 10000))
-    {
-        state.SkipWithError ("the link did not connect");
-        return;
-    }
-
     std::vector<double> roundTripsUs;
     roundTripsUs.reserve ((size_t) commandsPerRun * 4);
     double totalSeconds = 0;
@@ -74,13 +52,70 @@ void sequentialGets (benchmark::State& state)
         totalCommands += commandsPerRun;
     }
 
-    std::nth_element (roundTripsUs.begin(), roundTripsUs.begin() + (long) roundTripsUs.size() / 2, roundTripsUs.end());
+    std::nth_element (roundTripsUs.begin(), roundTripsUs.begin() + (long) roundTripsUs.size() / 2,
+                      roundTripsUs.end());
     state.counters["commands_per_s"] = totalCommands / totalSeconds;
     state.counters["median_round_trip_us"] = roundTripsUs[roundTripsUs.size() / 2];
 }
+
+struct ReplyCounter
+{
+    explicit ReplyCounter (TestComm& comm)
+    {
+        comm.onReply = [this]
+        {
+            std::lock_guard<std::mutex> l (lock);
+            ++replies;
+            replied.notify_one();
+        };
+    }
+
+    std::mutex lock;
+    std::condition_variable replied;
+    int replies = 0;
+};
+
+void sequentialGetsOverPseudoTerminal (benchmark::State& state)
+{
+    TestDeviceTrees trees;
+    SimulatedSerialInstrument instrument;
+    if (! instrument.isReady())
+    {
+        state.SkipWithError ("no pseudo-terminal");
+        return;
+    }
+    instrument.setGetValue (7, 1, { 42 });
+
+    TestComm comm;
+    ReplyCounter counter (comm);
+    comm.init (trees.persistent, trees.runtime);
+    if (! comm.connectOverSerial (instrument.getPortPath(), 10000))
+    {
+        state.SkipWithError ("the link did not connect");
+        return;
+    }
+    runSequentialGets (state, comm, counter.replies, counter.lock, counter.replied);
+}
+
+void sequentialGetsOverLoopback (benchmark::State& state)
+{
+    TestDeviceTrees trees;
+    LoopbackTransport loopback;
+    TestComm comm;
+    ReplyCounter counter (comm);
+    comm.init (trees.persistent, trees.runtime);
+    comm.useTransport (loopback);
+    if (! comm.connectOverCurrentTransport (10000))
+    {
+        state.SkipWithError ("the link did not connect");
+        return;
+    }
+    runSequentialGets (state, comm, counter.replies, counter.lock, counter.replied);
+}
 } // namespace
 
-BENCHMARK (sequentialGets)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
+BENCHMARK (sequentialGetsOverPseudoTerminal)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
+BENCHMARK (sequentialGetsOverLoopback)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
 
 int main (int argc, char** argv)
 {

@@ -83,6 +83,20 @@ bool TestComm::connectOverSerial (const juce::String& path, int timeoutMs)
     return waitFor ([this] { return getDeviceDetectionState() == DeviceDetectionState::connected; }, left());
 }
 
+void TestComm::useTransport (NuvraComm& transport)
+{
+    installTransportCallbacks (transport);
+    currentTransport = &transport;
+    requestedTransport = &transport;
+}
+
+bool TestComm::connectOverCurrentTransport (int timeoutMs)
+{
+    setDeviceDetectionState (DeviceDetectionState::waitingForSystemInfo);
+    queueRequestSystemInfo();
+    return waitFor ([this] { return getDeviceDetectionState() == DeviceDetectionState::connected; }, timeoutMs);
+}
+
 std::vector<std::vector<juce::uint8>> TestComm::getReplies() const
 {
     std::lock_guard<std::mutex> lock (repliesLock);

@@ -46,6 +46,14 @@ public:
         until the link is connected. */
     bool connectOverSerial (const juce::String& path, int timeoutMs);
 
+    /** Makes an in-process transport current (before init) and connects
+        over it once init has run: see connectOverCurrentTransport. */
+    void useTransport (NuvraComm& transport);
+
+    /** Sends the system-info request over the current, already open, transport
+        and waits (bounded) until the link is connected. */
+    bool connectOverCurrentTransport (int timeoutMs);
+
     /** Waits (bounded) for a condition, pumping the message loop when on the message thread. */
     static bool waitFor (const std::function<bool()>& condition, int timeoutMs);
 

@@ -170,7 +170,11 @@ void Comm::setDeviceDetectionState (DeviceDetectionState newState)
 //==============================================================================
 void Comm::queueCommsEvent (std::function<void()> event)
 {
-    auto& queue = *commsEvents;
+    pushCommsEvent (*commsEvents, std::move (event));
+}
+
+void Comm::pushCommsEvent (CommsEventQueue& queue, std::function<void()> event)
+{
     if (! queue.accepting.load() || event == nullptr)
         return;
     {
@@ -206,22 +210,21 @@ void Comm::installTransportCallbacks (NuvraComm& transport)
     auto events = commsEvents;
     auto* transportPointer = &transport;
 
+    // Only the shared queue is touched here; the queued events, which use this
+    // object, run on "commsEventThread" and never after it has stopped.
     transport.setPacketCallback (
         [this, events] (const uint8_t* payload, uint16_t length, uint8_t sequence)
         {
-            if (! events->accepting.load())
-                return;
             std::vector<juce::uint8> copy (payload, payload + length);
-            queueCommsEvent ([this, copy = std::move (copy), sequence] { handleReceivedPacket (copy, sequence); });
+            pushCommsEvent (*events,
+                            [this, copy = std::move (copy), sequence] { handleReceivedPacket (copy, sequence); });
         });
 
     transport.setStatusCallback (
         [this, events, transportPointer] (NuvraCommStatus status, uint16_t detail)
         {
-            if (! events->accepting.load())
-                return;
-            queueCommsEvent ([this, transportPointer, status, detail]
-                             { handleStatusUpdate (transportPointer, status, detail); });
+            pushCommsEvent (*events, [this, transportPointer, status, detail]
+                            { handleStatusUpdate (transportPointer, status, detail); });
         });
 }
 

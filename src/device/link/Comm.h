@@ -229,6 +229,9 @@ protected:
 
     static juce::int64 nowMs();
 
+    /** Routes a transport's status reports and received packets to "commsEventThread". */
+    void installTransportCallbacks (NuvraComm& transport);
+
     //==========================================================================
     NuvraCommSerial serialComm;
     std::atomic<NuvraComm*> currentTransport { &serialComm };
@@ -293,6 +296,8 @@ private:
         std::atomic<bool> accepting { true };
     };
 
+    static void pushCommsEvent (CommsEventQueue& queue, std::function<void()> event);
+
     // Thread bodies
     void dequeueSendCommand();
     void dequeueCommsEvent();
@@ -305,7 +310,6 @@ private:
     void reportStall (NuvraComm* transport);
 
     // Received packets and status reports, on "commsEventThread"
-    void installTransportCallbacks (NuvraComm& transport);
     void handleReceivedPacket (const std::vector<juce::uint8>& payload, juce::uint8 sequence);
     void handleStatusUpdate (NuvraComm* transport, NuvraCommStatus status, juce::uint16 detail);
     void handleSerialStatusUpdate (NuvraCommStatus status, juce::uint16 detail);
