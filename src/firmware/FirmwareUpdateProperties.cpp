@@ -33,7 +33,9 @@ FirmwareUpdateProperties::FirmwareUpdateProperties() : ValueTreeWrapper (LumoRun
 
 FirmwareUpdateProperties::~FirmwareUpdateProperties()
 {
+    // Posted calls skip a destroyed record; writes stop reaching it at once.
     masterReference.clear();
+    valueTree.removeListener (this);
 }
 
 void FirmwareUpdateProperties::initValueTree()

@@ -1,6 +1,6 @@
 #include "support/LoopbackTransport.h"
 
-LoopbackTransport::LoopbackTransport() : NuvraComm (SerialCommType)
+LoopbackTransport::LoopbackTransport (CommType kind) : NuvraComm (kind)
 {
     currentStatus = 3; // open
     thread = std::thread ([this] { run(); });

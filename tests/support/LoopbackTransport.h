@@ -2,6 +2,7 @@
 
 #include "device/link/NuvraComm.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -16,12 +17,15 @@
 class LoopbackTransport : public NuvraComm
 {
 public:
-    LoopbackTransport();
+    explicit LoopbackTransport (CommType kind = SerialCommType);
     ~LoopbackTransport() override;
 
     void open() override {}
     bool isOpen() override { return true; }
-    void close() override {}
+    /** Stays open; only counts the requests. */
+    void close() override { ++closeRequests; }
+
+    std::atomic<int> closeRequests { 0 };
     bool isOutputAvailable() override;
     void setResponseReceived (uint8_t sequence) override;
     void write (const uint8_t* payload, uint16_t length, uint8_t sequence, bool responseExpected,

@@ -1,6 +1,7 @@
 #include "device/link/CommLinkFixture.h"
 
 #include "support/LogCapture.h"
+#include "support/LoopbackTransport.h"
 
 using CommLifecycleTest = CommLinkFixture;
 
@@ -18,6 +19,22 @@ TEST_F (CommLifecycleTest, AConnectedIdleLinkReportsTheStallAfterFiveSecondsAndC
     EXPECT_GE (elapsed, 4900.0);
     EXPECT_LT (elapsed, 9000.0);
     EXPECT_TRUE (TestComm::waitFor ([&] { return ! comm->getSerialComm().isOpen(); }, 5000));
+}
+
+TEST_F (CommLifecycleTest, AStalledMidiLinkIsReportedAsAGeneralErrorAndStaysOpen)
+{
+    LoopbackTransport midi (MidiCommType);
+    start (false);
+    comm->useTransport (midi);
+    ASSERT_TRUE (comm->connectOverCurrentTransport (10000));
+    const auto connectedAt = juce::Time::getMillisecondCounterHiRes();
+    const auto before = CommProperties::getCommsErrors().size();
+
+    ASSERT_TRUE (TestComm::waitFor ([&] { return CommProperties::getCommsErrors().size() > before; }, 15000));
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - connectedAt, 4900.0);
+    EXPECT_EQ (CommProperties::getCommsErrors()[before], "midi comms has stalled");
+    EXPECT_EQ (midi.closeRequests.load(), 0);
+    comm.reset(); // before the transport it uses
 }
 
 TEST_F (CommLifecycleTest, DetectionStateChangesDeriveTheStatusAndTheInterval)

@@ -211,6 +211,16 @@ TEST_F (CommRepliesTest, AMalformedSystemInfoReplyIsACriticalErrorAndDoesNotConn
     instrument.setGetValue (1, 1, { 1, 0, 0, 0, 24 });
     start();
     EXPECT_EQ (comm->getMaxPayloadSize(), 16);
+
+    // Chunk sizes are signed: a header that leaves no room gives zero or less,
+    // which callers refuse, never a wrapped huge count.
+    struct Chunk
+    {
+        int header, left, expected;
+    };
+    for (const auto& chunk : { Chunk { 7, 512, 9 }, Chunk { 5, 3, 3 }, Chunk { 16, 512, 0 }, Chunk { 20, 512, -4 },
+                               Chunk { 5, 0, 0 } })
+        EXPECT_EQ (comm->getChunkByteCount (chunk.header, chunk.left), chunk.expected) << chunk.header;
 }
 
 TEST_F (CommRepliesTest, SerialNumberRepliesEndAtTheFirstZeroByteOrTheEndOfThePayload)
