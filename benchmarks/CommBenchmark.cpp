@@ -23,7 +23,7 @@ void runSequentialGets (benchmark::State& state, TestComm& comm, int& replies, s
                         std::condition_variable& replied)
 {
     std::vector<double> roundTripsUs;
-    roundTripsUs.reserve ((size_t) commandsPerRun * 4);
+    roundTripsUs.reserve ((size_t)commandsPerRun * 4);
     double totalSeconds = 0;
     int totalCommands = 0;
 
@@ -41,7 +41,7 @@ void runSequentialGets (benchmark::State& state, TestComm& comm, int& replies, s
             comm.queueGetCommand ("benchmarkGet", 7, 1, {}, nullptr, nullptr);
 
             std::unique_lock<std::mutex> l (lock);
-            if (! replied.wait_for (l, std::chrono::seconds (5), [&] { return replies >= expected; }))
+            if (!replied.wait_for (l, std::chrono::seconds (5), [&] { return replies >= expected; }))
             {
                 state.SkipWithError ("a command got no reply");
                 return;
@@ -52,7 +52,7 @@ void runSequentialGets (benchmark::State& state, TestComm& comm, int& replies, s
         totalCommands += commandsPerRun;
     }
 
-    std::nth_element (roundTripsUs.begin(), roundTripsUs.begin() + (long) roundTripsUs.size() / 2,
+    std::nth_element (roundTripsUs.begin(), roundTripsUs.begin() + (long)roundTripsUs.size() / 2,
                       roundTripsUs.end());
     state.counters["commands_per_s"] = totalCommands / totalSeconds;
     state.counters["median_round_trip_us"] = roundTripsUs[roundTripsUs.size() / 2];
@@ -79,7 +79,7 @@ void sequentialGetsOverPseudoTerminal (benchmark::State& state)
 {
     TestDeviceTrees trees;
     SimulatedSerialInstrument instrument;
-    if (! instrument.isReady())
+    if (!instrument.isReady())
     {
         state.SkipWithError ("no pseudo-terminal");
         return;
@@ -89,7 +89,7 @@ void sequentialGetsOverPseudoTerminal (benchmark::State& state)
     TestComm comm;
     ReplyCounter counter (comm);
     comm.init (trees.persistent, trees.runtime);
-    if (! comm.connectOverSerial (instrument.getPortPath(), 10000))
+    if (!comm.connectOverSerial (instrument.getPortPath(), 10000))
     {
         state.SkipWithError ("the link did not connect");
         return;
@@ -105,7 +105,7 @@ void sequentialGetsOverLoopback (benchmark::State& state)
     ReplyCounter counter (comm);
     comm.init (trees.persistent, trees.runtime);
     comm.useTransport (loopback);
-    if (! comm.connectOverCurrentTransport (10000))
+    if (!comm.connectOverCurrentTransport (10000))
     {
         state.SkipWithError ("the link did not connect");
         return;

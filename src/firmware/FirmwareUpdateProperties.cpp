@@ -5,12 +5,14 @@
 const juce::Identifier FirmwareUpdateProperties::LumoRuntimePropertiesId ("LumoRuntime");
 const juce::Identifier FirmwareUpdateProperties::SerialPortNameId ("serialPortName");
 const juce::Identifier FirmwareUpdateProperties::UsingLegacyCommsFormatId ("usingLegacyCommsFormat");
-const juce::Identifier FirmwareUpdateProperties::FirmwareUpdateInfoDownloadedId ("firmwareUpdateInfoDownloaded");
+const juce::Identifier
+    FirmwareUpdateProperties::FirmwareUpdateInfoDownloadedId ("firmwareUpdateInfoDownloaded");
 const juce::Identifier FirmwareUpdateProperties::FirmwareUpdateStartedId ("firmwareUpdateStarted");
 const juce::Identifier FirmwareUpdateProperties::FirmwareUploadRunningId ("firmwareUploadRunning");
 const juce::Identifier FirmwareUpdateProperties::FirmwareUploadProgressPropertyId ("firmwareUploadProgress");
 const juce::Identifier FirmwareUpdateProperties::FirmwareUploadStatusPropertyId ("firmwareUploadStatus");
-const juce::Identifier FirmwareUpdateProperties::FirmwareUploadCancelTriggerPropertyId ("firmwareUploadCancel");
+const juce::Identifier
+    FirmwareUpdateProperties::FirmwareUploadCancelTriggerPropertyId ("firmwareUploadCancel");
 const juce::Identifier FirmwareUpdateProperties::FirmwareUploadLogId ("firmwareUploadLog");
 
 const juce::String FirmwareUpdateProperties::FirmwareUploadStatusIdle ("Idle");

@@ -69,13 +69,14 @@ bool TestComm::waitFor (const std::function<bool()>& condition, int timeoutMs)
 
 bool TestComm::connectOverSerial (const juce::String& path, int timeoutMs)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    const auto left = [deadline] { return juce::jmax (1, (int) (deadline - juce::Time::getMillisecondCounter())); };
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+    const auto left = [deadline]
+    { return juce::jmax (1, (int)(deadline - juce::Time::getMillisecondCounter())); };
 
     serialComm.setPortPath (path);
     setDeviceDetectionState (DeviceDetectionState::waitingForOpenToComplete);
     serialComm.open();
-    if (! waitFor ([this] { return serialComm.isOpen(); }, left()))
+    if (!waitFor ([this] { return serialComm.isOpen(); }, left()))
         return false;
 
     setDeviceDetectionState (DeviceDetectionState::waitingForSystemInfo);
@@ -94,7 +95,8 @@ bool TestComm::connectOverCurrentTransport (int timeoutMs)
 {
     setDeviceDetectionState (DeviceDetectionState::waitingForSystemInfo);
     queueRequestSystemInfo();
-    return waitFor ([this] { return getDeviceDetectionState() == DeviceDetectionState::connected; }, timeoutMs);
+    return waitFor ([this] { return getDeviceDetectionState() == DeviceDetectionState::connected; },
+                    timeoutMs);
 }
 
 std::vector<std::vector<juce::uint8>> TestComm::getReplies() const

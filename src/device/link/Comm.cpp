@@ -55,7 +55,7 @@ void Comm::init (juce::ValueTree persistentDeviceTree, juce::ValueTree runtimeDe
     commProperties.valueTree.addListener (&commProperties);
 
     firmwareUpdateProperties.wrapOrCreate (runtimeTree);
-    firmwareUpdateProperties.onFirmwareUploadRunning = [this] (bool running) { setEnabled (! running); };
+    firmwareUpdateProperties.onFirmwareUploadRunning = [this] (bool running) { setEnabled (!running); };
     firmwareUpdateProperties.valueTree.addListener (&firmwareUpdateProperties);
 
     installTransportCallbacks (serialComm);
@@ -121,7 +121,7 @@ void Comm::setEnabled (bool shouldBeEnabled)
     if (shouldBeEnabled == enabled.load())
         return;
 
-    if (! shouldBeEnabled)
+    if (!shouldBeEnabled)
     {
         enabled = false;
         currentTransport.load()->close();
@@ -130,7 +130,8 @@ void Comm::setEnabled (bool shouldBeEnabled)
 
     if (deviceDetectionState.load() == DeviceDetectionState::connected)
     {
-        DebugLog (logTag, "Comm::setEnabled - UNEXPECTED: deviceDetectionState != DeviceDetectionState::connected");
+        DebugLog (logTag,
+                  "Comm::setEnabled - UNEXPECTED: deviceDetectionState != DeviceDetectionState::connected");
         return;
     }
 
@@ -141,8 +142,8 @@ void Comm::setEnabled (bool shouldBeEnabled)
 void Comm::startDeviceDetection()
 {
     const auto state = deviceDetectionState.load();
-    if (state == DeviceDetectionState::checkDfuMode || state == DeviceDetectionState::deviceInDfuMode
-        || state == DeviceDetectionState::openingNewComms || state == DeviceDetectionState::idle)
+    if (state == DeviceDetectionState::checkDfuMode || state == DeviceDetectionState::deviceInDfuMode ||
+        state == DeviceDetectionState::openingNewComms || state == DeviceDetectionState::idle)
     {
         setDeviceDetectionState (DeviceDetectionState::getList);
         detectionIntervalMs = 250;
@@ -164,7 +165,8 @@ void Comm::setDeviceDetectionState (DeviceDetectionState newState)
         commProperties.setConnectionStatus (status, true);
 
     detectionIntervalMs =
-        (newState == DeviceDetectionState::getList || newState == DeviceDetectionState::startDfuCheck) ? 250 : 1;
+        (newState == DeviceDetectionState::getList || newState == DeviceDetectionState::startDfuCheck) ? 250
+                                                                                                       : 1;
 }
 
 //==============================================================================
@@ -175,7 +177,7 @@ void Comm::queueCommsEvent (std::function<void()> event)
 
 void Comm::pushCommsEvent (CommsEventQueue& queue, std::function<void()> event)
 {
-    if (! queue.accepting.load() || event == nullptr)
+    if (!queue.accepting.load() || event == nullptr)
         return;
     {
         std::lock_guard<RecursivePriorityMutex> lock (queue.lock);
@@ -190,7 +192,7 @@ void Comm::dequeueCommsEvent()
     std::function<void()> event;
     {
         std::lock_guard<RecursivePriorityMutex> lock (queue.lock);
-        if (! queue.events.empty())
+        if (!queue.events.empty())
         {
             event = std::move (queue.events.front());
             queue.events.pop_front();
@@ -216,8 +218,8 @@ void Comm::installTransportCallbacks (NuvraComm& transport)
         [this, events] (const uint8_t* payload, uint16_t length, uint8_t sequence)
         {
             std::vector<juce::uint8> copy (payload, payload + length);
-            pushCommsEvent (*events,
-                            [this, copy = std::move (copy), sequence] { handleReceivedPacket (copy, sequence); });
+            pushCommsEvent (*events, [this, copy = std::move (copy), sequence]
+                            { handleReceivedPacket (copy, sequence); });
         });
 
     transport.setStatusCallback (
@@ -234,7 +236,7 @@ bool Comm::canSendOn (NuvraComm* transport)
     if (transport->getCommType() == MidiCommType)
         return transport->isOpen();
 
-    return transport->isOpen() && ! sendBusy.load() && transport->isOutputAvailable();
+    return transport->isOpen() && !sendBusy.load() && transport->isOutputAvailable();
 }
 
 void Comm::dequeueSendCommand()
@@ -246,7 +248,7 @@ void Comm::dequeueSendCommand()
         std::unique_lock<RecursivePriorityMutex> activeLock (activeSendEventLock);
         std::unique_lock<RecursivePriorityMutex> queueLock (sendQueueLock);
 
-        if (! sendQueue.empty() && activeSendEvent.action == nullptr)
+        if (!sendQueue.empty() && activeSendEvent.action == nullptr)
         {
             sendBusy = true;
             activeSendEvent = std::move (sendQueue.front());
@@ -278,7 +280,7 @@ void Comm::dequeueSendCommand()
     // Waiting for an answer or for work: the slot being freed or an entry
     // being queued wakes this at once. Waiting only for the transport to drop
     // its acknowledged packet takes microseconds, so poll that briefly.
-    if (! sendBusy.load() && transport->isOpen() && getSendQueueSize() > 0)
+    if (!sendBusy.load() && transport->isOpen() && getSendQueueSize() > 0)
         std::this_thread::sleep_for (std::chrono::microseconds (50));
     else
         sendWake.wait (1);
@@ -299,7 +301,7 @@ void Comm::reportStall (NuvraComm* transport)
 int Comm::getSendQueueSize()
 {
     std::lock_guard<RecursivePriorityMutex> lock (sendQueueLock);
-    return (int) sendQueue.size();
+    return (int)sendQueue.size();
 }
 
 //==============================================================================
@@ -307,7 +309,7 @@ void Comm::resetActiveSendEvent()
 {
     {
         std::lock_guard<RecursivePriorityMutex> lock (activeSendEventLock);
-        if (! sendBusy.load())
+        if (!sendBusy.load())
             return;
         activeSendEvent = SendEvent();
         sendBusy = false;
@@ -405,43 +407,44 @@ void Comm::queueCommand (const char* name, juce::uint8 messageType, juce::uint8 
         }
     }
 
-    auto command = [this, messageType, group, parameter, data = std::move (data), onPerform = std::move (onPerform),
+    auto command = [this, messageType, group, parameter, data = std::move (data),
+                    onPerform = std::move (onPerform),
                     onFailure = std::move (onFailure)] (SendQueueAction action)
     {
         switch (action)
         {
-            case SendQueueAction::perform:
+        case SendQueueAction::perform:
+        {
+            if (onPerform)
+                onPerform();
+
+            std::vector<juce::uint8> body;
+            body.reserve (data.size() + 3);
+            body.push_back (group);
+            body.push_back ((juce::uint8) (parameter >> 8));
+            body.push_back ((juce::uint8) (parameter & 0xff));
+            body.insert (body.end(), data.begin(), data.end());
+
+            sendPayloadOfType (messageType, body, ResponseToMsgExpected::yes, OnlySendIfConnected::yes,
+                               CommsVersionToUse::inUse);
+
+            for (auto& entry : highPriorityPolls)
             {
-                if (onPerform)
-                    onPerform();
-
-                std::vector<juce::uint8> body;
-                body.reserve (data.size() + 3);
-                body.push_back (group);
-                body.push_back ((juce::uint8) (parameter >> 8));
-                body.push_back ((juce::uint8) (parameter & 0xff));
-                body.insert (body.end(), data.begin(), data.end());
-
-                sendPayloadOfType (messageType, body, ResponseToMsgExpected::yes, OnlySendIfConnected::yes,
-                                   CommsVersionToUse::inUse);
-
-                for (auto& entry : highPriorityPolls)
+                if (entry.group == group && entry.parameter == parameter)
                 {
-                    if (entry.group == group && entry.parameter == parameter)
-                    {
-                        if (messageType == setMessageType && entry.pendingSet.load())
-                            entry.pendingSince = juce::Time::getMillisecondCounter();
-                        break;
-                    }
+                    if (messageType == setMessageType && entry.pendingSet.load())
+                        entry.pendingSince = juce::Time::getMillisecondCounter();
+                    break;
                 }
-                break;
             }
-            case SendQueueAction::done_error:
-                if (onFailure)
-                    onFailure();
-                break;
-            case SendQueueAction::done_success:
-                break;
+            break;
+        }
+        case SendQueueAction::done_error:
+            if (onFailure)
+                onFailure();
+            break;
+        case SendQueueAction::done_success:
+            break;
         }
     };
 
@@ -483,11 +486,11 @@ void Comm::sendPayloadOfType (juce::uint8 messageType, const std::vector<juce::u
 {
     auto* transport = currentTransport.load();
 
-    const auto requested = (int) version;
+    const auto requested = (int)version;
     const auto signature = (requested == 1 || requested == 2) ? requested : commsVersionInUse.load();
 
-    if (onlyIfConnected == OnlySendIfConnected::yes
-        && deviceDetectionState.load() != DeviceDetectionState::connected)
+    if (onlyIfConnected == OnlySendIfConnected::yes &&
+        deviceDetectionState.load() != DeviceDetectionState::connected)
     {
         // The link this message belongs to is gone. It is not written; the
         // slot is freed so that the queue moves on.
@@ -507,12 +510,12 @@ void Comm::sendPayloadOfType (juce::uint8 messageType, const std::vector<juce::u
     payload.push_back (messageType);
     payload.insert (payload.end(), body.begin(), body.end());
 
-    if ((int) payload.size() > NuvraCommPacket::maxPayloadSize)
+    if ((int)payload.size() > NuvraCommPacket::maxPayloadSize)
     {
         // Its length would not fit the frame: fail the entry instead of
         // sending a truncated message.
-        DebugLog (logTag, "ERROR --- sendPayloadOfType - payload of " + juce::String ((int) payload.size())
-                              + " bytes does not fit a frame");
+        DebugLog (logTag, "ERROR --- sendPayloadOfType - payload of " + juce::String ((int)payload.size()) +
+                              " bytes does not fit a frame");
         queueCommsEvent (
             [this]
             {
@@ -527,8 +530,8 @@ void Comm::sendPayloadOfType (juce::uint8 messageType, const std::vector<juce::u
     transport->sequenceNumber = (juce::uint8) (sequence + 1 == 255 ? 0 : sequence + 1);
     expectedSequenceNumber = sequence;
 
-    transport->write (payload.data(), (uint16_t) payload.size(), sequence,
-                      responseExpected == ResponseToMsgExpected::yes, (CommsSignatureVersion) signature);
+    transport->write (payload.data(), (uint16_t)payload.size(), sequence,
+                      responseExpected == ResponseToMsgExpected::yes, (CommsSignatureVersion)signature);
 }
 
 void Comm::queueUserCallback (juce::int64 token)
@@ -561,8 +564,9 @@ void Comm::queueRequestSystemInfo()
     auto request = [this] (SendQueueAction action)
     {
         if (action == SendQueueAction::perform)
-            sendPayloadOfType (getMessageType, { systemGroup, 0x00, (juce::uint8) systemInfoParameter },
-                               ResponseToMsgExpected::yes, OnlySendIfConnected::no, CommsVersionToUse::version2);
+            sendPayloadOfType (getMessageType, { systemGroup, 0x00, (juce::uint8)systemInfoParameter },
+                               ResponseToMsgExpected::yes, OnlySendIfConnected::no,
+                               CommsVersionToUse::version2);
     };
 
     addToSendQueue (std::move (request), "queueRequestSystemInfo (With new sig bytes)", QueuePlacement::back,
@@ -588,17 +592,17 @@ bool Comm::completeActiveSendEvent (SendQueueAction action)
 void Comm::packetTimedOut (juce::uint8 sequence)
 {
     std::lock_guard<RecursivePriorityMutex> lock (activeSendEventLock);
-    if (! completeActiveSendEvent (SendQueueAction::done_error))
+    if (!completeActiveSendEvent (SendQueueAction::done_error))
         return;
 
     const auto expected = expectedSequenceNumber.load();
     if (expected == sequence)
         resetActiveSendEvent();
     else
-        DebugLog (logTag, "activeSendEvent was not reset because the [" + juce::String (expected) + "!="
-                              + juce::String (sequence)
-                              + "] expectedSequenceNumber does not match the sequence number with the timeout "
-                                "status");
+        DebugLog (logTag, "activeSendEvent was not reset because the [" + juce::String (expected) +
+                              "!=" + juce::String (sequence) +
+                              "] expectedSequenceNumber does not match the sequence number with the timeout "
+                              "status");
 }
 
 void Comm::handleReceivedPacket (const std::vector<juce::uint8>& payload, juce::uint8 sequence)
@@ -608,33 +612,33 @@ void Comm::handleReceivedPacket (const std::vector<juce::uint8>& payload, juce::
     if (payload.empty())
         return;
 
-    const auto size = (int) payload.size();
+    const auto size = (int)payload.size();
     switch (payload[0])
     {
-        case getMessageType:
-            // Type, group and the two parameter bytes at least.
-            if (size < 4)
-            {
-                DebugLog (logTag, "Lumo::parseCommandGet - ignoring a GET reply of " + juce::String (size)
-                                      + " bytes, sequence: " + juce::String (sequence));
-                return;
-            }
-            parseCommandGet (payload.data() + 1, size - 1, sequence);
-            break;
+    case getMessageType:
+        // Type, group and the two parameter bytes at least.
+        if (size < 4)
+        {
+            DebugLog (logTag, "Lumo::parseCommandGet - ignoring a GET reply of " + juce::String (size) +
+                                  " bytes, sequence: " + juce::String (sequence));
+            return;
+        }
+        parseCommandGet (payload.data() + 1, size - 1, sequence);
+        break;
 
-        case ackMessageType:
-            // Type and the two error-code bytes at least.
-            if (size < 3)
-            {
-                DebugLog (logTag, "Lumo::parseCommandAck - ignoring an acknowledgement of " + juce::String (size)
-                                      + " bytes, sequence: " + juce::String (sequence));
-                return;
-            }
-            parseCommandAck (payload, sequence);
-            break;
+    case ackMessageType:
+        // Type and the two error-code bytes at least.
+        if (size < 3)
+        {
+            DebugLog (logTag, "Lumo::parseCommandAck - ignoring an acknowledgement of " +
+                                  juce::String (size) + " bytes, sequence: " + juce::String (sequence));
+            return;
+        }
+        parseCommandAck (payload, sequence);
+        break;
 
-        default:
-            break;
+    default:
+        break;
     }
 }
 
@@ -651,38 +655,39 @@ void Comm::parseCommandAck (const std::vector<juce::uint8>& payload, juce::uint8
 
     const auto noActiveEventText = [&]
     {
-        return "Lumo::parseCommandAck - payload received with no active send event. expected seqNum ("
-               + juce::String (expected) + "), received: " + juce::String (received)
-               + " - error code: " + juce::String (errorCode);
+        return "Lumo::parseCommandAck - payload received with no active send event. expected seqNum (" +
+               juce::String (expected) + "), received: " + juce::String (received) +
+               " - error code: " + juce::String (errorCode);
     };
 
     if (received < expected)
     {
-        DebugLog (logTag, "Lumo::parseCommandAck - received earlier ack. expected (" + juce::String (expected)
-                              + "), received: " + juce::String (received) + " - error code: "
-                              + juce::String (errorCode) + "- > continuing to wait for correct response");
+        DebugLog (logTag, "Lumo::parseCommandAck - received earlier ack. expected (" +
+                              juce::String (expected) + "), received: " + juce::String (received) +
+                              " - error code: " + juce::String (errorCode) +
+                              "- > continuing to wait for correct response");
         return;
     }
 
     if (received > expected)
     {
-        DebugLog (logTag, "Lumo::parseCommandAck - received incorrect ack. expected (" + juce::String (expected)
-                              + "), received: " + juce::String (received) + " - error code: "
-                              + juce::String (errorCode));
-        if (! completeActiveSendEvent (SendQueueAction::done_error))
+        DebugLog (logTag, "Lumo::parseCommandAck - received incorrect ack. expected (" +
+                              juce::String (expected) + "), received: " + juce::String (received) +
+                              " - error code: " + juce::String (errorCode));
+        if (!completeActiveSendEvent (SendQueueAction::done_error))
             DebugLog (logTag, noActiveEventText());
     }
     else if (errorCode == 0)
     {
-        if (! completeActiveSendEvent (SendQueueAction::done_success))
+        if (!completeActiveSendEvent (SendQueueAction::done_success))
             DebugLog (logTag, noActiveEventText());
     }
     else
     {
-        if (! completeActiveSendEvent (SendQueueAction::done_error))
+        if (!completeActiveSendEvent (SendQueueAction::done_error))
             DebugLog (logTag, noActiveEventText());
-        reportGeneralCommsError ("(" + activeSendEvent.name + ") received ack with error ("
-                                 + getErrorCodeName (errorCode) + ")");
+        reportGeneralCommsError ("(" + activeSendEvent.name + ") received ack with error (" +
+                                 getErrorCodeName (errorCode) + ")");
     }
 
     resetActiveSendEvent();
@@ -691,7 +696,7 @@ void Comm::parseCommandAck (const std::vector<juce::uint8>& payload, juce::uint8
 
 juce::String Comm::describeActiveSendEvent() const
 {
-    if (! activeSendEvent.hasId())
+    if (!activeSendEvent.hasId())
         return "<warning - send event has missing ID - This should never be the case>";
 
     const auto name = activeSendEvent.name.isEmpty() ? juce::String ("<no name>") : activeSendEvent.name;
@@ -709,12 +714,12 @@ void Comm::parseCommandGet (const juce::uint8* body, int length, juce::uint8 seq
     if (received != expected)
     {
         transport->reset();
-        DebugLog (logTag, "Lumo::parseCommandGet - parseCommandGet [" + describeActiveSendEvent()
-                              + "] - received incorrect response. expected (" + juce::String (expected)
-                              + "), received: " + juce::String (received));
+        DebugLog (logTag, "Lumo::parseCommandGet - parseCommandGet [" + describeActiveSendEvent() +
+                              "] - received incorrect response. expected (" + juce::String (expected) +
+                              "), received: " + juce::String (received));
         if (received > expected)
         {
-            if (! completeActiveSendEvent (SendQueueAction::done_error))
+            if (!completeActiveSendEvent (SendQueueAction::done_error))
                 DebugLog (logTag, noActiveGetEventText());
             resetActiveSendEvent();
         }
@@ -729,7 +734,7 @@ void Comm::parseCommandGet (const juce::uint8* body, int length, juce::uint8 seq
         parseCommandGetDerived ({ body, length }, sequence,
                                 [this] (SendQueueAction action)
                                 {
-                                    if (! completeActiveSendEvent (action))
+                                    if (!completeActiveSendEvent (action))
                                         DebugLog (logTag, noActiveGetEventText());
                                 });
         return;
@@ -741,7 +746,7 @@ void Comm::parseCommandGet (const juce::uint8* body, int length, juce::uint8 seq
 
         juce::String serialNumber;
         for (int i = 3; i < length && body[i] != 0; ++i)
-            serialNumber += (juce::juce_wchar) body[i];
+            serialNumber += (juce::juce_wchar)body[i];
 
         commProperties.setHardwareSerialNumber (serialNumber, false);
         finishGetSuccessfully();
@@ -772,7 +777,7 @@ void Comm::parseSystemInfo (const juce::uint8* body, int length, juce::uint8 seq
 
     auto* transport = currentTransport.load();
 
-    maxPayloadSize = (juce::uint16) payloadSize;
+    maxPayloadSize = (juce::uint16)payloadSize;
 
     const auto answeredVersion = activeSendEvent.signatureVersion;
     if (answeredVersion == CommsSignatureVersion1 || answeredVersion == CommsSignatureVersion2)
@@ -790,7 +795,8 @@ void Comm::parseSystemInfo (const juce::uint8* body, int length, juce::uint8 seq
     if (transport->getCommType() == SerialCommType)
         firmwareUpdateProperties.setSerialPortForFwUpdater (getCurrentPortName(), false);
 
-    commProperties.setFirmwareVersion (juce::String::formatted ("%d.%d.%d", body[3], body[4], body[5]), false);
+    commProperties.setFirmwareVersion (juce::String::formatted ("%d.%d.%d", body[3], body[4], body[5]),
+                                       false);
     commProperties.setConnectionStatus (CommProperties::Connected, true);
 
     for (auto& callable : connectionEventCallbacks)
@@ -802,7 +808,7 @@ void Comm::parseSystemInfo (const juce::uint8* body, int length, juce::uint8 seq
 
 void Comm::finishGetSuccessfully()
 {
-    if (! completeActiveSendEvent (SendQueueAction::done_success))
+    if (!completeActiveSendEvent (SendQueueAction::done_success))
         DebugLog (logTag, noActiveGetEventText());
     resetActiveSendEvent();
     currentTransport.load()->reset();
@@ -856,7 +862,7 @@ void Comm::checkForDfuMode()
 
 void Comm::pollTick (std::vector<PollEntry>& polls)
 {
-    if (deviceDetectionState.load() != DeviceDetectionState::connected || ! pollingEnabled.load())
+    if (deviceDetectionState.load() != DeviceDetectionState::connected || !pollingEnabled.load())
         return;
 
     for (auto& entry : polls)
@@ -909,12 +915,12 @@ juce::String Comm::getErrorCodeName (int code)
                                          "kErrorFileCloseError",
                                          "kErrorFileCommsBusy" };
 
-    if (juce::isPositiveAndBelow (code, (int) std::size (names)) && names[code] != nullptr)
+    if (juce::isPositiveAndBelow (code, (int)std::size (names)) && names[code] != nullptr)
         return names[code];
     return "<unknown> (" + juce::String (code) + ")";
 }
 
 int Comm::getChunkByteCount (int headerLength, int bytesLeftInBlock) const
 {
-    return std::min ((int) maxPayloadSize.load() - headerLength, bytesLeftInBlock);
+    return std::min ((int)maxPayloadSize.load() - headerLength, bytesLeftInBlock);
 }

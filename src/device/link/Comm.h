@@ -110,8 +110,10 @@ public:
     /** Decodes a GET reply the base does not decode itself; ends by completing
         the active entry, clearing it and resetting the transport. Runs on
         "commsEventThread" with activeSendEventLock held. */
-    virtual void parseCommandGetDerived (GetCommand reply, juce::uint8 sequence, CompletionCallable complete) = 0;
-    virtual void parseCommandSetDerived (SetCommand reply, juce::uint8 sequence, CompletionCallable complete) = 0;
+    virtual void parseCommandGetDerived (GetCommand reply, juce::uint8 sequence,
+                                         CompletionCallable complete) = 0;
+    virtual void parseCommandSetDerived (SetCommand reply, juce::uint8 sequence,
+                                         CompletionCallable complete) = 0;
 
     /** Binds the command layer; called once from init. */
     virtual void derivedInit (juce::ValueTree persistentDeviceTree, juce::ValueTree runtimeDeviceTree) = 0;
@@ -234,38 +236,38 @@ protected:
 
     //==========================================================================
     NuvraCommSerial serialComm;
-    std::atomic<NuvraComm*> currentTransport { &serialComm };
-    std::atomic<NuvraComm*> requestedTransport { &serialComm };
+    std::atomic<NuvraComm*> currentTransport{ &serialComm };
+    std::atomic<NuvraComm*> requestedTransport{ &serialComm };
 
     std::vector<PollEntry> highPriorityPolls, lowPriorityPolls;
 
-    std::atomic<juce::uint8> rxStatus { 0 }, txStatus { 0 };
-    std::atomic<bool> endOfTxData { false };
-    std::atomic<bool> pollingEnabled { true };
+    std::atomic<juce::uint8> rxStatus{ 0 }, txStatus{ 0 };
+    std::atomic<bool> endOfTxData{ false };
+    std::atomic<bool> pollingEnabled{ true };
     std::vector<std::function<void()>> connectionEventCallbacks;
-    std::atomic<juce::uint16> maxPayloadSize { 0 };
-    std::atomic<DeviceDetectionState> deviceDetectionState { DeviceDetectionState::openingNewComms };
+    std::atomic<juce::uint16> maxPayloadSize{ 0 };
+    std::atomic<DeviceDetectionState> deviceDetectionState{ DeviceDetectionState::openingNewComms };
 
     RecursivePriorityMutex bulkLock;
     std::vector<std::vector<juce::uint8>> receivedBlocks;
     WatchdogTimer bulkTransferWatchdogTimer;
-    std::atomic<juce::uint8> saveStatusFlag { 0 };
+    std::atomic<juce::uint8> saveStatusFlag{ 0 };
 
     LumoAppProperties appProperties;
     CommProperties commProperties;
     FirmwareUpdateProperties firmwareUpdateProperties;
     juce::ValueTree runtimeTree;
 
-    std::atomic<juce::uint8> expectedSequenceNumber { 0 };
+    std::atomic<juce::uint8> expectedSequenceNumber{ 0 };
 
-    LambdaHiResTimer highPriorityPollTimer { "highPriorityPollTimer" };
-    LambdaHiResTimer lowPriorityPollTimer { "lowPriorityPollTimer" };
-    LambdaThread dequeueThread { "dequeueThread" };
-    LambdaThread commsEventThread { "commsEventThread" };
-    LambdaThread deviceDetectionThread { "deviceDetectionThread" };
+    LambdaHiResTimer highPriorityPollTimer{ "highPriorityPollTimer" };
+    LambdaHiResTimer lowPriorityPollTimer{ "lowPriorityPollTimer" };
+    LambdaThread dequeueThread{ "dequeueThread" };
+    LambdaThread commsEventThread{ "commsEventThread" };
+    LambdaThread deviceDetectionThread{ "deviceDetectionThread" };
 
-    std::atomic<int> commsVersionInUse { CommsSignatureVersion1 };
-    std::atomic<int> portIndex { 0 };
+    std::atomic<int> commsVersionInUse{ CommsSignatureVersion1 };
+    std::atomic<int> portIndex{ 0 };
     juce::StringArray portList;
     mutable RecursivePriorityMutex portListLock; // portList is built on the detection thread
 
@@ -273,17 +275,17 @@ protected:
     std::deque<SendEvent> sendQueue;
     RecursivePriorityMutex activeSendEventLock;
     SendEvent activeSendEvent;
-    std::atomic<bool> sendBusy { false };
+    std::atomic<bool> sendBusy{ false };
 
-    SignaledThread dfuCheckThread { "DfuCheckThread" };
+    SignaledThread dfuCheckThread{ "DfuCheckThread" };
 
-    std::atomic<juce::int64> stallTimeoutMs { 0 };
-    std::atomic<juce::int64> lastSendTimeMs { nowMs() };
+    std::atomic<juce::int64> stallTimeoutMs{ 0 };
+    std::atomic<juce::int64> lastSendTimeMs{ nowMs() };
 
-    std::atomic<bool> enabled { false };
+    std::atomic<bool> enabled{ false };
 
-    std::atomic<int> timeoutCount { 0 };
-    std::atomic<int> detectionIntervalMs { 250 };
+    std::atomic<int> timeoutCount{ 0 };
+    std::atomic<int> detectionIntervalMs{ 250 };
 
 private:
     /** The comms-event queue. Shared with the transports' callbacks, which may
@@ -293,7 +295,7 @@ private:
         RecursivePriorityMutex lock;
         std::deque<std::function<void()>> events;
         juce::WaitableEvent wake;
-        std::atomic<bool> accepting { true };
+        std::atomic<bool> accepting{ true };
     };
 
     static void pushCommsEvent (CommsEventQueue& queue, std::function<void()> event);
@@ -325,7 +327,7 @@ private:
     std::shared_ptr<CommsEventQueue> commsEvents = std::make_shared<CommsEventQueue>();
     juce::WaitableEvent sendWake;
     std::shared_ptr<std::atomic<Comm*>> liveSelf = std::make_shared<std::atomic<Comm*>> (this);
-    std::atomic<bool> threadsStopped { false };
+    std::atomic<bool> threadsStopped{ false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Comm)
 };

@@ -1,8 +1,6 @@
 #include "device/link/SendEvent.h"
 
-SendEvent::SendEvent() : id (juce::Uuid::null())
-{
-}
+SendEvent::SendEvent() : id (juce::Uuid::null()) {}
 
 void SendEvent::reset()
 {

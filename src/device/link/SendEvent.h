@@ -21,7 +21,7 @@ struct SendEvent
     void reset();
 
     /** The empty slot's id (all zero bytes). */
-    bool hasId() const { return ! id.isNull(); }
+    bool hasId() const { return !id.isNull(); }
 
     Action action;
     juce::Uuid id;

@@ -11,14 +11,14 @@ TEST_F (CommLifecycleTest, AConnectedIdleLinkReportsTheStallAfterFiveSecondsAndC
     const auto connectedAt = juce::Time::getMillisecondCounterHiRes();
     const auto before = CommProperties::getCriticalCommsErrors().size();
 
-    ASSERT_TRUE (TestComm::waitFor ([&] { return CommProperties::getCriticalCommsErrors().size() > before; },
-                                    15000));
+    ASSERT_TRUE (
+        TestComm::waitFor ([&] { return CommProperties::getCriticalCommsErrors().size() > before; }, 15000));
     const auto elapsed = juce::Time::getMillisecondCounterHiRes() - connectedAt;
     EXPECT_EQ (CommProperties::getCriticalCommsErrors()[before], "Comms has stalled, disconnecting");
     // The stall counts from the system-info request, taken just before connecting.
     EXPECT_GE (elapsed, 4900.0);
     EXPECT_LT (elapsed, 9000.0);
-    EXPECT_TRUE (TestComm::waitFor ([&] { return ! comm->getSerialComm().isOpen(); }, 5000));
+    EXPECT_TRUE (TestComm::waitFor ([&] { return !comm->getSerialComm().isOpen(); }, 5000));
 }
 
 TEST_F (CommLifecycleTest, AStalledMidiLinkIsReportedAsAGeneralErrorAndStaysOpen)
@@ -59,10 +59,10 @@ TEST_F (CommLifecycleTest, DetectionStateChangesDeriveTheStatusAndTheInterval)
     for (const auto& step : steps)
     {
         comm->setDeviceDetectionState (step.state);
-        EXPECT_EQ (comm->getDetectionIntervalMs(), step.interval) << (int) step.state;
+        EXPECT_EQ (comm->getDetectionIntervalMs(), step.interval) << (int)step.state;
     }
     // Setting the state it has writes nothing; 0 is written once on leaving connected.
-    EXPECT_EQ (statuses, (std::vector<int> { 1, 0, 2, 0 }));
+    EXPECT_EQ (statuses, (std::vector<int>{ 1, 0, 2, 0 }));
     listener.valueTree.removeListener (&listener);
 }
 
@@ -98,8 +98,9 @@ TEST_F (CommLifecycleTest, EnablingFollowsTheRecordsAndIsRefusedWhileConnected)
     LogCapture log;
     comm->setEnabled (true);
     EXPECT_FALSE (comm->isEnabled());
-    EXPECT_EQ (log.count ("Comm::setEnabled - UNEXPECTED: deviceDetectionState != DeviceDetectionState::connected"),
-               1);
+    EXPECT_EQ (
+        log.count ("Comm::setEnabled - UNEXPECTED: deviceDetectionState != DeviceDetectionState::connected"),
+        1);
 }
 
 TEST_F (CommLifecycleTest, DisablingAConnectedLinkClosesTheTransport)
@@ -112,7 +113,7 @@ TEST_F (CommLifecycleTest, DisablingAConnectedLinkClosesTheTransport)
     comm->setEnabled (true);
     comm->setDeviceDetectionState (DeviceDetectionState::connected);
     comm->setEnabled (false);
-    EXPECT_TRUE (TestComm::waitFor ([&] { return ! comm->getSerialComm().isOpen(); }, 5000));
+    EXPECT_TRUE (TestComm::waitFor ([&] { return !comm->getSerialComm().isOpen(); }, 5000));
 }
 
 TEST_F (CommLifecycleTest, ResetCommsDropsQueuedWorkPollFlagsAndTheInstrumentsIdentity)
@@ -132,10 +133,11 @@ TEST_F (CommLifecycleTest, ResetCommsDropsQueuedWorkPollFlagsAndTheInstrumentsId
     ASSERT_EQ (comm->getSerialComm().getPortPath(), instrument.getPortPath());
 
     // Hold the slot with an entry that never completes, and queue behind it.
-    std::atomic<int> calls { 0 };
+    std::atomic<int> calls{ 0 };
     comm->addToSendQueue ([&] (SendQueueAction) { ++calls; }, "holder", Comm::QueuePlacement::back, 0);
     ASSERT_TRUE (TestComm::waitFor ([&] { return calls.load() == 1; }, 5000));
-    comm->queueGetCommand ("queueDropped", 7, 1, {}, [&] { ++calls; }, [&] { ++calls; });
+    comm->queueGetCommand (
+        "queueDropped", 7, 1, {}, [&] { ++calls; }, [&] { ++calls; });
     ASSERT_EQ (comm->getSendQueueSize(), 1);
 
     comm->getPollingEnabled() = false; // keep the poll ticks off the flags

@@ -57,7 +57,7 @@ struct CommLinkFixture : public ::testing::Test
         ASSERT_TRUE (instrument.isReady());
         // Values the tests read; GETs of anything else are refused by the instrument.
         for (int parameter = 1; parameter <= 8; ++parameter)
-            instrument.setGetValue (7, (uint16_t) parameter, { (uint8_t) parameter });
+            instrument.setGetValue (7, (uint16_t)parameter, { (uint8_t)parameter });
         instrument.setGetValue (1, 3, { 2 });
         comm = std::make_unique<TestComm>();
     }
@@ -88,7 +88,6 @@ struct CommLinkFixture : public ::testing::Test
             ASSERT_TRUE (comm->connectOverSerial (instrument.getPortPath(), 10000));
         }
     }
-
 
     TestDeviceTrees trees;
     SimulatedSerialInstrument instrument;

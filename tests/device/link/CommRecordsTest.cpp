@@ -22,11 +22,11 @@ TEST (CommRecordsTest, DetectionStatesAreNamedForErrorTexts)
                             "connected",
                             "idle" };
     for (int i = 0; i < 14; ++i)
-        EXPECT_EQ (DeviceDetectionStates::toString ((DeviceDetectionState) i),
+        EXPECT_EQ (DeviceDetectionStates::toString ((DeviceDetectionState)i),
                    juce::String ("DeviceDetectionState::") + names[i]);
 
-    EXPECT_EQ (DeviceDetectionStates::toString ((DeviceDetectionState) 14), "UNKNOWN");
-    EXPECT_EQ (DeviceDetectionStates::toString ((DeviceDetectionState) -1), "UNKNOWN");
+    EXPECT_EQ (DeviceDetectionStates::toString ((DeviceDetectionState)14), "UNKNOWN");
+    EXPECT_EQ (DeviceDetectionStates::toString ((DeviceDetectionState)-1), "UNKNOWN");
 }
 
 TEST (CommRecordsTest, SendEventResetKeepsResetAfterCompletionAndDrawsANewId)
@@ -54,7 +54,7 @@ TEST (CommRecordsTest, SendEventResetKeepsResetAfterCompletionAndDrawsANewId)
 
 TEST (CommRecordsTest, PollEntryCopiesCarryThePendingState)
 {
-    std::atomic<bool> flag { false };
+    std::atomic<bool> flag{ false };
     PollEntry entry;
     entry.inFlight = &flag;
     entry.group = 7;
@@ -63,11 +63,11 @@ TEST (CommRecordsTest, PollEntryCopiesCarryThePendingState)
     entry.pendingSince = 1234;
     entry.pendingValue = 120.5;
 
-    std::vector<PollEntry> list { entry, entry };
+    std::vector<PollEntry> list{ entry, entry };
     EXPECT_EQ (list[1].inFlight, &flag);
     EXPECT_TRUE (list[1].pendingSet.load());
     EXPECT_EQ (list[1].pendingSince.load(), 1234u);
-    EXPECT_EQ ((double) list[1].pendingValue, 120.5);
+    EXPECT_EQ ((double)list[1].pendingValue, 120.5);
 }
 
 TEST (CommRecordsTest, ErrorCodesAreNamedAndUnknownCodesShowTheirNumber)

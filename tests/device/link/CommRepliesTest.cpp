@@ -8,7 +8,7 @@ namespace
 {
 std::vector<uint8_t> ackPayload (int code)
 {
-    return { 1, (uint8_t) (code >> 8), (uint8_t) (code & 0xff) };
+    return { 1, (uint8_t)(code >> 8), (uint8_t)(code & 0xff) };
 }
 
 std::vector<uint8_t> getReplyPayload (const Request& r, std::vector<uint8_t> value = { 1 })
@@ -16,7 +16,7 @@ std::vector<uint8_t> getReplyPayload (const Request& r, std::vector<uint8_t> val
     std::vector<uint8_t> payload;
     payload.reserve (4 + value.size());
     for (int b : { 2, r.group(), r.parameter() >> 8, r.parameter() & 0xff })
-        payload.push_back ((uint8_t) b);
+        payload.push_back ((uint8_t)b);
     for (auto b : value)
         payload.push_back (b);
     return payload;
@@ -28,7 +28,7 @@ using CommRepliesTest = CommLinkFixture;
 TEST_F (CommRepliesTest, AnErrorAcknowledgementFailsTheCommandAndReportsItByName)
 {
     start();
-    std::atomic<int> failures { 0 };
+    std::atomic<int> failures{ 0 };
     int heardReports = 0;
     CommProperties listener;
     listener.wrap (trees.runtime);
@@ -40,16 +40,18 @@ TEST_F (CommRepliesTest, AnErrorAcknowledgementFailsTheCommandAndReportsItByName
         int code;
         const char* name;
     };
-    const Case cases[] = { { 2, "kErrorInvalidParameterId" }, { 5, "<unknown> (5)" }, { 300, "<unknown> (300)" } };
+    const Case cases[] = { { 2, "kErrorInvalidParameterId" },
+                           { 5, "<unknown> (5)" },
+                           { 300, "<unknown> (300)" } };
     for (const auto& c : cases)
     {
-        instrument.scriptAckError (SimulatedInstrument::typeSet, 7, 7, (uint16_t) c.code);
-        comm->queueSetCommand ("queueTempo", 7, 7, { 0, 99 }, nullptr, [&] { ++failures; },
-                               Comm::IsManuallyQueued::yes);
+        instrument.scriptAckError (SimulatedInstrument::typeSet, 7, 7, (uint16_t)c.code);
+        comm->queueSetCommand (
+            "queueTempo", 7, 7, { 0, 99 }, nullptr, [&] { ++failures; }, Comm::IsManuallyQueued::yes);
     }
     // A command that succeeds never runs its failure callable, and the queue moves on.
-    comm->queueSetCommand ("queueTempo", 7, 7, { 0, 98 }, nullptr, [&] { ++failures; },
-                           Comm::IsManuallyQueued::yes);
+    comm->queueSetCommand (
+        "queueTempo", 7, 7, { 0, 98 }, nullptr, [&] { ++failures; }, Comm::IsManuallyQueued::yes);
     ASSERT_TRUE (tokens->roundTrip (1));
 
     EXPECT_EQ (failures.load(), 3);
@@ -86,15 +88,16 @@ TEST_F (CommRepliesTest, AnswersWithAnotherSequenceByteAreWaitedOutOrFailTheComm
         // The instrument first answers with the wrong sequence byte, then with
         // the right one: the reply when the command still waits, else a plain
         // acknowledgement that lets the transport drop its packet.
-        instrument.setHandler (SimulatedInstrument::typeGet, 7, 5,
-                               [c] (SimulatedInstrument& self, const Request& r)
-                               {
-                                   const auto wrong = (uint8_t) (r.sequence + c.offset);
-                                   self.sendFrame (wrong, r.version, c.ack ? ackPayload (0) : getReplyPayload (r));
-                                   self.sendFrame (r.sequence, r.version, c.fails ? ackPayload (0) : getReplyPayload (r));
-                               });
+        instrument.setHandler (
+            SimulatedInstrument::typeGet, 7, 5,
+            [c] (SimulatedInstrument& self, const Request& r)
+            {
+                const auto wrong = (uint8_t)(r.sequence + c.offset);
+                self.sendFrame (wrong, r.version, c.ack ? ackPayload (0) : getReplyPayload (r));
+                self.sendFrame (r.sequence, r.version, c.fails ? ackPayload (0) : getReplyPayload (r));
+            });
         start();
-        std::atomic<int> failures { 0 };
+        std::atomic<int> failures{ 0 };
         comm->queueGetCommand ("queueOddAnswer", 7, 5, {}, nullptr, [&] { ++failures; });
         comm->queueGetCommand ("queueNext", 7, 1, {}, nullptr, [&] { ++failures; });
         ASSERT_TRUE (tokens->roundTrip (2));
@@ -104,8 +107,9 @@ TEST_F (CommRepliesTest, AnswersWithAnotherSequenceByteAreWaitedOutOrFailTheComm
         const auto lines = log.matching (c.logText);
         ASSERT_EQ (lines.size(), 1);
         // The system-info request had sequence byte 0, so this GET expects 1.
-        EXPECT_TRUE (lines[0].contains ("expected (1), received: " + juce::String (1 + c.offset))) << lines[0];
-        if (! c.ack)
+        EXPECT_TRUE (lines[0].contains ("expected (1), received: " + juce::String (1 + c.offset)))
+            << lines[0];
+        if (!c.ack)
         {
             EXPECT_TRUE (lines[0].contains ("[queueOddAnswer (")) << lines[0];
         }
@@ -131,13 +135,13 @@ TEST_F (CommRepliesTest, ShortAndUnknownPayloadsAreIgnoredWithoutReadingPastThei
     LogCapture log;
     start();
 
-    std::atomic<int> failures { 0 };
+    std::atomic<int> failures{ 0 };
     comm->queueGetCommand ("queueJunk", 7, 5, {}, nullptr, [&] { ++failures; });
     ASSERT_TRUE (tokens->roundTrip (3));
 
     EXPECT_EQ (failures.load(), 0);
     ASSERT_EQ (comm->getReplyCount(), 1);
-    EXPECT_EQ (comm->getReplies()[0], (std::vector<juce::uint8> { 7, 0, 5, 1 }));
+    EXPECT_EQ (comm->getReplies()[0], (std::vector<juce::uint8>{ 7, 0, 5, 1 }));
     EXPECT_EQ (log.count ("ignoring an acknowledgement of"), 2);
     EXPECT_EQ (log.count ("ignoring a GET reply of"), 3);
 }
@@ -166,8 +170,8 @@ TEST_F (CommRepliesTest, AValidSystemInfoReplyConnectsAndRunsTheConnectionReques
     EXPECT_EQ (comm->getMaxPayloadSize(), 496);
     EXPECT_EQ (comm->getCommsVersionInUse(), 2);
     EXPECT_EQ (comm->getCommProperties().getConnectionStatus(), CommProperties::Connected);
-    EXPECT_EQ (statuses, std::vector<int> { 1 });
-    EXPECT_EQ (order, (std::vector<int> { 1, 2 }));
+    EXPECT_EQ (statuses, std::vector<int>{ 1 });
+    EXPECT_EQ (order, (std::vector<int>{ 1, 2 }));
     EXPECT_EQ (comm->getDetectionIntervalMs(), 1);
     listener.valueTree.removeListener (&listener);
 }
@@ -197,8 +201,8 @@ TEST_F (CommRepliesTest, AMalformedSystemInfoReplyIsACriticalErrorAndDoesNotConn
         const auto before = CommProperties::getCriticalCommsErrors().size();
 
         EXPECT_FALSE (comm->connectOverSerial (instrument.getPortPath(), 1000));
-        ASSERT_TRUE (TestComm::waitFor ([&] { return CommProperties::getCriticalCommsErrors().size() > before; },
-                                        5000));
+        ASSERT_TRUE (TestComm::waitFor (
+            [&] { return CommProperties::getCriticalCommsErrors().size() > before; }, 5000));
         EXPECT_EQ (CommProperties::getCriticalCommsErrors()[before], c.error);
         EXPECT_EQ (comm->getDeviceDetectionState(), DeviceDetectionState::waitingForSystemInfo);
         EXPECT_EQ (comm->getCommProperties().getConnectionStatus(), CommProperties::NotConnected);
@@ -218,8 +222,8 @@ TEST_F (CommRepliesTest, AMalformedSystemInfoReplyIsACriticalErrorAndDoesNotConn
     {
         int header, left, expected;
     };
-    for (const auto& chunk : { Chunk { 7, 512, 9 }, Chunk { 5, 3, 3 }, Chunk { 16, 512, 0 }, Chunk { 20, 512, -4 },
-                               Chunk { 5, 0, 0 } })
+    for (const auto& chunk : { Chunk{ 7, 512, 9 }, Chunk{ 5, 3, 3 }, Chunk{ 16, 512, 0 },
+                               Chunk{ 20, 512, -4 }, Chunk{ 5, 0, 0 } })
         EXPECT_EQ (comm->getChunkByteCount (chunk.header, chunk.left), chunk.expected) << chunk.header;
 }
 
@@ -234,7 +238,7 @@ TEST_F (CommRepliesTest, SerialNumberRepliesEndAtTheFirstZeroByteOrTheEndOfThePa
         { { 'P', 'V', '1', '2', '3', '4', '5', '6', '7', '8', 0 }, "PV12345678" },
         { { 'A', 'B', 'C' }, "ABC" },
         { { 'A', 0, 'B', 'C' }, "A" },
-        { { 0xE9, 'x' }, juce::String::charToString ((juce::juce_wchar) 0xE9) + "x" },
+        { { 0xE9, 'x' }, juce::String::charToString ((juce::juce_wchar)0xE9) + "x" },
         { {}, "" },
     };
 
@@ -260,16 +264,19 @@ TEST_F (CommRepliesTest, AReplyArrivingWithNoActiveCommandIsLoggedAndChangesNoth
     instrument.sendFrame (9, CommsSignatureVersion2, { 2, 7, 0, 1, 1 });
     instrument.sendFrame (7, CommsSignatureVersion2, { 1, 0, 0 });
     ASSERT_TRUE (TestComm::waitFor (
-        [&] { return log.count ("Lumo::parseCommandAck - payload received with no active send event") == 1; }, 5000));
+        [&] { return log.count ("Lumo::parseCommandAck - payload received with no active send event") == 1; },
+        5000));
     comm->queueGetCommand ("queueAfter", 7, 1, {}, nullptr, nullptr);
     ASSERT_TRUE (tokens->roundTrip (6));
 
-    EXPECT_EQ (log.count ("[<warning - send event has missing ID - This should never be the case>] - received "
-                          "incorrect response. expected (0), received: 9"),
-               1);
+    EXPECT_EQ (
+        log.count ("[<warning - send event has missing ID - This should never be the case>] - received "
+                   "incorrect response. expected (0), received: 9"),
+        1);
     EXPECT_EQ (log.count ("Lumo::parseCommandGet - payload received with no active send event"), 1);
-    EXPECT_EQ (log.count ("Lumo::parseCommandAck - payload received with no active send event. expected seqNum (0), "
-                          "received: 7 - error code: 0"),
-               1);
+    EXPECT_EQ (
+        log.count ("Lumo::parseCommandAck - payload received with no active send event. expected seqNum (0), "
+                   "received: 7 - error code: 0"),
+        1);
     EXPECT_EQ (comm->getReplyCount(), 1);
 }

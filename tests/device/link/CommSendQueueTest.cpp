@@ -8,7 +8,7 @@ std::vector<juce::uint8> bytes (std::initializer_list<int> values)
 {
     std::vector<juce::uint8> result;
     for (auto v : values)
-        result.push_back ((juce::uint8) v);
+        result.push_back ((juce::uint8)v);
     return result;
 }
 } // namespace
@@ -20,10 +20,11 @@ TEST_F (CommSendQueueTest, SequenceBytesRunFromZeroTo254ThenWrapToZero)
     start();
 
     constexpr int commands = 300;
-    std::atomic<int> failures { 0 };
+    std::atomic<int> failures{ 0 };
     for (int i = 0; i < commands; ++i)
         comm->queueGetCommand ("queueTestGet", 7, 4, { 9 }, nullptr, [&] { ++failures; });
-    comm->queueSetCommand ("queueTestSet", 7, 4, { 9 }, nullptr, [&] { ++failures; }, Comm::IsManuallyQueued::yes);
+    comm->queueSetCommand (
+        "queueTestSet", 7, 4, { 9 }, nullptr, [&] { ++failures; }, Comm::IsManuallyQueued::yes);
 
     ASSERT_TRUE (tokens->roundTrip (1));
     EXPECT_EQ (failures.load(), 0);
@@ -31,7 +32,7 @@ TEST_F (CommSendQueueTest, SequenceBytesRunFromZeroTo254ThenWrapToZero)
 
     // The system-info request took the transport's first sequence byte.
     const auto requests = instrument.getRequests();
-    ASSERT_EQ ((int) requests.size(), commands + 2);
+    ASSERT_EQ ((int)requests.size(), commands + 2);
     for (size_t i = 0; i < requests.size(); ++i)
         ASSERT_EQ (requests[i].sequence, i % 255) << "frame " << i;
 
@@ -49,12 +50,18 @@ TEST_F (CommSendQueueTest, FrontPlacementOvertakesWaitingEntriesButNotTheActiveO
 
     Recorder performed;
     // Holds the send slot: it writes nothing, so nothing completes it.
-    comm->addToSendQueue ([&] (Action a) { if (a == Action::perform) performed.add ("active"); }, "holder",
-                          Comm::QueuePlacement::back, 0);
+    comm->addToSendQueue (
+        [&] (Action a)
+        {
+            if (a == Action::perform)
+                performed.add ("active");
+        },
+        "holder", Comm::QueuePlacement::back, 0);
     ASSERT_TRUE (TestComm::waitFor ([&] { return performed.size() == 1; }, 5000));
 
     for (auto name : { "A", "B", "C" })
-        comm->queueGetCommand (name, 7, 4, {}, [&performed, name] { performed.add (name); }, nullptr);
+        comm->queueGetCommand (
+            name, 7, 4, {}, [&performed, name] { performed.add (name); }, nullptr);
 
     comm->addToSendQueue (
         [&] (Action a)
@@ -79,14 +86,17 @@ TEST_F (CommSendQueueTest, CommandsQueuedWhileNotConnectedNeverRunNorCallTheirCa
 {
     start (false);
 
-    std::atomic<int> calls { 0 };
-    std::atomic<bool> pollFlag { true };
+    std::atomic<int> calls{ 0 };
+    std::atomic<bool> pollFlag{ true };
     const auto count = [&] { ++calls; };
 
     const std::function<void()> queuers[] = {
-        [&] { comm->queueCommand ("queueCommand", 3, 7, 7, { 1 }, count, count, Comm::IsManuallyQueued::no); },
+        [&]
+        { comm->queueCommand ("queueCommand", 3, 7, 7, { 1 }, count, count, Comm::IsManuallyQueued::no); },
         [&] { comm->queueGetCommand ("queueGetCommand", 7, 7, {}, count, count); },
-        [&] { comm->queueSetCommand ("queueSetCommand", 7, 7, { 1 }, count, count, Comm::IsManuallyQueued::yes); },
+        [&] {
+            comm->queueSetCommand ("queueSetCommand", 7, 7, { 1 }, count, count, Comm::IsManuallyQueued::yes);
+        },
         [&] { comm->queuePollCommand ("queuePollCommand", 7, 7, &pollFlag); },
     };
 
@@ -119,8 +129,8 @@ TEST_F (CommSendQueueTest, AManualSetMarksTheFirstMatchingHighPriorityPollAndOnl
         {
             PollEntry entry;
             entry.inFlight = &flags[index];
-            entry.group = (juce::uint8) group;
-            entry.parameter = (juce::uint16) parameter;
+            entry.group = (juce::uint8)group;
+            entry.parameter = (juce::uint16)parameter;
             c.getHighPriorityPolls().push_back (entry);
         };
         add (0, 7, 7);
@@ -173,7 +183,7 @@ TEST_F (CommSendQueueTest, TokensComeBackOnTheMessageThreadInOrderBehindEarlierC
     tokens->request (22);
 
     ASSERT_TRUE (TestComm::waitFor ([&] { return tokens->heard.size() == 3; }, 10000));
-    EXPECT_EQ (tokens->heard, (std::vector<juce::int64> { 11, 11, 22 }));
+    EXPECT_EQ (tokens->heard, (std::vector<juce::int64>{ 11, 11, 22 }));
     ASSERT_EQ (repliesWhenHeard.size(), 3u);
     EXPECT_GE (repliesWhenHeard[0], 40);
     EXPECT_GE (repliesWhenHeard[2], 50);
