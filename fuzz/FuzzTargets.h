@@ -17,7 +17,7 @@ namespace FuzzTargets
 {
 inline void check (bool condition)
 {
-    if (! condition)
+    if (!condition)
         std::abort();
 }
 
@@ -27,7 +27,8 @@ inline void frameParser (const uint8_t* data, size_t size)
 {
     NuvraCommParser parser;
     volatile uint32_t sink = 0;
-    parser.frameCallback = [&] (const uint8_t* payload, uint16_t length, uint8_t sequence) {
+    parser.frameCallback = [&] (const uint8_t* payload, uint16_t length, uint8_t sequence)
+    {
         check (length >= 1 && length <= NuvraCommParser::payloadCapacity);
         for (uint16_t i = 0; i < length; ++i)
             sink = sink + payload[i];
@@ -35,11 +36,11 @@ inline void frameParser (const uint8_t* data, size_t size)
     };
 
     size_t position = 0;
-    size_t step = size > 0 ? (size_t) (data[0] % 17) + 1 : 1;
+    size_t step = size > 0 ? (size_t)(data[0] % 17) + 1 : 1;
     while (position < size)
     {
         const size_t count = size - position < step ? size - position : step;
-        parser.parse (data + position, (uint16_t) count);
+        parser.parse (data + position, (uint16_t)count);
         position += count;
         step = (step * 7 + 3) % 31 + 1;
     }
@@ -50,7 +51,7 @@ inline void frameParser (const uint8_t* data, size_t size)
 inline void sysExUnpack (const uint8_t* data, size_t size)
 {
     std::vector<uint8_t> message (data, data + size);
-    if (! message.empty())
+    if (!message.empty())
         message[0] = 0xF0;
     std::vector<uint8_t> frame;
     const bool taken = SysExPacking::readMessage (message.data(), message.size(), frame);

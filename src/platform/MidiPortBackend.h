@@ -21,7 +21,7 @@ public:
         {
             return name == other.name && identifier == other.identifier;
         }
-        bool operator!= (const PortInfo& other) const { return ! operator== (other); }
+        bool operator!= (const PortInfo& other) const { return !operator== (other); }
     };
 
     /** An open input port; it delivers nothing before start or after stop. */
@@ -52,7 +52,8 @@ public:
 
     /** Opens the input with this identifier; its messages reach callback
         (with no source port) once started. Null when it does not open. */
-    virtual std::unique_ptr<InputPort> openInput (const juce::String& identifier, juce::MidiInputCallback* callback) = 0;
+    virtual std::unique_ptr<InputPort> openInput (const juce::String& identifier,
+                                                  juce::MidiInputCallback* callback) = 0;
 
     /** Opens the output with this identifier; null when it does not open. */
     virtual std::unique_ptr<OutputPort> openOutput (const juce::String& identifier) = 0;

@@ -47,7 +47,7 @@ juce::Array<MidiPortBackend::PortInfo> MidiPortBackendJuce::getOutputs()
 }
 
 std::unique_ptr<MidiPortBackend::InputPort> MidiPortBackendJuce::openInput (const juce::String& identifier,
-                                                                              juce::MidiInputCallback* callback)
+                                                                            juce::MidiInputCallback* callback)
 {
     auto input = juce::MidiInput::openDevice (identifier, callback);
     if (input == nullptr)

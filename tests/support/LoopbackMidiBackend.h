@@ -62,7 +62,8 @@ public:
     // MidiPortBackend --------------------------------------------------------
     juce::Array<PortInfo> getInputs() override;
     juce::Array<PortInfo> getOutputs() override;
-    std::unique_ptr<InputPort> openInput (const juce::String& identifier, juce::MidiInputCallback* callback) override;
+    std::unique_ptr<InputPort> openInput (const juce::String& identifier,
+                                          juce::MidiInputCallback* callback) override;
     std::unique_ptr<OutputPort> openOutput (const juce::String& identifier) override;
 
     class LoopInput;
@@ -82,5 +83,5 @@ private:
     juce::CriticalSection deliveryLock; // held while a callback runs; stop() waits for it
     std::deque<std::pair<juce::String, juce::MidiMessage>> queue;
     juce::WaitableEvent wake;
-    std::atomic<int> undelivered { 0 };
+    std::atomic<int> undelivered{ 0 };
 };

@@ -14,19 +14,23 @@ const juce::String MidiIo::PortStatus::delim ("~");
 juce::String MidiIo::PortStatus::toString() const
 {
     const auto& sign = status == PortOpened ? openedSign : status == PortClosed ? closedSign : unknownSign;
-    const auto& kind = type == PortIn ? inKind : type == PortOut ? outKind : type == PortThru ? thruKind : unknownKind;
+    const auto& kind = type == PortIn     ? inKind
+                       : type == PortOut  ? outKind
+                       : type == PortThru ? thruKind
+                                          : unknownKind;
     return sign + delim + kind + delim + name + delim + identifier;
 }
 
 namespace
 {
-bool sameDevices (const juce::Array<MidiPortBackend::PortInfo>& a, const juce::Array<MidiPortBackend::PortInfo>& b)
+bool sameDevices (const juce::Array<MidiPortBackend::PortInfo>& a,
+                  const juce::Array<MidiPortBackend::PortInfo>& b)
 {
     return a == b;
 }
 
 const MidiPortBackend::PortInfo* firstMatching (const juce::Array<MidiPortBackend::PortInfo>& devices,
-                                               const juce::String& wantedName)
+                                                const juce::String& wantedName)
 {
     for (auto& d : devices)
         if (d.name.startsWith (wantedName))
@@ -62,7 +66,8 @@ void MidiIo::beginPolling()
     startTimer (pollIntervalMs);
 }
 
-void MidiIo::notify (int status, PortStatus::Type type, const juce::String& name, const juce::String& identifier)
+void MidiIo::notify (int status, PortStatus::Type type, const juce::String& name,
+                     const juce::String& identifier)
 {
     PortStatus notice;
     notice.status = status;
@@ -78,12 +83,12 @@ void MidiIo::managePorts()
     const juce::ScopedLock sl (portsLock);
 
     const auto inputs = backend.getInputs();
-    if (! sameDevices (inputs, lastInputDevices))
+    if (!sameDevices (inputs, lastInputDevices))
     {
         lastInputDevices = inputs;
         if (inputPort != nullptr)
         {
-            if (! hasIdentifier (inputs, inputIdentifier))
+            if (!hasIdentifier (inputs, inputIdentifier))
             {
                 notify (PortStatus::PortClosed, PortStatus::PortIn, wantedInputName, inputIdentifier);
                 inputPort->stop();

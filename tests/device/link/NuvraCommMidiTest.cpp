@@ -1,5 +1,5 @@
-#include "device/link/MidiIo.h"
 #include "device/link/NuvraCommMidi.h"
+#include "device/link/MidiIo.h"
 #include "support/LogCapture.h"
 #include "support/MessageLoopWait.h"
 #include "support/SimulatedMidiInstrument.h"
@@ -12,12 +12,12 @@ namespace
 using S = NuvraCommStatus;
 using Bytes = std::vector<uint8_t>;
 
-const Bytes systemInfoRequest { 0x02, 0x01, 0x00, 0x01 };
+const Bytes systemInfoRequest{ 0x02, 0x01, 0x00, 0x01 };
 
 struct MidiFixture : ::testing::Test
 {
     LoopbackMidiBackend backend;
-    juce::ValueTree device { "Device" };
+    juce::ValueTree device{ "Device" };
     std::unique_ptr<NuvraCommMidi> link;
     StatusRecorder statuses;
     std::mutex lock;
@@ -43,10 +43,12 @@ struct MidiFixture : ::testing::Test
         link = std::make_unique<NuvraCommMidi>();
         link->connectionProperties.wrapOrCreate (device);
         link->setStatusCallback ([this] (S s, uint16_t d) { statuses.record (s, d); });
-        link->setPacketCallback ([this] (const uint8_t* p, uint16_t n, uint8_t seq) {
-            std::lock_guard<std::mutex> l (lock);
-            packets.push_back ({ Bytes (p, p + n), seq });
-        });
+        link->setPacketCallback (
+            [this] (const uint8_t* p, uint16_t n, uint8_t seq)
+            {
+                std::lock_guard<std::mutex> l (lock);
+                packets.push_back ({ Bytes (p, p + n), seq });
+            });
     }
 
     void allowUsb (bool allow)
@@ -82,21 +84,55 @@ TEST_F (NuvraCommMidiTest, PortQualificationAndUsbPreference)
         int skipped, ignored;
     };
     const Case cases[] = {
-        { "Bluetooth only without USB allowed", false, { "Nuvrasol Lumo 2 Bluetooth", "Nuvrasol Lumo 2" },
-          { "Nuvrasol Lumo 2 Bluetooth" }, 1, 0 },
-        { "USB preferred when allowed", true, { "Nuvrasol Lumo 2 Bluetooth", "Nuvrasol Lumo 2" },
-          { "Nuvrasol Lumo 2" }, 0, 1 },
-        { "secondary ports never", true,
-          { "Nuvrasol Lumo 2 Drum", "Nuvrasol Lumo 2 Bass Bluetooth", "Nuvrasol Lumo 2 Chord", "Nuvrasol Lumo 2" },
-          { "Nuvrasol Lumo 2" }, 3, 0 },
-        { "two Bluetooth ports both kept", false, { "Nuvrasol Lumo 2 Bluetooth A", "Nuvrasol Lumo 2 Bluetooth B" },
-          { "Nuvrasol Lumo 2 Bluetooth A", "Nuvrasol Lumo 2 Bluetooth B" }, 0, 0 },
-        { "MIDIOUT dropped beside another USB port", true, { "Nuvrasol Lumo 2 MIDIOUT", "Nuvrasol Lumo 2" },
-          { "Nuvrasol Lumo 2" }, 0, 1 },
-        { "a lone MIDIOUT port stays", true, { "Nuvrasol Lumo 2 MIDIOUT" }, { "Nuvrasol Lumo 2 MIDIOUT" }, 0, 0 },
-        { "instrument word is case-sensitive", true, { "nuvrasol lumo 2 Bluetooth", "NUVRASOL LUMO" }, {}, 2, 0 },
-        { "first generation name qualifies too", false, { "Nuvrasol Lumo Bluetooth" }, { "Nuvrasol Lumo Bluetooth" },
-          0, 0 },
+        { "Bluetooth only without USB allowed",
+          false,
+          { "Nuvrasol Lumo 2 Bluetooth", "Nuvrasol Lumo 2" },
+          { "Nuvrasol Lumo 2 Bluetooth" },
+          1,
+          0 },
+        { "USB preferred when allowed",
+          true,
+          { "Nuvrasol Lumo 2 Bluetooth", "Nuvrasol Lumo 2" },
+          { "Nuvrasol Lumo 2" },
+          0,
+          1 },
+        { "secondary ports never",
+          true,
+          { "Nuvrasol Lumo 2 Drum", "Nuvrasol Lumo 2 Bass Bluetooth", "Nuvrasol Lumo 2 Chord",
+            "Nuvrasol Lumo 2" },
+          { "Nuvrasol Lumo 2" },
+          3,
+          0 },
+        { "two Bluetooth ports both kept",
+          false,
+          { "Nuvrasol Lumo 2 Bluetooth A", "Nuvrasol Lumo 2 Bluetooth B" },
+          { "Nuvrasol Lumo 2 Bluetooth A", "Nuvrasol Lumo 2 Bluetooth B" },
+          0,
+          0 },
+        { "MIDIOUT dropped beside another USB port",
+          true,
+          { "Nuvrasol Lumo 2 MIDIOUT", "Nuvrasol Lumo 2" },
+          { "Nuvrasol Lumo 2" },
+          0,
+          1 },
+        { "a lone MIDIOUT port stays",
+          true,
+          { "Nuvrasol Lumo 2 MIDIOUT" },
+          { "Nuvrasol Lumo 2 MIDIOUT" },
+          0,
+          0 },
+        { "instrument word is case-sensitive",
+          true,
+          { "nuvrasol lumo 2 Bluetooth", "NUVRASOL LUMO" },
+          {},
+          2,
+          0 },
+        { "first generation name qualifies too",
+          false,
+          { "Nuvrasol Lumo Bluetooth" },
+          { "Nuvrasol Lumo Bluetooth" },
+          0,
+          0 },
     };
 
     for (const auto& c : cases)
@@ -116,16 +152,20 @@ TEST_F (NuvraCommMidiTest, PortQualificationAndUsbPreference)
         EXPECT_EQ (link->getDeviceNames (false), c.chosen);
         EXPECT_EQ (inputResult, c.chosen.isEmpty() ? 0 : 1);
         EXPECT_EQ (outputResult, c.chosen.isEmpty() ? 0 : 1);
-        EXPECT_EQ (log.count ("NuvraCommMidi::updateDeviceList: skipping input device with unknown name "), c.skipped);
-        EXPECT_EQ (log.count ("Because there's a USB device available, ignoring midi device "), 2 * c.ignored);
+        EXPECT_EQ (log.count ("NuvraCommMidi::updateDeviceList: skipping input device with unknown name "),
+                   c.skipped);
+        EXPECT_EQ (log.count ("Because there's a USB device available, ignoring midi device "),
+                   2 * c.ignored);
         EXPECT_EQ (log.count ("succeeded !"), 2 * c.chosen.size());
         for (int i = 0; i < c.ports.size(); ++i)
         {
             const bool chosen = c.chosen.contains (c.ports[i]);
-            EXPECT_EQ (backend.countOpenInputs ("p" + juce::String (i) + "-in"), chosen ? 1 : 0) << c.ports[i];
-            EXPECT_EQ (backend.countOpenOutputs ("p" + juce::String (i) + "-out"), chosen ? 1 : 0) << c.ports[i];
+            EXPECT_EQ (backend.countOpenInputs ("p" + juce::String (i) + "-in"), chosen ? 1 : 0)
+                << c.ports[i];
+            EXPECT_EQ (backend.countOpenOutputs ("p" + juce::String (i) + "-out"), chosen ? 1 : 0)
+                << c.ports[i];
         }
-        if (! c.chosen.isEmpty())
+        if (!c.chosen.isEmpty())
         {
             EXPECT_EQ (link->connectionProperties.getMidiPortName(), c.chosen[c.chosen.size() - 1]);
         }
@@ -144,9 +184,10 @@ TEST_F (NuvraCommMidiTest, ScanKeepsItsChoiceUntilTheListEmpties)
     EXPECT_EQ (log.lines().size(), 0) << log.lines().joinIntoString ("\n");
 
     // Reordered, and a better port appears: nothing is removed or added.
-    backend.setInputs ({ { "Nuvrasol Lumo 2", "usb" }, { "Other", "o" }, { "Nuvrasol Lumo 2 Bluetooth", "bt" } });
+    backend.setInputs (
+        { { "Nuvrasol Lumo 2", "usb" }, { "Other", "o" }, { "Nuvrasol Lumo 2 Bluetooth", "bt" } });
     EXPECT_EQ (link->updateDeviceList (true), 0);
-    EXPECT_EQ (link->getDeviceNames (true), juce::StringArray { "Nuvrasol Lumo 2 Bluetooth" });
+    EXPECT_EQ (link->getDeviceNames (true), juce::StringArray{ "Nuvrasol Lumo 2 Bluetooth" });
     EXPECT_EQ (backend.countOpenInputs ("usb"), 0);
 
     // The chosen port goes away: closed (bit 8) and the better one taken.
@@ -168,7 +209,8 @@ TEST_F (NuvraCommMidiTest, PortThatFailsToOpenStaysChosenAndUnopened)
     backend.setOpenFails ("lumo-out", true);
     LogCapture log;
     EXPECT_EQ (link->updateDeviceList (false), 1);
-    EXPECT_EQ (log.count ("NuvraCommMidi::openDevice: opening output device Nuvrasol Lumo 2 lumo-out failed !"), 1);
+    EXPECT_EQ (
+        log.count ("NuvraCommMidi::openDevice: opening output device Nuvrasol Lumo 2 lumo-out failed !"), 1);
     EXPECT_TRUE (link->isOutputAvailable());
     backend.setOpenFails ("lumo-out", false);
     EXPECT_EQ (link->updateDeviceList (false), 0); // not retried while listed
@@ -184,18 +226,19 @@ TEST_F (NuvraCommMidiTest, FramesTravelAsSysExBothWaysWithTheSimulatedInstrument
 
     const uint8_t lone = 0x02;
     link->write (&lone, 1, 7, true, CommsSignatureVersion1);
-    link->write (systemInfoRequest.data(), (uint16_t) systemInfoRequest.size(), 8, true, CommsSignatureVersion2);
+    link->write (systemInfoRequest.data(), (uint16_t)systemInfoRequest.size(), 8, true,
+                 CommsSignatureVersion2);
     ASSERT_TRUE (MessageLoopWait::until ([&] { return packetCount() == 2; }, 5000));
 
     const auto sent = instrument.getSysExReceived();
     ASSERT_EQ (sent.size(), 2u);
-    const Bytes golden { 0xF0, 0x2D, 0x7C, 0x1C, 0x00, 0x10, 0x40, 0x40, 0x4E, 0x2E, 0x01, 0xF7 };
+    const Bytes golden{ 0xF0, 0x2D, 0x7C, 0x1C, 0x00, 0x10, 0x40, 0x40, 0x4E, 0x2E, 0x01, 0xF7 };
     EXPECT_EQ (Bytes (sent[0].getRawData(), sent[0].getRawData() + sent[0].getRawDataSize()), golden);
     EXPECT_EQ (sent[1].getRawData()[1], 0x00); // version 2 carries the 0x00 marker
 
     std::lock_guard<std::mutex> l (lock);
-    EXPECT_EQ (packets[0].first, (Bytes { 0x01, 0x00, 0x02 })); // a GET without parameter is refused
-    EXPECT_EQ (packets[1].first, (Bytes { 0x02, 0x01, 0x00, 0x01, 2, 5, 7, 0x01, 0xF8 }));
+    EXPECT_EQ (packets[0].first, (Bytes{ 0x01, 0x00, 0x02 })); // a GET without parameter is refused
+    EXPECT_EQ (packets[1].first, (Bytes{ 0x02, 0x01, 0x00, 0x01, 2, 5, 7, 0x01, 0xF8 }));
     EXPECT_EQ (packets[1].second, 8);
 }
 
@@ -207,13 +250,14 @@ TEST_F (NuvraCommMidiTest, UnansweredFrameIsSentSixTimesThenTimesOutOnce)
     openLink();
     LogCapture log;
 
-    link->write (systemInfoRequest.data(), (uint16_t) systemInfoRequest.size(), 1, true, CommsSignatureVersion1);
+    link->write (systemInfoRequest.data(), (uint16_t)systemInfoRequest.size(), 1, true,
+                 CommsSignatureVersion1);
     ASSERT_TRUE (statuses.waitFor (S::timedOut, 15000));
     MessageLoopWait::pumpFor (1500); // nothing follows the time-out
 
     EXPECT_EQ (backend.countSent ("lumo-out"), 6);
     EXPECT_EQ (statuses.count (S::timedOut), 1);
-    EXPECT_EQ (statuses.entries().back(), (StatusRecorder::Entry { S::timedOut, 0 }));
+    EXPECT_EQ (statuses.entries().back(), (StatusRecorder::Entry{ S::timedOut, 0 }));
     const auto retries = log.matching ("(MidiComm) -> auto retry timeout #");
     ASSERT_EQ (retries.size(), 5);
     for (int i = 0; i < 5; ++i)
@@ -234,9 +278,10 @@ TEST_F (NuvraCommMidiTest, AnyArrivingSysExOrANewFrameCancelsThePendingResend)
     instrument.setSilent (true);
     openLink();
 
-    link->write (systemInfoRequest.data(), (uint16_t) systemInfoRequest.size(), 1, true, CommsSignatureVersion1);
+    link->write (systemInfoRequest.data(), (uint16_t)systemInfoRequest.size(), 1, true,
+                 CommsSignatureVersion1);
     const uint8_t junk[] = { 0xF0, 0x11, 0x22, 0xF7 };
-    instrument.sendMidi (juce::MidiMessage (junk, (int) sizeof (junk)));
+    instrument.sendMidi (juce::MidiMessage (junk, (int)sizeof (junk)));
     ASSERT_TRUE (backend.waitUntilDelivered (5000));
     MessageLoopWait::pumpFor (1500);
     EXPECT_EQ (backend.countSent ("lumo-out"), 1);
@@ -244,9 +289,11 @@ TEST_F (NuvraCommMidiTest, AnyArrivingSysExOrANewFrameCancelsThePendingResend)
     // A second frame written while the first waits replaces its resend.
     backend.clearSent();
     instrument.clearRecord();
-    link->write (systemInfoRequest.data(), (uint16_t) systemInfoRequest.size(), 2, true, CommsSignatureVersion1);
+    link->write (systemInfoRequest.data(), (uint16_t)systemInfoRequest.size(), 2, true,
+                 CommsSignatureVersion1);
     MessageLoopWait::pumpFor (500);
-    link->write (systemInfoRequest.data(), (uint16_t) systemInfoRequest.size(), 3, true, CommsSignatureVersion1);
+    link->write (systemInfoRequest.data(), (uint16_t)systemInfoRequest.size(), 3, true,
+                 CommsSignatureVersion1);
     MessageLoopWait::pumpFor (1300);
     link->reset();
     int seq2 = 0, seq3 = 0;
@@ -268,12 +315,12 @@ TEST_F (NuvraCommMidiTest, OversizedFramesAndBodiesAreRefused)
     LogCapture log;
 
     Bytes payload (1785, 0x03);
-    link->write (payload.data(), (uint16_t) payload.size(), 1, true, CommsSignatureVersion1);
+    link->write (payload.data(), (uint16_t)payload.size(), 1, true, CommsSignatureVersion1);
     EXPECT_EQ (backend.countSent ("lumo-out"), 0);
     EXPECT_EQ (log.count ("ERROR - write refused: frame of 1792 bytes"), 1);
 
     payload.resize (1784);
-    link->write (payload.data(), (uint16_t) payload.size(), 2, true, CommsSignatureVersion1);
+    link->write (payload.data(), (uint16_t)payload.size(), 2, true, CommsSignatureVersion1);
     ASSERT_TRUE (instrument.waitForRequests (1, 5000));
     EXPECT_EQ (instrument.getRequests()[0].payload.size(), 1784u);
     link->reset();
@@ -281,7 +328,7 @@ TEST_F (NuvraCommMidiTest, OversizedFramesAndBodiesAreRefused)
     Bytes huge (3000, 0x10);
     huge.front() = 0xF0;
     huge.back() = 0xF7;
-    instrument.sendMidi (juce::MidiMessage (huge.data(), (int) huge.size()));
+    instrument.sendMidi (juce::MidiMessage (huge.data(), (int)huge.size()));
     ASSERT_TRUE (backend.waitUntilDelivered (5000));
     EXPECT_EQ (log.count ("ERROR - dropping a SysEx body of 2998 bytes"), 1);
     EXPECT_EQ (packetCount(), 0u);
@@ -297,7 +344,7 @@ TEST_F (NuvraCommMidiTest, PortHandOverAndPassThroughOfTheInstrumentsMidi)
 
     struct Counter : MidiIo::MidiListenerType
     {
-        std::atomic<int> notes { 0 };
+        std::atomic<int> notes{ 0 };
         void midiCallback (const juce::MidiMessage& m) override { notes += m.isNoteOn() ? 1 : 0; }
     } listener;
 
@@ -308,12 +355,12 @@ TEST_F (NuvraCommMidiTest, PortHandOverAndPassThroughOfTheInstrumentsMidi)
     io->addInputListener (&listener);
 
     // While opening, the instrument's notes are dropped.
-    instrument.sendMidi (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90));
+    instrument.sendMidi (juce::MidiMessage::noteOn (1, 60, (juce::uint8)90));
     ASSERT_TRUE (backend.waitUntilDelivered (5000));
     ASSERT_TRUE (statuses.waitFor (S::openingSuccess, 10000));
     EXPECT_EQ (listener.notes.load(), 0);
 
-    instrument.sendMidi (juce::MidiMessage::noteOn (1, 61, (juce::uint8) 90));
+    instrument.sendMidi (juce::MidiMessage::noteOn (1, 61, (juce::uint8)90));
     ASSERT_TRUE (backend.waitUntilDelivered (5000));
     EXPECT_EQ (listener.notes.load(), 1);
 
@@ -344,7 +391,8 @@ TEST_F (NuvraCommMidiTest, VanishedInstrumentClosesTheLinkAndItsReturnReopensIt)
 
     instrument.plug();
     ASSERT_TRUE (statuses.waitFor (S::openingSuccess, 10000, 2));
-    EXPECT_EQ (statuses.statuses(), (std::vector<S> { S::openingSuccess, S::closingSuccess, S::openingSuccess }));
+    EXPECT_EQ (statuses.statuses(),
+               (std::vector<S>{ S::openingSuccess, S::closingSuccess, S::openingSuccess }));
 }
 
 TEST_F (NuvraCommMidiTest, CloseThenOpenBeforeTheTickKeepsThePorts)
