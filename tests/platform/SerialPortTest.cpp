@@ -20,10 +20,12 @@ struct SerialPortTest : ::testing::Test
     void SetUp() override
     {
         ASSERT_TRUE (pty.open());
-        pty.start ([this] (const uint8_t* b, size_t n) {
-            std::lock_guard<std::mutex> l (lock);
-            fromPort.insert (fromPort.end(), b, b + n);
-        });
+        pty.start (
+            [this] (const uint8_t* b, size_t n)
+            {
+                std::lock_guard<std::mutex> l (lock);
+                fromPort.insert (fromPort.end(), b, b + n);
+            });
     }
 
     size_t received()
@@ -40,8 +42,9 @@ TEST_F (SerialPortTest, OpensExclusivelyInRawModeAt115200)
     ASSERT_TRUE (port.open (pty.getSlavePath()));
     EXPECT_FALSE (port.isClosed());
 
-    ASSERT_TRUE (port.setConfig (SerialPortConfig (115200, 8, SerialPortConfig::ParityNone,
-                                                   SerialPortConfig::StopBitsOne, SerialPortConfig::FlowControlNone)));
+    ASSERT_TRUE (
+        port.setConfig (SerialPortConfig (115200, 8, SerialPortConfig::ParityNone,
+                                          SerialPortConfig::StopBitsOne, SerialPortConfig::FlowControlNone)));
     SerialPortConfig read;
     ASSERT_TRUE (port.getConfig (read));
     EXPECT_EQ (read.baudRate, 115200);
@@ -82,7 +85,7 @@ TEST_F (SerialPortTest, StreamsCarryEveryByteBothWaysUnchanged)
     std::vector<uint8_t> all;
     for (int round = 0; round < 8; ++round)
         for (int b = 0; b < 256; ++b)
-            all.push_back ((uint8_t) b);
+            all.push_back ((uint8_t)b);
 
     SerialPortOutputStream out (port);
     ASSERT_TRUE (out.write (all.data(), all.size()));
@@ -97,8 +100,9 @@ TEST_F (SerialPortTest, StreamsCarryEveryByteBothWaysUnchanged)
     std::vector<uint8_t> got;
     uint8_t chunk[300];
     ASSERT_TRUE (MessageLoopWait::until (
-        [&] {
-            while (! in.isExhausted())
+        [&]
+        {
+            while (!in.isExhausted())
             {
                 const int n = in.read (chunk, sizeof (chunk));
                 if (n < 0)

@@ -93,7 +93,8 @@ public:
 
     // Answers --------------------------------------------------------------
     void sendAck (const Request& request, uint16_t errorCode);
-    void sendGetReply (const Request& request, uint8_t group, uint16_t parameter, const std::vector<uint8_t>& value);
+    void sendGetReply (const Request& request, uint8_t group, uint16_t parameter,
+                       const std::vector<uint8_t>& value);
     void sendFrame (uint8_t sequence, CommsSignatureVersion version, const std::vector<uint8_t>& payload);
     void sendBytes (const std::vector<uint8_t>& bytes);
 

@@ -9,7 +9,8 @@ NuvraCommSerial::NuvraCommSerial() : NuvraComm (SerialCommType), juce::Thread ("
     reader.parseCallback = [this] (const uint8_t* bytes, uint16_t count) { parser.parse (bytes, count); };
     reader.connectionErrorCallback = [this] { onConnectionError(); };
     writer.connectionErrorCallback = [this] { onConnectionError(); };
-    writer.packetTimeoutCallback = [this] (uint8_t sequence) { setProcessingStatus (NuvraCommStatus::timedOut, sequence); };
+    writer.packetTimeoutCallback = [this] (uint8_t sequence)
+    { setProcessingStatus (NuvraCommStatus::timedOut, sequence); };
 
     startThread();
 }
@@ -38,8 +39,8 @@ juce::String NuvraCommSerial::getPortPath() const
 
 juce::String NuvraCommSerial::logTag() const
 {
-    return "NuvraCommSerial(" + juce::String ((juce::int64) (juce::pointer_sized_int) juce::Thread::getCurrentThreadId())
-           + ")";
+    return "NuvraCommSerial(" +
+           juce::String ((juce::int64) (juce::pointer_sized_int)juce::Thread::getCurrentThreadId()) + ")";
 }
 
 void NuvraCommSerial::open()
@@ -60,7 +61,7 @@ bool NuvraCommSerial::isOpen()
 bool NuvraCommSerial::isOutputAvailable()
 {
     std::lock_guard<RecursivePriorityMutex> lock (writer.outboundPacketEntry.lock);
-    return ! writer.outboundPacketEntry.pending;
+    return !writer.outboundPacketEntry.pending;
 }
 
 void NuvraCommSerial::write (const uint8_t* payload, uint16_t length, uint8_t sequence, bool responseExpected,
@@ -69,11 +70,11 @@ void NuvraCommSerial::write (const uint8_t* payload, uint16_t length, uint8_t se
     if (getCurrentStatus() != NuvraCommStatus::openingSuccess)
         return;
 
-    if ((int) length > NuvraCommPacket::maxPayloadSize)
+    if ((int)length > NuvraCommPacket::maxPayloadSize)
     {
-        DebugLog (logTag(), "ERROR - write refused: payload of " + juce::String (length)
-                                + " bytes does not fit a frame (at most " + juce::String (NuvraCommPacket::maxPayloadSize)
-                                + ")");
+        DebugLog (logTag(), "ERROR - write refused: payload of " + juce::String (length) +
+                                " bytes does not fit a frame (at most " +
+                                juce::String (NuvraCommPacket::maxPayloadSize) + ")");
         return;
     }
 
@@ -97,10 +98,10 @@ void NuvraCommSerial::setResponseReceived (uint8_t sequence)
     auto& entry = writer.outboundPacketEntry;
     std::lock_guard<RecursivePriorityMutex> lock (entry.lock);
 
-    if (! entry.pending)
+    if (!entry.pending)
     {
-        DebugLog (logTag(), "ERROR - setResponseReceived for sequence number:" + juce::String (sequence)
-                                + ", but the outboundPacketEntry has already been reset");
+        DebugLog (logTag(), "ERROR - setResponseReceived for sequence number:" + juce::String (sequence) +
+                                ", but the outboundPacketEntry has already been reset");
         return;
     }
 
@@ -108,8 +109,8 @@ void NuvraCommSerial::setResponseReceived (uint8_t sequence)
     if (pendingSequence == sequence)
         entry.responseReceived = true;
     else
-        DebugLog (logTag(), "ERROR - setResponseReceived sequence numbers don't match: expected: "
-                                + juce::String (pendingSequence) + " , received:" + juce::String (sequence));
+        DebugLog (logTag(), "ERROR - setResponseReceived sequence numbers don't match: expected: " +
+                                juce::String (pendingSequence) + " , received:" + juce::String (sequence));
 }
 
 void NuvraCommSerial::onConnectionError()
@@ -121,12 +122,12 @@ void NuvraCommSerial::onConnectionError()
 
 void NuvraCommSerial::run()
 {
-    while (! threadShouldExit())
+    while (!threadShouldExit())
     {
         const int request = pendingRequest.load();
-        if (request == (int) NuvraCommStatus::closeRequested)
+        if (request == (int)NuvraCommStatus::closeRequested)
             closeLink();
-        else if (request == (int) NuvraCommStatus::openRequested)
+        else if (request == (int)NuvraCommStatus::openRequested)
             openLink();
         else
         {
@@ -173,8 +174,8 @@ void NuvraCommSerial::openLink()
     {
         SerialPortConfig present;
         const auto flow = port.getConfig (present) ? present.flowControl : SerialPortConfig::FlowControlNone;
-        ready = port.setConfig (SerialPortConfig (115200, 8, SerialPortConfig::ParityNone,
-                                                  SerialPortConfig::StopBitsOne, flow));
+        ready = port.setConfig (
+            SerialPortConfig (115200, 8, SerialPortConfig::ParityNone, SerialPortConfig::StopBitsOne, flow));
     }
 
     if (ready)

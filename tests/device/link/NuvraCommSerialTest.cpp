@@ -11,7 +11,7 @@ namespace
 using S = NuvraCommStatus;
 using Bytes = std::vector<uint8_t>;
 
-const Bytes systemInfoRequest { 0x02, 0x01, 0x00, 0x01 };
+const Bytes systemInfoRequest{ 0x02, 0x01, 0x00, 0x01 };
 
 /** A serial link to the simulated instrument, driven as the connection base
     drives it: acknowledgements and replies name their sequence byte. */
@@ -27,26 +27,25 @@ struct NuvraCommSerialTest : ::testing::Test
     {
         ASSERT_TRUE (instrument.isReady());
         link.setStatusCallback ([this] (S s, uint16_t d) { statuses.record (s, d); });
-        link.setPacketCallback ([this] (const uint8_t* p, uint16_t n, uint8_t seq) {
+        link.setPacketCallback (
+            [this] (const uint8_t* p, uint16_t n, uint8_t seq)
             {
-                std::lock_guard<std::mutex> l (lock);
-                packets.push_back ({ Bytes (p, p + n), seq });
-            }
-            link.setResponseReceived (seq);
-        });
+                {
+                    std::lock_guard<std::mutex> l (lock);
+                    packets.push_back ({ Bytes (p, p + n), seq });
+                }
+                link.setResponseReceived (seq);
+            });
     }
 
-    void TearDown() override
-    {
-        link.setPacketCallback (nullptr);
-    }
+    void TearDown() override { link.setPacketCallback (nullptr); }
 
     void openLink (const juce::String& path)
     {
         link.setPortPath (path);
         link.open();
-        ASSERT_TRUE (MessageLoopWait::until ([&] { return link.isOpen() || statuses.count (S::openingFailure) > 0; },
-                                             5000));
+        ASSERT_TRUE (MessageLoopWait::until (
+            [&] { return link.isOpen() || statuses.count (S::openingFailure) > 0; }, 5000));
         ASSERT_TRUE (link.isOpen());
     }
 
@@ -72,7 +71,7 @@ TEST_F (NuvraCommSerialTest, FramesOfBothVersionsReachTheInstrumentByteForByteAn
     ASSERT_TRUE (linkFile.exists());
 
     openLink (linkFile.getFullPathName());
-    EXPECT_EQ (statuses.statuses(), (std::vector<S> { S::openRequested, S::opening, S::openingSuccess }));
+    EXPECT_EQ (statuses.statuses(), (std::vector<S>{ S::openRequested, S::opening, S::openingSuccess }));
 
     struct Case
     {
@@ -98,10 +97,11 @@ TEST_F (NuvraCommSerialTest, FramesOfBothVersionsReachTheInstrumentByteForByteAn
 
     // A system-info request gets the five-byte system information back.
     instrument.setSystemInfo (2, 5, 7, 496);
-    link.write (systemInfoRequest.data(), (uint16_t) systemInfoRequest.size(), 9, true, CommsSignatureVersion2);
+    link.write (systemInfoRequest.data(), (uint16_t)systemInfoRequest.size(), 9, true,
+                CommsSignatureVersion2);
     ASSERT_TRUE (MessageLoopWait::until ([&] { return packetCount() == frames + 1; }, 5000));
     std::lock_guard<std::mutex> l (lock);
-    EXPECT_EQ (packets.back().first, (Bytes { 0x02, 0x01, 0x00, 0x01, 2, 5, 7, 0x01, 0xF8 }));
+    EXPECT_EQ (packets.back().first, (Bytes{ 0x02, 0x01, 0x00, 0x01, 2, 5, 7, 0x01, 0xF8 }));
     EXPECT_EQ (packets.back().second, 9);
 }
 
@@ -110,7 +110,8 @@ TEST_F (NuvraCommSerialTest, UnansweredFrameIsWrittenFiveTimesThenTimesOut)
     instrument.setSilent (true);
     openLink (instrument.getPortPath());
 
-    link.write (systemInfoRequest.data(), (uint16_t) systemInfoRequest.size(), 42, true, CommsSignatureVersion1);
+    link.write (systemInfoRequest.data(), (uint16_t)systemInfoRequest.size(), 42, true,
+                CommsSignatureVersion1);
     EXPECT_FALSE (link.isOutputAvailable());
     ASSERT_TRUE (statuses.waitFor (S::timedOut, 10000));
     EXPECT_TRUE (link.isOutputAvailable());
@@ -120,7 +121,8 @@ TEST_F (NuvraCommSerialTest, UnansweredFrameIsWrittenFiveTimesThenTimesOut)
     ASSERT_EQ (requests.size(), 5u);
     for (size_t i = 0; i < requests.size(); ++i)
     {
-        EXPECT_EQ (requests[i].frame, SimulatedInstrument::makeFrame (42, CommsSignatureVersion1, systemInfoRequest));
+        EXPECT_EQ (requests[i].frame,
+                   SimulatedInstrument::makeFrame (42, CommsSignatureVersion1, systemInfoRequest));
         // The writer waits more than 300 ms between writes; arrival times add
         // the jitter of two busy threads, hence the margins.
         if (i > 0)
@@ -132,18 +134,21 @@ TEST_F (NuvraCommSerialTest, UnansweredFrameIsWrittenFiveTimesThenTimesOut)
 
     const auto all = statuses.entries();
     EXPECT_EQ (statuses.count (S::timedOut), 1);
-    EXPECT_EQ (all.back(), (StatusRecorder::Entry { S::timedOut, 42 }));
+    EXPECT_EQ (all.back(), (StatusRecorder::Entry{ S::timedOut, 42 }));
 }
 
 TEST_F (NuvraCommSerialTest, LateAcknowledgementEndsTheWaitWithoutResend)
 {
-    instrument.setHandler (SimulatedInstrument::typeGet, 1, 1, [] (SimulatedInstrument& self, auto& r) {
-        juce::Thread::sleep (250);
-        self.sendAck (r, 0);
-    });
+    instrument.setHandler (SimulatedInstrument::typeGet, 1, 1,
+                           [] (SimulatedInstrument& self, auto& r)
+                           {
+                               juce::Thread::sleep (250);
+                               self.sendAck (r, 0);
+                           });
     openLink (instrument.getPortPath());
 
-    link.write (systemInfoRequest.data(), (uint16_t) systemInfoRequest.size(), 3, true, CommsSignatureVersion1);
+    link.write (systemInfoRequest.data(), (uint16_t)systemInfoRequest.size(), 3, true,
+                CommsSignatureVersion1);
     ASSERT_TRUE (waitOutputAvailable (5000));
     MessageLoopWait::pumpFor (700); // longer than two resend intervals
     EXPECT_EQ (instrument.getRequestCount(), 1u);
@@ -156,9 +161,10 @@ TEST_F (NuvraCommSerialTest, PendingPacketKeepsItsFrameAndUnexpectedAcksAreLogge
     openLink (instrument.getPortPath());
     LogCapture log;
 
-    link.write (systemInfoRequest.data(), (uint16_t) systemInfoRequest.size(), 5, true, CommsSignatureVersion1);
-    const Bytes other { 0x03, 0x01, 0x00, 0x02, 0x7F };
-    link.write (other.data(), (uint16_t) other.size(), 6, true, CommsSignatureVersion1);
+    link.write (systemInfoRequest.data(), (uint16_t)systemInfoRequest.size(), 5, true,
+                CommsSignatureVersion1);
+    const Bytes other{ 0x03, 0x01, 0x00, 0x02, 0x7F };
+    link.write (other.data(), (uint16_t)other.size(), 6, true, CommsSignatureVersion1);
     link.setResponseReceived (6);
     ASSERT_TRUE (instrument.waitForRequests (2, 5000));
     for (auto& r : instrument.getRequests())
@@ -168,18 +174,20 @@ TEST_F (NuvraCommSerialTest, PendingPacketKeepsItsFrameAndUnexpectedAcksAreLogge
     ASSERT_TRUE (waitOutputAvailable (5000));
     link.setResponseReceived (5);
 
-    EXPECT_EQ (log.count ("ERROR - setResponseReceived sequence numbers don't match: expected: 5 , received:6"), 1);
-    EXPECT_EQ (log.count ("ERROR - setResponseReceived for sequence number:5, but the outboundPacketEntry has "
-                          "already been reset"),
-               1);
+    EXPECT_EQ (
+        log.count ("ERROR - setResponseReceived sequence numbers don't match: expected: 5 , received:6"), 1);
+    EXPECT_EQ (
+        log.count ("ERROR - setResponseReceived for sequence number:5, but the outboundPacketEntry has "
+                   "already been reset"),
+        1);
     EXPECT_EQ (log.count ("(NuvraCommSerial("), 2);
 }
 
 TEST_F (NuvraCommSerialTest, FrameWithoutResponseFreesTheOutputAtOnce)
 {
     openLink (instrument.getPortPath());
-    const Bytes set { 0x03, 0x02, 0x00, 0x10, 0x01 };
-    link.write (set.data(), (uint16_t) set.size(), 1, false, CommsSignatureVersion1);
+    const Bytes set{ 0x03, 0x02, 0x00, 0x10, 0x01 };
+    link.write (set.data(), (uint16_t)set.size(), 1, false, CommsSignatureVersion1);
     ASSERT_TRUE (instrument.waitForRequests (1, 5000));
     EXPECT_TRUE (waitOutputAvailable (5000));
 }
@@ -192,7 +200,7 @@ TEST_F (NuvraCommSerialTest, OversizedPayloadAndWritesWhileClosedAreRefused)
 
     openLink (instrument.getPortPath());
     LogCapture log;
-    for (uint16_t length : { (uint16_t) 65529, (uint16_t) 65535 })
+    for (uint16_t length : { (uint16_t)65529, (uint16_t)65535 })
     {
         Bytes big (length, 0x55);
         big[0] = 0x03;
@@ -204,7 +212,7 @@ TEST_F (NuvraCommSerialTest, OversizedPayloadAndWritesWhileClosedAreRefused)
     // The largest payload that fits still goes out whole.
     Bytes largest (NuvraCommPacket::maxPayloadSize, 0x11);
     largest[0] = 0x03;
-    link.write (largest.data(), (uint16_t) largest.size(), 3, false, CommsSignatureVersion1);
+    link.write (largest.data(), (uint16_t)largest.size(), 3, false, CommsSignatureVersion1);
     ASSERT_TRUE (MessageLoopWait::until ([&] { return instrument.getRequestCount() == 1; }, 20000));
     EXPECT_EQ (instrument.getRequests()[0].frame.size(), 65535u);
 }
@@ -216,7 +224,7 @@ TEST_F (NuvraCommSerialTest, ClosingFromEitherSideReportsTheCloseSequenceOnce)
         const char* name;
         bool instrumentHangsUp;
     };
-    for (const Case c : { Case { "application closes", false }, Case { "instrument vanishes", true } })
+    for (const Case c : { Case{ "application closes", false }, Case{ "instrument vanishes", true } })
     {
         SCOPED_TRACE (c.name);
         SimulatedSerialInstrument device;
@@ -229,7 +237,8 @@ TEST_F (NuvraCommSerialTest, ClosingFromEitherSideReportsTheCloseSequenceOnce)
         ASSERT_TRUE (recorder.waitFor (S::openingSuccess, 5000));
 
         // A packet waiting for its acknowledgement is dropped without a time-out.
-        serial.write (systemInfoRequest.data(), (uint16_t) systemInfoRequest.size(), 1, true, CommsSignatureVersion1);
+        serial.write (systemInfoRequest.data(), (uint16_t)systemInfoRequest.size(), 1, true,
+                      CommsSignatureVersion1);
         ASSERT_TRUE (device.waitForRequests (1, 5000));
 
         if (c.instrumentHangsUp)
@@ -239,8 +248,8 @@ TEST_F (NuvraCommSerialTest, ClosingFromEitherSideReportsTheCloseSequenceOnce)
 
         ASSERT_TRUE (recorder.waitFor (S::closingSuccess, 10000));
         MessageLoopWait::pumpFor (100);
-        EXPECT_EQ (recorder.statuses(), (std::vector<S> { S::openRequested, S::opening, S::openingSuccess,
-                                                          S::closeRequested, S::closing, S::closingSuccess }));
+        EXPECT_EQ (recorder.statuses(), (std::vector<S>{ S::openRequested, S::opening, S::openingSuccess,
+                                                         S::closeRequested, S::closing, S::closingSuccess }));
         EXPECT_FALSE (serial.isOpen());
         EXPECT_TRUE (serial.isOutputAvailable());
     }
@@ -253,7 +262,7 @@ TEST_F (NuvraCommSerialTest, OpenFailuresAndRepeatedRequests)
     link.open();
     link.open(); // swallowed while the first waits
     ASSERT_TRUE (statuses.waitFor (S::openingFailure, 5000));
-    EXPECT_EQ (statuses.statuses(), (std::vector<S> { S::openRequested, S::opening, S::openingFailure }));
+    EXPECT_EQ (statuses.statuses(), (std::vector<S>{ S::openRequested, S::opening, S::openingFailure }));
 
     // Busy port.
     SerialPort holder;
@@ -269,7 +278,7 @@ TEST_F (NuvraCommSerialTest, OpenFailuresAndRepeatedRequests)
     statuses.clear();
     link.close();
     ASSERT_TRUE (statuses.waitFor (S::closingSuccess, 5000));
-    EXPECT_EQ (statuses.statuses(), (std::vector<S> { S::closeRequested, S::closing, S::closingSuccess }));
+    EXPECT_EQ (statuses.statuses(), (std::vector<S>{ S::closeRequested, S::closing, S::closingSuccess }));
 
     // And the port opens once it is free.
     statuses.clear();
