@@ -59,6 +59,8 @@ void Comm::init (juce::ValueTree persistentDeviceTree, juce::ValueTree runtimeDe
     firmwareUpdateProperties.valueTree.addListener (&firmwareUpdateProperties);
 
     installTransportCallbacks (serialComm);
+    midiComm.connectionProperties.wrap (runtimeTree);
+    installTransportCallbacks (midiComm);
 
     highPriorityPollTimer.callable = [this] { pollTick (highPriorityPolls); };
     lowPriorityPollTimer.callable = [this] { pollTick (lowPriorityPolls); };
@@ -109,10 +111,12 @@ void Comm::stopCommsThreads()
     commsEvents->events.clear();
 }
 
-void Comm::setRequestedTransportFor (CommType)
+void Comm::setRequestedTransportFor (CommType type)
 {
-    // Only the serial transport exists so far; every kind uses it.
-    requestedTransport = &serialComm;
+    // Always the kind the setting names, also when a switch back is asked for
+    // before an earlier switch was carried out; the detection thread makes
+    // the requested transport current.
+    requestedTransport = type == MidiCommType ? static_cast<NuvraComm*> (&midiComm) : &serialComm;
 }
 
 //==============================================================================
@@ -233,8 +237,9 @@ void Comm::installTransportCallbacks (NuvraComm& transport)
 //==============================================================================
 bool Comm::canSendOn (NuvraComm* transport)
 {
+    // A MIDI link can send while at least one of the instrument's output ports is open.
     if (transport->getCommType() == MidiCommType)
-        return transport->isOpen();
+        return transport->isOutputAvailable();
 
     return transport->isOpen() && !sendBusy.load() && transport->isOutputAvailable();
 }

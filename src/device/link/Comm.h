@@ -7,6 +7,7 @@
 #include "device/link/LambdaHiResTimer.h"
 #include "device/link/LambdaThread.h"
 #include "device/link/NuvraComm.h"
+#include "device/link/NuvraCommMidi.h"
 #include "device/link/NuvraCommSerial.h"
 #include "device/link/NuvraCommStatus.h"
 #include "device/link/PollEntry.h"
@@ -236,6 +237,7 @@ protected:
 
     //==========================================================================
     NuvraCommSerial serialComm;
+    NuvraCommMidi midiComm;
     std::atomic<NuvraComm*> currentTransport{ &serialComm };
     std::atomic<NuvraComm*> requestedTransport{ &serialComm };
 
@@ -322,6 +324,7 @@ private:
     void finishGetSuccessfully();
     juce::String describeActiveSendEvent() const;
 
+    /** The transport the connection-kind setting asks for becomes the requested one. */
     void setRequestedTransportFor (CommType type);
 
     std::shared_ptr<CommsEventQueue> commsEvents = std::make_shared<CommsEventQueue>();

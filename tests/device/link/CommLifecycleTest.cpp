@@ -37,6 +37,27 @@ TEST_F (CommLifecycleTest, AStalledMidiLinkIsReportedAsAGeneralErrorAndStaysOpen
     comm.reset(); // before the transport it uses
 }
 
+TEST_F (CommLifecycleTest, TheConnectionKindOnlyRequestsATransport)
+{
+    LumoAppProperties settings;
+    settings.wrap (trees.persistent);
+    settings.setCommType (MidiCommType);
+    start (false);
+
+    auto* serial = comm->getCurrentTransport();
+    ASSERT_EQ (serial->getCommType(), SerialCommType);
+    EXPECT_EQ (comm->getRequestedTransport()->getCommType(), MidiCommType);
+
+    // Changed later by another record: heard, still only requested.
+    settings.setCommType (SerialCommType);
+    EXPECT_EQ (comm->getRequestedTransport(), serial);
+    settings.setCommType (MidiCommType);
+    EXPECT_EQ (comm->getRequestedTransport()->getCommType(), MidiCommType);
+    settings.setCommType (SimulatorCommType);
+    EXPECT_EQ (comm->getRequestedTransport(), serial);
+    EXPECT_EQ (comm->getCurrentTransport(), serial);
+}
+
 TEST_F (CommLifecycleTest, DetectionStateChangesDeriveTheStatusAndTheInterval)
 {
     start (false);
