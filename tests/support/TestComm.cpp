@@ -67,6 +67,13 @@ bool TestComm::waitFor (const std::function<bool()>& condition, int timeoutMs)
     return MessageLoopWait::until (condition, timeoutMs);
 }
 
+std::function<bool()> TestComm::connectedAndIdle()
+{
+    // The state turns connected while the reply is still being handled; the
+    // request leaves the send slot only when it is done.
+    return [this] { return getDeviceDetectionState() == DeviceDetectionState::connected && ! isSendBusy(); };
+}
+
 bool TestComm::connectOverSerial (const juce::String& path, int timeoutMs)
 {
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
@@ -81,7 +88,7 @@ bool TestComm::connectOverSerial (const juce::String& path, int timeoutMs)
 
     setDeviceDetectionState (DeviceDetectionState::waitingForSystemInfo);
     queueRequestSystemInfo();
-    return waitFor ([this] { return getDeviceDetectionState() == DeviceDetectionState::connected; }, left());
+    return waitFor (connectedAndIdle(), left());
 }
 
 void TestComm::useTransport (NuvraComm& transport)
@@ -95,8 +102,7 @@ bool TestComm::connectOverCurrentTransport (int timeoutMs)
 {
     setDeviceDetectionState (DeviceDetectionState::waitingForSystemInfo);
     queueRequestSystemInfo();
-    return waitFor ([this] { return getDeviceDetectionState() == DeviceDetectionState::connected; },
-                    timeoutMs);
+    return waitFor (connectedAndIdle(), timeoutMs);
 }
 
 std::vector<std::vector<juce::uint8>> TestComm::getReplies() const

@@ -73,6 +73,7 @@ public:
 
 private:
     void clearPollFlagFor (juce::uint8 group, juce::uint16 parameter);
+    std::function<bool()> connectedAndIdle();
 
     mutable std::mutex repliesLock;
     std::vector<std::vector<juce::uint8>> replies;
