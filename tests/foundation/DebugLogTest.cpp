@@ -22,8 +22,9 @@ TEST (DebugLogTest, LineFormatPadsButNeverCuts)
         { 12345678901, 12345, "[12345678901]+12345 [t:MessageManager] (Pathfinder) -> message text" },
     };
     for (const auto& row : rows)
-        EXPECT_EQ (DebugLogging::formatLine (row.elapsed, row.delta, "MessageManager", "Pathfinder", "message text"),
-                   row.expected);
+        EXPECT_EQ (
+            DebugLogging::formatLine (row.elapsed, row.delta, "MessageManager", "Pathfinder", "message text"),
+            row.expected);
 }
 
 TEST (DebugLogTest, LinesCarryTheCallingThreadsName)
@@ -40,11 +41,14 @@ TEST (DebugLogTest, LinesCarryTheCallingThreadsName)
     ASSERT_TRUE (named.waitForThreadToExit (5000));
 
     juce::String nativeHandle;
-    std::thread native ([&] {
-        nativeHandle = juce::String::toHexString ((juce::int64) (juce::pointer_sized_uint) juce::Thread::getCurrentThreadId())
-                           .paddedLeft ('0', 8);
-        DebugLog ("Test", "from a native thread");
-    });
+    std::thread native (
+        [&]
+        {
+            nativeHandle = juce::String::toHexString (
+                               (juce::int64) (juce::pointer_sized_uint) juce::Thread::getCurrentThreadId())
+                               .paddedLeft ('0', 8);
+            DebugLog ("Test", "from a native thread");
+        });
     native.join();
 
     const juce::StringArray expected = {
@@ -79,7 +83,9 @@ TEST (DebugLogTest, LinesKeepTheirOrderAndDeltasAddUp)
     {
         EXPECT_TRUE (ours[i].endsWith ("(Order) -> " + juce::String (i)));
         const auto elapsed = ours[i].substring (1, ours[i].indexOfChar (']')).getLargeIntValue();
-        const auto delta = ours[i].fromFirstOccurrenceOf ("]+", false, false).upToFirstOccurrenceOf (" ", false, false)
+        const auto delta = ours[i]
+                               .fromFirstOccurrenceOf ("]+", false, false)
+                               .upToFirstOccurrenceOf (" ", false, false)
                                .getLargeIntValue();
         if (previousElapsed >= 0)
         {
@@ -95,8 +101,14 @@ TEST (DebugLogTest, SystemInfoListsItsItemsWithNotAvailableForEmptyValues)
     ASSERT_TRUE (info.endsWith ("\n"));
     auto lines = juce::StringArray::fromLines (info.trimEnd());
     ASSERT_EQ (lines.size(), 9);
-    const char* prefixes[] = { "Lumo 2 - v1.0.61 Log File", " OS: ", " Device Description: ", " Device Manufacturer: ",
-                               " CPU Vendor: ", " CPU Model: ", " CPU Speed: ", " Logical/Physicals CPUs: ",
+    const char* prefixes[] = { "Lumo 2 - v1.0.61 Log File",
+                               " OS: ",
+                               " Device Description: ",
+                               " Device Manufacturer: ",
+                               " CPU Vendor: ",
+                               " CPU Model: ",
+                               " CPU Speed: ",
+                               " Logical/Physicals CPUs: ",
                                " Memory: " };
     for (int i = 0; i < 9; ++i)
     {
@@ -133,12 +145,15 @@ juce::File crashLogFile (TemporaryHome& home)
     {
         // Another thread takes the logger's lock and never lets go.
         std::atomic<bool> held { false };
-        std::thread ([&held] {
-            NuvraLogger::getInstance().getLock().lock();
-            held = true;
-            for (;;)
-                std::this_thread::sleep_for (std::chrono::seconds (1));
-        }).detach();
+        std::thread (
+            [&held]
+            {
+                NuvraLogger::getInstance().getLock().lock();
+                held = true;
+                for (;;)
+                    std::this_thread::sleep_for (std::chrono::seconds (1));
+            })
+            .detach();
         while (! held)
             std::this_thread::yield();
     }
