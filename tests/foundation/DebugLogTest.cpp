@@ -95,6 +95,18 @@ TEST (DebugLogTest, LinesKeepTheirOrderAndDeltasAddUp)
     }
 }
 
+TEST (DebugLogTest, WithoutAnInstalledLoggerLinesGoToStandardErrorOnePerLine)
+{
+    ASSERT_EQ (juce::Logger::getCurrentLogger(), nullptr);
+    testing::internal::CaptureStderr();
+    DebugLog ("Test", "first to stderr");
+    DebugLog ("Test", "second to stderr");
+    ASSERT_TRUE (NuvraLogger::getInstance().waitUntilFlushed (5000));
+    const juce::String err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE (err.contains ("(Test) -> first to stderr\n[")) << err;
+    EXPECT_TRUE (err.contains ("(Test) -> second to stderr\n")) << err;
+}
+
 TEST (DebugLogTest, SystemInfoListsItsItemsWithNotAvailableForEmptyValues)
 {
     const auto info = DebugLogging::getSystemInfo ("Lumo 2", "1.0.61");
@@ -178,7 +190,13 @@ void expectCrashReport (bool holdLoggerLock)
     EXPECT_TRUE (text.contains ("\r\n")) << text;
     if (! holdLoggerLock)
     {
-        EXPECT_TRUE (text.contains ("(CrashTest) -> last words before the crash")) << text;
+        // The child's first line: its delta is its whole elapsed time.
+        const auto at = text.indexOf ("(CrashTest) -> last words before the crash");
+        ASSERT_GE (at, 0) << text;
+        const auto lineStart = text.substring (0, at).lastIndexOfChar ('\n') + 1;
+        const auto head = text.substring (lineStart, at);
+        EXPECT_EQ (head.substring (1, 11).getLargeIntValue(), head.substring (13, 17).getLargeIntValue())
+            << head;
     }
 }
 } // namespace
