@@ -120,3 +120,70 @@ TEST (LumoUserParams, SameNamedPropertyOnAChildCallsNothing)
     child.setProperty (LumoUserParams::MidiNoteOnVelMaxPropertyId, 5, nullptr);
     EXPECT_EQ (calls, 0);
 }
+
+TEST (LumoUserParams, EveryRowConvertsToItsCallbacksWidth)
+{
+    LumoUserParams params;
+    params.wrapOrCreate (juce::ValueTree());
+    params.valueTree.addListener (&params);
+    juce::StringArray heard;
+    auto rec = [&heard] (const char* name)
+    { return [&heard, name] (auto v) { heard.add (juce::String (name) + "=" + juce::String (v)); }; };
+#define HOOK(Name) params.on##Name = rec (#Name)
+    HOOK (GestureGyroMinRate);
+    HOOK (ImuMinTilt);
+    HOOK (ImuMaxTilt);
+    HOOK (ImuMinShakeMtrc);
+    HOOK (ImuMaxShakeMtrc);
+    HOOK (ImuMinMove);
+    HOOK (ImuMaxMove);
+    HOOK (ImuMinBump);
+    HOOK (ImuMaxBump);
+    HOOK (ImuBumpDurationMs);
+    HOOK (ImuMinShakeEvt);
+    HOOK (ImuMaxShakeEvt);
+    HOOK (ImuShakeEvtDurationMs);
+    HOOK (MidiNoteOnVelMax);
+    HOOK (MidiNoteOnVelMin);
+    HOOK (MidiNoteOffVelMax);
+    HOOK (MidiNoteOffVelMin);
+    HOOK (MidiPitchBendMin);
+    HOOK (MidiPitchBendMax);
+    HOOK (MidiPitchBendDeadband);
+    HOOK (ImuAdvLpfAccFc);
+    HOOK (ImuAdvLpfGyrFc);
+    HOOK (ImuAdvCfAccThresh);
+    HOOK (ImuAdvCfAccWeight);
+    HOOK (ImuAdvCfGyrBiasWeight);
+    HOOK (CapAdvPadFc);
+#undef HOOK
+
+    const juce::StringArray eightBit{ "midiNoteOnVelMax", "midiNoteOnVelMin", "midiNoteOffVelMax",
+                                      "midiNoteOffVelMin" };
+    const auto& table = LumoUserParams::getParameters();
+    for (size_t i = 0; i < table.size(); ++i)
+    {
+        const auto& row = table[i];
+        const int k = (int)i + 1;
+        juce::String expected;
+        switch (row.storedAs)
+        {
+        case LumoUserParams::StoredAs::Int64:
+            params.setValue ((juce::int64)0x100000000LL + k, row.id, true);
+            expected = juce::String (k);
+            break;
+        case LumoUserParams::StoredAs::Int:
+            params.setValue (0x10000 + 0x100 + k, row.id, true);
+            expected = juce::String (eightBit.contains (row.id.toString()) ? k : 0x100 + k);
+            break;
+        case LumoUserParams::StoredAs::Float:
+            params.setValue ((float)k + 0.5f, row.id, true);
+            expected = juce::String ((float)k + 0.5f);
+            break;
+        }
+        const auto name = row.id.toString();
+        ASSERT_EQ (heard.size(), 1) << name;
+        EXPECT_EQ (heard[0], name.substring (0, 1).toUpperCase() + name.substring (1) + "=" + expected);
+        heard.clear();
+    }
+}
