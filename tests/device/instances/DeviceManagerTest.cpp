@@ -32,11 +32,23 @@ struct RecordingDevice : PavonaDeviceInstance
         events.push_back ("init");
         PavonaDeviceInstance::init (p, r);
     }
-    void initAppData() override { events.push_back ("initAppData"); PavonaDeviceInstance::initAppData(); }
-    void initComms() override { events.push_back ("initComms"); PavonaDeviceInstance::initComms(); }
+    void initAppData() override
+    {
+        events.push_back ("initAppData");
+        PavonaDeviceInstance::initAppData();
+    }
+    void initComms() override
+    {
+        events.push_back ("initComms");
+        PavonaDeviceInstance::initComms();
+    }
     void initFwUpdater() override { events.push_back ("initFwUpdater"); }
     void initContent() override { events.push_back ("initContent"); }
-    void start() override { events.push_back ("start"); PavonaDeviceInstance::start(); }
+    void start() override
+    {
+        events.push_back ("start");
+        PavonaDeviceInstance::start();
+    }
     Events& events;
 };
 
@@ -79,10 +91,10 @@ struct DeviceManagerTest : ::testing::Test
     }
 
     Events events;
-    juce::ValueTree persistentRoot { "PersistentRoot" };
-    juce::ValueTree runtimeRoot { "RuntimeRoot" };
+    juce::ValueTree persistentRoot{ "PersistentRoot" };
+    juce::ValueTree runtimeRoot{ "RuntimeRoot" };
     UiInstance* readyUi = nullptr;
-    RecordingManager manager { events };
+    RecordingManager manager{ events };
 };
 } // namespace
 
@@ -101,11 +113,13 @@ TEST_F (DeviceManagerTest, StartUpBuildsTheTypeListTheDeviceTreesAndStartsTheDev
     const auto runtimeDevice = runtimeRoot.getChildWithName ("PavonaType");
     ASSERT_TRUE (persistentDevice.isValid());
     ASSERT_TRUE (runtimeDevice.isValid());
-    EXPECT_TRUE (persistentDevice.getChildWithName ("LumoAppProperties").isValid()) << "initAppData creates the settings";
-    EXPECT_EQ (events, (Events { "init", "initAppData", "initComms", "initFwUpdater", "initContent" }));
+    EXPECT_TRUE (persistentDevice.getChildWithName ("LumoAppProperties").isValid())
+        << "initAppData creates the settings";
+    EXPECT_EQ (events, (Events{ "init", "initAppData", "initComms", "initFwUpdater", "initContent" }));
     EXPECT_TRUE (manager.activeDevices.empty());
     ASSERT_EQ (manager.deviceInfos.size(), 1u);
-    EXPECT_EQ (log.count ("(BrenvikApplication) -> Instantiating UI and Device Instances for: PavonaType"), 1);
+    EXPECT_EQ (log.count ("(BrenvikApplication) -> Instantiating UI and Device Instances for: PavonaType"),
+               1);
 
     // start writes "enabled" into the connection record, heard by its other listeners.
     struct EnabledListener : juce::ValueTree::Listener
@@ -113,7 +127,7 @@ TEST_F (DeviceManagerTest, StartUpBuildsTheTypeListTheDeviceTreesAndStartsTheDev
         void valueTreePropertyChanged (juce::ValueTree& t, const juce::Identifier& id) override
         {
             if (id.toString() == "enabled")
-                heard.push_back ((bool) t[id]);
+                heard.push_back ((bool)t[id]);
         }
         std::vector<bool> heard;
     } listener;
@@ -123,8 +137,8 @@ TEST_F (DeviceManagerTest, StartUpBuildsTheTypeListTheDeviceTreesAndStartsTheDev
     events.clear();
 
     manager.startDevice ("PavonaType");
-    EXPECT_EQ (events, (Events { "start", "ui initDerived", "ready PavonaType" }));
-    EXPECT_TRUE ((bool) comm["enabled"]);
+    EXPECT_EQ (events, (Events{ "start", "ui initDerived", "ready PavonaType" }));
+    EXPECT_TRUE ((bool)comm["enabled"]);
     ASSERT_EQ (manager.activeDevices.size(), 1u);
     EXPECT_EQ (manager.activeDevices[0], manager.deviceInfos[0].get());
     ASSERT_NE (readyUi, nullptr);
@@ -133,8 +147,8 @@ TEST_F (DeviceManagerTest, StartUpBuildsTheTypeListTheDeviceTreesAndStartsTheDev
     EXPECT_EQ (readyUi->runtimeRoot.valueTree, runtimeRoot);
 
     manager.deviceInfos[0]->deviceInstance->stop();
-    EXPECT_FALSE ((bool) comm["enabled"]);
-    EXPECT_EQ (listener.heard, (std::vector<bool> { true, false }));
+    EXPECT_FALSE ((bool)comm["enabled"]);
+    EXPECT_EQ (listener.heard, (std::vector<bool>{ true, false }));
     comm.removeListener (&listener);
 
     // Starting again keeps exactly one active entry.
@@ -163,7 +177,7 @@ TEST_F (DeviceManagerTest, ExistingDeviceTreesAreReusedAndTheFirstOfTwoWins)
     auto& device = *manager.deviceInfos[0]->deviceInstance;
     EXPECT_EQ (device.persistentDeviceTree, saved);
     EXPECT_EQ (device.runtimeDeviceTree, runtimeFirst);
-    EXPECT_EQ ((int) saved["kept"], 42);
+    EXPECT_EQ ((int)saved["kept"], 42);
     EXPECT_EQ (saved.getNumChildren(), 1) << "the saved settings are kept, not doubled";
     EXPECT_EQ (saved.getChild (0)["CommType"].toString(), "MidiCommType");
     ASSERT_NE (readyUi, nullptr);
@@ -205,7 +219,7 @@ TEST_F (DeviceManagerTest, DeviceWithoutUiFlavourSkipsContentAndReadyCall)
 {
     manager.uiInstanceFactory = [] (const juce::Identifier&) { return std::unique_ptr<UiInstance>(); };
     manager.initDeviceList ({ "PavonaType" });
-    EXPECT_EQ (events, (Events { "init", "initAppData", "initComms", "initFwUpdater" }));
+    EXPECT_EQ (events, (Events{ "init", "initAppData", "initComms", "initFwUpdater" }));
     manager.startDevice ("PavonaType");
     EXPECT_EQ (readyUi, nullptr);
     EXPECT_EQ (manager.activeDevices.size(), 1u);
@@ -229,7 +243,7 @@ TEST_F (DeviceManagerTest, EntriesDieLastFirstWithTheFlavourBeforeItsDevice)
         local.initDeviceList ({ "PavonaType", "PavonaType" });
         events.clear();
     }
-    EXPECT_EQ (events, (Events { "ui destroyed", "device destroyed", "ui destroyed", "device destroyed" }));
+    EXPECT_EQ (events, (Events{ "ui destroyed", "device destroyed", "ui destroyed", "device destroyed" }));
 }
 
 TEST (DeviceInstanceTest, BuildersAndIdsOfBothGenerations)

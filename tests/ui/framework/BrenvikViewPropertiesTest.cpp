@@ -13,14 +13,16 @@ struct ListeningProps
     {
         props.valueTree.addListener (&props);
         props.onViewName = [this] (const juce::String& v) { fired.add ("ViewName=" + v); };
-        props.onNavigateOut = [this] (NavigateOutProperty::Id v) { fired.add ("NavigateOut=" + juce::String ((int) v)); };
+        props.onNavigateOut = [this] (NavigateOutProperty::Id v)
+        { fired.add ("NavigateOut=" + juce::String ((int)v)); };
         props.onNavigateOutFromCancel = [this] (NavigateOutProperty::Id v)
-        { fired.add ("NavigateOutFromCancel=" + juce::String ((int) v)); };
-        props.onTransition = [this] (TransitionProperty::Id v) { fired.add ("Transition=" + juce::String ((int) v)); };
-        props.onTransparent = [this] (bool v) { fired.add ("Transparent=" + juce::String ((int) v)); };
-        props.onHome = [this] (bool v) { fired.add ("Home=" + juce::String ((int) v)); };
+        { fired.add ("NavigateOutFromCancel=" + juce::String ((int)v)); };
+        props.onTransition = [this] (TransitionProperty::Id v)
+        { fired.add ("Transition=" + juce::String ((int)v)); };
+        props.onTransparent = [this] (bool v) { fired.add ("Transparent=" + juce::String ((int)v)); };
+        props.onHome = [this] (bool v) { fired.add ("Home=" + juce::String ((int)v)); };
         props.onUuid = [this] (const juce::Uuid& v) { fired.add ("Uuid=" + v.toString()); };
-        props.onMode = [this] (LumoMode::ModeId v) { fired.add ("Mode=" + juce::String ((int) v)); };
+        props.onMode = [this] (LumoMode::ModeId v) { fired.add ("Mode=" + juce::String ((int)v)); };
     }
     ~ListeningProps() { props.valueTree.removeListener (&props); }
 
@@ -39,15 +41,15 @@ TEST (BrenvikViewPropertiesTest, FreshDescriptionHoldsTheDefaultsAndTheName)
     EXPECT_EQ (t["ViewName"].toString(), "PRESETS");
     EXPECT_EQ (t["NavigateOut"].toString(), "goBackOnce");
     EXPECT_EQ (t["Transition"].toString(), "easeLeft");
-    EXPECT_TRUE (t["Transparent"].isBool() && ! (bool) t["Transparent"]);
-    EXPECT_TRUE (t["Home"].isBool() && ! (bool) t["Home"]);
+    EXPECT_TRUE (t["Transparent"].isBool() && !(bool)t["Transparent"]);
+    EXPECT_TRUE (t["Home"].isBool() && !(bool)t["Home"]);
     EXPECT_EQ (t["referenceType"].toString(), "");
     for (auto absent : { "Uuid", "Mode", "NavigateOutFromCancel" })
         EXPECT_FALSE (t.hasProperty (absent)) << absent;
 
     const Props dialog ("Ok/Cancel Dialog", TransitionProperty::easeBottom, false);
     EXPECT_EQ (dialog.valueTree["Transition"].toString(), "easeBottom");
-    EXPECT_FALSE ((bool) dialog.valueTree["Transparent"]);
+    EXPECT_FALSE ((bool)dialog.valueTree["Transparent"]);
     EXPECT_EQ (dialog.valueTree.getNumProperties(), 6);
 }
 
@@ -76,9 +78,9 @@ TEST (BrenvikViewPropertiesTest, StoredTextsReadBackAsEnumerations)
         SCOPED_TRACE (juce::String (c.property) + " = " + c.stored.toString());
         Props p ("X");
         p.valueTree.setProperty (c.property, c.stored, nullptr);
-        EXPECT_EQ ((int) p.getTransition(), c.transition);
-        EXPECT_EQ ((int) p.getNavigateOut(), c.navigateOut);
-        EXPECT_EQ ((int) p.getNavigateOutFromCancel(), c.navigateOutFromCancel);
+        EXPECT_EQ ((int)p.getTransition(), c.transition);
+        EXPECT_EQ ((int)p.getNavigateOut(), c.navigateOut);
+        EXPECT_EQ ((int)p.getNavigateOutFromCancel(), c.navigateOutFromCancel);
     }
 
     // A tree made by hand without defaults.
@@ -105,8 +107,8 @@ TEST (BrenvikViewPropertiesTest, MappersRoundTripEveryValueAndStayInsideTheirTab
     ASSERT_EQ (t.size(), 5);
     for (int i = 0; i < 5; ++i)
     {
-        EXPECT_EQ (t.toString ((TransitionProperty::Id) i), transitions[i]);
-        EXPECT_EQ ((int) t.fromString (transitions[i]), i);
+        EXPECT_EQ (t.toString ((TransitionProperty::Id)i), transitions[i]);
+        EXPECT_EQ ((int)t.fromString (transitions[i]), i);
     }
 
     const auto& n = Props::navigateOutMapper;
@@ -114,23 +116,23 @@ TEST (BrenvikViewPropertiesTest, MappersRoundTripEveryValueAndStayInsideTheirTab
     ASSERT_EQ (n.size(), 3);
     for (int i = 0; i < 3; ++i)
     {
-        EXPECT_EQ (n.toString ((NavigateOutProperty::Id) i), rules[i]);
-        EXPECT_EQ ((int) n.fromString (rules[i]), i);
+        EXPECT_EQ (n.toString ((NavigateOutProperty::Id)i), rules[i]);
+        EXPECT_EQ ((int)n.fromString (rules[i]), i);
     }
 
     // Out of range: the text of value 0, never a read past the table.
     for (int bad : { -1, 3, 5, 1000 })
-        EXPECT_EQ (n.toString ((NavigateOutProperty::Id) bad), "goBackOnce") << bad;
-    EXPECT_EQ (t.toString ((TransitionProperty::Id) 5), "noTransition");
+        EXPECT_EQ (n.toString ((NavigateOutProperty::Id)bad), "goBackOnce") << bad;
+    EXPECT_EQ (t.toString ((TransitionProperty::Id)5), "noTransition");
     const EnumStringMapper<TransitionProperty::Id> empty ({});
     EXPECT_EQ (empty.toString (TransitionProperty::fade), "");
     EXPECT_EQ (empty.fromString ("fade"), TransitionProperty::noTransition);
 
     // Setters refuse values outside their enumeration.
     Props p ("X");
-    p.setTransition ((TransitionProperty::Id) 9, true);
-    p.setNavigateOut ((NavigateOutProperty::Id) -2, true);
-    p.setNavigateOutFromCancel ((NavigateOutProperty::Id) 3, true);
+    p.setTransition ((TransitionProperty::Id)9, true);
+    p.setNavigateOut ((NavigateOutProperty::Id)-2, true);
+    p.setNavigateOutFromCancel ((NavigateOutProperty::Id)3, true);
     EXPECT_EQ (p.valueTree["Transition"].toString(), "easeLeft");
     EXPECT_EQ (p.valueTree["NavigateOut"].toString(), "goBackOnce");
     EXPECT_FALSE (p.valueTree.hasProperty ("NavigateOutFromCancel"));
@@ -144,13 +146,13 @@ TEST (BrenvikViewPropertiesTest, ModeIsStoredAsThePartsLongName)
         const char* text;
         int readBack;
     };
-    const Case cases[] = { { -1, "Invalid", -1 }, { 0, "Drums", 0 }, { 2, "Chords", 2 },
+    const Case cases[] = { { -1, "Invalid", -1 }, { 0, "Drums", 0 },    { 2, "Chords", 2 },
                            { 4, "Mixer", 4 },     { 7, "Invalid", -1 }, { -5, "Invalid", -1 } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.mode);
         ListeningProps l (Props ("X").valueTree);
-        l.props.setMode ((LumoMode::ModeId) c.mode, true);
+        l.props.setMode ((LumoMode::ModeId)c.mode, true);
         EXPECT_EQ (l.props.valueTree["Mode"].toString(), c.text);
         ASSERT_EQ (l.fired.size(), 1);
         EXPECT_EQ (l.fired[0], "Mode=" + juce::String (c.readBack));

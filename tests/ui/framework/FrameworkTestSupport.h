@@ -65,8 +65,8 @@ private:
 /** Pumps the message loop until the condition holds or the time is up. */
 inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! condition())
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+    while (!condition())
     {
         if (juce::Time::getMillisecondCounter() > end)
             return false;
@@ -112,8 +112,8 @@ public:
 class TestDialog : public TestView, public BrenvikDialogLayers
 {
 public:
-    TestDialog (const juce::ValueTree& props, const juce::ValueTree& persistent, const juce::ValueTree& runtime,
-                std::shared_ptr<ViewRecord> r)
+    TestDialog (const juce::ValueTree& props, const juce::ValueTree& persistent,
+                const juce::ValueTree& runtime, std::shared_ptr<ViewRecord> r)
         : TestView (props, persistent, runtime, std::move (r), true)
     {
         addAndMakeVisible (backdrop);
@@ -147,22 +147,24 @@ struct ControllerFixture
 
     void registerPlain (const juce::String& name, bool mayGoBack)
     {
-        controller.registerView (name, [this, name, mayGoBack] (auto& p, auto& pt, auto& rt)
-        {
-            auto r = std::make_shared<ViewRecord>();
-            records[name].push_back (r);
-            return std::make_unique<TestView> (p, pt, rt, r, mayGoBack);
-        });
+        controller.registerView (name,
+                                 [this, name, mayGoBack] (auto& p, auto& pt, auto& rt)
+                                 {
+                                     auto r = std::make_shared<ViewRecord>();
+                                     records[name].push_back (r);
+                                     return std::make_unique<TestView> (p, pt, rt, r, mayGoBack);
+                                 });
     }
 
     void registerDialog (const juce::String& name)
     {
-        controller.registerView (name, [this, name] (auto& p, auto& pt, auto& rt)
-        {
-            auto r = std::make_shared<ViewRecord>();
-            records[name].push_back (r);
-            return std::make_unique<TestDialog> (p, pt, rt, r);
-        });
+        controller.registerView (name,
+                                 [this, name] (auto& p, auto& pt, auto& rt)
+                                 {
+                                     auto r = std::make_shared<ViewRecord>();
+                                     records[name].push_back (r);
+                                     return std::make_unique<TestDialog> (p, pt, rt, r);
+                                 });
     }
 
     void open (const juce::String& name, TransitionProperty::Id transition, bool transparent = false)
@@ -191,7 +193,7 @@ struct ControllerFixture
         return names;
     }
 
-    BrenvikView* view (int index) const { return controller.getViewStack()[(size_t) index].get(); }
+    BrenvikView* view (int index) const { return controller.getViewStack()[(size_t)index].get(); }
     TestDialog* dialog (int index) const { return dynamic_cast<TestDialog*> (view (index)); }
 
     std::shared_ptr<ViewRecord> last (const juce::String& name) { return records[name].back(); }

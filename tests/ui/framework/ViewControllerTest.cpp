@@ -10,6 +10,7 @@ namespace
 {
 struct ViewControllerTest : ::testing::Test, ControllerFixture
 {
+    Animator& animator() { return controller.getAnimator(); }
 };
 } // namespace
 
@@ -60,8 +61,8 @@ TEST_F (ViewControllerTest, HomeAndLockedViewsBecomeTheOnlyViewOnTheStack)
     };
     const Case cases[] = {
         { "navigateHome", [] (ControllerFixture& f) { f.controller.navigateHome ("D"); }, "D" },
-        { "view that cannot go back", [] (ControllerFixture& f) { f.open ("Locked", TransitionProperty::easeLeft); },
-          "Locked" },
+        { "view that cannot go back",
+          [] (ControllerFixture& f) { f.open ("Locked", TransitionProperty::easeLeft); }, "Locked" },
         { "home flag with a slide",
           [] (ControllerFixture& f)
           {
@@ -102,8 +103,9 @@ TEST_F (ViewControllerTest, RefusedGoBackChangesNothingAndLogsNothing)
         using TestView::TestView;
         bool shouldIgnoreGoBackInputEvent() override { return true; }
     };
-    controller.registerView ("Ignoring", [] (auto& p, auto& pt, auto& rt)
-    { return std::make_unique<IgnoringView> (p, pt, rt, std::make_shared<ViewRecord>(), true); });
+    controller.registerView (
+        "Ignoring", [] (auto& p, auto& pt, auto& rt)
+        { return std::make_unique<IgnoringView> (p, pt, rt, std::make_shared<ViewRecord>(), true); });
 
     LogCapture log;
 
@@ -147,7 +149,8 @@ TEST_F (ViewControllerTest, UnknownViewNameIsLoggedAndLeavesTheStackAlone)
     EXPECT_FALSE (controller.isViewRegistered ("Nowhere"));
     EXPECT_FALSE (controller.getAnimator().isAnimating());
     EXPECT_EQ (controller.getNumChildComponents(), 1);
-    EXPECT_EQ (log.count ("(ViewController.cpp) -> ERROR --- no view registered under the name \"Nowhere\""), 1);
+    EXPECT_EQ (log.count ("(ViewController.cpp) -> ERROR --- no view registered under the name \"Nowhere\""),
+               1);
 }
 
 TEST_F (ViewControllerTest, NavigationIsLoggedAndALaterFactoryReplacesAnEarlierOne)
@@ -160,11 +163,13 @@ TEST_F (ViewControllerTest, NavigationIsLoggedAndALaterFactoryReplacesAnEarlierO
     EXPECT_EQ (log.count ("(ViewController.cpp) -> going back from B"), 1);
 
     bool secondKindBuilt = false;
-    controller.registerView ("B", [&] (auto& p, auto& pt, auto& rt)
-    {
-        secondKindBuilt = true;
-        return std::make_unique<TestView> (p, pt, rt, std::make_shared<ViewRecord>(), true);
-    });
+    controller.registerView ("B",
+                             [&] (auto& p, auto& pt, auto& rt)
+                             {
+                                 secondKindBuilt = true;
+                                 return std::make_unique<TestView> (p, pt, rt, std::make_shared<ViewRecord>(),
+                                                                    true);
+                             });
     const auto earlierBuilds = records["B"].size();
     open ("B", TransitionProperty::noTransition);
     EXPECT_TRUE (secondKindBuilt);
@@ -174,11 +179,13 @@ TEST_F (ViewControllerTest, NavigationIsLoggedAndALaterFactoryReplacesAnEarlierO
 TEST_F (ViewControllerTest, ViewNavigatesThroughItsEnclosingController)
 {
     juce::ValueTree received;
-    controller.registerView ("Hardware Settings", [&] (auto& p, auto& pt, auto& rt)
-    {
-        received = p;
-        return std::make_unique<TestView> (p, pt, rt, std::make_shared<ViewRecord>(), true);
-    });
+    controller.registerView ("Hardware Settings",
+                             [&] (auto& p, auto& pt, auto& rt)
+                             {
+                                 received = p;
+                                 return std::make_unique<TestView> (p, pt, rt, std::make_shared<ViewRecord>(),
+                                                                    true);
+                             });
 
     controller.navigateHome ("A");
     view (0)->navigateTo ("Hardware Settings", TransitionProperty::easeBottom);
@@ -193,7 +200,8 @@ TEST_F (ViewControllerTest, ViewNavigatesThroughItsEnclosingController)
     EXPECT_EQ (stackNames(), juce::StringArray ({ "A", "Hardware Settings" }));
 
     // The same view object knows no controller once it is detached.
-    TestView orphan (BrenvikViewProperties ("Orphan").valueTree, {}, {}, std::make_shared<ViewRecord>(), true);
+    TestView orphan (BrenvikViewProperties ("Orphan").valueTree, {}, {}, std::make_shared<ViewRecord>(),
+                     true);
     LogCapture log;
     orphan.navigateTo ("B", TransitionProperty::easeLeft, true);
     EXPECT_EQ (log.count ("is not inside a view controller"), 1);
@@ -271,7 +279,32 @@ TEST_F (ViewControllerTest, ViewsInheritTheDarkHouseLookAndFeel)
     ASSERT_NE (lf, nullptr);
     EXPECT_EQ (lf, &controller.getBrenvikLookAndFeel());
     EXPECT_EQ (lf->colourMode, 1);
-    EXPECT_EQ (lf->getCurrentColourScheme().getUIColour (juce::LookAndFeel_V4::ColourScheme::windowBackground),
-               juce::LookAndFeel_V4::getDarkColourScheme().getUIColour (
-                   juce::LookAndFeel_V4::ColourScheme::windowBackground));
+    EXPECT_EQ (
+        lf->getCurrentColourScheme().getUIColour (juce::LookAndFeel_V4::ColourScheme::windowBackground),
+        juce::LookAndFeel_V4::getDarkColourScheme().getUIColour (
+            juce::LookAndFeel_V4::ColourScheme::windowBackground));
+}
+
+TEST_F (ViewControllerTest, ViewThatWentBackLeavesTheStackEvenWhenAnotherWasPushedMeanwhile)
+{
+    controller.navigateHome ("A");
+    open ("B", TransitionProperty::easeLeft);
+    finishTransitions();
+
+    controller.goBack (false);
+    animator().stepFrame();
+    open ("C", TransitionProperty::easeRight); // B's exit jumps to its end
+    EXPECT_EQ (stackNames(), juce::StringArray ({ "A", "B", "C" }));
+
+    finishTransitions();
+    EXPECT_EQ (stackNames(), juce::StringArray ({ "A", "C" }));
+    EXPECT_TRUE (last ("B")->deleted);
+    EXPECT_EQ (controller.getNumChildComponents(), 2);
+    EXPECT_EQ (controller.getTopView()->viewProperties.getViewName(), "C");
+    EXPECT_TRUE (controller.getTopView()->isVisible());
+
+    controller.goBack (false);
+    finishTransitions();
+    EXPECT_EQ (stackNames(), juce::StringArray ({ "A" }));
+    EXPECT_TRUE (view (0)->isVisible());
 }

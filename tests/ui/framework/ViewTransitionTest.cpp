@@ -70,8 +70,8 @@ TEST_F (ViewTransitionTest, SlideOutAcceleratesFromOnePercentOfTheDistance)
     ASSERT_GE (xs.size(), 5u);
     EXPECT_EQ (xs[0], 0);
     EXPECT_EQ (xs[1], 8);
-    EXPECT_EQ (xs[2], 19);  // 19.88
-    EXPECT_EQ (xs[3], 37);  // 37.43
+    EXPECT_EQ (xs[2], 19); // 19.88
+    EXPECT_EQ (xs[3], 37); // 37.43
     EXPECT_EQ (xs.back(), width);
     EXPECT_EQ (stackNames(), juce::StringArray ({ "A" }));
 }
@@ -224,5 +224,5 @@ TEST_F (ViewTransitionTest, FramesRunOnTheTimerAtThirtyPerSecond)
     const auto elapsed = juce::Time::getMillisecondCounterHiRes() - started;
     // 19 frames at 30 per second take at least about 0.6 s on any machine.
     EXPECT_GT (elapsed, 500.0);
-    EXPECT_TRUE (pumpUntil ([&] { return ! controller.getAnimator().isFrameTimerRunning(); }));
+    EXPECT_TRUE (pumpUntil ([&] { return !controller.getAnimator().isFrameTimerRunning(); }));
 }
