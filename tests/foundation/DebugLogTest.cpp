@@ -29,7 +29,7 @@ TEST (DebugLogTest, LineFormatPadsButNeverCuts)
 
 TEST (DebugLogTest, LinesCarryTheCallingThreadsName)
 {
-    LogCapture log;
+    foundationtest::LogCapture log;
     DebugLog ("Test", "from the message thread");
 
     struct NamedThread : public juce::Thread
@@ -68,7 +68,7 @@ TEST (DebugLogTest, LinesCarryTheCallingThreadsName)
 
 TEST (DebugLogTest, LinesKeepTheirOrderAndDeltasAddUp)
 {
-    LogCapture log;
+    foundationtest::LogCapture log;
     for (int i = 0; i < 50; ++i)
         DebugLog ("Order", juce::String (i));
 

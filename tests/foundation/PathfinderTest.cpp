@@ -89,7 +89,7 @@ TEST (PathfinderTest, TempPresetIsCreatedOnceAndKeepsItsContent)
 TEST (PathfinderTest, NamesThatLeaveTheirFolderAreRefused)
 {
     TemporaryHome home;
-    LogCapture log;
+    foundationtest::LogCapture log;
     Pathfinder user (Pathfinder::userDocuments, "Common");
     const auto outside = home.getFolder().getChildFile ("outside");
 
@@ -109,7 +109,7 @@ TEST (PathfinderTest, NamesThatLeaveTheirFolderAreRefused)
 TEST (PathfinderTest, AFileWhereAFolderBelongsIsLoggedAndTheFileReturned)
 {
     TemporaryHome home;
-    LogCapture log;
+    foundationtest::LogCapture log;
     Pathfinder user (Pathfinder::userDocuments, "Common");
     ASSERT_TRUE (user.getFolder().getChildFile ("Songs").replaceWithText ("not a folder"));
 

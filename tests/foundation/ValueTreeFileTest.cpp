@@ -143,7 +143,7 @@ TEST_F (TreeFileFixture, CorruptedFileIsLoggedKeptAsideAndReplacedAtTheNextChang
 {
     ASSERT_TRUE (file.replaceWithText ("<PersistentRoot broken"));
     tree.setProperty ("default", 1, nullptr);
-    LogCapture log;
+    foundationtest::LogCapture log;
     attach();
 
     EXPECT_TRUE (
