@@ -1,34 +1,8 @@
 #include "content/records/MusicalNotes.h"
 
-namespace
-{
-// Reads a decimal integer the way note lists and interval numbers are written:
-// leading white space and one sign, then digits up to the first other character.
-int readLeadingInt (const juce::String& text)
-{
-    auto p = text.getCharPointer();
-    while (! p.isEmpty() && juce::CharacterFunctions::isWhitespace (*p))
-        ++p;
+#include "content/records/DecimalText.h"
 
-    bool negative = false;
-    if (*p == '-' || *p == '+')
-    {
-        negative = (*p == '-');
-        ++p;
-    }
-
-    juce::int64 value = 0;
-    while (! p.isEmpty() && juce::CharacterFunctions::isDigit (*p))
-    {
-        value = value * 10 + (*p - '0');
-        if (value > std::numeric_limits<int>::max())
-            value = std::numeric_limits<int>::max();
-        ++p;
-    }
-
-    return (int) (negative ? -value : value);
-}
-} // namespace
+#include <limits>
 
 const juce::Array<juce::String>& MusicalNotes::getNotes()
 {
@@ -117,7 +91,7 @@ std::pair<MusicalNotes::Interval::Quality, int> MusicalNotes::Interval::splitSho
 {
     const auto qualityIndex = getQualityShortNames().indexOf (name.substring (0, 1));
     const auto quality = (Quality) (qualityIndex < 0 || name.isEmpty() ? noQuality : qualityIndex);
-    return { quality, readLeadingInt (name.substring (1)) };
+    return { quality, DecimalText::readLeadingInt (name.substring (1)) };
 }
 
 MusicalNotes::Interval::Interval (const juce::String& name)
