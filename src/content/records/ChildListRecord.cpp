@@ -1,8 +1,6 @@
 #include "content/records/ChildListRecord.h"
 
-ChildListRecord::ChildListRecord (const juce::Identifier& t) : ValueTreeWrapper (t)
-{
-}
+ChildListRecord::ChildListRecord (const juce::Identifier& t) : ValueTreeWrapper (t) {}
 
 void ChildListRecord::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
 {

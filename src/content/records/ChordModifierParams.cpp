@@ -1,8 +1,6 @@
 #include "content/records/ChordModifierParams.h"
 
-ChordModifierParams::ChordModifierParams() : ValueTreeWrapper (ChordParamsId)
-{
-}
+ChordModifierParams::ChordModifierParams() : ValueTreeWrapper (ChordParamsId) {}
 
 void ChordModifierParams::initValueTree()
 {

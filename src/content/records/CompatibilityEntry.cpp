@@ -1,8 +1,6 @@
 #include "content/records/CompatibilityEntry.h"
 
-CompatibilityEntry::CompatibilityEntry() : ValueTreeWrapper (CompatibilityEntryId)
-{
-}
+CompatibilityEntry::CompatibilityEntry() : ValueTreeWrapper (CompatibilityEntryId) {}
 
 juce::ValueTree CompatibilityEntry::create (int majorVersion, int minorVersion)
 {

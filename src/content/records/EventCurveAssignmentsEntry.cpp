@@ -2,13 +2,11 @@
 
 #include "content/records/Base64Block.h"
 
-EventCurveAssignmentsEntry::EventCurveAssignmentsEntry() : ValueTreeWrapper (EventCurveAssignmentsId)
-{
-}
+EventCurveAssignmentsEntry::EventCurveAssignmentsEntry() : ValueTreeWrapper (EventCurveAssignmentsId) {}
 
 juce::String EventCurveAssignmentsEntry::getDefaultAssignmentsString()
 {
-    juce::MemoryBlock block ((size_t) numSlots);
+    juce::MemoryBlock block ((size_t)numSlots);
     block.fillWith (1);
     return Base64Block::encode (block);
 }

@@ -12,9 +12,9 @@ class EventCurveAssignmentsEntry : public ValueTreeWrapper
 public:
     EventCurveAssignmentsEntry();
 
-    inline static const juce::Identifier EventCurveAssignmentsId { "EventCurveAssignmentsEntry" };
-    inline static const juce::Identifier EventCurveAssignmentsNamePropertyId { "name" };
-    inline static const juce::Identifier EventCurveAssignmentsDataPropertyId { "curveAssignmentsData" };
+    inline static const juce::Identifier EventCurveAssignmentsId{ "EventCurveAssignmentsEntry" };
+    inline static const juce::Identifier EventCurveAssignmentsNamePropertyId{ "name" };
+    inline static const juce::Identifier EventCurveAssignmentsDataPropertyId{ "curveAssignmentsData" };
 
     static constexpr int numSlots = 14;
 

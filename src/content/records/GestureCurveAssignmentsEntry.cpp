@@ -2,13 +2,11 @@
 
 #include "content/records/Base64Block.h"
 
-GestureCurveAssignmentsEntry::GestureCurveAssignmentsEntry() : ValueTreeWrapper (GestureCurveAssignmentsId)
-{
-}
+GestureCurveAssignmentsEntry::GestureCurveAssignmentsEntry() : ValueTreeWrapper (GestureCurveAssignmentsId) {}
 
 juce::String GestureCurveAssignmentsEntry::getDefaultAssignmentsString()
 {
-    juce::MemoryBlock block ((size_t) numSlots);
+    juce::MemoryBlock block ((size_t)numSlots);
     block.fillWith (1);
     return Base64Block::encode (block);
 }

@@ -12,9 +12,9 @@ class GestureCurveAssignmentsEntry : public ValueTreeWrapper
 public:
     GestureCurveAssignmentsEntry();
 
-    inline static const juce::Identifier GestureCurveAssignmentsId { "GestureCurveAssignmentsEntry" };
-    inline static const juce::Identifier GestureCurveAssignmentsNamePropertyId { "name" };
-    inline static const juce::Identifier GestureCurveAssignmentsDataPropertyId { "curveAssignmentsData" };
+    inline static const juce::Identifier GestureCurveAssignmentsId{ "GestureCurveAssignmentsEntry" };
+    inline static const juce::Identifier GestureCurveAssignmentsNamePropertyId{ "name" };
+    inline static const juce::Identifier GestureCurveAssignmentsDataPropertyId{ "curveAssignmentsData" };
 
     static constexpr int numSlots = 47;
 

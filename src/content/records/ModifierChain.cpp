@@ -2,9 +2,7 @@
 
 #include "content/records/CompatibilityEntry.h"
 
-ModifierChain::ModifierChain() : ChildListRecord (ModifierChainId)
-{
-}
+ModifierChain::ModifierChain() : ChildListRecord (ModifierChainId) {}
 
 void ModifierChain::initValueTree()
 {

@@ -1,14 +1,6 @@
 #include "content/records/ModifierEntry.h"
 
-const juce::String ModifierEntry::defaultPartModifierString {
-    "AgAAAAAAAAAAAAABAAAAAAAAAAAAAAABCAAAAAAEAAAAAAAAAAAAAAEAAAABACAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
-    "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
-    "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA="
-};
-
-ModifierEntry::ModifierEntry() : ValueTreeWrapper (ModifierId)
-{
-}
+ModifierEntry::ModifierEntry() : ValueTreeWrapper (ModifierId) {}
 
 void ModifierEntry::setModifierData (const juce::String& value, bool)
 {
@@ -35,7 +27,7 @@ void ModifierEntry::valueTreePropertyChanged (juce::ValueTree&, const juce::Iden
     auto callInt = [&] (const std::function<void (int)>& callback)
     {
         if (callback)
-            callback ((int) valueTree.getProperty (id));
+            callback ((int)valueTree.getProperty (id));
     };
 
     if (id == ModifierDataPropertyId)

@@ -1,8 +1,6 @@
 #include "content/records/ModifierList.h"
 
-ModifierList::ModifierList() : ChildListRecord (ModifierListId)
-{
-}
+ModifierList::ModifierList() : ChildListRecord (ModifierListId) {}
 
 void ModifierList::forEachModifier (const std::function<bool (juce::ValueTree)>& visitor)
 {
@@ -10,7 +8,7 @@ void ModifierList::forEachModifier (const std::function<bool (juce::ValueTree)>&
     for (int i = 0; i < numChildren; ++i)
     {
         const auto child = i < valueTree.getNumChildren() ? valueTree.getChild (i) : juce::ValueTree();
-        if (! visitor || ! visitor (child))
+        if (!visitor || !visitor (child))
             return;
     }
 }

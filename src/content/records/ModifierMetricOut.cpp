@@ -1,15 +1,13 @@
 #include "content/records/ModifierMetricOut.h"
 
-ModifierMetricOut::ModifierMetricOut() : ValueTreeWrapper (MetricOutId)
-{
-}
+ModifierMetricOut::ModifierMetricOut() : ValueTreeWrapper (MetricOutId) {}
 
 void ModifierMetricOut::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& id)
 {
     if (id == IndexId)
     {
         if (onIndex)
-            onIndex ((int) valueTree.getProperty (id));
+            onIndex ((int)valueTree.getProperty (id));
         return;
     }
 

@@ -1,8 +1,6 @@
 #include "content/records/ModifierMetricSource.h"
 
-ModifierMetricSource::ModifierMetricSource() : ValueTreeWrapper (MetricSourceId)
-{
-}
+ModifierMetricSource::ModifierMetricSource() : ValueTreeWrapper (MetricSourceId) {}
 
 void ModifierMetricSource::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& id)
 {

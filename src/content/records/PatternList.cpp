@@ -2,9 +2,7 @@
 
 #include "content/records/PatternEntry.h"
 
-PatternList::PatternList() : ChildListRecord (PatternListId)
-{
-}
+PatternList::PatternList() : ChildListRecord (PatternListId) {}
 
 void PatternList::initValueTree()
 {

@@ -1,8 +1,6 @@
 #include "content/records/SeekerEntry.h"
 
-SeekerEntry::SeekerEntry() : ValueTreeWrapper (SeekerId)
-{
-}
+SeekerEntry::SeekerEntry() : ValueTreeWrapper (SeekerId) {}
 
 void SeekerEntry::setSeekerData (const juce::String& value, bool)
 {

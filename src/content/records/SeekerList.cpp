@@ -3,9 +3,7 @@
 #include "content/records/CompatibilityEntry.h"
 #include "content/records/SeekerEntry.h"
 
-SeekerList::SeekerList() : ChildListRecord (SeekerListId)
-{
-}
+SeekerList::SeekerList() : ChildListRecord (SeekerListId) {}
 
 void SeekerList::forEachSeeker (const std::function<bool (juce::ValueTree)>& visitor)
 {

@@ -4,15 +4,13 @@
 #include "content/records/TuningList.h"
 #include "foundation/ValueTreeHelpers.h"
 
-TuningLibrary::TuningLibrary() : ChildListRecord (TuningLibraryId)
-{
-}
+TuningLibrary::TuningLibrary() : ChildListRecord (TuningLibraryId) {}
 
 void TuningLibrary::import (const juce::ValueTree& tree)
 {
     TuningLibrary source;
     source.wrap (tree);
-    if (! tree.isValid())
+    if (!tree.isValid())
         return;
 
     // Counted once, so importing a library into itself cannot run forever.
@@ -23,7 +21,7 @@ void TuningLibrary::import (const juce::ValueTree& tree)
         const auto copy = node.getChild (i).createCopy();
         TuningList list;
         list.wrap (copy);
-        if (! list.isBound())
+        if (!list.isBound())
             continue;
 
         // A list found inside another node must leave that node before it joins the library.
@@ -37,15 +35,18 @@ void TuningLibrary::import (const juce::ValueTree& tree)
 
 juce::ValueTree TuningLibrary::getTuningEntry (const juce::String& category, const juce::String& name) const
 {
-    const auto list = ValueTreeHelpers::findChild (valueTree, [&] (const juce::ValueTree& child)
-    { return child.getProperty (TuningList::CategoryPropertyId).toString() == category; });
-    if (! list.isValid())
+    const auto list = ValueTreeHelpers::findChild (
+        valueTree, [&] (const juce::ValueTree& child)
+        { return child.getProperty (TuningList::CategoryPropertyId).toString() == category; });
+    if (!list.isValid())
         return {};
 
-    return ValueTreeHelpers::findChild (list, [&] (const juce::ValueTree& child)
-    {
-        TuningEntry entry;
-        entry.wrap (child);
-        return entry.valueTree.getProperty (TuningEntry::NamePropertyId).toString() == name;
-    });
+    return ValueTreeHelpers::findChild (
+        list,
+        [&] (const juce::ValueTree& child)
+        {
+            TuningEntry entry;
+            entry.wrap (child);
+            return entry.valueTree.getProperty (TuningEntry::NamePropertyId).toString() == name;
+        });
 }

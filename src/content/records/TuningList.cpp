@@ -1,8 +1,6 @@
 #include "content/records/TuningList.h"
 
-TuningList::TuningList() : ChildListRecord (TuningListId)
-{
-}
+TuningList::TuningList() : ChildListRecord (TuningListId) {}
 
 void TuningList::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& id)
 {
@@ -14,7 +12,7 @@ void TuningList::valueTreePropertyChanged (juce::ValueTree&, const juce::Identif
     else if (id == KeySelectionPropertyId)
     {
         if (onKeySelection)
-            onKeySelection ((bool) valueTree.getProperty (id));
+            onKeySelection ((bool)valueTree.getProperty (id));
     }
 }
 

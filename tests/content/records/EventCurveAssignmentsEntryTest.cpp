@@ -19,9 +19,9 @@ TEST (EventCurveAssignmentsEntryTest, DefaultBlockIsOneBytePerSlotAllOne)
 
     juce::MemoryBlock block;
     ASSERT_TRUE (Base64Block::decode (node.getProperty (Entry::EventCurveAssignmentsDataPropertyId), block));
-    ASSERT_EQ ((int) block.getSize(), 14);
+    ASSERT_EQ ((int)block.getSize(), 14);
     for (size_t i = 0; i < block.getSize(); ++i)
-        EXPECT_EQ ((int) (juce::uint8) block[i], 1) << i;
+        EXPECT_EQ ((int)(juce::uint8)block[i], 1) << i;
 }
 
 TEST (EventCurveAssignmentsEntryTest, StoredBlocksAreNeverValidated)

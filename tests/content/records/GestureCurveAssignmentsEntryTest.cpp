@@ -18,10 +18,11 @@ TEST (GestureCurveAssignmentsEntryTest, DefaultBlockIsOneBytePerSlotAllOne)
     EXPECT_EQ (node.getProperty (Entry::GestureCurveAssignmentsNamePropertyId).toString(), "");
 
     juce::MemoryBlock block;
-    ASSERT_TRUE (Base64Block::decode (node.getProperty (Entry::GestureCurveAssignmentsDataPropertyId), block));
-    ASSERT_EQ ((int) block.getSize(), 47);
+    ASSERT_TRUE (
+        Base64Block::decode (node.getProperty (Entry::GestureCurveAssignmentsDataPropertyId), block));
+    ASSERT_EQ ((int)block.getSize(), 47);
     for (size_t i = 0; i < block.getSize(); ++i)
-        EXPECT_EQ ((int) (juce::uint8) block[i], 1) << i;
+        EXPECT_EQ ((int)(juce::uint8)block[i], 1) << i;
 }
 
 TEST (GestureCurveAssignmentsEntryTest, StoredBlocksAreNeverValidated)

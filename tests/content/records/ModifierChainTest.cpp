@@ -25,13 +25,15 @@ juce::ValueTree createdNode()
 TEST (ModifierChainTest, NewChainHoldsOnlyItsStamp)
 {
     EXPECT_EQ (singleLine (createdNode<ModifierChain>()),
-               "<ModifierChain chainIndex=\"0\"><Compatibility majorVersion=\"1\" minorVersion=\"0\"/></ModifierChain>");
+               "<ModifierChain chainIndex=\"0\"><Compatibility majorVersion=\"1\" "
+               "minorVersion=\"0\"/></ModifierChain>");
 }
 
 TEST (ModifierChainTest, ChildRecordsOfAReadableModifierHaveTheirDefaults)
 {
-    EXPECT_EQ (singleLine (createdNode<ModifierMetricSource>()),
-               "<MetricSource index=\"0\" type=\"none\" length=\"default\" stride=\"default\" gain=\"default\"/>");
+    EXPECT_EQ (
+        singleLine (createdNode<ModifierMetricSource>()),
+        "<MetricSource index=\"0\" type=\"none\" length=\"default\" stride=\"default\" gain=\"default\"/>");
     EXPECT_EQ (singleLine (createdNode<ModifierMetricOut>()),
                "<MetricOut index=\"0\" length=\"default\" stride=\"default\" curve=\"linear\"/>");
 

@@ -31,16 +31,17 @@ TEST (ModifierListTest, ForEachModifierStopsWhenTheVisitorSaysSo)
         int stopAfter; // the visitor returns false at this call (1-based); 0: never
         int expectedCalls;
     };
-    for (const auto& c : { Case { 0, 3 }, Case { 1, 1 }, Case { 2, 2 } })
+    for (const auto& c : { Case{ 0, 3 }, Case{ 1, 1 }, Case{ 2, 2 } })
     {
         ModifierList list;
         list.wrap (listOf (3));
         int calls = 0;
-        list.forEachModifier ([&] (juce::ValueTree child)
-        {
-            EXPECT_EQ ((int) child.getProperty ("n"), calls);
-            return ++calls != c.stopAfter;
-        });
+        list.forEachModifier (
+            [&] (juce::ValueTree child)
+            {
+                EXPECT_EQ ((int)child.getProperty ("n"), calls);
+                return ++calls != c.stopAfter;
+            });
         EXPECT_EQ (calls, c.expectedCalls);
     }
 
@@ -59,19 +60,21 @@ TEST (ModifierListTest, ForEachModifierPassesEveryChildAndInvalidTreesPastANewEn
 
     juce::Array<juce::Identifier> seen;
     int invalid = 0;
-    list.forEachModifier ([&] (juce::ValueTree child)
-    {
-        if (! child.isValid())
-            ++invalid;
-        else
-            seen.add (child.getType());
-        if (child.isValid() && child.getType() == ModifierEntry::ModifierId)
-            tree.removeChild (child, nullptr);
-        return true;
-    });
+    list.forEachModifier (
+        [&] (juce::ValueTree child)
+        {
+            if (!child.isValid())
+                ++invalid;
+            else
+                seen.add (child.getType());
+            if (child.isValid() && child.getType() == ModifierEntry::ModifierId)
+                tree.removeChild (child, nullptr);
+            return true;
+        });
     // Removing the visited child shifts the rest: indexes 0 and 1 see the first
     // and third modifier, 2 and 3 lie past the end.
-    EXPECT_EQ (seen, juce::Array<juce::Identifier> ({ ModifierEntry::ModifierId, ModifierEntry::ModifierId }));
+    EXPECT_EQ (seen,
+               juce::Array<juce::Identifier> ({ ModifierEntry::ModifierId, ModifierEntry::ModifierId }));
     EXPECT_EQ (invalid, 2);
 
     ModifierList withStamp;
@@ -79,12 +82,13 @@ TEST (ModifierListTest, ForEachModifierPassesEveryChildAndInvalidTreesPastANewEn
     stamped.appendChild (CompatibilityEntry::create (1, 0), nullptr);
     withStamp.wrap (stamped);
     juce::Array<juce::Identifier> types;
-    withStamp.forEachModifier ([&] (juce::ValueTree child)
-    {
-        types.add (child.getType());
-        return true;
-    });
-    EXPECT_EQ (types, juce::Array<juce::Identifier> ({ ModifierEntry::ModifierId,
-                                                       CompatibilityEntry::CompatibilityEntryId }));
+    withStamp.forEachModifier (
+        [&] (juce::ValueTree child)
+        {
+            types.add (child.getType());
+            return true;
+        });
+    EXPECT_EQ (types, juce::Array<juce::Identifier> (
+                          { ModifierEntry::ModifierId, CompatibilityEntry::CompatibilityEntryId }));
 }
 } // namespace

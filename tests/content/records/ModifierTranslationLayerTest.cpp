@@ -13,7 +13,7 @@ using Layer = ModifierTranslationLayer;
 
 std::vector<juce::uint8> zeroRecord()
 {
-    return std::vector<juce::uint8> ((size_t) Layer::recordSize, 0);
+    return std::vector<juce::uint8> ((size_t)Layer::recordSize, 0);
 }
 
 juce::String textOf (const std::vector<juce::uint8>& bytes)
@@ -35,7 +35,7 @@ TEST (ModifierTranslationLayerTest, RandomRecordsRoundTripByteForByte)
     {
         auto bytes = zeroRecord();
         for (auto& b : bytes)
-            b = (juce::uint8) random.nextInt (256);
+            b = (juce::uint8)random.nextInt (256);
         const auto text = textOf (bytes);
         ASSERT_EQ (text.length(), 236);
         ASSERT_FALSE (text.containsChar ('='));
@@ -87,7 +87,10 @@ TEST (ModifierTranslationLayerTest, FieldsComeFromTheirOffsets)
 TEST (ModifierTranslationLayerTest, GainBytesReadAsSigned1024ths)
 {
     const std::pair<std::pair<juce::uint8, juce::uint8>, int> cases[] = {
-        { { 0x00, 0x04 }, 1024 }, { { 0x00, 0x02 }, 512 }, { { 0x00, 0xfc }, -1024 }, { { 0xff, 0x7f }, 32767 },
+        { { 0x00, 0x04 }, 1024 },
+        { { 0x00, 0x02 }, 512 },
+        { { 0x00, 0xfc }, -1024 },
+        { { 0xff, 0x7f }, 32767 },
     };
     for (const auto& [gainBytes, value] : cases)
     {
@@ -120,7 +123,7 @@ TEST (ModifierTranslationLayerTest, SlotsInUseAndSourceKinds)
     {
         auto bytes = zeroRecord();
         for (int i = 0; i < 4; ++i)
-            bytes[(size_t) (3 + i)] = (juce::uint8) c.codes[i];
+            bytes[(size_t)(3 + i)] = (juce::uint8)c.codes[i];
         const auto layer = decoded (bytes);
         EXPECT_EQ (layer.getNumMetricSourcesInUse(), c.inUse);
         for (int i = 0; i < 4; ++i)
@@ -139,12 +142,14 @@ TEST (ModifierTranslationLayerTest, SlotsInUseAndSourceKinds)
 
 TEST (ModifierTranslationLayerTest, MetricOutSlotsInUse)
 {
-    const std::pair<std::pair<int, int>, int> cases[] = { { { 0, 5 }, 0 }, { { 5, 0 }, 1 }, { { 5, 3 }, 2 }, { { 0, 0 }, 0 } };
+    const std::pair<std::pair<int, int>, int> cases[] = {
+        { { 0, 5 }, 0 }, { { 5, 0 }, 1 }, { { 5, 3 }, 2 }, { { 0, 0 }, 0 }
+    };
     for (const auto& [lengths, inUse] : cases)
     {
         auto bytes = zeroRecord();
-        bytes[39] = (juce::uint8) lengths.first;
-        bytes[40] = (juce::uint8) lengths.second;
+        bytes[39] = (juce::uint8)lengths.first;
+        bytes[40] = (juce::uint8)lengths.second;
         EXPECT_EQ (decoded (bytes).getNumMetricOutsInUse(), inUse);
     }
 }
@@ -167,7 +172,15 @@ TEST (ModifierTranslationLayerTest, ShortRecordsAreZeroFilledAndBadTextIsRefused
         { "one byte", textOf ({ full[0] }), 1 },
         { "one byte short", textOf (std::vector<juce::uint8> (full.begin(), full.end() - 1)), 176 },
         { "full", fullText, 177 },
-        { "one byte long", textOf ([&] { auto v = full; v.push_back (9); return v; }()), -1 },
+        { "one byte long",
+          textOf (
+              [&]
+              {
+                  auto v = full;
+                  v.push_back (9);
+                  return v;
+              }()),
+          -1 },
         { "bad character", fullText.substring (0, 100) + "!" + fullText.substring (101), -1 },
         { "cut group", fullText.substring (0, 235), -1 },
     };

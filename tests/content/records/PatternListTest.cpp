@@ -24,7 +24,7 @@ TEST (PatternListTest, BindingFillsShortListsAndNeverRemoves)
         int slotsAfter;
     };
     const Case cases[] = {
-        { 0, 0, 12, 12 }, { 5, 0, 12, 12 }, { 11, 0, 12, 12 }, { 12, 0, 12, 12 },
+        { 0, 0, 12, 12 },  { 5, 0, 12, 12 }, { 11, 0, 12, 12 }, { 12, 0, 12, 12 },
         { 15, 0, 15, 15 }, { 3, 2, 12, 10 }, { 0, 13, 13, 0 },
     };
     for (const auto& c : cases)

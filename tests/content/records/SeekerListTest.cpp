@@ -30,22 +30,24 @@ TEST (SeekerListTest, ForEachSeekerVisitsSeekersOnlyAndNeverStops)
     SeekerList list;
     list.wrap (tree);
     juce::StringArray seen;
-    list.forEachSeeker ([&] (juce::ValueTree seeker)
-    {
-        seen.add (seeker.getProperty (SeekerEntry::SeekerDataPropertyId).toString());
-        return false;
-    });
+    list.forEachSeeker (
+        [&] (juce::ValueTree seeker)
+        {
+            seen.add (seeker.getProperty (SeekerEntry::SeekerDataPropertyId).toString());
+            return false;
+        });
     EXPECT_EQ (seen, juce::StringArray ({ "a", "b" }));
 
     // A visitor that removes what it sees skips nothing it can reach and meets no invalid tree.
     seen.clear();
-    list.forEachSeeker ([&] (juce::ValueTree seeker)
-    {
-        EXPECT_TRUE (seeker.isValid());
-        seen.add (seeker.getProperty (SeekerEntry::SeekerDataPropertyId).toString());
-        tree.removeChild (seeker, nullptr);
-        return true;
-    });
+    list.forEachSeeker (
+        [&] (juce::ValueTree seeker)
+        {
+            EXPECT_TRUE (seeker.isValid());
+            seen.add (seeker.getProperty (SeekerEntry::SeekerDataPropertyId).toString());
+            tree.removeChild (seeker, nullptr);
+            return true;
+        });
     EXPECT_EQ (seen, juce::StringArray ({ "a" }));
 }
 

@@ -15,8 +15,8 @@ std::vector<juce::uint8> bytesOf (const juce::String& text)
 {
     juce::MemoryBlock block;
     Base64Block::decode (text, block);
-    return std::vector<juce::uint8> ((const juce::uint8*) block.getData(),
-                                     (const juce::uint8*) block.getData() + block.getSize());
+    return std::vector<juce::uint8> ((const juce::uint8*)block.getData(),
+                                     (const juce::uint8*)block.getData() + block.getSize());
 }
 
 juce::String textOf (const std::vector<juce::uint8>& bytes)
@@ -34,12 +34,54 @@ TEST (SeekerTranslationLayerTest, DecodesTheExampleSeekers)
         int word14, word16, inMin, inMax, outMin, outMax, byte27;
     };
     const Case cases[] = {
-        { "AAEAAAgAAAAAAAAAAAAAAAAAAAD/fwAAfwAAAA==", 0, 1, 8, 0, 0, 0, 0, { false, false, false }, 0, 0, 0, 32767,
-          0, 127, 0 },
-        { "ARkAAAgAgBQAAwEBAQAAIEwdAYD/f9MfLSAAAA==", 1, 25, 8, 128, 20, 3, 1, { true, true, false }, 8192, 7500,
-          -32767, 32767, 8147, 8237, 0 },
-        { "ASkAAAEAAjIAAgAAAQEAAAAAAAD/fwAAfwAABA==", 1, 41, 1, 2, 50, 2, 0, { false, true, true }, 0, 0, 0, 32767,
-          0, 127, 4 },
+        { "AAEAAAgAAAAAAAAAAAAAAAAAAAD/fwAAfwAAAA==",
+          0,
+          1,
+          8,
+          0,
+          0,
+          0,
+          0,
+          { false, false, false },
+          0,
+          0,
+          0,
+          32767,
+          0,
+          127,
+          0 },
+        { "ARkAAAgAgBQAAwEBAQAAIEwdAYD/f9MfLSAAAA==",
+          1,
+          25,
+          8,
+          128,
+          20,
+          3,
+          1,
+          { true, true, false },
+          8192,
+          7500,
+          -32767,
+          32767,
+          8147,
+          8237,
+          0 },
+        { "ASkAAAEAAjIAAgAAAQEAAAAAAAD/fwAAfwAABA==",
+          1,
+          41,
+          1,
+          2,
+          50,
+          2,
+          0,
+          { false, true, true },
+          0,
+          0,
+          0,
+          32767,
+          0,
+          127,
+          4 },
     };
     for (const auto& c : cases)
     {
@@ -70,9 +112,9 @@ TEST (SeekerTranslationLayerTest, RandomRecordsReEncodeByTheirTypeRules)
     juce::Random random (0xc0de);
     for (int n = 0; n < 300; ++n)
     {
-        std::vector<juce::uint8> bytes ((size_t) Layer::recordSize);
+        std::vector<juce::uint8> bytes ((size_t)Layer::recordSize);
         for (auto& b : bytes)
-            b = (juce::uint8) random.nextInt (256);
+            b = (juce::uint8)random.nextInt (256);
         bytes[0] = (juce::uint8) (n % 3 == 2 ? random.nextInt (256) : n % 3); // note, controller, anything
 
         const auto text = textOf (bytes);
@@ -80,7 +122,7 @@ TEST (SeekerTranslationLayerTest, RandomRecordsReEncodeByTheirTypeRules)
         ASSERT_TRUE (text.endsWith ("=="));
 
         auto expected = bytes;
-        const int type = (int) (juce::int8) bytes[0];
+        const int type = (int)(juce::int8)bytes[0];
         auto asFlag = [] (juce::uint8& b) { b = b != 0 ? 1 : 0; };
         asFlag (expected[26]);
         if (type == 1)
@@ -133,12 +175,18 @@ TEST (SeekerTranslationLayerTest, SourceCodeTables)
         Selection selection;
     };
     const Case cases[] = {
-        { 1, Sensor::defaultNoteSource, Selection::mpeZ },    { 9, Sensor::defaultNoteSource, Selection::mpeY },
-        { 25, Sensor::defaultNoteSource, Selection::mpeX },   { 35, Sensor::defaultMotionSource, Selection::mpeZ },
-        { 38, Sensor::defaultMotionSource, Selection::mpeY }, { 40, Sensor::defaultMotionSource, Selection::mpeX },
-        { 41, Sensor::defaultMotionSource, Selection::shake }, { 33, Sensor::none, Selection::roll },
-        { 42, Sensor::none, Selection::slide },               { 43, Sensor::none, Selection::modifierOutput },
-        { 46, Sensor::none, Selection::modifierOutput },      { 0, Sensor::none, Selection::mpeZ },
+        { 1, Sensor::defaultNoteSource, Selection::mpeZ },
+        { 9, Sensor::defaultNoteSource, Selection::mpeY },
+        { 25, Sensor::defaultNoteSource, Selection::mpeX },
+        { 35, Sensor::defaultMotionSource, Selection::mpeZ },
+        { 38, Sensor::defaultMotionSource, Selection::mpeY },
+        { 40, Sensor::defaultMotionSource, Selection::mpeX },
+        { 41, Sensor::defaultMotionSource, Selection::shake },
+        { 33, Sensor::none, Selection::roll },
+        { 42, Sensor::none, Selection::slide },
+        { 43, Sensor::none, Selection::modifierOutput },
+        { 46, Sensor::none, Selection::modifierOutput },
+        { 0, Sensor::none, Selection::mpeZ },
         { -5, Sensor::none, Selection::mpeZ },
     };
     for (const auto& c : cases)
@@ -152,8 +200,9 @@ TEST (SeekerTranslationLayerTest, SourceCodeTables)
 
     using Source = Layer::EventSource;
     const std::pair<int, Source> noteSources[] = {
-        { 9, Source::secondaryNoteSource }, { 10, Source::shake }, { 11, Source::modifierOutput },
-        { 1, Source::defaultNoteSource },   { 0, Source::defaultNoteSource },
+        { 9, Source::secondaryNoteSource }, { 10, Source::shake },
+        { 11, Source::modifierOutput },     { 1, Source::defaultNoteSource },
+        { 0, Source::defaultNoteSource },
     };
     for (auto [code, source] : noteSources)
     {
@@ -165,15 +214,16 @@ TEST (SeekerTranslationLayerTest, SourceCodeTables)
     Layer s;
     s.sourceCode = 45;
     EXPECT_EQ (s.getModifierOutputNumber(), 2);
-    for (auto [code, rule] : { std::pair { 1, Layer::TriggerRule::any }, std::pair { 3, Layer::TriggerRule::source },
-                               std::pair { 2, Layer::TriggerRule::always } })
+    for (auto [code, rule] :
+         { std::pair{ 1, Layer::TriggerRule::any }, std::pair{ 3, Layer::TriggerRule::source },
+           std::pair{ 2, Layer::TriggerRule::always } })
     {
         s.triggerRuleCode = code;
         EXPECT_EQ (s.getTriggerRule(), rule);
     }
-    for (auto [code, source] : { std::pair { 9, Layer::TriggerSource::secondaryNoteSource },
-                                 std::pair { 10, Layer::TriggerSource::shake },
-                                 std::pair { 1, Layer::TriggerSource::defaultNoteSource } })
+    for (auto [code, source] : { std::pair{ 9, Layer::TriggerSource::secondaryNoteSource },
+                                 std::pair{ 10, Layer::TriggerSource::shake },
+                                 std::pair{ 1, Layer::TriggerSource::defaultNoteSource } })
     {
         s.triggerSourceCode = code;
         EXPECT_EQ (s.getTriggerSource(), source);
@@ -209,7 +259,7 @@ TEST (SeekerTranslationLayerTest, ShortRecordsAreZeroFilledAndBadTextIsRefused)
         EXPECT_EQ (s.decode (c.text), c.validBytes >= 0) << c.what;
         EXPECT_EQ (log.countLinesContaining ("ERROR --- "), c.validBytes >= 0 ? 0 : 1) << c.what;
 
-        std::vector<juce::uint8> expected ((size_t) Layer::recordSize, 0);
+        std::vector<juce::uint8> expected ((size_t)Layer::recordSize, 0);
         if (c.validBytes > 0)
             std::copy (full.begin(), full.begin() + c.validBytes, expected.begin());
         EXPECT_EQ (s.encode(), textOf (expected)) << c.what;

@@ -10,15 +10,15 @@ namespace
 {
 juce::ValueTree parseBuiltIn()
 {
-    const auto xml = juce::parseXML (juce::String::fromUTF8 ((const char*) BinaryData::TuningLibrary_xml,
-                                                             (int) BinaryData::TuningLibrary_xmlSize));
+    const auto xml = juce::parseXML (juce::String::fromUTF8 ((const char*)BinaryData::TuningLibrary_xml,
+                                                             (int)BinaryData::TuningLibrary_xmlSize));
     return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
 }
 
 struct Library
 {
     Library() { record.wrapOrCreate (device); }
-    juce::ValueTree device { "PavonaType" };
+    juce::ValueTree device{ "PavonaType" };
     TuningLibrary record;
 };
 
@@ -126,8 +126,9 @@ TEST (TuningLibraryTest, ImportCopiesOnlyListsAndDoesNotGuardAgainstDuplicates)
     juce::ValueTree source (TuningLibrary::TuningLibraryId);
     juce::ValueTree list (TuningList::TuningListId);
     list.setProperty (TuningList::CategoryPropertyId, "tonal", nullptr);
-    list.appendChild (juce::ValueTree (TuningEntry::TuningId).setProperty (TuningEntry::NamePropertyId, "First", nullptr),
-                      nullptr);
+    list.appendChild (
+        juce::ValueTree (TuningEntry::TuningId).setProperty (TuningEntry::NamePropertyId, "First", nullptr),
+        nullptr);
     source.appendChild (list, nullptr);
     source.appendChild (juce::ValueTree ("Other"), nullptr);
     juce::ValueTree wrapper ("Wrapper"); // holds a list one level down
@@ -139,7 +140,8 @@ TEST (TuningLibraryTest, ImportCopiesOnlyListsAndDoesNotGuardAgainstDuplicates)
     Library lib;
     lib.record.import (source);
     ASSERT_EQ (lib.record.valueTree.getNumChildren(), 2);
-    EXPECT_EQ (lib.record.valueTree.getChild (1).getProperty (TuningList::CategoryPropertyId).toString(), "inner");
+    EXPECT_EQ (lib.record.valueTree.getChild (1).getProperty (TuningList::CategoryPropertyId).toString(),
+               "inner");
     EXPECT_EQ (wrapper.getNumChildren(), 1); // the source is left alone
 
     auto second = list.createCopy();
