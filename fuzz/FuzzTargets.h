@@ -4,6 +4,7 @@
 // inputs kept under tests/data/fuzz. Framework-free on purpose: they build
 // with nothing but the frame parser and the SysEx packer.
 
+#include "device/link/NuvraCommPacket.h"
 #include "device/link/NuvraCommParser.h"
 #include "device/link/SysExPacking.h"
 
@@ -17,33 +18,54 @@ namespace FuzzTargets
 {
 inline void check (bool condition)
 {
-    if (!condition)
+    if (! condition)
         std::abort();
 }
 
-/** Arbitrary bytes through the frame parser, split into calls of varying
-    size taken from the input itself. Every delivered frame is read whole. */
+/** Arbitrary bytes to the frame parser in slices whose length the first
+    byte gives; then the same bytes as one payload, written by the packet
+    writer and read back whole. */
 inline void frameParser (const uint8_t* data, size_t size)
 {
+    if (size == 0)
+        return;
+
+    const size_t slice = (size_t) data[0] + 1;
+    ++data;
+    --size;
+
     NuvraCommParser parser;
-    volatile uint32_t sink = 0;
-    parser.frameCallback = [&] (const uint8_t* payload, uint16_t length, uint8_t sequence)
+    parser.frameCallback = [&] (const uint8_t* payload, uint16_t length, uint8_t)
     {
         check (length >= 1 && length <= NuvraCommParser::payloadCapacity);
-        for (uint16_t i = 0; i < length; ++i)
-            sink = sink + payload[i];
-        sink = sink + sequence;
+        volatile uint8_t sink = payload[length - 1];
+        (void) sink;
     };
-
-    size_t position = 0;
-    size_t step = size > 0 ? (size_t)(data[0] % 17) + 1 : 1;
-    while (position < size)
+    for (size_t i = 0; i < size; i += slice)
     {
-        const size_t count = size - position < step ? size - position : step;
-        parser.parse (data + position, (uint16_t)count);
-        position += count;
-        step = (step * 7 + 3) % 31 + 1;
+        const size_t n = size - i < slice ? size - i : slice;
+        parser.parse (data + i, (uint16_t) n);
     }
+
+    const uint16_t length = (uint16_t) (size < 1024 ? size : 1024);
+    if (length == 0)
+        return;
+    NuvraCommPacket packet;
+    packet.version = (data[0] & 1) ? CommsSignatureVersion2 : CommsSignatureVersion1;
+    packet.allocate (length);
+    packet.prepare (data[0], data, length);
+
+    std::vector<uint8_t> received;
+    int frames = 0;
+    parser.reset();
+    parser.frameCallback = [&] (const uint8_t* payload, uint16_t n, uint8_t sequence)
+    {
+        ++frames;
+        check (sequence == data[0]);
+        received.assign (payload, payload + n);
+    };
+    parser.parse (packet.data.data(), packet.size);
+    check (frames == 1 && received.size() == length && std::memcmp (received.data(), data, length) == 0);
 }
 
 /** Arbitrary bytes as a received SysEx message, as a bare packed body into
@@ -51,7 +73,7 @@ inline void frameParser (const uint8_t* data, size_t size)
 inline void sysExUnpack (const uint8_t* data, size_t size)
 {
     std::vector<uint8_t> message (data, data + size);
-    if (!message.empty())
+    if (! message.empty())
         message[0] = 0xF0;
     std::vector<uint8_t> frame;
     const bool taken = SysExPacking::readMessage (message.data(), message.size(), frame);

@@ -6,7 +6,7 @@
 
 namespace
 {
-std::atomic<MidiPortBackend*> installed{ nullptr };
+std::atomic<MidiPortBackend*> installed { nullptr };
 }
 
 MidiPortBackend& MidiPortBackend::getCurrent()

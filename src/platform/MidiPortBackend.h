@@ -21,7 +21,7 @@ public:
         {
             return name == other.name && identifier == other.identifier;
         }
-        bool operator!= (const PortInfo& other) const { return !operator== (other); }
+        bool operator!= (const PortInfo& other) const { return ! operator== (other); }
     };
 
     /** An open input port; it delivers nothing before start or after stop. */

@@ -13,24 +13,24 @@ speed_t toSpeed (int baud)
 {
     switch (baud)
     {
-    case 9600:
-        return B9600;
-    case 19200:
-        return B19200;
-    case 38400:
-        return B38400;
-    case 57600:
-        return B57600;
-    case 115200:
-        return B115200;
-    case 230400:
-        return B230400;
-    case 460800:
-        return B460800;
-    case 921600:
-        return B921600;
-    default:
-        return 0;
+        case 9600:
+            return B9600;
+        case 19200:
+            return B19200;
+        case 38400:
+            return B38400;
+        case 57600:
+            return B57600;
+        case 115200:
+            return B115200;
+        case 230400:
+            return B230400;
+        case 460800:
+            return B460800;
+        case 921600:
+            return B921600;
+        default:
+            return 0;
     }
 }
 
@@ -58,7 +58,7 @@ bool SerialPort::open (const juce::String& devicePath)
     if (handle < 0)
         return false;
 
-    if (!isatty (handle) || ::ioctl (handle, TIOCEXCL) != 0 || ::flock (handle, LOCK_EX | LOCK_NB) != 0)
+    if (! isatty (handle) || ::ioctl (handle, TIOCEXCL) != 0 || ::flock (handle, LOCK_EX | LOCK_NB) != 0)
     {
         ::close (handle);
         return false;
@@ -70,25 +70,25 @@ bool SerialPort::open (const juce::String& devicePath)
 
 bool SerialPort::getConfig (SerialPortConfig& config) const
 {
-    termios tio{};
+    termios tio {};
     if (isClosed() || tcgetattr (fd.load(), &tio) != 0)
         return false;
 
     config.baudRate = fromSpeed (cfgetospeed (&tio));
     switch (tio.c_cflag & CSIZE)
     {
-    case CS5:
-        config.dataBits = 5;
-        break;
-    case CS6:
-        config.dataBits = 6;
-        break;
-    case CS7:
-        config.dataBits = 7;
-        break;
-    default:
-        config.dataBits = 8;
-        break;
+        case CS5:
+            config.dataBits = 5;
+            break;
+        case CS6:
+            config.dataBits = 6;
+            break;
+        case CS7:
+            config.dataBits = 7;
+            break;
+        default:
+            config.dataBits = 8;
+            break;
     }
     config.parity = (tio.c_cflag & PARENB) == 0   ? SerialPortConfig::ParityNone
                     : (tio.c_cflag & PARODD) != 0 ? SerialPortConfig::ParityOdd
@@ -104,7 +104,7 @@ bool SerialPort::getConfig (SerialPortConfig& config) const
 bool SerialPort::setConfig (const SerialPortConfig& config)
 {
     const speed_t speed = toSpeed (config.baudRate);
-    termios tio{};
+    termios tio {};
     if (isClosed() || speed == 0 || config.dataBits < 5 || config.dataBits > 8 ||
         tcgetattr (fd.load(), &tio) != 0)
         return false;

@@ -41,8 +41,8 @@ public:
 
 private:
     juce::String path;
-    std::atomic<int> fd{ -1 };
-    std::atomic<bool> failed{ false };
+    std::atomic<int> fd { -1 };
+    std::atomic<bool> failed { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SerialPort)
 };

@@ -23,7 +23,7 @@ SerialPortInputStream::~SerialPortInputStream()
 bool SerialPortInputStream::isExhausted()
 {
     const juce::ScopedLock sl (lock);
-    return readPosition >= buffered.size() && !port.isClosed();
+    return readPosition >= buffered.size() && ! port.isClosed();
 }
 
 int SerialPortInputStream::read (void* destination, int maxBytes)
@@ -33,7 +33,7 @@ int SerialPortInputStream::read (void* destination, int maxBytes)
     if (available == 0)
         return port.isClosed() ? -1 : 0;
 
-    const size_t count = std::min (available, (size_t)juce::jmax (0, maxBytes));
+    const size_t count = std::min (available, (size_t) juce::jmax (0, maxBytes));
     std::memcpy (destination, buffered.data() + readPosition, count);
     readPosition += count;
     if (readPosition == buffered.size())
@@ -41,16 +41,16 @@ int SerialPortInputStream::read (void* destination, int maxBytes)
         buffered.clear();
         readPosition = 0;
     }
-    return (int)count;
+    return (int) count;
 }
 
 void SerialPortInputStream::run()
 {
     uint8_t chunk[1024];
 
-    while (!threadShouldExit() && !port.isClosed())
+    while (! threadShouldExit() && ! port.isClosed())
     {
-        pollfd pfd{ port.getDescriptor(), POLLIN, 0 };
+        pollfd pfd { port.getDescriptor(), POLLIN, 0 };
         const int ready = ::poll (&pfd, 1, 20);
         if (ready < 0)
         {
@@ -68,7 +68,7 @@ void SerialPortInputStream::run()
             if (n > 0)
             {
                 const juce::ScopedLock sl (lock);
-                if (buffered.size() - readPosition + (size_t)n > maxBuffered)
+                if (buffered.size() - readPosition + (size_t) n > maxBuffered)
                 {
                     buffered.clear();
                     readPosition = 0;

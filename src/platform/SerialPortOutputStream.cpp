@@ -34,7 +34,7 @@ void SerialPortOutputStream::run()
 {
     std::vector<uint8_t> sending;
 
-    while (!threadShouldExit() && !port.isClosed())
+    while (! threadShouldExit() && ! port.isClosed())
     {
         {
             const juce::ScopedLock sl (lock);
@@ -47,17 +47,17 @@ void SerialPortOutputStream::run()
         }
 
         size_t done = 0;
-        while (done < sending.size() && !threadShouldExit())
+        while (done < sending.size() && ! threadShouldExit())
         {
             const ssize_t n = ::write (port.getDescriptor(), sending.data() + done, sending.size() - done);
             if (n > 0)
             {
-                done += (size_t)n;
+                done += (size_t) n;
                 continue;
             }
             if (n < 0 && (errno == EAGAIN || errno == EINTR))
             {
-                pollfd pfd{ port.getDescriptor(), POLLOUT, 0 };
+                pollfd pfd { port.getDescriptor(), POLLOUT, 0 };
                 ::poll (&pfd, 1, 20);
                 if ((pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0)
                     continue;

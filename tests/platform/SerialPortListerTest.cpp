@@ -30,8 +30,9 @@ TEST (SerialPortListerTest, ListsAcmEntriesByTheirOwnNamesAndResolvesById)
                0);
 
     SerialPortLister lister (dev, byId);
-    EXPECT_EQ (lister.getPortPaths(), (juce::StringArray{ dev.getChildFile ("ttyACM2").getFullPathName(),
-                                                          dev.getChildFile ("ttyACM10").getFullPathName() }));
+    EXPECT_EQ (lister.getPortPaths(),
+               (juce::StringArray { dev.getChildFile ("ttyACM2").getFullPathName(),
+                                    dev.getChildFile ("ttyACM10").getFullPathName() }));
     for (auto& path : lister.getPortPaths())
         EXPECT_TRUE (path.contains (SerialPortLister::usbSerialMarker));
 

@@ -85,7 +85,7 @@ TEST_F (SerialPortTest, StreamsCarryEveryByteBothWaysUnchanged)
     std::vector<uint8_t> all;
     for (int round = 0; round < 8; ++round)
         for (int b = 0; b < 256; ++b)
-            all.push_back ((uint8_t)b);
+            all.push_back ((uint8_t) b);
 
     SerialPortOutputStream out (port);
     ASSERT_TRUE (out.write (all.data(), all.size()));
@@ -102,7 +102,7 @@ TEST_F (SerialPortTest, StreamsCarryEveryByteBothWaysUnchanged)
     ASSERT_TRUE (MessageLoopWait::until (
         [&]
         {
-            while (!in.isExhausted())
+            while (! in.isExhausted())
             {
                 const int n = in.read (chunk, sizeof (chunk));
                 if (n < 0)

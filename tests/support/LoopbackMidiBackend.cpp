@@ -30,7 +30,7 @@ public:
     LoopbackMidiBackend& backend;
     const PortInfo info;
     juce::MidiInputCallback* const callback;
-    std::atomic<bool> started{ false };
+    std::atomic<bool> started { false };
 };
 
 class LoopbackMidiBackend::LoopOutput : public MidiPortBackend::OutputPort
@@ -150,8 +150,8 @@ std::vector<LoopbackMidiBackend::Sent> LoopbackMidiBackend::getSent() const
 int LoopbackMidiBackend::countSent (const juce::String& identifier) const
 {
     const juce::ScopedLock sl (lock);
-    return (int)std::count_if (sent.begin(), sent.end(),
-                               [&] (const Sent& s) { return s.identifier == identifier; });
+    return (int) std::count_if (sent.begin(), sent.end(),
+                                [&] (const Sent& s) { return s.identifier == identifier; });
 }
 
 void LoopbackMidiBackend::clearSent()
@@ -163,15 +163,15 @@ void LoopbackMidiBackend::clearSent()
 int LoopbackMidiBackend::countOpenInputs (const juce::String& identifier) const
 {
     const juce::ScopedLock sl (lock);
-    return (int)std::count_if (openInputs.begin(), openInputs.end(),
-                               [&] (LoopInput* p) { return p->info.identifier == identifier; });
+    return (int) std::count_if (openInputs.begin(), openInputs.end(),
+                                [&] (LoopInput* p) { return p->info.identifier == identifier; });
 }
 
 int LoopbackMidiBackend::countOpenOutputs (const juce::String& identifier) const
 {
     const juce::ScopedLock sl (lock);
-    return (int)std::count_if (openOutputs.begin(), openOutputs.end(),
-                               [&] (LoopOutput* p) { return p->info.identifier == identifier; });
+    return (int) std::count_if (openOutputs.begin(), openOutputs.end(),
+                                [&] (LoopOutput* p) { return p->info.identifier == identifier; });
 }
 
 bool LoopbackMidiBackend::waitUntilDelivered (int timeoutMs) const
@@ -207,7 +207,7 @@ std::unique_ptr<MidiPortBackend::InputPort> LoopbackMidiBackend::openInput (cons
     const auto name = nameOf (inputs, identifier);
     if (name.isEmpty() || failing.contains (identifier))
         return nullptr;
-    auto port = std::make_unique<LoopInput> (*this, PortInfo{ name, identifier }, callback);
+    auto port = std::make_unique<LoopInput> (*this, PortInfo { name, identifier }, callback);
     openInputs.push_back (port.get());
     return port;
 }
@@ -218,14 +218,14 @@ std::unique_ptr<MidiPortBackend::OutputPort> LoopbackMidiBackend::openOutput (co
     const auto name = nameOf (outputs, identifier);
     if (name.isEmpty() || failing.contains (identifier))
         return nullptr;
-    auto port = std::make_unique<LoopOutput> (*this, PortInfo{ name, identifier });
+    auto port = std::make_unique<LoopOutput> (*this, PortInfo { name, identifier });
     openOutputs.push_back (port.get());
     return port;
 }
 
 void LoopbackMidiBackend::run()
 {
-    while (!threadShouldExit())
+    while (! threadShouldExit())
     {
         std::pair<juce::String, juce::MidiMessage> next;
         {

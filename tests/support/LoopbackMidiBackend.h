@@ -83,5 +83,5 @@ private:
     juce::CriticalSection deliveryLock; // held while a callback runs; stop() waits for it
     std::deque<std::pair<juce::String, juce::MidiMessage>> queue;
     juce::WaitableEvent wake;
-    std::atomic<int> undelivered{ 0 };
+    std::atomic<int> undelivered { 0 };
 };

@@ -17,11 +17,11 @@ PseudoTerminal::~PseudoTerminal()
 bool PseudoTerminal::open()
 {
     int master = -1, slave = -1;
-    char name[256]{};
+    char name[256] {};
     if (openpty (&master, &slave, name, nullptr, nullptr) != 0)
         return false;
 
-    termios tio{};
+    termios tio {};
     tcgetattr (slave, &tio);
     cfmakeraw (&tio);
     tcsetattr (slave, TCSANOW, &tio);
@@ -53,12 +53,12 @@ bool PseudoTerminal::write (const uint8_t* bytes, size_t count)
         const ssize_t n = ::write (fd, bytes + done, count - done);
         if (n > 0)
         {
-            done += (size_t)n;
+            done += (size_t) n;
             continue;
         }
         if (n < 0 && (errno == EAGAIN || errno == EINTR) && juce::Time::getMillisecondCounter() < deadline)
         {
-            pollfd pfd{ fd, POLLOUT, 0 };
+            pollfd pfd { fd, POLLOUT, 0 };
             ::poll (&pfd, 1, 10);
             continue;
         }
@@ -89,10 +89,10 @@ juce::File PseudoTerminal::createLink (const juce::File& folder, const juce::Str
 void PseudoTerminal::run()
 {
     uint8_t buffer[4096];
-    while (!threadShouldExit())
+    while (! threadShouldExit())
     {
         const int fd = masterFd.load();
-        pollfd pfd{ fd, POLLIN, 0 };
+        pollfd pfd { fd, POLLIN, 0 };
         const int ready = ::poll (&pfd, 1, 10);
         if (ready <= 0)
             continue;
@@ -104,7 +104,7 @@ void PseudoTerminal::run()
             {
                 slaveOpen = true;
                 if (callback)
-                    callback (buffer, (size_t)n);
+                    callback (buffer, (size_t) n);
                 continue;
             }
         }

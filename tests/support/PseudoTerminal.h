@@ -40,8 +40,8 @@ public:
 private:
     void run() override;
 
-    std::atomic<int> masterFd{ -1 };
-    std::atomic<bool> slaveOpen{ false };
+    std::atomic<int> masterFd { -1 };
+    std::atomic<bool> slaveOpen { false };
     juce::String slavePath;
     juce::CriticalSection writeLock;
     std::function<void (const uint8_t*, size_t)> callback;

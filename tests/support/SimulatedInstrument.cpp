@@ -49,15 +49,15 @@ void SimulatedInstrument::setGetValue (uint8_t group, uint16_t parameter, std::v
 
 void SimulatedInstrument::setSystemInfo (uint8_t major, uint8_t minor, uint8_t patch, uint16_t maxPayload)
 {
-    const uint16_t size = (uint16_t)(maxPayload + 8);
-    setGetValue (1, 1, { major, minor, patch, (uint8_t)(size >> 8), (uint8_t)(size & 0xFF) });
+    const uint16_t size = (uint16_t) (maxPayload + 8);
+    setGetValue (1, 1, { major, minor, patch, (uint8_t) (size >> 8), (uint8_t) (size & 0xFF) });
 }
 
 void SimulatedInstrument::setSerialNumber (const juce::String& serial)
 {
     std::vector<uint8_t> value;
     for (auto c : serial)
-        value.push_back ((uint8_t)c);
+        value.push_back ((uint8_t) c);
     value.push_back (0);
     setGetValue (1, 6, std::move (value));
 }
@@ -89,12 +89,12 @@ std::vector<uint8_t> SimulatedInstrument::makeFrame (uint8_t sequence, CommsSign
     f[0] = v2 ? 0x82 : 0x2D;
     f[1] = v2 ? 0x01 : 0x3E;
     f[2] = sequence;
-    f[3] = (uint8_t)(payload.size() >> 8);
-    f[4] = (uint8_t)(payload.size() & 0xFF);
+    f[3] = (uint8_t) (payload.size() >> 8);
+    f[4] = (uint8_t) (payload.size() & 0xFF);
     std::copy (payload.begin(), payload.end(), f.begin() + 5);
     const uint16_t crc = Crc16Step::compute (f.data(), payload.size() + 5);
-    f[payload.size() + 5] = (uint8_t)(crc >> 8);
-    f[payload.size() + 6] = (uint8_t)(crc & 0xFF);
+    f[payload.size() + 5] = (uint8_t) (crc >> 8);
+    f[payload.size() + 6] = (uint8_t) (crc & 0xFF);
     return f;
 }
 
@@ -118,13 +118,13 @@ void SimulatedInstrument::sendFrame (uint8_t sequence, CommsSignatureVersion ver
 void SimulatedInstrument::sendAck (const Request& request, uint16_t errorCode)
 {
     sendFrame (request.sequence, request.version,
-               { typeAck, (uint8_t)(errorCode >> 8), (uint8_t)(errorCode & 0xFF) });
+               { typeAck, (uint8_t) (errorCode >> 8), (uint8_t) (errorCode & 0xFF) });
 }
 
 void SimulatedInstrument::sendGetReply (const Request& request, uint8_t group, uint16_t parameter,
                                         const std::vector<uint8_t>& value)
 {
-    std::vector<uint8_t> payload{ typeGet, group, (uint8_t)(parameter >> 8), (uint8_t)(parameter & 0xFF) };
+    std::vector<uint8_t> payload { typeGet, group, (uint8_t) (parameter >> 8), (uint8_t) (parameter & 0xFF) };
     payload.insert (payload.end(), value.begin(), value.end());
     sendFrame (request.sequence, request.version, payload);
 }
@@ -143,15 +143,15 @@ void SimulatedInstrument::answerGetFromTable (const Request& request)
         }
     }
     if (known)
-        sendGetReply (request, (uint8_t)request.group(), (uint16_t)request.parameter(), value);
+        sendGetReply (request, (uint8_t) request.group(), (uint16_t) request.parameter(), value);
     else
         sendAck (request, errorInvalidParameterId);
 }
 
 SimulatedInstrument::Handler SimulatedInstrument::findHandler (const Request& r) const
 {
-    for (const Key& key : { Key{ r.type(), r.group(), r.parameter() }, Key{ r.type(), r.group(), -1 },
-                            Key{ r.type(), -1, -1 } })
+    for (const Key& key : { Key { r.type(), r.group(), r.parameter() }, Key { r.type(), r.group(), -1 },
+                            Key { r.type(), -1, -1 } })
     {
         auto it = handlers.find (key);
         if (it != handlers.end())
@@ -190,7 +190,7 @@ void SimulatedInstrument::handleRequest (const Request& request)
     }
 
     if (scriptedCode >= 0)
-        sendAck (request, (uint16_t)scriptedCode);
+        sendAck (request, (uint16_t) scriptedCode);
     else if (handler)
         handler (*this, request);
     else
@@ -236,7 +236,7 @@ void SimulatedInstrument::feed (uint8_t b)
         frame.push_back (b);
         if (frame.size() == 5)
         {
-            expectedLength = (size_t)((frame[3] << 8) | frame[4]) + 7;
+            expectedLength = (size_t) ((frame[3] << 8) | frame[4]) + 7;
             if (expectedLength == 7)
             {
                 frame.clear();
@@ -247,7 +247,7 @@ void SimulatedInstrument::feed (uint8_t b)
             return;
 
         const uint16_t crc = Crc16Step::compute (frame.data(), frame.size() - 2);
-        if (crc == (uint16_t)((frame[frame.size() - 2] << 8) | frame.back()))
+        if (crc == (uint16_t) ((frame[frame.size() - 2] << 8) | frame.back()))
         {
             complete.sequence = frame[2];
             complete.version = frame[0] == 0x82 ? CommsSignatureVersion2 : CommsSignatureVersion1;

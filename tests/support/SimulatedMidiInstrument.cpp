@@ -9,7 +9,7 @@ SimulatedMidiInstrument::SimulatedMidiInstrument (LoopbackMidiBackend& b, const 
         {
             const auto sysex = encodeSysEx (frame);
             backend.sendFromDevice (getInputIdentifier(),
-                                    juce::MidiMessage (sysex.data(), (int)sysex.size()));
+                                    juce::MidiMessage (sysex.data(), (int) sysex.size()));
         });
 
     auto previous = backend.onMessageToDevice;
@@ -18,13 +18,13 @@ SimulatedMidiInstrument::SimulatedMidiInstrument (LoopbackMidiBackend& b, const 
     {
         if (previous)
             previous (identifier, message);
-        if (identifier != getOutputIdentifier() || !message.isSysEx())
+        if (identifier != getOutputIdentifier() || ! message.isSysEx())
             return;
         {
             std::lock_guard<std::mutex> l (sysexLock);
             sysexReceived.push_back (message);
         }
-        const auto frame = decodeSysEx (message.getRawData(), (size_t)message.getRawDataSize());
+        const auto frame = decodeSysEx (message.getRawData(), (size_t) message.getRawDataSize());
         resetReceiver();
         receive (frame.data(), frame.size());
     };
@@ -61,8 +61,8 @@ std::vector<juce::MidiMessage> SimulatedMidiInstrument::getSysExReceived() const
 
 std::vector<uint8_t> SimulatedMidiInstrument::encodeSysEx (const std::vector<uint8_t>& frame)
 {
-    std::vector<uint8_t> out{ 0xF0 };
-    if (!frame.empty() && frame[0] == 0x82)
+    std::vector<uint8_t> out { 0xF0 };
+    if (! frame.empty() && frame[0] == 0x82)
         out.push_back (0x00);
 
     // Bits leave least significant first, seven to a byte; each group of
@@ -73,10 +73,10 @@ std::vector<uint8_t> SimulatedMidiInstrument::encodeSysEx (const std::vector<uin
         const size_t n = std::min<size_t> (7, frame.size() - start);
         uint64_t bits = 0;
         for (size_t k = 0; k < n; ++k)
-            bits |= (uint64_t)frame[start + k] << (8 * k);
+            bits |= (uint64_t) frame[start + k] << (8 * k);
         const size_t count = n == 7 ? 8 : n + 1;
         for (size_t k = 0; k < count; ++k)
-            out.push_back ((uint8_t)((bits >> (7 * k)) & 0x7F));
+            out.push_back ((uint8_t) ((bits >> (7 * k)) & 0x7F));
     }
     out.push_back (0xF7);
     return out;
@@ -95,10 +95,10 @@ std::vector<uint8_t> SimulatedMidiInstrument::decodeSysEx (const uint8_t* messag
         const size_t m = std::min<size_t> (8, end - start);
         uint64_t bits = 0;
         for (size_t k = 0; k < m; ++k)
-            bits |= (uint64_t)(message[start + k] & 0x7F) << (7 * k);
+            bits |= (uint64_t) (message[start + k] & 0x7F) << (7 * k);
         const size_t count = m == 8 ? 7 : m - 1;
         for (size_t k = 0; k < count; ++k)
-            frame.push_back ((uint8_t)(bits >> (8 * k)));
+            frame.push_back ((uint8_t) (bits >> (8 * k)));
     }
     return frame;
 }

@@ -3,7 +3,7 @@
 SimulatedSerialInstrument::SimulatedSerialInstrument()
 {
     ready = pty.open();
-    if (!ready)
+    if (! ready)
         return;
 
     setOutput ([this] (const std::vector<uint8_t>& bytes) { pty.write (bytes.data(), bytes.size()); });

@@ -83,12 +83,12 @@ void MidiIo::managePorts()
     const juce::ScopedLock sl (portsLock);
 
     const auto inputs = backend.getInputs();
-    if (!sameDevices (inputs, lastInputDevices))
+    if (! sameDevices (inputs, lastInputDevices))
     {
         lastInputDevices = inputs;
         if (inputPort != nullptr)
         {
-            if (!hasIdentifier (inputs, inputIdentifier))
+            if (! hasIdentifier (inputs, inputIdentifier))
             {
                 notify (PortStatus::PortClosed, PortStatus::PortIn, wantedInputName, inputIdentifier);
                 inputPort->stop();

@@ -18,7 +18,7 @@ void NuvraComm::setProcessingStatus (NuvraCommStatus status, uint16_t detail)
 {
     std::lock_guard<RecursivePriorityMutex> lock (statusLock);
 
-    if ((int)status == pendingRequest.load())
+    if ((int) status == pendingRequest.load())
         return;
 
     if (statusCallback)
@@ -26,11 +26,11 @@ void NuvraComm::setProcessingStatus (NuvraCommStatus status, uint16_t detail)
 
     if (status == NuvraCommStatus::openRequested || status == NuvraCommStatus::closeRequested)
     {
-        pendingRequest = (int)status;
-        currentStatus = (int)status;
+        pendingRequest = (int) status;
+        currentStatus = (int) status;
     }
     else if (status != NuvraCommStatus::timedOut)
     {
-        currentStatus = (int)status;
+        currentStatus = (int) status;
     }
 }

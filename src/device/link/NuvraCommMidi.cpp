@@ -8,7 +8,7 @@
 namespace
 {
 const juce::String tag ("MidiComm");
-const juce::StringArray instrumentNames{ "Nuvrasol Lumo" };
+const juce::StringArray instrumentNames { "Nuvrasol Lumo" };
 
 juce::String describe (const juce::String& name, const juce::String& identifier)
 {
@@ -48,7 +48,7 @@ void NuvraCommMidi::retire (std::unique_ptr<Timeout> timeout)
 
     // Deleted on the message thread, where no callback of it can be running.
     auto* raw = timeout.release();
-    if (!juce::MessageManager::callAsync ([raw] { delete raw; }))
+    if (! juce::MessageManager::callAsync ([raw] { delete raw; }))
         delete raw;
 }
 
@@ -81,7 +81,7 @@ void NuvraCommMidi::close()
 {
     DebugLog (tag, "NuvraCommMidi::close ()");
     int state = linkState.load();
-    while ((state == Open || state == Opening) && !linkState.compare_exchange_weak (state, CloseRequested))
+    while ((state == Open || state == Opening) && ! linkState.compare_exchange_weak (state, CloseRequested))
     {
     }
 }
@@ -96,7 +96,7 @@ void NuvraCommMidi::reset()
 bool NuvraCommMidi::isOutputAvailable()
 {
     const juce::ScopedLock sl (listsLock);
-    return !outputList.isEmpty();
+    return ! outputList.isEmpty();
 }
 
 void NuvraCommMidi::setResponseReceived (uint8_t)
@@ -107,11 +107,11 @@ void NuvraCommMidi::setResponseReceived (uint8_t)
 void NuvraCommMidi::write (const uint8_t* payload, uint16_t length, uint8_t sequence, bool,
                            CommsSignatureVersion version)
 {
-    const size_t frameLength = (size_t)length + NuvraCommPacket::overhead;
+    const size_t frameLength = (size_t) length + NuvraCommPacket::overhead;
     if (frameLength > SysExPacking::maxFrameLength)
     {
-        DebugLog (tag, "ERROR - write refused: frame of " + juce::String ((int)frameLength) +
-                           " bytes is longer than " + juce::String ((int)SysExPacking::maxFrameLength));
+        DebugLog (tag, "ERROR - write refused: frame of " + juce::String ((int) frameLength) +
+                           " bytes is longer than " + juce::String ((int) SysExPacking::maxFrameLength));
         return;
     }
 
@@ -121,7 +121,7 @@ void NuvraCommMidi::write (const uint8_t* payload, uint16_t length, uint8_t sequ
     packet.prepare (sequence, payload, length);
 
     const auto sysex = SysExPacking::makeMessage (packet.data.data(), packet.size, version);
-    sendMidiMessage (juce::MidiMessage (sysex.data(), (int)sysex.size()));
+    sendMidiMessage (juce::MidiMessage (sysex.data(), (int) sysex.size()));
 }
 
 void NuvraCommMidi::sendMidiMessage (const juce::MidiMessage& message)
@@ -203,7 +203,7 @@ void NuvraCommMidi::resendAction (const juce::MidiMessage& message, juce::uint64
 
 void NuvraCommMidi::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
 {
-    if (linkState.load() != Open || !packetCallback)
+    if (linkState.load() != Open || ! packetCallback)
         return;
 
     const auto* raw = message.getRawData();
@@ -218,64 +218,64 @@ void NuvraCommMidi::handleIncomingMidiMessage (juce::MidiInput*, const juce::Mid
     reset();
 
     std::vector<uint8_t> frame;
-    if (!SysExPacking::readMessage (raw, (size_t)size, frame))
+    if (! SysExPacking::readMessage (raw, (size_t) size, frame))
     {
         DebugLog (tag, "ERROR - dropping a SysEx body of " + juce::String (size - 2) +
-                           " bytes, longer than " + juce::String ((int)SysExPacking::maxBodyLength));
+                           " bytes, longer than " + juce::String ((int) SysExPacking::maxBodyLength));
         return;
     }
 
     std::lock_guard<std::mutex> l (parserLock);
     parser.reset();
-    parser.parse (frame.data(), (uint16_t)frame.size());
+    parser.parse (frame.data(), (uint16_t) frame.size());
 }
 
 void NuvraCommMidi::timerCallback()
 {
     switch (linkState.load())
     {
-    case CloseRequested:
-        closeInternal();
-        stopTimer();
-        break;
+        case CloseRequested:
+            closeInternal();
+            stopTimer();
+            break;
 
-    case Opening:
-    {
-        const int result = updateDeviceList (true) | updateDeviceList (false);
-        bool bothFilled;
+        case Opening:
         {
-            const juce::ScopedLock sl (listsLock);
-            bothFilled = !inputList.isEmpty() && !outputList.isEmpty();
-        }
-        if (bothFilled)
-        {
-            int expected = Opening;
-            if (linkState.compare_exchange_strong (expected, Open))
+            const int result = updateDeviceList (true) | updateDeviceList (false);
+            bool bothFilled;
             {
-                DebugLog (tag, "deviceOpened = true");
-                reportStatus (NuvraCommStatus::openingSuccess);
+                const juce::ScopedLock sl (listsLock);
+                bothFilled = ! inputList.isEmpty() && ! outputList.isEmpty();
             }
+            if (bothFilled)
+            {
+                int expected = Opening;
+                if (linkState.compare_exchange_strong (expected, Open))
+                {
+                    DebugLog (tag, "deviceOpened = true");
+                    reportStatus (NuvraCommStatus::openingSuccess);
+                }
+            }
+            else if ((result & 0x100) != 0)
+            {
+                DebugLog (tag, "deviceOpened = false");
+                closeInternal();
+                linkState = Opening;
+            }
+            break;
         }
-        else if ((result & 0x100) != 0)
-        {
-            DebugLog (tag, "deviceOpened = false");
-            closeInternal();
-            linkState = Opening;
-        }
-        break;
-    }
 
-    case Open:
-        if (((updateDeviceList (true) | updateDeviceList (false)) & 0x100) != 0)
-        {
-            DebugLog (tag, "deviceOpened = false");
-            closeInternal();
-            linkState = Opening;
-        }
-        break;
+        case Open:
+            if (((updateDeviceList (true) | updateDeviceList (false)) & 0x100) != 0)
+            {
+                DebugLog (tag, "deviceOpened = false");
+                closeInternal();
+                linkState = Opening;
+            }
+            break;
 
-    default:
-        break;
+        default:
+            break;
     }
 }
 
@@ -346,9 +346,9 @@ bool NuvraCommMidi::qualifies (const juce::String& name) const
     for (auto& word : instrumentNames)
         instrument = instrument || name.contains (word);
 
-    return instrument && !name.contains ("Drum") && !name.contains ("Bass") &&
+    return instrument && ! name.contains ("Drum") && ! name.contains ("Bass") &&
            (connectionProperties.getAllowUsbMidi4All() || name.contains ("Bluetooth")) &&
-           !name.contains ("Chord");
+           ! name.contains ("Chord");
 }
 
 int NuvraCommMidi::updateDeviceList (bool isInput)
@@ -415,7 +415,7 @@ int NuvraCommMidi::updateDeviceList (bool isInput)
     // 4. New ports only once the list is empty.
     {
         const juce::ScopedLock sl (listsLock);
-        if (!list.isEmpty())
+        if (! list.isEmpty())
             return result;
     }
 
@@ -433,7 +433,7 @@ int NuvraCommMidi::updateDeviceList (bool isInput)
     // 6. A USB port is preferred over Bluetooth ones.
     bool anyUsb = false;
     for (auto* c : candidates)
-        anyUsb = anyUsb || !c->name.contains ("Bluetooth");
+        anyUsb = anyUsb || ! c->name.contains ("Bluetooth");
     if (candidates.size() >= 2 && anyUsb)
     {
         for (int i = candidates.size(); --i >= 0;)

@@ -89,7 +89,7 @@ public:
     /** Closes the port of one list entry; the entry stays in its list. */
     void closeDevice (bool isInput, int index);
 
-    LinkState getLinkState() const { return (LinkState)linkState.load(); }
+    LinkState getLinkState() const { return (LinkState) linkState.load(); }
 
     /** Names of the entries in the input or output list. */
     juce::StringArray getDeviceNames (bool isInput) const;
@@ -108,11 +108,11 @@ private:
     std::recursive_mutex resendLock; // the pending resend and the count's decisions
     std::unique_ptr<Timeout> pendingResend;
     juce::uint64 nextGeneration = 1;
-    std::atomic<int> resendCount{ 0 };
+    std::atomic<int> resendCount { 0 };
 
     juce::CriticalSection listsLock; // the two lists; never held while a port is stopped
     juce::ReferenceCountedArray<MidiDeviceListEntry> inputList, outputList;
-    std::atomic<int> linkState{ Closed };
+    std::atomic<int> linkState { Closed };
     juce::String lastConnectedPorts, lastAvailablePorts;
 
     std::mutex parserLock; // inputs may deliver on more than one thread

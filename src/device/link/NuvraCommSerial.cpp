@@ -40,7 +40,7 @@ juce::String NuvraCommSerial::getPortPath() const
 juce::String NuvraCommSerial::logTag() const
 {
     return "NuvraCommSerial(" +
-           juce::String ((juce::int64) (juce::pointer_sized_int)juce::Thread::getCurrentThreadId()) + ")";
+           juce::String ((juce::int64) (juce::pointer_sized_int) juce::Thread::getCurrentThreadId()) + ")";
 }
 
 void NuvraCommSerial::open()
@@ -61,7 +61,7 @@ bool NuvraCommSerial::isOpen()
 bool NuvraCommSerial::isOutputAvailable()
 {
     std::lock_guard<RecursivePriorityMutex> lock (writer.outboundPacketEntry.lock);
-    return !writer.outboundPacketEntry.pending;
+    return ! writer.outboundPacketEntry.pending;
 }
 
 void NuvraCommSerial::write (const uint8_t* payload, uint16_t length, uint8_t sequence, bool responseExpected,
@@ -70,7 +70,7 @@ void NuvraCommSerial::write (const uint8_t* payload, uint16_t length, uint8_t se
     if (getCurrentStatus() != NuvraCommStatus::openingSuccess)
         return;
 
-    if ((int)length > NuvraCommPacket::maxPayloadSize)
+    if ((int) length > NuvraCommPacket::maxPayloadSize)
     {
         DebugLog (logTag(), "ERROR - write refused: payload of " + juce::String (length) +
                                 " bytes does not fit a frame (at most " +
@@ -98,7 +98,7 @@ void NuvraCommSerial::setResponseReceived (uint8_t sequence)
     auto& entry = writer.outboundPacketEntry;
     std::lock_guard<RecursivePriorityMutex> lock (entry.lock);
 
-    if (!entry.pending)
+    if (! entry.pending)
     {
         DebugLog (logTag(), "ERROR - setResponseReceived for sequence number:" + juce::String (sequence) +
                                 ", but the outboundPacketEntry has already been reset");
@@ -122,12 +122,12 @@ void NuvraCommSerial::onConnectionError()
 
 void NuvraCommSerial::run()
 {
-    while (!threadShouldExit())
+    while (! threadShouldExit())
     {
         const int request = pendingRequest.load();
-        if (request == (int)NuvraCommStatus::closeRequested)
+        if (request == (int) NuvraCommStatus::closeRequested)
             closeLink();
-        else if (request == (int)NuvraCommStatus::openRequested)
+        else if (request == (int) NuvraCommStatus::openRequested)
             openLink();
         else
         {

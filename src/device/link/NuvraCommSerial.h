@@ -47,7 +47,7 @@ private:
     SerialPort port;
     NuvraCommSerialPortOutput writer;
     NuvraCommSerialPortInput reader;
-    std::atomic<bool> connectionError{ false };
+    std::atomic<bool> connectionError { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NuvraCommSerial)
 };

@@ -18,7 +18,7 @@ void NuvraCommSerialPortInput::run()
 {
     uint16_t idleCount = 0;
 
-    while (!threadShouldExit())
+    while (! threadShouldExit())
     {
         if (serialPort == nullptr || inputStream == nullptr || serialPort->isClosed())
         {
@@ -36,9 +36,9 @@ void NuvraCommSerialPortInput::run()
             continue;
         }
 
-        while (!inputStream->isExhausted() && !threadShouldExit())
+        while (! inputStream->isExhausted() && ! threadShouldExit())
         {
-            const int n = inputStream->read (readBuffer, (int)sizeof (readBuffer));
+            const int n = inputStream->read (readBuffer, (int) sizeof (readBuffer));
             if (n < 0)
             {
                 if (connectionErrorCallback)
@@ -46,7 +46,7 @@ void NuvraCommSerialPortInput::run()
                 return;
             }
             if (n > 0 && parseCallback)
-                parseCallback (readBuffer, (uint16_t)n);
+                parseCallback (readBuffer, (uint16_t) n);
             idleCount = 0;
         }
     }

@@ -27,7 +27,7 @@ public:
 private:
     std::unique_ptr<SerialPortInputStream> inputStream;
     SerialPort* serialPort = nullptr;
-    uint8_t readBuffer[1024]{};
+    uint8_t readBuffer[1024] {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NuvraCommSerialPortInput)
 };

@@ -33,7 +33,7 @@ void NuvraCommSerialPortOutput::run()
 {
     int idleCount = 0;
 
-    while (!threadShouldExit())
+    while (! threadShouldExit())
     {
         if (serialPort == nullptr || outputStream == nullptr || serialPort->isClosed())
         {
@@ -46,7 +46,7 @@ void NuvraCommSerialPortOutput::run()
             std::unique_lock<RecursivePriorityMutex> lock (outboundPacketEntry.lock);
             auto& entry = outboundPacketEntry;
 
-            if (!entry.pending)
+            if (! entry.pending)
             {
                 ++idleCount;
             }
@@ -56,14 +56,14 @@ void NuvraCommSerialPortOutput::run()
                 if (entry.sendTime == 0)
                 {
                     entry.sendTime = now;
-                    if (!outputStream->write (entry.packet.data.data(), entry.packet.size))
+                    if (! outputStream->write (entry.packet.data.data(), entry.packet.size))
                     {
                         lock.unlock();
                         if (connectionErrorCallback)
                             connectionErrorCallback();
                         return;
                     }
-                    if (!entry.responseExpected)
+                    if (! entry.responseExpected)
                         entry.clear();
                 }
                 else if (entry.responseReceived)

@@ -18,25 +18,25 @@ namespace
 {
 void packGroup (const uint8_t* b, uint8_t* p)
 {
-    p[0] = (uint8_t)(b[0] & 0x7F);
-    p[1] = (uint8_t)(((b[1] << 1) | (b[0] >> 7)) & 0x7F);
-    p[2] = (uint8_t)(((b[2] << 2) | (b[1] >> 6)) & 0x7F);
-    p[3] = (uint8_t)(((b[3] << 3) | (b[2] >> 5)) & 0x7F);
-    p[4] = (uint8_t)(((b[4] << 4) | (b[3] >> 4)) & 0x7F);
-    p[5] = (uint8_t)(((b[5] << 5) | (b[4] >> 3)) & 0x7F);
-    p[6] = (uint8_t)(((b[6] << 6) | (b[5] >> 2)) & 0x7F);
-    p[7] = (uint8_t)((b[6] >> 1) & 0x7F);
+    p[0] = (uint8_t) (b[0] & 0x7F);
+    p[1] = (uint8_t) (((b[1] << 1) | (b[0] >> 7)) & 0x7F);
+    p[2] = (uint8_t) (((b[2] << 2) | (b[1] >> 6)) & 0x7F);
+    p[3] = (uint8_t) (((b[3] << 3) | (b[2] >> 5)) & 0x7F);
+    p[4] = (uint8_t) (((b[4] << 4) | (b[3] >> 4)) & 0x7F);
+    p[5] = (uint8_t) (((b[5] << 5) | (b[4] >> 3)) & 0x7F);
+    p[6] = (uint8_t) (((b[6] << 6) | (b[5] >> 2)) & 0x7F);
+    p[7] = (uint8_t) ((b[6] >> 1) & 0x7F);
 }
 
 void unpackGroup (const uint8_t* p, uint8_t* b)
 {
-    b[0] = (uint8_t)((p[0] & 0x7F) | (p[1] << 7));
-    b[1] = (uint8_t)(((p[1] >> 1) & 0x3F) | (p[2] << 6));
-    b[2] = (uint8_t)(((p[2] >> 2) & 0x1F) | (p[3] << 5));
-    b[3] = (uint8_t)(((p[3] >> 3) & 0x0F) | (p[4] << 4));
-    b[4] = (uint8_t)(((p[4] >> 4) & 0x07) | (p[5] << 3));
-    b[5] = (uint8_t)(((p[5] >> 5) & 0x03) | (p[6] << 2));
-    b[6] = (uint8_t)(((p[6] >> 6) & 0x01) | (p[7] << 1));
+    b[0] = (uint8_t) ((p[0] & 0x7F) | (p[1] << 7));
+    b[1] = (uint8_t) (((p[1] >> 1) & 0x3F) | (p[2] << 6));
+    b[2] = (uint8_t) (((p[2] >> 2) & 0x1F) | (p[3] << 5));
+    b[3] = (uint8_t) (((p[3] >> 3) & 0x0F) | (p[4] << 4));
+    b[4] = (uint8_t) (((p[4] >> 4) & 0x07) | (p[5] << 3));
+    b[5] = (uint8_t) (((p[5] >> 5) & 0x03) | (p[6] << 2));
+    b[6] = (uint8_t) (((p[6] >> 6) & 0x01) | (p[7] << 1));
 }
 } // namespace
 
@@ -49,7 +49,7 @@ size_t pack (const uint8_t* frame, size_t length, uint8_t* out)
     for (size_t i = 0; i < length; i += 7)
     {
         const size_t n = length - i < 7 ? length - i : 7;
-        uint8_t group[7]{};
+        uint8_t group[7] {};
         for (size_t k = 0; k < n; ++k)
             group[k] = frame[i + k];
         uint8_t packed[8];
@@ -70,7 +70,7 @@ size_t unpack (const uint8_t* body, size_t length, uint8_t* out)
     for (size_t i = 0; i < length; i += 8)
     {
         const size_t m = length - i < 8 ? length - i : 8;
-        uint8_t packed[8]{};
+        uint8_t packed[8] {};
         for (size_t k = 0; k < m; ++k)
             packed[k] = body[i + k];
         uint8_t group[7];

@@ -1,5 +1,5 @@
 #include "device/link/CommProperties.h"
-#include "support/LogCapture.h"
+#include "support/LogLineRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@ namespace
 {
 struct BoundRecords
 {
-    juce::ValueTree parent{ "Device" };
+    juce::ValueTree parent { "Device" };
     CommProperties own, other;
 
     BoundRecords()
@@ -35,9 +35,9 @@ TEST (CommPropertiesTest, FreshRecordHoldsTheDefaultsAndNoTokenProperties)
     EXPECT_EQ (r.own.getFirmwareVersion(), "-.-.-");
     EXPECT_EQ (r.own.getHardwareSerialNumber(), "---------");
     EXPECT_EQ (r.own.getMidiPortName(), "");
-    EXPECT_FALSE ((bool)r.own.valueTree.getProperty (CommProperties::ReportCommsErrorPropertyId, true));
+    EXPECT_FALSE ((bool) r.own.valueTree.getProperty (CommProperties::ReportCommsErrorPropertyId, true));
     EXPECT_FALSE (
-        (bool)r.own.valueTree.getProperty (CommProperties::ReportCriticalCommsErrorPropertyId, true));
+        (bool) r.own.valueTree.getProperty (CommProperties::ReportCriticalCommsErrorPropertyId, true));
     EXPECT_FALSE (r.own.valueTree.hasProperty (CommProperties::RequestUserCallbackPropertyId));
     EXPECT_FALSE (r.own.valueTree.hasProperty (CommProperties::UserCallbackPropertyId));
     EXPECT_FALSE (r.own.valueTree.hasProperty (CommProperties::allowUsbMidi4AllId));
@@ -108,7 +108,7 @@ TEST (CommPropertiesTest, CallbacksHearOtherRecordsButNotTheirOwnExcludedWrites)
     int ownEnabled = 0, otherEnabled = 0, otherStatus = -1;
     r.own.onEnabled = [&] (bool) { ++ownEnabled; };
     r.other.onEnabled = [&] (bool) { ++otherEnabled; };
-    r.other.onConnectedStatus = [&] (CommProperties::ConnectionStatus s) { otherStatus = (int)s; };
+    r.other.onConnectedStatus = [&] (CommProperties::ConnectionStatus s) { otherStatus = (int) s; };
     juce::int64 token = 0;
     r.own.onRequestUserCallback = [&] (juce::int64 t) { token = t; };
 
@@ -122,7 +122,7 @@ TEST (CommPropertiesTest, CallbacksHearOtherRecordsButNotTheirOwnExcludedWrites)
     r.own.setConnectionStatus (CommProperties::Connected, true);
     EXPECT_EQ (otherStatus, 1);
 
-    r.other.setValue ((juce::int64)1234567890123, CommProperties::RequestUserCallbackPropertyId, false);
+    r.other.setValue ((juce::int64) 1234567890123, CommProperties::RequestUserCallbackPropertyId, false);
     EXPECT_EQ (token, 1234567890123);
 }
 
@@ -134,7 +134,7 @@ TEST (CommPropertiesTest, ErrorReportsLogListAndToggleTheirTriggers)
     r.other.onReportCommsError = [&] { ++otherGeneral; };
     r.other.onReportCriticalCommsError = [&] { ++otherCritical; };
 
-    LogCapture log;
+    LogLineRecorder log;
     const auto generalBefore = CommProperties::getCommsErrors().size();
     const auto criticalBefore = CommProperties::getCriticalCommsErrors().size();
 
@@ -154,7 +154,7 @@ TEST (CommPropertiesTest, ErrorReportsLogListAndToggleTheirTriggers)
 TEST (CommPropertiesTest, ConcurrentReportsAllLandAndToggleOncePerReport)
 {
     BoundRecords r;
-    std::atomic<int> heard{ 0 };
+    std::atomic<int> heard { 0 };
     r.other.onReportCommsError = [&] { ++heard; };
     const auto before = CommProperties::getCommsErrors().size();
 

@@ -25,10 +25,10 @@ void replayFolder (const char* name, void (*target) (const uint8_t*, size_t))
 
 TEST (FuzzInputReplayTest, FrameParserInputs)
 {
-    replayFolder ("frame-parser", FuzzTargets::frameParser);
+    replayFolder ("NuvraCommParserFuzz", FuzzTargets::frameParser);
 }
 
 TEST (FuzzInputReplayTest, SysExUnpackInputs)
 {
-    replayFolder ("sysex-unpack", FuzzTargets::sysExUnpack);
+    replayFolder ("SysExPackingFuzz", FuzzTargets::sysExUnpack);
 }

@@ -17,7 +17,7 @@ struct Notices : juce::ActionListener
 struct Listener : MidiIo::MidiListenerType
 {
     std::function<void (const juce::MidiMessage&)> onMessage;
-    std::atomic<int> calls{ 0 };
+    std::atomic<int> calls { 0 };
     void midiCallback (const juce::MidiMessage& m) override
     {
         ++calls;
@@ -73,7 +73,7 @@ TEST (MidiIoPortStatusTest, TextFormOfEveryNotice)
     {
         MidiIo::PortStatus s;
         s.status = c.status;
-        s.type = (MidiIo::PortStatus::Type)c.type;
+        s.type = (MidiIo::PortStatus::Type) c.type;
         s.name = "n";
         s.identifier = "i";
         EXPECT_EQ (s.toString(), c.text);
@@ -86,8 +86,8 @@ TEST_F (MidiIoTest, UnplugAndReplugSendNoticesAndMovePorts)
     backend.plugInput ("Nuvrasol Lumo 2 Port 1", "lumo-in");
     backend.plugOutput ("Nuvrasol Lumo 2 Port 1", "lumo-out");
 
-    EXPECT_EQ (poll(), (juce::StringArray{ "+~In~Nuvrasol Lumo 2 Port 1~lumo-in",
-                                           "+~Out~Nuvrasol Lumo 2 Port 1~lumo-out", "-~Thru~~" }));
+    EXPECT_EQ (poll(), (juce::StringArray { "+~In~Nuvrasol Lumo 2 Port 1~lumo-in",
+                                            "+~Out~Nuvrasol Lumo 2 Port 1~lumo-out", "-~Thru~~" }));
     EXPECT_EQ (backend.countOpenInputs ("lumo-in"), 1);
     EXPECT_EQ (backend.countOpenOutputs ("lumo-out"), 1);
     EXPECT_FALSE (io->isThruOpen());
@@ -96,15 +96,15 @@ TEST_F (MidiIoTest, UnplugAndReplugSendNoticesAndMovePorts)
 
     backend.unplug ("lumo-in");
     backend.unplug ("lumo-out");
-    EXPECT_EQ (poll(), (juce::StringArray{ "-~In~Nuvrasol Lumo 2~lumo-in", "-~Out~Nuvrasol Lumo 2~lumo-out",
-                                           "-~Thru~~" }));
+    EXPECT_EQ (poll(), (juce::StringArray { "-~In~Nuvrasol Lumo 2~lumo-in", "-~Out~Nuvrasol Lumo 2~lumo-out",
+                                            "-~Thru~~" }));
     EXPECT_EQ (backend.countOpenInputs ("lumo-in"), 0);
     EXPECT_FALSE (io->isOutputOpen());
 
     backend.plugInput ("Nuvrasol Lumo 2 Port 1", "lumo-in");
     backend.plugOutput ("Nuvrasol Lumo 2 Port 1", "lumo-out");
-    EXPECT_EQ (poll(), (juce::StringArray{ "+~In~Nuvrasol Lumo 2 Port 1~lumo-in",
-                                           "+~Out~Nuvrasol Lumo 2 Port 1~lumo-out", "-~Thru~~" }));
+    EXPECT_EQ (poll(), (juce::StringArray { "+~In~Nuvrasol Lumo 2 Port 1~lumo-in",
+                                            "+~Out~Nuvrasol Lumo 2 Port 1~lumo-out", "-~Thru~~" }));
 }
 
 TEST_F (MidiIoTest, ReorderingKeepsPortsAndALostDeviceIsNotReplacedUntilTheListChanges)
@@ -118,11 +118,11 @@ TEST_F (MidiIoTest, ReorderingKeepsPortsAndALostDeviceIsNotReplacedUntilTheListC
     EXPECT_EQ (backend.countOpenInputs ("a"), 1);
 
     backend.setInputs ({ { "Nuvrasol Lumo 2 B", "b" } });
-    EXPECT_EQ (poll(), juce::StringArray{ "-~In~Nuvrasol Lumo 2~a" });
+    EXPECT_EQ (poll(), juce::StringArray { "-~In~Nuvrasol Lumo 2~a" });
     EXPECT_EQ (backend.countOpenInputs ("b"), 0);
 
     backend.setInputs ({ { "Nuvrasol Lumo 2 B", "b" }, { "Other", "c" } });
-    EXPECT_EQ (poll(), juce::StringArray{ "+~In~Nuvrasol Lumo 2 B~b" });
+    EXPECT_EQ (poll(), juce::StringArray { "+~In~Nuvrasol Lumo 2 B~b" });
 }
 
 TEST_F (MidiIoTest, ClosingPortsThenPollingReopensWithoutADeviceChange)
@@ -166,13 +166,13 @@ TEST_F (MidiIoTest, FanOutCallsListenersNewestFirstOnceEachThenTheThruPort)
     io->addInputListener (nullptr);
     io->addInputListener (&third);
 
-    backend.sendFromDevice ("lumo-in", juce::MidiMessage::noteOn (1, 60, (juce::uint8)100));
+    backend.sendFromDevice ("lumo-in", juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
     ASSERT_TRUE (backend.waitUntilDelivered (5000));
-    EXPECT_EQ (order, (std::vector<int>{ 3, 2 }));
+    EXPECT_EQ (order, (std::vector<int> { 3, 2 }));
     EXPECT_EQ (backend.countSent ("thru"), 1);
 
     backend.sendFromDevice ("lumo-in", juce::MidiMessage::noteOff (1, 60));
     ASSERT_TRUE (backend.waitUntilDelivered (5000));
-    EXPECT_EQ (order, (std::vector<int>{ 3, 2, 3 }));
+    EXPECT_EQ (order, (std::vector<int> { 3, 2, 3 }));
     io->removeInputListener (&third);
 }

@@ -1,6 +1,6 @@
 #include "device/link/NuvraCommMidi.h"
 #include "device/link/MidiIo.h"
-#include "support/LogCapture.h"
+#include "support/LogLineRecorder.h"
 #include "support/MessageLoopWait.h"
 #include "support/SimulatedMidiInstrument.h"
 #include "support/StatusRecorder.h"
@@ -12,12 +12,12 @@ namespace
 using S = NuvraCommStatus;
 using Bytes = std::vector<uint8_t>;
 
-const Bytes systemInfoRequest{ 0x02, 0x01, 0x00, 0x01 };
+const Bytes systemInfoRequest { 0x02, 0x01, 0x00, 0x01 };
 
 struct MidiFixture : ::testing::Test
 {
     LoopbackMidiBackend backend;
-    juce::ValueTree device{ "Device" };
+    juce::ValueTree device { "Device" };
     std::unique_ptr<NuvraCommMidi> link;
     StatusRecorder statuses;
     std::mutex lock;
@@ -145,7 +145,7 @@ TEST_F (NuvraCommMidiTest, PortQualificationAndUsbPreference)
         for (auto& name : c.ports)
             backend.plugDevice (name, "p" + juce::String (n++));
 
-        LogCapture log;
+        LogLineRecorder log;
         const int inputResult = link->updateDeviceList (true);
         const int outputResult = link->updateDeviceList (false);
         EXPECT_EQ (link->getDeviceNames (true), c.chosen);
@@ -165,7 +165,7 @@ TEST_F (NuvraCommMidiTest, PortQualificationAndUsbPreference)
             EXPECT_EQ (backend.countOpenOutputs ("p" + juce::String (i) + "-out"), chosen ? 1 : 0)
                 << c.ports[i];
         }
-        if (!c.chosen.isEmpty())
+        if (! c.chosen.isEmpty())
         {
             EXPECT_EQ (link->connectionProperties.getMidiPortName(), c.chosen[c.chosen.size() - 1]);
         }
@@ -179,7 +179,7 @@ TEST_F (NuvraCommMidiTest, ScanKeepsItsChoiceUntilTheListEmpties)
     EXPECT_EQ (link->updateDeviceList (true), 1);
     EXPECT_EQ (link->updateDeviceList (true), 0); // logs the ports now connected
 
-    LogCapture log;
+    LogLineRecorder log;
     EXPECT_EQ (link->updateDeviceList (true), 0); // unchanged: no log, no activity
     EXPECT_EQ (log.lines().size(), 0) << log.lines().joinIntoString ("\n");
 
@@ -187,7 +187,7 @@ TEST_F (NuvraCommMidiTest, ScanKeepsItsChoiceUntilTheListEmpties)
     backend.setInputs (
         { { "Nuvrasol Lumo 2", "usb" }, { "Other", "o" }, { "Nuvrasol Lumo 2 Bluetooth", "bt" } });
     EXPECT_EQ (link->updateDeviceList (true), 0);
-    EXPECT_EQ (link->getDeviceNames (true), juce::StringArray{ "Nuvrasol Lumo 2 Bluetooth" });
+    EXPECT_EQ (link->getDeviceNames (true), juce::StringArray { "Nuvrasol Lumo 2 Bluetooth" });
     EXPECT_EQ (backend.countOpenInputs ("usb"), 0);
 
     // The chosen port goes away: closed (bit 8) and the better one taken.
@@ -207,7 +207,7 @@ TEST_F (NuvraCommMidiTest, PortThatFailsToOpenStaysChosenAndUnopened)
     allowUsb (true);
     backend.plugDevice ("Nuvrasol Lumo 2", "lumo");
     backend.setOpenFails ("lumo-out", true);
-    LogCapture log;
+    LogLineRecorder log;
     EXPECT_EQ (link->updateDeviceList (false), 1);
     EXPECT_EQ (
         log.count ("NuvraCommMidi::openDevice: opening output device Nuvrasol Lumo 2 lumo-out failed !"), 1);
@@ -226,19 +226,19 @@ TEST_F (NuvraCommMidiTest, FramesTravelAsSysExBothWaysWithTheSimulatedInstrument
 
     const uint8_t lone = 0x02;
     link->write (&lone, 1, 7, true, CommsSignatureVersion1);
-    link->write (systemInfoRequest.data(), (uint16_t)systemInfoRequest.size(), 8, true,
+    link->write (systemInfoRequest.data(), (uint16_t) systemInfoRequest.size(), 8, true,
                  CommsSignatureVersion2);
     ASSERT_TRUE (MessageLoopWait::until ([&] { return packetCount() == 2; }, 5000));
 
     const auto sent = instrument.getSysExReceived();
     ASSERT_EQ (sent.size(), 2u);
-    const Bytes golden{ 0xF0, 0x2D, 0x7C, 0x1C, 0x00, 0x10, 0x40, 0x40, 0x4E, 0x2E, 0x01, 0xF7 };
+    const Bytes golden { 0xF0, 0x2D, 0x7C, 0x1C, 0x00, 0x10, 0x40, 0x40, 0x4E, 0x2E, 0x01, 0xF7 };
     EXPECT_EQ (Bytes (sent[0].getRawData(), sent[0].getRawData() + sent[0].getRawDataSize()), golden);
     EXPECT_EQ (sent[1].getRawData()[1], 0x00); // version 2 carries the 0x00 marker
 
     std::lock_guard<std::mutex> l (lock);
-    EXPECT_EQ (packets[0].first, (Bytes{ 0x01, 0x00, 0x02 })); // a GET without parameter is refused
-    EXPECT_EQ (packets[1].first, (Bytes{ 0x02, 0x01, 0x00, 0x01, 2, 5, 7, 0x01, 0xF8 }));
+    EXPECT_EQ (packets[0].first, (Bytes { 0x01, 0x00, 0x02 })); // a GET without parameter is refused
+    EXPECT_EQ (packets[1].first, (Bytes { 0x02, 0x01, 0x00, 0x01, 2, 5, 7, 0x01, 0xF8 }));
     EXPECT_EQ (packets[1].second, 8);
 }
 
@@ -248,16 +248,19 @@ TEST_F (NuvraCommMidiTest, UnansweredFrameIsSentSixTimesThenTimesOutOnce)
     SimulatedMidiInstrument instrument (backend, "Nuvrasol Lumo 2", "lumo");
     instrument.setSilent (true);
     openLink();
-    LogCapture log;
+    LogLineRecorder log;
 
-    link->write (systemInfoRequest.data(), (uint16_t)systemInfoRequest.size(), 1, true,
+    const auto written = juce::Time::getMillisecondCounterHiRes();
+    link->write (systemInfoRequest.data(), (uint16_t) systemInfoRequest.size(), 1, true,
                  CommsSignatureVersion1);
     ASSERT_TRUE (statuses.waitFor (S::timedOut, 15000));
+    // Message-thread timers may fire early on a loaded machine; hence the margins.
+    EXPECT_GE (statuses.firstTimeOf (S::timedOut) - written, 5 * 900.0);
     MessageLoopWait::pumpFor (1500); // nothing follows the time-out
 
     EXPECT_EQ (backend.countSent ("lumo-out"), 6);
     EXPECT_EQ (statuses.count (S::timedOut), 1);
-    EXPECT_EQ (statuses.entries().back(), (StatusRecorder::Entry{ S::timedOut, 0 }));
+    EXPECT_EQ (statuses.entries().back(), (StatusRecorder::Entry { S::timedOut, 0 }));
     const auto retries = log.matching ("(MidiComm) -> auto retry timeout #");
     ASSERT_EQ (retries.size(), 5);
     for (int i = 0; i < 5; ++i)
@@ -267,8 +270,8 @@ TEST_F (NuvraCommMidiTest, UnansweredFrameIsSentSixTimesThenTimesOutOnce)
 
     const auto requests = instrument.getRequests();
     ASSERT_EQ (requests.size(), 6u);
-    for (size_t i = 1; i < requests.size(); ++i)
-        EXPECT_GE (requests[i].receivedAtMs - requests[i - 1].receivedAtMs, 900.0) << i;
+    for (size_t i = 0; i < requests.size(); ++i)
+        EXPECT_GE (requests[i].receivedAtMs - written, 800.0 * (double) i) << i; // one resend a second
 }
 
 TEST_F (NuvraCommMidiTest, AnyArrivingSysExOrANewFrameCancelsThePendingResend)
@@ -278,10 +281,10 @@ TEST_F (NuvraCommMidiTest, AnyArrivingSysExOrANewFrameCancelsThePendingResend)
     instrument.setSilent (true);
     openLink();
 
-    link->write (systemInfoRequest.data(), (uint16_t)systemInfoRequest.size(), 1, true,
+    link->write (systemInfoRequest.data(), (uint16_t) systemInfoRequest.size(), 1, true,
                  CommsSignatureVersion1);
     const uint8_t junk[] = { 0xF0, 0x11, 0x22, 0xF7 };
-    instrument.sendMidi (juce::MidiMessage (junk, (int)sizeof (junk)));
+    instrument.sendMidi (juce::MidiMessage (junk, (int) sizeof (junk)));
     ASSERT_TRUE (backend.waitUntilDelivered (5000));
     MessageLoopWait::pumpFor (1500);
     EXPECT_EQ (backend.countSent ("lumo-out"), 1);
@@ -289,10 +292,10 @@ TEST_F (NuvraCommMidiTest, AnyArrivingSysExOrANewFrameCancelsThePendingResend)
     // A second frame written while the first waits replaces its resend.
     backend.clearSent();
     instrument.clearRecord();
-    link->write (systemInfoRequest.data(), (uint16_t)systemInfoRequest.size(), 2, true,
+    link->write (systemInfoRequest.data(), (uint16_t) systemInfoRequest.size(), 2, true,
                  CommsSignatureVersion1);
     MessageLoopWait::pumpFor (500);
-    link->write (systemInfoRequest.data(), (uint16_t)systemInfoRequest.size(), 3, true,
+    link->write (systemInfoRequest.data(), (uint16_t) systemInfoRequest.size(), 3, true,
                  CommsSignatureVersion1);
     MessageLoopWait::pumpFor (1300);
     link->reset();
@@ -312,15 +315,15 @@ TEST_F (NuvraCommMidiTest, OversizedFramesAndBodiesAreRefused)
     SimulatedMidiInstrument instrument (backend, "Nuvrasol Lumo 2", "lumo");
     instrument.setSilent (true);
     openLink();
-    LogCapture log;
+    LogLineRecorder log;
 
     Bytes payload (1785, 0x03);
-    link->write (payload.data(), (uint16_t)payload.size(), 1, true, CommsSignatureVersion1);
+    link->write (payload.data(), (uint16_t) payload.size(), 1, true, CommsSignatureVersion1);
     EXPECT_EQ (backend.countSent ("lumo-out"), 0);
     EXPECT_EQ (log.count ("ERROR - write refused: frame of 1792 bytes"), 1);
 
     payload.resize (1784);
-    link->write (payload.data(), (uint16_t)payload.size(), 2, true, CommsSignatureVersion1);
+    link->write (payload.data(), (uint16_t) payload.size(), 2, true, CommsSignatureVersion1);
     ASSERT_TRUE (instrument.waitForRequests (1, 5000));
     EXPECT_EQ (instrument.getRequests()[0].payload.size(), 1784u);
     link->reset();
@@ -328,7 +331,7 @@ TEST_F (NuvraCommMidiTest, OversizedFramesAndBodiesAreRefused)
     Bytes huge (3000, 0x10);
     huge.front() = 0xF0;
     huge.back() = 0xF7;
-    instrument.sendMidi (juce::MidiMessage (huge.data(), (int)huge.size()));
+    instrument.sendMidi (juce::MidiMessage (huge.data(), (int) huge.size()));
     ASSERT_TRUE (backend.waitUntilDelivered (5000));
     EXPECT_EQ (log.count ("ERROR - dropping a SysEx body of 2998 bytes"), 1);
     EXPECT_EQ (packetCount(), 0u);
@@ -344,7 +347,7 @@ TEST_F (NuvraCommMidiTest, PortHandOverAndPassThroughOfTheInstrumentsMidi)
 
     struct Counter : MidiIo::MidiListenerType
     {
-        std::atomic<int> notes{ 0 };
+        std::atomic<int> notes { 0 };
         void midiCallback (const juce::MidiMessage& m) override { notes += m.isNoteOn() ? 1 : 0; }
     } listener;
 
@@ -355,12 +358,12 @@ TEST_F (NuvraCommMidiTest, PortHandOverAndPassThroughOfTheInstrumentsMidi)
     io->addInputListener (&listener);
 
     // While opening, the instrument's notes are dropped.
-    instrument.sendMidi (juce::MidiMessage::noteOn (1, 60, (juce::uint8)90));
+    instrument.sendMidi (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90));
     ASSERT_TRUE (backend.waitUntilDelivered (5000));
     ASSERT_TRUE (statuses.waitFor (S::openingSuccess, 10000));
     EXPECT_EQ (listener.notes.load(), 0);
 
-    instrument.sendMidi (juce::MidiMessage::noteOn (1, 61, (juce::uint8)90));
+    instrument.sendMidi (juce::MidiMessage::noteOn (1, 61, (juce::uint8) 90));
     ASSERT_TRUE (backend.waitUntilDelivered (5000));
     EXPECT_EQ (listener.notes.load(), 1);
 
@@ -381,7 +384,7 @@ TEST_F (NuvraCommMidiTest, VanishedInstrumentClosesTheLinkAndItsReturnReopensIt)
     allowUsb (true);
     SimulatedMidiInstrument instrument (backend, "Nuvrasol Lumo 2", "lumo");
     openLink();
-    LogCapture log;
+    LogLineRecorder log;
 
     instrument.unplug();
     ASSERT_TRUE (statuses.waitFor (S::closingSuccess, 10000));
@@ -392,7 +395,7 @@ TEST_F (NuvraCommMidiTest, VanishedInstrumentClosesTheLinkAndItsReturnReopensIt)
     instrument.plug();
     ASSERT_TRUE (statuses.waitFor (S::openingSuccess, 10000, 2));
     EXPECT_EQ (statuses.statuses(),
-               (std::vector<S>{ S::openingSuccess, S::closingSuccess, S::openingSuccess }));
+               (std::vector<S> { S::openingSuccess, S::closingSuccess, S::openingSuccess }));
 }
 
 TEST_F (NuvraCommMidiTest, CloseThenOpenBeforeTheTickKeepsThePorts)

@@ -44,11 +44,11 @@ TEST (NuvraCommTest, ReportsStoreStatusesAndSwallowTheRepeatedPendingRequest)
     comm.setProcessingStatus (S::closeRequested, 0);
     EXPECT_EQ (comm.getCurrentStatus(), S::closeRequested);
 
-    const std::vector<std::pair<S, uint16_t>> expected{ { S::openRequested, 0 },
-                                                        { S::opening, 0 },
-                                                        { S::openingSuccess, 0 },
-                                                        { S::timedOut, 42 },
-                                                        { S::closeRequested, 0 } };
+    const std::vector<std::pair<S, uint16_t>> expected { { S::openRequested, 0 },
+                                                         { S::opening, 0 },
+                                                         { S::openingSuccess, 0 },
+                                                         { S::timedOut, 42 },
+                                                         { S::closeRequested, 0 } };
     EXPECT_EQ (reported, expected);
 }
 
@@ -71,6 +71,6 @@ TEST (NuvraCommTest, StatusesAreStoredWithoutCallbackAndFramesReachThePacketCall
             sequence = s;
         });
     comm.getParser().parse (frame, sizeof (frame));
-    EXPECT_EQ (payload, std::vector<uint8_t>{ 0x02 });
+    EXPECT_EQ (payload, std::vector<uint8_t> { 0x02 });
     EXPECT_EQ (sequence, 7);
 }

@@ -48,7 +48,7 @@ TEST (SysExPackingTest, EveryFrameLengthUpToTheLimitRoundTripsAndMatchesAnIndepe
     {
         Bytes frame (length);
         for (auto& b : frame)
-            b = (uint8_t)random();
+            b = (uint8_t) random();
         if (length > 0)
             frame[0] = 0x2D;
 
@@ -76,12 +76,12 @@ TEST (SysExPackingTest, LimitsAreRefusedInsteadOfOverrun)
     EXPECT_EQ (SysExPacking::pack (tooLong.data(), tooLong.size(), nullptr), 0u);
 
     // A body over the limit is refused whole; one at the limit is taken.
-    for (size_t body : { SysExPacking::maxBodyLength, SysExPacking::maxBodyLength + 1, (size_t)70000 })
+    for (size_t body : { SysExPacking::maxBodyLength, SysExPacking::maxBodyLength + 1, (size_t) 70000 })
     {
         Bytes message (body + 2, 0x7F);
         message.front() = 0xF0;
         message.back() = 0xF7;
-        Bytes frame{ 1, 2, 3 };
+        Bytes frame { 1, 2, 3 };
         const bool taken = SysExPacking::readMessage (message.data(), message.size(), frame);
         EXPECT_EQ (taken, body <= SysExPacking::maxBodyLength) << body;
         EXPECT_EQ (frame.size(), taken ? SysExPacking::unpackedLength (body) : 0u) << body;
@@ -108,7 +108,7 @@ TEST (SysExPackingTest, OddBodiesDecodeWithinBounds)
     };
     for (const auto& c : cases)
     {
-        Bytes frame{ 9 };
+        Bytes frame { 9 };
         EXPECT_EQ (SysExPacking::readMessage (c.message.data(), c.message.size(), frame), c.taken);
         EXPECT_EQ (frame, c.frame);
     }

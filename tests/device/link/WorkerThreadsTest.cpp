@@ -14,13 +14,13 @@ TEST (WorkerThreadsTest, LambdaThreadWithoutCallableEndsAtOnce)
 {
     LambdaThread thread ("idle");
     thread.startThread();
-    EXPECT_TRUE (MessageLoopWait::until ([&] { return !thread.isThreadRunning(); }, 5000));
+    EXPECT_TRUE (MessageLoopWait::until ([&] { return ! thread.isThreadRunning(); }, 5000));
     EXPECT_TRUE (thread.stopThread (0));
 }
 
 TEST (WorkerThreadsTest, LambdaThreadCallsItsCallableUntilStopped)
 {
-    std::atomic<int> calls{ 0 };
+    std::atomic<int> calls { 0 };
     LambdaThread thread ("busy");
     thread.callable = [&]
     {
@@ -38,7 +38,7 @@ TEST (WorkerThreadsTest, LambdaThreadCallsItsCallableUntilStopped)
 
 TEST (WorkerThreadsTest, SignaledThreadMergesSignalsGivenWhileBusy)
 {
-    std::atomic<int> runs{ 0 };
+    std::atomic<int> runs { 0 };
     juce::WaitableEvent entered, release;
     SignaledThread thread ("DfuCheckThread");
     thread.callable = [&]
@@ -63,7 +63,7 @@ TEST (WorkerThreadsTest, SignaledThreadMergesSignalsGivenWhileBusy)
 
 TEST (WorkerThreadsTest, SignaledThreadStopsPromptlyWhileWaiting)
 {
-    std::atomic<int> runs{ 0 };
+    std::atomic<int> runs { 0 };
     SignaledThread thread ("waiter");
     thread.callable = [&] { ++runs; };
     thread.startThread();
@@ -76,8 +76,8 @@ TEST (WorkerThreadsTest, SignaledThreadStopsPromptlyWhileWaiting)
 
 TEST (WorkerThreadsTest, HiResTimerCallsItsCallableOffTheMessageThread)
 {
-    std::atomic<int> calls{ 0 };
-    std::atomic<bool> onMessageThread{ false };
+    std::atomic<int> calls { 0 };
+    std::atomic<bool> onMessageThread { false };
     LambdaHiResTimer timer ("highPriorityPollTimer");
     timer.callable = [&]
     {

@@ -1,0 +1,9 @@
+// Arbitrary bytes as a received SysEx message and as a bare packed body, and
+// packed back again (FuzzTargets::sysExUnpack).
+#include "FuzzTargets.h"
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    FuzzTargets::sysExUnpack (data, size);
+    return 0;
+}

@@ -1,0 +1,42 @@
+#include "support/LogLineRecorder.h"
+
+#include "foundation/NuvraLogger.h"
+
+LogLineRecorder::LogLineRecorder() : previous (juce::Logger::getCurrentLogger())
+{
+    NuvraLogger::getInstance().waitUntilFlushed (2000);
+    juce::Logger::setCurrentLogger (this);
+}
+
+LogLineRecorder::~LogLineRecorder()
+{
+    NuvraLogger::getInstance().waitUntilFlushed (2000);
+    juce::Logger::setCurrentLogger (previous);
+}
+
+void LogLineRecorder::logMessage (const juce::String& message)
+{
+    const juce::ScopedLock sl (lock);
+    captured.addLines (message);
+}
+
+juce::StringArray LogLineRecorder::lines (int flushTimeoutMs)
+{
+    NuvraLogger::getInstance().waitUntilFlushed (flushTimeoutMs);
+    const juce::ScopedLock sl (lock);
+    return captured;
+}
+
+juce::StringArray LogLineRecorder::matching (const juce::String& text, int flushTimeoutMs)
+{
+    juce::StringArray result;
+    for (auto& line : lines (flushTimeoutMs))
+        if (line.contains (text))
+            result.add (line);
+    return result;
+}
+
+int LogLineRecorder::count (const juce::String& text, int flushTimeoutMs)
+{
+    return matching (text, flushTimeoutMs).size();
+}
