@@ -1,5 +1,5 @@
-#include "app/NuvrasolApplication.h"
 #include "app/NuvrasolApplicationCore.h"
+#include "app/NuvrasolApplication.h"
 #include "foundation/Pathfinder.h"
 
 #include "app/TemporaryHome.h"
@@ -52,13 +52,13 @@ struct ProductApplication : NuvrasolApplication
     ProductApplication() : NuvrasolApplication ("ProductApp") {}
     void appInit (const juce::String&) override {}
 };
-static_assert (! std::is_abstract_v<ProductApplication>);
+static_assert (!std::is_abstract_v<ProductApplication>);
 
 template <typename Condition>
 bool pumpUntil (Condition condition, int timeoutMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! condition())
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+    while (!condition())
     {
         if (juce::Time::getMillisecondCounter() > end)
             return false;
@@ -67,7 +67,10 @@ bool pumpUntil (Condition condition, int timeoutMs)
     return true;
 }
 
-juce::File logFile() { return Pathfinder::getCommonLumoPath().getChildFile ("LumoDebugLog.txt"); }
+juce::File logFile()
+{
+    return Pathfinder::getCommonLumoPath().getChildFile ("LumoDebugLog.txt");
+}
 
 juce::File commonFolder (const char* name)
 {
@@ -77,13 +80,14 @@ juce::File commonFolder (const char* name)
 
 TEST (NuvrasolApplicationCoreTest, InitialisePreparesEverythingBeforeAppInit)
 {
-    const char* const commandLines[] { "", "usbmidi \"two words\"" };
+    const char* const commandLines[]{ "", "usbmidi \"two words\"" };
     for (const auto* commandLine : commandLines)
     {
         SCOPED_TRACE (commandLine);
         TemporaryHome home;
         ASSERT_TRUE (commonFolder ("Songs").replaceWithText ("a file where the folder belongs"));
-        ASSERT_TRUE (Pathfinder::getCommonLumoPath().getChildFile ("app.properties")
+        ASSERT_TRUE (Pathfinder::getCommonLumoPath()
+                         .getChildFile ("app.properties")
                          .replaceWithText ("<?xml version=\"1.0\"?>\r\n<PersistentRoot><GUI boundsX=\"17\"/>"
                                            "</PersistentRoot>\r\n"));
         {
@@ -113,7 +117,8 @@ TEST (NuvrasolApplicationCoreTest, InitialisePreparesEverythingBeforeAppInit)
                    juce::String (commandLine).isNotEmpty());
         if (juce::String (commandLine).isNotEmpty())
         {
-            EXPECT_TRUE (log.contains ("Application received command line parameters: " + juce::String (commandLine)));
+            EXPECT_TRUE (
+                log.contains ("Application received command line parameters: " + juce::String (commandLine)));
         }
     }
 }
@@ -150,7 +155,8 @@ TEST (NuvrasolApplicationCoreTest, MakesFoldersWhereverItCanAndTellsWhyNot)
     ASSERT_EQ (::symlink (base.getChildFile ("elsewhere").getFullPathName().toRawUTF8(),
                           base.getChildFile ("dirlink").getFullPathName().toRawUTF8()),
                0);
-    ASSERT_EQ (::symlink ("/nonexistent/target", base.getChildFile ("dangling").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (
+        ::symlink ("/nonexistent/target", base.getChildFile ("dangling").getFullPathName().toRawUTF8()), 0);
 
     struct Case
     {
@@ -158,16 +164,16 @@ TEST (NuvrasolApplicationCoreTest, MakesFoldersWhereverItCanAndTellsWhyNot)
         bool ok;
         const char* keptFile;
     };
-    for (const auto& c : { Case { "missing", true, nullptr }, Case { "file", true, nullptr },
-                           Case { "full", true, "keep.txt" }, Case { "dirlink", true, "keep.txt" },
-                           Case { "dangling", true, nullptr }, Case { "blocker/below", false, nullptr } })
+    for (const auto& c : { Case{ "missing", true, nullptr }, Case{ "file", true, nullptr },
+                           Case{ "full", true, "keep.txt" }, Case{ "dirlink", true, "keep.txt" },
+                           Case{ "dangling", true, nullptr }, Case{ "blocker/below", false, nullptr } })
     {
         SCOPED_TRACE (c.path);
         const auto folder = base.getChildFile (c.path);
         const auto result = NuvrasolApplicationCore::makeAppDirectory (folder);
         EXPECT_EQ (result.wasOk(), c.ok);
         EXPECT_EQ (folder.isDirectory(), c.ok);
-        if (! c.ok)
+        if (!c.ok)
         {
             EXPECT_TRUE (result.getErrorMessage().isNotEmpty());
         }
@@ -178,8 +184,9 @@ TEST (NuvrasolApplicationCoreTest, MakesFoldersWhereverItCanAndTellsWhyNot)
     }
     EXPECT_TRUE (base.getChildFile ("elsewhere/keep.txt").existsAsFile());
 
-    EXPECT_EQ (NuvrasolApplicationCore::getStartupErrorText ("Lumo 2", juce::File ("/x/Songs"), "Not a directory"),
-               "Unable to create Lumo 2 directory, '/x/Songs'\nError: Not a directory");
+    EXPECT_EQ (
+        NuvrasolApplicationCore::getStartupErrorText ("Lumo 2", juce::File ("/x/Songs"), "Not a directory"),
+        "Unable to create Lumo 2 directory, '/x/Songs'\nError: Not a directory");
 }
 
 TEST (NuvrasolApplicationCoreTest, QuitStopsTheLoopAfterOneTimerPeriodUnlessAListenerVetoes)
@@ -196,7 +203,8 @@ TEST (NuvrasolApplicationCoreTest, QuitStopsTheLoopAfterOneTimerPeriodUnlessALis
         library.wrap (core.runtimeRoot.valueTree);
         bool busy = veto;
         int requestsHeard = 0;
-        library.onSystemRequestedQuit = [&] {
+        library.onSystemRequestedQuit = [&]
+        {
             ++requestsHeard;
             if (busy)
                 library.setPreferredQuitState (RuntimeRootProperties::StayRunning);
@@ -207,7 +215,7 @@ TEST (NuvrasolApplicationCoreTest, QuitStopsTheLoopAfterOneTimerPeriodUnlessALis
         core.requestQuit();
         EXPECT_EQ (requestsHeard, 1);
 
-        if (! veto)
+        if (!veto)
         {
             ASSERT_TRUE (pumpUntil ([&] { return core.stops > 0; }, 5000));
             const double waited = core.firstStop - requested;

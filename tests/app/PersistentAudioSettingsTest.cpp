@@ -60,12 +60,14 @@ struct AudioRun
 
     bool chooseBuffer (int bufferSize)
     {
-        return change ([&] {
-            auto setup = manager.getAudioDeviceSetup();
-            setup.bufferSize = bufferSize;
-            setup.sampleRate = 48000.0;
-            EXPECT_EQ (manager.setAudioDeviceSetup (setup, true), "");
-        });
+        return change (
+            [&]
+            {
+                auto setup = manager.getAudioDeviceSetup();
+                setup.bufferSize = bufferSize;
+                setup.sampleRate = 48000.0;
+                EXPECT_EQ (manager.setAudioDeviceSetup (setup, true), "");
+            });
     }
 };
 } // namespace
@@ -130,7 +132,8 @@ TEST (PersistentAudioSettingsTest, AFailedWriteIsLoggedOnEachChangeAndNothingEls
 
     int failures = 0;
     for (const auto& line : logger.lines)
-        if (line.contains ("PersistentAudioSettings") && line.contains ("failed to update audio.properties file"))
+        if (line.contains ("PersistentAudioSettings") &&
+            line.contains ("failed to update audio.properties file"))
             ++failures;
     EXPECT_EQ (failures, 2);
     EXPECT_TRUE (file.getChildFile ("keep").existsAsFile());

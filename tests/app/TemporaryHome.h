@@ -29,7 +29,7 @@ public:
     {
         for (auto& name : saved.getAllKeys())
         {
-            if ((bool) wasSet[name])
+            if ((bool)wasSet[name])
                 ::setenv (name.toRawUTF8(), saved[name].toRawUTF8(), 1);
             else
                 ::unsetenv (name.toRawUTF8());
