@@ -1,6 +1,6 @@
 #include "device/link/CommLinkFixture.h"
 
-#include "support/LogCapture.h"
+#include "support/LogLineRecorder.h"
 #include "support/LoopbackTransport.h"
 
 using CommLifecycleTest = CommLinkFixture;
@@ -116,7 +116,7 @@ TEST_F (CommLifecycleTest, EnablingFollowsTheRecordsAndIsRefusedWhileConnected)
 
     comm->setEnabled (false);
     comm->setDeviceDetectionState (DeviceDetectionState::connected);
-    LogCapture log;
+    LogLineRecorder log;
     comm->setEnabled (true);
     EXPECT_FALSE (comm->isEnabled());
     EXPECT_EQ (

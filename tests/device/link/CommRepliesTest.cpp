@@ -1,6 +1,6 @@
 #include "device/link/CommLinkFixture.h"
 
-#include "support/LogCapture.h"
+#include "support/LogLineRecorder.h"
 
 using Request = SimulatedInstrument::Request;
 
@@ -84,7 +84,7 @@ TEST_F (CommRepliesTest, AnswersWithAnotherSequenceByteAreWaitedOutOrFailTheComm
     {
         SCOPED_TRACE (c.label);
         restart();
-        LogCapture log;
+        LogLineRecorder log;
         // The instrument first answers with the wrong sequence byte, then with
         // the right one: the reply when the command still waits, else a plain
         // acknowledgement that lets the transport drop its packet.
@@ -132,7 +132,7 @@ TEST_F (CommRepliesTest, ShortAndUnknownPayloadsAreIgnoredWithoutReadingPastThei
                                    self.sendFrame (r.sequence, r.version, payload);
                                self.sendFrame (r.sequence, r.version, getReplyPayload (r));
                            });
-    LogCapture log;
+    LogLineRecorder log;
     start();
 
     std::atomic<int> failures{ 0 };
@@ -256,7 +256,7 @@ TEST_F (CommRepliesTest, SerialNumberRepliesEndAtTheFirstZeroByteOrTheEndOfThePa
 
 TEST_F (CommRepliesTest, AReplyArrivingWithNoActiveCommandIsLoggedAndChangesNothing)
 {
-    LogCapture log;
+    LogLineRecorder log;
     start();
     ASSERT_TRUE (tokens->roundTrip (5));
 
