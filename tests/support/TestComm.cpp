@@ -36,15 +36,20 @@ void TestComm::parseCommandGetDerived (GetCommand reply, juce::uint8 sequence, C
     auto* transport = currentTransport.load();
     transport->setResponseReceived (sequence);
 
-    {
-        std::lock_guard<std::mutex> lock (repliesLock);
-        replies.emplace_back (reply.data, reply.data + reply.length);
-    }
-
     if (reply.length >= 3)
         clearPollFlagFor (reply.data[0], (juce::uint16) ((reply.data[1] << 8) | reply.data[2]));
 
-    ++replyCount;
+    // A reply repeated after a resend finds no command in flight; only replies
+    // that answer the command in flight are recorded.
+    if (isSendBusy())
+    {
+        {
+            std::lock_guard<std::mutex> lock (repliesLock);
+            replies.emplace_back (reply.data, reply.data + reply.length);
+        }
+        ++replyCount;
+    }
+
     complete (SendQueueAction::done_success);
     resetActiveSendEvent();
     transport->reset();

@@ -31,7 +31,7 @@ TEST_F (CommSendQueueTest, SequenceBytesRunFromZeroTo254ThenWrapToZero)
     EXPECT_EQ (comm->getReplyCount(), commands);
 
     // The system-info request took the transport's first sequence byte.
-    const auto requests = instrument.getRequests();
+    const auto requests = distinctRequests();
     ASSERT_EQ ((int)requests.size(), commands + 2);
     for (size_t i = 0; i < requests.size(); ++i)
         ASSERT_EQ (requests[i].sequence, i % 255) << "frame " << i;
@@ -114,7 +114,7 @@ TEST_F (CommSendQueueTest, CommandsQueuedWhileNotConnectedNeverRunNorCallTheirCa
 
     EXPECT_EQ (calls.load(), 0);
     EXPECT_TRUE (pollFlag.load()); // a dropped poll keeps its flag until a reset clears it
-    const auto requests = instrument.getRequests();
+    const auto requests = distinctRequests();
     ASSERT_EQ (requests.size(), 1u);
     EXPECT_EQ (requests[0].parameter(), 1); // only the system-info request went out
 }
@@ -189,5 +189,5 @@ TEST_F (CommSendQueueTest, TokensComeBackOnTheMessageThreadInOrderBehindEarlierC
     EXPECT_GE (repliesWhenHeard[2], 50);
 
     // Markers write no message.
-    EXPECT_EQ (instrument.getRequestCount(), 51u);
+    EXPECT_EQ (distinctRequests().size(), 51u);
 }

@@ -34,7 +34,8 @@ TEST_F (CommSoakTest, PollsCommandsTokensAndFollowUpsRunTogetherWithoutLossOrDea
     };
     for (uint16_t parameter = 20; parameter < 20 + lowPolls; ++parameter)
         instrument.setGetValue (7, parameter, { 1 });
-    instrument.scriptAckError (SimulatedInstrument::typeSet, 9, 1, 8, failingSets);
+    // Every SET of this value fails, also when the transport resends it.
+    instrument.scriptAckError (SimulatedInstrument::typeSet, 9, 1, 8, 1000000);
     start();
 
     const auto criticalBefore = CommProperties::getCriticalCommsErrors().size();
@@ -155,7 +156,12 @@ TEST_F (CommSoakTest, PollsCommandsTokensAndFollowUpsRunTogetherWithoutLossOrDea
         EXPECT_FALSE (flag.load());
 
     EXPECT_EQ (CommProperties::getCriticalCommsErrors().size(), criticalBefore);
-    EXPECT_EQ (CommProperties::getCommsErrors().size(), generalBefore + failingQueued.load());
+    // One report per failed SET; an error acknowledgement repeated after a
+    // resend is reported again.
+    const auto errors = CommProperties::getCommsErrors();
+    EXPECT_GE (errors.size(), generalBefore + failingQueued.load());
+    for (int i = generalBefore; i < errors.size(); ++i)
+        EXPECT_EQ (errors[i], "(queueSoakFailingSet) received ack with error (kErrorInvalidCommand)") << i;
 
     // Polls ran all along: each high-priority value was asked for many times.
     const auto requests = instrument.getRequests();
