@@ -53,6 +53,7 @@ void Comm::init (juce::ValueTree persistentDeviceTree, juce::ValueTree runtimeDe
     commProperties.onRequestUserCallback = [this] (juce::int64 token) { queueUserCallback (token); };
     commProperties.onEnabled = [this] (bool value) { setEnabled (value); };
     commProperties.valueTree.addListener (&commProperties);
+    userCallbackWriter.wrap (runtimeTree);
 
     firmwareUpdateProperties.wrapOrCreate (runtimeTree);
     firmwareUpdateProperties.onFirmwareUploadRunning = [this] (bool running) { setEnabled (!running); };
@@ -552,8 +553,9 @@ void Comm::queueUserCallback (juce::int64 token)
             {
                 if (auto* comm = self->load())
                 {
-                    ValueTreeWrapper::ScopedAnnounceUnchanged announce (comm->commProperties);
-                    comm->commProperties.setValue (token, CommProperties::UserCallbackPropertyId, false);
+                    auto& writer = comm->userCallbackWriter;
+                    ValueTreeWrapper::ScopedAnnounceUnchanged announce (writer);
+                    writer.setValue (token, CommProperties::UserCallbackPropertyId, false);
                 }
             });
         resetActiveSendEvent();

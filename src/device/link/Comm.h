@@ -327,6 +327,11 @@ private:
     /** The transport the connection-kind setting asks for becomes the requested one. */
     void setRequestedTransportFor (CommType type);
 
+    /** Writes the completion token back on the message thread. A record of
+        its own: announcing an unchanged value switches a record's setting for
+        one write, and the link's threads write through commProperties. */
+    CommProperties userCallbackWriter;
+
     std::shared_ptr<CommsEventQueue> commsEvents = std::make_shared<CommsEventQueue>();
     juce::WaitableEvent sendWake;
     std::shared_ptr<std::atomic<Comm*>> liveSelf = std::make_shared<std::atomic<Comm*>> (this);
