@@ -1,0 +1,155 @@
+#include "foundation/ValueTreeFile.h"
+
+#include <mutex>
+
+ValueTreeFile::ValueTreeFile() : juce::Thread ("ValueTreeFile")
+{
+}
+
+ValueTreeFile::~ValueTreeFile()
+{
+    stopTimer();
+    signalThreadShouldExit();
+    wakeUp.signal();
+    stopThread (5000);
+
+    if (tree.isValid())
+        tree.removeListener (this);
+
+    bool unsaved = changesWaiting.exchange (false);
+    {
+        std::lock_guard<RecursivePriorityMutex> guard (snapshotLock);
+        unsaved = unsaved || pendingSnapshot != nullptr;
+        pendingSnapshot.reset();
+    }
+
+    // The last changes would otherwise be lost: the current tree holds them
+    // and whatever a pending snapshot had.
+    if (unsaved && enabled && file != juce::File())
+        if (auto xml = tree.createXml())
+            writeToFile (*xml);
+}
+
+juce::File ValueTreeFile::getCorruptCopyFile (const juce::File& f)
+{
+    return f.getSiblingFile (f.getFileName() + ".corrupt");
+}
+
+void ValueTreeFile::attach (juce::ValueTree newTree, const juce::File& newFile)
+{
+    startThread();
+
+    tree = newTree;
+    file = newFile;
+    enabled = true;
+    tree.addListener (this);
+
+    if (file == juce::File() || ! file.existsAsFile())
+        return;
+
+    auto xml = juce::parseXML (file);
+    if (xml == nullptr)
+    {
+        juce::Logger::writeToLog ("File \"" + file.getFullPathName() + "\" is corrupted and cannot be read!");
+        const auto copy = getCorruptCopyFile (file);
+        if (file.copyFileTo (copy))
+            juce::Logger::writeToLog ("Kept a copy of the unreadable file as \"" + copy.getFullPathName() + "\"");
+        return;
+    }
+
+    loading = true;
+    tree.copyPropertiesAndChildrenFrom (juce::ValueTree::fromXml (*xml), nullptr);
+    loading = false;
+}
+
+void ValueTreeFile::recordChange()
+{
+    if (! enabled || loading)
+        return;
+
+    const auto now = clock();
+    if (! changesWaiting.load())
+    {
+        firstChange = now;
+        lastChange = now;
+        changesWaiting = true;
+        startTimer (quietDelay / 2);
+        return;
+    }
+    lastChange = now;
+}
+
+void ValueTreeFile::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)
+{
+    recordChange();
+}
+
+void ValueTreeFile::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&)
+{
+    recordChange();
+}
+
+void ValueTreeFile::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int)
+{
+    recordChange();
+}
+
+void ValueTreeFile::valueTreeChildOrderChanged (juce::ValueTree&, int, int)
+{
+    recordChange();
+}
+
+void ValueTreeFile::valueTreeRedirected (juce::ValueTree&)
+{
+    recordChange();
+}
+
+void ValueTreeFile::timerCallback()
+{
+    if (! changesWaiting)
+    {
+        stopTimer();
+        return;
+    }
+
+    const auto now = clock();
+    if ((int) (now - lastChange.load()) < quietDelay && (int) (now - firstChange.load()) < maximumDelay)
+        return;
+
+    std::lock_guard<RecursivePriorityMutex> guard (snapshotLock);
+    if (pendingSnapshot != nullptr)
+        return; // the writer has not taken the previous one yet: try at the next tick
+
+    stopTimer();
+    // Cleared before the snapshot is made, so a change made meanwhile on
+    // another thread starts a new cycle instead of being dropped.
+    changesWaiting = false;
+    pendingSnapshot = tree.createXml();
+    wakeUp.signal();
+}
+
+void ValueTreeFile::run()
+{
+    while (! threadShouldExit())
+    {
+        wakeUp.wait (-1);
+        if (threadShouldExit())
+            return;
+
+        std::unique_ptr<juce::XmlElement> snapshot;
+        {
+            std::lock_guard<RecursivePriorityMutex> guard (snapshotLock);
+            snapshot = std::move (pendingSnapshot);
+        }
+        if (snapshot != nullptr)
+            writeToFile (*snapshot);
+    }
+}
+
+void ValueTreeFile::writeToFile (const juce::XmlElement& xml) const
+{
+    // XmlElement::writeTo writes a temporary sibling and renames it over the
+    // target, so a crash or a full disk never leaves a half-written file.
+    // The default format: XML header, lines wrapped at 60, "\r\n" line ends.
+    xml.writeTo (file, juce::XmlElement::TextFormat());
+}
