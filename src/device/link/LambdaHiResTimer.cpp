@@ -1,0 +1,12 @@
+#include "device/link/LambdaHiResTimer.h"
+
+LambdaHiResTimer::~LambdaHiResTimer()
+{
+    stopTimer();
+}
+
+void LambdaHiResTimer::hiResTimerCallback()
+{
+    if (callable)
+        callable();
+}

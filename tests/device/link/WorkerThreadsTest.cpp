@@ -1,0 +1,111 @@
+// LambdaThread, SignaledThread, LambdaHiResTimer and WatchdogTimer: the small
+// building blocks of the link's workers.
+#include "device/link/LambdaHiResTimer.h"
+#include "device/link/LambdaThread.h"
+#include "device/link/SignaledThread.h"
+#include "device/link/WatchdogTimer.h"
+#include "support/MessageLoopWait.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+TEST (WorkerThreadsTest, LambdaThreadWithoutCallableEndsAtOnce)
+{
+    LambdaThread thread ("idle");
+    thread.startThread();
+    EXPECT_TRUE (MessageLoopWait::until ([&] { return ! thread.isThreadRunning(); }, 5000));
+    EXPECT_TRUE (thread.stopThread (0));
+}
+
+TEST (WorkerThreadsTest, LambdaThreadCallsItsCallableUntilStopped)
+{
+    std::atomic<int> calls { 0 };
+    LambdaThread thread ("busy");
+    thread.callable = [&] {
+        ++calls;
+        juce::Thread::sleep (1);
+    };
+    thread.startThread();
+    EXPECT_TRUE (MessageLoopWait::until ([&] { return calls.load() >= 3; }, 5000));
+    EXPECT_TRUE (thread.stopThread (5000));
+    const int after = calls.load();
+    juce::Thread::sleep (20);
+    EXPECT_EQ (calls.load(), after);
+    EXPECT_EQ (thread.getThreadName(), "busy");
+}
+
+TEST (WorkerThreadsTest, SignaledThreadMergesSignalsGivenWhileBusy)
+{
+    std::atomic<int> runs { 0 };
+    juce::WaitableEvent entered, release;
+    SignaledThread thread ("DfuCheckThread");
+    thread.callable = [&] {
+        if (++runs == 1)
+        {
+            entered.signal();
+            release.wait (10000);
+        }
+    };
+    thread.startThread();
+    thread.signal();
+    ASSERT_TRUE (entered.wait (5000));
+    thread.signal();
+    thread.signal();
+    thread.signal();
+    release.signal();
+    EXPECT_TRUE (MessageLoopWait::until ([&] { return runs.load() == 2; }, 5000));
+    MessageLoopWait::pumpFor (100);
+    EXPECT_EQ (runs.load(), 2);
+}
+
+TEST (WorkerThreadsTest, SignaledThreadStopsPromptlyWhileWaiting)
+{
+    std::atomic<int> runs { 0 };
+    SignaledThread thread ("waiter");
+    thread.callable = [&] { ++runs; };
+    thread.startThread();
+    juce::Thread::sleep (20);
+    const auto start = juce::Time::getMillisecondCounter();
+    EXPECT_TRUE (thread.stopThread (5000));
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 2500u);
+    EXPECT_EQ (runs.load(), 0);
+}
+
+TEST (WorkerThreadsTest, HiResTimerCallsItsCallableOffTheMessageThread)
+{
+    std::atomic<int> calls { 0 };
+    std::atomic<bool> onMessageThread { false };
+    LambdaHiResTimer timer ("highPriorityPollTimer");
+    timer.callable = [&] {
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            onMessageThread = true;
+        ++calls;
+    };
+    timer.startTimer (5);
+    EXPECT_TRUE (MessageLoopWait::until ([&] { return calls.load() >= 3; }, 5000));
+    timer.stopTimer();
+    EXPECT_FALSE (onMessageThread.load());
+    EXPECT_EQ (timer.getName(), "highPriorityPollTimer");
+}
+
+TEST (WorkerThreadsTest, WatchdogExpiresOnceAfterItsTimeOutAndStaysExpired)
+{
+    WatchdogTimer watchdog;
+    EXPECT_TRUE (watchdog.hasTimedOut.load());
+
+    const auto start = juce::Time::getMillisecondCounter();
+    watchdog.start (1000);
+    EXPECT_FALSE (watchdog.hasTimedOut.load());
+    EXPECT_TRUE (MessageLoopWait::until ([&] { return watchdog.hasTimedOut.load(); }, 10000));
+    EXPECT_GE (juce::Time::getMillisecondCounter() - start, 950u);
+    EXPECT_FALSE (watchdog.isTimerRunning());
+    MessageLoopWait::pumpFor (50);
+    EXPECT_TRUE (watchdog.hasTimedOut.load());
+
+    watchdog.start (1000);
+    MessageLoopWait::pumpFor (50);
+    watchdog.stopTimer();
+    MessageLoopWait::pumpFor (1200);
+    EXPECT_FALSE (watchdog.hasTimedOut.load());
+}

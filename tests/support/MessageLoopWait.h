@@ -1,0 +1,14 @@
+#pragma once
+
+#include <functional>
+
+/** Bounded waits for tests: pumps the JUCE message loop (when called on the
+    message thread) until the condition holds or the time limit passes. */
+namespace MessageLoopWait
+{
+/** True when condition became true within timeoutMs. */
+bool until (const std::function<bool()>& condition, int timeoutMs);
+
+/** Pumps the message loop (or sleeps, off the message thread) for this long. */
+void pumpFor (int milliseconds);
+} // namespace MessageLoopWait
