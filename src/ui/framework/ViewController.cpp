@@ -1,0 +1,406 @@
+#include "ui/framework/ViewController.h"
+
+#include "foundation/DebugLog.h"
+#include "foundation/MessageThread.h"
+#include "platform/AnimationEaseIn.h"
+#include "platform/AnimationEaseOut.h"
+#include "ui/framework/BrenvikDialogLayers.h"
+
+namespace
+{
+const char* const logTag = "ViewController.cpp";
+
+BrenvikDialogLayers* asDialog (juce::Component* view) { return dynamic_cast<BrenvikDialogLayers*> (view); }
+} // namespace
+
+ViewController::ViewController() : selfReference (this)
+{
+    lookAndFeel.setColourScheme (juce::LookAndFeel_V4::getDarkColourScheme());
+    lookAndFeel.colourMode = 1;
+    setLookAndFeel (&lookAndFeel);
+}
+
+ViewController::~ViewController()
+{
+    setLookAndFeel (nullptr);
+    while (! viewStack.empty())
+        viewStack.pop_back();
+}
+
+void ViewController::registerView (const juce::String& viewName, ViewFactory factory)
+{
+    viewRegistry[viewName] = std::move (factory);
+}
+
+bool ViewController::isViewRegistered (const juce::String& viewName) const
+{
+    return viewRegistry.find (viewName) != viewRegistry.end();
+}
+
+void ViewController::navigateTo (const juce::ValueTree& viewPropertiesTree)
+{
+    BrenvikViewProperties properties (viewPropertiesTree);
+    const auto viewName = properties.getViewName();
+
+    const auto found = viewRegistry.find (viewName);
+    if (found == viewRegistry.end() || ! found->second)
+    {
+        DebugLog (logTag, "ERROR --- no view registered under the name \"" + viewName + "\"");
+        return;
+    }
+
+    std::unique_ptr<BrenvikView> view = found->second (viewPropertiesTree, persistentDeviceTree, runtimeDeviceTree);
+    if (view == nullptr)
+    {
+        DebugLog (logTag, "ERROR --- the factory of \"" + viewName + "\" built no view");
+        return;
+    }
+
+    DebugLog (logTag, "navigating to " + view->viewProperties.getViewName());
+    addChildComponent (view.get());
+
+    auto self = selfReference;
+    juce::Component::SafePointer<BrenvikView> previousTop (getTopView());
+    juce::Component::SafePointer<BrenvikView> newView (view.get());
+    const juce::ValueTree tree = viewPropertiesTree;
+    const auto transition = properties.getTransition();
+
+    view->onNavigationStart();
+
+    auto completion = [self, previousTop, newView, tree, transition]
+    {
+        if (self != nullptr)
+        {
+            const BrenvikViewProperties description (tree);
+            if (description.isHome() || (newView != nullptr && ! newView->canGoBack()))
+                self->deleteViewsOtherThan (newView.getComponent());
+            else if (! description.isTransparent() && previousTop != nullptr)
+                previousTop->setVisible (false);
+        }
+
+        if (newView != nullptr && transition != TransitionProperty::noTransition)
+            newView->onNavigationEnd();
+    };
+
+    auto* raw = view.get();
+    switch (transition)
+    {
+        case TransitionProperty::easeLeft:
+            doEaseLeftAnimation (raw, completion, false);
+            break;
+        case TransitionProperty::easeRight:
+            doEaseRightAnimation (raw, completion, false);
+            break;
+        case TransitionProperty::fade:
+            doEaseFadeAnimation (raw, completion, false);
+            break;
+        case TransitionProperty::easeBottom:
+            doBottomDialogAnimation (raw, previousTop.getComponent(), completion, false);
+            break;
+        case TransitionProperty::noTransition:
+        default:
+            raw->setBounds (0, 0, getWidth(), getHeight());
+            raw->setVisible (true);
+            if (auto* dialog = asDialog (raw))
+            {
+                dialog->getBackdrop().setVisible (true);
+                dialog->getBackdrop().setAlpha (backdropOpacity);
+            }
+            completion();
+            break;
+    }
+
+    viewStack.push_back (std::move (view));
+
+    if (transition == TransitionProperty::noTransition && newView != nullptr)
+        newView->onNavigationEnd();
+}
+
+void ViewController::navigateHome (const juce::String& viewName)
+{
+    BrenvikViewProperties properties (viewName);
+    properties.setTransition (TransitionProperty::noTransition, true);
+    properties.setValue (true, BrenvikViewProperties::HomePropertyId, true);
+    navigateTo (properties.valueTree);
+}
+
+void ViewController::goBack (bool fromInput)
+{
+    if (fromInput && ! viewStack.empty() && getTopView()->shouldIgnoreGoBackInputEvent())
+        return;
+    if (viewStack.size() < 2)
+        return;
+
+    auto* top = getTopView();
+    if (! top->canGoBack())
+        return;
+
+    const auto transition = top->viewProperties.getTransition();
+    auto* below = viewStack[viewStack.size() - 2].get();
+
+    DebugLog (logTag, "going back from " + top->viewProperties.getViewName());
+    below->setVisible (true);
+
+    auto self = selfReference;
+    juce::Component::SafePointer<BrenvikView> leaving (top);
+    auto completion = [self, leaving]
+    {
+        if (self == nullptr || leaving == nullptr)
+            return;
+
+        if (auto* dialog = asDialog (leaving.getComponent()))
+            dialog->getBackdrop().setVisible (false);
+
+        self->removeChildComponent (leaving.getComponent());
+        // A view that went back leaves the stack even when others were pushed
+        // above it meanwhile; left behind, it would sit there without a parent.
+        self->deleteView (leaving.getComponent());
+
+        if (auto* newTop = self->getTopView())
+            newTop->setVisible (true);
+
+        self->resized();
+        self->repaint();
+    };
+
+    switch (transition)
+    {
+        case TransitionProperty::easeLeft:
+            doEaseLeftAnimation (top, completion, true);
+            break;
+        case TransitionProperty::easeRight:
+            doEaseRightAnimation (top, completion, true);
+            break;
+        case TransitionProperty::fade:
+            doEaseFadeAnimation (top, completion, true);
+            break;
+        case TransitionProperty::easeBottom:
+            doBottomDialogAnimation (top, below, completion, true);
+            break;
+        case TransitionProperty::noTransition:
+        default:
+            top->setVisible (false);
+            completion();
+            break;
+    }
+}
+
+void ViewController::showProgressDialog (const juce::String& viewName, NavigateOutProperty::Id navigateOut)
+{
+    auto self = selfReference;
+    callOnMessageThread ([self, viewName, navigateOut]
+    {
+        if (self == nullptr)
+            return;
+        BrenvikViewProperties properties (viewName, TransitionProperty::easeBottom, true);
+        properties.setNavigateOut (navigateOut, true);
+        self->navigateTo (properties.valueTree);
+    });
+}
+
+void ViewController::hideProgressDialog (const juce::String& viewName)
+{
+    auto self = selfReference;
+    callOnMessageThread ([self, viewName]
+    {
+        if (self == nullptr)
+            return;
+
+        auto* top = self->getTopView();
+        if (top == nullptr || top->viewProperties.getViewName() != viewName)
+            return;
+
+        switch (top->viewProperties.getNavigateOut())
+        {
+            case NavigateOutProperty::goBackOnce:
+                if (top->canGoBack())
+                    self->goBack (false);
+                break;
+            case NavigateOutProperty::goBackTwice:
+                if (top->canGoBack())
+                {
+                    auto& stack = self->viewStack;
+                    if (stack.size() >= 3)
+                        stack.erase (stack.end() - 2);
+                    self->goBack (false);
+                }
+                break;
+            case NavigateOutProperty::dontGoBack:
+            default:
+                break;
+        }
+    });
+}
+
+void ViewController::resized()
+{
+    juce::BorderSize<int> insets;
+    if (auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds()))
+        insets = display->keyboardInsets;
+
+    for (auto& view : viewStack)
+        view->setBounds (insets.getLeft(), insets.getTop(), getWidth() - insets.getLeftAndRight(),
+                         getHeight() - insets.getTopAndBottom());
+}
+
+void ViewController::keyboardStateChanged (bool)
+{
+    resized();
+}
+
+void ViewController::deleteViewsOtherThan (const BrenvikView* keep)
+{
+    for (auto i = (int) viewStack.size() - 1; i >= 0; --i)
+        if (viewStack[(size_t) i].get() != keep)
+            viewStack.erase (viewStack.begin() + i);
+}
+
+void ViewController::deleteView (const BrenvikView* view)
+{
+    for (auto i = (int) viewStack.size() - 1; i >= 0; --i)
+        if (viewStack[(size_t) i].get() == view)
+        {
+            viewStack.erase (viewStack.begin() + i);
+            return;
+        }
+}
+
+void ViewController::doEaseAnimation (float from, float to, AnimationSequence::UpdateFunction update,
+                                      AnimationSequence::CompletionFunction completion, bool reverse)
+{
+    std::unique_ptr<AnimationCurve> curve;
+    if (reverse)
+        curve = std::make_unique<AnimationEaseOut> (exitSlew);
+    else
+        curve = std::make_unique<AnimationEaseIn> (entrySlew);
+
+    auto sequence = std::make_unique<AnimationSequence>();
+    sequence->then (std::make_unique<AnimatedValue> (from, to, transitionTolerance, std::move (curve)));
+    sequence->onUpdate (std::move (update));
+    sequence->onCompletion (std::move (completion));
+
+    const juce::ScopedLock sl (animator.getLock());
+    if (animator.isAnimating())
+    {
+        animator.cancelAllToEnd();
+        animator.removeDone();
+    }
+    animator.addAnimation (std::move (sequence));
+}
+
+void ViewController::slide (BrenvikView* view, float offscreenX, Completion completion, bool reverse)
+{
+    const int w = getWidth();
+    const int h = getHeight();
+    if (! reverse)
+    {
+        view->setBounds ((int) offscreenX, 0, w, h);
+        view->setVisible (true);
+    }
+
+    juce::Component::SafePointer<BrenvikView> target (view);
+    doEaseAnimation (
+        reverse ? 0.0f : offscreenX, reverse ? offscreenX : 0.0f,
+        [target] (int, float value)
+        {
+            if (target != nullptr)
+                target->setBounds ((int) value, 0, target->getWidth(), target->getHeight());
+        },
+        [completion] (int)
+        {
+            if (completion)
+                completion();
+        },
+        reverse);
+}
+
+void ViewController::doEaseLeftAnimation (BrenvikView* view, Completion completion, bool reverse)
+{
+    slide (view, -(float) getWidth(), std::move (completion), reverse);
+}
+
+void ViewController::doEaseRightAnimation (BrenvikView* view, Completion completion, bool reverse)
+{
+    slide (view, (float) getWidth(), std::move (completion), reverse);
+}
+
+void ViewController::doEaseFadeAnimation (BrenvikView* view, Completion completion, bool reverse)
+{
+    if (! reverse)
+    {
+        view->setBounds (0, 0, getWidth(), getHeight());
+        view->setVisible (true);
+        view->setAlpha (0.0f);
+    }
+
+    juce::Component::SafePointer<BrenvikView> target (view);
+    doEaseAnimation (
+        reverse ? 1.0f : 0.0f, reverse ? 0.0f : 1.0f,
+        [target] (int, float value)
+        {
+            if (target != nullptr)
+                target->setAlpha (value);
+        },
+        [completion] (int)
+        {
+            if (completion)
+                completion();
+        },
+        reverse);
+}
+
+void ViewController::doBottomDialogAnimation (BrenvikView* view, BrenvikView* viewBelow, Completion completion,
+                                              bool reverse)
+{
+    const int w = getWidth();
+    const int h = getHeight();
+
+    if (! reverse)
+    {
+        if (auto* dialog = asDialog (view))
+        {
+            view->setBounds (0, 0, w, h);
+            dialog->getContent().setBounds (0, h, w, h);
+            dialog->getBackdrop().setVisible (true);
+        }
+        else
+        {
+            view->setBounds (0, h, w, h);
+        }
+        view->setVisible (true);
+    }
+
+    juce::Component::SafePointer<BrenvikView> target (view);
+    juce::Component::SafePointer<BrenvikView> below (viewBelow);
+    doEaseAnimation (
+        reverse ? 0.0f : (float) h, reverse ? (float) h : 0.0f,
+        [target, below, h] (int, float value)
+        {
+            if (target == nullptr)
+                return;
+
+            auto* dialog = asDialog (target.getComponent());
+            if (dialog == nullptr)
+            {
+                target->setBounds (target->getX(), (int) value, target->getWidth(), target->getHeight());
+                return;
+            }
+
+            auto& content = dialog->getContent();
+            content.setBounds (0, (int) value, content.getWidth(), content.getHeight());
+
+            // Share of the way up; a controller without height counts as fully up.
+            const float up = h > 0 ? ((float) h - value) / (float) h : 1.0f;
+            dialog->getBackdrop().setAlpha (backdropOpacity * up);
+
+            if (below != nullptr)
+                if (auto* lower = asDialog (below.getComponent()))
+                    lower->getBackdrop().setAlpha (backdropOpacity * (1.0f - up));
+        },
+        [completion] (int)
+        {
+            if (completion)
+                completion();
+        },
+        reverse);
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "platform/Animator.h"
+#include "ui/framework/BrenvikLookAndFeel.h"
+#include "ui/framework/BrenvikView.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+/** Holds every view the user sees: a registry of view factories by name, the
+    stack of live views (bottom first, top in front), the animator of the view
+    transitions and the house look-and-feel that every view inherits. Views are
+    opened from a view-properties tree, animated in, and stacked by the rules
+    of their description; goBack animates the top view out with the reverse of
+    its transition and deletes it. */
+class ViewController : public juce::Component
+{
+public:
+    using ViewFactory = std::function<std::unique_ptr<BrenvikView> (
+        const juce::ValueTree& viewProperties, const juce::ValueTree& persistentDeviceTree,
+        const juce::ValueTree& runtimeDeviceTree)>;
+    using Completion = std::function<void()>;
+
+    static constexpr int framesPerSecond = 30;
+    static constexpr float transitionTolerance = 0.01f;
+    static constexpr float entrySlew = 0.5f;
+    static constexpr float exitSlew = 1.5f;
+    static constexpr float backdropOpacity = 0.8f;
+
+    ViewController();
+    ~ViewController() override;
+
+    /** Stores the factory under the name, replacing any earlier one. */
+    void registerView (const juce::String& viewName, ViewFactory factory);
+    bool isViewRegistered (const juce::String& viewName) const;
+
+    /** Builds the view the tree names, stacks it and starts its transition.
+        A name without a factory is logged and changes nothing. */
+    void navigateTo (const juce::ValueTree& viewPropertiesTree);
+
+    /** Shows the named view without a transition as the only view. */
+    void navigateHome (const juce::String& viewName);
+
+    /** Leaves the top view; fromInput marks the platform's back request. */
+    void goBack (bool fromInput);
+
+    /** Opens the named progress dialog; callable from any thread. */
+    void showProgressDialog (const juce::String& viewName, NavigateOutProperty::Id navigateOut);
+
+    /** Closes the top view by its navigate-out rule when it is the named
+        dialog; callable from any thread. */
+    void hideProgressDialog (const juce::String& viewName);
+
+    void resized() override;
+    virtual void keyboardStateChanged (bool keyboardShown);
+
+    void doEaseLeftAnimation (BrenvikView* view, Completion completion, bool reverse);
+    void doEaseRightAnimation (BrenvikView* view, Completion completion, bool reverse);
+    void doEaseFadeAnimation (BrenvikView* view, Completion completion, bool reverse);
+    void doBottomDialogAnimation (BrenvikView* view, BrenvikView* viewBelow, Completion completion, bool reverse);
+    void doEaseAnimation (float from, float to, AnimationSequence::UpdateFunction update,
+                          AnimationSequence::CompletionFunction completion, bool reverse);
+
+    const std::vector<std::unique_ptr<BrenvikView>>& getViewStack() const { return viewStack; }
+    BrenvikView* getTopView() const { return viewStack.empty() ? nullptr : viewStack.back().get(); }
+    Animator& getAnimator() { return animator; }
+    BrenvikLookAndFeel& getBrenvikLookAndFeel() { return lookAndFeel; }
+
+    juce::ValueTree persistentDeviceTree;
+    juce::ValueTree runtimeDeviceTree;
+
+private:
+    void slide (BrenvikView* view, float offscreenX, Completion completion, bool reverse);
+    void deleteViewsOtherThan (const BrenvikView* keep);
+    void deleteView (const BrenvikView* view);
+
+    std::vector<std::unique_ptr<BrenvikView>> viewStack;
+    std::unordered_map<juce::String, ViewFactory> viewRegistry;
+    Animator animator { framesPerSecond };
+    BrenvikLookAndFeel lookAndFeel;
+
+    // Made on the message thread; copies of it are safe to hand to other threads.
+    const juce::Component::SafePointer<ViewController> selfReference;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ViewController)
+};
