@@ -1,0 +1,167 @@
+#include "foundation/DirectoryContentMonitor.h"
+
+#include "foundation/DebugLog.h"
+
+#include <filesystem>
+#include <mutex>
+
+namespace
+{
+bool sameSet (const DirectoryContentMonitor::FileSet& a, const DirectoryContentMonitor::FileSet& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (const auto& f : a)
+        if (b.find (f) == b.end())
+            return false;
+    return true;
+}
+
+std::string canonicalPath (const juce::File& dir)
+{
+    std::error_code error;
+    auto canonical = std::filesystem::canonical (dir.getFullPathName().toStdString(), error);
+    return error ? dir.getFullPathName().toStdString() : canonical.string();
+}
+} // namespace
+
+//==============================================================================
+DirectoryContentMonitor::FileSearchJob::FileSearchJob (const juce::File& f, const juce::String& ext)
+    : juce::ThreadPoolJob ("FileSearchJob"), folder (f), extension (ext)
+{
+}
+
+juce::ThreadPoolJob::JobStatus DirectoryContentMonitor::FileSearchJob::runJob()
+{
+    const auto now = juce::Time::currentTimeMillis();
+    if (periodStart == 0)
+        periodStart = now;
+
+    if (shouldExit() || now - periodStart < rescanPeriodMs)
+    {
+        juce::Thread::yield();
+        juce::Thread::sleep (1000);
+        return jobNeedsRunningAgain;
+    }
+
+    periodStart = 0;
+    FileSet collected;
+    if (! getAllUsableFiles (folder, collected) || shouldExit())
+        return jobNeedsRunningAgain;
+
+    std::lock_guard<RecursivePriorityMutex> guard (lock);
+    if (! sameSet (collected, foundFiles))
+    {
+        foundFiles = std::move (collected);
+        sendChangeMessage();
+    }
+    return jobNeedsRunningAgain;
+}
+
+DirectoryContentMonitor::FileSet DirectoryContentMonitor::FileSearchJob::getFoundFiles() const
+{
+    std::lock_guard<RecursivePriorityMutex> guard (lock);
+    return foundFiles;
+}
+
+bool DirectoryContentMonitor::FileSearchJob::getAllUsableFiles (const juce::File& dir, FileSet& result)
+{
+    std::set<std::string> visited;
+    return collect (dir, result, visited);
+}
+
+bool DirectoryContentMonitor::FileSearchJob::collect (const juce::File& dir, FileSet& result,
+                                                      std::set<std::string>& visited)
+{
+    if (shouldExit())
+        return false;
+    if (! dir.isDirectory())
+        return true;
+
+    // Links are followed, but a folder reached a second time (a link back up
+    // the tree, or two links to one folder) is not walked again.
+    if (! visited.insert (canonicalPath (dir)).second)
+        return true;
+
+    // Sorted, so that which of two links to one folder is walked does not
+    // depend on the order the file system lists them in.
+    auto children = dir.findChildFiles (juce::File::findFilesAndDirectories, false, "*",
+                                        juce::File::FollowSymlinks::yes);
+    children.sort();
+    for (const auto& child : children)
+    {
+        if (child.isDirectory())
+        {
+            if (! collect (child, result, visited))
+                return false;
+        }
+        else if (child.hasFileExtension (extension))
+        {
+            result.insert (child);
+        }
+    }
+    return true;
+}
+
+//==============================================================================
+DirectoryContentMonitor::DirectoryContentMonitor (juce::ThreadPool& pool, const juce::String& ext)
+    : threadPool (pool), extension (ext)
+{
+}
+
+DirectoryContentMonitor::~DirectoryContentMonitor()
+{
+    for (auto it = jobs.rbegin(); it != jobs.rend(); ++it)
+    {
+        auto* job = it->get();
+        job->removeChangeListener (this);
+        if (threadPool.contains (job) && ! threadPool.removeJob (job, true, jobRemovalTimeoutMs))
+        {
+            // Deleting a job that still runs would pull its state from under it.
+            DebugLog ("DirectoryContentMonitor",
+                      "ERROR --- scan of " + job->getFolder().getFullPathName() + " did not stop in time");
+            threadPool.removeJob (job, true, -1);
+        }
+    }
+    jobs.clear();
+}
+
+void DirectoryContentMonitor::addLocation (const juce::File& folder)
+{
+    if (! folder.isDirectory())
+        return;
+
+    const auto path = folder.getFullPathName();
+    if (watchedFolders.contains (path, true))
+        return;
+
+    watchedFolders.add (path);
+    jobs.push_back (std::make_unique<FileSearchJob> (folder, extension));
+    auto* job = jobs.back().get();
+    job->addChangeListener (this);
+    threadPool.addJob (job, false);
+    refresh();
+}
+
+void DirectoryContentMonitor::refresh()
+{
+    combinedFiles.clear();
+    for (const auto& job : jobs)
+    {
+        const auto found = job->getFoundFiles();
+        combinedFiles.insert (found.begin(), found.end());
+    }
+
+    if (sameSet (combinedFiles, knownFiles))
+        return;
+
+    knownFiles = combinedFiles;
+    // GCC mistakes the list's iterator bookkeeping for a dangling pointer.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+    listeners.call ([this] (Listener& l) {
+        l.scanForAndRemoveNonexistentFiles();
+        l.addFiles (knownFiles);
+    });
+#pragma GCC diagnostic pop
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "foundation/RecursivePriorityMutex.h"
+
+#include <juce_events/juce_events.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+/** Keeps a media library in step with the disk: watches folders for files with
+    one extension, rescans each folder on a thread pool at most every 2000 ms and
+    tells its listeners, on the message thread, whenever the set of matching
+    files changed. Watching is done by polling, so it works on any file system. */
+class DirectoryContentMonitor : public juce::ChangeListener
+{
+public:
+    /** Files compare equal when their full paths are equal ignoring case. */
+    struct FileHash
+    {
+        size_t operator() (const juce::File& f) const noexcept
+        {
+            return (size_t) f.getFullPathName().toLowerCase().hashCode64();
+        }
+    };
+    struct FileEqual
+    {
+        bool operator() (const juce::File& a, const juce::File& b) const noexcept
+        {
+            return a.getFullPathName().equalsIgnoreCase (b.getFullPathName());
+        }
+    };
+    using FileSet = std::unordered_set<juce::File, FileHash, FileEqual>;
+
+    /** A library that follows the watched files. */
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        /** Drops records whose files are gone; called before addFiles. */
+        virtual void scanForAndRemoveNonexistentFiles() = 0;
+        /** Receives the whole current set of matching files. */
+        virtual void addFiles (const FileSet& files) = 0;
+    };
+
+    /** Rescans one folder about every rescanPeriodMs and broadcasts a change
+        when the set of matching files differs from its last scan. */
+    class FileSearchJob : public juce::ThreadPoolJob, public juce::ChangeBroadcaster
+    {
+    public:
+        FileSearchJob (const juce::File& folder, const juce::String& extension);
+
+        JobStatus runJob() override;
+
+        /** A copy of the files found by the last scan, taken under the lock. */
+        FileSet getFoundFiles() const;
+
+        const juce::File& getFolder() const { return folder; }
+
+        /** Every file below dir with the extension, links followed but no
+            canonical folder visited twice; false when abandoned. */
+        bool getAllUsableFiles (const juce::File& dir, FileSet& result);
+
+    private:
+        bool collect (const juce::File& dir, FileSet& result, std::set<std::string>& visited);
+
+        const juce::File folder;
+        const juce::String extension;
+        mutable RecursivePriorityMutex lock;
+        FileSet foundFiles;
+        juce::int64 periodStart = 0;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FileSearchJob)
+    };
+
+    static constexpr int rescanPeriodMs = 2000;
+    static constexpr int jobRemovalTimeoutMs = 3000;
+
+    /** The pool belongs to the caller and must outlive the monitor. The
+        extension includes its dot (".nuvrasong"). */
+    DirectoryContentMonitor (juce::ThreadPool& pool, const juce::String& extension);
+    ~DirectoryContentMonitor() override;
+
+    /** Watches an existing folder; a folder already watched (ignoring case) or
+        not an existing directory is ignored. */
+    void addLocation (const juce::File& folder);
+
+    /** Merges the jobs' results and tells the listeners when the set changed. */
+    void refresh();
+
+    void addListener (Listener* l) { listeners.add (l); }
+    void removeListener (Listener* l) { listeners.remove (l); }
+
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { refresh(); }
+
+    const FileSet& getKnownFiles() const { return knownFiles; }
+    int getNumJobs() const { return (int) jobs.size(); }
+
+private:
+    juce::ThreadPool& threadPool;
+    const juce::String extension;
+    juce::StringArray watchedFolders;
+    std::vector<std::unique_ptr<FileSearchJob>> jobs;
+    FileSet knownFiles;
+    FileSet combinedFiles;
+    juce::ListenerList<Listener> listeners;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DirectoryContentMonitor)
+};

@@ -1,0 +1,137 @@
+#include "foundation/DirectoryContentMonitor.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace
+{
+using FileSet = DirectoryContentMonitor::FileSet;
+
+struct TempFolder
+{
+    juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getNonexistentChildFile ("monitor", "", false);
+    TempFolder() { root.createDirectory(); }
+    ~TempFolder() { root.deleteRecursively (false); }
+
+    juce::File file (const juce::String& relative) const
+    {
+        auto f = root.getChildFile (relative);
+        f.getParentDirectory().createDirectory();
+        f.replaceWithText ("x");
+        return f;
+    }
+    void link (const juce::String& relative, const juce::File& target) const
+    {
+        ASSERT_EQ (::symlink (target.getFullPathName().toRawUTF8(),
+                              root.getChildFile (relative).getFullPathName().toRawUTF8()),
+                   0);
+    }
+};
+
+juce::StringArray relativeNames (const FileSet& files, const juce::File& root)
+{
+    juce::StringArray names;
+    for (const auto& f : files)
+        names.add (f.getRelativePathFrom (root));
+    names.sort (false);
+    return names;
+}
+
+struct RecordingListener : DirectoryContentMonitor::Listener
+{
+    juce::StringArray events;
+    FileSet lastFiles;
+    void scanForAndRemoveNonexistentFiles() override { events.add ("scan"); }
+    void addFiles (const FileSet& files) override
+    {
+        events.add ("add");
+        lastFiles = files;
+    }
+};
+
+template <typename Condition>
+bool pumpUntil (Condition condition, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
+    return true;
+}
+} // namespace
+
+TEST (DirectoryContentMonitorTest, CollectsMatchingFilesBelowTheFolderWithoutWalkingLinkLoops)
+{
+    TempFolder t;
+    t.file ("a.nuvrasong");
+    t.file ("b.txt");
+    t.file ("sub/c.NUVRASONG");
+    t.file ("sub/deeper/d.nuvrasong");
+    t.file ("sub/deeper/e.nuvrasong.bak");
+    t.link ("sub/deeper/up", t.root);           // a loop back to the top
+    t.link ("sub/self", t.root.getChildFile ("sub")); // a loop onto itself
+    t.link ("zalias", t.root.getChildFile ("sub")); // a second way into one folder
+
+    DirectoryContentMonitor::FileSearchJob job (t.root, ".nuvrasong");
+    FileSet found;
+    ASSERT_TRUE (job.getAllUsableFiles (t.root, found));
+    EXPECT_EQ (relativeNames (found, t.root),
+               juce::StringArray ({ "a.nuvrasong", "sub/c.NUVRASONG", "sub/deeper/d.nuvrasong" }));
+
+    FileSet missing;
+    EXPECT_TRUE (job.getAllUsableFiles (t.root.getChildFile ("none"), missing));
+    EXPECT_TRUE (missing.empty());
+}
+
+TEST (DirectoryContentMonitorTest, IgnoresFoldersThatDoNotExistOrAreWatchedAlready)
+{
+    TempFolder t;
+    t.file ("a.nuvrasong");
+    juce::ThreadPool pool (1);
+    RecordingListener listener;
+    DirectoryContentMonitor monitor (pool, ".nuvrasong");
+    monitor.addListener (&listener);
+
+    monitor.addLocation (t.root.getChildFile ("missing"));
+    monitor.addLocation (t.file ("plain.nuvrasong"));
+    EXPECT_EQ (monitor.getNumJobs(), 0);
+
+    monitor.addLocation (t.root);
+    monitor.addLocation (juce::File (t.root.getFullPathName()));
+    EXPECT_EQ (monitor.getNumJobs(), 1);
+    EXPECT_EQ (pool.getNumJobs(), 1);
+    EXPECT_TRUE (listener.events.isEmpty()); // nothing is known before the first scan
+}
+
+TEST (DirectoryContentMonitorTest, NewMatchingFileReachesTheListenerAfterARescan)
+{
+    TempFolder t;
+    t.file ("first.nuvrasong");
+    t.link ("loop", t.root);
+    juce::ThreadPool pool (2);
+    RecordingListener listener;
+    DirectoryContentMonitor monitor (pool, ".nuvrasong");
+    monitor.addListener (&listener);
+    monitor.addLocation (t.root);
+
+    // Each scan waits for its 2000 ms period, so a change needs a few seconds;
+    // the bounds below are generous for a loaded machine.
+    ASSERT_TRUE (pumpUntil ([&] { return listener.events.size() == 2; }, 20000));
+    EXPECT_EQ (listener.events, juce::StringArray ({ "scan", "add" }));
+    EXPECT_EQ (relativeNames (listener.lastFiles, t.root), juce::StringArray ({ "first.nuvrasong" }));
+
+    t.file ("other.txt");
+    const auto created = juce::Time::getMillisecondCounter();
+    t.file ("sub/second.nuvrasong");
+    ASSERT_TRUE (pumpUntil ([&] { return listener.events.size() >= 4; }, 20000));
+    EXPECT_LT (juce::Time::getMillisecondCounter() - created, 12000u);
+    EXPECT_EQ (listener.events, juce::StringArray ({ "scan", "add", "scan", "add" }));
+    EXPECT_EQ (relativeNames (listener.lastFiles, t.root),
+               juce::StringArray ({ "first.nuvrasong", "sub/second.nuvrasong" }));
+    EXPECT_EQ (monitor.getKnownFiles().size(), 2u);
+}
