@@ -55,6 +55,10 @@ public:
         dialog; callable from any thread. */
     void hideProgressDialog (const juce::String& viewName);
 
+    /** With three views or more, deletes the view directly under the top one
+        at once, without a transition. */
+    void removeViewBelowTop();
+
     void resized() override;
     virtual void keyboardStateChanged (bool keyboardShown);
 
