@@ -65,7 +65,9 @@ BrenvikDialog::NavigateOutFunction BrenvikDialog::makeNavigateOut (NavigateOutPr
 
                 if (auto* controller = self->findViewController())
                 {
-                    controller->removeViewBelowTop();
+                    const auto& stack = controller->getViewStack();
+                    if (stack.size() >= 3)
+                        controller->deleteView (stack[stack.size() - 2].get());
                     controller->goBack (false);
                 }
             };

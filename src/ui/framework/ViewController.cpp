@@ -243,12 +243,6 @@ void ViewController::resized()
                          getHeight() - insets.getTopAndBottom());
 }
 
-void ViewController::removeViewBelowTop()
-{
-    if (viewStack.size() >= 3)
-        viewStack.erase (viewStack.end() - 2);
-}
-
 void ViewController::keyboardStateChanged (bool)
 {
     resized();

@@ -55,9 +55,9 @@ public:
         dialog; callable from any thread. */
     void hideProgressDialog (const juce::String& viewName);
 
-    /** With three views or more, deletes the view directly under the top one
-        at once, without a transition. */
-    void removeViewBelowTop();
+    /** Takes the view out of the stack and deletes it at once, without a
+        transition; a view not on the stack changes nothing. */
+    void deleteView (const BrenvikView* view);
 
     void resized() override;
     virtual void keyboardStateChanged (bool keyboardShown);
@@ -80,7 +80,6 @@ public:
 private:
     void slide (BrenvikView* view, float offscreenX, Completion completion, bool reverse);
     void deleteViewsOtherThan (const BrenvikView* keep);
-    void deleteView (const BrenvikView* view);
 
     std::vector<std::unique_ptr<BrenvikView>> viewStack;
     std::unordered_map<juce::String, ViewFactory> viewRegistry;
