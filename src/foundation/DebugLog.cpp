@@ -17,11 +17,22 @@ juce::int64 wallClockMs()
     return juce::Time::currentTimeMillis();
 }
 
-const juce::int64 startTime = wallClockMs();
-std::atomic<juce::int64> lastTime { startTime };
+// Function-local so that a line logged by another file's static initialiser
+// still measures from a start time that has been set.
+juce::int64 startTime()
+{
+    static const juce::int64 start = wallClockMs();
+    return start;
+}
 
-// Starts the writer thread during static initialisation.
-const bool loggerStarted = (NuvraLogger::getInstance(), true);
+std::atomic<juce::int64>& lastTime()
+{
+    static std::atomic<juce::int64> last { startTime() };
+    return last;
+}
+
+// Takes the start time and starts the writer thread during static initialisation.
+const bool loggerStarted = (startTime(), lastTime(), NuvraLogger::getInstance(), true);
 
 juce::String padded (juce::int64 value, int width)
 {
@@ -58,7 +69,7 @@ juce::String getCurrentThreadName()
 
 juce::int64 getStartTime()
 {
-    return startTime;
+    return startTime();
 }
 
 juce::String getSystemInfo (const juce::String& applicationName, const juce::String& version)
@@ -103,8 +114,8 @@ void DebugLog (const juce::String& tag, const juce::String& message)
 {
     juce::ignoreUnused (loggerStarted);
     const auto now = wallClockMs();
-    const auto previous = lastTime.load();
+    const auto previous = lastTime().load();
     NuvraLogger::getInstance().append (DebugLogging::formatLine (
-        now - startTime, now - previous, DebugLogging::getCurrentThreadName(), tag, message));
-    lastTime = now;
+        now - startTime(), now - previous, DebugLogging::getCurrentThreadName(), tag, message));
+    lastTime() = now;
 }

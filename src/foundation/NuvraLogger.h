@@ -34,6 +34,9 @@ public:
 
     static NuvraLogger& getInstance();
 
+    /** The lock that guards the buffers (held only to append or swap). */
+    RecursivePriorityMutex& getLock() { return lock; }
+
     void run() override;
 
 private:

@@ -2,8 +2,6 @@
 
 #include "foundation/Crc16Step.h"
 
-#include <cassert>
-
 void NuvraCommPacket::allocate (uint16_t payloadLength)
 {
     size = (uint16_t) (payloadLength + overhead);
@@ -12,7 +10,10 @@ void NuvraCommPacket::allocate (uint16_t payloadLength)
 
 void NuvraCommPacket::prepare (uint8_t sequence, const uint8_t* payload, uint16_t payloadLength)
 {
-    assert (data.size() >= (size_t) payloadLength + overhead);
+    // Owners size the buffer first; one that did not still gets a whole frame
+    // rather than a write past the end of the buffer.
+    if (data.size() < (size_t) payloadLength + overhead)
+        allocate (payloadLength);
 
     auto* out = data.data();
     uint16_t crc = 0;

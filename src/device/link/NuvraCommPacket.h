@@ -20,8 +20,8 @@ public:
     /** Sizes data to hold a frame for this payload length. */
     void allocate (uint16_t payloadLength);
 
-    /** Writes the whole frame into data, which must already hold
-        payloadLength + 7 bytes. */
+    /** Writes the whole frame into data, which the owner sizes to
+        payloadLength + 7 bytes beforehand (a smaller buffer is enlarged). */
     void prepare (uint8_t sequence, const uint8_t* payload, uint16_t payloadLength);
 
     std::vector<uint8_t> data;

@@ -1,0 +1,179 @@
+#include "foundation/DebugLog.h"
+#include "foundation/LogCapture.h"
+#include "foundation/NuvraLogger.h"
+#include "foundation/TemporaryHome.h"
+
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+#include <csignal>
+#include <thread>
+
+TEST (DebugLogTest, LineFormatPadsButNeverCuts)
+{
+    struct Row
+    {
+        juce::int64 elapsed, delta;
+        const char* expected;
+    };
+    const Row rows[] = {
+        { 1234, 56, "[0000001234]+0056 [t:MessageManager] (Pathfinder) -> message text" },
+        { 0, 0, "[0000000000]+0000 [t:MessageManager] (Pathfinder) -> message text" },
+        { 12345678901, 12345, "[12345678901]+12345 [t:MessageManager] (Pathfinder) -> message text" },
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ (DebugLogging::formatLine (row.elapsed, row.delta, "MessageManager", "Pathfinder", "message text"),
+                   row.expected);
+}
+
+TEST (DebugLogTest, LinesCarryTheCallingThreadsName)
+{
+    LogCapture log;
+    DebugLog ("Test", "from the message thread");
+
+    struct NamedThread : public juce::Thread
+    {
+        NamedThread() : juce::Thread ("dequeueThread") {}
+        void run() override { DebugLog ("Test", "from a named thread"); }
+    } named;
+    named.startThread();
+    ASSERT_TRUE (named.waitForThreadToExit (5000));
+
+    juce::String nativeHandle;
+    std::thread native ([&] {
+        nativeHandle = juce::String::toHexString ((juce::int64) (juce::pointer_sized_uint) juce::Thread::getCurrentThreadId())
+                           .paddedLeft ('0', 8);
+        DebugLog ("Test", "from a native thread");
+    });
+    native.join();
+
+    const juce::StringArray expected = {
+        "[t:MessageManager] (Test) -> from the message thread",
+        "[t:dequeueThread] (Test) -> from a named thread",
+        "[t:" + nativeHandle + "] (Test) -> from a native thread",
+    };
+    for (const auto& tail : expected)
+    {
+        const auto line = log.find (tail);
+        ASSERT_TRUE (line.isNotEmpty()) << tail;
+        EXPECT_TRUE (line.endsWith (tail)) << line;
+        EXPECT_TRUE (line.matchesWildcard ("[??????????]+???? [t:*] (Test) -> *", false)) << line;
+    }
+    EXPECT_EQ (nativeHandle, nativeHandle.toLowerCase());
+}
+
+TEST (DebugLogTest, LinesKeepTheirOrderAndDeltasAddUp)
+{
+    LogCapture log;
+    for (int i = 0; i < 50; ++i)
+        DebugLog ("Order", juce::String (i));
+
+    juce::StringArray ours;
+    for (const auto& m : log.getMessages())
+        if (m.contains ("(Order) -> "))
+            ours.add (m);
+    ASSERT_EQ (ours.size(), 50);
+
+    juce::int64 previousElapsed = -1;
+    for (int i = 0; i < ours.size(); ++i)
+    {
+        EXPECT_TRUE (ours[i].endsWith ("(Order) -> " + juce::String (i)));
+        const auto elapsed = ours[i].substring (1, ours[i].indexOfChar (']')).getLargeIntValue();
+        const auto delta = ours[i].fromFirstOccurrenceOf ("]+", false, false).upToFirstOccurrenceOf (" ", false, false)
+                               .getLargeIntValue();
+        if (previousElapsed >= 0)
+        {
+            EXPECT_EQ (elapsed - previousElapsed, delta) << ours[i];
+        }
+        previousElapsed = elapsed;
+    }
+}
+
+TEST (DebugLogTest, SystemInfoListsItsItemsWithNotAvailableForEmptyValues)
+{
+    const auto info = DebugLogging::getSystemInfo ("Lumo 2", "1.0.61");
+    ASSERT_TRUE (info.endsWith ("\n"));
+    auto lines = juce::StringArray::fromLines (info.trimEnd());
+    ASSERT_EQ (lines.size(), 9);
+    const char* prefixes[] = { "Lumo 2 - v1.0.61 Log File", " OS: ", " Device Description: ", " Device Manufacturer: ",
+                               " CPU Vendor: ", " CPU Model: ", " CPU Speed: ", " Logical/Physicals CPUs: ",
+                               " Memory: " };
+    for (int i = 0; i < 9; ++i)
+    {
+        EXPECT_TRUE (lines[i].startsWith (prefixes[i])) << lines[i];
+        if (i > 0)
+        {
+            EXPECT_GT (lines[i].length(), juce::String (prefixes[i]).length()) << lines[i];
+        }
+    }
+    EXPECT_TRUE (lines[6].substring (12).containsOnly ("0123456789")) << lines[6];
+    EXPECT_TRUE (lines[8].endsWith ("mb"));
+}
+
+namespace
+{
+// The death-test child re-runs the test from its start; the log file's path
+// reaches it through the environment so parent and child agree on it.
+juce::File crashLogFile (TemporaryHome& home)
+{
+    if (const char* path = std::getenv ("LUMO2_CRASH_TEST_LOG"))
+        return juce::File (path);
+    const auto f = home.getFolder().getChildFile ("LumoDebugLog.txt");
+    setenv ("LUMO2_CRASH_TEST_LOG", f.getFullPathName().toRawUTF8(), 1);
+    return f;
+}
+
+[[noreturn]] void crashWithLogger (const juce::File& logFile, bool holdLoggerLock)
+{
+    juce::Logger::setCurrentLogger (new juce::FileLogger (logFile, "crash test", 131072));
+    juce::SystemStats::setApplicationCrashHandler (DebugLogging::crashReport);
+    DebugLog ("CrashTest", "last words before the crash");
+
+    if (holdLoggerLock)
+    {
+        // Another thread takes the logger's lock and never lets go.
+        std::atomic<bool> held { false };
+        std::thread ([&held] {
+            NuvraLogger::getInstance().getLock().lock();
+            held = true;
+            for (;;)
+                std::this_thread::sleep_for (std::chrono::seconds (1));
+        }).detach();
+        while (! held)
+            std::this_thread::yield();
+    }
+
+    std::raise (SIGSEGV);
+    std::abort();
+}
+
+void expectCrashReport (bool holdLoggerLock)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    TemporaryHome home;
+    const auto logFile = crashLogFile (home);
+
+    EXPECT_EXIT (crashWithLogger (logFile, holdLoggerLock), testing::KilledBySignal (SIGKILL), "");
+    unsetenv ("LUMO2_CRASH_TEST_LOG");
+
+    const auto text = logFile.loadFileAsString();
+    EXPECT_TRUE (text.contains ("crash test")) << text;
+    // backtrace_symbols names the binary and the frame addresses
+    EXPECT_TRUE (text.contains ("lumo2_tests")) << text;
+    EXPECT_TRUE (text.contains ("\r\n")) << text;
+    if (! holdLoggerLock)
+    {
+        EXPECT_TRUE (text.contains ("(CrashTest) -> last words before the crash")) << text;
+    }
+}
+} // namespace
+
+TEST (DebugLogDeathTest, CrashFlushesRecentLinesWritesTheBacktraceAndKillsTheProcess)
+{
+    expectCrashReport (false);
+}
+
+TEST (DebugLogDeathTest, CrashReportDoesNotHangOnAHeldLoggerLock)
+{
+    expectCrashReport (true);
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+
+/** Points HOME and the XDG folders at a fresh temporary folder for the
+    lifetime of the object, so nothing a test writes lands in the real home.
+    The previous values come back and the folder is deleted at the end. */
+class TemporaryHome
+{
+public:
+    TemporaryHome()
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getNonexistentChildFile ("lumo2-home-", "", false))
+    {
+        folder.createDirectory();
+        set ("HOME", folder);
+        set ("XDG_DATA_HOME", folder.getChildFile (".local/share"));
+        set ("XDG_CACHE_HOME", folder.getChildFile (".cache"));
+        set ("XDG_CONFIG_HOME", folder.getChildFile (".config"));
+    }
+
+    ~TemporaryHome()
+    {
+        for (const auto& [name, value] : saved)
+        {
+            if (value)
+                setenv (name.c_str(), value->c_str(), 1);
+            else
+                unsetenv (name.c_str());
+        }
+        folder.deleteRecursively();
+    }
+
+    const juce::File& getFolder() const { return folder; }
+
+private:
+    void set (const char* name, const juce::File& value)
+    {
+        if (const char* old = std::getenv (name))
+            saved[name] = std::string (old);
+        else
+            saved[name] = std::nullopt;
+        setenv (name, value.getFullPathName().toRawUTF8(), 1);
+    }
+
+    juce::File folder;
+    std::map<std::string, std::optional<std::string>> saved;
+
+    JUCE_DECLARE_NON_COPYABLE (TemporaryHome)
+};

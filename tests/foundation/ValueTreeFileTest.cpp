@@ -1,0 +1,192 @@
+#include "foundation/ValueTreeFile.h"
+#include "foundation/LogCapture.h"
+#include "foundation/TemporaryHome.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+bool waitFor (const std::function<bool()>& condition, int timeoutMs = 10000)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+        juce::Thread::sleep (5);
+    }
+    return true;
+}
+
+/** A tree file on a temporary HOME whose delays follow a hand-driven clock;
+    the test calls timerCallback itself at the timer's ticks. */
+struct TreeFileFixture : public ::testing::Test
+{
+    TreeFileFixture()
+    {
+        treeFile->setClock ([this] { return now.load(); });
+    }
+
+    void attach() { treeFile->attach (tree, file); }
+
+    bool fileHolds (const juce::String& text)
+    {
+        return waitFor ([&] { return file.loadFileAsString().contains (text); });
+    }
+
+    TemporaryHome home;
+    juce::File file = home.getFolder().getChildFile ("app.properties");
+    juce::ValueTree tree { "PersistentRoot" };
+    std::atomic<juce::uint32> now { 100000 };
+    std::unique_ptr<ValueTreeFile> treeFile = std::make_unique<ValueTreeFile>();
+};
+} // namespace
+
+TEST_F (TreeFileFixture, BurstIsWrittenAfterFiveSecondsAndOneSecondAfterItEnds)
+{
+    attach();
+    const auto start = now.load();
+    std::vector<int> writes;
+    juce::uint32 timerStartedAt = 0;
+
+    for (int t = 0; t <= 14000; t += 100)
+    {
+        now = start + (juce::uint32) t;
+        if (t < 12000 && t % 200 == 0)
+        {
+            const bool wasRunning = treeFile->isTimerRunning();
+            tree.setProperty ("value", t, nullptr);
+            if (! wasRunning && treeFile->isTimerRunning())
+                timerStartedAt = now;
+        }
+        if (treeFile->isTimerRunning() && now != timerStartedAt && (now - timerStartedAt) % 500 == 0)
+        {
+            treeFile->timerCallback();
+            if (! treeFile->isTimerRunning())
+            {
+                writes.push_back (t);
+                ASSERT_TRUE (fileHolds ("value=\"" + tree["value"].toString() + "\"")) << t;
+            }
+        }
+    }
+
+    EXPECT_EQ (writes, (std::vector<int> { 5000, 10200, 12900 }));
+}
+
+TEST_F (TreeFileFixture, EveryKindOfChangeInTheTreeStartsAWrite)
+{
+    juce::ValueTree child ("Child"), grandchild ("Grandchild"), second ("Second");
+    tree.appendChild (child, nullptr);
+    child.appendChild (grandchild, nullptr);
+    tree.appendChild (second, nullptr);
+    attach();
+
+    using Text = const juce::String&;
+    struct Row
+    {
+        const char* what;
+        std::function<void()> change;
+        std::function<bool (Text)> written;
+    };
+    const Row rows[] = {
+        { "root property", [&] { tree.setProperty ("a", 1, nullptr); }, [] (Text t) { return t.contains ("a=\"1\""); } },
+        { "grandchild property", [&] { grandchild.setProperty ("b", 2, nullptr); },
+          [] (Text t) { return t.contains ("b=\"2\""); } },
+        { "child added", [&] { tree.appendChild (juce::ValueTree ("Added"), nullptr); },
+          [] (Text t) { return t.contains ("<Added/>"); } },
+        { "child removed", [&] { tree.removeChild (tree.getChildWithName ("Added"), nullptr); },
+          [] (Text t) { return ! t.contains ("<Added/>"); } },
+        { "child moved", [&] { tree.moveChild (1, 0, nullptr); },
+          [] (Text t) { return t.indexOf ("<Second/>") < t.indexOf ("<Child>"); } },
+    };
+    for (const auto& row : rows)
+    {
+        ASSERT_FALSE (treeFile->isTimerRunning()) << row.what;
+        row.change();
+        EXPECT_TRUE (treeFile->isTimerRunning()) << row.what;
+        now += 1000;
+        treeFile->timerCallback();
+        EXPECT_FALSE (treeFile->isTimerRunning()) << row.what;
+        EXPECT_TRUE (waitFor ([&] { return row.written (file.loadFileAsString()); })) << row.what;
+    }
+}
+
+TEST_F (TreeFileFixture, FileIsXmlWithCrLfLineEndsAndLoadsBackWithoutARewrite)
+{
+    attach();
+    for (int i = 0; i < 8; ++i)
+        tree.setProperty ("property" + juce::String (i), "value number " + juce::String (i), nullptr);
+    tree.appendChild (juce::ValueTree ("GUI"), nullptr);
+    now += 1000;
+    treeFile->timerCallback();
+    ASSERT_TRUE (fileHolds ("<GUI/>"));
+
+    const auto text = file.loadFileAsString();
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n")) << text;
+    EXPECT_EQ (text.replace ("\r\n", "").indexOfAnyOf ("\r\n"), -1) << text;
+    EXPECT_GT (juce::StringArray::fromLines (text).size(), 4) << "long lines are wrapped";
+    treeFile.reset();
+
+    const auto modified = file.getLastModificationTime();
+    juce::ValueTree loaded ("PersistentRoot");
+    ValueTreeFile second;
+    second.attach (loaded, file);
+    EXPECT_TRUE (loaded.isEquivalentTo (tree));
+    EXPECT_FALSE (second.isTimerRunning()) << "loading must not cause a write";
+    EXPECT_EQ (file.getLastModificationTime(), modified);
+}
+
+TEST_F (TreeFileFixture, CorruptedFileIsLoggedKeptAsideAndReplacedAtTheNextChange)
+{
+    ASSERT_TRUE (file.replaceWithText ("<PersistentRoot broken"));
+    tree.setProperty ("default", 1, nullptr);
+    LogCapture log;
+    attach();
+
+    EXPECT_TRUE (log.find ("File \"" + file.getFullPathName() + "\" is corrupted and cannot be read!").isNotEmpty());
+    EXPECT_EQ ((int) tree["default"], 1);
+    const auto copy = ValueTreeFile::getCorruptCopyFile (file);
+    EXPECT_EQ (copy.getFileName(), "app.properties.corrupt");
+    EXPECT_EQ (copy.loadFileAsString(), "<PersistentRoot broken");
+    EXPECT_EQ (file.loadFileAsString(), "<PersistentRoot broken");
+
+    tree.setProperty ("value", 2, nullptr);
+    now += 1000;
+    treeFile->timerCallback();
+    ASSERT_TRUE (fileHolds ("value=\"2\""));
+    EXPECT_NE (juce::parseXML (file), nullptr);
+    EXPECT_EQ (copy.loadFileAsString(), "<PersistentRoot broken");
+}
+
+TEST_F (TreeFileFixture, ChangeStillWaitingIsWrittenWhenDestroyed)
+{
+    attach();
+    tree.setProperty ("last", "words", nullptr);
+    treeFile.reset();
+    EXPECT_TRUE (file.loadFileAsString().contains ("last=\"words\""));
+    EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1)
+        << "no temporary file is left behind";
+}
+
+TEST (ValueTreeFileTest, SingleChangeIsWrittenAboutOneSecondLater)
+{
+    TemporaryHome home;
+    const auto file = home.getFolder().getChildFile ("app.properties");
+    juce::ValueTree tree ("PersistentRoot");
+    ValueTreeFile treeFile;
+    treeFile.attach (tree, file);
+
+    const auto start = juce::Time::getMillisecondCounter();
+    tree.setProperty ("value", 1, nullptr);
+    const auto deadline = start + 10000;
+    while (! file.existsAsFile() && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    const auto elapsed = (int) (juce::Time::getMillisecondCounter() - start);
+
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_GE (elapsed, 900);
+    EXPECT_LT (elapsed, 4500);
+    EXPECT_TRUE (waitFor ([&] { return file.loadFileAsString().contains ("value=\"1\""); }));
+}
