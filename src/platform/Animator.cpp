@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-Animator::Animator (int framesPerSecond) : fps (std::max (1, framesPerSecond))
-{
-}
+Animator::Animator (int framesPerSecond) : fps (std::max (1, framesPerSecond)) {}
 
 Animator::~Animator()
 {
@@ -47,14 +45,15 @@ void Animator::removeDone()
         return; // the running frame tidies up when it ends
 
     sequences.erase (std::remove_if (sequences.begin(), sequences.end(),
-                                     [] (const std::unique_ptr<AnimationSequence>& s) { return s->isDone(); }),
+                                     [] (const std::unique_ptr<AnimationSequence>& s)
+                                     { return s->isDone(); }),
                      sequences.end());
 }
 
 bool Animator::isAnimating() const
 {
     const juce::ScopedLock sl (lock);
-    return ! sequences.empty();
+    return !sequences.empty();
 }
 
 void Animator::stepFrame()
@@ -69,7 +68,8 @@ void Animator::stepFrame()
     ++frameDepth;
     for (auto* s : present)
     {
-        if (std::find (cancelledDuringFrame.begin(), cancelledDuringFrame.end(), s) != cancelledDuringFrame.end())
+        if (std::find (cancelledDuringFrame.begin(), cancelledDuringFrame.end(), s) !=
+            cancelledDuringFrame.end())
             continue;
         s->frame();
     }
@@ -96,6 +96,6 @@ void Animator::setManualFrameStep (bool manual)
 
 void Animator::startTimerIfNeeded()
 {
-    if (! manualFrameStep && ! sequences.empty() && ! isTimerRunning())
+    if (!manualFrameStep && !sequences.empty() && !isTimerRunning())
         startTimerHz (fps);
 }

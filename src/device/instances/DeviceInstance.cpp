@@ -1,6 +1,7 @@
 #include "device/instances/DeviceInstance.h"
 
-void DeviceInstance::baseInit (const juce::Identifier& deviceTypeId, const juce::ValueTree& persistentRootTree,
+void DeviceInstance::baseInit (const juce::Identifier& deviceTypeId,
+                               const juce::ValueTree& persistentRootTree,
                                const juce::ValueTree& runtimeRootTree)
 {
     persistentRoot.wrap (persistentRootTree);
@@ -11,11 +12,11 @@ void DeviceInstance::baseInit (const juce::Identifier& deviceTypeId, const juce:
 
 juce::ValueTree DeviceInstance::findOrCreateChild (juce::ValueTree root, const juce::Identifier& type)
 {
-    if (! root.isValid())
+    if (!root.isValid())
         return {};
 
     auto child = root.getChildWithName (type);
-    if (! child.isValid())
+    if (!child.isValid())
     {
         child = juce::ValueTree (type);
         root.appendChild (child, nullptr);

@@ -10,7 +10,7 @@ DeviceManager::~DeviceManager()
     onUiInstanceReady = nullptr;
     uiInstanceFactory = nullptr;
     activeDevices.clear();
-    while (! deviceInfos.empty())
+    while (!deviceInfos.empty())
         deviceInfos.pop_back();
 }
 
@@ -33,9 +33,10 @@ std::unique_ptr<DeviceInstance> DeviceManager::createDeviceInstance (const juce:
 void DeviceManager::initDeviceList (const std::vector<juce::Identifier>& deviceTypeIds)
 {
     auto listNode = deviceTypeList.valueTree;
-    if (! listNode.isValid())
+    if (!listNode.isValid())
     {
-        DebugLog ("BrenvikApplication", "ERROR --- device list built before the device manager was bound to its trees");
+        DebugLog ("BrenvikApplication",
+                  "ERROR --- device list built before the device manager was bound to its trees");
         return;
     }
 
@@ -49,7 +50,7 @@ void DeviceManager::initDeviceList (const std::vector<juce::Identifier>& deviceT
 
     const int count = listNode.getNumChildren();
     for (int i = 0; i < count; ++i)
-        if (! instantiate (listNode.getChild (i)))
+        if (!instantiate (listNode.getChild (i)))
             break;
 }
 
@@ -73,7 +74,8 @@ bool DeviceManager::instantiate (const juce::ValueTree& deviceTypeNode)
     if (uiInstanceFactory)
         ui = uiInstanceFactory (id);
     else
-        DebugLog ("BrenvikApplication", "ERROR --- no UI factory set; " + name + " runs without a user interface");
+        DebugLog ("BrenvikApplication",
+                  "ERROR --- no UI factory set; " + name + " runs without a user interface");
 
     auto info = std::make_unique<DeviceInfo> (std::move (device), std::move (ui));
     auto& instance = *info->deviceInstance;

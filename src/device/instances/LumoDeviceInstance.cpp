@@ -4,7 +4,8 @@ const juce::Identifier LumoDeviceInstance::DeviceId ("LumoType");
 const juce::Identifier LumoDeviceInstance::ConnectionSwitch::CommPropertiesId ("CommProperties");
 const juce::Identifier LumoDeviceInstance::ConnectionSwitch::EnabledPropertyId ("enabled");
 
-void LumoDeviceInstance::init (const juce::ValueTree& persistentRootTree, const juce::ValueTree& runtimeRootTree)
+void LumoDeviceInstance::init (const juce::ValueTree& persistentRootTree,
+                               const juce::ValueTree& runtimeRootTree)
 {
     baseInit (DeviceId, persistentRootTree, runtimeRootTree);
 }

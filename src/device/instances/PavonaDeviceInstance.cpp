@@ -2,7 +2,8 @@
 
 const juce::Identifier PavonaDeviceInstance::DeviceId ("PavonaType");
 
-void PavonaDeviceInstance::init (const juce::ValueTree& persistentRootTree, const juce::ValueTree& runtimeRootTree)
+void PavonaDeviceInstance::init (const juce::ValueTree& persistentRootTree,
+                                 const juce::ValueTree& runtimeRootTree)
 {
     baseInit (DeviceId, persistentRootTree, runtimeRootTree);
 }

@@ -15,7 +15,8 @@ juce::Font makeFont (const unsigned char* data, std::size_t size)
 
 juce::Font BrenvikLookAndFeel::getRegularFont()
 {
-    static const juce::Font font = makeFont (BinaryData::Inter_Regular_otf, BinaryData::Inter_Regular_otfSize);
+    static const juce::Font font =
+        makeFont (BinaryData::Inter_Regular_otf, BinaryData::Inter_Regular_otfSize);
     return font;
 }
 
@@ -39,12 +40,12 @@ BrenvikLookAndFeel::BrenvikLookAndFeel()
 
 juce::Font BrenvikLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
 {
-    return getRegularFont().withHeight (std::min (0.6f * (float) buttonHeight, 16.0f));
+    return getRegularFont().withHeight (std::min (0.6f * (float)buttonHeight, 16.0f));
 }
 
 juce::Font BrenvikLookAndFeel::getComboBoxFont (juce::ComboBox& box)
 {
-    return getBoldFont().withHeight (std::min (0.85f * (float) box.getHeight(), 16.0f));
+    return getBoldFont().withHeight (std::min (0.85f * (float)box.getHeight(), 16.0f));
 }
 
 juce::Font BrenvikLookAndFeel::getLabelFont (juce::Label&)
@@ -66,7 +67,7 @@ juce::Rectangle<int> BrenvikLookAndFeel::getDrawableButtonTextBounds (juce::Draw
 int BrenvikLookAndFeel::getCaptionHeight (int buttonHeight)
 {
     // Halves round to even (0.5 gives 0), then the band is capped at 26.
-    int textH = (int) std::nearbyint (0.25f * (float) buttonHeight);
+    int textH = (int)std::nearbyint (0.25f * (float)buttonHeight);
     if (textH > 25)
         textH = 26;
     return std::max (0, textH);
@@ -86,18 +87,20 @@ void BrenvikLookAndFeel::drawDrawableButton (juce::Graphics& g, juce::DrawableBu
     juce::TextButton probe;
     g.setFont (getTextButtonFont (probe, button.getHeight()));
 
-    const auto colour = button.findColour (button.getToggleState() ? juce::DrawableButton::textColourOnId
-                                                                   : juce::DrawableButton::textColourId)
+    const auto colour = button
+                            .findColour (button.getToggleState() ? juce::DrawableButton::textColourOnId
+                                                                 : juce::DrawableButton::textColourId)
                             .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.4f);
     g.setColour (colour);
     g.drawFittedText (button.getButtonText(), getDrawableButtonTextBounds (button, textH),
                       juce::Justification::centred, 1);
 }
 
-void BrenvikLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
-                                           float startAngle, float endAngle, juce::Slider& slider)
+void BrenvikLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
+                                           float sliderPos, float startAngle, float endAngle,
+                                           juce::Slider& slider)
 {
-    auto area = juce::Rectangle<float> ((float) x, (float) y, (float) width, (float) height);
+    auto area = juce::Rectangle<float> ((float)x, (float)y, (float)width, (float)height);
     area = { area.getX() + 10.0f, area.getY() + 10.0f, std::max (0.0f, area.getWidth() - 20.0f),
              std::max (0.0f, area.getHeight() - 20.0f) };
     const auto centre = area.getCentre();
@@ -106,7 +109,8 @@ void BrenvikLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int 
     juce::Path outline;
     outline.addCentredArc (centre.x, centre.y, arcRadius, arcRadius, 0.0f, startAngle, endAngle, true);
     g.setColour (slider.findColour (juce::Slider::rotarySliderOutlineColourId));
-    g.strokePath (outline, juce::PathStrokeType (3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.strokePath (outline,
+                  juce::PathStrokeType (3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 
     const float toAngle = startAngle + sliderPos * (endAngle - startAngle);
 
@@ -115,12 +119,14 @@ void BrenvikLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int 
         juce::Path value;
         value.addCentredArc (centre.x, centre.y, arcRadius, arcRadius, 0.0f, startAngle, toAngle, true);
         g.setColour (slider.findColour (juce::Slider::rotarySliderFillColourId));
-        g.strokePath (value, juce::PathStrokeType (5.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.strokePath (
+            value, juce::PathStrokeType (5.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
 
     const float thumbSize = 24.0f;
-    const juce::Point<float> thumb (centre.x + arcRadius * std::cos (toAngle - juce::MathConstants<float>::halfPi),
-                                    centre.y + arcRadius * std::sin (toAngle - juce::MathConstants<float>::halfPi));
+    const juce::Point<float> thumb (
+        centre.x + arcRadius * std::cos (toAngle - juce::MathConstants<float>::halfPi),
+        centre.y + arcRadius * std::sin (toAngle - juce::MathConstants<float>::halfPi));
     g.setColour (slider.findColour (juce::Slider::thumbColourId));
     g.fillEllipse (juce::Rectangle<float> (thumbSize, thumbSize).withCentre (thumb));
 }

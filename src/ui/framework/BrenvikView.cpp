@@ -5,7 +5,8 @@
 
 BrenvikView::BrenvikView (const juce::ValueTree& viewPropertiesTree, const juce::ValueTree& persistentTree,
                           const juce::ValueTree& runtimeTree)
-    : viewProperties (viewPropertiesTree), persistentDeviceTree (persistentTree), runtimeDeviceTree (runtimeTree)
+    : viewProperties (viewPropertiesTree), persistentDeviceTree (persistentTree),
+      runtimeDeviceTree (runtimeTree)
 {
     appProperties.wrap (persistentDeviceTree);
     viewProperties.valueTree.addListener (&viewProperties);
@@ -28,7 +29,8 @@ void BrenvikView::navigateTo (const juce::String& viewName, TransitionProperty::
     navigateWith (properties.valueTree);
 }
 
-void BrenvikView::navigateTo (const juce::String& viewName, TransitionProperty::Id transition, bool transparent)
+void BrenvikView::navigateTo (const juce::String& viewName, TransitionProperty::Id transition,
+                              bool transparent)
 {
     BrenvikViewProperties properties (viewName, transition, transparent);
     navigateWith (properties.valueTree);
@@ -41,6 +43,8 @@ void BrenvikView::navigateWith (const juce::ValueTree& properties)
         controller->navigateTo (properties);
         return;
     }
-    DebugLog ("BrenvikView", "ERROR --- cannot open \"" + properties.getProperty (BrenvikViewProperties::ViewNamePropertyId).toString()
-                                 + "\": view \"" + viewProperties.getViewName() + "\" is not inside a view controller");
+    DebugLog ("BrenvikView",
+              "ERROR --- cannot open \"" +
+                  properties.getProperty (BrenvikViewProperties::ViewNamePropertyId).toString() +
+                  "\": view \"" + viewProperties.getViewName() + "\" is not inside a view controller");
 }

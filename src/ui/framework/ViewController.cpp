@@ -10,7 +10,10 @@ namespace
 {
 const char* const logTag = "ViewController.cpp";
 
-BrenvikDialogLayers* asDialog (juce::Component* view) { return dynamic_cast<BrenvikDialogLayers*> (view); }
+BrenvikDialogLayers* asDialog (juce::Component* view)
+{
+    return dynamic_cast<BrenvikDialogLayers*> (view);
+}
 } // namespace
 
 ViewController::ViewController() : selfReference (this)
@@ -23,7 +26,7 @@ ViewController::ViewController() : selfReference (this)
 ViewController::~ViewController()
 {
     setLookAndFeel (nullptr);
-    while (! viewStack.empty())
+    while (!viewStack.empty())
         viewStack.pop_back();
 }
 
@@ -43,13 +46,14 @@ void ViewController::navigateTo (const juce::ValueTree& viewPropertiesTree)
     const auto viewName = properties.getViewName();
 
     const auto found = viewRegistry.find (viewName);
-    if (found == viewRegistry.end() || ! found->second)
+    if (found == viewRegistry.end() || !found->second)
     {
         DebugLog (logTag, "ERROR --- no view registered under the name \"" + viewName + "\"");
         return;
     }
 
-    std::unique_ptr<BrenvikView> view = found->second (viewPropertiesTree, persistentDeviceTree, runtimeDeviceTree);
+    std::unique_ptr<BrenvikView> view =
+        found->second (viewPropertiesTree, persistentDeviceTree, runtimeDeviceTree);
     if (view == nullptr)
     {
         DebugLog (logTag, "ERROR --- the factory of \"" + viewName + "\" built no view");
@@ -72,9 +76,9 @@ void ViewController::navigateTo (const juce::ValueTree& viewPropertiesTree)
         if (self != nullptr)
         {
             const BrenvikViewProperties description (tree);
-            if (description.isHome() || (newView != nullptr && ! newView->canGoBack()))
+            if (description.isHome() || (newView != nullptr && !newView->canGoBack()))
                 self->deleteViewsOtherThan (newView.getComponent());
-            else if (! description.isTransparent() && previousTop != nullptr)
+            else if (!description.isTransparent() && previousTop != nullptr)
                 previousTop->setVisible (false);
         }
 
@@ -85,29 +89,29 @@ void ViewController::navigateTo (const juce::ValueTree& viewPropertiesTree)
     auto* raw = view.get();
     switch (transition)
     {
-        case TransitionProperty::easeLeft:
-            doEaseLeftAnimation (raw, completion, false);
-            break;
-        case TransitionProperty::easeRight:
-            doEaseRightAnimation (raw, completion, false);
-            break;
-        case TransitionProperty::fade:
-            doEaseFadeAnimation (raw, completion, false);
-            break;
-        case TransitionProperty::easeBottom:
-            doBottomDialogAnimation (raw, previousTop.getComponent(), completion, false);
-            break;
-        case TransitionProperty::noTransition:
-        default:
-            raw->setBounds (0, 0, getWidth(), getHeight());
-            raw->setVisible (true);
-            if (auto* dialog = asDialog (raw))
-            {
-                dialog->getBackdrop().setVisible (true);
-                dialog->getBackdrop().setAlpha (backdropOpacity);
-            }
-            completion();
-            break;
+    case TransitionProperty::easeLeft:
+        doEaseLeftAnimation (raw, completion, false);
+        break;
+    case TransitionProperty::easeRight:
+        doEaseRightAnimation (raw, completion, false);
+        break;
+    case TransitionProperty::fade:
+        doEaseFadeAnimation (raw, completion, false);
+        break;
+    case TransitionProperty::easeBottom:
+        doBottomDialogAnimation (raw, previousTop.getComponent(), completion, false);
+        break;
+    case TransitionProperty::noTransition:
+    default:
+        raw->setBounds (0, 0, getWidth(), getHeight());
+        raw->setVisible (true);
+        if (auto* dialog = asDialog (raw))
+        {
+            dialog->getBackdrop().setVisible (true);
+            dialog->getBackdrop().setAlpha (backdropOpacity);
+        }
+        completion();
+        break;
     }
 
     viewStack.push_back (std::move (view));
@@ -126,13 +130,13 @@ void ViewController::navigateHome (const juce::String& viewName)
 
 void ViewController::goBack (bool fromInput)
 {
-    if (fromInput && ! viewStack.empty() && getTopView()->shouldIgnoreGoBackInputEvent())
+    if (fromInput && !viewStack.empty() && getTopView()->shouldIgnoreGoBackInputEvent())
         return;
     if (viewStack.size() < 2)
         return;
 
     auto* top = getTopView();
-    if (! top->canGoBack())
+    if (!top->canGoBack())
         return;
 
     const auto transition = top->viewProperties.getTransition();
@@ -165,53 +169,55 @@ void ViewController::goBack (bool fromInput)
 
     switch (transition)
     {
-        case TransitionProperty::easeLeft:
-            doEaseLeftAnimation (top, completion, true);
-            break;
-        case TransitionProperty::easeRight:
-            doEaseRightAnimation (top, completion, true);
-            break;
-        case TransitionProperty::fade:
-            doEaseFadeAnimation (top, completion, true);
-            break;
-        case TransitionProperty::easeBottom:
-            doBottomDialogAnimation (top, below, completion, true);
-            break;
-        case TransitionProperty::noTransition:
-        default:
-            top->setVisible (false);
-            completion();
-            break;
+    case TransitionProperty::easeLeft:
+        doEaseLeftAnimation (top, completion, true);
+        break;
+    case TransitionProperty::easeRight:
+        doEaseRightAnimation (top, completion, true);
+        break;
+    case TransitionProperty::fade:
+        doEaseFadeAnimation (top, completion, true);
+        break;
+    case TransitionProperty::easeBottom:
+        doBottomDialogAnimation (top, below, completion, true);
+        break;
+    case TransitionProperty::noTransition:
+    default:
+        top->setVisible (false);
+        completion();
+        break;
     }
 }
 
 void ViewController::showProgressDialog (const juce::String& viewName, NavigateOutProperty::Id navigateOut)
 {
     auto self = selfReference;
-    callOnMessageThread ([self, viewName, navigateOut]
-    {
-        if (self == nullptr)
-            return;
-        BrenvikViewProperties properties (viewName, TransitionProperty::easeBottom, true);
-        properties.setNavigateOut (navigateOut, true);
-        self->navigateTo (properties.valueTree);
-    });
+    callOnMessageThread (
+        [self, viewName, navigateOut]
+        {
+            if (self == nullptr)
+                return;
+            BrenvikViewProperties properties (viewName, TransitionProperty::easeBottom, true);
+            properties.setNavigateOut (navigateOut, true);
+            self->navigateTo (properties.valueTree);
+        });
 }
 
 void ViewController::hideProgressDialog (const juce::String& viewName)
 {
     auto self = selfReference;
-    callOnMessageThread ([self, viewName]
-    {
-        if (self == nullptr)
-            return;
-
-        auto* top = self->getTopView();
-        if (top == nullptr || top->viewProperties.getViewName() != viewName)
-            return;
-
-        switch (top->viewProperties.getNavigateOut())
+    callOnMessageThread (
+        [self, viewName]
         {
+            if (self == nullptr)
+                return;
+
+            auto* top = self->getTopView();
+            if (top == nullptr || top->viewProperties.getViewName() != viewName)
+                return;
+
+            switch (top->viewProperties.getNavigateOut())
+            {
             case NavigateOutProperty::goBackOnce:
                 if (top->canGoBack())
                     self->goBack (false);
@@ -228,8 +234,8 @@ void ViewController::hideProgressDialog (const juce::String& viewName)
             case NavigateOutProperty::dontGoBack:
             default:
                 break;
-        }
-    });
+            }
+        });
 }
 
 void ViewController::resized()
@@ -250,15 +256,15 @@ void ViewController::keyboardStateChanged (bool)
 
 void ViewController::deleteViewsOtherThan (const BrenvikView* keep)
 {
-    for (auto i = (int) viewStack.size() - 1; i >= 0; --i)
-        if (viewStack[(size_t) i].get() != keep)
+    for (auto i = (int)viewStack.size() - 1; i >= 0; --i)
+        if (viewStack[(size_t)i].get() != keep)
             viewStack.erase (viewStack.begin() + i);
 }
 
 void ViewController::deleteView (const BrenvikView* view)
 {
-    for (auto i = (int) viewStack.size() - 1; i >= 0; --i)
-        if (viewStack[(size_t) i].get() == view)
+    for (auto i = (int)viewStack.size() - 1; i >= 0; --i)
+        if (viewStack[(size_t)i].get() == view)
         {
             viewStack.erase (viewStack.begin() + i);
             return;
@@ -292,9 +298,9 @@ void ViewController::slide (BrenvikView* view, float offscreenX, Completion comp
 {
     const int w = getWidth();
     const int h = getHeight();
-    if (! reverse)
+    if (!reverse)
     {
-        view->setBounds ((int) offscreenX, 0, w, h);
+        view->setBounds ((int)offscreenX, 0, w, h);
         view->setVisible (true);
     }
 
@@ -304,7 +310,7 @@ void ViewController::slide (BrenvikView* view, float offscreenX, Completion comp
         [target] (int, float value)
         {
             if (target != nullptr)
-                target->setBounds ((int) value, 0, target->getWidth(), target->getHeight());
+                target->setBounds ((int)value, 0, target->getWidth(), target->getHeight());
         },
         [completion] (int)
         {
@@ -316,17 +322,17 @@ void ViewController::slide (BrenvikView* view, float offscreenX, Completion comp
 
 void ViewController::doEaseLeftAnimation (BrenvikView* view, Completion completion, bool reverse)
 {
-    slide (view, -(float) getWidth(), std::move (completion), reverse);
+    slide (view, -(float)getWidth(), std::move (completion), reverse);
 }
 
 void ViewController::doEaseRightAnimation (BrenvikView* view, Completion completion, bool reverse)
 {
-    slide (view, (float) getWidth(), std::move (completion), reverse);
+    slide (view, (float)getWidth(), std::move (completion), reverse);
 }
 
 void ViewController::doEaseFadeAnimation (BrenvikView* view, Completion completion, bool reverse)
 {
-    if (! reverse)
+    if (!reverse)
     {
         view->setBounds (0, 0, getWidth(), getHeight());
         view->setVisible (true);
@@ -349,13 +355,13 @@ void ViewController::doEaseFadeAnimation (BrenvikView* view, Completion completi
         reverse);
 }
 
-void ViewController::doBottomDialogAnimation (BrenvikView* view, BrenvikView* viewBelow, Completion completion,
-                                              bool reverse)
+void ViewController::doBottomDialogAnimation (BrenvikView* view, BrenvikView* viewBelow,
+                                              Completion completion, bool reverse)
 {
     const int w = getWidth();
     const int h = getHeight();
 
-    if (! reverse)
+    if (!reverse)
     {
         if (auto* dialog = asDialog (view))
         {
@@ -373,7 +379,7 @@ void ViewController::doBottomDialogAnimation (BrenvikView* view, BrenvikView* vi
     juce::Component::SafePointer<BrenvikView> target (view);
     juce::Component::SafePointer<BrenvikView> below (viewBelow);
     doEaseAnimation (
-        reverse ? 0.0f : (float) h, reverse ? (float) h : 0.0f,
+        reverse ? 0.0f : (float)h, reverse ? (float)h : 0.0f,
         [target, below, h] (int, float value)
         {
             if (target == nullptr)
@@ -382,15 +388,15 @@ void ViewController::doBottomDialogAnimation (BrenvikView* view, BrenvikView* vi
             auto* dialog = asDialog (target.getComponent());
             if (dialog == nullptr)
             {
-                target->setBounds (target->getX(), (int) value, target->getWidth(), target->getHeight());
+                target->setBounds (target->getX(), (int)value, target->getWidth(), target->getHeight());
                 return;
             }
 
             auto& content = dialog->getContent();
-            content.setBounds (0, (int) value, content.getWidth(), content.getHeight());
+            content.setBounds (0, (int)value, content.getWidth(), content.getHeight());
 
             // Share of the way up; a controller without height counts as fully up.
-            const float up = h > 0 ? ((float) h - value) / (float) h : 1.0f;
+            const float up = h > 0 ? ((float)h - value) / (float)h : 1.0f;
             dialog->getBackdrop().setAlpha (backdropOpacity * up);
 
             if (below != nullptr)

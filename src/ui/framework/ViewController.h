@@ -65,7 +65,8 @@ public:
     void doEaseLeftAnimation (BrenvikView* view, Completion completion, bool reverse);
     void doEaseRightAnimation (BrenvikView* view, Completion completion, bool reverse);
     void doEaseFadeAnimation (BrenvikView* view, Completion completion, bool reverse);
-    void doBottomDialogAnimation (BrenvikView* view, BrenvikView* viewBelow, Completion completion, bool reverse);
+    void doBottomDialogAnimation (BrenvikView* view, BrenvikView* viewBelow, Completion completion,
+                                  bool reverse);
     void doEaseAnimation (float from, float to, AnimationSequence::UpdateFunction update,
                           AnimationSequence::CompletionFunction completion, bool reverse);
 
@@ -83,7 +84,7 @@ private:
 
     std::vector<std::unique_ptr<BrenvikView>> viewStack;
     std::unordered_map<juce::String, ViewFactory> viewRegistry;
-    Animator animator { framesPerSecond };
+    Animator animator{ framesPerSecond };
     BrenvikLookAndFeel lookAndFeel;
 
     // Made on the message thread; copies of it are safe to hand to other threads.

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Standard Base64 (RFC 4648 alphabet, "=" padding) for the byte blocks that
+    content records carry as text. */
+struct Base64Block
+{
+    /** Decodes text into out. Returns false when a character outside the
+        alphabet or a short last group stopped the decoding; out then holds the
+        bytes decoded before it. */
+    static bool decode (const juce::String& text, juce::MemoryBlock& out);
+
+    static juce::String encode (const void* data, size_t numBytes);
+    static juce::String encode (const juce::MemoryBlock& block) { return encode (block.getData(), block.getSize()); }
+};

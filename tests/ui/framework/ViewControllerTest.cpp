@@ -1,0 +1,310 @@
+#include "ui/framework/FrameworkTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace frameworktest;
+
+namespace
+{
+struct ViewControllerTest : ::testing::Test, ControllerFixture
+{
+    Animator& animator() { return controller.getAnimator(); }
+};
+} // namespace
+
+TEST_F (ViewControllerTest, OpaqueViewHidesTheViewBelowOnlyOnceItsTransitionEnds)
+{
+    controller.navigateHome ("A");
+    ASSERT_EQ (stackNames(), juce::StringArray ({ "A" }));
+
+    open ("B", TransitionProperty::easeLeft);
+    EXPECT_EQ (stackNames(), juce::StringArray ({ "A", "B" }));
+    EXPECT_TRUE (view (0)->isVisible()) << "the view below stays visible while the new one slides in";
+    EXPECT_EQ (last ("B")->starts, 1);
+    EXPECT_EQ (last ("B")->ends, 0);
+
+    finishTransitions();
+    EXPECT_FALSE (view (0)->isVisible());
+    EXPECT_TRUE (view (1)->isVisible());
+    EXPECT_EQ (last ("B")->ends, 1);
+    EXPECT_EQ (stackNames(), juce::StringArray ({ "A", "B" }));
+
+    // Going back shows the view below before the top one starts to leave.
+    controller.goBack (false);
+    EXPECT_TRUE (view (0)->isVisible());
+    EXPECT_EQ (stackNames(), juce::StringArray ({ "A", "B" }));
+    finishTransitions();
+    EXPECT_EQ (stackNames(), juce::StringArray ({ "A" }));
+    EXPECT_TRUE (last ("B")->deleted);
+    EXPECT_TRUE (view (0)->isVisible());
+    EXPECT_EQ (controller.getNumChildComponents(), 1);
+}
+
+TEST_F (ViewControllerTest, TransparentViewLeavesTheViewBelowVisible)
+{
+    controller.navigateHome ("A");
+    open ("Dialog", TransitionProperty::easeBottom, true);
+    finishTransitions();
+    EXPECT_EQ (stackNames(), juce::StringArray ({ "A", "Dialog" }));
+    EXPECT_TRUE (view (0)->isVisible());
+}
+
+TEST_F (ViewControllerTest, HomeAndLockedViewsBecomeTheOnlyViewOnTheStack)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (ControllerFixture&)> navigate;
+        const char* survivor;
+    };
+    const Case cases[] = {
+        { "navigateHome", [] (ControllerFixture& f) { f.controller.navigateHome ("D"); }, "D" },
+        { "view that cannot go back",
+          [] (ControllerFixture& f) { f.open ("Locked", TransitionProperty::easeLeft); }, "Locked" },
+        { "home flag with a slide",
+          [] (ControllerFixture& f)
+          {
+              BrenvikViewProperties p ("D");
+              p.setValue (true, BrenvikViewProperties::HomePropertyId, true);
+              f.controller.navigateTo (p.valueTree);
+          },
+          "D" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ControllerFixture f;
+        f.controller.navigateHome ("A");
+        f.open ("B", TransitionProperty::easeRight);
+        f.open ("C", TransitionProperty::fade);
+        f.finishTransitions();
+        ASSERT_EQ (f.stackNames().size(), 3);
+
+        c.navigate (f);
+        f.finishTransitions();
+
+        EXPECT_EQ (f.stackNames(), juce::StringArray ({ c.survivor }));
+        EXPECT_TRUE (f.last ("A")->deleted && f.last ("B")->deleted && f.last ("C")->deleted);
+        EXPECT_EQ (f.last (c.survivor)->starts, 1);
+        EXPECT_EQ (f.last (c.survivor)->ends, 1);
+        EXPECT_TRUE (f.view (0)->isVisible());
+        EXPECT_EQ (f.view (0)->getBounds(), juce::Rectangle<int> (0, 0, width, height));
+        EXPECT_EQ (f.controller.getNumChildComponents(), 1);
+    }
+}
+
+TEST_F (ViewControllerTest, RefusedGoBackChangesNothingAndLogsNothing)
+{
+    struct IgnoringView : TestView
+    {
+        using TestView::TestView;
+        bool shouldIgnoreGoBackInputEvent() override { return true; }
+    };
+    controller.registerView (
+        "Ignoring", [] (auto& p, auto& pt, auto& rt)
+        { return std::make_unique<IgnoringView> (p, pt, rt, std::make_shared<ViewRecord>(), true); });
+
+    LogCapture log;
+
+    // One view: nothing to go back to.
+    controller.navigateHome ("A");
+    controller.goBack (false);
+    EXPECT_EQ (stackNames(), juce::StringArray ({ "A" }));
+
+    // A view that cannot go back refuses while it is still sliding in over A.
+    open ("Locked", TransitionProperty::easeLeft);
+    controller.goBack (false);
+    controller.goBack (true);
+    EXPECT_EQ (stackNames(), juce::StringArray ({ "A", "Locked" }));
+    EXPECT_FALSE (last ("Locked")->deleted);
+    finishTransitions();
+    EXPECT_EQ (stackNames(), juce::StringArray ({ "Locked" }));
+
+    // A view that ignores input refuses the platform's back request only.
+    open ("Ignoring", TransitionProperty::easeLeft);
+    finishTransitions();
+    controller.goBack (true);
+    finishTransitions();
+    EXPECT_EQ (stackNames(), juce::StringArray ({ "Locked", "Ignoring" }));
+    EXPECT_EQ (log.count ("going back from"), 0);
+
+    controller.goBack (false);
+    finishTransitions();
+    EXPECT_EQ (stackNames(), juce::StringArray ({ "Locked" }));
+    EXPECT_EQ (log.count ("going back from Ignoring"), 1);
+}
+
+TEST_F (ViewControllerTest, UnknownViewNameIsLoggedAndLeavesTheStackAlone)
+{
+    controller.navigateHome ("A");
+    LogCapture log;
+
+    open ("Nowhere", TransitionProperty::easeLeft);
+    controller.navigateHome ("Nowhere either");
+
+    EXPECT_EQ (stackNames(), juce::StringArray ({ "A" }));
+    EXPECT_FALSE (controller.isViewRegistered ("Nowhere"));
+    EXPECT_FALSE (controller.getAnimator().isAnimating());
+    EXPECT_EQ (controller.getNumChildComponents(), 1);
+    EXPECT_EQ (log.count ("(ViewController.cpp) -> ERROR --- no view registered under the name \"Nowhere\""),
+               1);
+}
+
+TEST_F (ViewControllerTest, NavigationIsLoggedAndALaterFactoryReplacesAnEarlierOne)
+{
+    LogCapture log;
+    controller.navigateHome ("A");
+    open ("B", TransitionProperty::noTransition);
+    controller.goBack (false);
+    EXPECT_EQ (log.count ("(ViewController.cpp) -> navigating to A"), 1);
+    EXPECT_EQ (log.count ("(ViewController.cpp) -> going back from B"), 1);
+
+    bool secondKindBuilt = false;
+    controller.registerView ("B",
+                             [&] (auto& p, auto& pt, auto& rt)
+                             {
+                                 secondKindBuilt = true;
+                                 return std::make_unique<TestView> (p, pt, rt, std::make_shared<ViewRecord>(),
+                                                                    true);
+                             });
+    const auto earlierBuilds = records["B"].size();
+    open ("B", TransitionProperty::noTransition);
+    EXPECT_TRUE (secondKindBuilt);
+    EXPECT_EQ (records["B"].size(), earlierBuilds);
+}
+
+TEST_F (ViewControllerTest, ViewNavigatesThroughItsEnclosingController)
+{
+    juce::ValueTree received;
+    controller.registerView ("Hardware Settings",
+                             [&] (auto& p, auto& pt, auto& rt)
+                             {
+                                 received = p;
+                                 return std::make_unique<TestView> (p, pt, rt, std::make_shared<ViewRecord>(),
+                                                                    true);
+                             });
+
+    controller.navigateHome ("A");
+    view (0)->navigateTo ("Hardware Settings", TransitionProperty::easeBottom);
+
+    ASSERT_TRUE (received.isValid());
+    const BrenvikViewProperties p (received);
+    EXPECT_EQ (p.getViewName(), "Hardware Settings");
+    EXPECT_EQ (received["Transition"].toString(), "easeBottom");
+    EXPECT_EQ (received["NavigateOut"].toString(), "goBackOnce");
+    EXPECT_FALSE (p.isTransparent());
+    EXPECT_FALSE (p.isHome());
+    EXPECT_EQ (stackNames(), juce::StringArray ({ "A", "Hardware Settings" }));
+
+    // The same view object knows no controller once it is detached.
+    TestView orphan (BrenvikViewProperties ("Orphan").valueTree, {}, {}, std::make_shared<ViewRecord>(),
+                     true);
+    LogCapture log;
+    orphan.navigateTo ("B", TransitionProperty::easeLeft, true);
+    EXPECT_EQ (log.count ("is not inside a view controller"), 1);
+}
+
+TEST_F (ViewControllerTest, ProgressDialogClosesByItsNavigateOutRule)
+{
+    struct Case
+    {
+        const char* name;
+        juce::StringArray stackBefore;
+        NavigateOutProperty::Id rule;
+        juce::StringArray stackAfter;
+    };
+    const Case cases[] = {
+        { "once", { "A", "B" }, NavigateOutProperty::goBackOnce, { "A", "B" } },
+        { "twice over three", { "A", "B" }, NavigateOutProperty::goBackTwice, { "A" } },
+        { "twice over two", { "A" }, NavigateOutProperty::goBackTwice, { "A" } },
+        { "stay", { "A", "B" }, NavigateOutProperty::dontGoBack, { "A", "B", "Progress Dialog" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ControllerFixture f;
+        f.controller.navigateHome (c.stackBefore[0]);
+        for (int i = 1; i < c.stackBefore.size(); ++i)
+            f.open (c.stackBefore[i], TransitionProperty::easeLeft);
+        f.finishTransitions();
+
+        // Both requests come from a worker thread and run on the message thread.
+        std::thread ([&] { f.controller.showProgressDialog ("Progress Dialog", c.rule); }).join();
+        ASSERT_TRUE (pumpUntil ([&] { return f.stackNames().contains ("Progress Dialog"); }));
+        f.finishTransitions();
+        EXPECT_TRUE (f.view (f.stackNames().size() - 2)->isVisible()) << "the progress dialog is transparent";
+        EXPECT_EQ (f.view (f.stackNames().size() - 1)->viewProperties.getNavigateOut(), c.rule);
+
+        std::thread ([&] { f.controller.hideProgressDialog ("Progress Dialog"); }).join();
+        bool ran = false;
+        juce::MessageManager::callAsync ([&] { ran = true; });
+        ASSERT_TRUE (pumpUntil ([&] { return ran; }));
+        f.finishTransitions();
+        EXPECT_EQ (f.stackNames(), c.stackAfter);
+    }
+
+    // Another dialog on top: the request is not for it.
+    controller.navigateHome ("A");
+    controller.showProgressDialog ("Progress Dialog", NavigateOutProperty::goBackOnce);
+    open ("Dialog", TransitionProperty::easeBottom, true);
+    finishTransitions();
+    controller.hideProgressDialog ("Progress Dialog");
+    finishTransitions();
+    EXPECT_EQ (stackNames(), juce::StringArray ({ "A", "Progress Dialog", "Dialog" }));
+}
+
+TEST_F (ViewControllerTest, LayoutGivesEveryStackedViewTheControllerArea)
+{
+    controller.navigateHome ("A");
+    open ("Dialog", TransitionProperty::easeBottom, true);
+    finishTransitions();
+
+    controller.setSize (500, 400);
+    for (auto& v : controller.getViewStack())
+        EXPECT_EQ (v->getBounds(), juce::Rectangle<int> (0, 0, 500, 400));
+
+    view (0)->setBounds (5, 5, 10, 10);
+    controller.keyboardStateChanged (true);
+    EXPECT_EQ (view (0)->getBounds(), juce::Rectangle<int> (0, 0, 500, 400));
+}
+
+TEST_F (ViewControllerTest, ViewsInheritTheDarkHouseLookAndFeel)
+{
+    controller.navigateHome ("A");
+    auto* lf = dynamic_cast<BrenvikLookAndFeel*> (&view (0)->getLookAndFeel());
+    ASSERT_NE (lf, nullptr);
+    EXPECT_EQ (lf, &controller.getBrenvikLookAndFeel());
+    EXPECT_EQ (lf->colourMode, 1);
+    EXPECT_EQ (
+        lf->getCurrentColourScheme().getUIColour (juce::LookAndFeel_V4::ColourScheme::windowBackground),
+        juce::LookAndFeel_V4::getDarkColourScheme().getUIColour (
+            juce::LookAndFeel_V4::ColourScheme::windowBackground));
+}
+
+TEST_F (ViewControllerTest, ViewThatWentBackLeavesTheStackEvenWhenAnotherWasPushedMeanwhile)
+{
+    controller.navigateHome ("A");
+    open ("B", TransitionProperty::easeLeft);
+    finishTransitions();
+
+    controller.goBack (false);
+    animator().stepFrame();
+    open ("C", TransitionProperty::easeRight); // B's exit jumps to its end
+    EXPECT_EQ (stackNames(), juce::StringArray ({ "A", "B", "C" }));
+
+    finishTransitions();
+    EXPECT_EQ (stackNames(), juce::StringArray ({ "A", "C" }));
+    EXPECT_TRUE (last ("B")->deleted);
+    EXPECT_EQ (controller.getNumChildComponents(), 2);
+    EXPECT_EQ (controller.getTopView()->viewProperties.getViewName(), "C");
+    EXPECT_TRUE (controller.getTopView()->isVisible());
+
+    controller.goBack (false);
+    finishTransitions();
+    EXPECT_EQ (stackNames(), juce::StringArray ({ "A" }));
+    EXPECT_TRUE (view (0)->isVisible());
+}
