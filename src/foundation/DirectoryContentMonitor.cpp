@@ -46,11 +46,11 @@ juce::ThreadPoolJob::JobStatus DirectoryContentMonitor::FileSearchJob::runJob()
 
     periodStart = 0;
     FileSet collected;
-    if (! getAllUsableFiles (folder, collected) || shouldExit())
+    if (!getAllUsableFiles (folder, collected) || shouldExit())
         return jobNeedsRunningAgain;
 
     std::lock_guard<RecursivePriorityMutex> guard (lock);
-    if (! sameSet (collected, foundFiles))
+    if (!sameSet (collected, foundFiles))
     {
         foundFiles = std::move (collected);
         sendChangeMessage();
@@ -75,24 +75,24 @@ bool DirectoryContentMonitor::FileSearchJob::collect (const juce::File& dir, Fil
 {
     if (shouldExit())
         return false;
-    if (! dir.isDirectory())
+    if (!dir.isDirectory())
         return true;
 
     // Links are followed, but a folder reached a second time (a link back up
     // the tree, or two links to one folder) is not walked again.
-    if (! visited.insert (canonicalPath (dir)).second)
+    if (!visited.insert (canonicalPath (dir)).second)
         return true;
 
     // Sorted, so that which of two links to one folder is walked does not
     // depend on the order the file system lists them in.
-    auto children = dir.findChildFiles (juce::File::findFilesAndDirectories, false, "*",
-                                        juce::File::FollowSymlinks::yes);
+    auto children =
+        dir.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::yes);
     children.sort();
     for (const auto& child : children)
     {
         if (child.isDirectory())
         {
-            if (! collect (child, result, visited))
+            if (!collect (child, result, visited))
                 return false;
         }
         else if (child.hasFileExtension (extension))
@@ -115,7 +115,7 @@ DirectoryContentMonitor::~DirectoryContentMonitor()
     {
         auto* job = it->get();
         job->removeChangeListener (this);
-        if (threadPool.contains (job) && ! threadPool.removeJob (job, true, jobRemovalTimeoutMs))
+        if (threadPool.contains (job) && !threadPool.removeJob (job, true, jobRemovalTimeoutMs))
         {
             // Deleting a job that still runs would pull its state from under it.
             DebugLog ("DirectoryContentMonitor",
@@ -128,7 +128,7 @@ DirectoryContentMonitor::~DirectoryContentMonitor()
 
 void DirectoryContentMonitor::addLocation (const juce::File& folder)
 {
-    if (! folder.isDirectory())
+    if (!folder.isDirectory())
         return;
 
     const auto path = folder.getFullPathName();
@@ -159,9 +159,11 @@ void DirectoryContentMonitor::refresh()
     // GCC mistakes the list's iterator bookkeeping for a dangling pointer.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdangling-pointer"
-    listeners.call ([this] (Listener& l) {
-        l.scanForAndRemoveNonexistentFiles();
-        l.addFiles (knownFiles);
-    });
+    listeners.call (
+        [this] (Listener& l)
+        {
+            l.scanForAndRemoveNonexistentFiles();
+            l.addFiles (knownFiles);
+        });
 #pragma GCC diagnostic pop
 }

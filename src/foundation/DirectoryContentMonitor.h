@@ -22,7 +22,7 @@ public:
     {
         size_t operator() (const juce::File& f) const noexcept
         {
-            return (size_t) f.getFullPathName().toLowerCase().hashCode64();
+            return (size_t)f.getFullPathName().toLowerCase().hashCode64();
         }
     };
     struct FileEqual
@@ -96,7 +96,7 @@ public:
     void changeListenerCallback (juce::ChangeBroadcaster*) override { refresh(); }
 
     const FileSet& getKnownFiles() const { return knownFiles; }
-    int getNumJobs() const { return (int) jobs.size(); }
+    int getNumJobs() const { return (int)jobs.size(); }
 
 private:
     juce::ThreadPool& threadPool;

@@ -42,7 +42,10 @@ public:
         virtual void updaterWillExtractUpdate (const UpdateItem&) {}
         virtual void updaterDidExtractUpdate (const UpdateItem&) {}
         virtual void updaterWillInstallUpdate (const UpdateItem&) {}
-        virtual void updaterDidAbortWithError (const juce::String& errorDescription) { juce::ignoreUnused (errorDescription); }
+        virtual void updaterDidAbortWithError (const juce::String& errorDescription)
+        {
+            juce::ignoreUnused (errorDescription);
+        }
         virtual void updaterWillInstallUpdateOnQuit (const UpdateItem&, std::function<void()>) {}
     };
 
@@ -109,7 +112,7 @@ private:
     bool automaticallyChecks = false;
     juce::String feedUrl;
     juce::Time cycleStart;
-    std::atomic<bool> checking { false };
+    std::atomic<bool> checking{ false };
     FeedReader feedReader = readFeedOverHttps;
     AlertPresenter alertPresenter;
     std::unique_ptr<CheckThread> thread;

@@ -6,7 +6,7 @@ namespace
 {
 struct UiPair
 {
-    juce::ValueTree deviceTree { "PavonaType" };
+    juce::ValueTree deviceTree{ "PavonaType" };
     UiProperties writer, reader;
     int searchCalls = 0, filterCalls = 0, bluetoothCalls = 0;
     juce::String lastSearch, lastFilter;
@@ -15,8 +15,16 @@ struct UiPair
     {
         reader.wrapOrCreate (deviceTree);
         writer.wrap (deviceTree);
-        reader.onSearchText = [this] (const juce::String& s) { ++searchCalls; lastSearch = s; };
-        reader.onFilterText = [this] (const juce::String& s) { ++filterCalls; lastFilter = s; };
+        reader.onSearchText = [this] (const juce::String& s)
+        {
+            ++searchCalls;
+            lastSearch = s;
+        };
+        reader.onFilterText = [this] (const juce::String& s)
+        {
+            ++filterCalls;
+            lastFilter = s;
+        };
         reader.onBluetoothButtonClicked = [this] { ++bluetoothCalls; };
         reader.valueTree.addListener (&reader);
     }
@@ -29,7 +37,7 @@ TEST (UiPropertiesTest, NewNodeHoldsDefaultsAndIsAppendedToTheDeviceTree)
     auto ui = p.deviceTree.getChildWithName ("UI");
     ASSERT_TRUE (ui.isValid());
     EXPECT_EQ (ui, p.writer.valueTree);
-    EXPECT_TRUE ((bool) ui.getProperty ("bluetoothButtonClicked"));
+    EXPECT_TRUE ((bool)ui.getProperty ("bluetoothButtonClicked"));
     EXPECT_TRUE (ui.hasProperty ("searchText"));
     EXPECT_EQ (ui.getProperty ("searchText").toString(), "");
     EXPECT_TRUE (ui.hasProperty ("filterText"));

@@ -54,8 +54,8 @@ struct RecordingListener : DirectoryContentMonitor::Listener
 template <typename Condition>
 bool pumpUntil (Condition condition, int timeoutMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! condition())
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+    while (!condition())
     {
         if (juce::Time::getMillisecondCounter() > end)
             return false;
@@ -73,9 +73,9 @@ TEST (DirectoryContentMonitorTest, CollectsMatchingFilesBelowTheFolderWithoutWal
     t.file ("sub/c.NUVRASONG");
     t.file ("sub/deeper/d.nuvrasong");
     t.file ("sub/deeper/e.nuvrasong.bak");
-    t.link ("sub/deeper/up", t.root);           // a loop back to the top
+    t.link ("sub/deeper/up", t.root);                 // a loop back to the top
     t.link ("sub/self", t.root.getChildFile ("sub")); // a loop onto itself
-    t.link ("zalias", t.root.getChildFile ("sub")); // a second way into one folder
+    t.link ("zalias", t.root.getChildFile ("sub"));   // a second way into one folder
 
     DirectoryContentMonitor::FileSearchJob job (t.root, ".nuvrasong");
     FileSet found;

@@ -7,8 +7,8 @@
 /** An update engine whose feed is read from memory, counting the reads. */
 struct InMemoryFeedEngine
 {
-    SoftwareUpdateEngine engine { "1.0.61" };
-    std::atomic<int> reads { 0 };
+    SoftwareUpdateEngine engine{ "1.0.61" };
+    std::atomic<int> reads{ 0 };
     juce::String feedText = "<rss><channel><item><enclosure version=\"1.0.61\"/></item></channel></rss>";
     bool feedReadable = true;
     int alertsShown = 0;
@@ -16,20 +16,24 @@ struct InMemoryFeedEngine
 
     InMemoryFeedEngine()
     {
-        engine.setFeedReader ([this] (const juce::URL&, juce::String& text, juce::String& error) {
-            ++reads;
-            if (! feedReadable)
+        engine.setFeedReader (
+            [this] (const juce::URL&, juce::String& text, juce::String& error)
             {
-                error = "offline";
-                return false;
-            }
-            text = feedText;
-            return true;
-        });
-        engine.setAlertPresenter ([this] (bool found, const SoftwareUpdateEngine::UpdateItem&) {
-            ++alertsShown;
-            lastAlertFound = found;
-        });
+                ++reads;
+                if (!feedReadable)
+                {
+                    error = "offline";
+                    return false;
+                }
+                text = feedText;
+                return true;
+            });
+        engine.setAlertPresenter (
+            [this] (bool found, const SoftwareUpdateEngine::UpdateItem&)
+            {
+                ++alertsShown;
+                lastAlertFound = found;
+            });
     }
 
     /** Pumps the message loop until a running check has reported. */

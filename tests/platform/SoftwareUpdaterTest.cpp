@@ -1,6 +1,6 @@
 #include "platform/SoftwareUpdater.h"
-#include "platform/SoftwareUpdaterDelegate.h"
 #include "platform/SoftwareUpdateTestSupport.h"
+#include "platform/SoftwareUpdaterDelegate.h"
 
 #include <gtest/gtest.h>
 
@@ -35,14 +35,30 @@ struct StateCase
 
 TEST (SoftwareUpdaterTest, StateMachineStartsChecksOnlyWhenItShould)
 {
-    const std::vector<StateCase> cases {
+    const std::vector<StateCase> cases{
         { "nothing before init", true, { Op::setA, Op::start, Op::checkNow }, 0, "", "", false },
         { "setting the feed at start checks nothing", true, { Op::init, Op::setA }, 0, feedA, feedA, false },
-        { "starting the cycle checks at once", false, { Op::init, Op::setA, Op::start }, 1, feedA, feedA, true },
-        { "same feed after start", true, { Op::init, Op::setA, Op::start, Op::setA }, 1, feedA, feedA, true },
-        { "new feed after start, automatic", true, { Op::init, Op::setA, Op::start, Op::setB }, 2, feedB, feedB,
+        { "starting the cycle checks at once",
+          false,
+          { Op::init, Op::setA, Op::start },
+          1,
+          feedA,
+          feedA,
           true },
-        { "new feed after start, manual", false, { Op::init, Op::setA, Op::start, Op::setB }, 1, feedB, feedB,
+        { "same feed after start", true, { Op::init, Op::setA, Op::start, Op::setA }, 1, feedA, feedA, true },
+        { "new feed after start, automatic",
+          true,
+          { Op::init, Op::setA, Op::start, Op::setB },
+          2,
+          feedB,
+          feedB,
+          true },
+        { "new feed after start, manual",
+          false,
+          { Op::init, Op::setA, Op::start, Op::setB },
+          1,
+          feedB,
+          feedB,
           true },
         { "interactive check", false, { Op::init, Op::setA, Op::checkNow }, 1, feedA, feedA, false },
     };
@@ -58,11 +74,21 @@ TEST (SoftwareUpdaterTest, StateMachineStartsChecksOnlyWhenItShould)
         {
             switch (op)
             {
-                case Op::init: updater.init(); break;
-                case Op::setA: updater.setFeedUrl (feedA); break;
-                case Op::setB: updater.setFeedUrl (feedB); break;
-                case Op::start: updater.startUpdateCycle(); break;
-                case Op::checkNow: updater.checkForUpdatesNow(); break;
+            case Op::init:
+                updater.init();
+                break;
+            case Op::setA:
+                updater.setFeedUrl (feedA);
+                break;
+            case Op::setB:
+                updater.setFeedUrl (feedB);
+                break;
+            case Op::start:
+                updater.startUpdateCycle();
+                break;
+            case Op::checkNow:
+                updater.checkForUpdatesNow();
+                break;
             }
             ASSERT_TRUE (feed.settle());
         }
@@ -81,11 +107,10 @@ TEST (SoftwareUpdaterTest, DelegateAnswersAndReports)
     InMemoryFeedEngine feed;
     SoftwareUpdater updater (feed.engine);
     juce::StringArray reports;
-    updater.setLogCallback ([&] (const juce::String& text, SoftwareUpdater::LogLevel level) {
-        reports.add (juce::String ((int) level) + " " + text);
-    });
+    updater.setLogCallback ([&] (const juce::String& text, SoftwareUpdater::LogLevel level)
+                            { reports.add (juce::String ((int)level) + " " + text); });
     auto& d = updater.getDelegate();
-    const SoftwareUpdateEngine::UpdateItem item { "Lumo 2", "9.9.9", "https://a.test/x.zip" };
+    const SoftwareUpdateEngine::UpdateItem item{ "Lumo 2", "9.9.9", "https://a.test/x.zip" };
 
     struct Row
     {
@@ -94,26 +119,102 @@ TEST (SoftwareUpdaterTest, DelegateAnswersAndReports)
         std::optional<bool> answer;
         juce::String report;
     };
-    const std::vector<Row> rows {
+    const std::vector<Row> rows{
         { "mayCheck", [&] { return d.updaterMayCheckForUpdates(); }, true, {} },
-        { "promptForPermission", [&] { return d.updaterShouldPromptForPermissionToCheckForUpdates(); }, true, {} },
-        { "didFindValidUpdate", [&] { d.updaterDidFindValidUpdate (item); return std::nullopt; }, std::nullopt,
-          "0 A new update has been found" },
-        { "didNotFindUpdate", [&] { d.updaterDidNotFindUpdate(); return std::nullopt; }, std::nullopt, {} },
-        { "showAlertForScheduled", [&] { return d.updaterShouldShowUpdateAlertForScheduledUpdate (item); }, true, {} },
-        { "willDownload", [&] { d.updaterWillDownloadUpdate (item, juce::URL()); return std::nullopt; },
-          std::nullopt, {} },
-        { "didDownload", [&] { d.updaterDidDownloadUpdate (item); return std::nullopt; }, std::nullopt, {} },
-        { "failedToDownload", [&] { d.updaterFailedToDownloadUpdate (item, "x"); return std::nullopt; },
-          std::nullopt, {} },
-        { "willShowModalAlert", [&] { d.updaterWillShowModalAlert(); return std::nullopt; }, std::nullopt, {} },
-        { "willExtract", [&] { d.updaterWillExtractUpdate (item); return std::nullopt; }, std::nullopt, {} },
-        { "didExtract", [&] { d.updaterDidExtractUpdate (item); return std::nullopt; }, std::nullopt, {} },
-        { "willInstall", [&] { d.updaterWillInstallUpdate (item); return std::nullopt; }, std::nullopt, {} },
-        { "didAbort", [&] { d.updaterDidAbortWithError ("disk full"); return std::nullopt; }, std::nullopt,
-          "1 Automatic update failed: disk full" },
-        { "willInstallOnQuit", [&] { d.updaterWillInstallUpdateOnQuit (item, [] {}); return std::nullopt; },
-          std::nullopt, {} },
+        { "promptForPermission",
+          [&] { return d.updaterShouldPromptForPermissionToCheckForUpdates(); },
+          true,
+          {} },
+        { "didFindValidUpdate",
+          [&]
+          {
+              d.updaterDidFindValidUpdate (item);
+              return std::nullopt;
+          },
+          std::nullopt, "0 A new update has been found" },
+        { "didNotFindUpdate",
+          [&]
+          {
+              d.updaterDidNotFindUpdate();
+              return std::nullopt;
+          },
+          std::nullopt,
+          {} },
+        { "showAlertForScheduled",
+          [&] { return d.updaterShouldShowUpdateAlertForScheduledUpdate (item); },
+          true,
+          {} },
+        { "willDownload",
+          [&]
+          {
+              d.updaterWillDownloadUpdate (item, juce::URL());
+              return std::nullopt;
+          },
+          std::nullopt,
+          {} },
+        { "didDownload",
+          [&]
+          {
+              d.updaterDidDownloadUpdate (item);
+              return std::nullopt;
+          },
+          std::nullopt,
+          {} },
+        { "failedToDownload",
+          [&]
+          {
+              d.updaterFailedToDownloadUpdate (item, "x");
+              return std::nullopt;
+          },
+          std::nullopt,
+          {} },
+        { "willShowModalAlert",
+          [&]
+          {
+              d.updaterWillShowModalAlert();
+              return std::nullopt;
+          },
+          std::nullopt,
+          {} },
+        { "willExtract",
+          [&]
+          {
+              d.updaterWillExtractUpdate (item);
+              return std::nullopt;
+          },
+          std::nullopt,
+          {} },
+        { "didExtract",
+          [&]
+          {
+              d.updaterDidExtractUpdate (item);
+              return std::nullopt;
+          },
+          std::nullopt,
+          {} },
+        { "willInstall",
+          [&]
+          {
+              d.updaterWillInstallUpdate (item);
+              return std::nullopt;
+          },
+          std::nullopt,
+          {} },
+        { "didAbort",
+          [&]
+          {
+              d.updaterDidAbortWithError ("disk full");
+              return std::nullopt;
+          },
+          std::nullopt, "1 Automatic update failed: disk full" },
+        { "willInstallOnQuit",
+          [&]
+          {
+              d.updaterWillInstallUpdateOnQuit (item, [] {});
+              return std::nullopt;
+          },
+          std::nullopt,
+          {} },
     };
 
     for (const auto& row : rows)
@@ -134,9 +235,8 @@ TEST (SoftwareUpdaterTest, ChecksReachTheLogCallbackThroughTheDelegate)
     InMemoryFeedEngine feed;
     SoftwareUpdater updater (feed.engine);
     juce::StringArray reports;
-    updater.setLogCallback ([&] (const juce::String& text, SoftwareUpdater::LogLevel level) {
-        reports.add (juce::String ((int) level) + " " + text);
-    });
+    updater.setLogCallback ([&] (const juce::String& text, SoftwareUpdater::LogLevel level)
+                            { reports.add (juce::String ((int)level) + " " + text); });
     updater.init();
     updater.setFeedUrl (feedA);
 

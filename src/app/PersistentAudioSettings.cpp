@@ -1,0 +1,29 @@
+#include "app/PersistentAudioSettings.h"
+
+#include "foundation/DebugLog.h"
+#include "foundation/Pathfinder.h"
+
+PersistentAudioSettings::PersistentAudioSettings()
+{
+    audioDeviceManager->addChangeListener (this);
+}
+
+PersistentAudioSettings::~PersistentAudioSettings()
+{
+    audioDeviceManager->removeChangeListener (this);
+}
+
+void PersistentAudioSettings::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    // Nothing explicit was chosen or restored: the default device is not saved.
+    auto state = audioDeviceManager->createStateXml();
+    if (state == nullptr)
+        return;
+
+    const auto file = Pathfinder::getAudioPropertiesFile();
+    const juce::XmlElement copy (*state);
+    // A read-only file is the user's choice to keep the set-up as it is.
+    const bool writable = !file.existsAsFile() || file.hasWriteAccess();
+    if (!writable || !copy.writeTo (file))
+        DebugLog ("PersistentAudioSettings", "failed to update audio.properties file");
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdlib>
+
+/** Points HOME (and the XDG folders) at a fresh temporary folder for the
+    lifetime of the object, so every file the code under test writes lands
+    there; restores the environment afterwards. */
+class TemporaryHome
+{
+public:
+    TemporaryHome()
+    {
+        for (auto* name : { "HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME" })
+        {
+            const char* value = std::getenv (name);
+            saved.set (name, value != nullptr ? juce::String (value) : juce::String());
+            wasSet.set (name, value != nullptr);
+        }
+        home.createDirectory();
+        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        ::unsetenv ("XDG_DATA_HOME");
+        ::unsetenv ("XDG_CACHE_HOME");
+        ::unsetenv ("XDG_CONFIG_HOME");
+    }
+
+    ~TemporaryHome()
+    {
+        for (auto& name : saved.getAllKeys())
+        {
+            if ((bool)wasSet[name])
+                ::setenv (name.toRawUTF8(), saved[name].toRawUTF8(), 1);
+            else
+                ::unsetenv (name.toRawUTF8());
+        }
+        home.deleteRecursively (false);
+    }
+
+    const juce::File home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                .getNonexistentChildFile ("home", "", false);
+
+private:
+    juce::StringPairArray saved;
+    juce::NamedValueSet wasSet;
+};
