@@ -51,7 +51,6 @@ struct Xlib
         internAtom = (decltype (internAtom)) dlsym (handle, "XInternAtom");
         defaultRootWindow = (decltype (defaultRootWindow)) dlsym (handle, "XDefaultRootWindow");
         queryTree = (decltype (queryTree)) dlsym (handle, "XQueryTree");
-        fetchName = (decltype (fetchName)) dlsym (handle, "XFetchName");
         getWindowProperty = (decltype (getWindowProperty)) dlsym (handle, "XGetWindowProperty");
         sendEvent = (decltype (sendEvent)) dlsym (handle, "XSendEvent");
         flush = (decltype (flush)) dlsym (handle, "XFlush");
@@ -68,7 +67,7 @@ struct Xlib
     bool ok() const
     {
         return handle != nullptr && openDisplay && closeDisplay && internAtom && defaultRootWindow && queryTree
-               && fetchName && getWindowProperty && sendEvent && flush && sync && xfree;
+               && getWindowProperty && sendEvent && flush && sync && xfree;
     }
 
     void* handle = nullptr;
@@ -77,7 +76,6 @@ struct Xlib
     Atom (*internAtom) (Display*, const char*, Bool) = nullptr;
     Window (*defaultRootWindow) (Display*) = nullptr;
     Status (*queryTree) (Display*, Window, Window*, Window*, Window**, unsigned int*) = nullptr;
-    Status (*fetchName) (Display*, Window, char**) = nullptr;
     int (*getWindowProperty) (Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
                               unsigned long*, unsigned char**) = nullptr;
     Status (*sendEvent) (Display*, Window, Bool, long, XEvent*) = nullptr;
@@ -94,6 +92,26 @@ struct Connection
     {
         if (display != nullptr)
             x.closeDisplay (display);
+    }
+
+    /** WM_NAME as text, whatever its property type (the framework writes UTF-8). */
+    juce::String nameOf (Window w) const
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        juce::String name;
+        if (x.getWindowProperty (display, w, x.internAtom (display, "WM_NAME", 0), 0, 1024, 0, 0, &type, &format,
+                                 &count, &after, &data)
+                == 0
+            && data != nullptr)
+        {
+            if (format == 8)
+                name = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) count);
+            x.xfree (data);
+        }
+        return name;
     }
 
     int pidOf (Window w) const
@@ -151,13 +169,8 @@ unsigned long X11TestDisplay::findWindow (const juce::String& title, int pid)
     Window found = 0;
     for (unsigned int i = 0; i < count && found == 0; ++i)
     {
-        char* name = nullptr;
-        if (c.x.fetchName (c.display, children[i], &name) != 0 && name != nullptr)
-        {
-            if (juce::String::fromUTF8 (name) == title && (pid == 0 || c.pidOf (children[i]) == pid))
-                found = children[i];
-            c.x.xfree (name);
-        }
+        if (c.nameOf (children[i]) == title && (pid == 0 || c.pidOf (children[i]) == pid))
+            found = children[i];
     }
 
     if (children != nullptr)
