@@ -21,6 +21,7 @@ BrenvikDialogContent::BrenvikDialogContent (VoidFunction closeFunction, const ju
       closeCallback (std::move (closeFunction))
 {
     appProperties.wrap (persistentDeviceTree);
+    deviceProperties.wrap (runtimeDeviceTree);
     viewUuid = viewProperties.getUuid();
 
     closeButton.setButtonText ("X");

@@ -2,6 +2,7 @@
 
 #include "app/LumoAppProperties.h"
 #include "device/link/CommProperties.h"
+#include "device/state/LumoDeviceProperties.h"
 #include "ui/framework/BrenvikViewProperties.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -57,6 +58,7 @@ protected:
     juce::DrawableButton closeButton { "xButton", juce::DrawableButton::ImageFitted };
     LumoAppProperties appProperties;
     CommProperties commProperties;
+    LumoDeviceProperties deviceProperties { LumoDeviceProperties::LumoDevicePropertiesId };
     bool roundBottomCorners = false;
     float cornerRadius = 20.0f;
     VoidFunction closeCallback;

@@ -21,6 +21,7 @@ void LumoUiInstance::initDerived()
         commProperties.valueTree.addListener (&commProperties);
 
     appProperties.wrap (persistentDeviceTree);
+    deviceProperties.wrap (runtimeDeviceTree);
 }
 
 juce::String LumoUiInstance::getHomeViewName()

@@ -3,6 +3,7 @@
 #include "app/LumoAppProperties.h"
 #include "device/instances/UiInstance.h"
 #include "device/link/CommProperties.h"
+#include "device/state/LumoDeviceProperties.h"
 
 /** The view side of the first-generation instrument and the base of the
     second generation's: it registers the device type's views with the view
@@ -25,6 +26,7 @@ protected:
     CommProperties commProperties;
     ViewController* viewController = nullptr;
     LumoAppProperties appProperties;
+    LumoDeviceProperties deviceProperties { LumoDeviceProperties::LumoDevicePropertiesId };
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LumoUiInstance)
