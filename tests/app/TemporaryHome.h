@@ -37,8 +37,10 @@ public:
         home.deleteRecursively (false);
     }
 
+    // A name of its own: tests run in parallel processes, and two of them must
+    // never share (and delete) one folder.
     const juce::File home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("home", "", false);
+                                .getChildFile ("home-" + juce::Uuid().toString());
 
 private:
     juce::StringPairArray saved;

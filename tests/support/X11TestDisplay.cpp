@@ -56,6 +56,7 @@ struct Xlib
         flush = (decltype (flush)) dlsym (handle, "XFlush");
         sync = (decltype (sync)) dlsym (handle, "XSync");
         xfree = (decltype (xfree)) dlsym (handle, "XFree");
+        setErrorHandler = (decltype (setErrorHandler)) dlsym (handle, "XSetErrorHandler");
     }
 
     ~Xlib()
@@ -67,7 +68,7 @@ struct Xlib
     bool ok() const
     {
         return handle != nullptr && openDisplay && closeDisplay && internAtom && defaultRootWindow && queryTree
-               && getWindowProperty && sendEvent && flush && sync && xfree;
+               && getWindowProperty && sendEvent && flush && sync && xfree && setErrorHandler;
     }
 
     void* handle = nullptr;
@@ -82,6 +83,23 @@ struct Xlib
     int (*flush) (Display*) = nullptr;
     int (*sync) (Display*, Bool) = nullptr;
     int (*xfree) (void*) = nullptr;
+    using ErrorHandler = int (*) (Display*, void*);
+    ErrorHandler (*setErrorHandler) (ErrorHandler) = nullptr;
+};
+
+int ignoreError (Display*, void*)
+{
+    return 0;
+}
+
+/** Windows of other processes on the same server may vanish while they are
+    looked at; those errors are expected and must not end the test process. */
+struct ScopedIgnoreErrors
+{
+    explicit ScopedIgnoreErrors (const Xlib& xlib) : x (xlib), previous (x.setErrorHandler (ignoreError)) {}
+    ~ScopedIgnoreErrors() { x.setErrorHandler (previous); }
+    const Xlib& x;
+    Xlib::ErrorHandler previous;
 };
 
 /** One connection to the display, closed on scope exit. */
@@ -161,6 +179,7 @@ unsigned long X11TestDisplay::findWindow (const juce::String& title, int pid)
     if (c.display == nullptr)
         return 0;
 
+    ScopedIgnoreErrors ignoreVanishedWindows (c.x);
     Window root = 0, parent = 0, *children = nullptr;
     unsigned int count = 0;
     if (c.x.queryTree (c.display, c.x.defaultRootWindow (c.display), &root, &parent, &children, &count) == 0)
@@ -175,6 +194,7 @@ unsigned long X11TestDisplay::findWindow (const juce::String& title, int pid)
 
     if (children != nullptr)
         c.x.xfree (children);
+    c.x.sync (c.display, 0);
     return found;
 }
 
