@@ -25,7 +25,7 @@ juce::CriticalSection CommProperties::criticalCommsErrorsCS;
 
 void CommProperties::initValueTree()
 {
-    setValue ((int) NotConnected, ConnectionStatusPropertyId, false);
+    setValue ((int)NotConnected, ConnectionStatusPropertyId, false);
     setValue (false, EnabledPropertyId, false);
     setValue (defaultFirmwareVersion, FirmwareVersionId, false);
     setValue (defaultHardwareSerialNumber, HardwareSerialNumberId, false);
@@ -69,23 +69,23 @@ void CommProperties::valueTreePropertyChanged (juce::ValueTree&, const juce::Ide
     else if (property == RequestUserCallbackPropertyId)
     {
         if (onRequestUserCallback)
-            onRequestUserCallback ((juce::int64) valueTree.getProperty (RequestUserCallbackPropertyId));
+            onRequestUserCallback ((juce::int64)valueTree.getProperty (RequestUserCallbackPropertyId));
     }
     else if (property == UserCallbackPropertyId)
     {
         if (onUserCallback)
-            onUserCallback ((juce::int64) valueTree.getProperty (UserCallbackPropertyId));
+            onUserCallback ((juce::int64)valueTree.getProperty (UserCallbackPropertyId));
     }
 }
 
 void CommProperties::setConnectionStatus (ConnectionStatus status, bool notify)
 {
-    setValue ((int) status, ConnectionStatusPropertyId, notify);
+    setValue ((int)status, ConnectionStatusPropertyId, notify);
 }
 
 CommProperties::ConnectionStatus CommProperties::getConnectionStatus() const
 {
-    return (ConnectionStatus) (int) valueTree.getProperty (ConnectionStatusPropertyId, (int) NotConnected);
+    return (ConnectionStatus)(int)valueTree.getProperty (ConnectionStatusPropertyId, (int)NotConnected);
 }
 
 void CommProperties::setFirmwareVersion (const juce::String& version, bool notify)
@@ -128,7 +128,7 @@ bool CommProperties::isWiredConnection (CommType type) const
     if (type == SerialCommType)
         return true;
     if (type == MidiCommType)
-        return ! getMidiPortName().contains ("Bluetooth");
+        return !getMidiPortName().contains ("Bluetooth");
     return false;
 }
 
@@ -139,12 +139,12 @@ int CommProperties::getDeviceModel() const
 
     switch (getHardwareSerialNumber().length())
     {
-        case 9:
-            return 1;
-        case 10:
-            return 2;
-        default:
-            return 0;
+    case 9:
+        return 1;
+    case 10:
+        return 2;
+    default:
+        return 0;
     }
 }
 

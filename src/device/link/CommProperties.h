@@ -39,7 +39,7 @@ public:
     /** Command-line word that makes the application allow USB MIDI ports. */
     static const juce::String allowUsbMidi4AllAppArg;
 
-    static const juce::String defaultFirmwareVersion;     // "-.-.-"
+    static const juce::String defaultFirmwareVersion;      // "-.-.-"
     static const juce::String defaultHardwareSerialNumber; // nine dashes
 
     /** Every general / critical error text reported since the process

@@ -7,9 +7,9 @@ LambdaThread::~LambdaThread()
 
 void LambdaThread::run()
 {
-    if (! callable)
+    if (!callable)
         return;
 
-    while (! threadShouldExit())
+    while (!threadShouldExit())
         callable();
 }

@@ -4,9 +4,8 @@
 
 NuvraComm::NuvraComm (CommType type) : commType (type)
 {
-    parser.frameCallback = [this] (const uint8_t* payload, uint16_t length, uint8_t sequence) {
-        deliverPacket (payload, length, sequence);
-    };
+    parser.frameCallback = [this] (const uint8_t* payload, uint16_t length, uint8_t sequence)
+    { deliverPacket (payload, length, sequence); };
 }
 
 void NuvraComm::deliverPacket (const uint8_t* payload, uint16_t length, uint8_t sequence)
@@ -19,7 +18,7 @@ void NuvraComm::setProcessingStatus (NuvraCommStatus status, uint16_t detail)
 {
     std::lock_guard<RecursivePriorityMutex> lock (statusLock);
 
-    if ((int) status == pendingRequest.load())
+    if ((int)status == pendingRequest.load())
         return;
 
     if (statusCallback)
@@ -27,11 +26,11 @@ void NuvraComm::setProcessingStatus (NuvraCommStatus status, uint16_t detail)
 
     if (status == NuvraCommStatus::openRequested || status == NuvraCommStatus::closeRequested)
     {
-        pendingRequest = (int) status;
-        currentStatus = (int) status;
+        pendingRequest = (int)status;
+        currentStatus = (int)status;
     }
     else if (status != NuvraCommStatus::timedOut)
     {
-        currentStatus = (int) status;
+        currentStatus = (int)status;
     }
 }

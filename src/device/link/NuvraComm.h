@@ -52,8 +52,8 @@ public:
     void setStatusCallback (StatusCallback callback) { statusCallback = std::move (callback); }
     void setPacketCallback (PacketCallback callback) { packetCallback = std::move (callback); }
 
-    NuvraCommStatus getCurrentStatus() const { return (NuvraCommStatus) currentStatus.load(); }
-    NuvraCommStatus getPendingRequest() const { return (NuvraCommStatus) pendingRequest.load(); }
+    NuvraCommStatus getCurrentStatus() const { return (NuvraCommStatus)currentStatus.load(); }
+    NuvraCommStatus getPendingRequest() const { return (NuvraCommStatus)pendingRequest.load(); }
 
     NuvraCommParser& getParser() { return parser; }
 
@@ -69,8 +69,8 @@ protected:
     StatusCallback statusCallback;
     PacketCallback packetCallback;
     NuvraCommParser parser;
-    std::atomic<int> currentStatus { 0 };
-    std::atomic<int> pendingRequest { 0 };
+    std::atomic<int> currentStatus{ 0 };
+    std::atomic<int> pendingRequest{ 0 };
     RecursivePriorityMutex statusLock;
 
 private:

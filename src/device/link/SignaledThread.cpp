@@ -15,7 +15,7 @@ SignaledThread::~SignaledThread()
 
 void SignaledThread::run()
 {
-    while (! threadShouldExit())
+    while (!threadShouldExit())
     {
         event.wait (-1);
         if (threadShouldExit())

@@ -18,7 +18,7 @@ public:
     void timerCallback() override;
 
     /** True when built, and after a started time-out has passed. */
-    std::atomic<bool> hasTimedOut { true };
+    std::atomic<bool> hasTimedOut{ true };
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WatchdogTimer)

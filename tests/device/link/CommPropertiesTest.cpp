@@ -9,7 +9,7 @@ namespace
 {
 struct BoundRecords
 {
-    juce::ValueTree parent { "Device" };
+    juce::ValueTree parent{ "Device" };
     CommProperties own, other;
 
     BoundRecords()
@@ -35,8 +35,9 @@ TEST (CommPropertiesTest, FreshRecordHoldsTheDefaultsAndNoTokenProperties)
     EXPECT_EQ (r.own.getFirmwareVersion(), "-.-.-");
     EXPECT_EQ (r.own.getHardwareSerialNumber(), "---------");
     EXPECT_EQ (r.own.getMidiPortName(), "");
-    EXPECT_FALSE ((bool) r.own.valueTree.getProperty (CommProperties::ReportCommsErrorPropertyId, true));
-    EXPECT_FALSE ((bool) r.own.valueTree.getProperty (CommProperties::ReportCriticalCommsErrorPropertyId, true));
+    EXPECT_FALSE ((bool)r.own.valueTree.getProperty (CommProperties::ReportCommsErrorPropertyId, true));
+    EXPECT_FALSE (
+        (bool)r.own.valueTree.getProperty (CommProperties::ReportCriticalCommsErrorPropertyId, true));
     EXPECT_FALSE (r.own.valueTree.hasProperty (CommProperties::RequestUserCallbackPropertyId));
     EXPECT_FALSE (r.own.valueTree.hasProperty (CommProperties::UserCallbackPropertyId));
     EXPECT_FALSE (r.own.valueTree.hasProperty (CommProperties::allowUsbMidi4AllId));
@@ -56,10 +57,14 @@ TEST (CommPropertiesTest, DeviceModelFollowsStatusAndSerialNumberLength)
         int model;
     };
     const Case cases[] = {
-        { CommProperties::Connected, "ABCDEFGHI", 1 },   { CommProperties::Connected, "123456789", 1 },
-        { CommProperties::Connected, "ABCDEFGHIJ", 2 },  { CommProperties::Connected, "ABCDEFGHIJK", 0 },
-        { CommProperties::Connected, "", 0 },            { CommProperties::Connected, "---------", 1 },
-        { CommProperties::NotConnected, "ABCDEFGHI", 0 }, { CommProperties::NotConnected, "ABCDEFGHIJ", 0 },
+        { CommProperties::Connected, "ABCDEFGHI", 1 },
+        { CommProperties::Connected, "123456789", 1 },
+        { CommProperties::Connected, "ABCDEFGHIJ", 2 },
+        { CommProperties::Connected, "ABCDEFGHIJK", 0 },
+        { CommProperties::Connected, "", 0 },
+        { CommProperties::Connected, "---------", 1 },
+        { CommProperties::NotConnected, "ABCDEFGHI", 0 },
+        { CommProperties::NotConnected, "ABCDEFGHIJ", 0 },
         { CommProperties::DfuMode, "ABCDEFGHIJ", 0 },
     };
     BoundRecords r;
@@ -80,10 +85,14 @@ TEST (CommPropertiesTest, WiredConnectionByLinkKindAndPortName)
         bool wired;
     };
     const Case cases[] = {
-        { SerialCommType, "Nuvrasol Lumo 2 Bluetooth", true }, { MidiCommType, "", true },
-        { MidiCommType, "Nuvrasol Lumo 2", true },             { MidiCommType, "Nuvrasol Lumo 2 Bluetooth", false },
-        { MidiCommType, "Bluetooth", false },                  { MidiCommType, "bluetooth", true },
-        { SimulatorCommType, "", false },                      { UnknownCommType, "", false },
+        { SerialCommType, "Nuvrasol Lumo 2 Bluetooth", true },
+        { MidiCommType, "", true },
+        { MidiCommType, "Nuvrasol Lumo 2", true },
+        { MidiCommType, "Nuvrasol Lumo 2 Bluetooth", false },
+        { MidiCommType, "Bluetooth", false },
+        { MidiCommType, "bluetooth", true },
+        { SimulatorCommType, "", false },
+        { UnknownCommType, "", false },
     };
     BoundRecords r;
     for (const auto& c : cases)
@@ -99,7 +108,7 @@ TEST (CommPropertiesTest, CallbacksHearOtherRecordsButNotTheirOwnExcludedWrites)
     int ownEnabled = 0, otherEnabled = 0, otherStatus = -1;
     r.own.onEnabled = [&] (bool) { ++ownEnabled; };
     r.other.onEnabled = [&] (bool) { ++otherEnabled; };
-    r.other.onConnectedStatus = [&] (CommProperties::ConnectionStatus s) { otherStatus = (int) s; };
+    r.other.onConnectedStatus = [&] (CommProperties::ConnectionStatus s) { otherStatus = (int)s; };
     juce::int64 token = 0;
     r.own.onRequestUserCallback = [&] (juce::int64 t) { token = t; };
 
@@ -113,7 +122,7 @@ TEST (CommPropertiesTest, CallbacksHearOtherRecordsButNotTheirOwnExcludedWrites)
     r.own.setConnectionStatus (CommProperties::Connected, true);
     EXPECT_EQ (otherStatus, 1);
 
-    r.other.setValue ((juce::int64) 1234567890123, CommProperties::RequestUserCallbackPropertyId, false);
+    r.other.setValue ((juce::int64)1234567890123, CommProperties::RequestUserCallbackPropertyId, false);
     EXPECT_EQ (token, 1234567890123);
 }
 
@@ -145,7 +154,7 @@ TEST (CommPropertiesTest, ErrorReportsLogListAndToggleTheirTriggers)
 TEST (CommPropertiesTest, ConcurrentReportsAllLandAndToggleOncePerReport)
 {
     BoundRecords r;
-    std::atomic<int> heard { 0 };
+    std::atomic<int> heard{ 0 };
     r.other.onReportCommsError = [&] { ++heard; };
     const auto before = CommProperties::getCommsErrors().size();
 
@@ -154,8 +163,18 @@ TEST (CommPropertiesTest, ConcurrentReportsAllLandAndToggleOncePerReport)
     juce::ValueTree lonely ("Device");
     unattached.wrapOrCreate (lonely);
 
-    std::thread a ([&] { for (int i = 0; i < 50; ++i) r.own.reportGeneralCommsError ("a"); });
-    std::thread b ([&] { for (int i = 0; i < 50; ++i) unattached.reportGeneralCommsError ("b"); });
+    std::thread a (
+        [&]
+        {
+            for (int i = 0; i < 50; ++i)
+                r.own.reportGeneralCommsError ("a");
+        });
+    std::thread b (
+        [&]
+        {
+            for (int i = 0; i < 50; ++i)
+                unattached.reportGeneralCommsError ("b");
+        });
     a.join();
     b.join();
 

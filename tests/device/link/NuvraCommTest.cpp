@@ -44,10 +44,11 @@ TEST (NuvraCommTest, ReportsStoreStatusesAndSwallowTheRepeatedPendingRequest)
     comm.setProcessingStatus (S::closeRequested, 0);
     EXPECT_EQ (comm.getCurrentStatus(), S::closeRequested);
 
-    const std::vector<std::pair<S, uint16_t>> expected {
-        { S::openRequested, 0 }, { S::opening, 0 }, { S::openingSuccess, 0 }, { S::timedOut, 42 },
-        { S::closeRequested, 0 }
-    };
+    const std::vector<std::pair<S, uint16_t>> expected{ { S::openRequested, 0 },
+                                                        { S::opening, 0 },
+                                                        { S::openingSuccess, 0 },
+                                                        { S::timedOut, 42 },
+                                                        { S::closeRequested, 0 } };
     EXPECT_EQ (reported, expected);
 }
 
@@ -63,11 +64,13 @@ TEST (NuvraCommTest, StatusesAreStoredWithoutCallbackAndFramesReachThePacketCall
 
     std::vector<uint8_t> payload;
     int sequence = -1;
-    comm.setPacketCallback ([&] (const uint8_t* p, uint16_t n, uint8_t s) {
-        payload.assign (p, p + n);
-        sequence = s;
-    });
+    comm.setPacketCallback (
+        [&] (const uint8_t* p, uint16_t n, uint8_t s)
+        {
+            payload.assign (p, p + n);
+            sequence = s;
+        });
     comm.getParser().parse (frame, sizeof (frame));
-    EXPECT_EQ (payload, std::vector<uint8_t> { 0x02 });
+    EXPECT_EQ (payload, std::vector<uint8_t>{ 0x02 });
     EXPECT_EQ (sequence, 7);
 }

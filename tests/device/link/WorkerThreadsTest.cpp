@@ -14,15 +14,16 @@ TEST (WorkerThreadsTest, LambdaThreadWithoutCallableEndsAtOnce)
 {
     LambdaThread thread ("idle");
     thread.startThread();
-    EXPECT_TRUE (MessageLoopWait::until ([&] { return ! thread.isThreadRunning(); }, 5000));
+    EXPECT_TRUE (MessageLoopWait::until ([&] { return !thread.isThreadRunning(); }, 5000));
     EXPECT_TRUE (thread.stopThread (0));
 }
 
 TEST (WorkerThreadsTest, LambdaThreadCallsItsCallableUntilStopped)
 {
-    std::atomic<int> calls { 0 };
+    std::atomic<int> calls{ 0 };
     LambdaThread thread ("busy");
-    thread.callable = [&] {
+    thread.callable = [&]
+    {
         ++calls;
         juce::Thread::sleep (1);
     };
@@ -37,10 +38,11 @@ TEST (WorkerThreadsTest, LambdaThreadCallsItsCallableUntilStopped)
 
 TEST (WorkerThreadsTest, SignaledThreadMergesSignalsGivenWhileBusy)
 {
-    std::atomic<int> runs { 0 };
+    std::atomic<int> runs{ 0 };
     juce::WaitableEvent entered, release;
     SignaledThread thread ("DfuCheckThread");
-    thread.callable = [&] {
+    thread.callable = [&]
+    {
         if (++runs == 1)
         {
             entered.signal();
@@ -61,7 +63,7 @@ TEST (WorkerThreadsTest, SignaledThreadMergesSignalsGivenWhileBusy)
 
 TEST (WorkerThreadsTest, SignaledThreadStopsPromptlyWhileWaiting)
 {
-    std::atomic<int> runs { 0 };
+    std::atomic<int> runs{ 0 };
     SignaledThread thread ("waiter");
     thread.callable = [&] { ++runs; };
     thread.startThread();
@@ -74,10 +76,11 @@ TEST (WorkerThreadsTest, SignaledThreadStopsPromptlyWhileWaiting)
 
 TEST (WorkerThreadsTest, HiResTimerCallsItsCallableOffTheMessageThread)
 {
-    std::atomic<int> calls { 0 };
-    std::atomic<bool> onMessageThread { false };
+    std::atomic<int> calls{ 0 };
+    std::atomic<bool> onMessageThread{ false };
     LambdaHiResTimer timer ("highPriorityPollTimer");
-    timer.callable = [&] {
+    timer.callable = [&]
+    {
         if (juce::MessageManager::existsAndIsCurrentThread())
             onMessageThread = true;
         ++calls;
