@@ -1,6 +1,7 @@
 #include "app/NuvrasolApplicationCore.h"
 
 #include "foundation/DebugLog.h"
+#include "foundation/NuvraLogger.h"
 #include "foundation/Pathfinder.h"
 
 NuvrasolApplicationCore::MainMenuModel::MainMenuModel (NuvrasolApplicationCore& owner,
@@ -29,6 +30,9 @@ NuvrasolApplicationCore::~NuvrasolApplicationCore()
     // The framework must not keep writing to a logger that is about to go.
     if (logger != nullptr && juce::Logger::getCurrentLogger() == logger.get())
         juce::Logger::setCurrentLogger (nullptr);
+    // The log writer may still be handing lines to the old logger.
+    if (logger != nullptr)
+        NuvraLogger::getInstance().waitUntilFlushed (1000);
 }
 
 juce::Result NuvrasolApplicationCore::makeAppDirectory (const juce::File& folder)

@@ -114,7 +114,6 @@ DirectoryContentMonitor::~DirectoryContentMonitor()
     for (auto it = jobs.rbegin(); it != jobs.rend(); ++it)
     {
         auto* job = it->get();
-        job->removeChangeListener (this);
         if (threadPool.contains (job) && !threadPool.removeJob (job, true, jobRemovalTimeoutMs))
         {
             // Deleting a job that still runs would pull its state from under it.
@@ -122,6 +121,7 @@ DirectoryContentMonitor::~DirectoryContentMonitor()
                       "ERROR --- scan of " + job->getFolder().getFullPathName() + " did not stop in time");
             threadPool.removeJob (job, true, -1);
         }
+        job->removeChangeListener (this);
     }
     jobs.clear();
 }

@@ -3,6 +3,9 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
+#include <string>
+
+#include <unistd.h>
 
 /** Points HOME (and the XDG folders) at a fresh temporary folder for the
     lifetime of the object, so every file the code under test writes lands
@@ -18,7 +21,7 @@ public:
             saved.set (name, value != nullptr ? juce::String (value) : juce::String());
             wasSet.set (name, value != nullptr);
         }
-        home.createDirectory();
+        jassert (home.isDirectory());
         ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
         ::unsetenv ("XDG_DATA_HOME");
         ::unsetenv ("XDG_CACHE_HOME");
@@ -37,10 +40,15 @@ public:
         home.deleteRecursively (false);
     }
 
-    // A name of its own: tests run in parallel processes, and two of them must
-    // never share (and delete) one folder.
-    const juce::File home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getChildFile ("home-" + juce::Uuid().toString());
+    // mkdtemp: test processes run in parallel and must never share a home.
+    const juce::File home = []
+    {
+        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getChildFile ("home-XXXXXX")
+                           .getFullPathName()
+                           .toStdString();
+        return juce::File (juce::String (::mkdtemp (pattern.data()) != nullptr ? pattern : std::string()));
+    }();
 
 private:
     juce::StringPairArray saved;

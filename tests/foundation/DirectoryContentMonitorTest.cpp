@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include <unistd.h>
 
 namespace
@@ -10,9 +13,15 @@ using FileSet = DirectoryContentMonitor::FileSet;
 
 struct TempFolder
 {
-    juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("monitor", "", false);
-    TempFolder() { root.createDirectory(); }
+    // mkdtemp: test processes run in parallel and must never share a folder.
+    juce::File root = []
+    {
+        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getChildFile ("monitor-XXXXXX")
+                           .getFullPathName()
+                           .toStdString();
+        return juce::File (juce::String (::mkdtemp (pattern.data()) != nullptr ? pattern : std::string()));
+    }();
     ~TempFolder() { root.deleteRecursively (false); }
 
     juce::File file (const juce::String& relative) const
