@@ -4,6 +4,7 @@
 #include "app/DeviceEventHandlers.h"
 #include "app/SoftwareUpdateHook.h"
 #include "device/instances/PavonaDeviceInstance.h"
+#include "device/link/MidiIo.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Pathfinder.h"
 #include "platform/SoftwareUpdater.h"
@@ -29,6 +30,7 @@ juce::Image makeApplicationIcon()
 } // namespace
 
 const juce::String BrenvikApplication::applicationId ("BrenvikApp");
+const juce::String BrenvikApplication::instrumentMidiPortName ("Nuvrasol Lumo 2");
 const juce::String BrenvikApplication::lumoAppDownloadUrl ("https://www.nuvrasol.com/lumo-app");
 
 BrenvikApplication::BrenvikApplication() : NuvrasolApplication (applicationId)
@@ -84,6 +86,14 @@ void BrenvikApplication::appInit (const juce::String& commandLine)
     }
 
     juce::Desktop::setScreenSaverEnabled (false);
+
+    if (auto* midi = MidiIo::getInstance())
+    {
+        midi->setWantedInputName (instrumentMidiPortName);
+        midi->setWantedOutputName (instrumentMidiPortName);
+        midi->setWantedThruName ({});
+        midi->beginPolling();
+    }
 
     restoreAudioDevice();
     initSwUpdater();
@@ -203,4 +213,7 @@ void BrenvikApplication::shutdown()
    #if JUCE_MAC
     juce::MenuBarModel::setMacMainMenu (nullptr);
    #endif
+
+    if (auto* midi = MidiIo::getInstanceWithoutCreating())
+        midi->closePortsImpl();
 }

@@ -22,6 +22,9 @@ class BrenvikApplication : public NuvrasolApplication
 public:
     static const juce::String applicationId;
 
+    /** The instrument's MIDI input and output port name. */
+    static const juce::String instrumentMidiPortName;
+
     /** Address of the page that offers the first-generation instrument's own
         application. */
     static const juce::String lumoAppDownloadUrl;
