@@ -18,7 +18,8 @@ const juce::String logTag ("BrenvikApplication");
 
 juce::Image makeApplicationIcon()
 {
-    auto drawable = juce::Drawable::createFromImageData (BinaryData::AppIcon_svg, BinaryData::AppIcon_svgSize);
+    auto drawable =
+        juce::Drawable::createFromImageData (BinaryData::AppIcon_svg, BinaryData::AppIcon_svgSize);
     if (drawable == nullptr)
         return {};
 
@@ -68,7 +69,7 @@ bool BrenvikApplication::hasUsbMidiArgument (const juce::String& commandLine)
 
 bool BrenvikApplication::shouldAttachOpenGL (const juce::String& processorModel)
 {
-    return ! processorModel.equalsIgnoreCase ("Apple M1");
+    return !processorModel.equalsIgnoreCase ("Apple M1");
 }
 
 bool BrenvikApplication::backButtonPressed()
@@ -108,8 +109,8 @@ void BrenvikApplication::restoreAudioDevice()
     const auto text = file.existsAsFile() ? file.loadFileAsString() : juce::String();
     const auto saved = juce::parseXML (text);
 
-    const auto* state = (saved != nullptr && saved->getTagName().equalsIgnoreCase ("DEVICESETUP")) ? saved.get()
-                                                                                                    : nullptr;
+    const auto* state =
+        (saved != nullptr && saved->getTagName().equalsIgnoreCase ("DEVICESETUP")) ? saved.get() : nullptr;
     const auto error = audioDeviceManager->initialise (2, 2, state, true);
 
     if (error.isNotEmpty())
@@ -118,7 +119,8 @@ void BrenvikApplication::restoreAudioDevice()
 
 void BrenvikApplication::initSwUpdater()
 {
-    SoftwareUpdateHook::initSwUpdater (SoftwareUpdater::getInstance(), SoftwareUpdateHook::getSoftwareUpdateHost());
+    SoftwareUpdateHook::initSwUpdater (SoftwareUpdater::getInstance(),
+                                       SoftwareUpdateHook::getSoftwareUpdateHost());
 }
 
 void BrenvikApplication::initDeviceManager()
@@ -136,25 +138,28 @@ void BrenvikApplication::initDeviceManager()
         return nullptr;
     };
 
-    deviceManager.onUiInstanceReady = [root] (UiInstance* ui)
-    {
-        if (root == nullptr || ui == nullptr)
-            return;
-
-        root->init (ui->persistentDeviceTree, ui->runtimeDeviceTree);
-        ui->registerViews (root.getComponent());
-
-        const auto& stack = root->getViewStack();
-        if (! stack.empty() && stack.front()->viewProperties.isHome())
-            return;
-
-        root->navigateHome (ui->getHomeViewName());
-    };
+    deviceManager.onUiInstanceReady = [root] (UiInstance* ui) { handleUiInstanceReady (root, ui); };
 
     deviceManager.initDeviceList ({ PavonaDeviceInstance::DeviceId });
     deviceManager.startDevice (PavonaDeviceInstance::DeviceId);
 
     startTimeMs = juce::Time::getMillisecondCounter();
+}
+
+void BrenvikApplication::handleUiInstanceReady (juce::Component::SafePointer<MainComponent> root,
+                                                UiInstance* ui)
+{
+    if (root == nullptr || ui == nullptr)
+        return;
+
+    root->init (ui->persistentDeviceTree, ui->runtimeDeviceTree);
+    ui->registerViews (root.getComponent());
+
+    const auto& stack = root->getViewStack();
+    if (!stack.empty() && stack.front()->viewProperties.isHome())
+        return;
+
+    root->navigateHome (ui->getHomeViewName());
 }
 
 void BrenvikApplication::installDeviceEventHandlers()
@@ -165,7 +170,7 @@ void BrenvikApplication::installDeviceEventHandlers()
     const auto deviceId = deviceManager.activeDevices.front()->deviceInstance->getDeviceId();
     commProperties.wrap (runtimeRoot.valueTree.getChildWithName (deviceId));
 
-    if (! commProperties.isBound())
+    if (!commProperties.isBound())
         return;
 
     if (allowUsbMidi4All)
@@ -181,8 +186,8 @@ void BrenvikApplication::installDeviceEventHandlers()
             return;
 
         DeviceEventHandlers::handleHardwareSerialNumber (serialNumber, self->commProperties.getDeviceModel(),
-                                                         juce::Time::getMillisecondCounter() - startedAt, root,
-                                                         lumoAppDownloadUrl);
+                                                         juce::Time::getMillisecondCounter() - startedAt,
+                                                         root, lumoAppDownloadUrl);
     };
 
     commProperties.onReportCommsError = [self]
@@ -201,7 +206,8 @@ void BrenvikApplication::displayCommsErrorDialog (const juce::String& joinedErro
 
 void BrenvikApplication::openMainWindow()
 {
-    mainWindow = std::make_unique<NuvrasolMainWindow> (persistentRoot.valueTree, runtimeRoot.valueTree, mainComponent);
+    mainWindow =
+        std::make_unique<NuvrasolMainWindow> (persistentRoot.valueTree, runtimeRoot.valueTree, mainComponent);
     mainWindow->setUsingNativeTitleBar (true);
     mainWindow->setName (getApplicationName());
     mainWindow->setIcon (makeApplicationIcon());
@@ -210,9 +216,9 @@ void BrenvikApplication::openMainWindow()
 void BrenvikApplication::shutdown()
 {
     juce::Logger::setCurrentLogger (nullptr);
-   #if JUCE_MAC
+#if JUCE_MAC
     juce::MenuBarModel::setMacMainMenu (nullptr);
-   #endif
+#endif
 
     if (auto* midi = MidiIo::getInstanceWithoutCreating())
         midi->closePortsImpl();

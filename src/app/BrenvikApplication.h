@@ -43,6 +43,11 @@ public:
         message thread. */
     void displayCommsErrorDialog (const juce::String& joinedErrors);
 
+    /** The device's UI flavour is ready: the root component takes its device
+        trees, the flavour registers its views and, unless a home view is
+        already showing, the root component goes to the flavour's home view. */
+    static void handleUiInstanceReady (juce::Component::SafePointer<MainComponent> root, UiInstance* ui);
+
     /** Whether the command line holds the bare, case-sensitive word that
         allows USB MIDI ports. */
     static bool hasUsbMidiArgument (const juce::String& commandLine);

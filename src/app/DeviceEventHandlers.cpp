@@ -21,7 +21,8 @@ const juce::String& placeholderSerialNumber()
     return dashes;
 }
 
-void handleHardwareSerialNumber (const juce::String& serialNumber, int deviceModel, juce::uint32 msSinceDeviceStart,
+void handleHardwareSerialNumber (const juce::String& serialNumber, int deviceModel,
+                                 juce::uint32 msSinceDeviceStart,
                                  juce::Component::SafePointer<ViewController> controller,
                                  const juce::String& downloadUrl)
 {
@@ -34,15 +35,16 @@ void handleHardwareSerialNumber (const juce::String& serialNumber, int deviceMod
 
         if (msSinceDeviceStart < homeNavigationWindowMs)
         {
-            callOnMessageThread ([controller]
-            {
-                if (controller == nullptr)
-                    return;
+            callOnMessageThread (
+                [controller]
+                {
+                    if (controller == nullptr)
+                        return;
 
-                auto* top = controller->getTopView();
-                if (top != nullptr && top->viewProperties.getViewName() != homeViewName)
-                    controller->navigateHome (homeViewName);
-            });
+                    auto* top = controller->getTopView();
+                    if (top != nullptr && top->viewProperties.getViewName() != homeViewName)
+                        controller->navigateHome (homeViewName);
+                });
         }
         return;
     }
@@ -54,11 +56,12 @@ void handleHardwareSerialNumber (const juce::String& serialNumber, int deviceMod
     title = title.replace ("$1", "(1)");
     message = message.replace ("$1", "(1)");
 
-    callOnMessageThread ([controller, title, message]
-    {
-        if (controller != nullptr)
-            openMessageDialog (*controller, title, false, message);
-    });
+    callOnMessageThread (
+        [controller, title, message]
+        {
+            if (controller != nullptr)
+                openMessageDialog (*controller, title, false, message);
+        });
 }
 
 juce::String joinCommsErrors()
@@ -77,16 +80,19 @@ juce::String chooseCommsErrorMessage (const juce::String& joined)
         return {};
 
     if (joined.contains ("TYPE_DIRECTORY_LS") && joined.contains ("kErrorBulkTransferBusy"))
-        return TRANS ("Could not list the contents of the connected lumo! Please try to restart your lumo and/or the "
-                      "app.");
+        return TRANS (
+            "Could not list the contents of the connected lumo! Please try to restart your lumo and/or the "
+            "app.");
 
     if (joined.contains ("midi comms has stalled"))
-        return TRANS ("Communications with your device have been broken. Please try to restart your app, and if that "
-                      "doesn't work restart your lumo.");
+        return TRANS (
+            "Communications with your device have been broken. Please try to restart your app, and if that "
+            "doesn't work restart your lumo.");
 
     if (joined.contains ("kErrorFileCommsBusy"))
-        return TRANS ("Your device is currently connected to another instance of the app. Please disconnect and try "
-                      "again.");
+        return TRANS (
+            "Your device is currently connected to another instance of the app. Please disconnect and try "
+            "again.");
 
     return {};
 }
@@ -94,19 +100,21 @@ juce::String chooseCommsErrorMessage (const juce::String& joined)
 void displayCommsErrorDialog (const juce::String& joinedErrors,
                               juce::Component::SafePointer<ViewController> controller)
 {
-    callOnMessageThread ([joinedErrors, controller]
-    {
-        const auto message = chooseCommsErrorMessage (joinedErrors);
+    callOnMessageThread (
+        [joinedErrors, controller]
+        {
+            const auto message = chooseCommsErrorMessage (joinedErrors);
 
-        if (message.isNotEmpty() && controller != nullptr)
-            openMessageDialog (*controller, {}, true, message);
-    });
+            if (message.isNotEmpty() && controller != nullptr)
+                openMessageDialog (*controller, {}, true, message);
+        });
 }
 
 void openMessageDialog (ViewController& controller, const juce::String& headerText, bool isError,
                         const juce::String& message)
 {
-    BrenvikViewProperties viewProperties (MessageDialog::BrenvikViewName, TransitionProperty::easeBottom, true);
+    BrenvikViewProperties viewProperties (MessageDialog::BrenvikViewName, TransitionProperty::easeBottom,
+                                          true);
 
     MessageDialogProperties dialogProperties;
     dialogProperties.wrapOrCreate (viewProperties.valueTree);

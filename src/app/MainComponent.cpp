@@ -52,11 +52,12 @@ void MainComponent::init (const juce::ValueTree& persistentTree, const juce::Val
     juce::Component::SafePointer<MainComponent> self (this);
     commProperties.onConnectedStatus = [self] (CommProperties::ConnectionStatus status)
     {
-        callOnMessageThread ([self, status]
-        {
-            if (self != nullptr)
-                self->handleConnectedStatusOnMessageThread (status);
-        });
+        callOnMessageThread (
+            [self, status]
+            {
+                if (self != nullptr)
+                    self->handleConnectedStatusOnMessageThread (status);
+            });
     };
     if (commProperties.isBound())
         commProperties.valueTree.addListener (&commProperties);
@@ -113,7 +114,8 @@ juce::String MainComponent::makeOpenGLInfoText (const juce::String& vendor, cons
     const juce::String rule ("---------------------------");
     juce::String text;
     text << rule << "\r\n"
-         << "=== OpenGL/GPU Information ===" << "\r\n"
+         << "=== OpenGL/GPU Information ==="
+         << "\r\n"
          << "Vendor: " << vendor << "\r\n"
          << "Renderer: " << renderer << "\r\n"
          << "OpenGL Version: " << version << "\r\n"
@@ -127,20 +129,22 @@ juce::String MainComponent::makeOpenGLInfoText (const juce::String& vendor, cons
 void MainComponent::logGlInfoOnce()
 {
     static std::once_flag once;
-    std::call_once (once, []
-    {
-        using namespace juce::gl;
-        const auto text = [] (GLenum name)
-        {
-            const auto* s = reinterpret_cast<const char*> (glGetString (name));
-            return s != nullptr ? juce::String::fromUTF8 (s) : juce::String();
-        };
+    std::call_once (once,
+                    []
+                    {
+                        using namespace juce::gl;
+                        const auto text = [] (GLenum name)
+                        {
+                            const auto* s = reinterpret_cast<const char*> (glGetString (name));
+                            return s != nullptr ? juce::String::fromUTF8 (s) : juce::String();
+                        };
 
-        GLint major = 0, minor = 0;
-        glGetIntegerv (GL_MAJOR_VERSION, &major);
-        glGetIntegerv (GL_MINOR_VERSION, &minor);
+                        GLint major = 0, minor = 0;
+                        glGetIntegerv (GL_MAJOR_VERSION, &major);
+                        glGetIntegerv (GL_MINOR_VERSION, &minor);
 
-        juce::Logger::writeToLog (makeOpenGLInfoText (text (GL_VENDOR), text (GL_RENDERER), text (GL_VERSION),
-                                                      (int) major, (int) minor, text (GL_SHADING_LANGUAGE_VERSION)));
-    });
+                        juce::Logger::writeToLog (
+                            makeOpenGLInfoText (text (GL_VENDOR), text (GL_RENDERER), text (GL_VERSION),
+                                                (int)major, (int)minor, text (GL_SHADING_LANGUAGE_VERSION)));
+                    });
 }

@@ -10,10 +10,10 @@ const juce::Identifier NuvrasolMainWindow::GuiBoundsHeightPropertyId ("boundsHei
 
 NuvrasolMainWindow::NuvrasolMainWindow (juce::ValueTree persistentRoot, juce::ValueTree runtimeRootTree,
                                         juce::Component& content)
-    : juce::DocumentWindow ({},
-                            juce::LookAndFeel::getDefaultLookAndFeel().findColour (
-                                juce::ResizableWindow::backgroundColourId),
-                            juce::DocumentWindow::allButtons, true)
+    : juce::DocumentWindow (
+          {},
+          juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+          juce::DocumentWindow::allButtons, true)
 {
     runtimeRoot.wrapOrCreate (runtimeRootTree);
 
@@ -34,8 +34,8 @@ NuvrasolMainWindow::~NuvrasolMainWindow()
 bool NuvrasolMainWindow::liesOnDisplays (juce::Rectangle<int> r)
 {
     const auto area = juce::Desktop::getInstance().getDisplays().getTotalBounds (true);
-    return r.getX() >= area.getX() && r.getY() >= area.getY() && r.getRight() <= area.getRight()
-           && r.getBottom() <= area.getBottom();
+    return r.getX() >= area.getX() && r.getY() >= area.getY() && r.getRight() <= area.getRight() &&
+           r.getBottom() <= area.getBottom();
 }
 
 void NuvrasolMainWindow::restoreBounds (juce::ValueTree persistentRoot)
@@ -45,10 +45,10 @@ void NuvrasolMainWindow::restoreBounds (juce::ValueTree persistentRoot)
     if (gui.isValid())
     {
         guiTree = gui;
-        const juce::Rectangle<int> saved ((int) gui.getProperty (GuiBoundsXPropertyId),
-                                          (int) gui.getProperty (GuiBoundsYPropertyId),
-                                          (int) gui.getProperty (GuiBoundsWidthPropertyId),
-                                          (int) gui.getProperty (GuiBoundsHeightPropertyId));
+        const juce::Rectangle<int> saved ((int)gui.getProperty (GuiBoundsXPropertyId),
+                                          (int)gui.getProperty (GuiBoundsYPropertyId),
+                                          (int)gui.getProperty (GuiBoundsWidthPropertyId),
+                                          (int)gui.getProperty (GuiBoundsHeightPropertyId));
 
         if (liesOnDisplays (saved))
         {
@@ -68,7 +68,7 @@ void NuvrasolMainWindow::restoreBounds (juce::ValueTree persistentRoot)
 
 void NuvrasolMainWindow::writeAllBounds()
 {
-    if (! guiTree.isValid())
+    if (!guiTree.isValid())
         return;
 
     guiTree.setProperty (GuiBoundsXPropertyId, getX(), nullptr);
@@ -113,7 +113,7 @@ void NuvrasolMainWindow::parentSizeChanged()
     for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
     {
         const auto overlap = display.totalArea.getIntersection (screenBounds);
-        const auto area = (juce::int64) overlap.getWidth() * overlap.getHeight();
+        const auto area = (juce::int64)overlap.getWidth() * overlap.getHeight();
 
         if (area >= bestArea)
         {

@@ -25,7 +25,8 @@ public:
     /** Builds the window around content, shows it, and restores the saved
         bounds from persistentRoot's "GUI" child when they lie wholly on the
         displays; otherwise the window is centred and its bounds are saved. */
-    NuvrasolMainWindow (juce::ValueTree persistentRoot, juce::ValueTree runtimeRoot, juce::Component& content);
+    NuvrasolMainWindow (juce::ValueTree persistentRoot, juce::ValueTree runtimeRoot,
+                        juce::Component& content);
     ~NuvrasolMainWindow() override;
 
     void resized() override;

@@ -24,10 +24,11 @@ public:
         const auto output = home.getChildFile ("app-output.txt").getFullPathName();
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_addopen (&actions, 1, output.toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen (&actions, 1, output.toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC,
+                                          0644);
         posix_spawn_file_actions_adddup2 (&actions, 1, 2);
 
-        std::vector<std::string> args { LUMO2_APP_PATH };
+        std::vector<std::string> args{ LUMO2_APP_PATH };
         for (auto& a : arguments)
             args.push_back (a.toStdString());
         std::vector<char*> argv;
@@ -41,7 +42,7 @@ public:
 
     ~RunningApp()
     {
-        if (started && ! exited)
+        if (started && !exited)
         {
             ::kill (pid, SIGKILL);
             ::waitpid (pid, &status, 0);
@@ -51,7 +52,8 @@ public:
     /** True when the process ended within the time. */
     bool waitForExit (int timeoutMs)
     {
-        exited = MessageLoopWait::until ([this] { return ::waitpid (pid, &status, WNOHANG) == pid; }, timeoutMs);
+        exited =
+            MessageLoopWait::until ([this] { return ::waitpid (pid, &status, WNOHANG) == pid; }, timeoutMs);
         return exited;
     }
 
@@ -86,15 +88,16 @@ TEST (BrenvikApplicationEndToEnd, StartsShowsItsWindowAndQuitsCleanly)
     ASSERT_TRUE (app.started);
 
     unsigned long window = 0;
-    ASSERT_TRUE (MessageLoopWait::until ([&] { return (window = X11TestDisplay::findWindow ("Lumo 2", app.pid)) != 0; },
-                                         60000))
+    ASSERT_TRUE (MessageLoopWait::until (
+        [&] { return (window = X11TestDisplay::findWindow ("Lumo 2", app.pid)) != 0; }, 60000))
         << home.getChildFile ("app-output.txt").loadFileAsString();
 
     // A picture of the running window, kept after the test for people to look at.
     const auto shot = juce::File::getSpecialLocation (juce::File::tempDirectory)
                           .getChildFile ("lumo2-window-" + juce::String (app.pid) + ".png");
     const auto dump = home.getChildFile ("window.xwd");
-    EXPECT_TRUE (runTool ({ "xwd", "-silent", "-id", juce::String (window), "-out", dump.getFullPathName() }));
+    EXPECT_TRUE (
+        runTool ({ "xwd", "-silent", "-id", juce::String (window), "-out", dump.getFullPathName() }));
     EXPECT_TRUE (runTool ({ "convert", "xwd:" + dump.getFullPathName(), "png:" + shot.getFullPathName() }));
     EXPECT_GT (shot.getSize(), 0);
     std::cout << "Screenshot of the running window: " << shot.getFullPathName() << std::endl;
@@ -113,7 +116,7 @@ TEST (BrenvikApplicationEndToEnd, StartsShowsItsWindowAndQuitsCleanly)
         {
             const auto text = readLog (log);
             for (auto line : expectedLines)
-                if (! text.contains (line))
+                if (!text.contains (line))
                     return false;
             return true;
         },
@@ -128,9 +131,9 @@ TEST (BrenvikApplicationEndToEnd, StartsShowsItsWindowAndQuitsCleanly)
         [&]
         {
             saved = juce::parseXML (settings);
-            return saved != nullptr && saved->getChildByName ("GUI") != nullptr
-                   && saved->getChildByName ("PavonaType") != nullptr
-                   && saved->getChildByName ("PavonaType")->getChildByName ("LumoAppProperties") != nullptr;
+            return saved != nullptr && saved->getChildByName ("GUI") != nullptr &&
+                   saved->getChildByName ("PavonaType") != nullptr &&
+                   saved->getChildByName ("PavonaType")->getChildByName ("LumoAppProperties") != nullptr;
         },
         30000))
         << (settings.existsAsFile() ? settings.loadFileAsString() : juce::String ("no app.properties"));

@@ -1,8 +1,9 @@
 #include "app/DeviceEventHandlers.h"
 #include "device/link/CommProperties.h"
+#include "support/MessageLoopWait.h"
+#include "ui/framework/DialogTestSupport.h"
 #include "ui/framework/MessageDialog.h"
 #include "ui/framework/MessageDialogContent.h"
-#include "ui/framework/DialogTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,27 +11,32 @@ using namespace DialogTestSupport;
 
 namespace
 {
-const juce::String listing ("Could not list the contents of the connected lumo! Please try to restart your lumo and/or "
-                            "the app.");
-const juce::String broken ("Communications with your device have been broken. Please try to restart your app, and if "
-                           "that doesn't work restart your lumo.");
-const juce::String secondApp ("Your device is currently connected to another instance of the app. Please disconnect "
-                              "and try again.");
+const juce::String
+    listing ("Could not list the contents of the connected lumo! Please try to restart your lumo and/or "
+             "the app.");
+const juce::String
+    broken ("Communications with your device have been broken. Please try to restart your app, and if "
+            "that doesn't work restart your lumo.");
+const juce::String
+    secondApp ("Your device is currently connected to another instance of the app. Please disconnect "
+               "and try again.");
 
-struct Fixture : public ::testing::Test
+struct DeviceEventHandlersTest : public ::testing::Test
 {
-    Fixture()
+    DeviceEventHandlersTest()
     {
         prepare (controller);
         controller.registerView (MessageDialog::BrenvikViewName,
-                                 [] (const juce::ValueTree& p, const juce::ValueTree& a, const juce::ValueTree& b)
-                                     -> std::unique_ptr<BrenvikView> { return std::make_unique<MessageDialog> (p, a, b); });
+                                 [] (const juce::ValueTree& p, const juce::ValueTree& a,
+                                     const juce::ValueTree& b) -> std::unique_ptr<BrenvikView>
+                                 { return std::make_unique<MessageDialog> (p, a, b); });
         controller.navigateHome ("PowerOnView");
     }
 
     void serial (const juce::String& number, int model, juce::uint32 elapsed)
     {
-        DeviceEventHandlers::handleHardwareSerialNumber (number, model, elapsed, &controller, "https://example.invalid/x");
+        DeviceEventHandlers::handleHardwareSerialNumber (number, model, elapsed, &controller,
+                                                         "https://example.invalid/x");
         settle (controller);
     }
 
@@ -79,7 +85,7 @@ TEST (CommsErrorRules, FirstMatchingRuleChoosesTheDialog)
         EXPECT_EQ (DeviceEventHandlers::chooseCommsErrorMessage (c.joined), c.expected) << c.joined;
 }
 
-TEST_F (Fixture, SecondGenerationSerialNumberGoesHomeOnlyInsideTheWindow)
+TEST_F (DeviceEventHandlersTest, SecondGenerationSerialNumberGoesHomeOnlyInsideTheWindow)
 {
     serial ("0123456789", 2, 5000);
     EXPECT_EQ (topName (controller), "PowerOnView");
@@ -94,7 +100,7 @@ TEST_F (Fixture, SecondGenerationSerialNumberGoesHomeOnlyInsideTheWindow)
     EXPECT_EQ (dialogCount(), 0);
 }
 
-TEST_F (Fixture, SecondGenerationSerialNumberWithAnEmptyStackDoesNothing)
+TEST_F (DeviceEventHandlersTest, SecondGenerationSerialNumberWithAnEmptyStackDoesNothing)
 {
     ViewController empty;
     prepare (empty);
@@ -102,7 +108,7 @@ TEST_F (Fixture, SecondGenerationSerialNumberWithAnEmptyStackDoesNothing)
     EXPECT_TRUE (empty.getViewStack().empty());
 }
 
-TEST_F (Fixture, NineCharacterSerialNumberShowsTheFirstGenerationNotice)
+TEST_F (DeviceEventHandlersTest, NineCharacterSerialNumberShowsTheFirstGenerationNotice)
 {
     for (int model : { 0, 1 })
         serial ("ABCDEFGHI", model, 100000);
@@ -115,7 +121,7 @@ TEST_F (Fixture, NineCharacterSerialNumberShowsTheFirstGenerationNotice)
                "For Lumo (1), download the Lumo (1) app at\nhttps://example.invalid/x ");
 }
 
-TEST_F (Fixture, OtherSerialNumbersShowNothing)
+TEST_F (DeviceEventHandlersTest, OtherSerialNumbersShowNothing)
 {
     for (auto number : { "---------", "", "12345678", "1234567890A" })
         for (int model : { 0, 1 })
@@ -125,7 +131,7 @@ TEST_F (Fixture, OtherSerialNumbersShowNothing)
     EXPECT_EQ (stackNames (controller), juce::StringArray ("PowerOnView"));
 }
 
-TEST_F (Fixture, GeneralErrorReportsFollowTheWholeHistory)
+TEST_F (DeviceEventHandlersTest, GeneralErrorReportsFollowTheWholeHistory)
 {
     CommProperties reporter, application;
     auto node = juce::ValueTree (CommProperties::CommPropertiesId);
@@ -162,4 +168,28 @@ TEST_F (Fixture, GeneralErrorReportsFollowTheWholeHistory)
     EXPECT_EQ (dialogCount(), 2);
 
     node.removeListener (&application);
+}
+
+TEST_F (DeviceEventHandlersTest, HandlersOnAWorkerThreadChangeViewsOnlyOnTheMessageThread)
+{
+    juce::Component::SafePointer<ViewController> target (&controller);
+    std::atomic<bool> done{ false };
+    juce::Thread::launch (
+        [&, target]
+        {
+            DeviceEventHandlers::handleHardwareSerialNumber ("ABCDEFGHI", 0, 0, target, "u");
+            DeviceEventHandlers::displayCommsErrorDialog ("kErrorFileCommsBusy", target);
+            done = true;
+        });
+
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return done.load(); }, 10000));
+    EXPECT_TRUE (MessageLoopWait::until (
+        [&]
+        {
+            settle (controller);
+            return dialogCount() == 2;
+        },
+        10000));
+    ASSERT_NE (topDialog(), nullptr);
+    EXPECT_EQ (topDialog()->getTitleLabel().getText(), "ERROR");
 }

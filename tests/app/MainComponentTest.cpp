@@ -30,15 +30,14 @@ struct Root
     /** Writes the status as the connection does, always as a change. */
     void status (CommProperties::ConnectionStatus s)
     {
-        link.setConnectionStatus (s == CommProperties::Connected ? CommProperties::NotConnected
-                                                                 : CommProperties::Connected,
-                                  false);
+        link.setConnectionStatus (
+            s == CommProperties::Connected ? CommProperties::NotConnected : CommProperties::Connected, false);
         settle (main);
         link.setConnectionStatus (s, false);
         settle (main);
     }
 
-    juce::ValueTree persistent { "PavonaType" }, runtime { "PavonaType" };
+    juce::ValueTree persistent{ "PavonaType" }, runtime{ "PavonaType" };
     CommProperties link;
     MainComponent main;
 };
@@ -56,8 +55,14 @@ TEST (MainComponent, LinkDropTakesAProgressDialogAwayBackToHome)
         { { "Slider", "A", "Progress Dialog" }, CommProperties::NotConnected, false, { "Slider" } },
         { { "Slider", "A", "B", "Progress Dialog" }, CommProperties::NotConnected, false, { "Slider", "B" } },
         { { "Slider", "Progress Dialog" }, CommProperties::DfuMode, false, { "Slider" } },
-        { { "Slider", "A", "Progress Dialog" }, CommProperties::Connected, false, { "Slider", "A", "Progress Dialog" } },
-        { { "Slider", "A", "Progress Dialog" }, CommProperties::NotConnected, true, { "Slider", "A", "Progress Dialog" } },
+        { { "Slider", "A", "Progress Dialog" },
+          CommProperties::Connected,
+          false,
+          { "Slider", "A", "Progress Dialog" } },
+        { { "Slider", "A", "Progress Dialog" },
+          CommProperties::NotConnected,
+          true,
+          { "Slider", "A", "Progress Dialog" } },
         { { "Slider", "A", "B" }, CommProperties::NotConnected, false, { "Slider", "A", "B" } },
     };
 
@@ -68,7 +73,8 @@ TEST (MainComponent, LinkDropTakesAProgressDialogAwayBackToHome)
         root.stack (c.before);
         ASSERT_EQ (stackNames (root.main), c.before);
         root.status (c.status);
-        EXPECT_EQ (stackNames (root.main), c.after) << c.before.joinIntoString (",") << " status " << (int) c.status;
+        EXPECT_EQ (stackNames (root.main), c.after)
+            << c.before.joinIntoString (",") << " status " << (int)c.status;
     }
 }
 
@@ -104,17 +110,20 @@ TEST (MainComponent, BluetoothButtonOpensOnePairingWindow)
     EXPECT_EQ (UniqueBluetoothMidiDevicePairingDialogue::getOpenWindow(), first);
     int windows = 0;
     for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-        windows += dynamic_cast<juce::DocumentWindow*> (juce::Desktop::getInstance().getComponent (i)) != nullptr;
+        windows +=
+            dynamic_cast<juce::DocumentWindow*> (juce::Desktop::getInstance().getComponent (i)) != nullptr;
     EXPECT_EQ (windows, 1);
 
     // Closing it lets the next click open a new one.
     first->closeButtonPressed();
     EXPECT_FALSE (UniqueBluetoothMidiDevicePairingDialogue::isOpen());
-    EXPECT_TRUE (MessageLoopWait::until ([] { return juce::Desktop::getInstance().getNumComponents() == 0; }, 5000));
+    EXPECT_TRUE (
+        MessageLoopWait::until ([] { return juce::Desktop::getInstance().getNumComponents() == 0; }, 5000));
 
     button.toggleValue (UiProperties::BluetoothButtonClickedPropertyId, false);
     EXPECT_TRUE (UniqueBluetoothMidiDevicePairingDialogue::isOpen());
-    auto* label = dynamic_cast<juce::Label*> (UniqueBluetoothMidiDevicePairingDialogue::getOpenWindow()->getContentComponent());
+    auto* label = dynamic_cast<juce::Label*> (
+        UniqueBluetoothMidiDevicePairingDialogue::getOpenWindow()->getContentComponent());
     ASSERT_NE (label, nullptr);
     EXPECT_EQ (label->getText(), UniqueBluetoothMidiDevicePairingDialogue::getNotAvailableText());
     UniqueBluetoothMidiDevicePairingDialogue::getOpenWindow()->closeButtonPressed();

@@ -8,9 +8,9 @@ using W = NuvrasolMainWindow;
 
 juce::Rectangle<int> savedBounds (const juce::ValueTree& gui)
 {
-    return { (int) gui.getProperty (W::GuiBoundsXPropertyId), (int) gui.getProperty (W::GuiBoundsYPropertyId),
-             (int) gui.getProperty (W::GuiBoundsWidthPropertyId),
-             (int) gui.getProperty (W::GuiBoundsHeightPropertyId) };
+    return { (int)gui.getProperty (W::GuiBoundsXPropertyId), (int)gui.getProperty (W::GuiBoundsYPropertyId),
+             (int)gui.getProperty (W::GuiBoundsWidthPropertyId),
+             (int)gui.getProperty (W::GuiBoundsHeightPropertyId) };
 }
 
 juce::ValueTree guiNode (juce::Rectangle<int> r)
@@ -106,13 +106,13 @@ TEST (NuvrasolMainWindow, MovingAndResizingAreSavedAndMovesAnnounced)
     moves = 0;
 
     window.setTopLeftPosition (window.getX() + 7, window.getY() + 5);
-    EXPECT_EQ ((int) gui.getProperty (W::GuiBoundsXPropertyId), window.getX());
-    EXPECT_EQ ((int) gui.getProperty (W::GuiBoundsYPropertyId), window.getY());
+    EXPECT_EQ ((int)gui.getProperty (W::GuiBoundsXPropertyId), window.getX());
+    EXPECT_EQ ((int)gui.getProperty (W::GuiBoundsYPropertyId), window.getY());
     EXPECT_GE (moves, 1);
 
     window.setSize (800, 900);
-    EXPECT_EQ ((int) gui.getProperty (W::GuiBoundsWidthPropertyId), 800);
-    EXPECT_EQ ((int) gui.getProperty (W::GuiBoundsHeightPropertyId), 900);
+    EXPECT_EQ ((int)gui.getProperty (W::GuiBoundsWidthPropertyId), 800);
+    EXPECT_EQ ((int)gui.getProperty (W::GuiBoundsHeightPropertyId), 900);
 
     listener.valueTree.removeListener (&listener);
 }

@@ -46,17 +46,17 @@ struct Xlib
         handle = dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
         if (handle == nullptr)
             return;
-        openDisplay = (decltype (openDisplay)) dlsym (handle, "XOpenDisplay");
-        closeDisplay = (decltype (closeDisplay)) dlsym (handle, "XCloseDisplay");
-        internAtom = (decltype (internAtom)) dlsym (handle, "XInternAtom");
-        defaultRootWindow = (decltype (defaultRootWindow)) dlsym (handle, "XDefaultRootWindow");
-        queryTree = (decltype (queryTree)) dlsym (handle, "XQueryTree");
-        getWindowProperty = (decltype (getWindowProperty)) dlsym (handle, "XGetWindowProperty");
-        sendEvent = (decltype (sendEvent)) dlsym (handle, "XSendEvent");
-        flush = (decltype (flush)) dlsym (handle, "XFlush");
-        sync = (decltype (sync)) dlsym (handle, "XSync");
-        xfree = (decltype (xfree)) dlsym (handle, "XFree");
-        setErrorHandler = (decltype (setErrorHandler)) dlsym (handle, "XSetErrorHandler");
+        openDisplay = (decltype (openDisplay))dlsym (handle, "XOpenDisplay");
+        closeDisplay = (decltype (closeDisplay))dlsym (handle, "XCloseDisplay");
+        internAtom = (decltype (internAtom))dlsym (handle, "XInternAtom");
+        defaultRootWindow = (decltype (defaultRootWindow))dlsym (handle, "XDefaultRootWindow");
+        queryTree = (decltype (queryTree))dlsym (handle, "XQueryTree");
+        getWindowProperty = (decltype (getWindowProperty))dlsym (handle, "XGetWindowProperty");
+        sendEvent = (decltype (sendEvent))dlsym (handle, "XSendEvent");
+        flush = (decltype (flush))dlsym (handle, "XFlush");
+        sync = (decltype (sync))dlsym (handle, "XSync");
+        xfree = (decltype (xfree))dlsym (handle, "XFree");
+        setErrorHandler = (decltype (setErrorHandler))dlsym (handle, "XSetErrorHandler");
     }
 
     ~Xlib()
@@ -67,8 +67,8 @@ struct Xlib
 
     bool ok() const
     {
-        return handle != nullptr && openDisplay && closeDisplay && internAtom && defaultRootWindow && queryTree
-               && getWindowProperty && sendEvent && flush && sync && xfree && setErrorHandler;
+        return handle != nullptr && openDisplay && closeDisplay && internAtom && defaultRootWindow &&
+               queryTree && getWindowProperty && sendEvent && flush && sync && xfree && setErrorHandler;
     }
 
     void* handle = nullptr;
@@ -120,13 +120,12 @@ struct Connection
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
         juce::String name;
-        if (x.getWindowProperty (display, w, x.internAtom (display, "WM_NAME", 0), 0, 1024, 0, 0, &type, &format,
-                                 &count, &after, &data)
-                == 0
-            && data != nullptr)
+        if (x.getWindowProperty (display, w, x.internAtom (display, "WM_NAME", 0), 0, 1024, 0, 0, &type,
+                                 &format, &count, &after, &data) == 0 &&
+            data != nullptr)
         {
             if (format == 8)
-                name = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) count);
+                name = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int)count);
             x.xfree (data);
         }
         return name;
@@ -139,13 +138,12 @@ struct Connection
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
         int pid = 0;
-        if (x.getWindowProperty (display, w, x.internAtom (display, "_NET_WM_PID", 0), 0, 1, 0, XA_CARDINAL, &type,
-                                 &format, &count, &after, &data)
-                == 0
-            && data != nullptr)
+        if (x.getWindowProperty (display, w, x.internAtom (display, "_NET_WM_PID", 0), 0, 1, 0, XA_CARDINAL,
+                                 &type, &format, &count, &after, &data) == 0 &&
+            data != nullptr)
         {
             if (count == 1 && format == 32)
-                pid = (int) *reinterpret_cast<unsigned long*> (data);
+                pid = (int)*reinterpret_cast<unsigned long*> (data);
             x.xfree (data);
         }
         return pid;
@@ -164,9 +162,9 @@ bool X11TestDisplay::internWindowManagerAtoms()
     if (c.display == nullptr)
         return false;
 
-    for (auto name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
-                       "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
-                       "_NET_WM_WINDOW_TYPE_NORMAL" })
+    for (auto name :
+         { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE",
+           "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_WINDOW_TYPE_NORMAL" })
         c.x.internAtom (c.display, name, 0);
 
     c.x.sync (c.display, 0);
@@ -204,12 +202,12 @@ bool X11TestDisplay::requestClose (unsigned long window)
     if (c.display == nullptr || window == 0)
         return false;
 
-    XEvent event {};
+    XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
     event.xclient.message_type = c.x.internAtom (c.display, "WM_PROTOCOLS", 0);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = (long) c.x.internAtom (c.display, "WM_DELETE_WINDOW", 0);
+    event.xclient.data.l[0] = (long)c.x.internAtom (c.display, "WM_DELETE_WINDOW", 0);
     event.xclient.data.l[1] = 0; // CurrentTime
 
     const auto sent = c.x.sendEvent (c.display, window, 0, NoEventMask, &event) != 0;

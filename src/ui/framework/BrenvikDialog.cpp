@@ -2,8 +2,8 @@
 
 #include "ui/framework/ViewController.h"
 
-BrenvikDialog::BrenvikDialog (const juce::ValueTree& viewPropertiesTree, const juce::ValueTree& persistentTree,
-                              const juce::ValueTree& runtimeTree)
+BrenvikDialog::BrenvikDialog (const juce::ValueTree& viewPropertiesTree,
+                              const juce::ValueTree& persistentTree, const juce::ValueTree& runtimeTree)
     : BrenvikView (viewPropertiesTree, persistentTree, runtimeTree)
 {
     backdrop.setVisible (true);
@@ -54,33 +54,33 @@ BrenvikDialog::NavigateOutFunction BrenvikDialog::makeNavigateOut (NavigateOutPr
 
     switch (rule)
     {
-        case NavigateOutProperty::dontGoBack:
-            return [] {};
+    case NavigateOutProperty::dontGoBack:
+        return [] {};
 
-        case NavigateOutProperty::goBackTwice:
-            return [self]
+    case NavigateOutProperty::goBackTwice:
+        return [self]
+        {
+            if (self == nullptr || !self->canGoBack())
+                return;
+
+            if (auto* controller = self->findViewController())
             {
-                if (self == nullptr || ! self->canGoBack())
-                    return;
+                const auto& stack = controller->getViewStack();
+                if (stack.size() >= 3)
+                    controller->deleteView (stack[stack.size() - 2].get());
+                controller->goBack (false);
+            }
+        };
 
-                if (auto* controller = self->findViewController())
-                {
-                    const auto& stack = controller->getViewStack();
-                    if (stack.size() >= 3)
-                        controller->deleteView (stack[stack.size() - 2].get());
-                    controller->goBack (false);
-                }
-            };
+    case NavigateOutProperty::goBackOnce:
+    default:
+        return [self]
+        {
+            if (self == nullptr || !self->canGoBack())
+                return;
 
-        case NavigateOutProperty::goBackOnce:
-        default:
-            return [self]
-            {
-                if (self == nullptr || ! self->canGoBack())
-                    return;
-
-                if (auto* controller = self->findViewController())
-                    controller->goBack (false);
-            };
+            if (auto* controller = self->findViewController())
+                controller->goBack (false);
+        };
     }
 }

@@ -19,7 +19,8 @@ public:
     using VoidFunction = std::function<void()>;
 
     BrenvikDialogContent (VoidFunction closeFunction, const juce::ValueTree& viewPropertiesTree,
-                          const juce::ValueTree& persistentDeviceTree, const juce::ValueTree& runtimeDeviceTree);
+                          const juce::ValueTree& persistentDeviceTree,
+                          const juce::ValueTree& runtimeDeviceTree);
     ~BrenvikDialogContent() override;
 
     /** Lays out the derived content. */
@@ -55,10 +56,10 @@ protected:
     juce::ValueTree runtimeDeviceTree;
     BrenvikViewProperties viewProperties;
     juce::Uuid viewUuid;
-    juce::DrawableButton closeButton { "xButton", juce::DrawableButton::ImageFitted };
+    juce::DrawableButton closeButton{ "xButton", juce::DrawableButton::ImageFitted };
     LumoAppProperties appProperties;
     CommProperties commProperties;
-    LumoDeviceProperties deviceProperties { LumoDeviceProperties::LumoDevicePropertiesId };
+    LumoDeviceProperties deviceProperties{ LumoDeviceProperties::LumoDevicePropertiesId };
     bool roundBottomCorners = false;
     float cornerRadius = 20.0f;
     VoidFunction closeCallback;

@@ -6,7 +6,8 @@
 class BrenvikFullViewWithBack : public BrenvikView
 {
 public:
-    BrenvikFullViewWithBack (const juce::ValueTree& viewPropertiesTree, const juce::ValueTree& persistentDeviceTree,
+    BrenvikFullViewWithBack (const juce::ValueTree& viewPropertiesTree,
+                             const juce::ValueTree& persistentDeviceTree,
                              const juce::ValueTree& runtimeDeviceTree);
 
     void paint (juce::Graphics& g) override;
@@ -19,7 +20,7 @@ public:
     juce::DrawableButton& getBackButton() { return backButton; }
 
 protected:
-    juce::DrawableButton backButton { "back", juce::DrawableButton::ImageFitted };
+    juce::DrawableButton backButton{ "back", juce::DrawableButton::ImageFitted };
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrenvikFullViewWithBack)

@@ -15,7 +15,8 @@ void setupButton (juce::Component& parent, juce::Button& button, const juce::Str
 
 BrenvikOkCancelDialogContent::BrenvikOkCancelDialogContent (const juce::ValueTree& viewPropertiesTree,
                                                             const juce::ValueTree& persistentTree,
-                                                            const juce::ValueTree& runtimeTree, VoidFunction okFunction,
+                                                            const juce::ValueTree& runtimeTree,
+                                                            VoidFunction okFunction,
                                                             VoidFunction cancelFunction)
     : BrenvikDialogContent (cancelFunction, viewPropertiesTree, persistentTree, runtimeTree)
 {
@@ -46,8 +47,18 @@ BrenvikOkCancelDialogContent::BrenvikOkCancelDialogContent (const juce::ValueTre
 
     auto cancelCopy = cancelCallback;
     auto okCopy = okCallback;
-    setupButton (*this, cancelButton, "CANCEL", [cancelCopy] { if (cancelCopy) cancelCopy(); });
-    setupButton (*this, okButton, "OK", [okCopy] { if (okCopy) okCopy(); });
+    setupButton (*this, cancelButton, "CANCEL",
+                 [cancelCopy]
+                 {
+                     if (cancelCopy)
+                         cancelCopy();
+                 });
+    setupButton (*this, okButton, "OK",
+                 [okCopy]
+                 {
+                     if (okCopy)
+                         okCopy();
+                 });
 }
 
 BrenvikOkCancelDialogContent::~BrenvikOkCancelDialogContent()
@@ -60,8 +71,8 @@ juce::Rectangle<float> BrenvikOkCancelDialogContent::getOpaqueBounds() const
     const auto parent = getParentComponent() != nullptr ? getParentComponent()->getBounds().toFloat()
                                                         : juce::Rectangle<float>();
     const float t = getDragScrollableTextHeight() + 135.0f;
-    return { parent.getX() + (parent.getWidth() - cardWidth) * 0.5f, parent.getY() + (parent.getHeight() - t) * 0.5f,
-             cardWidth, t };
+    return { parent.getX() + (parent.getWidth() - cardWidth) * 0.5f,
+             parent.getY() + (parent.getHeight() - t) * 0.5f, cardWidth, t };
 }
 
 void BrenvikOkCancelDialogContent::resizedDerived()

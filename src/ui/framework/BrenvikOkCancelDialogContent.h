@@ -15,10 +15,14 @@ public:
     class LabelLnF : public BrenvikLookAndFeel
     {
     public:
-        juce::Font getLabelFont (juce::Label&) override { return BrenvikLookAndFeel::getBoldFont().withHeight (22.0f); }
+        juce::Font getLabelFont (juce::Label&) override
+        {
+            return BrenvikLookAndFeel::getBoldFont().withHeight (22.0f);
+        }
     };
 
-    BrenvikOkCancelDialogContent (const juce::ValueTree& viewPropertiesTree, const juce::ValueTree& persistentDeviceTree,
+    BrenvikOkCancelDialogContent (const juce::ValueTree& viewPropertiesTree,
+                                  const juce::ValueTree& persistentDeviceTree,
                                   const juce::ValueTree& runtimeDeviceTree, VoidFunction okFunction,
                                   VoidFunction cancelFunction);
     ~BrenvikOkCancelDialogContent() override;

@@ -35,8 +35,9 @@ void LumoUiInstance::registerViews (ViewController* controller)
     if (viewController == nullptr)
         return;
 
-    viewController->registerView (MessageDialog::BrenvikViewName,
-                                  [] (const juce::ValueTree& properties, const juce::ValueTree& persistentTree,
-                                      const juce::ValueTree& runtimeTree) -> std::unique_ptr<BrenvikView>
-                                  { return std::make_unique<MessageDialog> (properties, persistentTree, runtimeTree); });
+    viewController->registerView (
+        MessageDialog::BrenvikViewName,
+        [] (const juce::ValueTree& properties, const juce::ValueTree& persistentTree,
+            const juce::ValueTree& runtimeTree) -> std::unique_ptr<BrenvikView>
+        { return std::make_unique<MessageDialog> (properties, persistentTree, runtimeTree); });
 }

@@ -4,8 +4,8 @@
 
 const juce::String MessageDialog::BrenvikViewName ("MessageDialog");
 
-MessageDialog::MessageDialog (const juce::ValueTree& viewPropertiesTree, const juce::ValueTree& persistentTree,
-                              const juce::ValueTree& runtimeTree)
+MessageDialog::MessageDialog (const juce::ValueTree& viewPropertiesTree,
+                              const juce::ValueTree& persistentTree, const juce::ValueTree& runtimeTree)
     : BrenvikDialog (viewPropertiesTree, persistentTree, runtimeTree)
 {
     auto okFunction = extractNavigateOut();

@@ -3,9 +3,11 @@
 #include "ui/framework/MessageDialogProperties.h"
 
 MessageDialogContent::MessageDialogContent (const juce::ValueTree& viewPropertiesTree,
-                                            const juce::ValueTree& persistentTree, const juce::ValueTree& runtimeTree,
-                                            VoidFunction okFunction, VoidFunction cancelFunction)
-    : BrenvikOkCancelDialogContent (viewPropertiesTree, persistentTree, runtimeTree, okFunction, cancelFunction)
+                                            const juce::ValueTree& persistentTree,
+                                            const juce::ValueTree& runtimeTree, VoidFunction okFunction,
+                                            VoidFunction cancelFunction)
+    : BrenvikOkCancelDialogContent (viewPropertiesTree, persistentTree, runtimeTree, okFunction,
+                                    cancelFunction)
 {
     MessageDialogProperties properties;
     properties.wrap (viewPropertiesTree);
@@ -13,16 +15,16 @@ MessageDialogContent::MessageDialogContent (const juce::ValueTree& viewPropertie
 
     switch (properties.getDialogType())
     {
-        case MessageDialogProperties::error:
-            titleLabel.setText ("ERROR", juce::dontSendNotification);
-            break;
-        case MessageDialogProperties::custom:
-            titleLabel.setText (properties.getHeaderText(), juce::dontSendNotification);
-            break;
-        case MessageDialogProperties::message:
-        default:
-            titleLabel.setText ("Information", juce::dontSendNotification);
-            break;
+    case MessageDialogProperties::error:
+        titleLabel.setText ("ERROR", juce::dontSendNotification);
+        break;
+    case MessageDialogProperties::custom:
+        titleLabel.setText (properties.getHeaderText(), juce::dontSendNotification);
+        break;
+    case MessageDialogProperties::message:
+    default:
+        titleLabel.setText ("Information", juce::dontSendNotification);
+        break;
     }
 
     messageText.setText (text, false);

@@ -6,9 +6,9 @@ const juce::Identifier MessageDialogProperties::DialogTypePropertyId ("DialogTyp
 const juce::Identifier MessageDialogProperties::CustomHeaderPropertyId ("CustomHeaderProperty");
 
 MessageDialogProperties::MessageDialogProperties()
-    : ValueTreeWrapper (MessageDialogId),
-      mapper ({ { message, messageText.toRawUTF8() }, { error, errorText.toRawUTF8() },
-                { custom, customText.toRawUTF8() } })
+    : ValueTreeWrapper (MessageDialogId), mapper ({ { message, messageText.toRawUTF8() },
+                                                    { error, errorText.toRawUTF8() },
+                                                    { custom, customText.toRawUTF8() } })
 {
 }
 
@@ -25,7 +25,7 @@ void MessageDialogProperties::setMessage (const juce::String& text)
 
 void MessageDialogProperties::setDialogType (DialogType type)
 {
-    if (! mapper.contains (type))
+    if (!mapper.contains (type))
         return;
 
     setValue (mapper.toString (type), DialogTypePropertyId, false);

@@ -4,7 +4,8 @@
 
 LumoSplashScreen::LumoSplashScreen (const juce::String& componentName)
     : juce::SplashScreen (componentName, logoSize, logoSize, false),
-      logo (juce::Drawable::createFromImageData (BinaryData::LumoSplashLogo_svg, BinaryData::LumoSplashLogo_svgSize))
+      logo (juce::Drawable::createFromImageData (BinaryData::LumoSplashLogo_svg,
+                                                 BinaryData::LumoSplashLogo_svgSize))
 {
     resized();
 }
@@ -13,7 +14,8 @@ LumoSplashScreen::~LumoSplashScreen() = default;
 
 void LumoSplashScreen::resized()
 {
-    logoArea = juce::Rectangle<int> (getWidth() / 2 - logoSize / 2, getHeight() / 2 - logoSize / 2, logoSize, logoSize)
+    logoArea = juce::Rectangle<int> (getWidth() / 2 - logoSize / 2, getHeight() / 2 - logoSize / 2, logoSize,
+                                     logoSize)
                    .toFloat();
 }
 

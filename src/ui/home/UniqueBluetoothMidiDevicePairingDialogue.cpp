@@ -1,8 +1,8 @@
 #include "ui/home/UniqueBluetoothMidiDevicePairingDialogue.h"
 
 bool UniqueBluetoothMidiDevicePairingDialogue::bleDialogOpened = false;
-UniqueBluetoothMidiDevicePairingDialogue::WindowHelper* UniqueBluetoothMidiDevicePairingDialogue::windowHelper =
-    nullptr;
+UniqueBluetoothMidiDevicePairingDialogue::WindowHelper*
+    UniqueBluetoothMidiDevicePairingDialogue::windowHelper = nullptr;
 
 namespace
 {
@@ -18,7 +18,8 @@ public:
                                 juce::DocumentWindow::closeButton, true),
           onClosed (std::move (onClosedToUse))
     {
-        label.setText (UniqueBluetoothMidiDevicePairingDialogue::getNotAvailableText(), juce::dontSendNotification);
+        label.setText (UniqueBluetoothMidiDevicePairingDialogue::getNotAvailableText(),
+                       juce::dontSendNotification);
         label.setJustificationType (juce::Justification::centred);
         label.setSize (360, 120);
         setContentNonOwned (&label, true);

@@ -12,8 +12,8 @@ juce::MouseEvent mouseUpAt (juce::Component& c, float x, float y)
 {
     const auto now = juce::Time::getCurrentTime();
     return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { x, y }, {},
-                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, { x, y },
-                             now, 1, false);
+                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now,
+                             { x, y }, now, 1, false);
 }
 
 class SheetContent : public BrenvikDialogContent
@@ -62,7 +62,7 @@ TEST (BrenvikDialogContent, BottomSheetTakesItsShareOfTheHeight)
         Host host (content);
         EXPECT_EQ (content.getOpaqueBounds(), c.panel) << c.proportion;
         EXPECT_EQ (content.getCloseButton().getBounds(),
-                   juce::Rectangle<int> (16, (int) c.panel.getY() + 13, 30, 30));
+                   juce::Rectangle<int> (16, (int)c.panel.getY() + 13, 30, 30));
     }
 }
 
@@ -74,7 +74,7 @@ TEST (BrenvikDialogContent, ClicksOutsideThePanelCloseItOnce)
         float x, y;
         bool closes;
     } cases[] = {
-        { 0.0f, 350.0f, false }, { 500.0f, 600.0f, false }, { 999.0f, 699.0f, false },
+        { 0.0f, 350.0f, false },  { 500.0f, 600.0f, false }, { 999.0f, 699.0f, false },
         { 500.0f, 349.0f, true }, { 1000.0f, 500.0f, true }, { 500.0f, 700.0f, true },
     };
 
@@ -101,7 +101,8 @@ TEST (BrenvikDialogContent, ClicksOutsideThePanelCloseItOnce)
 TEST (BrenvikOkCancelDialogContent, CardIsCentredAndButtonsRunEveryTime)
 {
     int ok = 0, cancel = 0;
-    BrenvikOkCancelDialogContent content ({}, {}, {}, [&] { ++ok; }, [&] { ++cancel; });
+    BrenvikOkCancelDialogContent content (
+        {}, {}, {}, [&] { ++ok; }, [&] { ++cancel; });
     Host host (content);
 
     EXPECT_EQ (content.getOpaqueBounds(), juce::Rectangle<float> (347.5f, 266.5f, 305.0f, 167.0f));
@@ -155,7 +156,7 @@ TEST (BrenvikDialog, NavigateOutRulesUnwindTheStack)
         dialog->makeNavigateOut (c.rule)();
         settle (controller);
 
-        EXPECT_EQ (stackNames (controller), c.expected) << (int) c.rule << " over " << c.below.size();
+        EXPECT_EQ (stackNames (controller), c.expected) << (int)c.rule << " over " << c.below.size();
     }
 }
 

@@ -48,8 +48,9 @@ inline void prepare (ViewController& controller)
         registerScreen (controller, name, true);
 
     controller.registerView ("Progress Dialog",
-                             [] (const juce::ValueTree& p, const juce::ValueTree& a, const juce::ValueTree& b)
-                                 -> std::unique_ptr<BrenvikView> { return std::make_unique<TestDialog> (p, a, b); });
+                             [] (const juce::ValueTree& p, const juce::ValueTree& a,
+                                 const juce::ValueTree& b) -> std::unique_ptr<BrenvikView>
+                             { return std::make_unique<TestDialog> (p, a, b); });
 }
 
 /** Runs animation frames until no transition is left. */

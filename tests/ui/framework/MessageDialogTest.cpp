@@ -1,5 +1,5 @@
-#include "ui/framework/DialogTestSupport.h"
 #include "ui/framework/MessageDialog.h"
+#include "ui/framework/DialogTestSupport.h"
 #include "ui/framework/MessageDialogContent.h"
 #include "ui/framework/MessageDialogProperties.h"
 
@@ -18,7 +18,8 @@ juce::String titleShownFor (const std::function<void (MessageDialogProperties&)>
         record.wrapOrCreate (view.valueTree);
         fill (record);
     }
-    MessageDialogContent content (view.valueTree, {}, {}, [] {}, [] {});
+    MessageDialogContent content (
+        view.valueTree, {}, {}, [] {}, [] {});
     return content.getTitleLabel().getText();
 }
 } // namespace
@@ -49,10 +50,18 @@ TEST (MessageDialogContent, TitleFollowsTheStoredKind)
         { "plain", [] (R&) {}, "Information" },
         { "error", [] (R& r) { r.setDialogType (R::error); }, "ERROR" },
         { "custom", [] (R& r) { r.setHeaderText ("Lumo (1) Connected"); }, "Lumo (1) Connected" },
-        { "custom then error", [] (R& r) { r.setHeaderText ("Head"); r.setDialogType (R::error); }, "ERROR" },
+        { "custom then error",
+          [] (R& r)
+          {
+              r.setHeaderText ("Head");
+              r.setDialogType (R::error);
+          },
+          "ERROR" },
         { "custom without header", [] (R& r) { r.setDialogType (R::custom); }, "" },
-        { "capital Error", [] (R& r) { r.setValue ("Error", R::DialogTypePropertyId, false); }, "Information" },
-        { "unknown text", [] (R& r) { r.setValue ("warning", R::DialogTypePropertyId, false); }, "Information" },
+        { "capital Error", [] (R& r) { r.setValue ("Error", R::DialogTypePropertyId, false); },
+          "Information" },
+        { "unknown text", [] (R& r) { r.setValue ("warning", R::DialogTypePropertyId, false); },
+          "Information" },
     };
 
     for (const auto& c : cases)
@@ -64,8 +73,9 @@ TEST (MessageDialog, ShowsTheMessageAndLeavesOnlyByOk)
     ViewController controller;
     prepare (controller);
     controller.registerView (MessageDialog::BrenvikViewName,
-                             [] (const juce::ValueTree& p, const juce::ValueTree& a, const juce::ValueTree& b)
-                                 -> std::unique_ptr<BrenvikView> { return std::make_unique<MessageDialog> (p, a, b); });
+                             [] (const juce::ValueTree& p, const juce::ValueTree& a,
+                                 const juce::ValueTree& b) -> std::unique_ptr<BrenvikView>
+                             { return std::make_unique<MessageDialog> (p, a, b); });
     controller.navigateHome ("Slider");
 
     BrenvikViewProperties view (MessageDialog::BrenvikViewName, TransitionProperty::easeBottom, true);
@@ -101,7 +111,8 @@ TEST (MessageDialogContent, EveryOkPressRunsTheOkFunction)
 {
     int presses = 0;
     BrenvikViewProperties view ("MessageDialog", TransitionProperty::easeBottom, true);
-    MessageDialogContent content (view.valueTree, {}, {}, [&] { ++presses; }, [] {});
+    MessageDialogContent content (
+        view.valueTree, {}, {}, [&] { ++presses; }, [] {});
     for (int i = 0; i < 3; ++i)
         content.getOkButton().onClick();
     EXPECT_EQ (presses, 3);
