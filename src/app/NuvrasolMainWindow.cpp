@@ -50,7 +50,9 @@ void NuvrasolMainWindow::restoreBounds (juce::ValueTree persistentRoot)
                                           (int)gui.getProperty (GuiBoundsWidthPropertyId),
                                           (int)gui.getProperty (GuiBoundsHeightPropertyId));
 
-        if (liesOnDisplays (saved))
+        // An empty rectangle (a damaged or partly written node) would leave
+        // the window without any size; it is replaced like one off the screen.
+        if (! saved.isEmpty() && liesOnDisplays (saved))
         {
             setBounds (saved);
             return;

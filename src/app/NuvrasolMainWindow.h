@@ -23,8 +23,9 @@ public:
     static constexpr int maximumHeight = 1366;
 
     /** Builds the window around content, shows it, and restores the saved
-        bounds from persistentRoot's "GUI" child when they lie wholly on the
-        displays; otherwise the window is centred and its bounds are saved. */
+        bounds from persistentRoot's "GUI" child when they have a size and lie
+        wholly on the displays; otherwise the window is centred and its bounds
+        are saved. */
     NuvrasolMainWindow (juce::ValueTree persistentRoot, juce::ValueTree runtimeRoot,
                         juce::Component& content);
     ~NuvrasolMainWindow() override;

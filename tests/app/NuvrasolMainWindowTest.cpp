@@ -48,6 +48,8 @@ TEST (NuvrasolMainWindow, SavedBoundsAreUsedOnlyWhenWhollyOnTheDisplays)
         { "one pixel beyond the bottom edge", flush.translated (0, 1), false },
         { "one pixel left of the screen", inside.withX (area.getX() - 1), false },
         { "one pixel above the screen", inside.withY (area.getY() - 1), false },
+        { "without a size", inside.withSize (0, 0), false },
+        { "without a height", inside.withHeight (0), false },
     };
 
     for (const auto& c : cases)
