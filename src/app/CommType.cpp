@@ -10,7 +10,7 @@ namespace CommTypes
 juce::String toString (CommType type)
 {
     return (type >= SerialCommType && type <= SimulatorCommType) ? juce::String (commTypeNames[type])
-                                                                  : juce::String();
+                                                                 : juce::String();
 }
 
 CommType fromString (const juce::String& text)

@@ -50,8 +50,8 @@ namespace DebugLogging
 juce::String formatLine (juce::int64 elapsedMs, juce::int64 deltaMs, const juce::String& threadName,
                          const juce::String& tag, const juce::String& message)
 {
-    return "[" + padded (elapsedMs, 10) + "]+" + padded (deltaMs, 4) + " [t:" + threadName + "] (" + tag
-           + ") -> " + message;
+    return "[" + padded (elapsedMs, 10) + "]+" + padded (deltaMs, 4) + " [t:" + threadName + "] (" + tag +
+           ") -> " + message;
 }
 
 juce::String getCurrentThreadName()

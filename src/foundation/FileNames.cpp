@@ -7,8 +7,8 @@ constexpr int cleanedMaximumLength = 63;
 
 bool isKeptCharacter (juce::juce_wchar c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-           || juce::String ("!@#$%^&()-_.").containsChar (c);
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           juce::String ("!@#$%^&()-_.").containsChar (c);
 }
 } // namespace
 

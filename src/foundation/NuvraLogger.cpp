@@ -3,9 +3,7 @@
 #include <cstdio>
 #include <mutex>
 
-NuvraLogger::NuvraLogger() : juce::Thread ("NuvraLogger")
-{
-}
+NuvraLogger::NuvraLogger() : juce::Thread ("NuvraLogger") {}
 
 NuvraLogger::~NuvraLogger()
 {
@@ -20,7 +18,8 @@ NuvraLogger& NuvraLogger::getInstance()
 {
     // Function-local so that lines logged by other static initialisers find it.
     static NuvraLogger logger;
-    static const bool started = [] {
+    static const bool started = []
+    {
         logger.startThread();
         return true;
     }();

@@ -58,8 +58,8 @@ bool Pathfinder::createPathIfMissing (const juce::File& dir)
 
 bool Pathfinder::isSingleName (const juce::String& name)
 {
-    return name.isNotEmpty() && name != "." && name != ".." && ! name.containsChar ('/')
-           && ! name.startsWithChar ('~') && ! juce::File::isAbsolutePath (name);
+    return name.isNotEmpty() && name != "." && name != ".." && ! name.containsChar ('/') &&
+           ! name.startsWithChar ('~') && ! juce::File::isAbsolutePath (name);
 }
 
 juce::File Pathfinder::getSongPath (bool create) const

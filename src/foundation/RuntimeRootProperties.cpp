@@ -15,14 +15,15 @@ void RuntimeRootProperties::initValueTree()
 {
     setValue (juce::String ("0.0.0"), AppVersionPropertyId, false);
     setValue (0, QuitStatePropertyId, false);
-    for (const auto* id : { &AppSuspendedId, &AppResumedId, &MinimiseButtonPressedId, &MaximiseButtonPressedId,
-                            &SystemRequestedQuitId, &WindowMovedId })
+    for (const auto* id : { &AppSuspendedId, &AppResumedId, &MinimiseButtonPressedId,
+                            &MaximiseButtonPressedId, &SystemRequestedQuitId, &WindowMovedId })
         toggleValue (*id, false);
 }
 
 void RuntimeRootProperties::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
 {
-    auto call = [] (const std::function<void()>& f) {
+    auto call = [] (const std::function<void()>& f)
+    {
         if (f)
             f();
     };

@@ -44,7 +44,7 @@ public:
     {
         return (QuitState) (int) valueTree.getProperty (PreferredQuitStatePropertyId);
     }
-    void setPreferredQuitState (QuitState s) { setValue ((int) s, PreferredQuitStatePropertyId, true); }
+    void setPreferredQuitState (QuitState s) { setValue ((int) s, PreferredQuitStatePropertyId, false); }
 
     std::function<void()> onAppSuspended;
     std::function<void()> onAppResumed;

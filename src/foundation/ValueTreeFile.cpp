@@ -1,10 +1,10 @@
 #include "foundation/ValueTreeFile.h"
 
+#include "foundation/DebugLog.h"
+
 #include <mutex>
 
-ValueTreeFile::ValueTreeFile() : juce::Thread ("ValueTreeFile")
-{
-}
+ValueTreeFile::ValueTreeFile() : juce::Thread ("ValueTreeFile") {}
 
 ValueTreeFile::~ValueTreeFile()
 {
@@ -53,7 +53,8 @@ void ValueTreeFile::attach (juce::ValueTree newTree, const juce::File& newFile)
         juce::Logger::writeToLog ("File \"" + file.getFullPathName() + "\" is corrupted and cannot be read!");
         const auto copy = getCorruptCopyFile (file);
         if (file.copyFileTo (copy))
-            juce::Logger::writeToLog ("Kept a copy of the unreadable file as \"" + copy.getFullPathName() + "\"");
+            juce::Logger::writeToLog ("Kept a copy of the unreadable file as \"" + copy.getFullPathName() +
+                                      "\"");
         return;
     }
 
@@ -151,5 +152,7 @@ void ValueTreeFile::writeToFile (const juce::XmlElement& xml) const
     // XmlElement::writeTo writes a temporary sibling and renames it over the
     // target, so a crash or a full disk never leaves a half-written file.
     // The default format: XML header, lines wrapped at 60, "\r\n" line ends.
-    xml.writeTo (file, juce::XmlElement::TextFormat());
+    // A failed write is retried by the next change.
+    if (! xml.writeTo (file, juce::XmlElement::TextFormat()))
+        DebugLog ("ValueTreeFile", "ERROR --- Could not write \"" + file.getFullPathName() + "\"");
 }

@@ -4,21 +4,40 @@
 
 namespace
 {
-bool readBool (const juce::var& v) { return v.isVoid() ? false : (bool) v; }
-int readInt (const juce::var& v) { return v.isVoid() ? 0 : (int) v; }
-float readFloat (const juce::var& v) { return v.isVoid() ? 0.0f : (float) (double) v; }
-juce::int64 readInt64 (const juce::var& v) { return v.isVoid() ? 0 : (juce::int64) v; }
-juce::String readString (const juce::var& v) { return v.isVoid() ? juce::String() : v.toString(); }
+bool readBool (const juce::var& v)
+{
+    return v.isVoid() ? false : (bool) v;
+}
+int readInt (const juce::var& v)
+{
+    return v.isVoid() ? 0 : (int) v;
+}
+float readFloat (const juce::var& v)
+{
+    return v.isVoid() ? 0.0f : (float) (double) v;
+}
+juce::int64 readInt64 (const juce::var& v)
+{
+    return v.isVoid() ? 0 : (juce::int64) v;
+}
+juce::String readString (const juce::var& v)
+{
+    return v.isVoid() ? juce::String() : v.toString();
+}
 
 template <typename T>
-bool sameValue (const T& a, const T& b) { return a == b; }
+bool sameValue (const T& a, const T& b)
+{
+    return a == b;
+}
 
-bool sameFloat (const float& a, const float& b) { return a == b; } // NaN never equals anything
+bool sameFloat (const float& a, const float& b)
+{
+    return a == b;
+} // NaN never equals anything
 } // namespace
 
-ValueTreeWrapper::ValueTreeWrapper (const juce::Identifier& t) : type (t)
-{
-}
+ValueTreeWrapper::ValueTreeWrapper (const juce::Identifier& t) : type (t) {}
 
 void ValueTreeWrapper::init (const juce::ValueTree& tree, bool create)
 {
@@ -88,7 +107,8 @@ void ValueTreeWrapper::setValue (float value, const juce::Identifier& id, bool n
 
 void ValueTreeWrapper::setValue (juce::int64 value, const juce::Identifier& id, bool notifySelf)
 {
-    write<juce::int64> (juce::var (value), id, notifySelf, valueTree, readInt64, sameValue<juce::int64>, value);
+    write<juce::int64> (juce::var (value), id, notifySelf, valueTree, readInt64, sameValue<juce::int64>,
+                        value);
 }
 
 void ValueTreeWrapper::setValue (const juce::String& value, const juce::Identifier& id, bool notifySelf)

@@ -6,7 +6,10 @@ namespace
 {
 struct PropertyCounter : public juce::ValueTree::Listener
 {
-    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& id) override { changed.add (id.toString()); }
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& id) override
+    {
+        changed.add (id.toString());
+    }
     juce::StringArray changed;
 };
 } // namespace
@@ -35,7 +38,8 @@ TEST (LumoAppPropertiesTest, LoadedNodeIsMigrated)
 {
     // As read back from "app.properties": every value is text.
     auto loaded = juce::ValueTree::fromXml (
-        "<PavonaType><LumoAppProperties commType=\"MidiCommType\" UserUUID=\"00112233445566778899aabbccddeeff\""
+        "<PavonaType><LumoAppProperties commType=\"MidiCommType\" "
+        "UserUUID=\"00112233445566778899aabbccddeeff\""
         " LastBassLoopCrc=\"1234\" editBufferImage=\"abc\" WelcomeScreenActive=\"0\"/></PavonaType>");
     ASSERT_TRUE (loaded.isValid());
     PropertyCounter counter;

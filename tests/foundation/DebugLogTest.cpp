@@ -22,13 +22,14 @@ TEST (DebugLogTest, LineFormatPadsButNeverCuts)
         { 12345678901, 12345, "[12345678901]+12345 [t:MessageManager] (Pathfinder) -> message text" },
     };
     for (const auto& row : rows)
-        EXPECT_EQ (DebugLogging::formatLine (row.elapsed, row.delta, "MessageManager", "Pathfinder", "message text"),
-                   row.expected);
+        EXPECT_EQ (
+            DebugLogging::formatLine (row.elapsed, row.delta, "MessageManager", "Pathfinder", "message text"),
+            row.expected);
 }
 
 TEST (DebugLogTest, LinesCarryTheCallingThreadsName)
 {
-    LogCapture log;
+    foundationtest::LogCapture log;
     DebugLog ("Test", "from the message thread");
 
     struct NamedThread : public juce::Thread
@@ -40,11 +41,14 @@ TEST (DebugLogTest, LinesCarryTheCallingThreadsName)
     ASSERT_TRUE (named.waitForThreadToExit (5000));
 
     juce::String nativeHandle;
-    std::thread native ([&] {
-        nativeHandle = juce::String::toHexString ((juce::int64) (juce::pointer_sized_uint) juce::Thread::getCurrentThreadId())
-                           .paddedLeft ('0', 8);
-        DebugLog ("Test", "from a native thread");
-    });
+    std::thread native (
+        [&]
+        {
+            nativeHandle = juce::String::toHexString (
+                               (juce::int64) (juce::pointer_sized_uint) juce::Thread::getCurrentThreadId())
+                               .paddedLeft ('0', 8);
+            DebugLog ("Test", "from a native thread");
+        });
     native.join();
 
     const juce::StringArray expected = {
@@ -64,7 +68,7 @@ TEST (DebugLogTest, LinesCarryTheCallingThreadsName)
 
 TEST (DebugLogTest, LinesKeepTheirOrderAndDeltasAddUp)
 {
-    LogCapture log;
+    foundationtest::LogCapture log;
     for (int i = 0; i < 50; ++i)
         DebugLog ("Order", juce::String (i));
 
@@ -79,7 +83,9 @@ TEST (DebugLogTest, LinesKeepTheirOrderAndDeltasAddUp)
     {
         EXPECT_TRUE (ours[i].endsWith ("(Order) -> " + juce::String (i)));
         const auto elapsed = ours[i].substring (1, ours[i].indexOfChar (']')).getLargeIntValue();
-        const auto delta = ours[i].fromFirstOccurrenceOf ("]+", false, false).upToFirstOccurrenceOf (" ", false, false)
+        const auto delta = ours[i]
+                               .fromFirstOccurrenceOf ("]+", false, false)
+                               .upToFirstOccurrenceOf (" ", false, false)
                                .getLargeIntValue();
         if (previousElapsed >= 0)
         {
@@ -89,14 +95,32 @@ TEST (DebugLogTest, LinesKeepTheirOrderAndDeltasAddUp)
     }
 }
 
+TEST (DebugLogTest, WithoutAnInstalledLoggerLinesGoToStandardErrorOnePerLine)
+{
+    ASSERT_EQ (juce::Logger::getCurrentLogger(), nullptr);
+    testing::internal::CaptureStderr();
+    DebugLog ("Test", "first to stderr");
+    DebugLog ("Test", "second to stderr");
+    ASSERT_TRUE (NuvraLogger::getInstance().waitUntilFlushed (5000));
+    const juce::String err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE (err.contains ("(Test) -> first to stderr\n[")) << err;
+    EXPECT_TRUE (err.contains ("(Test) -> second to stderr\n")) << err;
+}
+
 TEST (DebugLogTest, SystemInfoListsItsItemsWithNotAvailableForEmptyValues)
 {
     const auto info = DebugLogging::getSystemInfo ("Lumo 2", "1.0.61");
     ASSERT_TRUE (info.endsWith ("\n"));
     auto lines = juce::StringArray::fromLines (info.trimEnd());
     ASSERT_EQ (lines.size(), 9);
-    const char* prefixes[] = { "Lumo 2 - v1.0.61 Log File", " OS: ", " Device Description: ", " Device Manufacturer: ",
-                               " CPU Vendor: ", " CPU Model: ", " CPU Speed: ", " Logical/Physicals CPUs: ",
+    const char* prefixes[] = { "Lumo 2 - v1.0.61 Log File",
+                               " OS: ",
+                               " Device Description: ",
+                               " Device Manufacturer: ",
+                               " CPU Vendor: ",
+                               " CPU Model: ",
+                               " CPU Speed: ",
+                               " Logical/Physicals CPUs: ",
                                " Memory: " };
     for (int i = 0; i < 9; ++i)
     {
@@ -133,12 +157,15 @@ juce::File crashLogFile (TemporaryHome& home)
     {
         // Another thread takes the logger's lock and never lets go.
         std::atomic<bool> held { false };
-        std::thread ([&held] {
-            NuvraLogger::getInstance().getLock().lock();
-            held = true;
-            for (;;)
-                std::this_thread::sleep_for (std::chrono::seconds (1));
-        }).detach();
+        std::thread (
+            [&held]
+            {
+                NuvraLogger::getInstance().getLock().lock();
+                held = true;
+                for (;;)
+                    std::this_thread::sleep_for (std::chrono::seconds (1));
+            })
+            .detach();
         while (! held)
             std::this_thread::yield();
     }
@@ -163,7 +190,13 @@ void expectCrashReport (bool holdLoggerLock)
     EXPECT_TRUE (text.contains ("\r\n")) << text;
     if (! holdLoggerLock)
     {
-        EXPECT_TRUE (text.contains ("(CrashTest) -> last words before the crash")) << text;
+        // The child's first line: its delta is its whole elapsed time.
+        const auto at = text.indexOf ("(CrashTest) -> last words before the crash");
+        ASSERT_GE (at, 0) << text;
+        const auto lineStart = text.substring (0, at).lastIndexOfChar ('\n') + 1;
+        const auto head = text.substring (lineStart, at);
+        EXPECT_EQ (head.substring (1, 11).getLargeIntValue(), head.substring (13, 17).getLargeIntValue())
+            << head;
     }
 }
 } // namespace

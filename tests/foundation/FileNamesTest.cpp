@@ -1,5 +1,5 @@
-#include "foundation/FileCommsHelpers.h"
 #include "foundation/FileNames.h"
+#include "foundation/FileCommsHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,8 @@ TEST (FileNamesTest, UuidFileNamesRoundTrip)
     };
     const Row rows[] = {
         { "Kick", ".wav", 63, "Kick_" + hex32 + ".wav" },
-        { "abcdefghijklmnopqrstuvwxyz0123456789", ".wav", 63, "abcdefghijklmnopqrstuvwxyz_" + hex32 + ".wav" },
+        { "abcdefghijklmnopqrstuvwxyz0123456789", ".wav", 63,
+          "abcdefghijklmnopqrstuvwxyz_" + hex32 + ".wav" },
         { "Preset", ".xml", 77, "Preset_" + hex32 + ".xml" },
         { "Name", ".wav", 37, "_" + hex32 + ".wav" },
         { "Name", ".toolongextension", 40, "_" + hex32 + ".toolongextension" },
@@ -34,11 +35,13 @@ TEST (FileNamesTest, UuidFileNamesRoundTrip)
         for (int i = 0; i < 5; ++i)
         {
             const juce::Uuid fresh;
-            EXPECT_EQ (getUUIDFromFileName (makeFileNameWithUUID (row.name, row.extension, row.maximumLength, fresh)),
+            EXPECT_EQ (getUUIDFromFileName (
+                           makeFileNameWithUUID (row.name, row.extension, row.maximumLength, fresh)),
                        fresh);
         }
     }
-    EXPECT_EQ (makeFileNameWithUUID ("abcdefghijklmnopqrstuvwxyz0123456789", ".wav", 63, someUuid).length(), 63);
+    EXPECT_EQ (makeFileNameWithUUID ("abcdefghijklmnopqrstuvwxyz0123456789", ".wav", 63, someUuid).length(),
+               63);
 }
 
 TEST (FileNamesTest, UuidIsReadFromTheLastUnderscoreBeforeTheExtension)
@@ -59,7 +62,8 @@ TEST (FileNamesTest, UuidIsReadFromTheLastUnderscoreBeforeTheExtension)
         { "", false },
     };
     for (const auto& row : rows)
-        EXPECT_EQ (getUUIDFromFileName (row.fileName), row.found ? someUuid : juce::Uuid::null()) << row.fileName;
+        EXPECT_EQ (getUUIDFromFileName (row.fileName), row.found ? someUuid : juce::Uuid::null())
+            << row.fileName;
 }
 
 TEST (FileNamesTest, ProhibitedCharactersAreRemovedAndLongNamesCutBeforeTheirTail)
@@ -74,7 +78,7 @@ TEST (FileNamesTest, ProhibitedCharactersAreRemovedAndLongNamesCutBeforeTheirTai
         { "My Kick: 1/2", "MyKick12" },
         { "ok!@#$%^&()-_.", "ok!@#$%^&()-_." },
         { juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9 Bass")), "CafBass" },
-        { long33 + tail, long33.substring (0, 26) + tail },       // 70 characters: the 37-character tail stays
+        { long33 + tail, long33.substring (0, 26) + tail }, // 70 characters: the 37-character tail stays
         { juce::String::repeatedString ("a", 70) + ".wav", juce::String::repeatedString ("a", 59) + ".wav" },
         { juce::String::repeatedString ("b", 70), juce::String::repeatedString ("b", 63) },
         { "x_" + juce::String::repeatedString ("c", 70), "_" + juce::String::repeatedString ("c", 70) },
@@ -98,7 +102,8 @@ TEST (FileNamesTest, NextAvailableNameNumbersAndCutsTheBase)
 
     int calls = 0;
     EXPECT_EQ (getNextAvailableName ("Song", 62,
-                                     [&] (const juce::String&) {
+                                     [&] (const juce::String&)
+                                     {
                                          ++calls;
                                          return true;
                                      }),

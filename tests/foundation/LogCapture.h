@@ -6,6 +6,8 @@
 
 #include <mutex>
 
+namespace foundationtest
+{
 /** Installs itself as the framework's logger for its lifetime and keeps every
     message written to it, so tests can look for the lines DebugLog wrote. */
 class LogCapture : public juce::Logger
@@ -45,3 +47,4 @@ private:
     std::mutex lock;
     juce::StringArray messages;
 };
+} // namespace foundationtest

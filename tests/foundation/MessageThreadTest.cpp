@@ -17,16 +17,21 @@ TEST (MessageThreadTest, RunsAtOnceOnTheMessageThreadAndPostsInOrderFromOthers)
     std::atomic<int> ranBeforeItsPosterReturned { 0 };
 
     // The message thread waits in join() and dispatches nothing meanwhile.
-    std::thread worker ([&] {
-        for (int i = 0; i < 20; ++i)
+    std::thread worker (
+        [&]
         {
-            callOnMessageThread ([&, i] {
-                ranOnMessageThread = ranOnMessageThread && juce::MessageManager::existsAndIsCurrentThread();
-                order.push_back (i);
-            });
-            ranBeforeItsPosterReturned += (int) order.size();
-        }
-    });
+            for (int i = 0; i < 20; ++i)
+            {
+                callOnMessageThread (
+                    [&, i]
+                    {
+                        ranOnMessageThread =
+                            ranOnMessageThread && juce::MessageManager::existsAndIsCurrentThread();
+                        order.push_back (i);
+                    });
+                ranBeforeItsPosterReturned += (int) order.size();
+            }
+        });
     worker.join();
     EXPECT_EQ (ranBeforeItsPosterReturned, 0);
     EXPECT_TRUE (order.empty());

@@ -28,20 +28,22 @@ TEST (PathfinderTest, FoldersFollowHomeAndXdgAndAreCreatedWhenAsked)
     const Row rows[] = {
         { "shared folder", [&] { return common.getFolder(); }, ".local/share/Nuvrasol/Common", true },
         { "user folder", [&] { return user.getFolder(); }, "Documents/Nuvrasol/Common", true },
-        { "songs, not created", [&] { return user.getSongPath (false); }, "Documents/Nuvrasol/Common/Songs", false },
+        { "songs, not created", [&] { return user.getSongPath (false); }, "Documents/Nuvrasol/Common/Songs",
+          false },
         { "presets of a part, not created", [&] { return common.getPresetPath (LumoMode::Drums, false); },
           ".local/share/Nuvrasol/Common/Presets/Drum", false },
         { "songs", [&] { return user.getSongPath (true); }, "Documents/Nuvrasol/Common/Songs", true },
-        { "top-level presets", [&] { return user.getTopLevelPresetPath (true); }, "Documents/Nuvrasol/Common/Presets",
-          true },
+        { "top-level presets", [&] { return user.getTopLevelPresetPath (true); },
+          "Documents/Nuvrasol/Common/Presets", true },
         { "chord presets", [&] { return user.getPresetPath (LumoMode::Chords, true); },
           "Documents/Nuvrasol/Common/Presets/Chord", true },
         { "mixer presets", [&] { return user.getPresetPath (LumoMode::Mixer, true); }, "<none>", false },
-        { "sample pools", [&] { return user.getSamplePath ({}, true); }, "Documents/Nuvrasol/Common/SamplePools",
-          true },
+        { "sample pools", [&] { return user.getSamplePath ({}, true); },
+          "Documents/Nuvrasol/Common/SamplePools", true },
         { "one pool", [&] { return user.getSamplePath ("User", true); },
           "Documents/Nuvrasol/Common/SamplePools/User", true },
-        { "settings folder", [] { return Pathfinder::getCommonLumoPath(); }, "Documents/Nuvrasol/Lumo", true },
+        { "settings folder", [] { return Pathfinder::getCommonLumoPath(); }, "Documents/Nuvrasol/Lumo",
+          true },
         { "audio settings", [] { return Pathfinder::getAudioPropertiesFile(); },
           "Documents/Nuvrasol/Lumo/audio.properties", false },
         { "update tools", [] { return Pathfinder::getFirmwareUpdateUtilitiesPath(); },
@@ -87,7 +89,7 @@ TEST (PathfinderTest, TempPresetIsCreatedOnceAndKeepsItsContent)
 TEST (PathfinderTest, NamesThatLeaveTheirFolderAreRefused)
 {
     TemporaryHome home;
-    LogCapture log;
+    foundationtest::LogCapture log;
     Pathfinder user (Pathfinder::userDocuments, "Common");
     const auto outside = home.getFolder().getChildFile ("outside");
 
@@ -107,7 +109,7 @@ TEST (PathfinderTest, NamesThatLeaveTheirFolderAreRefused)
 TEST (PathfinderTest, AFileWhereAFolderBelongsIsLoggedAndTheFileReturned)
 {
     TemporaryHome home;
-    LogCapture log;
+    foundationtest::LogCapture log;
     Pathfinder user (Pathfinder::userDocuments, "Common");
     ASSERT_TRUE (user.getFolder().getChildFile ("Songs").replaceWithText ("not a folder"));
 

@@ -91,7 +91,8 @@ TEST_F (TreeFileFixture, EveryKindOfChangeInTheTreeStartsAWrite)
         std::function<bool (Text)> written;
     };
     const Row rows[] = {
-        { "root property", [&] { tree.setProperty ("a", 1, nullptr); }, [] (Text t) { return t.contains ("a=\"1\""); } },
+        { "root property", [&] { tree.setProperty ("a", 1, nullptr); },
+          [] (Text t) { return t.contains ("a=\"1\""); } },
         { "grandchild property", [&] { grandchild.setProperty ("b", 2, nullptr); },
           [] (Text t) { return t.contains ("b=\"2\""); } },
         { "child added", [&] { tree.appendChild (juce::ValueTree ("Added"), nullptr); },
@@ -142,10 +143,11 @@ TEST_F (TreeFileFixture, CorruptedFileIsLoggedKeptAsideAndReplacedAtTheNextChang
 {
     ASSERT_TRUE (file.replaceWithText ("<PersistentRoot broken"));
     tree.setProperty ("default", 1, nullptr);
-    LogCapture log;
+    foundationtest::LogCapture log;
     attach();
 
-    EXPECT_TRUE (log.find ("File \"" + file.getFullPathName() + "\" is corrupted and cannot be read!").isNotEmpty());
+    EXPECT_TRUE (
+        log.find ("File \"" + file.getFullPathName() + "\" is corrupted and cannot be read!").isNotEmpty());
     EXPECT_EQ ((int) tree["default"], 1);
     const auto copy = ValueTreeFile::getCorruptCopyFile (file);
     EXPECT_EQ (copy.getFileName(), "app.properties.corrupt");

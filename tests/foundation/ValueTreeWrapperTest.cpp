@@ -59,9 +59,9 @@ void runMatrix (const char* typeName, T first, T second)
     };
     // The notification rules for one write through the writer.
     const Row rows[] = {
-        { true, true, true, 1, 1 },    { true, true, false, 1, 0 },   { true, false, true, 0, 0 },
-        { true, false, false, 0, 0 },  { false, true, true, 1, 1 },   { false, true, false, 1, 0 },
-        { false, false, true, 1, 1 },  { false, false, false, 1, 1 },
+        { true, true, true, 1, 1 },   { true, true, false, 1, 0 },   { true, false, true, 0, 0 },
+        { true, false, false, 0, 0 }, { false, true, true, 1, 1 },   { false, true, false, 1, 0 },
+        { false, false, true, 1, 1 }, { false, false, false, 1, 1 },
     };
 
     for (const auto& row : rows)
@@ -73,8 +73,9 @@ void runMatrix (const char* typeName, T first, T second)
         r.writer.onlyOnChange = row.onlyOnChange;
         r.writer.setValue (row.changed ? second : first, valueId, row.notifySelf);
 
-        const auto where = juce::String (typeName) + " onlyOnChange=" + (row.onlyOnChange ? "1" : "0")
-                           + " changed=" + (row.changed ? "1" : "0") + " notifySelf=" + (row.notifySelf ? "1" : "0");
+        const auto where = juce::String (typeName) + " onlyOnChange=" + (row.onlyOnChange ? "1" : "0") +
+                           " changed=" + (row.changed ? "1" : "0") +
+                           " notifySelf=" + (row.notifySelf ? "1" : "0");
         EXPECT_EQ (r.other.heard, row.otherHears) << where;
         EXPECT_EQ (r.writer.heard, row.selfHears) << where;
     }
@@ -105,9 +106,11 @@ TEST (ValueTreeWrapperTest, AnnounceUnchangedOnAMissingOrLoadedValueSendsBothMes
           [] (ValueTreeWrapper& w) { w.setValue (0, valueId, false); }, false, 2, 1 },
         { "missing written with the empty text", [] (juce::ValueTree&) {},
           [] (ValueTreeWrapper& w) { w.setValue (juce::String(), valueId, false); }, false, 2, 1 },
-        { "loaded text replaced by the equal int", [] (juce::ValueTree& n) { n.setProperty (valueId, "5", nullptr); },
+        { "loaded text replaced by the equal int",
+          [] (juce::ValueTree& n) { n.setProperty (valueId, "5", nullptr); },
           [] (ValueTreeWrapper& w) { w.setValue (5, valueId, true); }, false, 2, 2 },
-        { "loaded text replaced, flag set", [] (juce::ValueTree& n) { n.setProperty (valueId, "5", nullptr); },
+        { "loaded text replaced, flag set",
+          [] (juce::ValueTree& n) { n.setProperty (valueId, "5", nullptr); },
           [] (ValueTreeWrapper& w) { w.setValue (5, valueId, false); }, true, 1, 0 },
         { "missing written with false, flag set", [] (juce::ValueTree&) {},
           [] (ValueTreeWrapper& w) { w.setValue (false, valueId, true); }, true, 1, 1 },
@@ -181,14 +184,16 @@ TEST (ValueTreeWrapperTest, BindingFindsCreatesOrLeavesAlone)
     const Row rows[] = {
         { "own type", [] { return juce::ValueTree (recordId); }, false, true, true, 0, 1, 0, 0 },
         { "child of the type, wrap",
-          [] {
+          []
+          {
               juce::ValueTree p (parentId);
               p.appendChild (juce::ValueTree (recordId), nullptr);
               return p;
           },
           false, true, false, 0, 1, 1, 0 },
         { "child of the type, wrapOrCreate",
-          [] {
+          []
+          {
               juce::ValueTree p (parentId);
               p.appendChild (juce::ValueTree ("Other"), nullptr);
               p.appendChild (juce::ValueTree (recordId), nullptr);
@@ -196,7 +201,8 @@ TEST (ValueTreeWrapperTest, BindingFindsCreatesOrLeavesAlone)
           },
           true, true, false, 0, 1, 2, 0 },
         { "no child, wrap", [] { return juce::ValueTree (parentId); }, false, false, false, 0, 0, 0, 0 },
-        { "no child, wrapOrCreate", [] { return juce::ValueTree (parentId); }, true, true, false, 1, 0, 1, 1 },
+        { "no child, wrapOrCreate", [] { return juce::ValueTree (parentId); }, true, true, false, 1, 0, 1,
+          1 },
         { "invalid tree, wrap", [] { return juce::ValueTree(); }, false, false, false, 0, 0, 0, 0 },
         { "invalid tree, wrapOrCreate", [] { return juce::ValueTree(); }, true, true, true, 1, 0, 0, 0 },
     };

@@ -12,5 +12,8 @@ struct Base64Block
     static bool decode (const juce::String& text, juce::MemoryBlock& out);
 
     static juce::String encode (const void* data, size_t numBytes);
-    static juce::String encode (const juce::MemoryBlock& block) { return encode (block.getData(), block.getSize()); }
+    static juce::String encode (const juce::MemoryBlock& block)
+    {
+        return encode (block.getData(), block.getSize());
+    }
 };

@@ -17,7 +17,8 @@ void NuvraCommPacket::prepare (uint8_t sequence, const uint8_t* payload, uint16_
 
     auto* out = data.data();
     uint16_t crc = 0;
-    auto put = [&] (size_t index, uint8_t b) {
+    auto put = [&] (size_t index, uint8_t b)
+    {
         out[index] = b;
         crc = Crc16Step::step (crc, b);
     };

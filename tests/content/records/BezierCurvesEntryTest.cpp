@@ -1,7 +1,7 @@
 #include "content/records/BezierCurvesEntry.h"
 
-#include "content/records/Base64Block.h"
 #include "LogCapture.h"
+#include "content/records/Base64Block.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@ namespace
 {
 juce::String base64OfBytes (int numBytes, juce::uint8 value = 0x11)
 {
-    juce::MemoryBlock block ((size_t) numBytes);
+    juce::MemoryBlock block ((size_t)numBytes);
     block.fillWith (value);
     return Base64Block::encode (block);
 }
@@ -18,7 +18,7 @@ juce::ValueTree curveNode (const juce::var& data)
 {
     juce::ValueTree node (BezierCurvesEntry::BezierCurvesId);
     node.setProperty (BezierCurvesEntry::BezierCurvesNamePropertyId, "factory", nullptr);
-    if (! data.isVoid())
+    if (!data.isVoid())
         node.setProperty (BezierCurvesEntry::BezierCurvesDataPropertyId, data, nullptr);
     return node;
 }
@@ -33,8 +33,10 @@ TEST (BezierCurvesEntryTest, DefaultTextHoldsEightStraightCurves)
     ASSERT_TRUE (Base64Block::decode (text, block));
     ASSERT_EQ (block.getSize(), 256u);
 
-    const float expected[] = { 0.0f, 0.0f, 10813.1103515625f, 10813.1103515625f,
-                               21626.220703125f, 21626.220703125f, 32767.0f, 32767.0f };
+    const float expected[] = {
+        0.0f,     0.0f,    10813.1103515625f, 10813.1103515625f, 21626.220703125f, 21626.220703125f,
+        32767.0f, 32767.0f
+    };
     juce::MemoryInputStream in (block, false);
     for (int curve = 0; curve < 8; ++curve)
         for (auto value : expected)

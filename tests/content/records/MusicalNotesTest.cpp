@@ -13,8 +13,8 @@ struct NoteCase
 TEST (MusicalNotesTest, GetNotePrefersPlainNamesThenEnharmonicFragments)
 {
     const NoteCase cases[] = {
-        { "C", 0 },  { "", 0 },   { "Db", 1 }, { "C#", 1 },     { "#", 1 },   { "b", 1 },   { "/", 1 },
-        { "G", 7 },  { "A", 9 },  { "E", 4 },  { "B", 11 },     { "D", 2 },   { "F#", 6 },  { "A#", 10 },
+        { "C", 0 },   { "", 0 },      { "Db", 1 }, { "C#", 1 },  { "#", 1 },   { "b", 1 },   { "/", 1 },
+        { "G", 7 },   { "A", 9 },     { "E", 4 },  { "B", 11 },  { "D", 2 },   { "F#", 6 },  { "A#", 10 },
         { "Bb", 10 }, { "D#/Eb", 3 }, { "c", -1 }, { "Cb", -1 }, { "E#", -1 }, { "B#", -1 }, { "H", -1 },
     };
     for (const auto& c : cases)
@@ -61,14 +61,14 @@ TEST (MusicalNotesTest, SplitShortNameReadsQualityAndNumber)
         int number;
     };
     const Case cases[] = {
-        { "P1", Q::Perfect, 1 }, { "m3", Q::Minor, 3 },  { "M10", Q::Major, 10 }, { "d5", Q::Diminished, 5 },
-        { "A4", Q::Augmented, 4 }, { "X5", 255, 5 },     { "P", Q::Perfect, 0 },  { "M-3", Q::Major, -3 },
-        { "m 7x", Q::Minor, 7 }, { "", 255, 0 },
+        { "P1", Q::Perfect, 1 },   { "m3", Q::Minor, 3 }, { "M10", Q::Major, 10 }, { "d5", Q::Diminished, 5 },
+        { "A4", Q::Augmented, 4 }, { "X5", 255, 5 },      { "P", Q::Perfect, 0 },  { "M-3", Q::Major, -3 },
+        { "m 7x", Q::Minor, 7 },   { "", 255, 0 },
     };
     for (const auto& c : cases)
     {
         const auto [quality, number] = MusicalNotes::Interval::splitShortName (c.name);
-        EXPECT_EQ ((int) quality, c.quality) << c.name;
+        EXPECT_EQ ((int)quality, c.quality) << c.name;
         EXPECT_EQ (number, c.number) << c.name;
     }
 }
@@ -78,8 +78,8 @@ TEST (MusicalNotesTest, QualityNamesAndOutOfRangeIndexes)
     using Interval = MusicalNotes::Interval;
     EXPECT_EQ (Interval::getQualityShortNames(), juce::StringArray ({ "m", "M", "P", "d", "A" }));
     EXPECT_EQ (Interval::getQuality (Interval::Augmented), "A");
-    EXPECT_EQ (Interval::getQuality ((Interval::Quality) 5), "");
-    EXPECT_EQ (Interval::getQuality ((Interval::Quality) 255), "");
+    EXPECT_EQ (Interval::getQuality ((Interval::Quality)5), "");
+    EXPECT_EQ (Interval::getQuality ((Interval::Quality)255), "");
 }
 
 TEST (MusicalNotesTest, IntervalSizesIncludingCompoundIntervals)
@@ -91,11 +91,27 @@ TEST (MusicalNotesTest, IntervalSizesIncludingCompoundIntervals)
         int semitones;
     };
     const Case cases[] = {
-        { "P1", 1, 0 },    { "A8", 8, 13 },  { "d5", 5, 6 },   { "A4", 4, 6 },    { "d1", 1, -1 },
-        { "m10", 10, 15 }, { "M10", 10, 16 }, { "P11", 11, 17 }, { "m21", 21, 34 }, { "M9", 9, 14 },
-        { "P15", 15, 24 }, { "M16", 16, 26 }, { "M23", 23, 38 }, { "A11", 11, 18 }, { "P8", 8, 12 },
+        { "P1", 1, 0 },
+        { "A8", 8, 13 },
+        { "d5", 5, 6 },
+        { "A4", 4, 6 },
+        { "d1", 1, -1 },
+        { "m10", 10, 15 },
+        { "M10", 10, 16 },
+        { "P11", 11, 17 },
+        { "m21", 21, 34 },
+        { "M9", 9, 14 },
+        { "P15", 15, 24 },
+        { "M16", 16, 26 },
+        { "M23", 23, 38 },
+        { "A11", 11, 18 },
+        { "P8", 8, 12 },
         // names the table lacks add only their octaves
-        { "P2", 2, 0 },    { "X5", 5, 0 },   { "M0", 0, 0 },   { "P12", 12, 19 }, { "M11", 11, 12 },
+        { "P2", 2, 0 },
+        { "X5", 5, 0 },
+        { "M0", 0, 0 },
+        { "P12", 12, 19 },
+        { "M11", 11, 12 },
     };
     for (const auto& c : cases)
     {
@@ -114,6 +130,23 @@ TEST (MusicalNotesTest, HugeIntervalNumberIsParsedWithoutOverflowOrLongLoop)
     EXPECT_EQ (MusicalNotes::MidiScale (2, "C", "M99999999999").toString(), "127");
 }
 
+TEST (MusicalNotesTest, EveryTableRowParsesToItsSizeAndNameAndOneOctaveHigher)
+{
+    for (const auto& [name, size] : MusicalNotes::Interval::getValidIntervals())
+    {
+        const MusicalNotes::Interval interval (name);
+        EXPECT_EQ (interval.semitones, size) << name;
+        EXPECT_EQ (interval.getShortName(), name);
+
+        const auto number = name.substring (1).getIntValue();
+        if (number >= 2)
+        {
+            const auto compound = name.substring (0, 1) + juce::String (number + 7);
+            EXPECT_EQ (MusicalNotes::Interval (compound).semitones, size + 12) << compound;
+        }
+    }
+}
+
 TEST (MusicalNotesTest, ValidIntervalTableOrderDecidesPreferredNames)
 {
     const auto& rows = MusicalNotes::Interval::getValidIntervals();
@@ -125,7 +158,8 @@ TEST (MusicalNotesTest, ValidIntervalTableOrderDecidesPreferredNames)
                 return row.first;
         return juce::String();
     };
-    const char* preferred[] = { "P1", "m2", "M2", "m3", "M3", "P4", "A4", "P5", "m6", "M6", "m7", "M7", "P8", "A8" };
+    const char* preferred[] = { "P1", "m2", "M2", "m3", "M3", "P4", "A4",
+                                "P5", "m6", "M6", "m7", "M7", "P8", "A8" };
     for (int size = 0; size <= 13; ++size)
         EXPECT_EQ (firstNameOfSize (size), preferred[size]) << size;
     EXPECT_EQ (firstNameOfSize (-1), "d1");

@@ -1,5 +1,5 @@
-#include "device/link/NuvraCommPacket.h"
 #include "device/link/NuvraCommParser.h"
+#include "device/link/NuvraCommPacket.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,10 @@ struct Frame
 {
     Bytes payload;
     uint8_t sequence;
-    bool operator== (const Frame& other) const { return payload == other.payload && sequence == other.sequence; }
+    bool operator== (const Frame& other) const
+    {
+        return payload == other.payload && sequence == other.sequence;
+    }
 };
 
 Bytes frame (CommsSignatureVersion version, uint8_t sequence, const Bytes& payload)
