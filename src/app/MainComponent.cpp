@@ -68,12 +68,6 @@ void MainComponent::init (const juce::ValueTree& persistentTree, const juce::Val
         uiProperties.valueTree.addListener (&uiProperties);
 }
 
-void MainComponent::handleConnectedStatus (CommProperties::ConnectionStatus status)
-{
-    if (commProperties.onConnectedStatus)
-        commProperties.onConnectedStatus (status);
-}
-
 void MainComponent::handleConnectedStatusOnMessageThread (CommProperties::ConnectionStatus status)
 {
     if (status == CommProperties::Connected)

@@ -36,16 +36,12 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    /** The connection-status watcher; runs its work on the message thread. */
-    void handleConnectedStatus (CommProperties::ConnectionStatus status);
-
     /** Tells whether a firmware update is being performed; a link drop then
         leaves the views alone. Unset means no update can be running. */
     std::function<bool()> isFirmwareUpdateRunning;
 
     juce::OpenGLContext& getOpenGLContext() { return openGLContext; }
     LumoSplashScreen* getSplash() const;
-    UiProperties& getUiProperties() { return uiProperties; }
 
     /** Builds the OpenGL report text from the context's strings. */
     static juce::String makeOpenGLInfoText (const juce::String& vendor, const juce::String& renderer,
