@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <regex>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -28,7 +29,7 @@ public:
                                           0644);
         posix_spawn_file_actions_adddup2 (&actions, 1, 2);
 
-        std::vector<std::string> args{ LUMO2_APP_PATH };
+        std::vector<std::string> args { LUMO2_APP_PATH };
         for (auto& a : arguments)
             args.push_back (a.toStdString());
         std::vector<char*> argv;
@@ -42,7 +43,7 @@ public:
 
     ~RunningApp()
     {
-        if (started && !exited)
+        if (started && ! exited)
         {
             ::kill (pid, SIGKILL);
             ::waitpid (pid, &status, 0);
@@ -116,12 +117,20 @@ TEST (BrenvikApplicationEndToEnd, StartsShowsItsWindowAndQuitsCleanly)
         {
             const auto text = readLog (log);
             for (auto line : expectedLines)
-                if (!text.contains (line))
+                if (! text.contains (line))
                     return false;
             return true;
         },
         30000))
         << readLog (log);
+
+    // Every line of the application's own carries its times, thread and tag.
+    const std::regex timedLine (
+        R"(^\[\d{10,}\]\+\d{4,} \[t:MessageManager\] \(BrenvikApplication\) -> Enabling usb midi)");
+    bool found = false;
+    for (auto& line : juce::StringArray::fromLines (readLog (log)))
+        found = found || std::regex_search (line.toStdString(), timedLine);
+    EXPECT_TRUE (found);
 
     for (auto folder : { ".local/share/Nuvrasol/Common/Songs", ".local/share/Nuvrasol/Common/Presets" })
         EXPECT_TRUE (home.getChildFile (folder).isDirectory()) << folder;
