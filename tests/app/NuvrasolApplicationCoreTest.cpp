@@ -2,7 +2,7 @@
 #include "app/NuvrasolApplication.h"
 #include "foundation/Pathfinder.h"
 
-#include "app/TemporaryHome.h"
+#include "foundation/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
@@ -146,7 +146,7 @@ TEST (NuvrasolApplicationCoreTest, TheLogKeepsOnlyTheLastPartOfEarlierRuns)
 TEST (NuvrasolApplicationCoreTest, MakesFoldersWhereverItCanAndTellsWhyNot)
 {
     TemporaryHome home;
-    const auto base = home.home.getChildFile ("folders");
+    const auto base = home.getFolder().getChildFile ("folders");
     ASSERT_TRUE (base.createDirectory().wasOk());
     ASSERT_TRUE (base.getChildFile ("file").replaceWithText ("x"));
     ASSERT_TRUE (base.getChildFile ("blocker").replaceWithText ("x"));

@@ -3,7 +3,7 @@
 #include "foundation/Pathfinder.h"
 
 #include "app/DummyAudioDeviceType.h"
-#include "app/TemporaryHome.h"
+#include "foundation/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +76,7 @@ TEST (PersistentAudioSettingsTest, SavesEveryExplicitSetUpAndTheNextRunRestoresI
 {
     TemporaryHome home;
     const auto file = Pathfinder::getAudioPropertiesFile();
-    ASSERT_TRUE (file.isAChildOf (home.home));
+    ASSERT_TRUE (file.isAChildOf (home.getFolder()));
     {
         AudioRun run;
         // The default device is no choice of the user's: nothing is saved.

@@ -14,10 +14,8 @@ class TemporaryHome
 {
 public:
     TemporaryHome()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("lumo2-home-", "", false))
+        : folder (makeUniqueFolder())
     {
-        folder.createDirectory();
         set ("HOME", folder);
         set ("XDG_DATA_HOME", folder.getChildFile (".local/share"));
         set ("XDG_CACHE_HOME", folder.getChildFile (".cache"));
@@ -39,6 +37,16 @@ public:
     const juce::File& getFolder() const { return folder; }
 
 private:
+    // mkdtemp: tests run in parallel processes, which must never share a home.
+    static juce::File makeUniqueFolder()
+    {
+        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getChildFile ("lumo2-home-XXXXXX")
+                           .getFullPathName()
+                           .toStdString();
+        return juce::File (juce::String (mkdtemp (pattern.data()) != nullptr ? pattern : std::string()));
+    }
+
     void set (const char* name, const juce::File& value)
     {
         if (const char* old = std::getenv (name))
