@@ -2,12 +2,15 @@
 
 #include "support/MessageLoopWait.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 
 void StatusRecorder::record (NuvraCommStatus status, uint16_t detail)
 {
     std::lock_guard<std::mutex> l (lock);
     recorded.push_back ({ status, detail });
+    times.push_back (juce::Time::getMillisecondCounterHiRes());
 }
 
 std::vector<StatusRecorder::Entry> StatusRecorder::entries() const
@@ -35,9 +38,19 @@ void StatusRecorder::clear()
 {
     std::lock_guard<std::mutex> l (lock);
     recorded.clear();
+    times.clear();
 }
 
 bool StatusRecorder::waitFor (NuvraCommStatus status, int timeoutMs, int times) const
 {
     return MessageLoopWait::until ([&] { return count (status) >= times; }, timeoutMs);
+}
+
+double StatusRecorder::firstTimeOf (NuvraCommStatus status) const
+{
+    std::lock_guard<std::mutex> l (lock);
+    for (size_t i = 0; i < recorded.size(); ++i)
+        if (recorded[i].first == status)
+            return times[i];
+    return 0;
 }

@@ -19,6 +19,8 @@ public:
     std::vector<Entry> entries() const;
     std::vector<NuvraCommStatus> statuses() const;
     int count (NuvraCommStatus status) const;
+    /** juce::Time::getMillisecondCounterHiRes() when status was first reported; 0 if never. */
+    double firstTimeOf (NuvraCommStatus status) const;
     void clear();
 
     /** Waits (bounded, pumping the message loop on the message thread) until
@@ -28,4 +30,5 @@ public:
 private:
     mutable std::mutex lock;
     std::vector<Entry> recorded;
+    std::vector<double> times;
 };

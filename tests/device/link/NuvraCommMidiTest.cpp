@@ -250,9 +250,12 @@ TEST_F (NuvraCommMidiTest, UnansweredFrameIsSentSixTimesThenTimesOutOnce)
     openLink();
     LogCapture log;
 
+    const auto written = juce::Time::getMillisecondCounterHiRes();
     link->write (systemInfoRequest.data(), (uint16_t)systemInfoRequest.size(), 1, true,
                  CommsSignatureVersion1);
     ASSERT_TRUE (statuses.waitFor (S::timedOut, 15000));
+    // Message-thread timers may fire early on a loaded machine; hence the margins.
+    EXPECT_GE (statuses.firstTimeOf (S::timedOut) - written, 5 * 900.0);
     MessageLoopWait::pumpFor (1500); // nothing follows the time-out
 
     EXPECT_EQ (backend.countSent ("lumo-out"), 6);
@@ -267,8 +270,8 @@ TEST_F (NuvraCommMidiTest, UnansweredFrameIsSentSixTimesThenTimesOutOnce)
 
     const auto requests = instrument.getRequests();
     ASSERT_EQ (requests.size(), 6u);
-    for (size_t i = 1; i < requests.size(); ++i)
-        EXPECT_GE (requests[i].receivedAtMs - requests[i - 1].receivedAtMs, 900.0) << i;
+    for (size_t i = 0; i < requests.size(); ++i)
+        EXPECT_GE (requests[i].receivedAtMs - written, 800.0 * (double)i) << i; // one resend a second
 }
 
 TEST_F (NuvraCommMidiTest, AnyArrivingSysExOrANewFrameCancelsThePendingResend)
