@@ -1,4 +1,4 @@
-#include "app/TemporaryHome.h"
+#include "foundation/TemporaryHome.h"
 #include "support/MessageLoopWait.h"
 #include "support/X11TestDisplay.h"
 
@@ -80,7 +80,7 @@ TEST (BrenvikApplicationEndToEnd, StartsShowsItsWindowAndQuitsCleanly)
     ASSERT_TRUE (X11TestDisplay::internWindowManagerAtoms()) << "needs an X display (run under xvfb-run)";
 
     TemporaryHome temporaryHome;
-    const auto home = temporaryHome.home;
+    const auto home = temporaryHome.getFolder();
     const auto deviceFolder = home.getChildFile ("Documents/Nuvrasol/Lumo");
     const auto log = deviceFolder.getChildFile ("LumoDebugLog.txt");
     const auto settings = deviceFolder.getChildFile ("app.properties");
