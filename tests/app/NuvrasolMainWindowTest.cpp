@@ -1,4 +1,5 @@
 #include "app/NuvrasolMainWindow.h"
+#include "ui/framework/ViewController.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +9,9 @@ using W = NuvrasolMainWindow;
 
 juce::Rectangle<int> savedBounds (const juce::ValueTree& gui)
 {
-    return { (int)gui.getProperty (W::GuiBoundsXPropertyId), (int)gui.getProperty (W::GuiBoundsYPropertyId),
-             (int)gui.getProperty (W::GuiBoundsWidthPropertyId),
-             (int)gui.getProperty (W::GuiBoundsHeightPropertyId) };
+    return { (int) gui.getProperty (W::GuiBoundsXPropertyId), (int) gui.getProperty (W::GuiBoundsYPropertyId),
+             (int) gui.getProperty (W::GuiBoundsWidthPropertyId),
+             (int) gui.getProperty (W::GuiBoundsHeightPropertyId) };
 }
 
 juce::ValueTree guiNode (juce::Rectangle<int> r)
@@ -108,13 +109,13 @@ TEST (NuvrasolMainWindow, MovingAndResizingAreSavedAndMovesAnnounced)
     moves = 0;
 
     window.setTopLeftPosition (window.getX() + 7, window.getY() + 5);
-    EXPECT_EQ ((int)gui.getProperty (W::GuiBoundsXPropertyId), window.getX());
-    EXPECT_EQ ((int)gui.getProperty (W::GuiBoundsYPropertyId), window.getY());
+    EXPECT_EQ ((int) gui.getProperty (W::GuiBoundsXPropertyId), window.getX());
+    EXPECT_EQ ((int) gui.getProperty (W::GuiBoundsYPropertyId), window.getY());
     EXPECT_GE (moves, 1);
 
     window.setSize (800, 900);
-    EXPECT_EQ ((int)gui.getProperty (W::GuiBoundsWidthPropertyId), 800);
-    EXPECT_EQ ((int)gui.getProperty (W::GuiBoundsHeightPropertyId), 900);
+    EXPECT_EQ ((int) gui.getProperty (W::GuiBoundsWidthPropertyId), 800);
+    EXPECT_EQ ((int) gui.getProperty (W::GuiBoundsHeightPropertyId), 900);
 
     listener.valueTree.removeListener (&listener);
 }
@@ -128,4 +129,49 @@ TEST (NuvrasolMainWindow, NeverDeletesItsContent)
     }
     EXPECT_EQ (content.getParentComponent(), nullptr);
     EXPECT_EQ (content.getWidth(), 975);
+}
+
+namespace
+{
+struct CountingController : public ViewController
+{
+    void keyboardStateChanged (bool shown) override
+    {
+        ++calls;
+        lastShown = shown;
+        ViewController::keyboardStateChanged (shown);
+    }
+    int calls = 0;
+    bool lastShown = true;
+};
+} // namespace
+
+TEST (NuvrasolMainWindow, WindowButtonsAreAnnouncedAndDisplayChangesReachTheController)
+{
+    juce::ValueTree persistent ("PersistentRoot");
+    RuntimeRootProperties root, listener;
+    root.wrapOrCreate ({});
+    listener.wrap (root.valueTree);
+    int minimised = 0, maximised = 0;
+    listener.onMinimiseButtonPressed = [&] { ++minimised; };
+    listener.onMaximiseButtonPressed = [&] { ++maximised; };
+    listener.valueTree.addListener (&listener);
+
+    CountingController controller;
+    controller.setSize (975, 665);
+    {
+        W window (persistent, root.valueTree, controller);
+        window.minimiseButtonPressed();
+        window.maximiseButtonPressed();
+        EXPECT_EQ (minimised, 1);
+        EXPECT_EQ (maximised, 1);
+
+        // A desktop display has no on-screen keyboard.
+        controller.calls = 0;
+        window.parentSizeChanged();
+        EXPECT_EQ (controller.calls, 1);
+        EXPECT_FALSE (controller.lastShown);
+    }
+
+    listener.valueTree.removeListener (&listener);
 }
