@@ -69,7 +69,7 @@ bool BrenvikApplication::hasUsbMidiArgument (const juce::String& commandLine)
 
 bool BrenvikApplication::shouldAttachOpenGL (const juce::String& processorModel)
 {
-    return !processorModel.equalsIgnoreCase ("Apple M1");
+    return ! processorModel.equalsIgnoreCase ("Apple M1");
 }
 
 bool BrenvikApplication::backButtonPressed()
@@ -156,7 +156,7 @@ void BrenvikApplication::handleUiInstanceReady (juce::Component::SafePointer<Mai
     ui->registerViews (root.getComponent());
 
     const auto& stack = root->getViewStack();
-    if (!stack.empty() && stack.front()->viewProperties.isHome())
+    if (! stack.empty() && stack.front()->viewProperties.isHome())
         return;
 
     root->navigateHome (ui->getHomeViewName());
@@ -170,7 +170,7 @@ void BrenvikApplication::installDeviceEventHandlers()
     const auto deviceId = deviceManager.activeDevices.front()->deviceInstance->getDeviceId();
     commProperties.wrap (runtimeRoot.valueTree.getChildWithName (deviceId));
 
-    if (!commProperties.isBound())
+    if (! commProperties.isBound())
         return;
 
     if (allowUsbMidi4All)

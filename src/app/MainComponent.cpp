@@ -137,8 +137,8 @@ void MainComponent::logGlInfoOnce()
                         glGetIntegerv (GL_MAJOR_VERSION, &major);
                         glGetIntegerv (GL_MINOR_VERSION, &minor);
 
-                        juce::Logger::writeToLog (
-                            makeOpenGLInfoText (text (GL_VENDOR), text (GL_RENDERER), text (GL_VERSION),
-                                                (int)major, (int)minor, text (GL_SHADING_LANGUAGE_VERSION)));
+                        juce::Logger::writeToLog (makeOpenGLInfoText (
+                            text (GL_VENDOR), text (GL_RENDERER), text (GL_VERSION), (int) major, (int) minor,
+                            text (GL_SHADING_LANGUAGE_VERSION)));
                     });
 }

@@ -45,10 +45,10 @@ void NuvrasolMainWindow::restoreBounds (juce::ValueTree persistentRoot)
     if (gui.isValid())
     {
         guiTree = gui;
-        const juce::Rectangle<int> saved ((int)gui.getProperty (GuiBoundsXPropertyId),
-                                          (int)gui.getProperty (GuiBoundsYPropertyId),
-                                          (int)gui.getProperty (GuiBoundsWidthPropertyId),
-                                          (int)gui.getProperty (GuiBoundsHeightPropertyId));
+        const juce::Rectangle<int> saved ((int) gui.getProperty (GuiBoundsXPropertyId),
+                                          (int) gui.getProperty (GuiBoundsYPropertyId),
+                                          (int) gui.getProperty (GuiBoundsWidthPropertyId),
+                                          (int) gui.getProperty (GuiBoundsHeightPropertyId));
 
         // An empty rectangle (a damaged or partly written node) would leave
         // the window without any size; it is replaced like one off the screen.
@@ -70,7 +70,7 @@ void NuvrasolMainWindow::restoreBounds (juce::ValueTree persistentRoot)
 
 void NuvrasolMainWindow::writeAllBounds()
 {
-    if (!guiTree.isValid())
+    if (! guiTree.isValid())
         return;
 
     guiTree.setProperty (GuiBoundsXPropertyId, getX(), nullptr);
@@ -115,7 +115,7 @@ void NuvrasolMainWindow::parentSizeChanged()
     for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
     {
         const auto overlap = display.totalArea.getIntersection (screenBounds);
-        const auto area = (juce::int64)overlap.getWidth() * overlap.getHeight();
+        const auto area = (juce::int64) overlap.getWidth() * overlap.getHeight();
 
         if (area >= bestArea)
         {

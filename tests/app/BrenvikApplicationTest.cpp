@@ -58,9 +58,9 @@ struct ReadyFlavour
         ui.init (persistentRoot, runtimeRoot);
     }
 
-    juce::ValueTree persistentRoot{ "PersistentRoot" }, runtimeRoot{ "RuntimeRoot" };
-    juce::ValueTree persistentDevice{ "PavonaType" }, runtimeDevice{ "PavonaType" };
-    PavonaUiInstance ui{ "PavonaType" };
+    juce::ValueTree persistentRoot { "PersistentRoot" }, runtimeRoot { "RuntimeRoot" };
+    juce::ValueTree persistentDevice { "PavonaType" }, runtimeDevice { "PavonaType" };
+    PavonaUiInstance ui { "PavonaType" };
     MainComponent root;
 };
 } // namespace

@@ -173,7 +173,7 @@ TEST_F (DeviceEventHandlersTest, GeneralErrorReportsFollowTheWholeHistory)
 TEST_F (DeviceEventHandlersTest, HandlersOnAWorkerThreadChangeViewsOnlyOnTheMessageThread)
 {
     juce::Component::SafePointer<ViewController> target (&controller);
-    std::atomic<bool> done{ false };
+    std::atomic<bool> done { false };
     juce::Thread::launch (
         [&, target]
         {

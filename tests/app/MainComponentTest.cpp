@@ -37,7 +37,7 @@ struct Root
         settle (main);
     }
 
-    juce::ValueTree persistent{ "PavonaType" }, runtime{ "PavonaType" };
+    juce::ValueTree persistent { "PavonaType" }, runtime { "PavonaType" };
     CommProperties link;
     MainComponent main;
 };
@@ -74,7 +74,7 @@ TEST (MainComponent, LinkDropTakesAProgressDialogAwayBackToHome)
         ASSERT_EQ (stackNames (root.main), c.before);
         root.status (c.status);
         EXPECT_EQ (stackNames (root.main), c.after)
-            << c.before.joinIntoString (",") << " status " << (int)c.status;
+            << c.before.joinIntoString (",") << " status " << (int) c.status;
     }
 }
 

@@ -46,17 +46,17 @@ struct Xlib
         handle = dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
         if (handle == nullptr)
             return;
-        openDisplay = (decltype (openDisplay))dlsym (handle, "XOpenDisplay");
-        closeDisplay = (decltype (closeDisplay))dlsym (handle, "XCloseDisplay");
-        internAtom = (decltype (internAtom))dlsym (handle, "XInternAtom");
-        defaultRootWindow = (decltype (defaultRootWindow))dlsym (handle, "XDefaultRootWindow");
-        queryTree = (decltype (queryTree))dlsym (handle, "XQueryTree");
-        getWindowProperty = (decltype (getWindowProperty))dlsym (handle, "XGetWindowProperty");
-        sendEvent = (decltype (sendEvent))dlsym (handle, "XSendEvent");
-        flush = (decltype (flush))dlsym (handle, "XFlush");
-        sync = (decltype (sync))dlsym (handle, "XSync");
-        xfree = (decltype (xfree))dlsym (handle, "XFree");
-        setErrorHandler = (decltype (setErrorHandler))dlsym (handle, "XSetErrorHandler");
+        openDisplay = (decltype (openDisplay)) dlsym (handle, "XOpenDisplay");
+        closeDisplay = (decltype (closeDisplay)) dlsym (handle, "XCloseDisplay");
+        internAtom = (decltype (internAtom)) dlsym (handle, "XInternAtom");
+        defaultRootWindow = (decltype (defaultRootWindow)) dlsym (handle, "XDefaultRootWindow");
+        queryTree = (decltype (queryTree)) dlsym (handle, "XQueryTree");
+        getWindowProperty = (decltype (getWindowProperty)) dlsym (handle, "XGetWindowProperty");
+        sendEvent = (decltype (sendEvent)) dlsym (handle, "XSendEvent");
+        flush = (decltype (flush)) dlsym (handle, "XFlush");
+        sync = (decltype (sync)) dlsym (handle, "XSync");
+        xfree = (decltype (xfree)) dlsym (handle, "XFree");
+        setErrorHandler = (decltype (setErrorHandler)) dlsym (handle, "XSetErrorHandler");
     }
 
     ~Xlib()
@@ -125,7 +125,7 @@ struct Connection
             data != nullptr)
         {
             if (format == 8)
-                name = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int)count);
+                name = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) count);
             x.xfree (data);
         }
         return name;
@@ -143,7 +143,7 @@ struct Connection
             data != nullptr)
         {
             if (count == 1 && format == 32)
-                pid = (int)*reinterpret_cast<unsigned long*> (data);
+                pid = (int) *reinterpret_cast<unsigned long*> (data);
             x.xfree (data);
         }
         return pid;
@@ -202,12 +202,12 @@ bool X11TestDisplay::requestClose (unsigned long window)
     if (c.display == nullptr || window == 0)
         return false;
 
-    XEvent event{};
+    XEvent event {};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
     event.xclient.message_type = c.x.internAtom (c.display, "WM_PROTOCOLS", 0);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = (long)c.x.internAtom (c.display, "WM_DELETE_WINDOW", 0);
+    event.xclient.data.l[0] = (long) c.x.internAtom (c.display, "WM_DELETE_WINDOW", 0);
     event.xclient.data.l[1] = 0; // CurrentTime
 
     const auto sent = c.x.sendEvent (c.display, window, 0, NoEventMask, &event) != 0;

@@ -54,33 +54,33 @@ BrenvikDialog::NavigateOutFunction BrenvikDialog::makeNavigateOut (NavigateOutPr
 
     switch (rule)
     {
-    case NavigateOutProperty::dontGoBack:
-        return [] {};
+        case NavigateOutProperty::dontGoBack:
+            return [] {};
 
-    case NavigateOutProperty::goBackTwice:
-        return [self]
-        {
-            if (self == nullptr || !self->canGoBack())
-                return;
-
-            if (auto* controller = self->findViewController())
+        case NavigateOutProperty::goBackTwice:
+            return [self]
             {
-                const auto& stack = controller->getViewStack();
-                if (stack.size() >= 3)
-                    controller->deleteView (stack[stack.size() - 2].get());
-                controller->goBack (false);
-            }
-        };
+                if (self == nullptr || ! self->canGoBack())
+                    return;
 
-    case NavigateOutProperty::goBackOnce:
-    default:
-        return [self]
-        {
-            if (self == nullptr || !self->canGoBack())
-                return;
+                if (auto* controller = self->findViewController())
+                {
+                    const auto& stack = controller->getViewStack();
+                    if (stack.size() >= 3)
+                        controller->deleteView (stack[stack.size() - 2].get());
+                    controller->goBack (false);
+                }
+            };
 
-            if (auto* controller = self->findViewController())
-                controller->goBack (false);
-        };
+        case NavigateOutProperty::goBackOnce:
+        default:
+            return [self]
+            {
+                if (self == nullptr || ! self->canGoBack())
+                    return;
+
+                if (auto* controller = self->findViewController())
+                    controller->goBack (false);
+            };
     }
 }

@@ -43,15 +43,15 @@ BrenvikDialogContent::~BrenvikDialogContent()
 
 juce::Rectangle<int> BrenvikDialogContent::roundToIntBounds (float x, float y, float w, float h)
 {
-    return { (int)std::nearbyint (x), (int)std::nearbyint (y), (int)std::nearbyint (w),
-             (int)std::nearbyint (h) };
+    return { (int) std::nearbyint (x), (int) std::nearbyint (y), (int) std::nearbyint (w),
+             (int) std::nearbyint (h) };
 }
 
 juce::Rectangle<float> BrenvikDialogContent::getOpaqueBounds() const
 {
     const auto parent = getParentComponent() != nullptr ? getParentComponent()->getBounds().toFloat()
                                                         : juce::Rectangle<float>();
-    const float sheet = juce::jmin (parent.getHeight(), getHeightProportion() * (float)getHeight());
+    const float sheet = juce::jmin (parent.getHeight(), getHeightProportion() * (float) getHeight());
     return { parent.getX(), parent.getY() + parent.getHeight() - sheet, parent.getWidth(), sheet };
 }
 
@@ -80,7 +80,7 @@ void BrenvikDialogContent::paint (juce::Graphics& g)
     const auto colour = controller->getBrenvikLookAndFeel().colourMode == 0 ? juce::Colour (0xffffffff)
                                                                             : juce::Colour (0xff323232);
 
-    if (!path.isEmpty() && !g.getClipBounds().isEmpty())
+    if (! path.isEmpty() && ! g.getClipBounds().isEmpty())
     {
         g.setColour (colour);
         g.fillPath (path);

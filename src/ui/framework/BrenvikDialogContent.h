@@ -56,10 +56,10 @@ protected:
     juce::ValueTree runtimeDeviceTree;
     BrenvikViewProperties viewProperties;
     juce::Uuid viewUuid;
-    juce::DrawableButton closeButton{ "xButton", juce::DrawableButton::ImageFitted };
+    juce::DrawableButton closeButton { "xButton", juce::DrawableButton::ImageFitted };
     LumoAppProperties appProperties;
     CommProperties commProperties;
-    LumoDeviceProperties deviceProperties{ LumoDeviceProperties::LumoDevicePropertiesId };
+    LumoDeviceProperties deviceProperties { LumoDeviceProperties::LumoDevicePropertiesId };
     bool roundBottomCorners = false;
     float cornerRadius = 20.0f;
     VoidFunction closeCallback;

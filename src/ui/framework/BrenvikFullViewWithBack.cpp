@@ -38,10 +38,10 @@ void BrenvikFullViewWithBack::paint (juce::Graphics& g)
 
 void BrenvikFullViewWithBack::resized()
 {
-    const float left = (float)(juce::jmin (getWidth(), 39) - 28) / 2.0f;
-    const float top = (float)(juce::jmin (getHeight(), 56) - 28) / 2.0f;
+    const float left = (float) (juce::jmin (getWidth(), 39) - 28) / 2.0f;
+    const float top = (float) (juce::jmin (getHeight(), 56) - 28) / 2.0f;
     backButton.setBounds (juce::Rectangle<int>::leftTopRightBottom (
-        (int)std::nearbyint (left), (int)std::nearbyint (top), (int)std::nearbyint (left + 28.0f),
-        (int)std::nearbyint (top + 28.0f)));
+        (int) std::nearbyint (left), (int) std::nearbyint (top), (int) std::nearbyint (left + 28.0f),
+        (int) std::nearbyint (top + 28.0f)));
     resizedDerived();
 }

@@ -20,7 +20,7 @@ public:
     juce::DrawableButton& getBackButton() { return backButton; }
 
 protected:
-    juce::DrawableButton backButton{ "back", juce::DrawableButton::ImageFitted };
+    juce::DrawableButton backButton { "back", juce::DrawableButton::ImageFitted };
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrenvikFullViewWithBack)

@@ -26,7 +26,7 @@ protected:
     CommProperties commProperties;
     ViewController* viewController = nullptr;
     LumoAppProperties appProperties;
-    LumoDeviceProperties deviceProperties{ LumoDeviceProperties::LumoDevicePropertiesId };
+    LumoDeviceProperties deviceProperties { LumoDeviceProperties::LumoDevicePropertiesId };
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LumoUiInstance)

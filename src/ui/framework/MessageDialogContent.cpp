@@ -15,16 +15,16 @@ MessageDialogContent::MessageDialogContent (const juce::ValueTree& viewPropertie
 
     switch (properties.getDialogType())
     {
-    case MessageDialogProperties::error:
-        titleLabel.setText ("ERROR", juce::dontSendNotification);
-        break;
-    case MessageDialogProperties::custom:
-        titleLabel.setText (properties.getHeaderText(), juce::dontSendNotification);
-        break;
-    case MessageDialogProperties::message:
-    default:
-        titleLabel.setText ("Information", juce::dontSendNotification);
-        break;
+        case MessageDialogProperties::error:
+            titleLabel.setText ("ERROR", juce::dontSendNotification);
+            break;
+        case MessageDialogProperties::custom:
+            titleLabel.setText (properties.getHeaderText(), juce::dontSendNotification);
+            break;
+        case MessageDialogProperties::message:
+        default:
+            titleLabel.setText ("Information", juce::dontSendNotification);
+            break;
     }
 
     messageText.setText (text, false);

@@ -25,7 +25,7 @@ void MessageDialogProperties::setMessage (const juce::String& text)
 
 void MessageDialogProperties::setDialogType (DialogType type)
 {
-    if (!mapper.contains (type))
+    if (! mapper.contains (type))
         return;
 
     setValue (mapper.toString (type), DialogTypePropertyId, false);

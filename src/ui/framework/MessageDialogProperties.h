@@ -39,9 +39,9 @@ protected:
     void initValueTree() override;
 
 private:
-    const juce::String messageText{ "message" };
-    const juce::String errorText{ "error" };
-    const juce::String customText{ "custom" };
+    const juce::String messageText { "message" };
+    const juce::String errorText { "error" };
+    const juce::String customText { "custom" };
     const EnumStringMapper<DialogType> mapper;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MessageDialogProperties)

@@ -62,7 +62,7 @@ TEST (BrenvikDialogContent, BottomSheetTakesItsShareOfTheHeight)
         Host host (content);
         EXPECT_EQ (content.getOpaqueBounds(), c.panel) << c.proportion;
         EXPECT_EQ (content.getCloseButton().getBounds(),
-                   juce::Rectangle<int> (16, (int)c.panel.getY() + 13, 30, 30));
+                   juce::Rectangle<int> (16, (int) c.panel.getY() + 13, 30, 30));
     }
 }
 
@@ -156,7 +156,7 @@ TEST (BrenvikDialog, NavigateOutRulesUnwindTheStack)
         dialog->makeNavigateOut (c.rule)();
         settle (controller);
 
-        EXPECT_EQ (stackNames (controller), c.expected) << (int)c.rule << " over " << c.below.size();
+        EXPECT_EQ (stackNames (controller), c.expected) << (int) c.rule << " over " << c.below.size();
     }
 }
 
