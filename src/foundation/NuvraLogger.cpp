@@ -16,11 +16,19 @@ NuvraLogger::~NuvraLogger()
 
 NuvraLogger& NuvraLogger::getInstance()
 {
+    // JUCE's per-thread bookkeeping must outlive the logger: touching it first
+    // makes it be destroyed after the logger at exit.
+    static const bool threadBookkeepingReady = (juce::Thread::getCurrentThread(), true);
+    juce::ignoreUnused (threadBookkeepingReady);
+
     // Function-local so that lines logged by other static initialisers find it.
     static NuvraLogger logger;
     static const bool started = []
     {
         logger.startThread();
+        // Wait until the thread runs, so that a process ending at once never
+        // tears statics down under a thread that is still starting.
+        logger.runningEvent.wait (5000);
         return true;
     }();
     juce::ignoreUnused (started);
@@ -87,6 +95,7 @@ bool NuvraLogger::waitUntilFlushed (int timeoutMs)
 
 void NuvraLogger::run()
 {
+    runningEvent.signal();
     while (! threadShouldExit())
     {
         wait (100);

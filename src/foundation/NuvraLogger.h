@@ -45,6 +45,7 @@ private:
     RecursivePriorityMutex lock;
     juce::StringArray buffers[2];
     int activeBuffer = 0;
+    juce::WaitableEvent runningEvent;
     std::atomic<juce::uint64> appended { 0 }, written { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NuvraLogger)

@@ -55,6 +55,10 @@ public:
         dialog; callable from any thread. */
     void hideProgressDialog (const juce::String& viewName);
 
+    /** Takes the view out of the stack and deletes it at once, without a
+        transition; a view not on the stack changes nothing. */
+    void deleteView (const BrenvikView* view);
+
     void resized() override;
     virtual void keyboardStateChanged (bool keyboardShown);
 
@@ -77,7 +81,6 @@ public:
 private:
     void slide (BrenvikView* view, float offscreenX, Completion completion, bool reverse);
     void deleteViewsOtherThan (const BrenvikView* keep);
-    void deleteView (const BrenvikView* view);
 
     std::vector<std::unique_ptr<BrenvikView>> viewStack;
     std::unordered_map<juce::String, ViewFactory> viewRegistry;

@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+namespace ContentRecordsTest
+{
 /** Collects the lines DebugLog writes while it lives, so a test can check
     what a record reported. */
 class LogCapture : public juce::Logger
@@ -48,3 +50,7 @@ private:
     juce::CriticalSection lock;
     juce::StringArray lines;
 };
+} // namespace ContentRecordsTest
+
+// Other test helpers define a global class of the same name.
+using ContentRecordsTest::LogCapture;

@@ -1,0 +1,6 @@
+#include "ui/framework/PavonaUiInstance.h"
+
+void PavonaUiInstance::registerViews (ViewController* controller)
+{
+    LumoUiInstance::registerViews (controller);
+}

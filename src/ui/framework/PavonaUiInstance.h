@@ -1,0 +1,16 @@
+#pragma once
+
+#include "ui/framework/LumoUiInstance.h"
+
+/** The view side of the second-generation instrument: everything of the
+    first generation's flavour plus the sample page. */
+class PavonaUiInstance : public LumoUiInstance
+{
+public:
+    using LumoUiInstance::LumoUiInstance;
+
+    void registerViews (ViewController* controller) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PavonaUiInstance)
+};

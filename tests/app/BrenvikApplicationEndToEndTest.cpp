@@ -1,0 +1,160 @@
+#include "foundation/TemporaryHome.h"
+#include "support/MessageLoopWait.h"
+#include "support/X11TestDisplay.h"
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <regex>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace
+{
+/** The built application, started in the test's temporary HOME with its
+    output in a file there; killed if a test leaves it running. */
+class RunningApp
+{
+public:
+    RunningApp (const juce::File& home, const juce::StringArray& arguments)
+    {
+        const auto output = home.getChildFile ("app-output.txt").getFullPathName();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addopen (&actions, 1, output.toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC,
+                                          0644);
+        posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+
+        std::vector<std::string> args { LUMO2_APP_PATH };
+        for (auto& a : arguments)
+            args.push_back (a.toStdString());
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back (a.data());
+        argv.push_back (nullptr);
+
+        started = posix_spawn (&pid, LUMO2_APP_PATH, &actions, nullptr, argv.data(), environ) == 0;
+        posix_spawn_file_actions_destroy (&actions);
+    }
+
+    ~RunningApp()
+    {
+        if (started && ! exited)
+        {
+            ::kill (pid, SIGKILL);
+            ::waitpid (pid, &status, 0);
+        }
+    }
+
+    /** True when the process ended within the time. */
+    bool waitForExit (int timeoutMs)
+    {
+        exited =
+            MessageLoopWait::until ([this] { return ::waitpid (pid, &status, WNOHANG) == pid; }, timeoutMs);
+        return exited;
+    }
+
+    bool started = false, exited = false;
+    pid_t pid = 0;
+    int status = 0;
+};
+
+bool runTool (const juce::StringArray& command)
+{
+    juce::ChildProcess process;
+    return process.start (command, 0) && process.waitForProcessToFinish (30000) && process.getExitCode() == 0;
+}
+
+juce::String readLog (const juce::File& log)
+{
+    return log.existsAsFile() ? log.loadFileAsString() : juce::String();
+}
+} // namespace
+
+TEST (BrenvikApplicationEndToEnd, StartsShowsItsWindowAndQuitsCleanly)
+{
+    ASSERT_TRUE (X11TestDisplay::internWindowManagerAtoms()) << "needs an X display (run under xvfb-run)";
+
+    TemporaryHome temporaryHome;
+    const auto home = temporaryHome.getFolder();
+    const auto deviceFolder = home.getChildFile ("Documents/Nuvrasol/Lumo");
+    const auto log = deviceFolder.getChildFile ("LumoDebugLog.txt");
+    const auto settings = deviceFolder.getChildFile ("app.properties");
+
+    RunningApp app (home, { "usbmidi" });
+    ASSERT_TRUE (app.started);
+
+    unsigned long window = 0;
+    ASSERT_TRUE (MessageLoopWait::until (
+        [&] { return (window = X11TestDisplay::findWindow ("Lumo 2", app.pid)) != 0; }, 60000))
+        << home.getChildFile ("app-output.txt").loadFileAsString();
+
+    // A picture of the running window, kept after the test for people to look at.
+    const auto shot = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getChildFile ("lumo2-window-" + juce::String (app.pid) + ".png");
+    const auto dump = home.getChildFile ("window.xwd");
+    EXPECT_TRUE (
+        runTool ({ "xwd", "-silent", "-id", juce::String (window), "-out", dump.getFullPathName() }));
+    EXPECT_TRUE (runTool ({ "convert", "xwd:" + dump.getFullPathName(), "png:" + shot.getFullPathName() }));
+    EXPECT_GT (shot.getSize(), 0);
+    std::cout << "Screenshot of the running window: " << shot.getFullPathName() << std::endl;
+
+    const char* expectedLines[] = {
+        "Lumo 2 - v1.0.61 Log File",
+        " OS: ",
+        " CPU Model: ",
+        "Log started: ",
+        "Application received command line parameters: usbmidi",
+        "(BrenvikApplication) -> Enabling usb midi on this platform because we got the argument: ",
+        "(BrenvikApplication) -> Instantiating UI and Device Instances for: PavonaType",
+    };
+    EXPECT_TRUE (MessageLoopWait::until (
+        [&]
+        {
+            const auto text = readLog (log);
+            for (auto line : expectedLines)
+                if (! text.contains (line))
+                    return false;
+            return true;
+        },
+        30000))
+        << readLog (log);
+
+    // Every line of the application's own carries its times, thread and tag.
+    const std::regex timedLine (
+        R"(^\[\d{10,}\]\+\d{4,} \[t:MessageManager\] \(BrenvikApplication\) -> Enabling usb midi)");
+    bool found = false;
+    for (auto& line : juce::StringArray::fromLines (readLog (log)))
+        found = found || std::regex_search (line.toStdString(), timedLine);
+    EXPECT_TRUE (found);
+
+    for (auto folder : { ".local/share/Nuvrasol/Common/Songs", ".local/share/Nuvrasol/Common/Presets" })
+        EXPECT_TRUE (home.getChildFile (folder).isDirectory()) << folder;
+
+    std::unique_ptr<juce::XmlElement> saved;
+    EXPECT_TRUE (MessageLoopWait::until (
+        [&]
+        {
+            saved = juce::parseXML (settings);
+            return saved != nullptr && saved->getChildByName ("GUI") != nullptr &&
+                   saved->getChildByName ("PavonaType") != nullptr &&
+                   saved->getChildByName ("PavonaType")->getChildByName ("LumoAppProperties") != nullptr;
+        },
+        30000))
+        << (settings.existsAsFile() ? settings.loadFileAsString() : juce::String ("no app.properties"));
+
+    if (auto* gui = saved != nullptr ? saved->getChildByName ("GUI") : nullptr)
+    {
+        for (auto name : { "boundsX", "boundsY", "boundsWidth", "boundsHeight" })
+            EXPECT_TRUE (gui->hasAttribute (name)) << name;
+    }
+
+    ASSERT_TRUE (X11TestDisplay::requestClose (window));
+    ASSERT_TRUE (app.waitForExit (60000)) << "still running after the quit request";
+    EXPECT_TRUE (WIFEXITED (app.status)) << "status " << app.status;
+    EXPECT_EQ (WEXITSTATUS (app.status), 0);
+}

@@ -1,0 +1,95 @@
+#include "app/BrenvikApplication.h"
+#include "ui/framework/DialogTestSupport.h"
+#include "ui/framework/MessageDialog.h"
+#include "ui/framework/PavonaUiInstance.h"
+
+#include <gtest/gtest.h>
+
+TEST (BrenvikApplication, UsbMidiIsABareCaseSensitiveWord)
+{
+    const struct
+    {
+        const char* commandLine;
+        bool allowed;
+    } cases[] = {
+        { "usbmidi", true },      { "  usbmidi\t", true },
+        { "\"usbmidi\"", true },  { "-psn_0_1234 usbmidi other", true },
+        { "a\r\nusbmidi", true }, { "", false },
+        { "--usbmidi", false },   { "-usbmidi", false },
+        { "USBMIDI", false },     { "UsbMidi", false },
+        { "usbmidi2", false },    { "\"usbmidi other\"", false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (BrenvikApplication::hasUsbMidiArgument (c.commandLine), c.allowed) << c.commandLine;
+}
+
+TEST (BrenvikApplication, OpenGLUnlessTheProcessorIsExactlyAppleM1)
+{
+    const struct
+    {
+        const char* model;
+        bool attach;
+    } cases[] = {
+        { "Apple M1", false }, { "apple m1", false }, { "APPLE m1", false }, { "Apple M1 Pro", true },
+        { "Apple M1 ", true }, { "Apple M2", true },  { "", true },          { "AMD EPYC", true },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (BrenvikApplication::shouldAttachOpenGL (c.model), c.attach) << c.model;
+}
+
+namespace
+{
+/** Roots with a started second-generation device's trees and its flavour. */
+struct ReadyFlavour
+{
+    explicit ReadyFlavour (bool welcomeScreenActive)
+    {
+        persistentRoot.appendChild (persistentDevice, nullptr);
+        runtimeRoot.appendChild (runtimeDevice, nullptr);
+        LumoAppProperties settings;
+        settings.wrapOrCreate (persistentDevice);
+        settings.setValue (welcomeScreenActive, LumoAppProperties::WelcomeScreenActiveId, false);
+        CommProperties link;
+        link.wrapOrCreate (runtimeDevice);
+
+        DialogTestSupport::prepare (root);
+        ui.init (persistentRoot, runtimeRoot);
+    }
+
+    juce::ValueTree persistentRoot { "PersistentRoot" }, runtimeRoot { "RuntimeRoot" };
+    juce::ValueTree persistentDevice { "PavonaType" }, runtimeDevice { "PavonaType" };
+    PavonaUiInstance ui { "PavonaType" };
+    MainComponent root;
+};
+} // namespace
+
+TEST (BrenvikApplication, ReadyFlavourRegistersItsViewsAndShowsItsHomeView)
+{
+    for (bool welcome : { true, false })
+    {
+        ReadyFlavour f (welcome);
+        BrenvikApplication::handleUiInstanceReady (&f.root, &f.ui);
+
+        EXPECT_EQ (DialogTestSupport::stackNames (f.root),
+                   juce::StringArray (welcome ? "PowerOnView" : "Slider"));
+        EXPECT_TRUE (f.root.isViewRegistered (MessageDialog::BrenvikViewName));
+        EXPECT_EQ (f.root.runtimeDeviceTree, f.runtimeDevice);
+        EXPECT_EQ (f.root.persistentDeviceTree, f.persistentDevice);
+        EXPECT_TRUE (f.runtimeDevice.getChildWithName (UiProperties::UiPropertiesId).isValid());
+    }
+}
+
+TEST (BrenvikApplication, ReadyFlavourLeavesAShowingHomeViewAlone)
+{
+    ReadyFlavour f (true);
+    f.root.navigateHome ("Slider");
+    auto* home = f.root.getTopView();
+
+    BrenvikApplication::handleUiInstanceReady (&f.root, &f.ui);
+    EXPECT_EQ (f.root.getTopView(), home);
+    EXPECT_EQ (DialogTestSupport::stackNames (f.root), juce::StringArray ("Slider"));
+
+    BrenvikApplication::handleUiInstanceReady (nullptr, &f.ui);
+}

@@ -1,0 +1,165 @@
+#include "app/MainComponent.h"
+#include "support/MessageLoopWait.h"
+#include "ui/framework/DialogTestSupport.h"
+#include "ui/home/LumoSplashScreen.h"
+#include "ui/home/UniqueBluetoothMidiDevicePairingDialogue.h"
+
+#include <gtest/gtest.h>
+
+using namespace DialogTestSupport;
+
+namespace
+{
+struct Root
+{
+    Root()
+    {
+        prepare (main);
+        link.wrapOrCreate (runtime);
+        main.init (persistent, runtime);
+    }
+
+    /** Opens the screens, then the progress dialog when asked. */
+    void stack (const juce::StringArray& names)
+    {
+        main.navigateHome (names[0]);
+        for (int i = 1; i < names.size(); ++i)
+            open (main, names[i], names[i] == "Progress Dialog");
+    }
+
+    /** Writes the status as the connection does, always as a change. */
+    void status (CommProperties::ConnectionStatus s)
+    {
+        link.setConnectionStatus (
+            s == CommProperties::Connected ? CommProperties::NotConnected : CommProperties::Connected, false);
+        settle (main);
+        link.setConnectionStatus (s, false);
+        settle (main);
+    }
+
+    juce::ValueTree persistent { "PavonaType" }, runtime { "PavonaType" };
+    CommProperties link;
+    MainComponent main;
+};
+} // namespace
+
+TEST (MainComponent, LinkDropTakesAProgressDialogAwayBackToHome)
+{
+    const struct
+    {
+        juce::StringArray before;
+        CommProperties::ConnectionStatus status;
+        bool updateRunning;
+        juce::StringArray after;
+    } cases[] = {
+        { { "Slider", "A", "Progress Dialog" }, CommProperties::NotConnected, false, { "Slider" } },
+        { { "Slider", "A", "B", "Progress Dialog" }, CommProperties::NotConnected, false, { "Slider", "B" } },
+        { { "Slider", "Progress Dialog" }, CommProperties::DfuMode, false, { "Slider" } },
+        { { "Slider", "A", "Progress Dialog" },
+          CommProperties::Connected,
+          false,
+          { "Slider", "A", "Progress Dialog" } },
+        { { "Slider", "A", "Progress Dialog" },
+          CommProperties::NotConnected,
+          true,
+          { "Slider", "A", "Progress Dialog" } },
+        { { "Slider", "A", "B" }, CommProperties::NotConnected, false, { "Slider", "A", "B" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        Root root;
+        root.main.isFirmwareUpdateRunning = [&c] { return c.updateRunning; };
+        root.stack (c.before);
+        ASSERT_EQ (stackNames (root.main), c.before);
+        root.status (c.status);
+        EXPECT_EQ (stackNames (root.main), c.after)
+            << c.before.joinIntoString (",") << " status " << (int) c.status;
+    }
+}
+
+TEST (MainComponent, LinkDropReportedOnAnotherThreadActsOnTheMessageThread)
+{
+    Root root;
+    root.stack ({ "Slider", "A", "Progress Dialog" });
+    root.link.setConnectionStatus (CommProperties::Connected, false);
+
+    juce::Thread::launch ([&] { root.link.setConnectionStatus (CommProperties::NotConnected, false); });
+    EXPECT_TRUE (MessageLoopWait::until (
+        [&]
+        {
+            settle (root.main);
+            return stackNames (root.main) == juce::StringArray ("Slider");
+        },
+        10000));
+}
+
+TEST (MainComponent, BluetoothButtonOpensOnePairingWindow)
+{
+    Root root;
+    UiProperties button;
+    button.wrap (root.runtime);
+    ASSERT_TRUE (button.isBound());
+
+    button.toggleValue (UiProperties::BluetoothButtonClickedPropertyId, false);
+    auto* first = UniqueBluetoothMidiDevicePairingDialogue::getOpenWindow();
+    ASSERT_NE (first, nullptr);
+    EXPECT_TRUE (first->isVisible());
+
+    button.toggleValue (UiProperties::BluetoothButtonClickedPropertyId, false);
+    EXPECT_EQ (UniqueBluetoothMidiDevicePairingDialogue::getOpenWindow(), first);
+    int windows = 0;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        windows +=
+            dynamic_cast<juce::DocumentWindow*> (juce::Desktop::getInstance().getComponent (i)) != nullptr;
+    EXPECT_EQ (windows, 1);
+
+    // Closing it lets the next click open a new one.
+    first->closeButtonPressed();
+    EXPECT_FALSE (UniqueBluetoothMidiDevicePairingDialogue::isOpen());
+    EXPECT_TRUE (
+        MessageLoopWait::until ([] { return juce::Desktop::getInstance().getNumComponents() == 0; }, 5000));
+
+    button.toggleValue (UiProperties::BluetoothButtonClickedPropertyId, false);
+    EXPECT_TRUE (UniqueBluetoothMidiDevicePairingDialogue::isOpen());
+    auto* label = dynamic_cast<juce::Label*> (
+        UniqueBluetoothMidiDevicePairingDialogue::getOpenWindow()->getContentComponent());
+    ASSERT_NE (label, nullptr);
+    EXPECT_EQ (label->getText(), UniqueBluetoothMidiDevicePairingDialogue::getNotAvailableText());
+    UniqueBluetoothMidiDevicePairingDialogue::getOpenWindow()->closeButtonPressed();
+    MessageLoopWait::until ([] { return juce::Desktop::getInstance().getNumComponents() == 0; }, 5000);
+}
+
+TEST (MainComponent, SplashCoversTheComponentAndGoesWithIt)
+{
+    juce::Component::SafePointer<juce::Component> splash;
+    {
+        MainComponent main;
+        main.setSize (975, 665);
+        main.showSplash();
+        splash = main.getSplash();
+        ASSERT_NE (splash, nullptr);
+        EXPECT_EQ (splash->getParentComponent(), &main);
+        EXPECT_EQ (splash->getBounds(), main.getLocalBounds());
+        EXPECT_EQ (main.getSplash()->getLogoArea(), juce::Rectangle<float> (384.0f, 229.0f, 206.0f, 206.0f));
+
+        main.setSize (500, 700);
+        EXPECT_EQ (splash->getBounds(), juce::Rectangle<int> (0, 0, 500, 700));
+        EXPECT_EQ (main.getSplash()->getLogoArea(), juce::Rectangle<float> (147.0f, 247.0f, 206.0f, 206.0f));
+    }
+    EXPECT_EQ (splash, nullptr);
+}
+
+TEST (MainComponent, OpenGLReportLines)
+{
+    EXPECT_EQ (MainComponent::makeOpenGLInfoText ("V", "", "4.5", 4, 5, "4.50"),
+               "---------------------------\r\n"
+               "=== OpenGL/GPU Information ===\r\n"
+               "Vendor: V\r\n"
+               "Renderer: \r\n"
+               "OpenGL Version: 4.5\r\n"
+               "OpenGL Major: 4\r\n"
+               "OpenGL Minor: 5\r\n"
+               "OpenGL Shading Language Version: 4.50\r\n"
+               "---------------------------\r\n");
+}

@@ -1,0 +1,14 @@
+#include "support/X11TestDisplay.h"
+
+namespace
+{
+/** Creates the window-manager atoms during static initialisation, before the
+    framework connects to the display and looks them up, so the windows of
+    these tests work on a bare X server. */
+struct WindowManagerAtoms
+{
+    WindowManagerAtoms() { X11TestDisplay::internWindowManagerAtoms(); }
+};
+
+const WindowManagerAtoms atoms;
+} // namespace

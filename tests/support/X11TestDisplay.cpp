@@ -1,0 +1,217 @@
+#include "support/X11TestDisplay.h"
+
+#include <dlfcn.h>
+
+namespace
+{
+// The few Xlib declarations used here (the ABI is stable).
+using Display = void;
+using Window = unsigned long;
+using Atom = unsigned long;
+using Bool = int;
+using Status = int;
+
+struct XClientMessageEvent
+{
+    int type;
+    unsigned long serial;
+    Bool send_event;
+    Display* display;
+    Window window;
+    Atom message_type;
+    int format;
+    union
+    {
+        char b[20];
+        short s[10];
+        long l[5];
+    } data;
+};
+
+union XEvent
+{
+    int type;
+    XClientMessageEvent xclient;
+    long pad[24];
+};
+
+constexpr int ClientMessage = 33;
+constexpr long NoEventMask = 0;
+constexpr Atom XA_CARDINAL = 6;
+
+struct Xlib
+{
+    Xlib()
+    {
+        handle = dlopen ("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr)
+            return;
+        openDisplay = (decltype (openDisplay)) dlsym (handle, "XOpenDisplay");
+        closeDisplay = (decltype (closeDisplay)) dlsym (handle, "XCloseDisplay");
+        internAtom = (decltype (internAtom)) dlsym (handle, "XInternAtom");
+        defaultRootWindow = (decltype (defaultRootWindow)) dlsym (handle, "XDefaultRootWindow");
+        queryTree = (decltype (queryTree)) dlsym (handle, "XQueryTree");
+        getWindowProperty = (decltype (getWindowProperty)) dlsym (handle, "XGetWindowProperty");
+        sendEvent = (decltype (sendEvent)) dlsym (handle, "XSendEvent");
+        flush = (decltype (flush)) dlsym (handle, "XFlush");
+        sync = (decltype (sync)) dlsym (handle, "XSync");
+        xfree = (decltype (xfree)) dlsym (handle, "XFree");
+        setErrorHandler = (decltype (setErrorHandler)) dlsym (handle, "XSetErrorHandler");
+    }
+
+    ~Xlib()
+    {
+        if (handle != nullptr)
+            dlclose (handle);
+    }
+
+    bool ok() const
+    {
+        return handle != nullptr && openDisplay && closeDisplay && internAtom && defaultRootWindow &&
+               queryTree && getWindowProperty && sendEvent && flush && sync && xfree && setErrorHandler;
+    }
+
+    void* handle = nullptr;
+    Display* (*openDisplay) (const char*) = nullptr;
+    int (*closeDisplay) (Display*) = nullptr;
+    Atom (*internAtom) (Display*, const char*, Bool) = nullptr;
+    Window (*defaultRootWindow) (Display*) = nullptr;
+    Status (*queryTree) (Display*, Window, Window*, Window*, Window**, unsigned int*) = nullptr;
+    int (*getWindowProperty) (Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
+                              unsigned long*, unsigned char**) = nullptr;
+    Status (*sendEvent) (Display*, Window, Bool, long, XEvent*) = nullptr;
+    int (*flush) (Display*) = nullptr;
+    int (*sync) (Display*, Bool) = nullptr;
+    int (*xfree) (void*) = nullptr;
+    using ErrorHandler = int (*) (Display*, void*);
+    ErrorHandler (*setErrorHandler) (ErrorHandler) = nullptr;
+};
+
+int ignoreError (Display*, void*)
+{
+    return 0;
+}
+
+/** Windows of other processes on the same server may vanish while they are
+    looked at; those errors are expected and must not end the test process. */
+struct ScopedIgnoreErrors
+{
+    explicit ScopedIgnoreErrors (const Xlib& xlib) : x (xlib), previous (x.setErrorHandler (ignoreError)) {}
+    ~ScopedIgnoreErrors() { x.setErrorHandler (previous); }
+    const Xlib& x;
+    Xlib::ErrorHandler previous;
+};
+
+/** One connection to the display, closed on scope exit. */
+struct Connection
+{
+    Connection() : display (x.ok() ? x.openDisplay (nullptr) : nullptr) {}
+    ~Connection()
+    {
+        if (display != nullptr)
+            x.closeDisplay (display);
+    }
+
+    /** WM_NAME as text, whatever its property type (the framework writes UTF-8). */
+    juce::String nameOf (Window w) const
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        juce::String name;
+        if (x.getWindowProperty (display, w, x.internAtom (display, "WM_NAME", 0), 0, 1024, 0, 0, &type,
+                                 &format, &count, &after, &data) == 0 &&
+            data != nullptr)
+        {
+            if (format == 8)
+                name = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) count);
+            x.xfree (data);
+        }
+        return name;
+    }
+
+    int pidOf (Window w) const
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        int pid = 0;
+        if (x.getWindowProperty (display, w, x.internAtom (display, "_NET_WM_PID", 0), 0, 1, 0, XA_CARDINAL,
+                                 &type, &format, &count, &after, &data) == 0 &&
+            data != nullptr)
+        {
+            if (count == 1 && format == 32)
+                pid = (int) *reinterpret_cast<unsigned long*> (data);
+            x.xfree (data);
+        }
+        return pid;
+    }
+
+    Xlib x;
+    Display* display;
+};
+} // namespace
+
+bool X11TestDisplay::internWindowManagerAtoms()
+{
+    // Kept open for the whole process: a bare server resets, and forgets its
+    // atoms, when its last client disconnects.
+    static Connection c;
+    if (c.display == nullptr)
+        return false;
+
+    for (auto name :
+         { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE",
+           "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_WINDOW_TYPE_NORMAL" })
+        c.x.internAtom (c.display, name, 0);
+
+    c.x.sync (c.display, 0);
+    return true;
+}
+
+unsigned long X11TestDisplay::findWindow (const juce::String& title, int pid)
+{
+    Connection c;
+    if (c.display == nullptr)
+        return 0;
+
+    ScopedIgnoreErrors ignoreVanishedWindows (c.x);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (c.x.queryTree (c.display, c.x.defaultRootWindow (c.display), &root, &parent, &children, &count) == 0)
+        return 0;
+
+    Window found = 0;
+    for (unsigned int i = 0; i < count && found == 0; ++i)
+    {
+        if (c.nameOf (children[i]) == title && (pid == 0 || c.pidOf (children[i]) == pid))
+            found = children[i];
+    }
+
+    if (children != nullptr)
+        c.x.xfree (children);
+    c.x.sync (c.display, 0);
+    return found;
+}
+
+bool X11TestDisplay::requestClose (unsigned long window)
+{
+    Connection c;
+    if (c.display == nullptr || window == 0)
+        return false;
+
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = c.x.internAtom (c.display, "WM_PROTOCOLS", 0);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long) c.x.internAtom (c.display, "WM_DELETE_WINDOW", 0);
+    event.xclient.data.l[1] = 0; // CurrentTime
+
+    const auto sent = c.x.sendEvent (c.display, window, 0, NoEventMask, &event) != 0;
+    c.x.flush (c.display);
+    c.x.sync (c.display, 0);
+    return sent;
+}
