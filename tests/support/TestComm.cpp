@@ -88,11 +88,7 @@ bool TestComm::connectOverSerial (const juce::String& path, int timeoutMs)
     serialComm.setPortPath (path);
     setDeviceDetectionState (DeviceDetectionState::waitingForOpenToComplete);
     serialComm.open();
-    if (!waitFor ([this] { return serialComm.isOpen(); }, left()))
-        return false;
-
-    setDeviceDetectionState (DeviceDetectionState::waitingForSystemInfo);
-    queueRequestSystemInfo();
+    // The open report moves detection on to the system-info request.
     return waitFor (connectedAndIdle(), left());
 }
 

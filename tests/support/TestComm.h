@@ -43,9 +43,9 @@ public:
     /** Runs inside derivedInit: the place to fill the poll lists. */
     std::function<void (TestComm&)> onDerivedInit;
 
-    /** Opens the serial transport on path, sends the system-info request and
-        waits (bounded, pumping the message loop when on the message thread)
-        until the link is connected. */
+    /** Opens the serial transport on path (its open report makes detection
+        send the system-info request) and waits (bounded, pumping the message
+        loop when on the message thread) until the link is connected. */
     bool connectOverSerial (const juce::String& path, int timeoutMs);
 
     /** Makes an in-process transport current (before init) and connects

@@ -329,6 +329,7 @@ void Comm::clearSendAndBulkTranferQueues()
     sendQueue.clear();
     {
         std::lock_guard<RecursivePriorityMutex> lock (bulkLock);
+        bulkQueue.clear();
         receivedBlocks.clear();
     }
     bulkTransferWatchdogTimer.stopTimer();
@@ -835,36 +836,6 @@ void Comm::handleStatusUpdate (NuvraComm* transport, NuvraCommStatus status, juc
         handleMidiStatusUpdate (status, detail);
     else
         handleSerialStatusUpdate (status, detail);
-}
-
-void Comm::handleSerialStatusUpdate (NuvraCommStatus status, juce::uint16 detail)
-{
-    // The detection state machine reacts to the serial transport's reports.
-    juce::ignoreUnused (status, detail);
-}
-
-void Comm::handleMidiStatusUpdate (NuvraCommStatus status, juce::uint16 detail)
-{
-    // The detection state machine reacts to the MIDI transport's reports.
-    juce::ignoreUnused (status, detail);
-}
-
-void Comm::doDeviceDetection()
-{
-    if (enabled.load())
-        runDeviceDetectionStep();
-
-    deviceDetectionThread.wait (detectionIntervalMs.load());
-}
-
-void Comm::runDeviceDetectionStep()
-{
-    // One pass of the detection state machine.
-}
-
-void Comm::checkForDfuMode()
-{
-    // The recovery check for an instrument stuck in its loader.
 }
 
 void Comm::pollTick (std::vector<PollEntry>& polls)

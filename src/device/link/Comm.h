@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/LumoAppProperties.h"
+#include "device/link/BulkTransferHelper.h"
 #include "device/link/CommProperties.h"
 #include "device/link/CommsSignatureVersion.h"
 #include "device/link/DeviceDetectionState.h"
@@ -102,6 +103,9 @@ public:
     /** The smallest payload an instrument may report and still be served. */
     static constexpr int minimumMaxPayloadSize = 16;
 
+    /** Packet time-outs in a row a connected serial link survives. */
+    static constexpr int maxToleratedTimeouts = 5;
+
     /** Milliseconds without a command taken before a connected link reports a stall. */
     static constexpr juce::int64 defaultStallTimeoutMs = 5000;
 
@@ -192,6 +196,43 @@ public:
     void queueRequestSystemInfo();
 
     //==========================================================================
+    // Bulk transfers
+
+    /** The largest total a length-prefixed pull may announce. */
+    static constexpr juce::uint32 maxLengthPrefixedPullBytes = 4 * 1024 * 1024;
+
+    /** Queues a transfer behind those already queued and its first chunk event
+        at the back of the send queue (the placement has no effect). */
+    void initBulkTransfer (const BulkTransferOperation& operation, QueuePlacement placement,
+                           std::function<void()> chunkCallback, std::function<void()> errorCallback,
+                           const juce::String& name);
+
+    /** Starts sending the front transfer's current block. */
+    void initBulkTransfer (QueuePlacement placement, std::function<void()> chunkCallback,
+                           std::function<void()> errorCallback, const juce::String& name);
+
+    /** Queues the event that sends the next chunk of the front transfer. */
+    void queueBulkTransfer (QueuePlacement placement, std::function<void()> chunkCallback,
+                            std::function<void()> errorCallback, const juce::String& name);
+
+    // The steps after the chunks, each queued at the front.
+    void queueProcessBulkTransfer();
+    void queueGetRxStatus();
+    void queueGetTxStatus();
+    void queueBulkProcessSaveCommand();
+    void queueGetSaveStatusFlag();
+    void queueGetTxBulkTransferData();
+
+    /** Joins received blocks: calls perBlock with each block, then appends its
+        bytes from dataOffset on. False, with nothing written, when any block
+        is shorter than dataOffset or crcStartIndex. */
+    static bool checkCrcAndCopy (const BulkTransferOperation::Blocks& blocks, int crcStartIndex, int dataOffset,
+                                 juce::MemoryOutputStream& output,
+                                 const std::function<void (const std::vector<juce::uint8>&)>& perBlock);
+
+    int getBulkQueueSize();
+
+    //==========================================================================
     // Errors
 
     void reportGeneralCommsError (const juce::String& text);
@@ -251,6 +292,7 @@ protected:
     std::atomic<DeviceDetectionState> deviceDetectionState{ DeviceDetectionState::openingNewComms };
 
     RecursivePriorityMutex bulkLock;
+    std::deque<BulkTransferOperation> bulkQueue;
     std::vector<std::vector<juce::uint8>> receivedBlocks;
     WatchdogTimer bulkTransferWatchdogTimer;
     std::atomic<juce::uint8> saveStatusFlag{ 0 };
@@ -318,6 +360,8 @@ private:
     void handleStatusUpdate (NuvraComm* transport, NuvraCommStatus status, juce::uint16 detail);
     void handleSerialStatusUpdate (NuvraCommStatus status, juce::uint16 detail);
     void handleMidiStatusUpdate (NuvraCommStatus status, juce::uint16 detail);
+    void handleSerialTimeout (juce::uint8 sequence, DeviceDetectionState state, NuvraComm* current);
+    void tryCurrentPort (NuvraComm* current);
     void parseCommandAck (const std::vector<juce::uint8>& payload, juce::uint8 sequence);
     void parseCommandGet (const juce::uint8* body, int length, juce::uint8 sequence);
     void parseSystemInfo (const juce::uint8* body, int length, juce::uint8 sequence);
@@ -326,6 +370,18 @@ private:
 
     /** The transport the connection-kind setting asks for becomes the requested one. */
     void setRequestedTransportFor (CommType type);
+
+    // Bulk engine
+    void sendNextBulkTransferBlock (const std::function<void()>& chunkCallback);
+    void removeFrontBulkOperation();
+    void startBulkWatchdog();
+    void sendBulkMessage (juce::uint8 messageType, std::vector<juce::uint8> body);
+    void queueBulkStep (SendEvent::Action action, const juce::String& name);
+    bool hasBulkOperation();
+    juce::String describeNewestBulkTransfer (const juce::String& name);
+    juce::uint16 getFrontSaveParameter();
+    juce::String appendLengthPrefixedRequests (BulkTransferOperation& operation);
+    void finishPulledBlock();
 
     /** Writes the completion token back on the message thread. A record of
         its own: announcing an unchanged value switches a record's setting for

@@ -1,0 +1,340 @@
+// Detection of the instrument and the link status of the connection base:
+// the detection pass, the transports' status reports, packet time-outs and
+// the recovery check for an instrument stuck in one of its loaders.
+
+#include "device/link/Comm.h"
+
+#include "firmware/PavonaRecoveryUtility.h"
+#include "foundation/DebugLog.h"
+#include "platform/SerialPortLister.h"
+
+#include <juce_events/juce_events.h>
+
+#include <mutex>
+
+namespace
+{
+const juce::String logTag ("Comm");
+
+using State = DeviceDetectionState;
+
+bool opensItself (CommType type)
+{
+    return type == SerialCommType || type == SimulatorCommType;
+}
+
+juce::String unexpectedStatusText (const char* status, State state)
+{
+    return juce::String ("unexpected : NuvraCommStatus::") + status +
+           " received while in Device Detection State: " + DeviceDetectionStates::toString (state);
+}
+} // namespace
+
+//==============================================================================
+void Comm::doDeviceDetection()
+{
+    if (enabled.load())
+        runDeviceDetectionStep();
+
+    deviceDetectionThread.wait (detectionIntervalMs.load());
+}
+
+void Comm::runDeviceDetectionStep()
+{
+    auto* current = currentTransport.load();
+
+    {
+        const auto state = deviceDetectionState.load();
+        if (current->getCommType() != requestedTransport.load()->getCommType() &&
+            state != State::startingCommsSwitch && state != State::waitingForCommsSwitchClose &&
+            state != State::openingNewComms)
+            setDeviceDetectionState (current->isOpen() ? State::startingCommsSwitch : State::openingNewComms);
+    }
+
+    switch (deviceDetectionState.load())
+    {
+        case State::getList:
+        {
+            portIndex = 0;
+            if (current->getCommType() == SerialCommType)
+            {
+                const auto ports = SerialPortLister().getPortPaths();
+                {
+                    std::lock_guard<RecursivePriorityMutex> lock (portListLock);
+                    portList = ports;
+                }
+                if (ports.isEmpty())
+                {
+                    setDeviceDetectionState (State::startDfuCheck);
+                    break;
+                }
+            }
+            setDeviceDetectionState (State::tryCurrentPort);
+            tryCurrentPort (current);
+            break;
+        }
+
+        case State::tryCurrentPort:
+            tryCurrentPort (current);
+            break;
+
+        case State::tryNextPort:
+        {
+            const auto next = ++portIndex;
+            int size = 0;
+            {
+                std::lock_guard<RecursivePriorityMutex> lock (portListLock);
+                size = portList.size();
+            }
+            if (next < size)
+                setDeviceDetectionState (State::tryCurrentPort);
+            else if (current->getCommType() == MidiCommType)
+                setDeviceDetectionState (State::getList);
+            else if (current->getCommType() == SerialCommType)
+                setDeviceDetectionState (State::startDfuCheck);
+            break;
+        }
+
+        case State::startDfuCheck:
+            setDeviceDetectionState (State::checkDfuMode);
+            dfuCheckThread.signal();
+            break;
+
+        case State::startingCommsSwitch:
+            setDeviceDetectionState (State::waitingForCommsSwitchClose);
+            current->close();
+            break;
+
+        case State::openingNewComms:
+        {
+            auto* next = requestedTransport.load();
+            currentTransport.exchange (next);
+            if (opensItself (next->getCommType()))
+            {
+                startDeviceDetection();
+            }
+            else
+            {
+                setDeviceDetectionState (State::waitingForOpenToComplete);
+                next->open();
+            }
+            break;
+        }
+
+        case State::invalid:
+        case State::waitingForOpenToComplete:
+        case State::checkDfuMode:
+        case State::deviceInDfuMode:
+        case State::waitingForCommsSwitchClose:
+        case State::waitingForSystemInfo:
+        case State::connected:
+        case State::idle:
+        default:
+            break;
+    }
+}
+
+void Comm::tryCurrentPort (NuvraComm* current)
+{
+    const auto candidate = getCurrentPortName();
+    if (! candidate.contains (SerialPortLister::usbSerialMarker))
+    {
+        setDeviceDetectionState (State::tryNextPort);
+        return;
+    }
+
+    if (current == &serialComm)
+        serialComm.setPortPath (candidate);
+
+    setDeviceDetectionState (State::waitingForOpenToComplete);
+    if (opensItself (current->getCommType()))
+        current->open();
+}
+
+//==============================================================================
+void Comm::handleSerialStatusUpdate (NuvraCommStatus status, juce::uint16 detail)
+{
+    const auto state = deviceDetectionState.load();
+    auto* current = currentTransport.load();
+
+    switch (status)
+    {
+        case NuvraCommStatus::openingSuccess:
+            if (state == State::waitingForOpenToComplete)
+            {
+                setDeviceDetectionState (State::waitingForSystemInfo);
+                queueRequestSystemInfo();
+            }
+            else
+            {
+                reportGeneralCommsError (unexpectedStatusText ("openingSuccess", state));
+                resetComms();
+                current->close();
+            }
+            break;
+
+        case NuvraCommStatus::openingFailure:
+            setDeviceDetectionState (State::tryNextPort);
+            break;
+
+        case NuvraCommStatus::closingSuccess:
+            if (state == State::waitingForOpenToComplete || state == State::waitingForSystemInfo)
+                resetComms (State::tryNextPort);
+            else if (state == State::waitingForCommsSwitchClose)
+                resetComms (State::openingNewComms);
+            else if (state == State::connected)
+                resetComms (State::getList);
+            else
+            {
+                reportGeneralCommsError (unexpectedStatusText ("closingSuccess", state));
+                resetComms();
+            }
+            break;
+
+        case NuvraCommStatus::timedOut:
+            handleSerialTimeout ((juce::uint8) detail, state, current);
+            break;
+
+        case NuvraCommStatus::none:
+        case NuvraCommStatus::openRequested:
+        case NuvraCommStatus::opening:
+        case NuvraCommStatus::closeRequested:
+        case NuvraCommStatus::closing:
+        case NuvraCommStatus::legacyFormatDetected:
+        default:
+            break;
+    }
+}
+
+void Comm::handleSerialTimeout (juce::uint8 sequence, DeviceDetectionState state, NuvraComm* current)
+{
+    if (state == State::connected && timeoutCount++ >= maxToleratedTimeouts)
+    {
+        timeoutCount = 0;
+        resetComms();
+        reportCriticalCommsError ("USB timeout error, disconnecting");
+        current->close();
+        return;
+    }
+
+    DebugLog (logTag, "Comm::packetTimedOut with sequence number: " + juce::String ((int) sequence));
+
+    if (state == State::waitingForSystemInfo && opensItself (current->getCommType()))
+    {
+        // The request that makes the link connected went unanswered: with
+        // nothing else queued this port is given up.
+        const auto waiting = getSendQueueSize();
+        packetTimedOut (sequence);
+        if (waiting == 0)
+            current->close();
+        return;
+    }
+
+    packetTimedOut (sequence);
+}
+
+void Comm::handleMidiStatusUpdate (NuvraCommStatus status, juce::uint16 detail)
+{
+    juce::ignoreUnused (detail);
+    const auto state = deviceDetectionState.load();
+    auto* current = currentTransport.load();
+
+    const auto resetLink = [this, current]
+    {
+        resetActiveSendEvent();
+        current->reset();
+        clearSendAndBulkTranferQueues();
+        clearPollFlags();
+        deviceDisconnected();
+    };
+
+    switch (status)
+    {
+        case NuvraCommStatus::openingSuccess:
+            if (state == State::waitingForOpenToComplete)
+            {
+                setDeviceDetectionState (State::waitingForSystemInfo);
+                queueRequestSystemInfo();
+            }
+            else
+            {
+                reportGeneralCommsError (unexpectedStatusText ("openingSuccess", state));
+            }
+            break;
+
+        case NuvraCommStatus::closingSuccess:
+            if (state == State::waitingForSystemInfo || state == State::connected)
+            {
+                resetLink();
+                setDeviceDetectionState (State::waitingForOpenToComplete);
+            }
+            else if (state == State::waitingForCommsSwitchClose)
+            {
+                resetLink();
+                setDeviceDetectionState (State::openingNewComms);
+            }
+            else
+            {
+                reportGeneralCommsError (unexpectedStatusText ("closingSuccess", state));
+            }
+            break;
+
+        case NuvraCommStatus::timedOut:
+            // The active command gets no completion on this link.
+            resetActiveSendEvent();
+            current->reset();
+            break;
+
+        case NuvraCommStatus::none:
+        case NuvraCommStatus::openRequested:
+        case NuvraCommStatus::opening:
+        case NuvraCommStatus::openingFailure:
+        case NuvraCommStatus::closeRequested:
+        case NuvraCommStatus::closing:
+        case NuvraCommStatus::legacyFormatDetected:
+        default:
+            break;
+    }
+}
+
+//==============================================================================
+void Comm::checkForDfuMode()
+{
+    {
+        PavonaRecoveryUtility utility (runtimeTree);
+
+        const auto bootVolume =
+            PavonaRecoveryUtility::checkForDriveVolume (PavonaRecoveryUtility::BootloaderVolumeName);
+        const bool bootloaderFound = bootVolume != juce::File() && bootVolume.isDirectory();
+
+        if (bootloaderFound && ! utility.isFirmwareUpdateStarted())
+        {
+            commProperties.setConnectionStatus (CommProperties::BootloaderVolumeRecovery, false);
+            if (! utility.isFirmwareUpdateStarted())
+                PavonaRecoveryUtility::updateIfNeeded (PavonaRecoveryUtility::BootloaderVolumeName,
+                                                       PavonaRecoveryUtility::bootloader);
+            DebugLog (logTag, "Bootloader mode detected; recovery firmware copied.");
+        }
+        else
+        {
+            const auto fallbackVolume =
+                PavonaRecoveryUtility::checkForDriveVolume (PavonaRecoveryUtility::FallbackVolumeName);
+            if (fallbackVolume != juce::File() && fallbackVolume.isDirectory())
+            {
+                commProperties.setConnectionStatus (CommProperties::FallbackVolumeRecovery, false);
+                PavonaRecoveryUtility::updateIfNeeded (PavonaRecoveryUtility::FallbackVolumeName,
+                                                       PavonaRecoveryUtility::fallbackLoader);
+                DebugLog (logTag, "Fallback mode detected; recovery firmware copied.");
+            }
+        }
+    }
+
+    // Detection starts again on the message thread, whatever the check found.
+    auto self = liveSelf;
+    juce::MessageManager::callAsync (
+        [self]
+        {
+            if (auto* comm = self->load())
+                comm->startDeviceDetection();
+        });
+}

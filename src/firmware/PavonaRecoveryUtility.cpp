@@ -1,0 +1,153 @@
+#include "firmware/PavonaRecoveryUtility.h"
+
+#include "foundation/DebugLog.h"
+#include "foundation/Pathfinder.h"
+#include "platform/VolumeRoots.h"
+
+#include "BinaryData.h"
+
+#include <memory>
+#include <mutex>
+
+namespace
+{
+const juce::String logTag ("PavonaRecoveryUtility");
+
+constexpr int copyTimeoutMs = 1000;
+constexpr int copyCheckIntervalMs = 2;
+constexpr int restartWaitSeconds = 15;
+
+PavonaRecoveryUtility::FileInfo carriedImage (const char* fileName)
+{
+    int size = 0;
+    const auto* data = BinaryData::getNamedResource (fileName, size);
+    return { data, data != nullptr ? size : 0, fileName };
+}
+
+// A copy that outlived its wait. It keeps running in the background; until it
+// ends no second copy is started onto a volume.
+std::mutex& lingeringCopyLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::unique_ptr<juce::ChildProcess>& lingeringCopy()
+{
+    static std::unique_ptr<juce::ChildProcess> process;
+    return process;
+}
+
+bool isExistingFolder (const juce::File& f)
+{
+    return f != juce::File() && f.isDirectory();
+}
+} // namespace
+
+const juce::String PavonaRecoveryUtility::BootloaderVolumeName ("LUMO2UPDATE");
+const juce::String PavonaRecoveryUtility::FallbackVolumeName ("LUMO2FALLBK");
+
+const PavonaRecoveryUtility::FileInfo PavonaRecoveryUtility::bootloader =
+    carriedImage ("pavona_XiP_BEE_1_0_3_b1766a8.bin");
+const PavonaRecoveryUtility::FileInfo PavonaRecoveryUtility::fallbackLoader =
+    carriedImage ("pavona_SerialLoader_1_0_78e7902.bin");
+
+PavonaRecoveryUtility::PavonaRecoveryUtility (juce::ValueTree runtimeDeviceTree)
+{
+    firmwareUpdateProperties.wrap (runtimeDeviceTree);
+}
+
+PavonaRecoveryUtility::~PavonaRecoveryUtility()
+{
+    const auto temp = Pathfinder::getTemporaryFolder().getChildFile ("Update");
+    if (temp.isDirectory())
+        temp.deleteRecursively();
+}
+
+bool PavonaRecoveryUtility::isFirmwareUpdateStarted() const
+{
+    return firmwareUpdateProperties.isBound() && firmwareUpdateProperties.getFirmwareUpdateStarted();
+}
+
+juce::File PavonaRecoveryUtility::checkForDriveVolume (const juce::String& volumeName)
+{
+    for (const auto& volume : VolumeRoots::listVolumes())
+        if (volume.getFileName().contains (volumeName))
+            return volume;
+    return {};
+}
+
+bool PavonaRecoveryUtility::updateIfNeeded (const juce::String& volumeName, const FileInfo& image)
+{
+    const auto volume = checkForDriveVolume (volumeName);
+    if (!isExistingFolder (volume))
+        return false;
+
+    DebugLog (logTag, "About to update firmware at " + volumeName);
+
+    // An empty image would leave the instrument with nothing to start from.
+    if (image.data == nullptr || image.size <= 0)
+    {
+        DebugLog (logTag, "ERROR: no image " + image.fileName + " is carried by this build");
+        return false;
+    }
+
+    // The image must stay one plain file name inside the two folders.
+    if (!Pathfinder::isSingleName (image.fileName))
+    {
+        DebugLog (logTag, "ERROR: refusing the image file name \"" + image.fileName + "\"");
+        return false;
+    }
+
+    {
+        std::lock_guard<std::mutex> lock (lingeringCopyLock());
+        auto& previous = lingeringCopy();
+        if (previous != nullptr && previous->isRunning())
+        {
+            DebugLog (logTag, "ERROR: an earlier copy onto the volume is still running");
+            return false;
+        }
+        previous.reset();
+    }
+
+    const auto tempFile = Pathfinder::getUpdateTempPath().getChildFile (image.fileName);
+    tempFile.replaceWithData (image.data, (size_t)image.size);
+
+    const auto target = volume.getChildFile (image.fileName);
+
+    if (!tempFile.existsAsFile())
+        return false;
+
+    auto copy = std::make_unique<juce::ChildProcess>();
+    if (!copy->start (juce::StringArray{ "cp", tempFile.getFullPathName(), target.getFullPathName() }, 0))
+    {
+        DebugLog (logTag, "Error launching process to copy " + target.getFullPathName());
+        return false;
+    }
+
+    DebugLog (logTag, "Waiting for file copy of " + target.getFullPathName() + " to finish");
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)copyTimeoutMs;
+    while (copy->isRunning() && juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep (copyCheckIntervalMs);
+
+    if (copy->isRunning())
+    {
+        DebugLog (logTag, "ERROR: Timeout copying " + target.getFullPathName());
+        std::lock_guard<std::mutex> lock (lingeringCopyLock());
+        lingeringCopy() = std::move (copy);
+        return false;
+    }
+
+    for (int seconds = 1; seconds <= restartWaitSeconds; ++seconds)
+    {
+        juce::Thread::sleep (1000);
+        if (!isExistingFolder (checkForDriveVolume (volumeName)))
+        {
+            DebugLog (logTag, "Device restarted in " + juce::String (seconds) + " seconds.");
+            return true;
+        }
+    }
+
+    DebugLog (logTag, "ERROR: timeout waiting for device to reboot");
+    return false;
+}

@@ -1,0 +1,104 @@
+#include "firmware/PavonaRecoveryUtility.h"
+#include "foundation/Pathfinder.h"
+#include "foundation/TemporaryHome.h"
+#include "platform/VolumeRoots.h"
+#include "support/LogLineRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+/** Two volume roots inside a temporary HOME. */
+struct PavonaRecoveryUtilityTest : ::testing::Test
+{
+    TemporaryHome home;
+    juce::File base, rootA, rootB;
+
+    void SetUp() override
+    {
+        base = home.getFolder();
+        rootA = base.getChildFile ("media");
+        rootB = base.getChildFile ("mnt");
+        ASSERT_TRUE (rootA.createDirectory().wasOk());
+        ASSERT_TRUE (rootB.createDirectory().wasOk());
+        VolumeRoots::set ({ rootA, rootB });
+    }
+
+    void TearDown() override
+    {
+        VolumeRoots::set ({});
+    }
+
+    juce::File volume (const juce::File& root, const juce::String& name)
+    {
+        auto v = root.getChildFile (name);
+        v.createDirectory();
+        return v;
+    }
+};
+
+const char testImageBytes[] = "loader image bytes";
+const PavonaRecoveryUtility::FileInfo testImage{ testImageBytes, (int)sizeof (testImageBytes), "loader.bin" };
+} // namespace
+
+TEST_F (PavonaRecoveryUtilityTest, FindsTheFirstVolumeWhoseNameContainsTheText)
+{
+    EXPECT_EQ (juce::File(), PavonaRecoveryUtility::checkForDriveVolume ("LUMO2UPDATE"));
+
+    rootA.getChildFile ("LUMO2UPDATE.txt").create(); // a file is no volume
+    volume (rootA, "lumo2update");                   // the match is case-sensitive
+    const auto second = volume (rootB, "LUMO2UPDATE");
+    EXPECT_EQ (second, PavonaRecoveryUtility::checkForDriveVolume ("LUMO2UPDATE"));
+
+    const auto first = volume (rootA, "LUMO2UPDATE 1");
+    EXPECT_EQ (first, PavonaRecoveryUtility::checkForDriveVolume ("LUMO2UPDATE"));
+    EXPECT_EQ (juce::File(), PavonaRecoveryUtility::checkForDriveVolume ("LUMO2FALLBK"));
+}
+
+TEST_F (PavonaRecoveryUtilityTest, CopiesTheImageAndReturnsWhenTheVolumeGoesAway)
+{
+    LogLineRecorder log;
+    const auto target = volume (rootA, "LUMO2UPDATE").getChildFile ("loader.bin");
+
+    // The instrument restarts once the image has arrived: its volume goes away.
+    std::thread instrument (
+        [&]
+        {
+            for (int i = 0; i < 500 && target.getSize() < (juce::int64)sizeof (testImageBytes); ++i)
+                juce::Thread::sleep (10);
+            rootA.getChildFile ("LUMO2UPDATE").deleteRecursively();
+        });
+
+    {
+        PavonaRecoveryUtility utility (juce::ValueTree ("PavonaType"));
+        EXPECT_TRUE (PavonaRecoveryUtility::updateIfNeeded ("LUMO2UPDATE", testImage));
+        EXPECT_TRUE (Pathfinder::getUpdateTempPath().getChildFile ("loader.bin").existsAsFile());
+    }
+    instrument.join();
+
+    EXPECT_FALSE (Pathfinder::getTemporaryFolder().getChildFile ("Update").exists());
+    EXPECT_EQ (1, log.count ("About to update firmware at LUMO2UPDATE"));
+    EXPECT_EQ (1, log.count ("Waiting for file copy of " + target.getFullPathName() + " to finish"));
+    EXPECT_EQ (1, log.count ("Device restarted in 1 seconds."));
+}
+
+TEST_F (PavonaRecoveryUtilityTest, RefusesWithoutAVolumeOrAnImage)
+{
+    EXPECT_FALSE (PavonaRecoveryUtility::updateIfNeeded ("LUMO2FALLBK", testImage));
+
+    const auto v = volume (rootB, "LUMO2FALLBK");
+    const PavonaRecoveryUtility::FileInfo empty{ nullptr, 0, "loader.bin" };
+    const PavonaRecoveryUtility::FileInfo escaping{ testImageBytes, 4, "../loader.bin" };
+    EXPECT_FALSE (PavonaRecoveryUtility::updateIfNeeded ("LUMO2FALLBK", empty));
+    EXPECT_FALSE (PavonaRecoveryUtility::updateIfNeeded ("LUMO2FALLBK", escaping));
+    EXPECT_EQ (0, v.getNumberOfChildFiles (juce::File::findFilesAndDirectories));
+    EXPECT_FALSE (base.getChildFile ("mnt/loader.bin").exists());
+
+    EXPECT_EQ (juce::String ("LUMO2UPDATE"), PavonaRecoveryUtility::BootloaderVolumeName);
+    EXPECT_EQ (juce::String ("LUMO2FALLBK"), PavonaRecoveryUtility::FallbackVolumeName);
+    EXPECT_EQ (juce::String ("pavona_XiP_BEE_1_0_3_b1766a8.bin"), PavonaRecoveryUtility::bootloader.fileName);
+    EXPECT_EQ (juce::String ("pavona_SerialLoader_1_0_78e7902.bin"),
+               PavonaRecoveryUtility::fallbackLoader.fileName);
+}
