@@ -1,0 +1,933 @@
+#include "device/link/Comm.h"
+
+#include "device/link/NuvraCommPacket.h"
+#include "foundation/DebugLog.h"
+
+#include <juce_events/juce_events.h>
+
+#include <mutex>
+#include <thread>
+
+namespace
+{
+const juce::String logTag ("Comm");
+
+constexpr juce::uint8 systemGroup = 1;
+constexpr juce::uint16 systemInfoParameter = 1;
+constexpr juce::uint16 serialNumberParameter = 6;
+
+// A valid system-info reply value: major, minor, patch, payload size (u16).
+constexpr int systemInfoValueLength = 5;
+
+// The instrument reports its largest payload plus this many bytes.
+constexpr int reportedPayloadOverhead = 8;
+
+juce::String noActiveGetEventText()
+{
+    return "Lumo::parseCommandGet - payload received with no active send event";
+}
+} // namespace
+
+Comm::Comm() = default;
+
+Comm::~Comm()
+{
+    stopCommsThreads();
+}
+
+juce::int64 Comm::nowMs()
+{
+    return juce::Time::currentTimeMillis();
+}
+
+//==============================================================================
+void Comm::init (juce::ValueTree persistentDeviceTree, juce::ValueTree runtimeDeviceTree)
+{
+    runtimeTree = runtimeDeviceTree;
+
+    appProperties.wrap (persistentDeviceTree);
+    appProperties.onCommType = [this] (CommType type) { setRequestedTransportFor (type); };
+    appProperties.valueTree.addListener (&appProperties);
+
+    commProperties.wrapOrCreate (runtimeTree);
+    commProperties.onRequestUserCallback = [this] (juce::int64 token) { queueUserCallback (token); };
+    commProperties.onEnabled = [this] (bool value) { setEnabled (value); };
+    commProperties.valueTree.addListener (&commProperties);
+    userCallbackWriter.wrap (runtimeTree);
+
+    firmwareUpdateProperties.wrapOrCreate (runtimeTree);
+    firmwareUpdateProperties.onFirmwareUploadRunning = [this] (bool running) { setEnabled (!running); };
+    firmwareUpdateProperties.valueTree.addListener (&firmwareUpdateProperties);
+
+    installTransportCallbacks (serialComm);
+    midiComm.connectionProperties.wrap (runtimeTree);
+    installTransportCallbacks (midiComm);
+
+    highPriorityPollTimer.callable = [this] { pollTick (highPriorityPolls); };
+    lowPriorityPollTimer.callable = [this] { pollTick (lowPriorityPolls); };
+
+    derivedInit (persistentDeviceTree, runtimeDeviceTree);
+
+    setRequestedTransportFor (appProperties.getCommType());
+
+    stallTimeoutMs = defaultStallTimeoutMs;
+
+    dequeueThread.callable = [this] { dequeueSendCommand(); };
+    commsEventThread.callable = [this] { dequeueCommsEvent(); };
+    deviceDetectionThread.callable = [this] { doDeviceDetection(); };
+    dfuCheckThread.callable = [this] { checkForDfuMode(); };
+
+    highPriorityPollTimer.startTimer (125);
+    lowPriorityPollTimer.startTimer (1000);
+
+    // The send and event threads run above the detection and recovery threads.
+    dequeueThread.startThread (juce::Thread::Priority::highest);
+    commsEventThread.startThread (juce::Thread::Priority::highest);
+    deviceDetectionThread.startThread (juce::Thread::Priority::high);
+    dfuCheckThread.startThread (juce::Thread::Priority::high);
+}
+
+void Comm::stopCommsThreads()
+{
+    if (threadsStopped.exchange (true))
+        return;
+
+    liveSelf->store (nullptr);
+
+    highPriorityPollTimer.stopTimer();
+    lowPriorityPollTimer.stopTimer();
+
+    dfuCheckThread.signalThreadShouldExit();
+    dfuCheckThread.signal();
+    dfuCheckThread.stopThread (5000);
+
+    deviceDetectionThread.stopThread (5000);
+    commsEventThread.stopThread (5000);
+    dequeueThread.stopThread (5000);
+
+    // The transports live on after this object's queues; from now on their
+    // reports are dropped.
+    commsEvents->accepting = false;
+    std::lock_guard<RecursivePriorityMutex> lock (commsEvents->lock);
+    commsEvents->events.clear();
+}
+
+void Comm::setRequestedTransportFor (CommType type)
+{
+    // Always the kind the setting names, also when a switch back is asked for
+    // before an earlier switch was carried out; the detection thread makes
+    // the requested transport current.
+    requestedTransport = type == MidiCommType ? static_cast<NuvraComm*> (&midiComm) : &serialComm;
+}
+
+//==============================================================================
+void Comm::setEnabled (bool shouldBeEnabled)
+{
+    if (shouldBeEnabled == enabled.load())
+        return;
+
+    if (!shouldBeEnabled)
+    {
+        enabled = false;
+        currentTransport.load()->close();
+        return;
+    }
+
+    if (deviceDetectionState.load() == DeviceDetectionState::connected)
+    {
+        DebugLog (logTag,
+                  "Comm::setEnabled - UNEXPECTED: deviceDetectionState != DeviceDetectionState::connected");
+        return;
+    }
+
+    enabled = true;
+    startDeviceDetection();
+}
+
+void Comm::startDeviceDetection()
+{
+    const auto state = deviceDetectionState.load();
+    if (state == DeviceDetectionState::checkDfuMode || state == DeviceDetectionState::deviceInDfuMode ||
+        state == DeviceDetectionState::openingNewComms || state == DeviceDetectionState::idle)
+    {
+        setDeviceDetectionState (DeviceDetectionState::getList);
+        detectionIntervalMs = 250;
+    }
+
+    setEnabled (true);
+    detectionIntervalMs = 250;
+}
+
+void Comm::setDeviceDetectionState (DeviceDetectionState newState)
+{
+    if (deviceDetectionState.exchange (newState) == newState)
+        return;
+
+    const auto status = newState == DeviceDetectionState::deviceInDfuMode ? CommProperties::DfuMode
+                        : newState == DeviceDetectionState::connected     ? CommProperties::Connected
+                                                                          : CommProperties::NotConnected;
+    if (commProperties.getConnectionStatus() != status)
+        commProperties.setConnectionStatus (status, true);
+
+    detectionIntervalMs =
+        (newState == DeviceDetectionState::getList || newState == DeviceDetectionState::startDfuCheck) ? 250
+                                                                                                       : 1;
+}
+
+//==============================================================================
+void Comm::queueCommsEvent (std::function<void()> event)
+{
+    pushCommsEvent (*commsEvents, std::move (event));
+}
+
+void Comm::pushCommsEvent (CommsEventQueue& queue, std::function<void()> event)
+{
+    if (!queue.accepting.load() || event == nullptr)
+        return;
+    {
+        std::lock_guard<RecursivePriorityMutex> lock (queue.lock);
+        queue.events.push_back (std::move (event));
+    }
+    queue.wake.signal();
+}
+
+void Comm::dequeueCommsEvent()
+{
+    auto& queue = *commsEvents;
+    std::function<void()> event;
+    {
+        std::lock_guard<RecursivePriorityMutex> lock (queue.lock);
+        if (!queue.events.empty())
+        {
+            event = std::move (queue.events.front());
+            queue.events.pop_front();
+        }
+    }
+
+    if (event)
+        event();
+    else
+        queue.wake.wait (1); // woken at once by queueCommsEvent
+}
+
+void Comm::installTransportCallbacks (NuvraComm& transport)
+{
+    // The callbacks hold the event queue itself, so a report made while the
+    // transport shuts down after this object's queue is gone is dropped safely.
+    auto events = commsEvents;
+    auto* transportPointer = &transport;
+
+    // Only the shared queue is touched here; the queued events, which use this
+    // object, run on "commsEventThread" and never after it has stopped.
+    transport.setPacketCallback (
+        [this, events] (const uint8_t* payload, uint16_t length, uint8_t sequence)
+        {
+            std::vector<juce::uint8> copy (payload, payload + length);
+            pushCommsEvent (*events, [this, copy = std::move (copy), sequence]
+                            { handleReceivedPacket (copy, sequence); });
+        });
+
+    transport.setStatusCallback (
+        [this, events, transportPointer] (NuvraCommStatus status, uint16_t detail)
+        {
+            pushCommsEvent (*events, [this, transportPointer, status, detail]
+                            { handleStatusUpdate (transportPointer, status, detail); });
+        });
+}
+
+//==============================================================================
+bool Comm::canSendOn (NuvraComm* transport)
+{
+    // A MIDI link can send while at least one of the instrument's output ports is open.
+    if (transport->getCommType() == MidiCommType)
+        return transport->isOutputAvailable();
+
+    return transport->isOpen() && !sendBusy.load() && transport->isOutputAvailable();
+}
+
+void Comm::dequeueSendCommand()
+{
+    auto* transport = currentTransport.load();
+
+    if (canSendOn (transport))
+    {
+        std::unique_lock<RecursivePriorityMutex> activeLock (activeSendEventLock);
+        std::unique_lock<RecursivePriorityMutex> queueLock (sendQueueLock);
+
+        if (!sendQueue.empty() && activeSendEvent.action == nullptr)
+        {
+            sendBusy = true;
+            activeSendEvent = std::move (sendQueue.front());
+            sendQueue.pop_front();
+            queueLock.unlock();
+            const SendEvent performing = activeSendEvent;
+            activeLock.unlock();
+
+            lastSendTimeMs = nowMs();
+            performing.action (SendQueueAction::perform);
+            return;
+        }
+    }
+
+    if (deviceDetectionState.load() == DeviceDetectionState::connected)
+    {
+        const auto timeout = stallTimeoutMs.load();
+        if (timeout > 0 && nowMs() - lastSendTimeMs.load() > timeout)
+        {
+            reportStall (transport);
+            lastSendTimeMs = nowMs();
+        }
+    }
+    else
+    {
+        lastSendTimeMs = nowMs();
+    }
+
+    // Waiting for an answer or for work: the slot being freed or an entry
+    // being queued wakes this at once. Waiting only for the transport to drop
+    // its acknowledged packet takes microseconds, so poll that briefly.
+    if (!sendBusy.load() && transport->isOpen() && getSendQueueSize() > 0)
+        std::this_thread::sleep_for (std::chrono::microseconds (50));
+    else
+        sendWake.wait (1);
+}
+
+void Comm::reportStall (NuvraComm* transport)
+{
+    if (transport->getCommType() == MidiCommType)
+    {
+        reportGeneralCommsError ("midi comms has stalled");
+        return;
+    }
+
+    reportCriticalCommsError ("Comms has stalled, disconnecting");
+    transport->close();
+}
+
+int Comm::getSendQueueSize()
+{
+    std::lock_guard<RecursivePriorityMutex> lock (sendQueueLock);
+    return (int)sendQueue.size();
+}
+
+//==============================================================================
+void Comm::resetActiveSendEvent()
+{
+    {
+        std::lock_guard<RecursivePriorityMutex> lock (activeSendEventLock);
+        if (!sendBusy.load())
+            return;
+        activeSendEvent = SendEvent();
+        sendBusy = false;
+    }
+    sendWake.signal();
+}
+
+void Comm::clearSendAndBulkTranferQueues()
+{
+    std::lock_guard<RecursivePriorityMutex> queueLock (sendQueueLock);
+    sendQueue.clear();
+    {
+        std::lock_guard<RecursivePriorityMutex> lock (bulkLock);
+        receivedBlocks.clear();
+    }
+    bulkTransferWatchdogTimer.stopTimer();
+}
+
+void Comm::clearPollFlags()
+{
+    for (auto* polls : { &lowPriorityPolls, &highPriorityPolls })
+        for (auto& entry : *polls)
+            if (entry.inFlight != nullptr)
+                entry.inFlight->exchange (false);
+}
+
+void Comm::deviceDisconnected()
+{
+    firmwareUpdateProperties.setSerialPortForFwUpdater (juce::String(), false);
+    commProperties.setConnectionStatus (CommProperties::NotConnected, true);
+    commProperties.setFirmwareVersion (CommProperties::defaultFirmwareVersion, false);
+    commProperties.setHardwareSerialNumber (CommProperties::defaultHardwareSerialNumber, false);
+}
+
+void Comm::resetComms (std::optional<DeviceDetectionState> nextState)
+{
+    {
+        std::lock_guard<RecursivePriorityMutex> activeLock (activeSendEventLock);
+        std::lock_guard<RecursivePriorityMutex> queueLock (sendQueueLock);
+        resetActiveSendEvent();
+        clearSendAndBulkTranferQueues();
+        clearPollFlags();
+        deviceDisconnected();
+    }
+
+    if (nextState.has_value())
+        setDeviceDetectionState (*nextState);
+}
+
+//==============================================================================
+void Comm::addToSendQueue (SendEvent::Action action, const juce::String& name, QueuePlacement placement,
+                           int signatureVersion)
+{
+    // An entry without an action could never be completed and would hold the
+    // send slot until the stall report.
+    if (action == nullptr)
+    {
+        DebugLog (logTag, "addToSendQueue - refusing an entry without an action: " + name);
+        return;
+    }
+
+    SendEvent event;
+    event.action = std::move (action);
+    event.id = juce::Uuid();
+    event.name = name;
+    event.resetAfterCompletion = false;
+    event.signatureVersion = signatureVersion;
+
+    {
+        std::lock_guard<RecursivePriorityMutex> lock (sendQueueLock);
+        if (placement == QueuePlacement::front)
+            sendQueue.push_front (std::move (event));
+        else
+            sendQueue.push_back (std::move (event));
+    }
+    sendWake.signal();
+}
+
+void Comm::queueCommand (const char* name, juce::uint8 messageType, juce::uint8 group, juce::uint16 parameter,
+                         std::vector<juce::uint8> data, std::function<void()> onPerform,
+                         std::function<void()> onFailure, IsManuallyQueued manuallyQueued)
+{
+    if (deviceDetectionState.load() != DeviceDetectionState::connected)
+        return;
+
+    if (manuallyQueued == IsManuallyQueued::no)
+    {
+        for (auto& entry : highPriorityPolls)
+        {
+            if (entry.group == group && entry.parameter == parameter)
+            {
+                entry.pendingSet = true;
+                break;
+            }
+        }
+    }
+
+    auto command = [this, messageType, group, parameter, data = std::move (data),
+                    onPerform = std::move (onPerform),
+                    onFailure = std::move (onFailure)] (SendQueueAction action)
+    {
+        switch (action)
+        {
+        case SendQueueAction::perform:
+        {
+            if (onPerform)
+                onPerform();
+
+            std::vector<juce::uint8> body;
+            body.reserve (data.size() + 3);
+            body.push_back (group);
+            body.push_back ((juce::uint8) (parameter >> 8));
+            body.push_back ((juce::uint8) (parameter & 0xff));
+            body.insert (body.end(), data.begin(), data.end());
+
+            sendPayloadOfType (messageType, body, ResponseToMsgExpected::yes, OnlySendIfConnected::yes,
+                               CommsVersionToUse::inUse);
+
+            for (auto& entry : highPriorityPolls)
+            {
+                if (entry.group == group && entry.parameter == parameter)
+                {
+                    if (messageType == setMessageType && entry.pendingSet.load())
+                        entry.pendingSince = juce::Time::getMillisecondCounter();
+                    break;
+                }
+            }
+            break;
+        }
+        case SendQueueAction::done_error:
+            if (onFailure)
+                onFailure();
+            break;
+        case SendQueueAction::done_success:
+            break;
+        }
+    };
+
+    addToSendQueue (std::move (command), juce::String (name), QueuePlacement::back, 0);
+}
+
+void Comm::queueGetCommand (const char* name, juce::uint8 group, juce::uint16 parameter,
+                            std::vector<juce::uint8> data, std::function<void()> onPerform,
+                            std::function<void()> onFailure)
+{
+    queueCommand (name, getMessageType, group, parameter, std::move (data), std::move (onPerform),
+                  std::move (onFailure), IsManuallyQueued::yes);
+}
+
+void Comm::queueSetCommand (const char* name, juce::uint8 group, juce::uint16 parameter,
+                            std::vector<juce::uint8> data, std::function<void()> onPerform,
+                            std::function<void()> onFailure, IsManuallyQueued manuallyQueued)
+{
+    queueCommand (name, setMessageType, group, parameter, std::move (data), std::move (onPerform),
+                  std::move (onFailure), manuallyQueued);
+}
+
+void Comm::queuePollCommand (const char* name, juce::uint8 group, juce::uint16 parameter,
+                             std::atomic<bool>* inFlight)
+{
+    queueCommand (
+        name, getMessageType, group, parameter, {}, nullptr,
+        [inFlight]
+        {
+            if (inFlight != nullptr)
+                inFlight->store (false);
+        },
+        IsManuallyQueued::yes);
+}
+
+void Comm::sendPayloadOfType (juce::uint8 messageType, const std::vector<juce::uint8>& body,
+                              ResponseToMsgExpected responseExpected, OnlySendIfConnected onlyIfConnected,
+                              CommsVersionToUse version)
+{
+    auto* transport = currentTransport.load();
+
+    const auto requested = (int)version;
+    const auto signature = (requested == 1 || requested == 2) ? requested : commsVersionInUse.load();
+
+    if (onlyIfConnected == OnlySendIfConnected::yes &&
+        deviceDetectionState.load() != DeviceDetectionState::connected)
+    {
+        // The link this message belongs to is gone. It is not written; the
+        // slot is freed so that the queue moves on.
+        {
+            std::lock_guard<RecursivePriorityMutex> lock (activeSendEventLock);
+            activeSendEvent.resetAfterCompletion = true;
+        }
+        transport->reset();
+        expectedSequenceNumber = 255;
+        DebugLog (logTag, "sendPayloadOfType - link not connected, message dropped");
+        resetActiveSendEvent();
+        return;
+    }
+
+    std::vector<juce::uint8> payload;
+    payload.reserve (body.size() + 1);
+    payload.push_back (messageType);
+    payload.insert (payload.end(), body.begin(), body.end());
+
+    if ((int)payload.size() > NuvraCommPacket::maxPayloadSize)
+    {
+        // Its length would not fit the frame: fail the entry instead of
+        // sending a truncated message.
+        DebugLog (logTag, "ERROR --- sendPayloadOfType - payload of " + juce::String ((int)payload.size()) +
+                              " bytes does not fit a frame");
+        queueCommsEvent (
+            [this]
+            {
+                std::lock_guard<RecursivePriorityMutex> lock (activeSendEventLock);
+                completeActiveSendEvent (SendQueueAction::done_error);
+                resetActiveSendEvent();
+            });
+        return;
+    }
+
+    const auto sequence = transport->sequenceNumber;
+    transport->sequenceNumber = (juce::uint8) (sequence + 1 == 255 ? 0 : sequence + 1);
+    expectedSequenceNumber = sequence;
+
+    transport->write (payload.data(), (uint16_t)payload.size(), sequence,
+                      responseExpected == ResponseToMsgExpected::yes, (CommsSignatureVersion)signature);
+}
+
+void Comm::queueUserCallback (juce::int64 token)
+{
+    auto self = liveSelf;
+    auto marker = [this, self, token] (SendQueueAction action)
+    {
+        if (action != SendQueueAction::perform)
+            return;
+
+        juce::MessageManager::callAsync (
+            [self, token]
+            {
+                if (auto* comm = self->load())
+                {
+                    auto& writer = comm->userCallbackWriter;
+                    ValueTreeWrapper::ScopedAnnounceUnchanged announce (writer);
+                    writer.setValue (token, CommProperties::UserCallbackPropertyId, false);
+                }
+            });
+        resetActiveSendEvent();
+    };
+
+    addToSendQueue (std::move (marker), "queueUserCallback", QueuePlacement::back, 0);
+}
+
+void Comm::queueRequestSystemInfo()
+{
+    lastSendTimeMs = nowMs();
+
+    auto request = [this] (SendQueueAction action)
+    {
+        if (action == SendQueueAction::perform)
+            sendPayloadOfType (getMessageType, { systemGroup, 0x00, (juce::uint8)systemInfoParameter },
+                               ResponseToMsgExpected::yes, OnlySendIfConnected::no,
+                               CommsVersionToUse::version2);
+    };
+
+    addToSendQueue (std::move (request), "queueRequestSystemInfo (With new sig bytes)", QueuePlacement::back,
+                    CommsSignatureVersion2);
+}
+
+//==============================================================================
+bool Comm::completeActiveSendEvent (SendQueueAction action)
+{
+    std::lock_guard<RecursivePriorityMutex> lock (activeSendEventLock);
+    if (activeSendEvent.action == nullptr)
+        return false;
+
+    // A copy: the callable may clear the slot it lives in.
+    const auto callable = activeSendEvent.action;
+    callable (action);
+
+    if (activeSendEvent.resetAfterCompletion)
+        activeSendEvent.reset();
+    return true;
+}
+
+void Comm::packetTimedOut (juce::uint8 sequence)
+{
+    std::lock_guard<RecursivePriorityMutex> lock (activeSendEventLock);
+    if (!completeActiveSendEvent (SendQueueAction::done_error))
+        return;
+
+    const auto expected = expectedSequenceNumber.load();
+    if (expected == sequence)
+        resetActiveSendEvent();
+    else
+        DebugLog (logTag, "activeSendEvent was not reset because the [" + juce::String (expected) +
+                              "!=" + juce::String (sequence) +
+                              "] expectedSequenceNumber does not match the sequence number with the timeout "
+                              "status");
+}
+
+void Comm::handleReceivedPacket (const std::vector<juce::uint8>& payload, juce::uint8 sequence)
+{
+    timeoutCount = 0;
+
+    if (payload.empty())
+        return;
+
+    const auto size = (int)payload.size();
+    switch (payload[0])
+    {
+    case getMessageType:
+        // Type, group and the two parameter bytes at least.
+        if (size < 4)
+        {
+            DebugLog (logTag, "Lumo::parseCommandGet - ignoring a GET reply of " + juce::String (size) +
+                                  " bytes, sequence: " + juce::String (sequence));
+            return;
+        }
+        parseCommandGet (payload.data() + 1, size - 1, sequence);
+        break;
+
+    case ackMessageType:
+        // Type and the two error-code bytes at least.
+        if (size < 3)
+        {
+            DebugLog (logTag, "Lumo::parseCommandAck - ignoring an acknowledgement of " +
+                                  juce::String (size) + " bytes, sequence: " + juce::String (sequence));
+            return;
+        }
+        parseCommandAck (payload, sequence);
+        break;
+
+    default:
+        break;
+    }
+}
+
+void Comm::parseCommandAck (const std::vector<juce::uint8>& payload, juce::uint8 sequence)
+{
+    std::lock_guard<RecursivePriorityMutex> lock (activeSendEventLock);
+
+    auto* transport = currentTransport.load();
+    transport->setResponseReceived (sequence);
+
+    const int expected = expectedSequenceNumber.load();
+    const int received = sequence;
+    const int errorCode = (payload[1] << 8) | payload[2];
+
+    const auto noActiveEventText = [&]
+    {
+        return "Lumo::parseCommandAck - payload received with no active send event. expected seqNum (" +
+               juce::String (expected) + "), received: " + juce::String (received) +
+               " - error code: " + juce::String (errorCode);
+    };
+
+    if (received < expected)
+    {
+        DebugLog (logTag, "Lumo::parseCommandAck - received earlier ack. expected (" +
+                              juce::String (expected) + "), received: " + juce::String (received) +
+                              " - error code: " + juce::String (errorCode) +
+                              "- > continuing to wait for correct response");
+        return;
+    }
+
+    if (received > expected)
+    {
+        DebugLog (logTag, "Lumo::parseCommandAck - received incorrect ack. expected (" +
+                              juce::String (expected) + "), received: " + juce::String (received) +
+                              " - error code: " + juce::String (errorCode));
+        if (!completeActiveSendEvent (SendQueueAction::done_error))
+            DebugLog (logTag, noActiveEventText());
+    }
+    else if (errorCode == 0)
+    {
+        if (!completeActiveSendEvent (SendQueueAction::done_success))
+            DebugLog (logTag, noActiveEventText());
+    }
+    else
+    {
+        if (!completeActiveSendEvent (SendQueueAction::done_error))
+            DebugLog (logTag, noActiveEventText());
+        reportGeneralCommsError ("(" + activeSendEvent.name + ") received ack with error (" +
+                                 getErrorCodeName (errorCode) + ")");
+    }
+
+    resetActiveSendEvent();
+    transport->reset();
+}
+
+juce::String Comm::describeActiveSendEvent() const
+{
+    if (!activeSendEvent.hasId())
+        return "<warning - send event has missing ID - This should never be the case>";
+
+    const auto name = activeSendEvent.name.isEmpty() ? juce::String ("<no name>") : activeSendEvent.name;
+    return name + " (" + activeSendEvent.id.toDashedString() + ")";
+}
+
+void Comm::parseCommandGet (const juce::uint8* body, int length, juce::uint8 sequence)
+{
+    std::lock_guard<RecursivePriorityMutex> lock (activeSendEventLock);
+
+    auto* transport = currentTransport.load();
+    const int expected = expectedSequenceNumber.load();
+    const int received = sequence;
+
+    if (received != expected)
+    {
+        transport->reset();
+        DebugLog (logTag, "Lumo::parseCommandGet - parseCommandGet [" + describeActiveSendEvent() +
+                              "] - received incorrect response. expected (" + juce::String (expected) +
+                              "), received: " + juce::String (received));
+        if (received > expected)
+        {
+            if (!completeActiveSendEvent (SendQueueAction::done_error))
+                DebugLog (logTag, noActiveGetEventText());
+            resetActiveSendEvent();
+        }
+        return;
+    }
+
+    const auto group = body[0];
+    const auto parameter = (juce::uint16) ((body[1] << 8) | body[2]);
+
+    if (group != systemGroup || (parameter != systemInfoParameter && parameter != serialNumberParameter))
+    {
+        parseCommandGetDerived ({ body, length }, sequence,
+                                [this] (SendQueueAction action)
+                                {
+                                    if (!completeActiveSendEvent (action))
+                                        DebugLog (logTag, noActiveGetEventText());
+                                });
+        return;
+    }
+
+    if (parameter == serialNumberParameter)
+    {
+        transport->setResponseReceived (sequence);
+
+        juce::String serialNumber;
+        for (int i = 3; i < length && body[i] != 0; ++i)
+            serialNumber += (juce::juce_wchar)body[i];
+
+        commProperties.setHardwareSerialNumber (serialNumber, false);
+        finishGetSuccessfully();
+        return;
+    }
+
+    parseSystemInfo (body, length, sequence);
+}
+
+void Comm::parseSystemInfo (const juce::uint8* body, int length, juce::uint8 sequence)
+{
+    const auto valueLength = length - 3;
+    if (valueLength != systemInfoValueLength)
+    {
+        reportCriticalCommsError ("Unexpected SystemInfo payload length: " + juce::String (valueLength));
+        return;
+    }
+
+    // Computed signed: a reported size that leaves too small a payload is
+    // refused instead of wrapping round to a huge one.
+    const int reportedSize = (body[6] << 8) | body[7];
+    const int payloadSize = reportedSize - reportedPayloadOverhead;
+    if (payloadSize < minimumMaxPayloadSize)
+    {
+        reportCriticalCommsError ("Invalid SystemInfo payload size: " + juce::String (reportedSize));
+        return;
+    }
+
+    auto* transport = currentTransport.load();
+
+    maxPayloadSize = (juce::uint16)payloadSize;
+
+    const auto answeredVersion = activeSendEvent.signatureVersion;
+    if (answeredVersion == CommsSignatureVersion1 || answeredVersion == CommsSignatureVersion2)
+        commsVersionInUse = answeredVersion;
+
+    transport->setResponseReceived (sequence);
+
+    if (deviceDetectionState.load() != DeviceDetectionState::connected)
+    {
+        setDeviceDetectionState (DeviceDetectionState::connected);
+        if (commProperties.getConnectionStatus() != CommProperties::Connected)
+            commProperties.setConnectionStatus (CommProperties::Connected, true);
+    }
+
+    if (transport->getCommType() == SerialCommType)
+        firmwareUpdateProperties.setSerialPortForFwUpdater (getCurrentPortName(), false);
+
+    commProperties.setFirmwareVersion (juce::String::formatted ("%d.%d.%d", body[3], body[4], body[5]),
+                                       false);
+    commProperties.setConnectionStatus (CommProperties::Connected, true);
+
+    for (auto& callable : connectionEventCallbacks)
+        if (callable)
+            callable();
+
+    finishGetSuccessfully();
+}
+
+void Comm::finishGetSuccessfully()
+{
+    if (!completeActiveSendEvent (SendQueueAction::done_success))
+        DebugLog (logTag, noActiveGetEventText());
+    resetActiveSendEvent();
+    currentTransport.load()->reset();
+}
+
+juce::String Comm::getCurrentPortName() const
+{
+    std::lock_guard<RecursivePriorityMutex> lock (portListLock);
+    const auto index = portIndex.load();
+    return juce::isPositiveAndBelow (index, portList.size()) ? portList[index] : juce::String();
+}
+
+//==============================================================================
+void Comm::handleStatusUpdate (NuvraComm* transport, NuvraCommStatus status, juce::uint16 detail)
+{
+    if (transport->getCommType() == MidiCommType)
+        handleMidiStatusUpdate (status, detail);
+    else
+        handleSerialStatusUpdate (status, detail);
+}
+
+void Comm::handleSerialStatusUpdate (NuvraCommStatus status, juce::uint16 detail)
+{
+    // The detection state machine reacts to the serial transport's reports.
+    juce::ignoreUnused (status, detail);
+}
+
+void Comm::handleMidiStatusUpdate (NuvraCommStatus status, juce::uint16 detail)
+{
+    // The detection state machine reacts to the MIDI transport's reports.
+    juce::ignoreUnused (status, detail);
+}
+
+void Comm::doDeviceDetection()
+{
+    if (enabled.load())
+        runDeviceDetectionStep();
+
+    deviceDetectionThread.wait (detectionIntervalMs.load());
+}
+
+void Comm::runDeviceDetectionStep()
+{
+    // One pass of the detection state machine.
+}
+
+void Comm::checkForDfuMode()
+{
+    // The recovery check for an instrument stuck in its loader.
+}
+
+void Comm::pollTick (std::vector<PollEntry>& polls)
+{
+    if (deviceDetectionState.load() != DeviceDetectionState::connected || !pollingEnabled.load())
+        return;
+
+    for (auto& entry : polls)
+    {
+        if (entry.inFlight != nullptr && entry.inFlight->exchange (true))
+            continue;
+        if (entry.poll)
+            entry.poll();
+    }
+}
+
+//==============================================================================
+void Comm::reportGeneralCommsError (const juce::String& text)
+{
+    commProperties.reportGeneralCommsError (text);
+}
+
+void Comm::reportCriticalCommsError (const juce::String& text)
+{
+    commProperties.reportCriticalCommsError (text);
+}
+
+juce::String Comm::getErrorCodeName (int code)
+{
+    static const char* const names[] = { "kErrorNone",
+                                         "kErrorInvalidGroupId",
+                                         "kErrorInvalidParameterId",
+                                         "kErrorReadOnlyParameter",
+                                         "kErrorWriteOnlyParameter",
+                                         nullptr,
+                                         "kErrorNotAClientCommand",
+                                         "kErrorNotADeviceCommand",
+                                         "kErrorInvalidCommand",
+                                         "kErrorLengthMismatch",
+                                         "kErrorCypressBootloadEnter",
+                                         "kErrorTooManyRequestedBytes",
+                                         "kErrorBulkTransferOverflow",
+                                         "kErrorBulkTransferBusy",
+                                         "kErrorFileCrcMismatch",
+                                         "kErrorFileFileNotFound",
+                                         "kErrorFileNoOpenFile",
+                                         "kErrorFileDirectoryExists",
+                                         "kErrorFileFileExists",
+                                         "kErrorFileFileIsOpen",
+                                         "kErrorFileUnableToDelete",
+                                         "kErrorFileUnableToRname",
+                                         "kErrorFileUnableToCreate",
+                                         "kErrorFileDirectoryNotFound",
+                                         "kErrorFileNoWriteAccess",
+                                         "kErrorFileCloseError",
+                                         "kErrorFileCommsBusy" };
+
+    if (juce::isPositiveAndBelow (code, (int)std::size (names)) && names[code] != nullptr)
+        return names[code];
+    return "<unknown> (" + juce::String (code) + ")";
+}
+
+int Comm::getChunkByteCount (int headerLength, int bytesLeftInBlock) const
+{
+    return std::min ((int)maxPayloadSize.load() - headerLength, bytesLeftInBlock);
+}

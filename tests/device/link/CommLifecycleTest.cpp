@@ -1,0 +1,180 @@
+#include "device/link/CommLinkFixture.h"
+
+#include "support/LogLineRecorder.h"
+#include "support/LoopbackTransport.h"
+
+using CommLifecycleTest = CommLinkFixture;
+
+TEST_F (CommLifecycleTest, AConnectedIdleLinkReportsTheStallAfterFiveSecondsAndClosesTheSerialPort)
+{
+    start();
+    const auto connectedAt = juce::Time::getMillisecondCounterHiRes();
+    const auto before = CommProperties::getCriticalCommsErrors().size();
+
+    ASSERT_TRUE (
+        TestComm::waitFor ([&] { return CommProperties::getCriticalCommsErrors().size() > before; }, 15000));
+    const auto elapsed = juce::Time::getMillisecondCounterHiRes() - connectedAt;
+    EXPECT_EQ (CommProperties::getCriticalCommsErrors()[before], "Comms has stalled, disconnecting");
+    // The stall counts from the system-info request, taken just before connecting.
+    EXPECT_GE (elapsed, 4900.0);
+    EXPECT_LT (elapsed, 9000.0);
+    EXPECT_TRUE (TestComm::waitFor ([&] { return !comm->getSerialComm().isOpen(); }, 5000));
+}
+
+TEST_F (CommLifecycleTest, AStalledMidiLinkIsReportedAsAGeneralErrorAndStaysOpen)
+{
+    LoopbackTransport midi (MidiCommType);
+    start (false);
+    comm->useTransport (midi);
+    ASSERT_TRUE (comm->connectOverCurrentTransport (10000));
+    const auto connectedAt = juce::Time::getMillisecondCounterHiRes();
+    const auto before = CommProperties::getCommsErrors().size();
+
+    ASSERT_TRUE (TestComm::waitFor ([&] { return CommProperties::getCommsErrors().size() > before; }, 15000));
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - connectedAt, 4900.0);
+    EXPECT_EQ (CommProperties::getCommsErrors()[before], "midi comms has stalled");
+    EXPECT_EQ (midi.closeRequests.load(), 0);
+    comm.reset(); // before the transport it uses
+}
+
+TEST_F (CommLifecycleTest, TheConnectionKindOnlyRequestsATransport)
+{
+    LumoAppProperties settings;
+    settings.wrap (trees.persistent);
+    settings.setCommType (MidiCommType);
+    start (false);
+
+    auto* serial = comm->getCurrentTransport();
+    ASSERT_EQ (serial->getCommType(), SerialCommType);
+    EXPECT_EQ (comm->getRequestedTransport()->getCommType(), MidiCommType);
+
+    // Changed later by another record: heard, still only requested.
+    settings.setCommType (SerialCommType);
+    EXPECT_EQ (comm->getRequestedTransport(), serial);
+    settings.setCommType (MidiCommType);
+    EXPECT_EQ (comm->getRequestedTransport()->getCommType(), MidiCommType);
+    settings.setCommType (SimulatorCommType);
+    EXPECT_EQ (comm->getRequestedTransport(), serial);
+    EXPECT_EQ (comm->getCurrentTransport(), serial);
+}
+
+TEST_F (CommLifecycleTest, DetectionStateChangesDeriveTheStatusAndTheInterval)
+{
+    start (false);
+    std::vector<int> statuses;
+    CommProperties listener;
+    listener.wrap (trees.runtime);
+    listener.onConnectedStatus = [&] (CommProperties::ConnectionStatus s) { statuses.push_back (s); };
+    listener.valueTree.addListener (&listener);
+
+    struct Step
+    {
+        DeviceDetectionState state;
+        int interval;
+    };
+    const Step steps[] = {
+        { DeviceDetectionState::connected, 1 },       { DeviceDetectionState::connected, 1 },
+        { DeviceDetectionState::getList, 250 },       { DeviceDetectionState::tryCurrentPort, 1 },
+        { DeviceDetectionState::deviceInDfuMode, 1 }, { DeviceDetectionState::startDfuCheck, 250 },
+    };
+    for (const auto& step : steps)
+    {
+        comm->setDeviceDetectionState (step.state);
+        EXPECT_EQ (comm->getDetectionIntervalMs(), step.interval) << (int)step.state;
+    }
+    // Setting the state it has writes nothing; 0 is written once on leaving connected.
+    EXPECT_EQ (statuses, (std::vector<int>{ 1, 0, 2, 0 }));
+    listener.valueTree.removeListener (&listener);
+}
+
+TEST_F (CommLifecycleTest, EnablingFollowsTheRecordsAndIsRefusedWhileConnected)
+{
+    start (false);
+    CommProperties other;
+    other.wrap (trees.runtime);
+    FirmwareUpdateProperties firmware;
+    firmware.wrap (trees.runtime);
+
+    // Written by the connection's own record with its callbacks excluded: no effect.
+    comm->getCommProperties().setValue (true, CommProperties::EnabledPropertyId, false);
+    EXPECT_FALSE (comm->isEnabled());
+
+    other.setValue (false, CommProperties::EnabledPropertyId, false);
+    other.setValue (true, CommProperties::EnabledPropertyId, false);
+    EXPECT_TRUE (comm->isEnabled());
+    EXPECT_EQ (comm->getDeviceDetectionState(), DeviceDetectionState::getList);
+    EXPECT_EQ (comm->getDetectionIntervalMs(), 250);
+
+    comm->setEnabled (true); // no change
+    EXPECT_EQ (comm->getDeviceDetectionState(), DeviceDetectionState::getList);
+
+    // A firmware upload disables the link and enables it again when it ends.
+    firmware.setValue (true, FirmwareUpdateProperties::FirmwareUploadRunningId, false);
+    EXPECT_FALSE (comm->isEnabled());
+    firmware.setValue (false, FirmwareUpdateProperties::FirmwareUploadRunningId, false);
+    EXPECT_TRUE (comm->isEnabled());
+
+    comm->setEnabled (false);
+    comm->setDeviceDetectionState (DeviceDetectionState::connected);
+    LogLineRecorder log;
+    comm->setEnabled (true);
+    EXPECT_FALSE (comm->isEnabled());
+    EXPECT_EQ (
+        log.count ("Comm::setEnabled - UNEXPECTED: deviceDetectionState != DeviceDetectionState::connected"),
+        1);
+}
+
+TEST_F (CommLifecycleTest, DisablingAConnectedLinkClosesTheTransport)
+{
+    start();
+    comm->setEnabled (false); // already disabled: nothing happens
+    EXPECT_TRUE (comm->getSerialComm().isOpen());
+
+    comm->setDeviceDetectionState (DeviceDetectionState::waitingForSystemInfo);
+    comm->setEnabled (true);
+    comm->setDeviceDetectionState (DeviceDetectionState::connected);
+    comm->setEnabled (false);
+    EXPECT_TRUE (TestComm::waitFor ([&] { return !comm->getSerialComm().isOpen(); }, 5000));
+}
+
+TEST_F (CommLifecycleTest, ResetCommsDropsQueuedWorkPollFlagsAndTheInstrumentsIdentity)
+{
+    std::atomic<bool> flags[2] = { true, true };
+    comm->onDerivedInit = [&] (TestComm& c)
+    {
+        PollEntry high, low;
+        high.inFlight = &flags[0];
+        low.inFlight = &flags[1];
+        c.getHighPriorityPolls().push_back (high);
+        c.getLowPriorityPolls().push_back (low);
+    };
+    start();
+    auto& record = comm->getCommProperties();
+    ASSERT_EQ (record.getFirmwareVersion(), "1.0.0");
+    ASSERT_EQ (comm->getSerialComm().getPortPath(), instrument.getPortPath());
+
+    // Hold the slot with an entry that never completes, and queue behind it.
+    std::atomic<int> calls{ 0 };
+    comm->addToSendQueue ([&] (SendQueueAction) { ++calls; }, "holder", Comm::QueuePlacement::back, 0);
+    ASSERT_TRUE (TestComm::waitFor ([&] { return calls.load() == 1; }, 5000));
+    comm->queueGetCommand (
+        "queueDropped", 7, 1, {}, [&] { ++calls; }, [&] { ++calls; });
+    ASSERT_EQ (comm->getSendQueueSize(), 1);
+
+    comm->getPollingEnabled() = false; // keep the poll ticks off the flags
+    comm->resetComms();
+    EXPECT_EQ (comm->getDeviceDetectionState(), DeviceDetectionState::connected);
+    EXPECT_EQ (comm->getSendQueueSize(), 0);
+    EXPECT_FALSE (comm->isSendBusy());
+    EXPECT_FALSE (flags[0].load());
+    EXPECT_FALSE (flags[1].load());
+    EXPECT_EQ (record.getConnectionStatus(), CommProperties::NotConnected);
+    EXPECT_EQ (record.getFirmwareVersion(), "-.-.-");
+    EXPECT_EQ (record.getHardwareSerialNumber(), "---------");
+
+    comm->resetComms (DeviceDetectionState::getList);
+    EXPECT_EQ (comm->getDeviceDetectionState(), DeviceDetectionState::getList);
+
+    MessageLoopWait::pumpFor (50);
+    EXPECT_EQ (calls.load(), 1); // dropped entries are never called
+}

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "device/link/CommProperties.h"
+#include "support/MessageLoopWait.h"
+#include "support/SimulatedSerialInstrument.h"
+#include "support/TestComm.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_events/juce_events.h>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+/** A requester of completion tokens: writes "requestUserCallback" with a
+    forced broadcast through its own record and collects every "userCallback"
+    it hears, checking that each arrives on the message thread. */
+struct TokenClient
+{
+    explicit TokenClient (juce::ValueTree runtimeDeviceTree)
+    {
+        record.wrap (runtimeDeviceTree);
+        record.onUserCallback = [this] (juce::int64 token)
+        {
+            EXPECT_TRUE (juce::MessageManager::existsAndIsCurrentThread());
+            heard.push_back (token);
+        };
+        record.valueTree.addListener (&record);
+    }
+    ~TokenClient() { record.valueTree.removeListener (&record); }
+
+    void request (juce::int64 token)
+    {
+        ValueTreeWrapper::ScopedAnnounceUnchanged announce (record);
+        record.setValue (token, CommProperties::RequestUserCallbackPropertyId, false);
+    }
+
+    /** Requests a token and waits until it comes back: everything queued
+        before it has then been done. */
+    bool roundTrip (juce::int64 token, int timeoutMs = 10000)
+    {
+        const auto before = heard.size();
+        request (token);
+        return TestComm::waitFor ([&] { return heard.size() > before && heard.back() == token; }, timeoutMs);
+    }
+
+    CommProperties record;
+    std::vector<juce::int64> heard;
+};
+
+/** A connection over a pseudo-terminal to the simulated instrument. */
+struct CommLinkFixture : public ::testing::Test
+{
+    void SetUp() override
+    {
+        ASSERT_TRUE (instrument.isReady());
+        // Values the tests read; GETs of anything else are refused by the instrument.
+        for (int parameter = 1; parameter <= 8; ++parameter)
+            instrument.setGetValue (7, (uint16_t)parameter, { (uint8_t)parameter });
+        instrument.setGetValue (1, 3, { 2 });
+        comm = std::make_unique<TestComm>();
+    }
+
+    void TearDown() override
+    {
+        tokens.reset();
+        comm.reset();
+    }
+
+    /** A fresh connection and fresh trees on the same instrument, for tests
+        that walk a table of cases. */
+    void restart()
+    {
+        TearDown();
+        trees = TestDeviceTrees();
+        instrument.resetReceiver();
+        instrument.clearRecord();
+        comm = std::make_unique<TestComm>();
+    }
+
+    void start (bool connect = true)
+    {
+        comm->init (trees.persistent, trees.runtime);
+        tokens = std::make_unique<TokenClient> (trees.runtime);
+        if (connect)
+        {
+            ASSERT_TRUE (comm->connectOverSerial (instrument.getPortPath(), 10000));
+        }
+    }
+
+    /** The frames the instrument received, without the transport's resends
+        (a slow machine can delay an answer past the resend time). */
+    std::vector<SimulatedInstrument::Request> distinctRequests() const
+    {
+        std::vector<SimulatedInstrument::Request> result;
+        for (auto& r : instrument.getRequests())
+            if (result.empty() || result.back().frame != r.frame)
+                result.push_back (r);
+        return result;
+    }
+
+    TestDeviceTrees trees;
+    SimulatedSerialInstrument instrument;
+    std::unique_ptr<TestComm> comm;
+    std::unique_ptr<TokenClient> tokens;
+};
+
+/** Names recorded from several threads. */
+struct Recorder
+{
+    void add (const juce::String& name)
+    {
+        std::lock_guard<std::mutex> l (lock);
+        names.add (name);
+    }
+    juce::StringArray get() const
+    {
+        std::lock_guard<std::mutex> l (lock);
+        return names;
+    }
+    int size() const { return get().size(); }
+
+    mutable std::mutex lock;
+    juce::StringArray names;
+};
