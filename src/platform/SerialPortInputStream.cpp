@@ -74,18 +74,27 @@ void SerialPortInputStream::run()
                     readPosition = 0;
                 }
                 buffered.insert (buffered.end(), chunk, chunk + n);
+                dataArrived.signal();
                 continue;
             }
             if (n < 0 && (errno == EAGAIN || errno == EINTR))
                 continue;
             port.markFailed(); // n == 0 on a hung-up line, EIO on a vanished device
+            dataArrived.signal();
             break;
         }
 
         if ((pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
         {
             port.markFailed();
+            dataArrived.signal();
             break;
         }
     }
+}
+
+void SerialPortInputStream::waitForData (int timeoutMs)
+{
+    if (isExhausted())
+        dataArrived.wait (timeoutMs);
 }

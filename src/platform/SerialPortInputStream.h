@@ -18,6 +18,9 @@ public:
     /** True when no byte is buffered and the port has not failed. */
     bool isExhausted();
 
+    /** Waits at most timeoutMs for bytes (or a failure) to arrive. */
+    void waitForData (int timeoutMs);
+
     /** Copies up to maxBytes buffered bytes; -1 when the port failed or closed
         and nothing is buffered. */
     int read (void* destination, int maxBytes);
@@ -29,6 +32,7 @@ private:
     juce::CriticalSection lock;
     std::vector<uint8_t> buffered;
     size_t readPosition = 0;
+    juce::WaitableEvent dataArrived;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SerialPortInputStream)
 };

@@ -91,6 +91,7 @@ void NuvraCommSerial::write (const uint8_t* payload, uint16_t length, uint8_t se
     entry.sendTime = 0;
     entry.resendCount = 0;
     entry.pending = true;
+    writer.packetHandedOver();
 }
 
 void NuvraCommSerial::setResponseReceived (uint8_t sequence)

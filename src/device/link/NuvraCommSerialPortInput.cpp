@@ -32,7 +32,7 @@ void NuvraCommSerialPortInput::run()
             if (idleCount < 0xFFFF)
                 ++idleCount;
             if (idleCount >= 3)
-                juce::Thread::sleep (1);
+                inputStream->waitForData (1);
             continue;
         }
 

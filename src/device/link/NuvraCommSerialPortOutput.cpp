@@ -90,6 +90,6 @@ void NuvraCommSerialPortOutput::run()
         }
 
         if (idleCount >= 3)
-            juce::Thread::sleep (1);
+            packetReady.wait (1);
     }
 }

@@ -47,9 +47,14 @@ public:
 
     PacketEntry outboundPacketEntry;
 
+    /** Wakes an idle writer at once when a packet is handed over; the idle
+        wait is still at most 1 ms. */
+    void packetHandedOver() { packetReady.signal(); }
+
 private:
     std::unique_ptr<SerialPortOutputStream> outputStream;
     SerialPort* serialPort = nullptr;
+    juce::WaitableEvent packetReady;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NuvraCommSerialPortOutput)
 };
