@@ -3,6 +3,7 @@
 #include "foundation/Pathfinder.h"
 
 #include "foundation/TemporaryHome.h"
+#include "support/MessageLoopWait.h"
 
 #include <gtest/gtest.h>
 
@@ -54,19 +55,6 @@ struct ProductApplication : NuvrasolApplication
 };
 static_assert (!std::is_abstract_v<ProductApplication>);
 
-template <typename Condition>
-bool pumpUntil (Condition condition, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
-    while (!condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-    return true;
-}
-
 juce::File logFile()
 {
     return Pathfinder::getCommonLumoPath().getChildFile ("LumoDebugLog.txt");
@@ -106,7 +94,7 @@ TEST (NuvrasolApplicationCoreTest, InitialisePreparesEverythingBeforeAppInit)
 
             // The menu items are added later, from the message loop.
             EXPECT_EQ (core.menuItemsAddedAtAppInit, 0);
-            EXPECT_TRUE (pumpUntil ([&] { return core.menuItemsAdded == 1; }, 5000));
+            EXPECT_TRUE (MessageLoopWait::until ([&] { return core.menuItemsAdded == 1; }, 5000));
         }
         EXPECT_EQ (juce::Logger::getCurrentLogger(), nullptr);
 
@@ -217,7 +205,7 @@ TEST (NuvrasolApplicationCoreTest, QuitStopsTheLoopAfterOneTimerPeriodUnlessALis
 
         if (!veto)
         {
-            ASSERT_TRUE (pumpUntil ([&] { return core.stops > 0; }, 5000));
+            ASSERT_TRUE (MessageLoopWait::until ([&] { return core.stops > 0; }, 5000));
             const double waited = core.firstStop - requested;
             EXPECT_GE (waited, 100.0);
             EXPECT_LT (waited, 1500.0); // one 125 ms period, with room for a loaded machine
@@ -225,7 +213,7 @@ TEST (NuvrasolApplicationCoreTest, QuitStopsTheLoopAfterOneTimerPeriodUnlessALis
         }
 
         // Several periods pass without the loop being stopped.
-        pumpUntil ([] { return false; }, 4 * NuvrasolApplicationCore::quitTimerPeriodMs);
+        MessageLoopWait::pumpFor (4 * NuvrasolApplicationCore::quitTimerPeriodMs);
         EXPECT_EQ (core.stops, 0);
         EXPECT_EQ (core.getAppQuitState(), 0);
 
@@ -234,7 +222,7 @@ TEST (NuvrasolApplicationCoreTest, QuitStopsTheLoopAfterOneTimerPeriodUnlessALis
         const double allowed = juce::Time::getMillisecondCounterHiRes();
         library.setQuitState (RuntimeRootProperties::MayQuit);
         EXPECT_EQ (core.getAppQuitState(), 1);
-        ASSERT_TRUE (pumpUntil ([&] { return core.stops > 0; }, 5000));
+        ASSERT_TRUE (MessageLoopWait::until ([&] { return core.stops > 0; }, 5000));
         EXPECT_LT (core.firstStop - allowed, 1500.0);
         library.valueTree.removeListener (&library);
     }

@@ -4,6 +4,7 @@
 
 #include "app/DummyAudioDeviceType.h"
 #include "foundation/TemporaryHome.h"
+#include "support/LogLineRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +16,6 @@ struct ChangeCounter : juce::ChangeListener
 {
     int changes = 0;
     void changeListenerCallback (juce::ChangeBroadcaster*) override { ++changes; }
-};
-
-struct CapturingLogger : juce::Logger
-{
-    juce::StringArray lines;
-    void logMessage (const juce::String& message) override { lines.add (message); }
 };
 
 /** One run of the application's audio side: the settings listener, a
@@ -119,8 +114,7 @@ TEST (PersistentAudioSettingsTest, AFailedWriteIsLoggedOnEachChangeAndNothingEls
     // A folder in the file's place cannot be replaced by the file.
     ASSERT_TRUE (file.getChildFile ("keep").create().wasOk());
 
-    CapturingLogger logger;
-    juce::Logger::setCurrentLogger (&logger);
+    LogLineRecorder logger;
     {
         AudioRun run;
         ASSERT_TRUE (run.change ([&] { run.manager.initialise (2, 2, nullptr, true); }));
@@ -128,10 +122,9 @@ TEST (PersistentAudioSettingsTest, AFailedWriteIsLoggedOnEachChangeAndNothingEls
         ASSERT_TRUE (run.chooseBuffer (512));
     }
     ASSERT_TRUE (NuvraLogger::getInstance().waitUntilFlushed (5000));
-    juce::Logger::setCurrentLogger (nullptr);
 
     int failures = 0;
-    for (const auto& line : logger.lines)
+    for (const auto& line : logger.lines())
         if (line.contains ("PersistentAudioSettings") &&
             line.contains ("failed to update audio.properties file"))
             ++failures;

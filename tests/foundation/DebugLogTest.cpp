@@ -1,7 +1,7 @@
 #include "foundation/DebugLog.h"
-#include "foundation/LogCapture.h"
 #include "foundation/NuvraLogger.h"
 #include "foundation/TemporaryHome.h"
+#include "support/LogLineRecorder.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -29,7 +29,7 @@ TEST (DebugLogTest, LineFormatPadsButNeverCuts)
 
 TEST (DebugLogTest, LinesCarryTheCallingThreadsName)
 {
-    foundationtest::LogCapture log;
+    LogLineRecorder log;
     DebugLog ("Test", "from the message thread");
 
     struct NamedThread : public juce::Thread
@@ -68,12 +68,12 @@ TEST (DebugLogTest, LinesCarryTheCallingThreadsName)
 
 TEST (DebugLogTest, LinesKeepTheirOrderAndDeltasAddUp)
 {
-    foundationtest::LogCapture log;
+    LogLineRecorder log;
     for (int i = 0; i < 50; ++i)
         DebugLog ("Order", juce::String (i));
 
     juce::StringArray ours;
-    for (const auto& m : log.getMessages())
+    for (const auto& m : log.lines())
         if (m.contains ("(Order) -> "))
             ours.add (m);
     ASSERT_EQ (ours.size(), 50);

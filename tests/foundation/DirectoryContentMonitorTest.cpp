@@ -1,4 +1,5 @@
 #include "foundation/DirectoryContentMonitor.h"
+#include "support/MessageLoopWait.h"
 
 #include <gtest/gtest.h>
 
@@ -60,18 +61,6 @@ struct RecordingListener : DirectoryContentMonitor::Listener
     }
 };
 
-template <typename Condition>
-bool pumpUntil (Condition condition, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
-    while (!condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    }
-    return true;
-}
 } // namespace
 
 TEST (DirectoryContentMonitorTest, CollectsMatchingFilesBelowTheFolderWithoutWalkingLinkLoops)
@@ -130,14 +119,14 @@ TEST (DirectoryContentMonitorTest, NewMatchingFileReachesTheListenerAfterARescan
 
     // Each scan waits for its 2000 ms period, so a change needs a few seconds;
     // the bounds below are generous for a loaded machine.
-    ASSERT_TRUE (pumpUntil ([&] { return listener.events.size() == 2; }, 20000));
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return listener.events.size() == 2; }, 20000));
     EXPECT_EQ (listener.events, juce::StringArray ({ "scan", "add" }));
     EXPECT_EQ (relativeNames (listener.lastFiles, t.root), juce::StringArray ({ "first.nuvrasong" }));
 
     t.file ("other.txt");
     const auto created = juce::Time::getMillisecondCounter();
     t.file ("sub/second.nuvrasong");
-    ASSERT_TRUE (pumpUntil ([&] { return listener.events.size() >= 4; }, 20000));
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return listener.events.size() >= 4; }, 20000));
     EXPECT_LT (juce::Time::getMillisecondCounter() - created, 12000u);
     EXPECT_EQ (listener.events, juce::StringArray ({ "scan", "add", "scan", "add" }));
     EXPECT_EQ (relativeNames (listener.lastFiles, t.root),

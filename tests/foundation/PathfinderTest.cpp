@@ -1,6 +1,6 @@
 #include "foundation/Pathfinder.h"
-#include "foundation/LogCapture.h"
 #include "foundation/TemporaryHome.h"
+#include "support/LogLineRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +89,7 @@ TEST (PathfinderTest, TempPresetIsCreatedOnceAndKeepsItsContent)
 TEST (PathfinderTest, NamesThatLeaveTheirFolderAreRefused)
 {
     TemporaryHome home;
-    foundationtest::LogCapture log;
+    LogLineRecorder log;
     Pathfinder user (Pathfinder::userDocuments, "Common");
     const auto outside = home.getFolder().getChildFile ("outside");
 
@@ -109,7 +109,7 @@ TEST (PathfinderTest, NamesThatLeaveTheirFolderAreRefused)
 TEST (PathfinderTest, AFileWhereAFolderBelongsIsLoggedAndTheFileReturned)
 {
     TemporaryHome home;
-    foundationtest::LogCapture log;
+    LogLineRecorder log;
     Pathfinder user (Pathfinder::userDocuments, "Common");
     ASSERT_TRUE (user.getFolder().getChildFile ("Songs").replaceWithText ("not a folder"));
 

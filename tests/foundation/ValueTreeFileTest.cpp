@@ -1,6 +1,6 @@
 #include "foundation/ValueTreeFile.h"
-#include "foundation/LogCapture.h"
 #include "foundation/TemporaryHome.h"
+#include "support/LogLineRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -143,7 +143,7 @@ TEST_F (TreeFileFixture, CorruptedFileIsLoggedKeptAsideAndReplacedAtTheNextChang
 {
     ASSERT_TRUE (file.replaceWithText ("<PersistentRoot broken"));
     tree.setProperty ("default", 1, nullptr);
-    foundationtest::LogCapture log;
+    LogLineRecorder log;
     attach();
 
     EXPECT_TRUE (

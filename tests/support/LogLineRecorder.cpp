@@ -4,13 +4,13 @@
 
 LogLineRecorder::LogLineRecorder() : previous (juce::Logger::getCurrentLogger())
 {
-    NuvraLogger::getInstance().waitUntilFlushed (2000);
+    NuvraLogger::getInstance().waitUntilFlushed (5000);
     juce::Logger::setCurrentLogger (this);
 }
 
 LogLineRecorder::~LogLineRecorder()
 {
-    NuvraLogger::getInstance().waitUntilFlushed (2000);
+    NuvraLogger::getInstance().waitUntilFlushed (5000);
     juce::Logger::setCurrentLogger (previous);
 }
 
@@ -39,4 +39,17 @@ juce::StringArray LogLineRecorder::matching (const juce::String& text, int flush
 int LogLineRecorder::count (const juce::String& text, int flushTimeoutMs)
 {
     return matching (text, flushTimeoutMs).size();
+}
+
+juce::String LogLineRecorder::find (const juce::String& text, int flushTimeoutMs)
+{
+    for (auto& line : lines (flushTimeoutMs))
+        if (line.contains (text))
+            return line;
+    return {};
+}
+
+juce::String LogLineRecorder::text (int flushTimeoutMs)
+{
+    return lines (flushTimeoutMs).joinIntoString ("\n");
 }

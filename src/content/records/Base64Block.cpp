@@ -1,5 +1,9 @@
 #include "content/records/Base64Block.h"
 
+#include "foundation/DebugLog.h"
+
+#include <cstring>
+
 bool Base64Block::decode (const juce::String& text, juce::MemoryBlock& out)
 {
     out.reset();
@@ -7,6 +11,29 @@ bool Base64Block::decode (const juce::String& text, juce::MemoryBlock& out)
     const auto ok = juce::Base64::convertFromBase64 (stream, text);
     stream.flush();
     return ok;
+}
+
+bool Base64Block::decodeZeroFilled (const juce::String& text,
+                                    juce::uint8* dest,
+                                    size_t numBytes,
+                                    const juce::String& tag,
+                                    const juce::String& what)
+{
+    juce::MemoryBlock decoded;
+    const auto valid = decode (text, decoded);
+    if (!valid || decoded.getSize() > numBytes)
+    {
+        DebugLog (tag,
+                  "ERROR --- " + what + " data refused (" +
+                      (valid ? juce::String ((int)decoded.getSize()) + " bytes, more than one record"
+                             : juce::String ("invalid Base64")) +
+                      ")");
+        return false;
+    }
+
+    std::memset (dest, 0, numBytes);
+    std::memcpy (dest, decoded.getData(), decoded.getSize());
+    return true;
 }
 
 juce::String Base64Block::encode (const void* data, size_t numBytes)

@@ -11,6 +11,16 @@ struct Base64Block
         bytes decoded before it. */
     static bool decode (const juce::String& text, juce::MemoryBlock& out);
 
+    /** Decodes text into the numBytes at dest, which are zeroed first so that a
+        short block reads as if its missing bytes were zero. Text that is not
+        valid Base64 or holds more than numBytes is refused with an error line
+        logged under tag, naming the data as what. */
+    static bool decodeZeroFilled (const juce::String& text,
+                                  juce::uint8* dest,
+                                  size_t numBytes,
+                                  const juce::String& tag,
+                                  const juce::String& what);
+
     static juce::String encode (const void* data, size_t numBytes);
     static juce::String encode (const juce::MemoryBlock& block)
     {

@@ -1,20 +1,18 @@
 #pragma once
 
-#include "foundation/ValueTreeWrapper.h"
-
-#include <functional>
+#include "content/records/CurveAssignmentsEntry.h"
 
 /** Which response curve each gesture slot of a part uses: a block of one byte
     per slot, held as Base64 text and carried unchanged to and from the
     instrument. */
-class GestureCurveAssignmentsEntry : public ValueTreeWrapper
+class GestureCurveAssignmentsEntry : public CurveAssignmentsEntry
 {
 public:
     GestureCurveAssignmentsEntry();
 
     inline static const juce::Identifier GestureCurveAssignmentsId{ "GestureCurveAssignmentsEntry" };
-    inline static const juce::Identifier GestureCurveAssignmentsNamePropertyId{ "name" };
-    inline static const juce::Identifier GestureCurveAssignmentsDataPropertyId{ "curveAssignmentsData" };
+    inline static const juce::Identifier& GestureCurveAssignmentsNamePropertyId = NamePropertyId;
+    inline static const juce::Identifier& GestureCurveAssignmentsDataPropertyId = DataPropertyId;
 
     static constexpr int numSlots = 47;
 
@@ -22,14 +20,6 @@ public:
     static juce::String getDefaultAssignmentsString();
 
     void setGestureCurveAssignmentsData (const juce::String& data, bool notify);
-
-    void valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& id) override;
-
-    std::function<void (const juce::String&)> onName;
-    std::function<void (const juce::String&)> onCurveAssignmentsData;
-
-protected:
-    void initValueTree() override;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GestureCurveAssignmentsEntry)

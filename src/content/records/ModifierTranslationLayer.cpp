@@ -1,7 +1,6 @@
 #include "content/records/ModifierTranslationLayer.h"
 
 #include "content/records/Base64Block.h"
-#include "foundation/DebugLog.h"
 
 #include <cstring>
 
@@ -31,21 +30,10 @@ bool ModifierTranslationLayer::decode (const juce::String& modifierData)
 {
     *this = ModifierTranslationLayer();
 
-    juce::MemoryBlock decoded;
-    const auto valid = Base64Block::decode (modifierData, decoded);
-    if (!valid || decoded.getSize() > (size_t)recordSize)
-    {
-        DebugLog ("ModifierTranslationLayer",
-                  "ERROR --- modifier data refused (" +
-                      (valid ? juce::String ((int)decoded.getSize()) + " bytes, more than one record"
-                             : juce::String ("invalid Base64")) +
-                      ")");
-        return false;
-    }
-
     // A short record is read from a zero-filled buffer of full length.
     juce::uint8 b[recordSize]{};
-    std::memcpy (b, decoded.getData(), decoded.getSize());
+    if (!Base64Block::decodeZeroFilled (modifierData, b, sizeof (b), "ModifierTranslationLayer", "modifier"))
+        return false;
 
     modifierTypeCode = signedByte (b[0]);
     chainIndex = b[1];

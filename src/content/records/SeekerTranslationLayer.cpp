@@ -1,9 +1,6 @@
 #include "content/records/SeekerTranslationLayer.h"
 
 #include "content/records/Base64Block.h"
-#include "foundation/DebugLog.h"
-
-#include <cstring>
 
 namespace
 {
@@ -28,21 +25,10 @@ bool SeekerTranslationLayer::decode (const juce::String& seekerData)
 {
     *this = SeekerTranslationLayer();
 
-    juce::MemoryBlock decoded;
-    const auto valid = Base64Block::decode (seekerData, decoded);
-    if (!valid || decoded.getSize() > (size_t)recordSize)
-    {
-        DebugLog ("SeekerTranslationLayer",
-                  "ERROR --- seeker data refused (" +
-                      (valid ? juce::String ((int)decoded.getSize()) + " bytes, more than one record"
-                             : juce::String ("invalid Base64")) +
-                      ")");
-        return false;
-    }
-
     // A short record is read from a zero-filled buffer of full length.
     juce::uint8 b[recordSize]{};
-    std::memcpy (b, decoded.getData(), decoded.getSize());
+    if (!Base64Block::decodeZeroFilled (seekerData, b, sizeof (b), "SeekerTranslationLayer", "seeker"))
+        return false;
 
     seekerTypeCode = signedByte (b[0]);
     if (hasTypeSpecificBytes())

@@ -1,7 +1,7 @@
 #include "content/records/BezierCurvesEntry.h"
 
-#include "LogCapture.h"
 #include "content/records/Base64Block.h"
+#include "support/LogLineRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +70,7 @@ TEST (BezierCurvesEntryTest, BindingRepairsAnythingButOneWholeBlock)
 
     for (const auto& c : cases)
     {
-        LogCapture log;
+        LogLineRecorder log;
         auto node = curveNode (c.stored);
         BezierCurvesEntry entry;
         entry.wrap (node);
@@ -78,7 +78,7 @@ TEST (BezierCurvesEntryTest, BindingRepairsAnythingButOneWholeBlock)
         EXPECT_EQ (node.getProperty (BezierCurvesEntry::BezierCurvesDataPropertyId).toString(), c.expected)
             << c.what;
         EXPECT_EQ (node.getProperty (BezierCurvesEntry::BezierCurvesNamePropertyId).toString(), "factory");
-        EXPECT_EQ (log.countLinesContaining ("ERROR --- "), c.logsError ? 1 : 0) << c.what;
+        EXPECT_EQ (log.count ("ERROR --- "), c.logsError ? 1 : 0) << c.what;
     }
 }
 

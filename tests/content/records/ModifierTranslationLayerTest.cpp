@@ -1,7 +1,7 @@
 #include "content/records/ModifierTranslationLayer.h"
 
-#include "LogCapture.h"
 #include "content/records/Base64Block.h"
+#include "support/LogLineRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -187,12 +187,12 @@ TEST (ModifierTranslationLayerTest, ShortRecordsAreZeroFilledAndBadTextIsRefused
 
     for (const auto& c : cases)
     {
-        LogCapture log;
+        LogLineRecorder log;
         Layer layer;
         layer.eventsOutCurve = 99; // a refused decode must not leave earlier values behind
         const auto accepted = layer.decode (c.text);
         EXPECT_EQ (accepted, c.validBytes >= 0) << c.what;
-        EXPECT_EQ (log.countLinesContaining ("ERROR --- "), c.validBytes >= 0 ? 0 : 1) << c.what;
+        EXPECT_EQ (log.count ("ERROR --- "), c.validBytes >= 0 ? 0 : 1) << c.what;
 
         auto expected = zeroRecord();
         if (c.validBytes >= 0)

@@ -1,7 +1,7 @@
 #include "content/records/SeekerTranslationLayer.h"
 
-#include "LogCapture.h"
 #include "content/records/Base64Block.h"
+#include "support/LogLineRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -253,11 +253,11 @@ TEST (SeekerTranslationLayerTest, ShortRecordsAreZeroFilledAndBadTextIsRefused)
     };
     for (const auto& c : cases)
     {
-        LogCapture log;
+        LogLineRecorder log;
         Layer s;
         s.inMax = 77;
         EXPECT_EQ (s.decode (c.text), c.validBytes >= 0) << c.what;
-        EXPECT_EQ (log.countLinesContaining ("ERROR --- "), c.validBytes >= 0 ? 0 : 1) << c.what;
+        EXPECT_EQ (log.count ("ERROR --- "), c.validBytes >= 0 ? 0 : 1) << c.what;
 
         std::vector<juce::uint8> expected ((size_t)Layer::recordSize, 0);
         if (c.validBytes > 0)

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-using frameworktest::LogCapture;
-
 namespace
 {
 using Events = std::vector<juce::String>;
@@ -100,7 +98,7 @@ struct DeviceManagerTest : ::testing::Test
 
 TEST_F (DeviceManagerTest, StartUpBuildsTheTypeListTheDeviceTreesAndStartsTheDevice)
 {
-    LogCapture log;
+    LogLineRecorder log;
     manager.initDeviceList ({ "PavonaType" });
 
     const auto list = runtimeRoot.getChildWithName ("DeviceTypeList");
@@ -188,7 +186,7 @@ TEST_F (DeviceManagerTest, ExistingDeviceTreesAreReusedAndTheFirstOfTwoWins)
 TEST_F (DeviceManagerTest, UnknownAndRepeatedIdsAndAnEmptyList)
 {
     {
-        LogCapture log;
+        LogLineRecorder log;
         manager.initDeviceList ({});
         manager.startDevice ("PavonaType");
         EXPECT_TRUE (manager.deviceInfos.empty());
@@ -197,7 +195,7 @@ TEST_F (DeviceManagerTest, UnknownAndRepeatedIdsAndAnEmptyList)
         EXPECT_EQ (log.count ("Instantiating"), 0);
     }
 
-    LogCapture log;
+    LogLineRecorder log;
     manager.initDeviceList ({ "FooType", "PavonaType", "PavonaType" });
     EXPECT_EQ (runtimeRoot.getChildWithName ("DeviceTypeList").getNumChildren(), 3);
     EXPECT_EQ (log.count ("Instantiating UI and Device Instances for: FooType"), 1);
@@ -228,7 +226,7 @@ TEST_F (DeviceManagerTest, DeviceWithoutUiFlavourSkipsContentAndReadyCall)
     juce::ValueTree otherPersistent ("PersistentRoot"), otherRuntime ("RuntimeRoot");
     RecordingManager bare (events);
     bare.init (otherPersistent, otherRuntime);
-    LogCapture log;
+    LogLineRecorder log;
     bare.initDeviceList ({ "PavonaType" });
     EXPECT_EQ (bare.deviceInfos.size(), 1u);
     EXPECT_EQ (log.count ("ERROR --- no UI factory set"), 1);

@@ -1,7 +1,7 @@
 #include "device/state/LumoDeviceProperties.h"
 #include "content/library/MediaEntry.h"
 #include "content/records/BezierCurvesEntry.h"
-#include "foundation/NuvraLogger.h"
+#include "support/LogLineRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -215,26 +215,6 @@ struct StateFixture
     juce::ValueTree partChild (const juce::Identifier& type, const juce::Identifier& modeProperty, int part)
     {
         return P::findPartChild (lumo, type, modeProperty, part);
-    }
-};
-
-/** Captures the lines DebugLog writes. */
-struct LogCapture : juce::Logger
-{
-    juce::StringArray lines;
-    juce::CriticalSection lock;
-    LogCapture() { juce::Logger::setCurrentLogger (this); }
-    ~LogCapture() override { juce::Logger::setCurrentLogger (nullptr); }
-    void logMessage (const juce::String& message) override
-    {
-        const juce::ScopedLock sl (lock);
-        lines.add (message);
-    }
-    juce::String text()
-    {
-        NuvraLogger::getInstance().waitUntilFlushed (5000);
-        const juce::ScopedLock sl (lock);
-        return lines.joinIntoString ("\n");
     }
 };
 } // namespace
@@ -621,7 +601,7 @@ TEST (LumoDeviceProperties, FileCommandsClimbingOutOfTheirFolderAreRefused)
 {
     StateFixture f;
     Recorder r (f.deviceTree);
-    LogCapture capture;
+    LogLineRecorder capture;
 
     const std::pair<const juce::Identifier*, const char*> cases[] = {
         { &P::FileOpenForReadPropertyId, "/Presets|../secret" },
@@ -908,7 +888,7 @@ TEST (LumoDeviceProperties, FileOperationsRefuseInvalidNamesAndLogTheRefusal)
 {
     StateFixture f;
     Recorder other (f.deviceTree);
-    LogCapture capture;
+    LogLineRecorder capture;
     P& p = f.creator;
 
     p.doFileDeleteFile ("/Presets/Bass", "has blank");
@@ -931,7 +911,7 @@ TEST (LumoDeviceProperties, FileOperationsRefuseInvalidNamesAndLogTheRefusal)
 
 TEST (LumoDeviceProperties, UnboundInstanceWritesNothingButStillLogsRequests)
 {
-    LogCapture capture;
+    LogLineRecorder capture;
     P unbound (P::LumoDevicePropertiesId);
     unbound.setVolume (LumoMode::Bass, 3);
     unbound.setModifiers (LumoMode::Bass, { "a" });

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/NuvraLogger.h"
+#include "support/LogLineRecorder.h"
 #include "ui/framework/BrenvikDialogLayers.h"
 #include "ui/framework/BrenvikView.h"
 #include "ui/framework/ViewController.h"
@@ -14,54 +14,6 @@
 
 namespace frameworktest
 {
-/** Collects the lines the logger writes while it is alive. */
-class LogCapture : public juce::Logger
-{
-public:
-    LogCapture()
-    {
-        // Lines queued before the capture belong to someone else.
-        NuvraLogger::getInstance().waitUntilFlushed (5000);
-        juce::Logger::setCurrentLogger (this);
-    }
-    ~LogCapture() override
-    {
-        NuvraLogger::getInstance().waitUntilFlushed (5000);
-        juce::Logger::setCurrentLogger (nullptr);
-    }
-
-    void logMessage (const juce::String& message) override
-    {
-        const juce::ScopedLock sl (lock);
-        captured.add (message);
-    }
-
-    /** Everything logged so far, once the writer has caught up. */
-    juce::StringArray lines()
-    {
-        NuvraLogger::getInstance().waitUntilFlushed (5000);
-        const juce::ScopedLock sl (lock);
-        juce::StringArray all;
-        for (const auto& chunk : captured)
-            all.addLines (chunk);
-        all.removeEmptyStrings();
-        return all;
-    }
-
-    int count (const juce::String& fragment)
-    {
-        int n = 0;
-        for (const auto& line : lines())
-            if (line.contains (fragment))
-                ++n;
-        return n;
-    }
-
-private:
-    juce::CriticalSection lock;
-    juce::StringArray captured;
-};
-
 /** Pumps the message loop until the condition holds or the time is up. */
 inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000)
 {

@@ -107,7 +107,7 @@ TEST_F (ViewControllerTest, RefusedGoBackChangesNothingAndLogsNothing)
         "Ignoring", [] (auto& p, auto& pt, auto& rt)
         { return std::make_unique<IgnoringView> (p, pt, rt, std::make_shared<ViewRecord>(), true); });
 
-    LogCapture log;
+    LogLineRecorder log;
 
     // One view: nothing to go back to.
     controller.navigateHome ("A");
@@ -140,7 +140,7 @@ TEST_F (ViewControllerTest, RefusedGoBackChangesNothingAndLogsNothing)
 TEST_F (ViewControllerTest, UnknownViewNameIsLoggedAndLeavesTheStackAlone)
 {
     controller.navigateHome ("A");
-    LogCapture log;
+    LogLineRecorder log;
 
     open ("Nowhere", TransitionProperty::easeLeft);
     controller.navigateHome ("Nowhere either");
@@ -155,7 +155,7 @@ TEST_F (ViewControllerTest, UnknownViewNameIsLoggedAndLeavesTheStackAlone)
 
 TEST_F (ViewControllerTest, NavigationIsLoggedAndALaterFactoryReplacesAnEarlierOne)
 {
-    LogCapture log;
+    LogLineRecorder log;
     controller.navigateHome ("A");
     open ("B", TransitionProperty::noTransition);
     controller.goBack (false);
@@ -202,7 +202,7 @@ TEST_F (ViewControllerTest, ViewNavigatesThroughItsEnclosingController)
     // The same view object knows no controller once it is detached.
     TestView orphan (BrenvikViewProperties ("Orphan").valueTree, {}, {}, std::make_shared<ViewRecord>(),
                      true);
-    LogCapture log;
+    LogLineRecorder log;
     orphan.navigateTo ("B", TransitionProperty::easeLeft, true);
     EXPECT_EQ (log.count ("is not inside a view controller"), 1);
 }
