@@ -374,6 +374,8 @@ private:
     // Bulk engine
     void sendNextBulkTransferBlock (const std::function<void()>& chunkCallback);
     void removeFrontBulkOperation();
+    /** Stops the watchdog, drops the front operation and reports the failure. */
+    void failFrontBulkOperation (const juce::String& failureText);
     void startBulkWatchdog();
     void sendBulkMessage (juce::uint8 messageType, std::vector<juce::uint8> body);
     void queueBulkStep (SendEvent::Action action, const juce::String& name);

@@ -32,6 +32,13 @@ using Lock = std::lock_guard<RecursivePriorityMutex>;
 } // namespace
 
 //==============================================================================
+void Comm::failFrontBulkOperation (const juce::String& failureText)
+{
+    bulkTransferWatchdogTimer.stopTimer();
+    removeFrontBulkOperation();
+    reportCriticalCommsError (failureText);
+}
+
 void Comm::removeFrontBulkOperation()
 {
     Lock lock (bulkLock);
@@ -251,9 +258,7 @@ void Comm::queueGetRxStatus()
                 const auto status = rxStatus.load();
                 if (status == opFailed)
                 {
-                    bulkTransferWatchdogTimer.stopTimer();
-                    removeFrontBulkOperation();
-                    reportCriticalCommsError ("queueGetRxStatus -> rxStatus == RX_OP_FAILED");
+                    failFrontBulkOperation ("queueGetRxStatus -> rxStatus == RX_OP_FAILED");
                 }
                 else if (status == opDone)
                 {
@@ -291,9 +296,7 @@ void Comm::queueGetRxStatus()
             case SendQueueAction::done_error:
                 if (!hasBulkOperation())
                     return;
-                bulkTransferWatchdogTimer.stopTimer();
-                removeFrontBulkOperation();
-                reportCriticalCommsError ("queueGetRxStatus -> SendQueueAction::done_error");
+                failFrontBulkOperation ("queueGetRxStatus -> SendQueueAction::done_error");
                 break;
             }
         },
@@ -376,15 +379,11 @@ void Comm::queueGetSaveStatusFlag()
                 }
                 else if (status == opFailed)
                 {
-                    removeFrontBulkOperation();
-                    bulkTransferWatchdogTimer.stopTimer();
-                    reportCriticalCommsError ("queueGetSavStatusFlag -> saveStatusFlag == FLASH_SAVE_FAIL");
+                    failFrontBulkOperation ("queueGetSavStatusFlag -> saveStatusFlag == FLASH_SAVE_FAIL");
                 }
                 else
                 {
-                    bulkTransferWatchdogTimer.stopTimer();
-                    removeFrontBulkOperation();
-                    reportCriticalCommsError ("queueGetSaveStatusFlag -> unknown saveStatusFlag result" +
+                    failFrontBulkOperation ("queueGetSaveStatusFlag -> unknown saveStatusFlag result" +
                                               juce::String ((int)status));
                 }
                 break;
@@ -392,9 +391,7 @@ void Comm::queueGetSaveStatusFlag()
             case SendQueueAction::done_error:
                 if (!hasBulkOperation())
                     return;
-                removeFrontBulkOperation();
-                bulkTransferWatchdogTimer.stopTimer();
-                reportCriticalCommsError ("queueGetSaveStatusFlag -> SendQueueAction::done_error");
+                failFrontBulkOperation ("queueGetSaveStatusFlag -> SendQueueAction::done_error");
                 break;
             }
         },
@@ -455,9 +452,7 @@ void Comm::queueGetTxStatus()
             case SendQueueAction::done_error:
                 if (!hasBulkOperation())
                     return;
-                bulkTransferWatchdogTimer.stopTimer();
-                removeFrontBulkOperation();
-                reportCriticalCommsError ("getTxStatus -> SendQueueAction::done_error");
+                failFrontBulkOperation ("getTxStatus -> SendQueueAction::done_error");
                 break;
             }
         },
