@@ -63,14 +63,21 @@ TEST_F (CommDetectionTest, ASilentInstrumentIsDroppedAfterTheSixthTimeOut)
     };
     instrument.setGetValue (7, 1, { 1 });
 
-    LogLineRecorder log;
     connect();
+    // Recorded from here on: a time-out during connecting on a loaded machine
+    // is answered later and does not count towards the drop.
+    LogLineRecorder log;
     instrument.setSilent (true);
 
     ASSERT_TRUE (waitForStatus (CommProperties::NotConnected, 30000));
-    EXPECT_TRUE (criticalErrorReported ("USB timeout error, disconnecting"));
+    // The link is reset before the error is reported, so the status can be
+    // seen a moment before the report.
+    EXPECT_TRUE (MessageLoopWait::until ([] { return criticalErrorReported ("USB timeout error, disconnecting"); },
+                                         5000));
 
     // Five time-outs were tolerated and logged before the link was dropped.
+    ASSERT_TRUE (MessageLoopWait::until (
+        [&] { return log.find ("USB timeout error, disconnecting", 100).isNotEmpty(); }, 5000));
     const auto lines = log.lines();
     int timeouts = 0;
     for (const auto& line : lines)
