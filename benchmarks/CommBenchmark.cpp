@@ -15,7 +15,9 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 namespace
@@ -169,7 +171,9 @@ struct BulkLink
     std::vector<uint8_t> file = std::vector<uint8_t> ((size_t) bulkBytes);
 };
 
-void bulkPushOverPseudoTerminal (benchmark::State& state)
+/** Connects a bulk link, then times one transfer per iteration. transfer
+    starts a transfer, waits for it and gives the bytes it moved (or -1). */
+void timeBulkTransfers (benchmark::State& state, const std::function<juce::int64 (BulkLink&)>& transfer)
 {
     BulkLink link;
     if (! link.connect())
@@ -183,57 +187,56 @@ void bulkPushOverPseudoTerminal (benchmark::State& state)
     for (auto _ : state)
     {
         const auto start = juce::Time::getMillisecondCounterHiRes();
-        BulkTransferHelper push (TYPE_FILE_TRANSFER, 0, BulkTransferHelper::byByteCount, (juce::uint32) bulkBytes,
-                                 [&link] (BulkTransferHelper& h)
-                                 { h.addToBuffer (link.file.data() + h.totalDataBytes, (int) h.blockDataBytes); });
-        link.comm.initBulkTransfer (push, Comm::QueuePlacement::back, nullptr, nullptr, "benchmarkPush");
-        if (! link.waitUntilIdle())
+        const auto moved = transfer (link);
+        if (moved != bulkBytes)
         {
-            state.SkipWithError ("the push did not finish");
+            state.SkipWithError ("the transfer did not finish");
             return;
         }
         seconds += (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
-        bytes += bulkBytes;
+        bytes += moved;
     }
     state.counters["bytes_per_s"] = (double) bytes / seconds;
 }
 
+void bulkPushOverPseudoTerminal (benchmark::State& state)
+{
+    timeBulkTransfers (state,
+                       [] (BulkLink& link) -> juce::int64
+                       {
+                           BulkTransferHelper push (TYPE_FILE_TRANSFER, 0, BulkTransferHelper::byByteCount,
+                                                    (juce::uint32) bulkBytes,
+                                                    [&link] (BulkTransferHelper& h) {
+                                                        h.addToBuffer (link.file.data() + h.totalDataBytes,
+                                                                       (int) h.blockDataBytes);
+                                                    });
+                           link.comm.initBulkTransfer (push, Comm::QueuePlacement::back, nullptr, nullptr,
+                                                       "benchmarkPush");
+                           return link.waitUntilIdle() ? bulkBytes : -1;
+                       });
+}
+
 void bulkPullOverPseudoTerminal (benchmark::State& state)
 {
-    BulkLink link;
-    if (! link.connect())
-    {
-        state.SkipWithError ("the link did not connect");
-        return;
-    }
-
-    double seconds = 0;
-    juce::int64 bytes = 0;
-    for (auto _ : state)
-    {
-        std::atomic<juce::int64> received { 0 };
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        BulkTransferHelper pull (TYPE_FILE_TRANSFER, 0, BulkTransferHelper::byBlockCount, 1,
-                                 [] (BulkTransferHelper& h) { h.addToBuffer ("/bench.bin", 10); });
-        pull.isPull = true;
-        pull.lengthPrefixed = true;
-        pull.onComplete = [&received] (BulkTransferOperation::Blocks blocks)
-        {
-            juce::int64 n = 0;
-            for (const auto& b : blocks)
-                n += (juce::int64) b.size();
-            received = n;
-        };
-        link.comm.initBulkTransfer (pull, Comm::QueuePlacement::back, nullptr, nullptr, "benchmarkPull");
-        if (! link.waitUntilIdle() || received.load() != bulkBytes)
-        {
-            state.SkipWithError ("the pull did not finish");
-            return;
-        }
-        seconds += (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
-        bytes += received.load();
-    }
-    state.counters["bytes_per_s"] = (double) bytes / seconds;
+    timeBulkTransfers (state,
+                       [] (BulkLink& link) -> juce::int64
+                       {
+                           std::atomic<juce::int64> received { 0 };
+                           BulkTransferHelper pull (TYPE_FILE_TRANSFER, 0, BulkTransferHelper::byBlockCount, 1,
+                                                    [] (BulkTransferHelper& h) { h.addToBuffer ("/bench.bin", 10); });
+                           pull.isPull = true;
+                           pull.lengthPrefixed = true;
+                           pull.onComplete = [&received] (BulkTransferOperation::Blocks blocks)
+                           {
+                               juce::int64 n = 0;
+                               for (const auto& b : blocks)
+                                   n += (juce::int64) b.size();
+                               received = n;
+                           };
+                           link.comm.initBulkTransfer (pull, Comm::QueuePlacement::back, nullptr, nullptr,
+                                                       "benchmarkPull");
+                           return link.waitUntilIdle() ? received.load() : -1;
+                       });
 }
 } // namespace
 
