@@ -171,6 +171,13 @@ bool X11TestDisplay::internWindowManagerAtoms()
     return true;
 }
 
+void X11TestDisplay::ignoreErrorsForTheWholeProcess()
+{
+    static Xlib x;
+    if (x.ok())
+        x.setErrorHandler (ignoreError);
+}
+
 unsigned long X11TestDisplay::findWindow (const juce::String& title, int pid)
 {
     Connection c;

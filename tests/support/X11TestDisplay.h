@@ -15,6 +15,13 @@ namespace X11TestDisplay
     reset and forget them. False when there is no display. */
 bool internWindowManagerAtoms();
 
+/** Installs, for the whole process, an X error handler that ignores errors,
+    as the application's own start-up does. Test processes are no standalone
+    application, so the framework leaves Xlib's default handler in place,
+    which ends the process when a window of another test process on the same
+    server vanishes while the framework looks at it. */
+void ignoreErrorsForTheWholeProcess();
+
 /** The id of the first top-level window titled exactly title whose client
     process has the given pid (any pid when 0); 0 when there is none. */
 unsigned long findWindow (const juce::String& title, int pid = 0);
