@@ -4,6 +4,8 @@
 #include "foundation/NuvraLogger.h"
 #include "foundation/Pathfinder.h"
 
+#include <csignal>
+
 NuvrasolApplicationCore::MainMenuModel::MainMenuModel (NuvrasolApplicationCore& owner,
                                                        juce::ApplicationCommandManager& commands)
     : app (owner)
@@ -87,6 +89,10 @@ void NuvrasolApplicationCore::initialiseCore (const juce::String& commandLine)
     prepareSharedContentFolders();
     openDebugLog();
     juce::SystemStats::setApplicationCrashHandler (DebugLogging::crashReport);
+    // A write to a socket or pipe whose reader has gone (the X server, JUCE's
+    // own message socket while it is torn down) must fail that write, not
+    // kill the whole app.
+    ::signal (SIGPIPE, SIG_IGN);
 
     runtimeRoot.wrapOrCreate (juce::ValueTree());
     runtimeRoot.setAppVersion (getApplicationVersion());
