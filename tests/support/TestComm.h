@@ -68,6 +68,8 @@ public:
     NuvraCommSerial& getSerialComm() { return serialComm; }
     CommProperties& getCommProperties() { return commProperties; }
     std::atomic<bool>& getPollingEnabled() { return pollingEnabled; }
+    /** Held by a test, parks the detection thread inside its first port-list step. */
+    RecursivePriorityMutex& getPortListLock() { return portListLock; }
 
     using Comm::packetTimedOut;
 

@@ -94,6 +94,9 @@ TEST_F (CommLifecycleTest, EnablingFollowsTheRecordsAndIsRefusedWhileConnected)
     other.wrap (trees.runtime);
     FirmwareUpdateProperties firmware;
     firmware.wrap (trees.runtime);
+    // Once enabled, detection may step at any moment; parked inside its first
+    // step, it leaves the states read here to the switches under test.
+    std::unique_lock<RecursivePriorityMutex> parkDetection (comm->getPortListLock());
 
     // Written by the connection's own record with its callbacks excluded: no effect.
     comm->getCommProperties().setValue (true, CommProperties::EnabledPropertyId, false);
@@ -108,13 +111,23 @@ TEST_F (CommLifecycleTest, EnablingFollowsTheRecordsAndIsRefusedWhileConnected)
     comm->setEnabled (true); // no change
     EXPECT_EQ (comm->getDeviceDetectionState(), DeviceDetectionState::getList);
 
+    // Disabling closes the transport, whose report comes from its own thread
+    // and moves the detection state: wait for it before setting a state.
+    const auto closeReported = [&]
+    {
+        return TestComm::waitFor (
+            [&] { return comm->getSerialComm().getCurrentStatus() == NuvraCommStatus::closingSuccess; }, 10000);
+    };
+
     // A firmware upload disables the link and enables it again when it ends.
     firmware.setValue (true, FirmwareUpdateProperties::FirmwareUploadRunningId, false);
     EXPECT_FALSE (comm->isEnabled());
+    ASSERT_TRUE (closeReported());
     firmware.setValue (false, FirmwareUpdateProperties::FirmwareUploadRunningId, false);
     EXPECT_TRUE (comm->isEnabled());
 
     comm->setEnabled (false);
+    ASSERT_TRUE (closeReported());
     comm->setDeviceDetectionState (DeviceDetectionState::connected);
     LogLineRecorder log;
     comm->setEnabled (true);
