@@ -1,5 +1,7 @@
 #include "device/link/WatchdogTimer.h"
 
+#include <cmath>
+
 WatchdogTimer::~WatchdogTimer()
 {
     stopTimer();
@@ -8,11 +10,20 @@ WatchdogTimer::~WatchdogTimer()
 void WatchdogTimer::start (int milliseconds)
 {
     hasTimedOut = false;
+    timeoutMs = milliseconds;
+    startedAtMs = juce::Time::getMillisecondCounterHiRes();
     startTimer (milliseconds);
 }
 
 void WatchdogTimer::timerCallback()
 {
+    const auto left = (double) timeoutMs.load() - (juce::Time::getMillisecondCounterHiRes() - startedAtMs.load());
+    if (left >= 1.0)
+    {
+        startTimer ((int) std::ceil (left));
+        return;
+    }
+
     hasTimedOut = true;
     stopTimer();
 }

@@ -21,5 +21,11 @@ public:
     std::atomic<bool> hasTimedOut { true };
 
 private:
+    // The message thread's timers may call back early (they count a new
+    // timer's first period from their own last wake-up), so the callback
+    // checks the time really passed before it reports the time-out.
+    std::atomic<double> startedAtMs { 0.0 };
+    std::atomic<int> timeoutMs { 0 };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WatchdogTimer)
 };
