@@ -2,6 +2,8 @@
 
 #include "support/MessageLoopWait.h"
 
+#include <memory>
+
 TestDeviceTrees::TestDeviceTrees()
 {
     LumoAppProperties settings;
@@ -70,6 +72,14 @@ void TestComm::parseCommandSetDerived (SetCommand, juce::uint8 sequence, Complet
 bool TestComm::waitFor (const std::function<bool()>& condition, int timeoutMs)
 {
     return MessageLoopWait::until (condition, timeoutMs);
+}
+
+bool TestComm::waitForQueuedEvents (int timeoutMs)
+{
+    // Shared, so that a marker still queued after a failed wait finds its flag.
+    auto handled = std::make_shared<std::atomic<bool>> (false);
+    queueCommsEvent ([handled] { *handled = true; });
+    return waitFor ([handled] { return handled->load(); }, timeoutMs);
 }
 
 std::function<bool()> TestComm::connectedAndIdle()

@@ -56,6 +56,10 @@ public:
         and waits (bounded) until the link is connected. */
     bool connectOverCurrentTransport (int timeoutMs);
 
+    /** Waits (bounded) until every event queued on "commsEventThread" before
+        the call, such as a transport's status report, has been handled. */
+    bool waitForQueuedEvents (int timeoutMs);
+
     /** Waits (bounded) for a condition, pumping the message loop when on the message thread. */
     static bool waitFor (const std::function<bool()>& condition, int timeoutMs);
 
