@@ -46,12 +46,16 @@ struct MidiIoTest : ::testing::Test
         MidiIo::deleteInstance();
     }
 
-    /** Polls once and collects the notices it sent. */
+    /** Polls once and collects the notices it sent: they are posted to the
+        message queue, so once a marker posted after the poll has run, every
+        notice has been delivered. */
     juce::StringArray poll()
     {
         notices.received.clear();
         io->managePorts();
-        MessageLoopWait::pumpFor (30);
+        auto delivered = std::make_shared<std::atomic<bool>> (false);
+        juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+        EXPECT_TRUE (MessageLoopWait::until ([&] { return delivered->load(); }, 10000));
         return notices.received;
     }
 };
