@@ -297,15 +297,18 @@ TEST_F (NuvraCommMidiTest, AnyArrivingSysExOrANewFrameCancelsThePendingResend)
     MessageLoopWait::pumpFor (500);
     link->write (systemInfoRequest.data(), (uint16_t) systemInfoRequest.size(), 3, true,
                  CommsSignatureVersion1);
-    MessageLoopWait::pumpFor (1300);
+    const auto copiesOf = [&] (int sequence)
+    {
+        int n = 0;
+        for (auto& r : instrument.getRequests())
+            n += r.sequence == sequence ? 1 : 0;
+        return n;
+    };
+    // The resend comes a second after the write, later on a loaded machine.
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return copiesOf (3) >= 2; }, 10000));
     link->reset();
-    int seq2 = 0, seq3 = 0;
-    for (auto& r : instrument.getRequests())
-        seq2 += r.sequence == 2 ? 1 : 0;
-    EXPECT_EQ (seq2, 1); // never resent after the second frame
-    for (auto& r : instrument.getRequests())
-        seq3 += r.sequence == 3 ? 1 : 0;
-    EXPECT_EQ (seq3, 2); // written, then resent once
+    EXPECT_EQ (copiesOf (2), 1); // never resent after the second frame
+    EXPECT_EQ (copiesOf (3), 2); // written, then resent once
     EXPECT_EQ (instrument.getRequests().size(), 3u);
 }
 
