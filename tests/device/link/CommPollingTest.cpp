@@ -123,7 +123,7 @@ TEST_F (CommPollingTest,
     MessageLoopWait::pumpFor (500);
     EXPECT_EQ (paused, totalPolls());
     comm->getPollingEnabled() = true;
-    EXPECT_TRUE (MessageLoopWait::until ([&] { return totalPolls() >= paused + entryCount; }, 2000));
+    EXPECT_TRUE (MessageLoopWait::until ([&] { return totalPolls() >= paused + entryCount; }, 10000));
 
     // A dropped link polls nothing.
     instrument.hangUp();

@@ -164,6 +164,7 @@ TEST_F (NuvraCommSerialTest, LateAcknowledgementEndsTheWaitWithoutResend)
     const auto ackedAfter = juce::Time::getMillisecondCounterHiRes() - written;
 
     ASSERT_TRUE (waitOutputAvailable (5000));
+    ASSERT_TRUE (instrument.waitForRequests (1, 10000));
     MessageLoopWait::pumpFor (700); // longer than two resend intervals
     if (ackedAfter < 295.0)
     {
