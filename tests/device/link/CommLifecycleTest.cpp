@@ -136,11 +136,14 @@ TEST_F (CommLifecycleTest, EnablingFollowsTheRecordsAndIsRefusedWhileConnected)
     EXPECT_EQ (comm->getDeviceDetectionState(), DeviceDetectionState::getList);
 
     // Disabling closes the transport, whose report comes from its own thread
-    // and moves the detection state: wait for it before setting a state.
+    // and moves the detection state once the event thread handles it: wait
+    // for it to be handled before setting a state.
     const auto closeReported = [&]
     {
         return TestComm::waitFor (
-            [&] { return comm->getSerialComm().getCurrentStatus() == NuvraCommStatus::closingSuccess; }, 10000);
+                   [&] { return comm->getSerialComm().getCurrentStatus() == NuvraCommStatus::closingSuccess; },
+                   10000) &&
+               comm->waitForQueuedEvents (10000);
     };
 
     // A firmware upload disables the link and enables it again when it ends.
