@@ -42,6 +42,13 @@ TEST_F (CommDetectionTest, EnablingFindsTheInstrumentThroughTheListerAndAHangUpD
 
     instrument.hangUp();
     ASSERT_TRUE (waitForStatus (CommProperties::NotConnected));
+    // The status is written first, on the event thread, and the identity just after it.
+    const auto identityCleared = [&]
+    {
+        return client->getFirmwareVersion() == CommProperties::defaultFirmwareVersion &&
+               client->getHardwareSerialNumber() == CommProperties::defaultHardwareSerialNumber;
+    };
+    EXPECT_TRUE (MessageLoopWait::until (identityCleared, 10000));
     EXPECT_EQ (CommProperties::defaultFirmwareVersion, client->getFirmwareVersion());
     EXPECT_EQ (CommProperties::defaultHardwareSerialNumber, client->getHardwareSerialNumber());
     EXPECT_EQ (juce::String(),
