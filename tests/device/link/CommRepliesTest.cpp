@@ -2,6 +2,9 @@
 
 #include "support/LogLineRecorder.h"
 
+#include <mutex>
+#include <optional>
+
 using Request = SimulatedInstrument::Request;
 
 namespace
@@ -205,14 +208,40 @@ TEST_F (CommRepliesTest, AMalformedSystemInfoReplyIsACriticalErrorAndDoesNotConn
         start (false);
         const auto before = CommProperties::getCriticalCommsErrors().size();
 
+        // Read as the refusal is reported: the unanswered request times out
+        // later and gives the port up, which moves the state on.
+        struct AtReport
+        {
+            DeviceDetectionState state = DeviceDetectionState::invalid;
+            int status = -1, maxPayloadSize = -1;
+            juce::String firmware;
+        };
+        std::mutex atReportLock;
+        std::optional<AtReport> atReport;
+        CommProperties listener;
+        listener.wrap (trees.runtime);
+        listener.onReportCriticalCommsError = [&, link = comm.get()]
+        {
+            std::lock_guard<std::mutex> l (atReportLock);
+            if (! atReport.has_value())
+                atReport = AtReport { link->getDeviceDetectionState(),
+                                      (int) link->getCommProperties().getConnectionStatus(),
+                                      link->getMaxPayloadSize(), link->getCommProperties().getFirmwareVersion() };
+        };
+        listener.valueTree.addListener (&listener);
+
         EXPECT_FALSE (comm->connectOverSerial (instrument.getPortPath(), 1000));
         ASSERT_TRUE (TestComm::waitFor (
-            [&] { return CommProperties::getCriticalCommsErrors().size() > before; }, 5000));
+            [&] { return CommProperties::getCriticalCommsErrors().size() > before; }, 10000));
         EXPECT_EQ (CommProperties::getCriticalCommsErrors()[before], c.error);
-        EXPECT_EQ (comm->getDeviceDetectionState(), DeviceDetectionState::waitingForSystemInfo);
-        EXPECT_EQ (comm->getCommProperties().getConnectionStatus(), CommProperties::NotConnected);
-        EXPECT_EQ (comm->getMaxPayloadSize(), 0);
-        EXPECT_EQ (comm->getCommProperties().getFirmwareVersion(), "-.-.-");
+        comm.reset(); // its threads stopped: no more reports
+        listener.valueTree.removeListener (&listener);
+        std::lock_guard<std::mutex> l (atReportLock);
+        ASSERT_TRUE (atReport.has_value());
+        EXPECT_EQ (atReport->state, DeviceDetectionState::waitingForSystemInfo);
+        EXPECT_EQ (atReport->status, (int) CommProperties::NotConnected);
+        EXPECT_EQ (atReport->maxPayloadSize, 0);
+        EXPECT_EQ (atReport->firmware, "-.-.-");
     }
 
     // The smallest accepted size leaves 16 bytes.
