@@ -110,19 +110,27 @@ TEST_F (CommRepliesTest, AnswersWithAnotherSequenceByteAreWaitedOutOrFailTheComm
 
         EXPECT_EQ (failures.load(), c.fails ? 1 : 0);
         EXPECT_EQ (comm->getReplyCount(), c.fails ? 1 : 2);
-        // More than one only when a slow machine made the transport resend.
+        // More than one only when a slow machine made the transport resend
+        // (a late repeat of the system-info answer logs one of its own).
         const auto lines = log.matching (c.logText);
         ASSERT_GE (lines.size(), 1);
         // The system-info request had sequence byte 0, so this GET expects 1.
-        EXPECT_TRUE (lines[0].contains ("expected (1), received: " + juce::String (1 + c.offset)))
-            << lines[0];
+        const auto wanted = "expected (1), received: " + juce::String (1 + c.offset);
+        juce::String line;
+        for (const auto& l : lines)
+            if (l.contains (wanted))
+            {
+                line = l;
+                break;
+            }
+        ASSERT_TRUE (line.isNotEmpty()) << lines.joinIntoString ("\n");
         if (!c.ack)
         {
-            EXPECT_TRUE (lines[0].contains ("[queueOddAnswer (")) << lines[0];
+            EXPECT_TRUE (line.contains ("[queueOddAnswer (")) << line;
         }
         if (c.label == juce::String ("earlier ack"))
         {
-            EXPECT_TRUE (lines[0].endsWith ("error code: 0- > continuing to wait for correct response"));
+            EXPECT_TRUE (line.endsWith ("error code: 0- > continuing to wait for correct response")) << line;
         }
     }
 }
