@@ -5,6 +5,8 @@
 #include "device/link/SysExPacking.h"
 #include "foundation/DebugLog.h"
 
+#include <cmath>
+
 namespace
 {
 const juce::String tag ("MidiComm");
@@ -16,8 +18,21 @@ juce::String describe (const juce::String& name, const juce::String& identifier)
 }
 } // namespace
 
+void NuvraCommMidi::Timeout::start (int milliseconds)
+{
+    dueAtMs = juce::Time::getMillisecondCounterHiRes() + milliseconds;
+    startTimer (milliseconds);
+}
+
 void NuvraCommMidi::Timeout::timerCallback()
 {
+    const auto left = dueAtMs.load() - juce::Time::getMillisecondCounterHiRes();
+    if (left >= 1.0)
+    {
+        startTimer ((int) std::ceil (left));
+        return;
+    }
+
     stopTimer();
     const auto action = callable;
     const auto message = stored;
@@ -170,7 +185,7 @@ void NuvraCommMidi::sendMidiMessageInternal (const juce::MidiMessage& message, j
             auto timeout = std::make_unique<Timeout> ([this, generation] (const juce::MidiMessage& m)
                                                       { resendAction (m, generation); },
                                                       message, generation);
-            timeout->startTimer (resendIntervalMs);
+            timeout->start (resendIntervalMs);
             std::swap (pendingResend, timeout);
             retire (std::move (timeout));
         }

@@ -39,6 +39,9 @@ public:
         {
         }
         ~Timeout() override { stopTimer(); }
+
+        /** Starts the count; the action runs once this long has really passed. */
+        void start (int milliseconds);
         void timerCallback() override;
 
         const juce::MidiMessage& getMessage() const { return stored; }
@@ -49,6 +52,9 @@ public:
     private:
         std::function<void (const juce::MidiMessage&)> callable;
         juce::MidiMessage stored;
+        // The message thread's timers may call back early (they count a new
+        // timer's first period from their own last wake-up).
+        std::atomic<double> dueAtMs { 0.0 };
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Timeout)
     };
