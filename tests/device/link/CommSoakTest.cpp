@@ -151,7 +151,16 @@ TEST_F (CommSoakTest, PollsCommandsTokensAndFollowUpsRunTogetherWithoutLossOrDea
             ++soakGetReplies;
     EXPECT_EQ (soakGetReplies, getsQueued.load());
 
-    // Every poll got its answer: no flag is left in flight.
+    // Every poll got its answer: no flag is left in flight. A tick that was
+    // running as polling was paused may have queued a poll behind the token.
+    const auto noneInFlight = [&]
+    {
+        for (auto& flag : flags)
+            if (flag.load())
+                return false;
+        return true;
+    };
+    EXPECT_TRUE (MessageLoopWait::until (noneInFlight, 10000));
     for (auto& flag : flags)
         EXPECT_FALSE (flag.load());
 
