@@ -17,7 +17,8 @@ void WatchdogTimer::start (int milliseconds)
 
 void WatchdogTimer::timerCallback()
 {
-    const auto left = (double) timeoutMs.load() - (juce::Time::getMillisecondCounterHiRes() - startedAtMs.load());
+    const auto left =
+        (double) timeoutMs.load() - (juce::Time::getMillisecondCounterHiRes() - startedAtMs.load());
     if (left >= 1.0)
     {
         startTimer ((int) std::ceil (left));

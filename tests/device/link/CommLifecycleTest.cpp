@@ -141,7 +141,8 @@ TEST_F (CommLifecycleTest, EnablingFollowsTheRecordsAndIsRefusedWhileConnected)
     const auto closeReported = [&]
     {
         return TestComm::waitFor (
-                   [&] { return comm->getSerialComm().getCurrentStatus() == NuvraCommStatus::closingSuccess; },
+                   [&]
+                   { return comm->getSerialComm().getCurrentStatus() == NuvraCommStatus::closingSuccess; },
                    10000) &&
                comm->waitForQueuedEvents (10000);
     };
