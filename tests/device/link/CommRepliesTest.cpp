@@ -232,9 +232,10 @@ TEST_F (CommRepliesTest, AMalformedSystemInfoReplyIsACriticalErrorAndDoesNotConn
         {
             std::lock_guard<std::mutex> l (atReportLock);
             if (! atReport.has_value())
-                atReport = AtReport { link->getDeviceDetectionState(),
-                                      (int) link->getCommProperties().getConnectionStatus(),
-                                      link->getMaxPayloadSize(), link->getCommProperties().getFirmwareVersion() };
+                atReport =
+                    AtReport { link->getDeviceDetectionState(),
+                               (int) link->getCommProperties().getConnectionStatus(),
+                               link->getMaxPayloadSize(), link->getCommProperties().getFirmwareVersion() };
         };
         listener.valueTree.addListener (&listener);
 
@@ -315,7 +316,16 @@ TEST_F (CommRepliesTest, AReplyArrivingWithNoActiveCommandIsLoggedAndChangesNoth
         log.count ("[<warning - send event has missing ID - This should never be the case>] - received "
                    "incorrect response. expected (0), received: 9"),
         1);
-    EXPECT_EQ (log.count ("Lumo::parseCommandGet - payload received with no active send event"), 1);
+    // Once, unless a slow machine made the transport resend the system-info
+    // request: a repeated answer that finds no command active logs it too.
+    int systemInfoCopies = 0;
+    for (const auto& r : instrument.getRequests())
+        systemInfoCopies +=
+            r.type() == SimulatedInstrument::typeGet && r.group() == 1 && r.parameter() == 1 ? 1 : 0;
+    const auto withoutCommand =
+        log.count ("Lumo::parseCommandGet - payload received with no active send event");
+    EXPECT_GE (withoutCommand, 1);
+    EXPECT_LE (withoutCommand, systemInfoCopies);
     EXPECT_EQ (
         log.count ("Lumo::parseCommandAck - payload received with no active send event. expected seqNum (0), "
                    "received: 7 - error code: 0"),
