@@ -66,14 +66,19 @@ TEST_F (PavonaRecoveryUtilityTest, CopiesTheImageAndReturnsWhenTheVolumeGoesAway
     std::thread instrument (
         [&]
         {
-            for (int i = 0; i < 500 && target.getSize() < (juce::int64)sizeof (testImageBytes); ++i)
+            const auto end = juce::Time::getMillisecondCounter() + 30000;
+            while (target.getSize() < (juce::int64)sizeof (testImageBytes) &&
+                   juce::Time::getMillisecondCounter() < end)
                 juce::Thread::sleep (10);
             rootA.getChildFile ("LUMO2UPDATE").deleteRecursively();
         });
 
+    double elapsedMs = 0;
     {
         PavonaRecoveryUtility utility (juce::ValueTree ("PavonaType"));
+        const auto started = juce::Time::getMillisecondCounterHiRes();
         EXPECT_TRUE (PavonaRecoveryUtility::updateIfNeeded ("LUMO2UPDATE", testImage));
+        elapsedMs = juce::Time::getMillisecondCounterHiRes() - started;
         EXPECT_TRUE (Pathfinder::getUpdateTempPath().getChildFile ("loader.bin").existsAsFile());
     }
     instrument.join();
@@ -81,7 +86,17 @@ TEST_F (PavonaRecoveryUtilityTest, CopiesTheImageAndReturnsWhenTheVolumeGoesAway
     EXPECT_FALSE (Pathfinder::getTemporaryFolder().getChildFile ("Update").exists());
     EXPECT_EQ (1, log.count ("About to update firmware at LUMO2UPDATE"));
     EXPECT_EQ (1, log.count ("Waiting for file copy of " + target.getFullPathName() + " to finish"));
-    EXPECT_EQ (1, log.count ("Device restarted in 1 seconds."));
+
+    // The volume is looked for once a second after the copy. It is gone at
+    // the first look unless the machine was too busy to remove it within that
+    // second; either way every second counted was waited for.
+    const auto restarted = log.matching ("Device restarted in ");
+    ASSERT_EQ (restarted.size(), 1) << log.text();
+    const auto seconds = restarted[0].fromLastOccurrenceOf ("Device restarted in ", false, false);
+    EXPECT_TRUE (seconds.endsWith (" seconds.")) << restarted[0];
+    const auto counted = seconds.getIntValue();
+    EXPECT_GE (counted, 1) << restarted[0];
+    EXPECT_GE (elapsedMs, counted * 1000.0) << restarted[0];
 }
 
 TEST_F (PavonaRecoveryUtilityTest, RefusesWithoutAVolumeOrAnImage)
@@ -95,6 +110,16 @@ TEST_F (PavonaRecoveryUtilityTest, RefusesWithoutAVolumeOrAnImage)
     EXPECT_FALSE (PavonaRecoveryUtility::updateIfNeeded ("LUMO2FALLBK", escaping));
     EXPECT_EQ (0, v.getNumberOfChildFiles (juce::File::findFilesAndDirectories));
     EXPECT_FALSE (base.getChildFile ("mnt/loader.bin").exists());
+
+    // A copy that fails (here: the target leads into a folder that is not there)
+    // is an error, not a restart, even though the volume is then gone.
+    LogLineRecorder log;
+    ASSERT_TRUE (v.getChildFile ("missing/loader.bin").createSymbolicLink (v.getChildFile ("loader.bin"), false));
+    EXPECT_FALSE (PavonaRecoveryUtility::updateIfNeeded ("LUMO2FALLBK", testImage));
+    EXPECT_EQ (1, log.count ("ERROR: copying " + v.getChildFile ("loader.bin").getFullPathName() +
+                             " failed with exit code 1"))
+        << log.text();
+    EXPECT_EQ (0, log.count ("Device restarted"));
 
     EXPECT_EQ (juce::String ("LUMO2UPDATE"), PavonaRecoveryUtility::BootloaderVolumeName);
     EXPECT_EQ (juce::String ("LUMO2FALLBK"), PavonaRecoveryUtility::FallbackVolumeName);
