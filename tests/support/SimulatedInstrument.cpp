@@ -75,6 +75,12 @@ void SimulatedInstrument::scriptAckError (uint8_t type, int group, int parameter
     scriptedErrors.push_back ({ { type, group, parameter }, errorCode, count });
 }
 
+void SimulatedInstrument::clearScriptedErrors()
+{
+    std::lock_guard<std::mutex> l (lock);
+    scriptedErrors.clear();
+}
+
 void SimulatedInstrument::ignoreNext (int count)
 {
     std::lock_guard<std::mutex> l (lock);

@@ -88,6 +88,9 @@ public:
         code instead of being handled. */
     void scriptAckError (uint8_t type, int group, int parameter, uint16_t errorCode, int count = 1);
 
+    /** Drops every scripted error not yet given. */
+    void clearScriptedErrors();
+
     /** The next count requests (of any kind) are recorded but not answered. */
     void ignoreNext (int count);
 

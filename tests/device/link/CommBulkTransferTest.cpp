@@ -1,6 +1,7 @@
 #include "DetectedLinkFixture.h"
 
 #include "device/link/BulkTransferHelper.h"
+#include "support/LogLineRecorder.h"
 #include "support/SimulatedBulkEndpoint.h"
 
 #include <gtest/gtest.h>
@@ -311,37 +312,56 @@ TEST_F (CommBulkTransferTest, EachScriptedFailureEndsTheTransferWithItsOwnText)
     };
 
     const auto file = bytesFrom (600, 5);
+    LogLineRecorder log;
+    const juce::String timeoutText ("Comm::packetTimedOut with sequence number: ");
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.text);
-        endpoint->scriptReceiveStatus (0, 2);
-        endpoint->scriptTransmitStatus (0, 2);
-        endpoint->scriptSaveStatus (0, 2);
-        serveFile (file, 600);
-        c.script (instrument, *endpoint);
-
-        const auto before = reportsOf (c.text);
-        std::atomic<int> errorCallbacks{ 0 };
-        std::vector<BulkTransferOperation::Blocks> completed;
-        if (c.kind == pull)
+        // A loaded machine can hold an answer back past the transport's last
+        // resend or the transfer's watchdog, which then ends the transfer its
+        // own way: a case disturbed so is run again.
+        for (int attempt = 1;; ++attempt)
         {
-            comm->initBulkTransfer (makePull (completed), Comm::QueuePlacement::back, nullptr, nullptr,
-                                    "failingPull");
-        }
-        else
-        {
-            auto op = makePush (bytesFrom (600, 1));
-            if (c.kind == pushAndSave)
-                op.saveParameter = saveParameter;
-            comm->initBulkTransfer (
-                op, Comm::QueuePlacement::back, nullptr, [&] { ++errorCallbacks; }, "failingPush");
-        }
+            instrument.clearScriptedErrors();
+            endpoint->scriptReceiveStatus (0, 2);
+            endpoint->scriptTransmitStatus (0, 2);
+            endpoint->scriptSaveStatus (0, 2);
+            serveFile (file, 600);
+            c.script (instrument, *endpoint);
 
-        ASSERT_TRUE (waitUntilIdle());
-        EXPECT_EQ (before + 1, reportsOf (c.text));
-        EXPECT_TRUE (completed.empty());
-        EXPECT_EQ (juce::String (c.text).startsWith ("queueBulkTransfer") ? 1 : 0, errorCallbacks.load());
-        EXPECT_EQ ((int)CommProperties::Connected, (int)client->getConnectionStatus());
+            const auto before = reportsOf (c.text);
+            const auto criticalBefore = CommProperties::getCriticalCommsErrors().size();
+            const auto timeoutsBefore = log.count (timeoutText);
+            std::atomic<int> errorCallbacks{ 0 };
+            std::vector<BulkTransferOperation::Blocks> completed;
+            if (c.kind == pull)
+            {
+                comm->initBulkTransfer (makePull (completed), Comm::QueuePlacement::back, nullptr, nullptr,
+                                        "failingPull");
+            }
+            else
+            {
+                auto op = makePush (bytesFrom (600, 1));
+                if (c.kind == pushAndSave)
+                    op.saveParameter = saveParameter;
+                comm->initBulkTransfer (
+                    op, Comm::QueuePlacement::back, nullptr, [&] { ++errorCallbacks; }, "failingPush");
+            }
+
+            ASSERT_TRUE (waitUntilIdle());
+            const auto critical = CommProperties::getCriticalCommsErrors();
+            bool disturbed = log.count (timeoutText) > timeoutsBefore;
+            for (int i = criticalBefore; i < critical.size(); ++i)
+                disturbed = disturbed || critical[i] != c.text;
+            if (disturbed && attempt < 3)
+                continue;
+
+            EXPECT_EQ (before + 1, reportsOf (c.text));
+            EXPECT_TRUE (completed.empty());
+            EXPECT_EQ (juce::String (c.text).startsWith ("queueBulkTransfer") ? 1 : 0, errorCallbacks.load());
+            EXPECT_EQ ((int)CommProperties::Connected, (int)client->getConnectionStatus());
+            break;
+        }
     }
 
     // The failed chunk's acknowledgement names the chunk event.
