@@ -69,6 +69,13 @@ bool PseudoTerminal::write (const uint8_t* bytes, size_t count)
 
 void PseudoTerminal::closeMaster()
 {
+    {
+        // First, so that nobody finds the slave's name after it is freed.
+        const juce::ScopedLock sl (linksLock);
+        for (const auto& link : links)
+            link.deleteFile();
+        links.clear();
+    }
     stopThread (5000);
     const juce::ScopedLock sl (writeLock);
     const int fd = masterFd.exchange (-1);
@@ -83,6 +90,8 @@ juce::File PseudoTerminal::createLink (const juce::File& folder, const juce::Str
     link.deleteFile();
     if (symlink (slavePath.toRawUTF8(), link.getFullPathName().toRawUTF8()) != 0)
         return {};
+    const juce::ScopedLock sl (linksLock);
+    links.add (link);
     return link;
 }
 

@@ -25,7 +25,8 @@ public:
     /** Writes to the slave side's input; false once the master is closed. */
     bool write (const uint8_t* bytes, size_t count);
 
-    /** Hangs up: stops the reader and closes the master. */
+    /** Hangs up: removes the links made to the slave, stops the reader and
+        closes the master. */
     void closeMaster();
 
     bool isOpen() const { return masterFd.load() >= 0; }
@@ -34,7 +35,10 @@ public:
     /** True while the slave side is held open by someone. */
     bool isSlaveOpen() const { return slaveOpen.load(); }
 
-    /** Makes a symbolic link named name in folder that points to the slave. */
+    /** Makes a symbolic link named name in folder that points to the slave.
+        It goes with the hang-up, as a device node goes with its device: the
+        slave's name is free then, and another process's pseudo-terminal may
+        take it. */
     juce::File createLink (const juce::File& folder, const juce::String& name) const;
 
 private:
@@ -44,6 +48,8 @@ private:
     std::atomic<bool> slaveOpen { false };
     juce::String slavePath;
     juce::CriticalSection writeLock;
+    juce::CriticalSection linksLock;
+    mutable juce::Array<juce::File> links;
     std::function<void (const uint8_t*, size_t)> callback;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PseudoTerminal)
