@@ -1,7 +1,5 @@
 #include "device/link/CommLinkFixture.h"
 
-#include "support/LogLineRecorder.h"
-
 #include <thread>
 
 namespace
@@ -38,7 +36,6 @@ TEST_F (CommSoakTest, PollsCommandsTokensAndFollowUpsRunTogetherWithoutLossOrDea
         instrument.setGetValue (7, parameter, { 1 });
     // Every SET of this value fails, also when the transport resends it.
     instrument.scriptAckError (SimulatedInstrument::typeSet, 9, 1, 8, 1000000);
-    LogLineRecorder log;
     start();
 
     const auto criticalBefore = CommProperties::getCriticalCommsErrors().size();
@@ -143,22 +140,16 @@ TEST_F (CommSoakTest, PollsCommandsTokensAndFollowUpsRunTogetherWithoutLossOrDea
 
     EXPECT_EQ (tokens->heard, requested);
     EXPECT_EQ (comm->getDeviceDetectionState(), DeviceDetectionState::connected);
-    // A loaded machine can hold an answer back past the transport's last
-    // resend: each such time-out, logged, may fail one command (and end its
-    // chain); nothing else may fail. Without time-outs all counts are exact.
-    const auto timeouts = log.count ("Comm::packetTimedOut with sequence number: ", 20000);
-    EXPECT_LE (unexpectedFailures.load(), timeouts);
+    EXPECT_EQ (unexpectedFailures.load(), 0);
     EXPECT_EQ (expectedFailures.load(), failingQueued.load());
     EXPECT_EQ (performed.load(), getsQueued.load() + setsQueued.load() + failingQueued.load());
-    EXPECT_LE (chainsDone.load(), chainsStarted.load());
-    EXPECT_LE (chainsStarted.load() - chainsDone.load(), timeouts);
+    EXPECT_EQ (chainsDone.load(), chainsStarted.load());
 
     int soakGetReplies = 0;
     for (const auto& reply : comm->getReplies())
         if (reply.size() >= 3 && reply[0] == 7 && reply[2] == 5)
             ++soakGetReplies;
-    EXPECT_LE (soakGetReplies, getsQueued.load());
-    EXPECT_LE (getsQueued.load() - soakGetReplies, timeouts);
+    EXPECT_EQ (soakGetReplies, getsQueued.load());
 
     // Every poll got its answer: no flag is left in flight. A tick that was
     // running as polling was paused may have queued a poll behind the token.
