@@ -1,6 +1,7 @@
 #include "DetectedLinkFixture.h"
 
 #include "device/link/BulkTransferHelper.h"
+#include "foundation/NuvraLogger.h"
 #include "support/LogLineRecorder.h"
 #include "support/SimulatedBulkEndpoint.h"
 
@@ -368,6 +369,11 @@ TEST_F (CommBulkTransferTest, EachScriptedFailureEndsTheTransferWithItsOwnText)
     EXPECT_TRUE (CommProperties::getCommsErrors().contains (
         "(queueBulkTransfer (Pushing TYPE_MODIFIER to Lumo (called from initBulkTransfer - failingPush)) "
         "received ack with error (kErrorInvalidCommand)"));
+
+    // The link stops and the log writer drains before the recorder goes, so
+    // that no line is handed to it once it is gone.
+    comm.reset();
+    EXPECT_TRUE (NuvraLogger::getInstance().waitUntilFlushed (60000));
 }
 
 TEST_F (CommBulkTransferTest, ARefusedPullEndsQuietlyWhenToleratedAndAnAbsurdLengthQueuesNothing)

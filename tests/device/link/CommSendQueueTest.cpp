@@ -1,5 +1,7 @@
 #include "device/link/CommLinkFixture.h"
 
+#include "foundation/NuvraLogger.h"
+
 #include "support/LogLineRecorder.h"
 
 using Action = SendQueueAction;
@@ -49,6 +51,11 @@ TEST_F (CommSendQueueTest, SequenceBytesRunFromZeroTo254ThenWrapToZero)
     EXPECT_EQ (requests.back().payload, bytes ({ 3, 7, 0, 4, 9 }));
     // The link adopts the signature version the instrument answered.
     EXPECT_EQ (requests.back().version, CommsSignatureVersion2);
+
+    // The link stops and the log writer drains before the recorder goes, so
+    // that no line is handed to it once it is gone.
+    comm.reset();
+    EXPECT_TRUE (NuvraLogger::getInstance().waitUntilFlushed (60000));
 }
 
 TEST_F (CommSendQueueTest, FrontPlacementOvertakesWaitingEntriesButNotTheActiveOne)
