@@ -91,9 +91,13 @@ juce::String getSystemInfo (const juce::String& applicationName, const juce::Str
 
 void crashReport (void*)
 {
-    // A thread that crashed while appending may still hold the lock: wait a
+    // The writer thread may have just swapped out a buffer it has not written
+    // yet: give it a moment, or those lines would die with the process. A
+    // thread that crashed while appending may still hold the lock: wait a
     // little for it, then report without the buffered lines rather than hang.
-    NuvraLogger::getInstance().tryFlushActiveBuffer (500);
+    auto& logger = NuvraLogger::getInstance();
+    logger.waitUntilFlushed (2000);
+    logger.tryFlushActiveBuffer (500);
 
     void* frames[128];
     const int count = backtrace (frames, 128);

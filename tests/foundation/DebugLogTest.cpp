@@ -61,7 +61,9 @@ TEST (DebugLogTest, LinesCarryTheCallingThreadsName)
         const auto line = log.find (tail);
         ASSERT_TRUE (line.isNotEmpty()) << tail;
         EXPECT_TRUE (line.endsWith (tail)) << line;
-        EXPECT_TRUE (line.matchesWildcard ("[??????????]+???? [t:*] (Test) -> *", false)) << line;
+        // Padded to at least ten and four digits; the delta since the line
+        // before grows past four digits when that line is old.
+        EXPECT_TRUE (line.matchesWildcard ("[??????????*]+????* [t:*] (Test) -> *", false)) << line;
     }
     EXPECT_EQ (nativeHandle, nativeHandle.toLowerCase());
 }
@@ -195,8 +197,11 @@ void expectCrashReport (bool holdLoggerLock)
         ASSERT_GE (at, 0) << text;
         const auto lineStart = text.substring (0, at).lastIndexOfChar ('\n') + 1;
         const auto head = text.substring (lineStart, at);
-        EXPECT_EQ (head.substring (1, 11).getLargeIntValue(), head.substring (13, 17).getLargeIntValue())
-            << head;
+        const auto elapsed = head.substring (1, head.indexOfChar (']')).getLargeIntValue();
+        const auto delta =
+            head.fromFirstOccurrenceOf ("]+", false, false).upToFirstOccurrenceOf (" ", false, false);
+        EXPECT_GE (delta.length(), 4) << head;
+        EXPECT_EQ (elapsed, delta.getLargeIntValue()) << head;
     }
 }
 } // namespace
