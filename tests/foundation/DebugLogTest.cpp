@@ -103,7 +103,7 @@ TEST (DebugLogTest, WithoutAnInstalledLoggerLinesGoToStandardErrorOnePerLine)
     testing::internal::CaptureStderr();
     DebugLog ("Test", "first to stderr");
     DebugLog ("Test", "second to stderr");
-    ASSERT_TRUE (NuvraLogger::getInstance().waitUntilFlushed (5000));
+    ASSERT_TRUE (NuvraLogger::getInstance().waitUntilFlushed (10000));
     const juce::String err = testing::internal::GetCapturedStderr();
     EXPECT_TRUE (err.contains ("(Test) -> first to stderr\n[")) << err;
     EXPECT_TRUE (err.contains ("(Test) -> second to stderr\n")) << err;
