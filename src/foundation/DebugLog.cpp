@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <mutex>
 #include <execinfo.h>
 #include <unistd.h>
 
@@ -117,9 +118,13 @@ void crashReport (void*)
 void DebugLog (const juce::String& tag, const juce::String& message)
 {
     juce::ignoreUnused (loggerStarted);
+    const auto threadName = DebugLogging::getCurrentThreadName();
+    auto& logger = NuvraLogger::getInstance();
+    // Read the clock under the buffer's lock: lines from threads logging at
+    // once then enter the buffer in time order, and each delta is the time
+    // since the line before it.
+    std::lock_guard<RecursivePriorityMutex> guard (logger.getLock());
     const auto now = wallClockMs();
-    const auto previous = lastTime().load();
-    NuvraLogger::getInstance().append (DebugLogging::formatLine (
-        now - startTime(), now - previous, DebugLogging::getCurrentThreadName(), tag, message));
-    lastTime() = now;
+    const auto previous = lastTime().exchange (now);
+    logger.append (DebugLogging::formatLine (now - startTime(), now - previous, threadName, tag, message));
 }
