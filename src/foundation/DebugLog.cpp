@@ -7,8 +7,8 @@
 
 #include <atomic>
 #include <csignal>
-#include <mutex>
 #include <execinfo.h>
+#include <mutex>
 #include <unistd.h>
 
 namespace

@@ -88,7 +88,8 @@ void expectDeltasAddUp (const juce::StringArray& lines)
     {
         ASSERT_TRUE (deltaOf (lines[i]).containsOnly ("0123456789")) << lines[i];
         ASSERT_EQ (elapsedOf (lines[i]) - elapsedOf (lines[i - 1]), deltaOf (lines[i]).getLargeIntValue())
-            << lines[i - 1] << "\n" << lines[i];
+            << lines[i - 1] << "\n"
+            << lines[i];
     }
 }
 } // namespace
