@@ -29,12 +29,16 @@ NuvrasolApplicationCore::~NuvrasolApplicationCore()
 {
     stopTimer();
     cancelPendingUpdate();
+    // Lines logged so far still belong in the file.
+    if (logger != nullptr)
+        NuvraLogger::getInstance().waitUntilFlushed (10000);
     // The framework must not keep writing to a logger that is about to go.
     if (logger != nullptr && juce::Logger::getCurrentLogger() == logger.get())
         juce::Logger::setCurrentLogger (nullptr);
-    // The log writer may still be handing lines to the old logger.
+    // The log writer may still be handing a line to the old logger; once
+    // everything appended so far has been written, it no longer can.
     if (logger != nullptr)
-        NuvraLogger::getInstance().waitUntilFlushed (1000);
+        NuvraLogger::getInstance().waitUntilFlushed (10000);
 }
 
 juce::Result NuvrasolApplicationCore::makeAppDirectory (const juce::File& folder)

@@ -97,8 +97,12 @@ TEST (BrenvikApplicationEndToEnd, StartsShowsItsWindowAndQuitsCleanly)
     const auto shot = juce::File::getSpecialLocation (juce::File::tempDirectory)
                           .getChildFile ("lumo2-window-" + juce::String (app.pid) + ".png");
     const auto dump = home.getChildFile ("window.xwd");
-    EXPECT_TRUE (
-        runTool ({ "xwd", "-silent", "-id", juce::String (window), "-out", dump.getFullPathName() }));
+    // The window carries its title before it is mapped, and an unmapped
+    // window has no picture yet.
+    const juce::StringArray grab { "xwd",  "-silent",
+                                   "-id",  juce::String (window),
+                                   "-out", dump.getFullPathName() };
+    EXPECT_TRUE (MessageLoopWait::until ([&] { return runTool (grab); }, 30000));
     EXPECT_TRUE (runTool ({ "convert", "xwd:" + dump.getFullPathName(), "png:" + shot.getFullPathName() }));
     EXPECT_GT (shot.getSize(), 0);
     std::cout << "Screenshot of the running window: " << shot.getFullPathName() << std::endl;

@@ -131,8 +131,32 @@ TEST_F (DeviceEventHandlersTest, OtherSerialNumbersShowNothing)
     EXPECT_EQ (stackNames (controller), juce::StringArray ("PowerOnView"));
 }
 
+namespace
+{
+/** The error history lives as long as the process: reports of earlier tests
+    in it would choose other dialogs. Starts this test from an empty history
+    and puts the earlier texts back in front of the test's own afterwards. */
+struct EmptyErrorHistory
+{
+    EmptyErrorHistory()
+    {
+        const juce::ScopedLock sl (CommProperties::commsErrorsCS);
+        earlier.swapWith (CommProperties::commsErrors);
+    }
+    ~EmptyErrorHistory()
+    {
+        const juce::ScopedLock sl (CommProperties::commsErrorsCS);
+        auto own = CommProperties::commsErrors;
+        CommProperties::commsErrors = earlier;
+        CommProperties::commsErrors.addArray (own);
+    }
+    juce::StringArray earlier;
+};
+} // namespace
+
 TEST_F (DeviceEventHandlersTest, GeneralErrorReportsFollowTheWholeHistory)
 {
+    EmptyErrorHistory history;
     CommProperties reporter, application;
     auto node = juce::ValueTree (CommProperties::CommPropertiesId);
     reporter.wrap (node);

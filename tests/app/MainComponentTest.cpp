@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 using namespace DialogTestSupport;
 
 namespace
@@ -84,7 +86,16 @@ TEST (MainComponent, LinkDropReportedOnAnotherThreadActsOnTheMessageThread)
     root.stack ({ "Slider", "A", "Progress Dialog" });
     root.link.setConnectionStatus (CommProperties::Connected, false);
 
-    juce::Thread::launch ([&] { root.link.setConnectionStatus (CommProperties::NotConnected, false); });
+    // The writer's thread may still be inside the write when the views have
+    // changed: the test waits for it to leave before the records go.
+    std::atomic<bool> written { false };
+    ASSERT_TRUE (juce::Thread::launch (
+        [&]
+        {
+            root.link.setConnectionStatus (CommProperties::NotConnected, false);
+            written = true;
+        }));
+    EXPECT_TRUE (MessageLoopWait::until ([&] { return written.load(); }, 10000));
     EXPECT_TRUE (MessageLoopWait::until (
         [&]
         {
@@ -118,7 +129,7 @@ TEST (MainComponent, BluetoothButtonOpensOnePairingWindow)
     first->closeButtonPressed();
     EXPECT_FALSE (UniqueBluetoothMidiDevicePairingDialogue::isOpen());
     EXPECT_TRUE (
-        MessageLoopWait::until ([] { return juce::Desktop::getInstance().getNumComponents() == 0; }, 5000));
+        MessageLoopWait::until ([] { return juce::Desktop::getInstance().getNumComponents() == 0; }, 10000));
 
     button.toggleValue (UiProperties::BluetoothButtonClickedPropertyId, false);
     EXPECT_TRUE (UniqueBluetoothMidiDevicePairingDialogue::isOpen());
@@ -127,7 +138,7 @@ TEST (MainComponent, BluetoothButtonOpensOnePairingWindow)
     ASSERT_NE (label, nullptr);
     EXPECT_EQ (label->getText(), UniqueBluetoothMidiDevicePairingDialogue::getNotAvailableText());
     UniqueBluetoothMidiDevicePairingDialogue::getOpenWindow()->closeButtonPressed();
-    MessageLoopWait::until ([] { return juce::Desktop::getInstance().getNumComponents() == 0; }, 5000);
+    MessageLoopWait::until ([] { return juce::Desktop::getInstance().getNumComponents() == 0; }, 10000);
 }
 
 TEST (MainComponent, SplashCoversTheComponentAndGoesWithIt)

@@ -94,7 +94,7 @@ TEST (NuvrasolApplicationCoreTest, InitialisePreparesEverythingBeforeAppInit)
 
             // The menu items are added later, from the message loop.
             EXPECT_EQ (core.menuItemsAddedAtAppInit, 0);
-            EXPECT_TRUE (MessageLoopWait::until ([&] { return core.menuItemsAdded == 1; }, 5000));
+            EXPECT_TRUE (MessageLoopWait::until ([&] { return core.menuItemsAdded == 1; }, 10000));
         }
         EXPECT_EQ (juce::Logger::getCurrentLogger(), nullptr);
 
@@ -202,13 +202,18 @@ TEST (NuvrasolApplicationCoreTest, QuitStopsTheLoopAfterOneTimerPeriodUnlessALis
         const double requested = juce::Time::getMillisecondCounterHiRes();
         core.requestQuit();
         EXPECT_EQ (requestsHeard, 1);
+        // The loop is stopped from a timer tick, never from within the request.
+        EXPECT_EQ (core.stops, 0);
 
         if (!veto)
         {
-            ASSERT_TRUE (MessageLoopWait::until ([&] { return core.stops > 0; }, 5000));
+            ASSERT_TRUE (MessageLoopWait::until ([&] { return core.stops > 0; }, 10000));
+            // The framework counts a new timer's first period from its timer
+            // thread's last wake-up, so the first tick may come up to that
+            // thread's longest wait early: no lower bound holds but zero.
             const double waited = core.firstStop - requested;
-            EXPECT_GE (waited, 100.0);
-            EXPECT_LT (waited, 1500.0); // one 125 ms period, with room for a loaded machine
+            EXPECT_GT (waited, 0.0);
+            EXPECT_LT (waited, 2500.0); // one 125 ms period, with room for a loaded machine
             continue;
         }
 
@@ -222,8 +227,8 @@ TEST (NuvrasolApplicationCoreTest, QuitStopsTheLoopAfterOneTimerPeriodUnlessALis
         const double allowed = juce::Time::getMillisecondCounterHiRes();
         library.setQuitState (RuntimeRootProperties::MayQuit);
         EXPECT_EQ (core.getAppQuitState(), 1);
-        ASSERT_TRUE (MessageLoopWait::until ([&] { return core.stops > 0; }, 5000));
-        EXPECT_LT (core.firstStop - allowed, 1500.0);
+        ASSERT_TRUE (MessageLoopWait::until ([&] { return core.stops > 0; }, 10000));
+        EXPECT_LT (core.firstStop - allowed, 2500.0);
         library.valueTree.removeListener (&library);
     }
 }

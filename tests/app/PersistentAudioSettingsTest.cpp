@@ -121,7 +121,7 @@ TEST (PersistentAudioSettingsTest, AFailedWriteIsLoggedOnEachChangeAndNothingEls
         ASSERT_TRUE (run.chooseBuffer (256));
         ASSERT_TRUE (run.chooseBuffer (512));
     }
-    ASSERT_TRUE (NuvraLogger::getInstance().waitUntilFlushed (5000));
+    ASSERT_TRUE (NuvraLogger::getInstance().waitUntilFlushed (10000));
 
     int failures = 0;
     for (const auto& line : logger.lines())

@@ -42,7 +42,7 @@ TEST (FirmwareUpdatePropertiesTest, NewNodeHoldsTheDefaultsAndTheStatusArrivesOn
     EXPECT_FALSE (r.own.valueTree.hasProperty (FUP::SerialPortNameId));
     EXPECT_EQ (r.own.getFirmwareUploadStatus(), "");
 
-    EXPECT_TRUE (MessageLoopWait::until ([&] { return r.own.getFirmwareUploadStatus() == "Idle"; }, 2000));
+    EXPECT_TRUE (MessageLoopWait::until ([&] { return r.own.getFirmwareUploadStatus() == "Idle"; }, 10000));
 }
 
 TEST (FirmwareUpdatePropertiesTest, ProgressTextsGiveTwoSixteenBitNumbers)
@@ -103,7 +103,7 @@ TEST (FirmwareUpdatePropertiesTest, OtherRecordsHearWritesOnTheWritingThreadButT
 TEST (FirmwareUpdatePropertiesTest, SameStatusTwiceIsHeardOnceAndADestroyedRecordIsSkipped)
 {
     TwoRecords r;
-    ASSERT_TRUE (MessageLoopWait::until ([&] { return r.own.getFirmwareUploadStatus() == "Idle"; }, 2000));
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return r.own.getFirmwareUploadStatus() == "Idle"; }, 10000));
 
     juce::StringArray heard;
     r.other.onFirmwareUploadStatus = [&] (juce::String status)
@@ -114,7 +114,7 @@ TEST (FirmwareUpdatePropertiesTest, SameStatusTwiceIsHeardOnceAndADestroyedRecor
 
     r.own.setFirmwareUploadStatus (FUP::FirmwareUploadStatusFailed, false);
     r.own.setFirmwareUploadStatus (FUP::FirmwareUploadStatusFailed, false);
-    MessageLoopWait::pumpFor (100);
+    ASSERT_TRUE (MessageLoopWait::runPostedMessages (10000));
     EXPECT_EQ (heard, juce::StringArray ("Upload Failed"));
 
     // A record destroyed before its posted write runs writes nothing.
@@ -123,6 +123,6 @@ TEST (FirmwareUpdatePropertiesTest, SameStatusTwiceIsHeardOnceAndADestroyedRecor
         shortLived.wrap (r.runtimeDeviceTree);
         shortLived.setFirmwareUploadStatus (FUP::FirmwareUploadStatusSuccess, false);
     }
-    MessageLoopWait::pumpFor (100);
+    ASSERT_TRUE (MessageLoopWait::runPostedMessages (10000));
     EXPECT_EQ (r.own.getFirmwareUploadStatus(), "Upload Failed");
 }

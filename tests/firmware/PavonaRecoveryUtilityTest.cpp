@@ -66,14 +66,19 @@ TEST_F (PavonaRecoveryUtilityTest, CopiesTheImageAndReturnsWhenTheVolumeGoesAway
     std::thread instrument (
         [&]
         {
-            for (int i = 0; i < 500 && target.getSize() < (juce::int64)sizeof (testImageBytes); ++i)
+            const auto end = juce::Time::getMillisecondCounter() + 30000;
+            while (target.getSize() < (juce::int64)sizeof (testImageBytes) &&
+                   juce::Time::getMillisecondCounter() < end)
                 juce::Thread::sleep (10);
             rootA.getChildFile ("LUMO2UPDATE").deleteRecursively();
         });
 
+    double elapsedMs = 0;
     {
         PavonaRecoveryUtility utility (juce::ValueTree ("PavonaType"));
+        const auto started = juce::Time::getMillisecondCounterHiRes();
         EXPECT_TRUE (PavonaRecoveryUtility::updateIfNeeded ("LUMO2UPDATE", testImage));
+        elapsedMs = juce::Time::getMillisecondCounterHiRes() - started;
         EXPECT_TRUE (Pathfinder::getUpdateTempPath().getChildFile ("loader.bin").existsAsFile());
     }
     instrument.join();
@@ -81,7 +86,17 @@ TEST_F (PavonaRecoveryUtilityTest, CopiesTheImageAndReturnsWhenTheVolumeGoesAway
     EXPECT_FALSE (Pathfinder::getTemporaryFolder().getChildFile ("Update").exists());
     EXPECT_EQ (1, log.count ("About to update firmware at LUMO2UPDATE"));
     EXPECT_EQ (1, log.count ("Waiting for file copy of " + target.getFullPathName() + " to finish"));
-    EXPECT_EQ (1, log.count ("Device restarted in 1 seconds."));
+
+    // The volume is looked for once a second after the copy. It is gone at
+    // the first look unless the machine was too busy to remove it within that
+    // second; either way every second counted was waited for.
+    const auto restarted = log.matching ("Device restarted in ");
+    ASSERT_EQ (restarted.size(), 1) << log.text();
+    const auto seconds = restarted[0].fromLastOccurrenceOf ("Device restarted in ", false, false);
+    EXPECT_TRUE (seconds.endsWith (" seconds.")) << restarted[0];
+    const auto counted = seconds.getIntValue();
+    EXPECT_GE (counted, 1) << restarted[0];
+    EXPECT_GE (elapsedMs, counted * 1000.0) << restarted[0];
 }
 
 TEST_F (PavonaRecoveryUtilityTest, RefusesWithoutAVolumeOrAnImage)

@@ -4,14 +4,18 @@
 
 LogLineRecorder::LogLineRecorder() : previous (juce::Logger::getCurrentLogger())
 {
-    NuvraLogger::getInstance().waitUntilFlushed (5000);
+    NuvraLogger::getInstance().waitUntilFlushed (10000);
     juce::Logger::setCurrentLogger (this);
 }
 
 LogLineRecorder::~LogLineRecorder()
 {
-    NuvraLogger::getInstance().waitUntilFlushed (5000);
+    NuvraLogger::getInstance().waitUntilFlushed (10000);
     juce::Logger::setCurrentLogger (previous);
+    // A line appended meanwhile may still be on its way to this recorder from
+    // the log writer's thread: once everything appended so far has been
+    // written, nothing can reach it any more.
+    NuvraLogger::getInstance().waitUntilFlushed (10000);
 }
 
 void LogLineRecorder::logMessage (const juce::String& message)

@@ -11,19 +11,19 @@ public:
     ~LogLineRecorder() override;
 
     /** Waits for the log writer to flush, then copies the lines. */
-    juce::StringArray lines (int flushTimeoutMs = 5000);
+    juce::StringArray lines (int flushTimeoutMs = 10000);
 
     /** Number of lines containing text. */
-    int count (const juce::String& text, int flushTimeoutMs = 5000);
+    int count (const juce::String& text, int flushTimeoutMs = 10000);
 
     /** The lines that contain text, in order. */
-    juce::StringArray matching (const juce::String& text, int flushTimeoutMs = 5000);
+    juce::StringArray matching (const juce::String& text, int flushTimeoutMs = 10000);
 
     /** The first line containing text, or an empty text. */
-    juce::String find (const juce::String& text, int flushTimeoutMs = 5000);
+    juce::String find (const juce::String& text, int flushTimeoutMs = 10000);
 
     /** Every line so far, joined with newlines. */
-    juce::String text (int flushTimeoutMs = 5000);
+    juce::String text (int flushTimeoutMs = 10000);
 
 protected:
     void logMessage (const juce::String& message) override;

@@ -2,6 +2,9 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
+#include <memory>
+
 namespace
 {
 void pumpSlice (int milliseconds)
@@ -28,7 +31,19 @@ bool MessageLoopWait::until (const std::function<bool()>& condition, int timeout
 
 void MessageLoopWait::pumpFor (int milliseconds)
 {
+    // At least one slice: a process descheduled past the deadline still
+    // delivers what was posted before the call.
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + milliseconds;
-    while (juce::Time::getMillisecondCounterHiRes() < deadline)
+    do
         pumpSlice (2);
+    while (juce::Time::getMillisecondCounterHiRes() < deadline);
+}
+
+bool MessageLoopWait::runPostedMessages (int timeoutMs)
+{
+    // Shared with the posted message, which may outlive a wait that gave up.
+    auto ran = std::make_shared<std::atomic<bool>> (false);
+    if (! juce::MessageManager::callAsync ([ran] { *ran = true; }))
+        return false;
+    return until ([ran] { return ran->load(); }, timeoutMs);
 }

@@ -9,6 +9,11 @@ namespace MessageLoopWait
 /** True when condition became true within timeoutMs. */
 bool until (const std::function<bool()>& condition, int timeoutMs);
 
+/** Posts a message and waits until it has run, so that everything posted to
+    the message thread before the call has run too. Call on the message thread;
+    true when that happened within timeoutMs. */
+bool runPostedMessages (int timeoutMs);
+
 /** Pumps the message loop (or sleeps, off the message thread) for this long. */
 void pumpFor (int milliseconds);
 } // namespace MessageLoopWait
