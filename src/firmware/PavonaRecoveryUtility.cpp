@@ -126,15 +126,29 @@ bool PavonaRecoveryUtility::updateIfNeeded (const juce::String& volumeName, cons
     }
 
     DebugLog (logTag, "Waiting for file copy of " + target.getFullPathName() + " to finish");
+    // Asked once more after it has ended, a child process forgets its exit code:
+    // keep the answer that saw it end.
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)copyTimeoutMs;
-    while (copy->isRunning() && juce::Time::getMillisecondCounter() < deadline)
+    auto running = copy->isRunning();
+    while (running && juce::Time::getMillisecondCounter() < deadline)
+    {
         juce::Thread::sleep (copyCheckIntervalMs);
+        running = copy->isRunning();
+    }
 
-    if (copy->isRunning())
+    if (running)
     {
         DebugLog (logTag, "ERROR: Timeout copying " + target.getFullPathName());
         std::lock_guard<std::mutex> lock (lingeringCopyLock());
         lingeringCopy() = std::move (copy);
+        return false;
+    }
+
+    // A copy that failed must not be taken for a restart when the volume goes away.
+    if (const auto exitCode = copy->getExitCode(); exitCode != 0)
+    {
+        DebugLog (logTag, "ERROR: copying " + target.getFullPathName() + " failed with exit code " +
+                              juce::String ((int)exitCode));
         return false;
     }
 

@@ -111,6 +111,16 @@ TEST_F (PavonaRecoveryUtilityTest, RefusesWithoutAVolumeOrAnImage)
     EXPECT_EQ (0, v.getNumberOfChildFiles (juce::File::findFilesAndDirectories));
     EXPECT_FALSE (base.getChildFile ("mnt/loader.bin").exists());
 
+    // A copy that fails (here: the target leads into a folder that is not there)
+    // is an error, not a restart, even though the volume is then gone.
+    LogLineRecorder log;
+    ASSERT_TRUE (v.getChildFile ("missing/loader.bin").createSymbolicLink (v.getChildFile ("loader.bin"), false));
+    EXPECT_FALSE (PavonaRecoveryUtility::updateIfNeeded ("LUMO2FALLBK", testImage));
+    EXPECT_EQ (1, log.count ("ERROR: copying " + v.getChildFile ("loader.bin").getFullPathName() +
+                             " failed with exit code 1"))
+        << log.text();
+    EXPECT_EQ (0, log.count ("Device restarted"));
+
     EXPECT_EQ (juce::String ("LUMO2UPDATE"), PavonaRecoveryUtility::BootloaderVolumeName);
     EXPECT_EQ (juce::String ("LUMO2FALLBK"), PavonaRecoveryUtility::FallbackVolumeName);
     EXPECT_EQ (juce::String ("pavona_XiP_BEE_1_0_3_b1766a8.bin"), PavonaRecoveryUtility::bootloader.fileName);
