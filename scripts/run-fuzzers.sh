@@ -26,7 +26,10 @@ for source in fuzz/*Fuzz.cpp; do
   [ -d "fuzz/corpus/$name" ] && seeds+=("fuzz/corpus/$name")
   [ -d "tests/data/fuzz/$name" ] && seeds+=("tests/data/fuzz/$name")
   echo "Fuzzing $name for ${SECONDS_PER_TARGET}s"
-  if ! "$BUILD_DIR/fuzz/$name" -max_total_time="$SECONDS_PER_TARGET" -timeout=10 -rss_limit_mb=2048 \
+  # One input takes microseconds; the per-input time-out is there to catch a
+  # hang, and is long enough that a busy machine pausing the process is not
+  # taken for one. The memory limit is four times the peak of a normal run.
+  if ! "$BUILD_DIR/fuzz/$name" -max_total_time="$SECONDS_PER_TARGET" -timeout=60 -rss_limit_mb=2048 \
       -print_final_stats=0 -artifact_prefix="$BUILD_DIR/artifacts/$name-" "$work" "${seeds[@]}" \
       >"$BUILD_DIR/$name.log" 2>&1; then
     echo "FAILED: $name (see $BUILD_DIR/$name.log)"

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <csignal>
 #include <execinfo.h>
+#include <mutex>
 #include <unistd.h>
 
 namespace
@@ -91,9 +92,13 @@ juce::String getSystemInfo (const juce::String& applicationName, const juce::Str
 
 void crashReport (void*)
 {
-    // A thread that crashed while appending may still hold the lock: wait a
+    // The writer thread may have just swapped out a buffer it has not written
+    // yet: give it a moment, or those lines would die with the process. A
+    // thread that crashed while appending may still hold the lock: wait a
     // little for it, then report without the buffered lines rather than hang.
-    NuvraLogger::getInstance().tryFlushActiveBuffer (500);
+    auto& logger = NuvraLogger::getInstance();
+    logger.waitUntilFlushed (2000);
+    logger.tryFlushActiveBuffer (500);
 
     void* frames[128];
     const int count = backtrace (frames, 128);
@@ -113,9 +118,13 @@ void crashReport (void*)
 void DebugLog (const juce::String& tag, const juce::String& message)
 {
     juce::ignoreUnused (loggerStarted);
+    const auto threadName = DebugLogging::getCurrentThreadName();
+    auto& logger = NuvraLogger::getInstance();
+    // Read the clock under the buffer's lock: lines from threads logging at
+    // once then enter the buffer in time order, and each delta is the time
+    // since the line before it.
+    std::lock_guard<RecursivePriorityMutex> guard (logger.getLock());
     const auto now = wallClockMs();
-    const auto previous = lastTime().load();
-    NuvraLogger::getInstance().append (DebugLogging::formatLine (
-        now - startTime(), now - previous, DebugLogging::getCurrentThreadName(), tag, message));
-    lastTime() = now;
+    const auto previous = lastTime().exchange (now);
+    logger.append (DebugLogging::formatLine (now - startTime(), now - previous, threadName, tag, message));
 }

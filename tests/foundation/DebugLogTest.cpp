@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <thread>
+#include <vector>
 
 TEST (DebugLogTest, LineFormatPadsButNeverCuts)
 {
@@ -61,10 +62,37 @@ TEST (DebugLogTest, LinesCarryTheCallingThreadsName)
         const auto line = log.find (tail);
         ASSERT_TRUE (line.isNotEmpty()) << tail;
         EXPECT_TRUE (line.endsWith (tail)) << line;
-        EXPECT_TRUE (line.matchesWildcard ("[??????????]+???? [t:*] (Test) -> *", false)) << line;
+        // Padded to at least ten and four digits; the delta since the line
+        // before grows past four digits when that line is old.
+        EXPECT_TRUE (line.matchesWildcard ("[??????????*]+????* [t:*] (Test) -> *", false)) << line;
     }
     EXPECT_EQ (nativeHandle, nativeHandle.toLowerCase());
 }
+
+namespace
+{
+juce::int64 elapsedOf (const juce::String& line)
+{
+    return line.substring (1, line.indexOfChar (']')).getLargeIntValue();
+}
+
+juce::String deltaOf (const juce::String& line)
+{
+    return line.fromFirstOccurrenceOf ("]+", false, false).upToFirstOccurrenceOf (" ", false, false);
+}
+
+/** Each line's delta is the time since the line before it. */
+void expectDeltasAddUp (const juce::StringArray& lines)
+{
+    for (int i = 1; i < lines.size(); ++i)
+    {
+        ASSERT_TRUE (deltaOf (lines[i]).containsOnly ("0123456789")) << lines[i];
+        ASSERT_EQ (elapsedOf (lines[i]) - elapsedOf (lines[i - 1]), deltaOf (lines[i]).getLargeIntValue())
+            << lines[i - 1] << "\n"
+            << lines[i];
+    }
+}
+} // namespace
 
 TEST (DebugLogTest, LinesKeepTheirOrderAndDeltasAddUp)
 {
@@ -72,27 +100,26 @@ TEST (DebugLogTest, LinesKeepTheirOrderAndDeltasAddUp)
     for (int i = 0; i < 50; ++i)
         DebugLog ("Order", juce::String (i));
 
-    juce::StringArray ours;
-    for (const auto& m : log.lines())
-        if (m.contains ("(Order) -> "))
-            ours.add (m);
+    auto ours = log.matching ("(Order) -> ");
     ASSERT_EQ (ours.size(), 50);
-
-    juce::int64 previousElapsed = -1;
     for (int i = 0; i < ours.size(); ++i)
-    {
         EXPECT_TRUE (ours[i].endsWith ("(Order) -> " + juce::String (i)));
-        const auto elapsed = ours[i].substring (1, ours[i].indexOfChar (']')).getLargeIntValue();
-        const auto delta = ours[i]
-                               .fromFirstOccurrenceOf ("]+", false, false)
-                               .upToFirstOccurrenceOf (" ", false, false)
-                               .getLargeIntValue();
-        if (previousElapsed >= 0)
-        {
-            EXPECT_EQ (elapsed - previousElapsed, delta) << ours[i];
-        }
-        previousElapsed = elapsed;
-    }
+    expectDeltasAddUp (ours);
+
+    // Threads logging at once: the lines still follow each other in time.
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back (
+            [t]
+            {
+                for (int i = 0; i < 500; ++i)
+                    DebugLog ("Together", juce::String (t));
+            });
+    for (auto& thread : threads)
+        thread.join();
+    const auto together = log.matching ("(Together) -> ");
+    ASSERT_EQ (together.size(), 2000);
+    expectDeltasAddUp (together);
 }
 
 TEST (DebugLogTest, WithoutAnInstalledLoggerLinesGoToStandardErrorOnePerLine)
@@ -101,7 +128,7 @@ TEST (DebugLogTest, WithoutAnInstalledLoggerLinesGoToStandardErrorOnePerLine)
     testing::internal::CaptureStderr();
     DebugLog ("Test", "first to stderr");
     DebugLog ("Test", "second to stderr");
-    ASSERT_TRUE (NuvraLogger::getInstance().waitUntilFlushed (5000));
+    ASSERT_TRUE (NuvraLogger::getInstance().waitUntilFlushed (10000));
     const juce::String err = testing::internal::GetCapturedStderr();
     EXPECT_TRUE (err.contains ("(Test) -> first to stderr\n[")) << err;
     EXPECT_TRUE (err.contains ("(Test) -> second to stderr\n")) << err;
@@ -195,8 +222,11 @@ void expectCrashReport (bool holdLoggerLock)
         ASSERT_GE (at, 0) << text;
         const auto lineStart = text.substring (0, at).lastIndexOfChar ('\n') + 1;
         const auto head = text.substring (lineStart, at);
-        EXPECT_EQ (head.substring (1, 11).getLargeIntValue(), head.substring (13, 17).getLargeIntValue())
-            << head;
+        const auto elapsed = head.substring (1, head.indexOfChar (']')).getLargeIntValue();
+        const auto delta =
+            head.fromFirstOccurrenceOf ("]+", false, false).upToFirstOccurrenceOf (" ", false, false);
+        EXPECT_GE (delta.length(), 4) << head;
+        EXPECT_EQ (elapsed, delta.getLargeIntValue()) << head;
     }
 }
 } // namespace

@@ -32,6 +32,17 @@ struct TempFolder
         f.replaceWithText ("x");
         return f;
     }
+    // A file written in place shows up under a temporary name with the same
+    // extension while it is written (replaceWithText): a scan running at that
+    // moment would find that name. Files that appear while a monitor runs are
+    // therefore written under another extension and renamed into place.
+    juce::File appear (const juce::String& relative) const
+    {
+        const auto f = root.getChildFile (relative);
+        const auto part = file (relative + ".part");
+        EXPECT_TRUE (part.moveFileTo (f)) << relative;
+        return f;
+    }
     void link (const juce::String& relative, const juce::File& target) const
     {
         ASSERT_EQ (::symlink (target.getFullPathName().toRawUTF8(),
@@ -123,9 +134,9 @@ TEST (DirectoryContentMonitorTest, NewMatchingFileReachesTheListenerAfterARescan
     EXPECT_EQ (listener.events, juce::StringArray ({ "scan", "add" }));
     EXPECT_EQ (relativeNames (listener.lastFiles, t.root), juce::StringArray ({ "first.nuvrasong" }));
 
-    t.file ("other.txt");
+    t.appear ("other.txt");
     const auto created = juce::Time::getMillisecondCounter();
-    t.file ("sub/second.nuvrasong");
+    t.appear ("sub/second.nuvrasong");
     ASSERT_TRUE (MessageLoopWait::until ([&] { return listener.events.size() >= 4; }, 20000));
     EXPECT_LT (juce::Time::getMillisecondCounter() - created, 12000u);
     EXPECT_EQ (listener.events, juce::StringArray ({ "scan", "add", "scan", "add" }));

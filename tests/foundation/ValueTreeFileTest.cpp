@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <vector>
 
 namespace
@@ -178,6 +179,17 @@ TEST (ValueTreeFileTest, SingleChangeIsWrittenAboutOneSecondLater)
     const auto file = home.getFolder().getChildFile ("app.properties");
     juce::ValueTree tree ("PersistentRoot");
     ValueTreeFile treeFile;
+    // The real clock, remembering its last reading: that is the timer tick
+    // that decided to write, which a loaded machine cannot push later by
+    // being slow to run the writer thread.
+    std::atomic<juce::uint32> lastReading { 0 };
+    treeFile.setClock (
+        [&lastReading]
+        {
+            const auto t = juce::Time::getMillisecondCounter();
+            lastReading = t;
+            return t;
+        });
     treeFile.attach (tree, file);
 
     const auto start = juce::Time::getMillisecondCounter();
@@ -185,10 +197,11 @@ TEST (ValueTreeFileTest, SingleChangeIsWrittenAboutOneSecondLater)
     const auto deadline = start + 10000;
     while (! file.existsAsFile() && juce::Time::getMillisecondCounter() < deadline)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    const auto elapsed = (int) (juce::Time::getMillisecondCounter() - start);
 
     ASSERT_TRUE (file.existsAsFile());
-    EXPECT_GE (elapsed, 900);
-    EXPECT_LT (elapsed, 4500);
+    const auto decidedAfter = (int) (lastReading.load() - start);
+    EXPECT_GE (decidedAfter, ValueTreeFile::defaultQuietDelayMs);
+    // Below the five-second limit: the quiet second, not the limit, started it.
+    EXPECT_LT (decidedAfter, ValueTreeFile::defaultMaximumDelayMs);
     EXPECT_TRUE (waitFor ([&] { return file.loadFileAsString().contains ("value=\"1\""); }));
 }

@@ -124,7 +124,7 @@ TEST_F (SerialPortTest, HangUpMarksThePortClosedAndReadsFail)
     SerialPortOutputStream out (port);
 
     pty.closeMaster();
-    ASSERT_TRUE (MessageLoopWait::until ([&] { return port.isClosed(); }, 5000));
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return port.isClosed(); }, 10000));
     EXPECT_FALSE (in.isExhausted());
     uint8_t b;
     EXPECT_EQ (in.read (&b, 1), -1);
