@@ -6,6 +6,7 @@
 #include "device/instances/PavonaDeviceInstance.h"
 #include "device/link/MidiIo.h"
 #include "foundation/DebugLog.h"
+#include "foundation/NuvraLogger.h"
 #include "foundation/Pathfinder.h"
 #include "platform/SoftwareUpdater.h"
 #include "platform/SystemDescription.h"
@@ -215,7 +216,7 @@ void BrenvikApplication::openMainWindow()
 
 void BrenvikApplication::shutdown()
 {
-    juce::Logger::setCurrentLogger (nullptr);
+    NuvraLogger::setCurrentLogger (nullptr);
 #if JUCE_MAC
     juce::MenuBarModel::setMacMainMenu (nullptr);
 #endif

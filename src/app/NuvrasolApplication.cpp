@@ -1,9 +1,11 @@
 #include "app/NuvrasolApplication.h"
 
+#include "foundation/NuvraLogger.h"
+
 void NuvrasolApplication::shutdown()
 {
     // The logger stays owned by the application; it only stops being current.
-    juce::Logger::setCurrentLogger (nullptr);
+    NuvraLogger::setCurrentLogger (nullptr);
 #if JUCE_MAC
     juce::MenuBarModel::setMacMainMenu (nullptr);
 #endif

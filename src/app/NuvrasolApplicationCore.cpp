@@ -34,11 +34,7 @@ NuvrasolApplicationCore::~NuvrasolApplicationCore()
         NuvraLogger::getInstance().waitUntilFlushed (10000);
     // The framework must not keep writing to a logger that is about to go.
     if (logger != nullptr && juce::Logger::getCurrentLogger() == logger.get())
-        juce::Logger::setCurrentLogger (nullptr);
-    // The log writer may still be handing a line to the old logger; once
-    // everything appended so far has been written, it no longer can.
-    if (logger != nullptr)
-        NuvraLogger::getInstance().waitUntilFlushed (10000);
+        NuvraLogger::setCurrentLogger (nullptr);
 }
 
 juce::Result NuvrasolApplicationCore::makeAppDirectory (const juce::File& folder)
@@ -84,7 +80,7 @@ void NuvrasolApplicationCore::openDebugLog()
     auto newLogger = std::make_unique<juce::FileLogger> (
         file, DebugLogging::getSystemInfo (getApplicationName(), getApplicationVersion()),
         (juce::int64)maximumInitialLogSize);
-    juce::Logger::setCurrentLogger (newLogger.get());
+    NuvraLogger::setCurrentLogger (newLogger.get());
     logger = std::move (newLogger);
 }
 

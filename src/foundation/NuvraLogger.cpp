@@ -56,10 +56,20 @@ void NuvraLogger::writeOut (const juce::String& message)
     }
 }
 
+void NuvraLogger::setCurrentLogger (juce::Logger* newLogger)
+{
+    auto& instance = getInstance();
+    std::lock_guard<RecursivePriorityMutex> guard (instance.outputLock);
+    juce::Logger::setCurrentLogger (newLogger);
+}
+
 void NuvraLogger::writeBuffer (juce::StringArray& buffer)
 {
-    for (const auto& line : buffer)
-        writeOut (line);
+    {
+        std::lock_guard<RecursivePriorityMutex> guard (outputLock);
+        for (const auto& line : buffer)
+            writeOut (line);
+    }
     written += (juce::uint64) buffer.size();
     buffer.clearQuick();
     buffer.minimiseStorageOverheads();
@@ -75,7 +85,13 @@ bool NuvraLogger::tryFlushActiveBuffer (int timeoutMs)
 {
     if (! lock.tryLockFor (timeoutMs))
         return false;
+    if (! outputLock.tryLockFor (timeoutMs))
+    {
+        lock.unlock();
+        return false;
+    }
     writeBuffer (buffers[activeBuffer]);
+    outputLock.unlock();
     lock.unlock();
     return true;
 }

@@ -32,6 +32,11 @@ public:
     /** Writes one message to the installed logger, else to standard error. */
     static void writeOut (const juce::String& message);
 
+    /** Makes logger the one lines are handed to from now on (nullptr: standard
+        error). Returns once no line is being handed to the logger it replaces,
+        so that one may then be destroyed. */
+    static void setCurrentLogger (juce::Logger* logger);
+
     static NuvraLogger& getInstance();
 
     /** The lock that guards the buffers (held only to append or swap). */
@@ -43,6 +48,9 @@ private:
     void writeBuffer (juce::StringArray& buffer);
 
     RecursivePriorityMutex lock;
+    // Held while lines are handed to the installed logger, and to replace it.
+    // Taken after lock, never before it.
+    RecursivePriorityMutex outputLock;
     juce::StringArray buffers[2];
     int activeBuffer = 0;
     juce::WaitableEvent runningEvent;

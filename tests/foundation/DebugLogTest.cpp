@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <csignal>
 #include <thread>
 #include <vector>
@@ -132,6 +133,31 @@ TEST (DebugLogTest, WithoutAnInstalledLoggerLinesGoToStandardErrorOnePerLine)
     const juce::String err = testing::internal::GetCapturedStderr();
     EXPECT_TRUE (err.contains ("(Test) -> first to stderr\n[")) << err;
     EXPECT_TRUE (err.contains ("(Test) -> second to stderr\n")) << err;
+}
+
+TEST (DebugLogTest, ReplacingTheLoggerWaitsForTheLineBeingHandedToTheOldOne)
+{
+    // A logger as slow as a busy disk: the writer thread is inside it for a while.
+    struct SlowLogger : juce::Logger
+    {
+        void logMessage (const juce::String&) override
+        {
+            inside = true;
+            entered.signal();
+            juce::Thread::sleep (200);
+            inside = false;
+        }
+        std::atomic<bool> inside{ false };
+        juce::WaitableEvent entered;
+    };
+
+    SlowLogger slow;
+    NuvraLogger::setCurrentLogger (&slow);
+    DebugLog ("Test", "to the slow logger");
+    ASSERT_TRUE (slow.entered.wait (10000));
+    NuvraLogger::setCurrentLogger (nullptr);
+    // Once replaced, the old logger may be destroyed: nothing is inside it.
+    EXPECT_FALSE (slow.inside.load());
 }
 
 TEST (DebugLogTest, SystemInfoListsItsItemsWithNotAvailableForEmptyValues)

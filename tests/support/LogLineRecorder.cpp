@@ -5,17 +5,13 @@
 LogLineRecorder::LogLineRecorder() : previous (juce::Logger::getCurrentLogger())
 {
     NuvraLogger::getInstance().waitUntilFlushed (10000);
-    juce::Logger::setCurrentLogger (this);
+    NuvraLogger::setCurrentLogger (this);
 }
 
 LogLineRecorder::~LogLineRecorder()
 {
     NuvraLogger::getInstance().waitUntilFlushed (10000);
-    juce::Logger::setCurrentLogger (previous);
-    // A line appended meanwhile may still be on its way to this recorder from
-    // the log writer's thread: once everything appended so far has been
-    // written, nothing can reach it any more.
-    NuvraLogger::getInstance().waitUntilFlushed (10000);
+    NuvraLogger::setCurrentLogger (previous);
 }
 
 void LogLineRecorder::logMessage (const juce::String& message)
