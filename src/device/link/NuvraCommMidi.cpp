@@ -5,8 +5,6 @@
 #include "device/link/SysExPacking.h"
 #include "foundation/DebugLog.h"
 
-#include <cmath>
-
 namespace
 {
 const juce::String tag ("MidiComm");
@@ -18,22 +16,8 @@ juce::String describe (const juce::String& name, const juce::String& identifier)
 }
 } // namespace
 
-void NuvraCommMidi::Timeout::start (int milliseconds)
+void NuvraCommMidi::Timeout::deadlineReached()
 {
-    dueAtMs = juce::Time::getMillisecondCounterHiRes() + milliseconds;
-    startTimer (milliseconds);
-}
-
-void NuvraCommMidi::Timeout::timerCallback()
-{
-    const auto left = dueAtMs.load() - juce::Time::getMillisecondCounterHiRes();
-    if (left >= 1.0)
-    {
-        startTimer ((int) std::ceil (left));
-        return;
-    }
-
-    stopTimer();
     const auto action = callable;
     const auto message = stored;
     if (action)
@@ -185,7 +169,7 @@ void NuvraCommMidi::sendMidiMessageInternal (const juce::MidiMessage& message, j
             auto timeout = std::make_unique<Timeout> ([this, generation] (const juce::MidiMessage& m)
                                                       { resendAction (m, generation); },
                                                       message, generation);
-            timeout->start (resendIntervalMs);
+            timeout->startDeadline (resendIntervalMs);
             std::swap (pendingResend, timeout);
             retire (std::move (timeout));
         }

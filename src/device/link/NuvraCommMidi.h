@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/link/CommProperties.h"
+#include "device/link/DeadlineTimer.h"
 #include "device/link/MidiDeviceListEntry.h"
 #include "device/link/NuvraComm.h"
 
@@ -30,7 +31,7 @@ public:
     };
 
     /** A one-shot resend: fires once, then hands its message to the callable. */
-    class Timeout : public juce::Timer
+    class Timeout : public DeadlineTimer
     {
     public:
         Timeout (std::function<void (const juce::MidiMessage&)> action, const juce::MidiMessage& message,
@@ -40,21 +41,16 @@ public:
         }
         ~Timeout() override { stopTimer(); }
 
-        /** Starts the count; the action runs once this long has really passed. */
-        void start (int milliseconds);
-        void timerCallback() override;
-
         const juce::MidiMessage& getMessage() const { return stored; }
 
         /** Tells this resend from the ones that replaced it. */
         const juce::uint64 generation;
 
     private:
+        void deadlineReached() override;
+
         std::function<void (const juce::MidiMessage&)> callable;
         juce::MidiMessage stored;
-        // The message thread's timers may call back early (they count a new
-        // timer's first period from their own last wake-up).
-        std::atomic<double> dueAtMs { 0.0 };
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Timeout)
     };

@@ -1,7 +1,5 @@
 #include "device/link/WatchdogTimer.h"
 
-#include <cmath>
-
 WatchdogTimer::~WatchdogTimer()
 {
     stopTimer();
@@ -10,21 +8,10 @@ WatchdogTimer::~WatchdogTimer()
 void WatchdogTimer::start (int milliseconds)
 {
     hasTimedOut = false;
-    timeoutMs = milliseconds;
-    startedAtMs = juce::Time::getMillisecondCounterHiRes();
-    startTimer (milliseconds);
+    startDeadline (milliseconds);
 }
 
-void WatchdogTimer::timerCallback()
+void WatchdogTimer::deadlineReached()
 {
-    const auto left =
-        (double) timeoutMs.load() - (juce::Time::getMillisecondCounterHiRes() - startedAtMs.load());
-    if (left >= 1.0)
-    {
-        startTimer ((int) std::ceil (left));
-        return;
-    }
-
     hasTimedOut = true;
-    stopTimer();
 }
