@@ -279,6 +279,15 @@ std::vector<SimulatedInstrument::Request> SimulatedInstrument::getRequests() con
     return requests;
 }
 
+std::vector<SimulatedInstrument::Request> SimulatedInstrument::getDistinctRequests() const
+{
+    std::vector<Request> result;
+    for (auto& r : getRequests())
+        if (result.empty() || result.back().frame != r.frame)
+            result.push_back (r);
+    return result;
+}
+
 size_t SimulatedInstrument::getRequestCount() const
 {
     std::lock_guard<std::mutex> l (lock);

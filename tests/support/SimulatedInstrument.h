@@ -107,6 +107,9 @@ public:
 
     // Observation ----------------------------------------------------------
     std::vector<Request> getRequests() const;
+    /** The requests without the transport's resends (a frame received again
+        right after itself): a slow machine can delay an answer past the resend time. */
+    std::vector<Request> getDistinctRequests() const;
     size_t getRequestCount() const;
     /** Every byte received, frames and noise alike. */
     std::vector<uint8_t> getReceivedBytes() const;

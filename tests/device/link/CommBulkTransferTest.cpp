@@ -95,19 +95,12 @@ struct CommBulkTransferTest : DetectedLinkFixture
             [&] { return comm->getBulkOperationCount() == 0 && !comm->isSendBusy(); }, timeoutMs);
     }
 
-    /** The messages the instrument received, without the transport's resends
-        (a slow machine can delay an answer past the resend time). */
+    /** The messages the instrument received, without the transport's resends. */
     std::vector<Message> messages() const
     {
         std::vector<Message> out;
-        std::vector<uint8_t> previous;
-        for (const auto& r : instrument.getRequests())
-        {
-            if (r.frame == previous)
-                continue;
-            previous = r.frame;
+        for (const auto& r : instrument.getDistinctRequests())
             out.push_back (describe (r));
-        }
         return out;
     }
 

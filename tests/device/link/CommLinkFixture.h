@@ -89,17 +89,6 @@ struct CommLinkFixture : public ::testing::Test
         }
     }
 
-    /** The frames the instrument received, without the transport's resends
-        (a slow machine can delay an answer past the resend time). */
-    std::vector<SimulatedInstrument::Request> distinctRequests() const
-    {
-        std::vector<SimulatedInstrument::Request> result;
-        for (auto& r : instrument.getRequests())
-            if (result.empty() || result.back().frame != r.frame)
-                result.push_back (r);
-        return result;
-    }
-
     TestDeviceTrees trees;
     SimulatedSerialInstrument instrument;
     std::unique_ptr<TestComm> comm;

@@ -40,7 +40,7 @@ TEST_F (CommSendQueueTest, SequenceBytesRunFromZeroTo254ThenWrapToZero)
     EXPECT_EQ (comm->getReplyCount(), commands - getFailures.load());
 
     // The system-info request took the transport's first sequence byte.
-    const auto requests = distinctRequests();
+    const auto requests = instrument.getDistinctRequests();
     ASSERT_EQ ((int)requests.size(), commands + 2);
     for (size_t i = 0; i < requests.size(); ++i)
         ASSERT_EQ (requests[i].sequence, i % 255) << "frame " << i;
@@ -128,7 +128,7 @@ TEST_F (CommSendQueueTest, CommandsQueuedWhileNotConnectedNeverRunNorCallTheirCa
 
     EXPECT_EQ (calls.load(), 0);
     EXPECT_TRUE (pollFlag.load()); // a dropped poll keeps its flag until a reset clears it
-    const auto requests = distinctRequests();
+    const auto requests = instrument.getDistinctRequests();
     ASSERT_EQ (requests.size(), 1u);
     EXPECT_EQ (requests[0].parameter(), 1); // only the system-info request went out
 }
@@ -203,5 +203,5 @@ TEST_F (CommSendQueueTest, TokensComeBackOnTheMessageThreadInOrderBehindEarlierC
     EXPECT_GE (repliesWhenHeard[2], 50);
 
     // Markers write no message.
-    EXPECT_EQ (distinctRequests().size(), 51u);
+    EXPECT_EQ (instrument.getDistinctRequests().size(), 51u);
 }
