@@ -30,6 +30,40 @@ void writeThinnerPoint (uint8_t slot, uint8_t type, uint8_t channel, uint32_t ti
     in.lastRecordTime = time;
 }
 
+/** Whether a thinner channel writes a point now; a point resets the line.
+    Mode 1 compares the area under the straight line from the last point with
+    what was played; a pitch bend needs a value away from the last point
+    for any reason but force, a controller only for the long-pause reason. */
+template <typename Entry>
+bool thinnerDecides (Entry& e, uint32_t time, float errorLimit, uint16_t maxInterval, bool pitchBend, bool force)
+{
+    const uint32_t dt = time - gThinner.lastProcessTime;
+    e.elapsed = (uint16_t) (e.elapsed + dt);
+    const bool changed = e.current != e.lastKept;
+
+    bool point = false;
+    if (gThinner.mode == 1)
+    {
+        e.area += (float) e.current * (float) dt;
+        const float error = std::fabs ((float) e.elapsed * (float) (e.lastKept + e.current) * 0.5f - e.area);
+        const bool strayed = error > errorLimit;
+        const bool paused = e.elapsed > maxInterval;
+        point = (pitchBend ? ((strayed || paused) && changed) : (strayed || (paused && changed))) || force;
+        if (point)
+            e.area = e.current;
+    }
+    else if (gThinner.mode == 2)
+    {
+        point = changed || force;
+    }
+    if (point)
+    {
+        e.elapsed = 0;
+        e.lastKept = e.current;
+    }
+    return point;
+}
+
 // --- thickener --------------------------------------------------------------
 
 enum class ThickKind
@@ -200,35 +234,9 @@ void ml_thinner_process (uint8_t slot, uint32_t time)
 void ml_thnr_processSingleThinner (uint8_t slot, int group, int position, uint32_t time, bool force)
 {
     auto& g = gThinner.cc[group];
-    auto& e = g.entries[position];
-    const uint32_t dt = time - gThinner.lastProcessTime;
-    e.elapsed = (uint16_t) (e.elapsed + dt);
-
-    bool point = false;
-    if (gThinner.mode == 1)
-    {
-        e.area += (float) e.current * (float) dt;
-        const float error = std::fabs ((float) e.elapsed * (float) (e.lastKept + e.current) * 0.5f - e.area);
-        point = error > g.errorLimit || (e.elapsed > g.maxInterval && e.current != e.lastKept) || force;
-        if (point)
-        {
-            e.elapsed = 0;
-            e.area = e.current;
-            e.lastKept = e.current;
-        }
-    }
-    else if (gThinner.mode == 2)
-    {
-        point = e.current != e.lastKept || force;
-        if (point)
-        {
-            e.elapsed = 0;
-            e.lastKept = e.current;
-        }
-    }
-
+    const bool point = thinnerDecides (g.entries[position], time, g.errorLimit, g.maxInterval, false, force);
     if (point && g.channel[position] != ML_FREE)
-        writeThinnerPoint (slot, g.recordType, g.channel[position], time, &e.current, 1);
+        writeThinnerPoint (slot, g.recordType, g.channel[position], time, &g.entries[position].current, 1);
 }
 
 void ml_thnr_processSinglePbendThinner (uint8_t slot, int position, uint32_t time, bool force)
@@ -237,33 +245,7 @@ void ml_thnr_processSinglePbendThinner (uint8_t slot, int position, uint32_t tim
     if (g.channel[position] == ML_FREE)
         return;
     auto& e = g.entries[position];
-    const uint32_t dt = time - gThinner.lastProcessTime;
-    e.elapsed = (uint16_t) (e.elapsed + dt);
-
-    bool point = false;
-    if (gThinner.mode == 1)
-    {
-        e.area += (float) e.current * (float) dt;
-        const float error = std::fabs ((float) e.elapsed * (float) (e.lastKept + e.current) * 0.5f - e.area);
-        point = ((error > g.errorLimit || e.elapsed > g.maxInterval) && e.current != e.lastKept) || force;
-        if (point)
-        {
-            e.elapsed = 0;
-            e.area = e.current;
-            e.lastKept = e.current;
-        }
-    }
-    else if (gThinner.mode == 2)
-    {
-        point = e.current != e.lastKept || force;
-        if (point)
-        {
-            e.elapsed = 0;
-            e.lastKept = e.current;
-        }
-    }
-
-    if (point)
+    if (thinnerDecides (e, time, g.errorLimit, g.maxInterval, true, force))
     {
         const uint8_t bytes[3] = { 0, (uint8_t) (e.current & 0xFF), (uint8_t) ((uint16_t) e.current >> 8) };
         writeThinnerPoint (slot, ML_EVT_PITCH_BEND, g.channel[position], time, bytes, 3);

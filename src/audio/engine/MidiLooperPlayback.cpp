@@ -3,6 +3,9 @@
 
 #include "audio/engine/MidiLooper.h"
 
+#include "device/state/LumoQuantize.h"
+
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -250,7 +253,7 @@ uint32_t ml_quantNoteTime (const ml_looper_t& lpr, uint32_t d)
         q = d / g * g;
         if (q + g / 2 < d) // an exact half rounds down
             q += g;
-        if (lpr.config.quantMode == 2)
+        if (lpr.config.quantMode == LumoQuantize::kQuantizeGroove)
             q = (uint32_t) ((int64_t) q + grooveTicks_quant16[(q / g) % 16]);
     }
     return q == 0 ? 0 : q - 1;
@@ -554,7 +557,7 @@ void ml_fastForwardPlaybackToAbsoluteTick (uint8_t slot, uint32_t tick)
 uint8_t ml_handle_playback (uint8_t slot, uint32_t tick, uint8_t* out, int maxMessages, bool swap)
 {
     auto& lpr = loopers[slot];
-    const int room = maxMessages < ML_MAX_PLAYBACK_MSGS ? maxMessages : ML_MAX_PLAYBACK_MSGS;
+    const int room = std::clamp (maxMessages, 0, ML_MAX_PLAYBACK_MSGS);
     const uint32_t L = ml_loopLengthTicks (slot);
     const uint32_t p = (L != 0 && tick >= L) ? tick - L : tick;
 
@@ -596,11 +599,11 @@ uint8_t ml_handle_playback (uint8_t slot, uint32_t tick, uint8_t* out, int maxMe
         }
     }
 
-    if (lpr.config.quantMode == 0)
+    if (lpr.config.quantMode == LumoQuantize::kQuantizeAsRecorded)
     {
         n += directWalk (slot, p, out + n * 3, room - n);
     }
-    else if (lpr.config.quantMode <= 2)
+    else if (lpr.config.quantMode <= LumoQuantize::kQuantizeGroove)
     {
         quantisedWalk (slot, p, L);
         n += drainQueues (slot, p, out + n * 3, room - n);

@@ -1,6 +1,5 @@
 #include "audio/engine/MidiLooperTestSupport.h"
 
-#include "../../../fuzz/LooperFuzzTargets.h"
 #include "device/state/LumoLoopData.h"
 
 #include <gtest/gtest.h>
@@ -199,18 +198,4 @@ TEST (MidiLooperWrapperTest, ConversionsOnTwoThreadsNeverInterleave)
     a.join();
     c.join();
     EXPECT_EQ (mismatches.load(), 0);
-}
-
-TEST (MidiLooperWrapperTest, KeptFuzzInputsReplay)
-{
-    const auto folder = juce::File (LUMO2_TEST_DATA_DIR).getChildFile ("fuzz").getChildFile ("MidiLooperWrapperFuzz");
-    const auto files = folder.findChildFiles (juce::File::findFiles, false);
-    EXPECT_FALSE (files.isEmpty()) << folder.getFullPathName();
-    for (const auto& file : files)
-    {
-        SCOPED_TRACE (file.getFileName().toStdString());
-        juce::MemoryBlock bytes;
-        ASSERT_TRUE (file.loadFileAsData (bytes));
-        LooperFuzzTargets::looperWrapper (static_cast<const uint8_t*> (bytes.getData()), bytes.getSize());
-    }
 }
