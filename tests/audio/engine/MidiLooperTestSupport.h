@@ -50,7 +50,8 @@ public:
     static void load (uint8_t slot, const Bytes& bytes, uint16_t nBars = 1)
     {
         auto& lpr = loopers[slot];
-        std::memcpy (lpr.memory, bytes.data(), bytes.size());
+        if (! bytes.empty())
+            std::memcpy (lpr.memory, bytes.data(), bytes.size());
         lpr.writeIndex = (uint32_t) bytes.size();
         lpr.nBars = nBars;
         lState.globalLoopBars = nBars;
