@@ -1,6 +1,6 @@
 #include "audio/engine/DrumKit.h"
 
-#include "EngineTestRig.h"
+#include "support/EngineTestRig.h"
 #include "audio/engine/DrumDecay.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "EngineTestRig.h"
+#include "support/EngineTestRig.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "audio/engine/MonoSynth.h"
 
-#include "EngineTestRig.h"
+#include "support/EngineTestRig.h"
 
 #include <gtest/gtest.h>
 
