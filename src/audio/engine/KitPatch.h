@@ -1,16 +1,17 @@
 #pragma once
 
+#include "audio/engine/PatchBlock.h"
+
+#include "audio/engine/PatchBlock.h"
+
+#include "audio/engine/PatchBlock.h"
+
+#include "audio/engine/PatchBlock.h"
+
 #include <cstdint>
 
 /** One synthesised drum: row i of `drum_voice_parameters` describes byte i. */
-struct DrumVoicePatch
-{
-    uint8_t bytes[20];
-
-    uint8_t operator[] (int i) const noexcept { return bytes[i]; }
-    uint8_t& operator[] (int i) noexcept { return bytes[i]; }
-    int32_t s (int i) const noexcept { return (int8_t) bytes[i]; }
-};
+using DrumVoicePatch = PatchBlock<20>;
 
 namespace DrumParam
 {
@@ -37,14 +38,7 @@ namespace DrumParam
 }
 
 /** One cymbal: rows of `cymbal_voice_parameters`. */
-struct CymbalVoicePatch
-{
-    uint8_t bytes[16];
-
-    uint8_t operator[] (int i) const noexcept { return bytes[i]; }
-    uint8_t& operator[] (int i) noexcept { return bytes[i]; }
-    int32_t s (int i) const noexcept { return (int8_t) bytes[i]; }
-};
+using CymbalVoicePatch = PatchBlock<16>;
 
 namespace CymbalParam
 {
@@ -65,14 +59,7 @@ namespace CymbalParam
 }
 
 /** The shaker: rows of `shaker_voice_parameters`. */
-struct ShakerVoicePatch
-{
-    uint8_t bytes[12];
-
-    uint8_t operator[] (int i) const noexcept { return bytes[i]; }
-    uint8_t& operator[] (int i) noexcept { return bytes[i]; }
-    int32_t s (int i) const noexcept { return (int8_t) bytes[i]; }
-};
+using ShakerVoicePatch = PatchBlock<12>;
 
 namespace ShakerParam
 {
@@ -89,14 +76,7 @@ namespace ShakerParam
 }
 
 /** One sample drum: rows of `drum_sample_voice_parameters`. */
-struct SampleDrumVoicePatch
-{
-    uint8_t bytes[28];
-
-    uint8_t operator[] (int i) const noexcept { return bytes[i]; }
-    uint8_t& operator[] (int i) noexcept { return bytes[i]; }
-    int32_t s (int i) const noexcept { return (int8_t) bytes[i]; }
-};
+using SampleDrumVoicePatch = PatchBlock<28>;
 
 namespace SampleDrumParam
 {

@@ -1,21 +1,13 @@
 #pragma once
 
+#include "audio/engine/PatchBlock.h"
+
 #include <cstdint>
 
 /** The mixer's 52-byte block: three part mixes (level, pan, reverb and delay
     sends), the drum levels, the delay and reverb records and their return
     levels; byte i is row i of `mixer_parameters`. */
-struct MixerPatch
-{
-    uint8_t bytes[52];
-
-    uint8_t operator[] (int i) const noexcept { return bytes[i]; }
-    uint8_t& operator[] (int i) noexcept { return bytes[i]; }
-    int32_t s (int i) const noexcept { return (int8_t) bytes[i]; }
-
-    /** Byte of field `offset` (MixerParam::partMixes0_*) of part mix p. */
-    static constexpr int partMixByte (int p, int offset) noexcept { return p * 8 + offset; }
-};
+using MixerPatch = PatchBlock<52>;
 
 static_assert (sizeof (MixerPatch) == 52);
 

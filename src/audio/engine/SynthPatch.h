@@ -1,18 +1,12 @@
 #pragma once
 
+#include "audio/engine/PatchBlock.h"
+
 #include <cstdint>
 
 /** The 128-byte sound block of one synth part; byte i is row i of
     `synth_voice_parameters`. */
-struct SynthPatch
-{
-    uint8_t bytes[128];
-
-    uint8_t operator[] (int i) const noexcept { return bytes[i]; }
-    uint8_t& operator[] (int i) noexcept { return bytes[i]; }
-    /** A byte read as signed two's complement. */
-    int32_t s (int i) const noexcept { return (int8_t) bytes[i]; }
-};
+using SynthPatch = PatchBlock<128>;
 
 static_assert (sizeof (SynthPatch) == 128);
 
