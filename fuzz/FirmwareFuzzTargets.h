@@ -40,9 +40,8 @@ inline void intelHexReader (const uint8_t* data, size_t size)
     precede, and no version is newer than itself. */
 inline void updateFeed (const uint8_t* data, size_t size)
 {
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
     juce::OwnedArray<AvailableUpdate> entries;
-    if (! FirmwareUpdateFeed::parse (text, entries))
+    if (! FirmwareUpdateFeed::parse (data, size, entries))
         return;
 
     for (int i = 0; i + 1 < entries.size(); ++i)

@@ -22,8 +22,10 @@ public:
         separator mistakes or blanks. */
     static juce::String makeFeedUrl (const juce::String& updateHost);
 
-    /** Parses the document; false when it is not XML (entries untouched).
-        Otherwise entries is replaced by one entry per item, newest first. */
+    /** Parses the document as the server sent it; false when it is not
+        UTF-8 XML (entries untouched). Otherwise entries is replaced by one
+        entry per item, newest first. */
+    static bool parse (const void* bytes, size_t size, juce::OwnedArray<AvailableUpdate>& entries);
     static bool parse (const juce::String& text, juce::OwnedArray<AvailableUpdate>& entries);
 
     /** The dot-separated numbers of a version (leading digits of each part). */

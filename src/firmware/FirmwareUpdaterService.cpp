@@ -187,10 +187,11 @@ void FirmwareUpdaterService::downloadAvailableUpdates()
     if (stream != nullptr)
     {
         logMessage ("Reading update info from server...");
-        const auto text = stream->readEntireStreamAsString();
+        juce::MemoryBlock bytes;
+        stream->readIntoMemoryBlock (bytes);
 
         juce::OwnedArray<AvailableUpdate> entries;
-        parsed = FirmwareUpdateFeed::parse (text, entries);
+        parsed = FirmwareUpdateFeed::parse (bytes.getData(), bytes.getSize(), entries);
         if (!parsed)
             reportError ("Unable to download FW Update appcast file");
         else

@@ -129,7 +129,8 @@ void IntelHexReader::addData (uint32_t address, const uint8_t* bytes, size_t cou
             {
                 auto& existing = it->second;
                 const auto overlap = count < existing.size() ? count : existing.size();
-                std::memcpy (existing.data(), bytes, overlap);
+                if (overlap > 0)
+                    std::memcpy (existing.data(), bytes, overlap);
                 existing.insert (existing.end(), bytes + overlap, bytes + count);
                 // Only a segment whose end is where this record ended goes on taking data.
                 hasCurrent = existing.size() == count;

@@ -57,6 +57,19 @@ TEST (FirmwareUpdateFeedTest, ItemsBecomeEntriesNewestFirst)
     // Not a document: the entries stay as they were.
     EXPECT_FALSE (FirmwareUpdateFeed::parse ("not xml <", entries));
     EXPECT_EQ (4, entries.size());
+    // Text whose last UTF-8 sequence is cut short is no document either.
+    const char cut[] = "<rss><channel><item/></channel></rss>\xF4\x8F";
+    EXPECT_FALSE (FirmwareUpdateFeed::parse (cut, sizeof (cut) - 1, entries));
+    EXPECT_EQ (4, entries.size());
+
+    // Nor is one with a processing instruction inside its elements, which
+    // JUCE's XML reader would never return from; one in the prolog is fine.
+    EXPECT_FALSE (FirmwareUpdateFeed::parse ("<rss><channel><?x?>text</channel></rss>", entries));
+    EXPECT_EQ (4, entries.size());
+    EXPECT_TRUE (FirmwareUpdateFeed::parse ("<?xml version=\"1.0\"?><?xml-stylesheet href=\"a.xsl\"?>"
+                                            "<!-- note --><rss><channel><!-- c -->t</channel></rss>",
+                                            entries));
+
     ASSERT_TRUE (FirmwareUpdateFeed::parse ("<rss><channel/></rss>", entries));
     EXPECT_EQ (0, entries.size());
 }
