@@ -1,4 +1,5 @@
 #include "audio/engine/EngineAudioSource.h"
+#include "audio/engine/OfflineEngineRender.h"
 
 #include "support/EnginePresetTrees.h"
 #include "support/MessageLoopWait.h"
@@ -198,4 +199,22 @@ TEST (EngineAudioSourceTest, DefaultPresetOfEachPartLoadsAndSounds)
         noteOn (*s, c.part, c.channel, c.note, 110);
         EXPECT_GT (energy (render (*s, 9600, 512)), 0.01) << c.part << " " << c.note;
     }
+}
+
+TEST (EngineAudioSourceTest, AnOfflineRenderReleasesTheHostWhenItEnds)
+{
+    EngineAudioSource s;
+    stSampleSet set;
+    const short* data[96] {};
+    std::thread ([&] {
+        OfflineEngineRender offline (s);
+        juce::AudioBuffer<float> buffer (2, 512);
+        offline.render (buffer, 512);
+        EXPECT_TRUE (s.audioRunning.load());
+    }).join();
+    EXPECT_FALSE (s.audioRunning.load());
+    const auto start = juce::Time::getMillisecondCounter();
+    EXPECT_TRUE (s.handOffSampleSet (2, &set, data));
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 100u);
+    EXPECT_EQ (s.engine.sampleSlots[2].set, &set);
 }
