@@ -21,27 +21,9 @@ namespace
     const juce::Identifier priorityId ("priority");
     const juce::Identifier nameId ("name");
 
-    /** The leading decimal integer of the value's text (white space, sign, digits), 0 without one. */
     int64_t leadingInteger (const juce::var& value)
     {
-        const juce::String text = value.toString();
-        auto p = text.getCharPointer();
-        while (juce::CharacterFunctions::isWhitespace (*p))
-            ++p;
-        bool negative = false;
-        if (*p == '-' || *p == '+')
-        {
-            negative = *p == '-';
-            ++p;
-        }
-        int64_t v = 0;
-        while (*p >= '0' && *p <= '9')
-        {
-            if (v < (int64_t) 1 << 40)
-                v = v * 10 + (*p - '0');
-            ++p;
-        }
-        return negative ? -v : v;
+        return leadingDecimalInteger (value.toString());
     }
 
     uint8_t byteOf (const juce::ValueTree& tree, const juce::Identifier& id)
