@@ -2,7 +2,7 @@
 // that once failed) through the same code the targets run.
 #include "../../../fuzz/EngineFuzzTargets.h"
 
-#include "support/FuzzReplay.h"
+#include "support/FuzzInputReplay.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,7 @@
 // failed) through the same checks the targets make.
 #include "../../../fuzz/FuzzTargets.h"
 #include "../../../fuzz/LooperFuzzTargets.h"
-
-#include "support/FuzzReplay.h"
-
-#include <juce_core/juce_core.h>
-
-#include <gtest/gtest.h>
+#include "support/FuzzInputReplay.h"
 
 TEST (FuzzInputReplayTest, FrameParserInputs)
 {

@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-/** Replays every input kept for a fuzz target under tests/data/fuzz/<name>
-    (seeds and inputs that once failed) through the target's body. */
+/** Runs every input kept for a fuzz target (tests/data/fuzz/<name>/: seeds
+    and inputs that once failed) through the target's body. */
 inline void replayFuzzInputs (const char* name, void (*target) (const uint8_t*, size_t))
 {
     const auto folder = juce::File (LUMO2_TEST_DATA_DIR).getChildFile ("fuzz").getChildFile (name);
