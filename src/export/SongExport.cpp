@@ -10,6 +10,23 @@ namespace
 {
 const juce::String logTag ("SongExport");
 constexpr int fileBufferSize = 16384;
+
+/** The destination, emptied, with its writes starting at its first byte. */
+bool openFromStart (juce::FileOutputStream& stream)
+{
+    if (! stream.openedOk())
+        return false;
+    stream.setPosition (0);
+    (void) stream.truncate();
+    return true;
+}
+
+/** True when the encoder, every write and the flushed file all succeeded. */
+bool endedWell (juce::FileOutputStream& stream, bool encoded, bool writesOk)
+{
+    stream.flush();
+    return encoded && writesOk && stream.getStatus().wasOk();
+}
 } // namespace
 
 SongExport::SongExport (std::unique_ptr<ExportDestinationChooser> chooser)
@@ -170,25 +187,20 @@ void SongExport::finish (bool failed, double startMs)
 bool SongExport::writeMidiFile (const juce::MidiFile& midi)
 {
     juce::FileOutputStream stream (targetFile, fileBufferSize);
-    if (! stream.openedOk())
+    if (! openFromStart (stream))
         return false;
-    stream.setPosition (0);
-    (void) stream.truncate();
 
     bool writesOk = true;
     CheckedOutputStream checked (stream, writesOk);
     const bool written = midi.writeTo (checked, 1);
-    stream.flush();
-    return written && writesOk && stream.getStatus().wasOk();
+    return endedWell (stream, written, writesOk);
 }
 
 bool SongExport::exportWavFile()
 {
     juce::FileOutputStream stream (targetFile, fileBufferSize);
-    if (! stream.openedOk())
+    if (! openFromStart (stream))
         return false;
-    stream.setPosition (0);
-    (void) stream.truncate();
 
     bool writesOk = true;
     auto checked = std::make_unique<CheckedOutputStream> (stream, writesOk);
@@ -202,6 +214,5 @@ bool SongExport::exportWavFile()
     const bool written = audio.getNumSamples() == 0
                          || writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
     writer.reset();   // writes the final header through the checked stream
-    stream.flush();
-    return written && writesOk && stream.getStatus().wasOk();
+    return endedWell (stream, written, writesOk);
 }

@@ -174,7 +174,8 @@ protected:
     }
 
     juce::ValueTree runtime { "Lumo" };
-    juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("SongExportTest") };
+    // Inside the test process's own home: test processes run side by side.
+    juce::File folder { juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("SongExportTest") };
     std::shared_ptr<AnsweringChooser::Asked> asked = std::make_shared<AnsweringChooser::Asked>();
     std::unique_ptr<SongExport> exporter;
     std::unique_ptr<ExportStatusRecorder> recorder;
