@@ -35,3 +35,13 @@ bool LumoDeviceInstance::isConnectionEnabled() const
 {
     return commProperties.isEnabled();
 }
+
+void LumoDeviceInstance::initContent()
+{
+    presetLocations.wrapOrCreate (persistentDeviceTree);
+    songLocations.wrapOrCreate (persistentDeviceTree);
+    sampleLocations.wrapOrCreate (persistentDeviceTree);
+
+    presetManager = std::make_unique<PresetManager> (contentPool, persistentDeviceTree, runtimeDeviceTree);
+    presetManager->addDefaultLocations();
+}

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/LumoAppProperties.h"
+#include "content/library/MediaLocations.h"
+#include "content/library/PresetManager.h"
 #include "device/instances/DeviceInstance.h"
 
 /** Device instance of the first-generation instrument ("LumoType") and base
@@ -20,7 +22,9 @@ public:
     void initAppData() override;
     void initComms() override;
     void initFwUpdater() override {}
-    void initContent() override {}
+    /** Binds the location indexes (created when missing) and the preset
+        library, and starts the preset folder manager on the content pool. */
+    void initContent() override;
     void start() override;
     void stop() override;
     juce::Identifier getDeviceId() override { return DeviceId; }
@@ -30,7 +34,19 @@ public:
     /** Whether the connection record reads "enabled". */
     bool isConnectionEnabled() const;
 
+    /** The worker pool of the library's folder scans; it outlives the managers. */
+    juce::ThreadPool contentPool { contentPoolThreads };
+
+    MediaLocations presetLocations { MediaLocations::PresetLocationsId };
+    MediaLocations songLocations { MediaLocations::SongLocationsId };
+    MediaLocations sampleLocations { MediaLocations::SampleLocationsId };
+    std::unique_ptr<PresetManager> presetManager;
+
 protected:
+    /** One thread per watched folder (each folder's scan keeps its thread)
+        and two for reading the files a scan found. */
+    static constexpr int contentPoolThreads = 8;
+
     /** The connection record's switch, written by a record of its own so that
         the connection object, listening to the node, hears the change. */
     class ConnectionSwitch : public ValueTreeWrapper
