@@ -2,33 +2,48 @@
 
 #include <juce_events/juce_events.h>
 
+#include <cstdint>
 #include <mutex>
 
-struct MessageThreadPoster::Shared
+struct MessageThreadPoster::State
 {
-    // Held while a call runs, so that a poster destroyed on another thread
-    // waits for the running call instead of pulling its owner from under it.
+    // Recursive: a posted call may destroy its own poster's owner.
     std::recursive_mutex lock;
     bool alive = true;
+    // Calls posted before the last cancelPending carry an older generation.
+    std::uint64_t generation = 0;
 };
 
-MessageThreadPoster::MessageThreadPoster() : shared (std::make_shared<Shared>()) {}
+MessageThreadPoster::MessageThreadPoster() : state (std::make_shared<State>()) {}
 
 MessageThreadPoster::~MessageThreadPoster()
 {
-    std::lock_guard<std::recursive_mutex> guard (shared->lock);
-    shared->alive = false;
+    const std::lock_guard<std::recursive_mutex> guard (state->lock);
+    state->alive = false;
 }
 
-void MessageThreadPoster::post (std::function<void()> call)
+bool MessageThreadPoster::post (std::function<void()> call)
 {
-    if (! call)
-        return;
-    juce::MessageManager::callAsync (
-        [s = shared, c = std::move (call)]
+    if (call == nullptr)
+        return false;
+
+    std::uint64_t generation;
+    {
+        const std::lock_guard<std::recursive_mutex> guard (state->lock);
+        generation = state->generation;
+    }
+
+    return juce::MessageManager::callAsync (
+        [shared = state, generation, call = std::move (call)]
         {
-            std::lock_guard<std::recursive_mutex> guard (s->lock);
-            if (s->alive)
-                c();
+            const std::lock_guard<std::recursive_mutex> guard (shared->lock);
+            if (shared->alive && shared->generation == generation)
+                call();
         });
+}
+
+void MessageThreadPoster::cancelPending()
+{
+    const std::lock_guard<std::recursive_mutex> guard (state->lock);
+    ++state->generation;
 }

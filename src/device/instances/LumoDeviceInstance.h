@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/LumoAppProperties.h"
 #include "content/library/MediaLocations.h"
 #include "content/library/PresetManager.h"
+#include "foundation/LumoAppProperties.h"
 #include "device/instances/DeviceInstance.h"
 
 /** Device instance of the first-generation instrument ("LumoType") and base
