@@ -213,6 +213,25 @@ juce::Result MediaEntry::loadFromDisk (const juce::File& file)
     return adoptLoadedTree (xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree(), file);
 }
 
+juce::ValueTree MediaEntry::findChildWithUuid (const juce::ValueTree& list, const juce::Uuid& uuid)
+{
+    const auto text = uuid.toString();
+    for (const auto& child : list)
+        if (child.getProperty (uuidId).toString() == text)
+            return child;
+    return {};
+}
+
+void MediaEntry::forEachChild (const juce::ValueTree& list, const std::function<bool (juce::ValueTree)>& predicate)
+{
+    if (! predicate)
+        return;
+    const int count = list.getNumChildren();
+    for (int i = 0; i < count; ++i)
+        if (! predicate (list.getChild (i)))
+            return;
+}
+
 int MediaEntry::Comparator::compareElements (const juce::ValueTree& a, const juce::ValueTree& b) const
 {
     return a.getProperty (nameId).toString().compareNatural (b.getProperty (nameId).toString());

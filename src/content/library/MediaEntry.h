@@ -77,6 +77,14 @@ public:
     /** The XML text saveToDisk writes for a tree. */
     static juce::String toFileText (const juce::ValueTree& tree);
 
+    /** The first child of a library list whose "uuid" is the UUID's text
+        (32 lower-case digits); invalid when none. */
+    static juce::ValueTree findChildWithUuid (const juce::ValueTree& list, const juce::Uuid& uuid);
+
+    /** Calls the predicate with each child present at the start (an invalid
+        tree past an end the calls have shortened) until it returns false. */
+    static void forEachChild (const juce::ValueTree& list, const std::function<bool (juce::ValueTree)>& predicate);
+
     /** Sorts library lists: natural order of names, ignoring case. */
     struct Comparator
     {

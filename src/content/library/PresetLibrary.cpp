@@ -79,10 +79,8 @@ void PresetLibrary::sort()
 
 juce::ValueTree PresetLibrary::getPreset (const juce::Uuid& uuid) const
 {
-    const auto text = uuid.toString();
     for (const auto& list : valueTree)
-        for (const auto& preset : list)
-            if (preset.getProperty (MediaEntry::uuidId).toString() == text)
-                return preset;
+        if (const auto preset = MediaEntry::findChildWithUuid (list, uuid); preset.isValid())
+            return preset;
     return {};
 }

@@ -27,11 +27,7 @@ juce::ValueTree PresetList::create (const juce::String& partName)
 
 juce::ValueTree PresetList::findPreset (const juce::Uuid& uuid) const
 {
-    const auto text = uuid.toString();
-    for (const auto& child : valueTree)
-        if (child.getProperty (MediaEntry::uuidId).toString() == text)
-            return child;
-    return {};
+    return MediaEntry::findChildWithUuid (valueTree, uuid);
 }
 
 void PresetList::removePreset (const juce::Uuid& uuid)
@@ -43,12 +39,7 @@ void PresetList::removePreset (const juce::Uuid& uuid)
 
 void PresetList::forEachPreset (const std::function<bool (juce::ValueTree)>& predicate)
 {
-    if (! predicate)
-        return;
-    const int count = valueTree.getNumChildren();
-    for (int i = 0; i < count; ++i)
-        if (! predicate (valueTree.getChild (i)))
-            return;
+    MediaEntry::forEachChild (valueTree, predicate);
 }
 
 void PresetList::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& id)
