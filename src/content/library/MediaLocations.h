@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/CommType.h"
 #include "foundation/ValueTreeWrapper.h"
 
 #include <functional>
@@ -29,6 +30,43 @@ public:
         juce::URL url;
         juce::uint16 crc = 0;
     };
+
+    /** What can be done with an item between computer and instrument, per
+        direction; the lower, the more it blocks. */
+    enum TransferCode : int
+    {
+        pleaseConnect = 0,
+        pleaseConnectViaUsb = 1,
+        filesMissing = 2,
+        pleaseSelectVersion = 3,
+        sendToDevice = 4,
+        copyFromDevice = 5,
+        play = 6
+    };
+
+    /** The codes of both directions; as one 64-bit value, toDevice is the
+        low 32 bits and fromDevice the high 32 bits. */
+    struct TransferCodeDirections
+    {
+        TransferCode toDevice = pleaseConnect;
+        TransferCode fromDevice = pleaseConnect;
+
+        juce::int64 toInt64() const;
+        static TransferCodeDirections fromInt64 (juce::int64 packed);
+        bool operator== (const TransferCodeDirections& other) const
+        {
+            return toDevice == other.toDevice && fromDevice == other.fromDevice;
+        }
+    };
+
+    /** Orders codes by ascending value: the first is the worst case. */
+    struct WorstCaseTransferCodeComparator
+    {
+        bool operator() (TransferCode a, TransferCode b) const { return a < b; }
+    };
+
+    /** The label the views show for a code. */
+    static juce::String getTransferCodeText (TransferCode code);
 
     explicit MediaLocations (const juce::Identifier& kind);
     ~MediaLocations() override = default;
@@ -63,6 +101,16 @@ public:
     bool doLocalAndDeviceCrcsMatch (const juce::Uuid& uuid, const juce::String& serialNumber) const;
 
     void forEachLocation (const std::function<void (const juce::Uuid&, const juce::URL&, juce::uint16)>& fn) const;
+
+    /** The item's codes from the connection (its record's tree or a tree
+        holding it), the link in use and where the item's copies and, for a
+        preset, its samples are. A song whose copies differ or exist nowhere
+        takes the lowest codes of its part presets, looked up in the given
+        preset library and computed on the preset index beside this one; a
+        part whose preset is not found counts as (4, 4). */
+    TransferCodeDirections getTransferCode (const juce::ValueTree& commTree, CommType commType,
+                                            const juce::ValueTree& item,
+                                            const juce::ValueTree& presetLibrary = {}) const;
 
     /** The prefix of every url on the instrument with that serial number. */
     static juce::String getDevicePrefix (const juce::String& serialNumber);

@@ -42,6 +42,8 @@ void LumoDeviceInstance::initContent()
     songLocations.wrapOrCreate (persistentDeviceTree);
     sampleLocations.wrapOrCreate (persistentDeviceTree);
 
+    songManager = std::make_unique<SongManager> (contentPool, persistentDeviceTree, runtimeDeviceTree);
     presetManager = std::make_unique<PresetManager> (contentPool, persistentDeviceTree, runtimeDeviceTree);
+    songManager->addDefaultLocations();
     presetManager->addDefaultLocations();
 }

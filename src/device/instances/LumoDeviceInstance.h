@@ -2,6 +2,7 @@
 
 #include "content/library/MediaLocations.h"
 #include "content/library/PresetManager.h"
+#include "content/library/SongManager.h"
 #include "foundation/LumoAppProperties.h"
 #include "device/instances/DeviceInstance.h"
 
@@ -22,8 +23,8 @@ public:
     void initAppData() override;
     void initComms() override;
     void initFwUpdater() override {}
-    /** Binds the location indexes (created when missing) and the preset
-        library, and starts the preset folder manager on the content pool. */
+    /** Binds the location indexes (created when missing) and the song and
+        preset libraries, and starts their folder managers on the content pool. */
     void initContent() override;
     void start() override;
     void stop() override;
@@ -40,6 +41,7 @@ public:
     MediaLocations presetLocations { MediaLocations::PresetLocationsId };
     MediaLocations songLocations { MediaLocations::SongLocationsId };
     MediaLocations sampleLocations { MediaLocations::SampleLocationsId };
+    std::unique_ptr<SongManager> songManager;
     std::unique_ptr<PresetManager> presetManager;
 
 protected:

@@ -33,6 +33,7 @@ TEST (PavonaContent, SetUpMakesTheIndexesAndCountersAndFillsThePresetLibraryFrom
         const auto library = runtimeRoot.getChildWithName (PavonaDeviceInstance::DeviceId)
                                  .getChildWithName (PresetLibrary::PresetLibraryId);
         ASSERT_EQ (library.getNumChildren(), 4);
+        EXPECT_TRUE (runtimeRoot.getChildWithName (PavonaDeviceInstance::DeviceId).getChildWithName ("SongLibrary").isValid());
 
         // The user's preset folder is made for the monitor to watch.
         EXPECT_TRUE (Pathfinder (Pathfinder::userDocuments, "Common").getTopLevelPresetPath (false).isDirectory());
