@@ -1,4 +1,5 @@
 #include "app/BrenvikApplication.h"
+#include "foundation/SafeXmlReader.h"
 
 #include "BinaryData.h"
 #include "app/DeviceEventHandlers.h"
@@ -107,8 +108,7 @@ void BrenvikApplication::appInit (const juce::String& commandLine)
 void BrenvikApplication::restoreAudioDevice()
 {
     const auto file = Pathfinder::getAudioPropertiesFile();
-    const auto text = file.existsAsFile() ? file.loadFileAsString() : juce::String();
-    const auto saved = juce::parseXML (text);
+    const auto saved = file.existsAsFile() ? SafeXmlReader::parse (file) : nullptr;
 
     const auto* state =
         (saved != nullptr && saved->getTagName().equalsIgnoreCase ("DEVICESETUP")) ? saved.get() : nullptr;

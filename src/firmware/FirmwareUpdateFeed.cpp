@@ -1,5 +1,7 @@
 #include "firmware/FirmwareUpdateFeed.h"
 
+#include "foundation/SafeXmlReader.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -17,30 +19,6 @@ juce::XmlElement* firstChildNamed (const juce::XmlElement& parent, const juce::S
         if (child->getTagName().equalsIgnoreCase (name))
             return child;
     return nullptr;
-}
-
-// JUCE's XML reader never returns from a processing instruction followed by
-// text inside an element ("<a><?x?>t</a>"). A feed has none there, so such a
-// document is refused before it reaches the reader.
-bool hasInstructionInsideElements (const juce::String& text)
-{
-    int i = 0;
-    for (;;)
-    {
-        i = text.indexOfChar (i, '<');
-        if (i < 0)
-            return false;
-        if (text.substring (i, i + 2) == "<?")
-            i = text.indexOf (i, "?>");
-        else if (text.substring (i, i + 4) == "<!--")
-            i = text.indexOf (i, "-->");
-        else if (text.substring (i, i + 2) == "<!")
-            i = text.indexOfChar (i, '>');
-        else
-            return text.indexOf (i, "<?") >= 0; // the root element starts here
-        if (i < 0)
-            return false; // an unterminated prolog: the reader refuses it itself
-    }
 }
 
 std::unique_ptr<AvailableUpdate> readItem (const juce::XmlElement& item)
@@ -124,18 +102,9 @@ bool FirmwareUpdateFeed::parse (const juce::String& text, juce::OwnedArray<Avail
 
 bool FirmwareUpdateFeed::parse (const void* bytes, size_t size, juce::OwnedArray<AvailableUpdate>& entries)
 {
-    // The XML reader decodes UTF-8 as it goes and would read past the end of
-    // a text whose last sequence is cut short: only valid text reaches it.
-    const auto* chars = static_cast<const char*> (bytes);
-    const auto length = (int)juce::jmin (size, (size_t)std::numeric_limits<int>::max());
-    if (chars == nullptr || !juce::CharPointer_UTF8::isValidString (chars, length))
-        return false;
-
-    const auto text = juce::String::fromUTF8 (chars, (int)::strnlen (chars, (size_t)length));
-    if (hasInstructionInsideElements (text))
-        return false;
-
-    const auto document = juce::parseXML (text);
+    // Invalid UTF-8 and instructions inside elements are refused before the
+    // XML reader sees them (SafeXmlReader).
+    const auto document = SafeXmlReader::parse (bytes, size);
     if (document == nullptr)
         return false;
 

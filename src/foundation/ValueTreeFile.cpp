@@ -1,4 +1,5 @@
 #include "foundation/ValueTreeFile.h"
+#include "foundation/SafeXmlReader.h"
 
 #include "foundation/DebugLog.h"
 
@@ -47,7 +48,7 @@ void ValueTreeFile::attach (juce::ValueTree newTree, const juce::File& newFile)
     if (file == juce::File() || ! file.existsAsFile())
         return;
 
-    auto xml = juce::parseXML (file);
+    auto xml = SafeXmlReader::parse (file);
     if (xml == nullptr)
     {
         juce::Logger::writeToLog ("File \"" + file.getFullPathName() + "\" is corrupted and cannot be read!");

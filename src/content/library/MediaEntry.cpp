@@ -1,6 +1,7 @@
 #include "content/library/MediaEntry.h"
 
 #include "foundation/Pathfinder.h"
+#include "foundation/SafeXmlReader.h"
 #include "foundation/URLHelpers.h"
 
 #include <BinaryData.h>
@@ -191,7 +192,7 @@ juce::Result MediaEntry::saveToDisk (const juce::File& file)
 
 std::unique_ptr<juce::XmlElement> MediaEntry::parseXml (const juce::MemoryBlock& bytes)
 {
-    return juce::parseXML (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()));
+    return SafeXmlReader::parse (bytes);
 }
 
 juce::Result MediaEntry::adoptLoadedTree (const juce::ValueTree& parsed, const juce::File& file)
