@@ -1,18 +1,18 @@
 #!/usr/bin/env bash
 # Builds the test suite with ThreadSanitizer into its own folder (tsan-build/)
 # and runs the areas whose threads meet trees and queues: the link, the
-# instrument state and the application (CTest labels, the folder names of
-# the tests). Fails on any report. JUCE-internal reports that are not ours
+# instrument state, the application and the sound engine's host (CTest
+# labels, the folder names of the tests). Fails on any report. JUCE-internal reports that are not ours
 # to mend are suppressed in scripts/tsan-suppressions.txt, each with its
 # reason; our own code gets none.
 #   LUMO2_TSAN_BUILD_DIR  build folder (default tsan-build)
 #   LUMO2_TSAN_LABELS     areas to run, a regular-expression alternation
-#                         (default link|state|app)
+#                         (default link|state|app|engine)
 #   LUMO2_JOBS            parallel build and test jobs (default: all cores)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${LUMO2_TSAN_BUILD_DIR:-tsan-build}"
-LABELS="${LUMO2_TSAN_LABELS:-link|state|app}"
+LABELS="${LUMO2_TSAN_LABELS:-link|state|app|engine}"
 JOBS="${LUMO2_JOBS:-$(nproc)}"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export CCACHE_BASEDIR="$PWD"
