@@ -101,6 +101,12 @@ FirmwareUpdaterService& FirmwareUpdaterService::getInstance (const juce::File& u
     return *service;
 }
 
+FirmwareUpdaterService* FirmwareUpdaterService::findInstance()
+{
+    const juce::ScopedLock sl (instanceLock());
+    return instance().get();
+}
+
 void FirmwareUpdaterService::deleteInstance()
 {
     std::unique_ptr<FirmwareUpdaterService> service;

@@ -36,6 +36,9 @@ public:
                                                 const juce::ValueTree& persistentDeviceTree,
                                                 const juce::ValueTree& runtimeDeviceTree);
 
+    /** The process-wide service, or nullptr before the device instance built it. */
+    static FirmwareUpdaterService* findInstance();
+
     /** Stops the thread, writes the pending log lines and destroys the service. */
     static void deleteInstance();
 
