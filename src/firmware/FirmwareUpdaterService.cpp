@@ -17,7 +17,7 @@ namespace
 {
 const juce::String logTag ("FirmwareUpdaterService");
 constexpr int maximumReadBytes = 0x70000000;
-constexpr int threadStopTimeoutMs = 10000;
+constexpr int threadStopTimeoutMs = 30000;
 constexpr int attemptsPerUpdater = 3;
 constexpr int bootloaderWaitTries = 20;
 constexpr int reconnectOffWaitTries = 20;
@@ -153,7 +153,9 @@ FirmwareUpdaterService::FirmwareUpdaterService (const juce::File& folder, const 
 
 FirmwareUpdaterService::~FirmwareUpdaterService()
 {
-    // The thread uses every member: it ends before any of them goes.
+    // The thread uses every member: it ends before any of them goes. Its
+    // waits for the instrument end early only here, at shut-down.
+    shuttingDown = true;
     stopThread (threadStopTimeoutMs);
     commProperties.valueTree.removeListener (&commProperties);
     properties.valueTree.removeListener (&properties);
@@ -384,7 +386,7 @@ bool FirmwareUpdaterService::checkDeviceModel()
 
 void FirmwareUpdaterService::waitForStatus (int status, int tries)
 {
-    for (int i = 0; i < tries && deviceConnectionStatus.load() != status; ++i)
+    for (int i = 0; i < tries && deviceConnectionStatus.load() != status && !shuttingDown; ++i)
         juce::Thread::sleep (1000);
 }
 
@@ -498,7 +500,8 @@ bool FirmwareUpdaterService::performUpdate (FirmwareUpdaterUtility& updater, con
 
             if (auto* nxpUpdater = dynamic_cast<NxpUpdaterUtility*> (&updater))
             {
-                if (nxpUpdater->findDeviceRoot (volumeWaitIntervalMs, volumeWaitTries) == juce::File())
+                if (nxpUpdater->findDeviceRoot (volumeWaitIntervalMs, volumeWaitTries, [this] { return shuttingDown.load(); }) ==
+                    juce::File())
                 {
                     // Reported like every other failure, so the run ends in a result.
                     reportError ("NXP update volume not found");

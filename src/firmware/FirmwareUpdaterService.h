@@ -166,6 +166,7 @@ private:
     std::atomic<int> deviceConnectionStatus { CommProperties::NotConnected };
     std::atomic<int> deviceModel { 0 };
     std::atomic<bool> requestPending { false };
+    std::atomic<bool> shuttingDown { false };
 
     // Last: destroyed first, so no posted write outlives the records.
     MessageThreadPoster poster;

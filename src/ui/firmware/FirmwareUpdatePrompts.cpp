@@ -113,12 +113,7 @@ void FirmwareUpdatePrompts::promptForFirmwareUpdate()
     {
         text.description = TRANS ("Update to make sure Lumo sounds as good as it possibly can.");
         text.okText = TRANS ("GET IT");
-        juce::WeakReference<FirmwareUpdatePrompts> weak (this);
-        text.okAction = [weak]
-        {
-            if (auto* prompts = weak.get())
-                prompts->startUpdate();
-        };
+        text.okAction = startUpdateAction();
         text.cancelText = TRANS ("NOT RIGHT NOW");
         text.cancelAction = [] {};
         text.hasCancel = true;
@@ -132,6 +127,17 @@ void FirmwareUpdatePrompts::promptForFirmwareUpdate()
     }
 
     openDialog (text, navigateOut, NavigateOutProperty::goBackOnce);
+}
+
+std::function<void()> FirmwareUpdatePrompts::startUpdateAction()
+{
+    // The dialog may outlive this object: its button holds it weakly.
+    juce::WeakReference<FirmwareUpdatePrompts> weak (this);
+    return [weak]
+    {
+        if (auto* prompts = weak.get())
+            prompts->startUpdate();
+    };
 }
 
 void FirmwareUpdatePrompts::startUpdate()
@@ -158,12 +164,7 @@ void FirmwareUpdatePrompts::handleFirmwareUploadStatusChange (const juce::String
         if (commProperties.getConnectionStatus() == CommProperties::Connected)
         {
             text.okText = TRANS ("RETRY");
-            juce::WeakReference<FirmwareUpdatePrompts> weak (this);
-            text.okAction = [weak]
-            {
-                if (auto* prompts = weak.get())
-                    prompts->startUpdate();
-            };
+            text.okAction = startUpdateAction();
             text.cancelText = TRANS ("CANCEL");
             text.cancelAction = [] {};
             text.hasCancel = true;

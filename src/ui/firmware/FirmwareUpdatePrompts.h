@@ -43,6 +43,7 @@ private:
     void openDialog (const DialogText& text, NavigateOutProperty::Id navigateOut,
                      NavigateOutProperty::Id navigateOutFromCancel);
     bool isOnboardingOnTop() const;
+    std::function<void()> startUpdateAction();
     juce::String topViewName() const;
 
     /** Runs call on the message thread while this object lives. */
