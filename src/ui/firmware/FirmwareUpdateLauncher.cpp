@@ -4,6 +4,7 @@
 #include "firmware/PavonaRecoveryUtility.h"
 #include "foundation/CallableRegistry.h"
 #include "foundation/MessageThread.h"
+#include "foundation/Pathfinder.h"
 #include "ui/framework/BrenvikViewProperties.h"
 #include "ui/framework/MessageDialog.h"
 #include "ui/framework/MessageDialogProperties.h"
@@ -71,7 +72,10 @@ void FirmwareUpdateLauncher::launchUpdate()
 void FirmwareUpdateLauncher::performUpdate()
 {
     performed = true;
-    auto& service = FirmwareUpdaterService::getInstance ({}, {}, {});
+    // The device instance builds the service at start-up; should it not have,
+    // the service is built here on the real folder and tree, never on empty ones.
+    auto& service = FirmwareUpdaterService::getInstance (Pathfinder::getFirmwareUpdateUtilitiesPath(), {},
+                                                         runtimeDeviceTree);
     if (!files.isEmpty())
         service.updateFromFiles (files, serialPortName);
     else
