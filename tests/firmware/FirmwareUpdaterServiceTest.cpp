@@ -62,18 +62,22 @@ struct UpdatingInstrument : private juce::ValueTree::Listener, private juce::Tim
 
     void timerCallback() override
     {
-        if (updateVolume().isDirectory() && !updateVolume().findChildFiles (juce::File::findFiles, false).isEmpty())
-        {
-            installed.addArray (updateVolume().findChildFiles (juce::File::findFiles, false));
-            updateVolume().deleteRecursively();
-            link.setConnectionStatus (CommProperties::Connected, false);
-        }
+        // It takes the image once it has arrived whole, not while cp writes it.
+        for (const auto& image : updateVolume().findChildFiles (juce::File::findFiles, false))
+            if (image.getSize() >= imageSize)
+            {
+                installed.add (image);
+                updateVolume().deleteRecursively();
+                link.setConnectionStatus (CommProperties::Connected, false);
+                return;
+            }
     }
 
     juce::ValueTree runtime;
     juce::File volumeRoot;
     CommProperties link;
     bool showsVolume = true;
+    juce::int64 imageSize = 10; // "main image"
     int dfuRequests = 0;
     juce::Array<juce::File> installed;
 };
@@ -145,7 +149,7 @@ TEST_F (FirmwareUpdaterServiceTest, AFolderUpdateInstallsTheMainImageFirstAndEnd
     inputFile ("update/sub/c.bin");
 
     ASSERT_TRUE (service->updateFromFiles ({ input.getChildFile ("update") }, "/dev/ttyACM0"));
-    ASSERT_TRUE (waitForEnd ("Upload Successful"));
+    ASSERT_TRUE (waitForEnd ("Upload Successful")) << logFileText();
 
     EXPECT_EQ ((juce::StringArray { "Idle", "Downloading Update Info", "Downloading Updater Utilities",
                                     "Uploading Firmware", "Upload Successful" }),
