@@ -62,10 +62,17 @@ struct UpdatingInstrument : private juce::ValueTree::Listener, private juce::Tim
 
     void timerCallback() override
     {
-        // It takes the image once it has arrived whole, not while cp writes it.
+        // It takes the image once it has arrived whole, not while cp writes
+        // it, and restarts a moment later, as the instrument does.
+        const auto now = juce::Time::getMillisecondCounter();
         for (const auto& image : updateVolume().findChildFiles (juce::File::findFiles, false))
             if (image.getSize() >= imageSize)
             {
+                if (arrivedAt == 0)
+                    arrivedAt = now;
+                if (now - arrivedAt < restartDelayMs)
+                    return;
+                arrivedAt = 0;
                 installed.add (image);
                 updateVolume().deleteRecursively();
                 link.setConnectionStatus (CommProperties::Connected, false);
@@ -78,6 +85,8 @@ struct UpdatingInstrument : private juce::ValueTree::Listener, private juce::Tim
     CommProperties link;
     bool showsVolume = true;
     juce::int64 imageSize = 10; // "main image"
+    static constexpr juce::uint32 restartDelayMs = 1500;
+    juce::uint32 arrivedAt = 0;
     int dfuRequests = 0;
     juce::Array<juce::File> installed;
 };
