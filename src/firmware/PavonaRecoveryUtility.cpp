@@ -15,6 +15,7 @@ const juce::String logTag ("PavonaRecoveryUtility");
 
 constexpr int copyTimeoutMs = 1000;
 constexpr int restartWaitSeconds = 15;
+constexpr int stopCheckIntervalMs = 100;
 
 PavonaRecoveryUtility::FileInfo carriedImage (const char* fileName)
 {
@@ -127,9 +128,19 @@ bool PavonaRecoveryUtility::updateIfNeeded (const juce::String& volumeName, cons
         return false;
     }
 
+    // The volume is looked at once a second; the thread's stop request in
+    // between, so that quitting never has to wait for (or kill) this wait.
     for (int seconds = 1; seconds <= restartWaitSeconds; ++seconds)
     {
-        juce::Thread::sleep (1000);
+        for (int step = 0; step < 1000 / stopCheckIntervalMs; ++step)
+        {
+            if (juce::Thread::currentThreadShouldExit())
+            {
+                DebugLog (logTag, "Stopped waiting for the device to restart: the thread is stopping");
+                return false;
+            }
+            juce::Thread::sleep (stopCheckIntervalMs);
+        }
         if (!isExistingFolder (checkForDriveVolume (volumeName)))
         {
             DebugLog (logTag, "Device restarted in " + juce::String (seconds) + " seconds.");
