@@ -1,6 +1,9 @@
 #include "firmware/FirmwareUpdaterService.h"
 
+#include "firmware/CapsenseUpdaterUtility.h"
+#include "firmware/Esp32UpdaterUtility.h"
 #include "firmware/FirmwareUpdateFeed.h"
+#include "firmware/NxpUpdaterUtility.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Pathfinder.h"
 
@@ -14,7 +17,25 @@ namespace
 {
 const juce::String logTag ("FirmwareUpdaterService");
 constexpr int maximumReadBytes = 0x70000000;
-constexpr int threadStopTimeoutMs = 10000;
+constexpr int threadStopTimeoutMs = 30000;
+constexpr int attemptsPerUpdater = 3;
+constexpr int bootloaderWaitTries = 20;
+constexpr int reconnectOffWaitTries = 20;
+constexpr int reconnectWaitTries = 60;
+constexpr int volumeWaitIntervalMs = 1000;
+constexpr int volumeWaitTries = 30;
+const juce::String headerApplicationName ("Lumo 2");
+const juce::String headerVersion ("1.0.61");
+
+juce::Array<juce::File> directFiles (const juce::File& folder)
+{
+    return folder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false);
+}
+
+bool hasExtension (const juce::File& f, const char* extension)
+{
+    return f.getFileExtension().equalsIgnoreCase (extension);
+}
 
 std::unique_ptr<FirmwareUpdaterService>& instance()
 {
@@ -80,6 +101,12 @@ FirmwareUpdaterService& FirmwareUpdaterService::getInstance (const juce::File& u
     return *service;
 }
 
+FirmwareUpdaterService* FirmwareUpdaterService::findInstance()
+{
+    const juce::ScopedLock sl (instanceLock());
+    return instance().get();
+}
+
 void FirmwareUpdaterService::deleteInstance()
 {
     std::unique_ptr<FirmwareUpdaterService> service;
@@ -99,10 +126,19 @@ FirmwareUpdaterService::FirmwareUpdaterService (const juce::File& folder, const 
     properties.wrapOrCreate (runtimeDeviceTree);
 
     if (commProperties.isBound())
+    {
         deviceConnectionStatus = (int)commProperties.getConnectionStatus();
+        deviceModel = commProperties.getDeviceModel();
+    }
 
+    // The update thread reads copies: the records are read where they are written.
     commProperties.onConnectedStatus = [this] (CommProperties::ConnectionStatus status)
-    { deviceConnectionStatus = (int)status; };
+    {
+        deviceModel = commProperties.getDeviceModel();
+        deviceConnectionStatus = (int)status;
+    };
+    commProperties.onHardwareSerialNumber = [this] (const juce::String&)
+    { deviceModel = commProperties.getDeviceModel(); };
     properties.onSerialPortName = [this] (juce::String name)
     {
         const juce::ScopedWriteLock sl (requestLock);
@@ -117,14 +153,378 @@ FirmwareUpdaterService::FirmwareUpdaterService (const juce::File& folder, const 
 
 FirmwareUpdaterService::~FirmwareUpdaterService()
 {
-    // The thread uses every member: it ends before any of them goes.
+    // The thread uses every member: it ends before any of them goes. Its
+    // waits for the instrument end early only here, at shut-down.
+    shuttingDown = true;
     stopThread (threadStopTimeoutMs);
     commProperties.valueTree.removeListener (&commProperties);
     properties.valueTree.removeListener (&properties);
     writeLogToFile();
 }
 
-void FirmwareUpdaterService::run() {}
+void FirmwareUpdaterService::run()
+{
+    const bool wasRequested = requestPending.exchange (false);
+
+    if (checkForUpdates)
+        downloadAvailableUpdates();
+    if (threadShouldExit())
+        return;
+
+    juce::String version;
+    {
+        const juce::ScopedReadLock sl (requestLock);
+        version = requestedVersion;
+    }
+    if (version.isNotEmpty())
+    {
+        log.clear();
+        downloadUpdatePackage (version);
+    }
+
+    if (hasUpdatePackage() && !threadShouldExit() && !unpackUpdatePackage())
+        return;
+
+    bool noFiles = false;
+    {
+        const juce::ScopedReadLock sl (requestLock);
+        noFiles = updateFiles.isEmpty();
+    }
+    if (threadShouldExit())
+        return;
+    if (noFiles)
+    {
+        // A request (online with nothing to install, or files that gave none)
+        // must end in a result the user sees, not in silence.
+        if (wasRequested && version.isEmpty())
+            reportError ("Attempting to update, but no update files provided.");
+        return;
+    }
+
+    if (!checkDeviceModel())
+    {
+        writeLogToFile();
+        return;
+    }
+
+    performAllUpdates();
+}
+
+void FirmwareUpdaterService::launchRun (bool isRequest)
+{
+    if (isThreadRunning())
+    {
+        DebugLog (logTag, "requestUpdate -- thread already running.");
+        return;
+    }
+    requestPending = isRequest;
+    startThread();
+}
+
+bool FirmwareUpdaterService::refuseWhileRunning()
+{
+    // A request during a run is refused before it touches anything: it must
+    // not take the running update's files or port away.
+    if (!isThreadRunning())
+        return false;
+    DebugLog (logTag, "requestUpdate -- thread already running.");
+    return true;
+}
+
+void FirmwareUpdaterService::requestUpdate (const juce::String& portName)
+{
+    if (refuseWhileRunning())
+        return;
+
+    juce::String newest;
+    {
+        const juce::ScopedLock sl (availableUpdatesLock);
+        if (auto* first = availableUpdates.getFirst())
+            newest = first->version;
+    }
+    clearUpdate();
+    {
+        const juce::ScopedWriteLock sl (requestLock);
+        requestedVersion = newest;
+        serialPortName = portName;
+    }
+    launchRun();
+}
+
+bool FirmwareUpdaterService::updateFromFiles (const juce::Array<juce::File>& files, const juce::String& portName)
+{
+    if (refuseWhileRunning())
+        return false;
+
+    {
+        const juce::ScopedWriteLock sl (requestLock);
+        DebugLog (logTag, "updateFromFiles:");
+        for (const auto& f : files)
+            DebugLog (logTag, "    " + f.getFileName());
+
+        log.clear();
+        requestedVersion.clear();
+        updateFiles.clear();
+        updatePackage.reset();
+
+        const CapsenseUpdaterUtility capsenseUpdater;
+        const Esp32UpdaterUtility esp32Updater;
+        const NxpUpdaterUtility nxpUpdater;
+
+        for (const auto& f : files)
+        {
+            if (f.isDirectory())
+                updateFiles = directFiles (f);
+            else if (f.getFileExtension() == ".zip" && !f.getFileName().containsIgnoreCase ("esp32"))
+            {
+                auto block = std::make_unique<juce::MemoryBlock>();
+                if (!f.loadFileAsData (*block) || (juce::int64)block->getSize() != f.getSize())
+                {
+                    reportError ("Unable to read update file - " + f.getFullPathName());
+                    return false;
+                }
+                updatePackage = std::move (block);
+            }
+            else if (capsenseUpdater.isRelevantFirmware (f) || esp32Updater.isRelevantFirmware (f) ||
+                     nxpUpdater.isRelevantFirmware (f))
+                updateFiles.add (f);
+            else
+            {
+                reportError ("Invalid update file - " + f.getFullPathName());
+                return false;
+            }
+        }
+
+        serialPortName = portName;
+        deleteFilesAfterUse = false;
+    }
+    launchRun();
+    return true;
+}
+
+void FirmwareUpdaterService::clearUpdate()
+{
+    const juce::ScopedWriteLock sl (requestLock);
+    requestedVersion.clear();
+    updateFiles.clear();
+    updatePackage.reset();
+}
+
+bool FirmwareUpdaterService::unpackUpdatePackage()
+{
+    juce::String version;
+    juce::MemoryBlock package;
+    {
+        const juce::ScopedReadLock sl (requestLock);
+        version = requestedVersion;
+        package = *updatePackage;
+    }
+
+    // Files left by an earlier package must not be installed with this one.
+    const auto dropped = getDroppedFolder();
+    dropped.deleteRecursively();
+
+    juce::MemoryInputStream input (package, false);
+    juce::ZipFile zip (input);
+    const auto unpacked = zip.getNumEntries() > 0 && dropped.createDirectory().wasOk() &&
+                          zip.uncompressTo (dropped, true).wasOk();
+    if (!unpacked)
+    {
+        reportError ("Downloaded invalid update - " + version);
+        const juce::ScopedWriteLock sl (requestLock);
+        updatePackage.reset();
+        return true;
+    }
+
+    const auto files = directFiles (dropped);
+    {
+        const juce::ScopedWriteLock sl (requestLock);
+        updateFiles = files;
+        updatePackage.reset();
+    }
+    logMessage ("Extracted " + juce::String (files.size()) + " files for Firmware update");
+    deleteFilesAfterUse = true;
+
+    if (files.isEmpty())
+    {
+        reportError ("Attempting to update, but no update files provided.");
+        return false;
+    }
+    return true;
+}
+
+bool FirmwareUpdaterService::checkDeviceModel()
+{
+    juce::Array<juce::File> files;
+    {
+        const juce::ScopedReadLock sl (requestLock);
+        files = updateFiles;
+    }
+
+    const auto model = deviceModel.load();
+    for (const auto& f : files)
+    {
+        if (hasExtension (f, ".bin"))
+        {
+            if (model == 2)
+                return true;
+            break;
+        }
+        if (hasExtension (f, ".hex"))
+        {
+            if (model != 2)
+                return true;
+            break;
+        }
+    }
+
+    reportError (juce::String ("Attempting to install Lumo $1 firmware onto Lumo $2")
+                     .replace ("$1", model == 2 ? "1" : "2")
+                     .replace ("$2", model == 2 ? "2" : "1"));
+    return false;
+}
+
+void FirmwareUpdaterService::waitForStatus (int status, int tries)
+{
+    for (int i = 0; i < tries && deviceConnectionStatus.load() != status && !shuttingDown; ++i)
+        juce::Thread::sleep (1000);
+}
+
+void FirmwareUpdaterService::performAllUpdates()
+{
+    updateAttempted = true;
+    DebugLog (logTag, "Starting Firmware Update at " + FirmwareUpdateLog::formatTime (juce::Time::getCurrentTime()));
+    logMessage ("\n\n\n" + juce::String::repeatedString ("*", 73) + "\n" +
+                DebugLogging::getSystemInfo (headerApplicationName, headerVersion));
+
+    setStatus (FirmwareUpdateProperties::FirmwareUploadStatusDownloadingUpdaterUtilities);
+
+    juce::OwnedArray<FirmwareUpdaterUtility> runList;
+    runList.add (new CapsenseUpdaterUtility());
+    runList.add (new Esp32UpdaterUtility());
+    runList.add (new NxpUpdaterUtility());
+
+    for (auto* updater : runList)
+    {
+        if (threadShouldExit())
+            return;
+        updater->onError = [this] (const juce::String& text) { reportError (text); };
+        updater->onLog = [this] (const juce::String& text) { logMessage (text); };
+        if (updater->requiresUpdaterFile())
+        {
+            updater->updaterFile = utilitiesFolder.getChildFile (updater->updaterPath);
+            if (!updater->updaterFile.existsAsFile())
+                logMessage ("the updater file for the " + updater->name + " utility does not exist");
+        }
+    }
+
+    setStatus (FirmwareUpdateProperties::FirmwareUploadStatusUploading);
+
+    juce::Array<juce::File> files;
+    juce::String port;
+    {
+        const juce::ScopedReadLock sl (requestLock);
+        files = updateFiles;
+        port = serialPortName;
+    }
+
+    if (deviceConnectionStatus.load() != CommProperties::Connected && port.isEmpty())
+    {
+        reportError ("Unable to update - Lumo not connected");
+        return;
+    }
+
+    // Main images first: the other chips are updated once it runs.
+    std::stable_sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
+                      { return hasExtension (a, ".bin") && !hasExtension (b, ".bin"); });
+
+    postFlag (FirmwareUpdateProperties::FirmwareUpdateStartedId, true);
+
+    bool failed = false;
+    for (const auto& file : files)
+    {
+        if (failed)
+            break;
+
+        for (auto* updater : runList)
+        {
+            if (!performUpdate (*updater, file))
+            {
+                logMessage ("ERROR: " + updater->name + " firmware update failed.");
+                failed = true;
+            }
+
+            if (updater->isRelevantFirmware (file) && updater->isDfuRequired())
+            {
+                logMessage ("Waiting for Lumo to restart");
+                waitForStatus (CommProperties::Connected, reconnectWaitTries);
+                if (deviceConnectionStatus.load() != CommProperties::Connected)
+                {
+                    reportError ("Unable to reconnect Lumo");
+                    failed = true;
+                }
+            }
+        }
+
+        if (deleteFilesAfterUse)
+            file.deleteFile();
+    }
+
+    if (!failed)
+        setStatus (FirmwareUpdateProperties::FirmwareUploadStatusSuccess);
+
+    postFlag (FirmwareUpdateProperties::FirmwareUploadRunningId, false);
+    postFlag (FirmwareUpdateProperties::FirmwareUpdateStartedId, false);
+    writeLogToFile();
+}
+
+bool FirmwareUpdaterService::performUpdate (FirmwareUpdaterUtility& updater, const juce::File& file)
+{
+    if (!updater.isRelevantFirmware (file))
+        return true;
+
+    logMessage ("Updater: " + updater.name);
+
+    if (updater.isDfuRequired())
+    {
+        if (deviceConnectionStatus.load() != CommProperties::DfuMode)
+            juce::Thread::sleep (1000);
+
+        if (deviceConnectionStatus.load() == CommProperties::DfuMode)
+            logMessage ("Lumo already in DFU Mode");
+        else
+        {
+            logMessage ("Putting Lumo 2 in bootloader Mode");
+            poster.post ([this] { deviceProperties.toggleValue (LumoDeviceProperties::DfuModePropertyId, false); });
+            waitForStatus (CommProperties::DfuMode, bootloaderWaitTries);
+
+            if (auto* nxpUpdater = dynamic_cast<NxpUpdaterUtility*> (&updater))
+            {
+                if (nxpUpdater->findDeviceRoot (volumeWaitIntervalMs, volumeWaitTries, [this] { return shuttingDown.load(); }) ==
+                    juce::File())
+                {
+                    // Reported like every other failure, so the run ends in a result.
+                    reportError ("NXP update volume not found");
+                    return false;
+                }
+            }
+        }
+    }
+    else if (deviceConnectionStatus.load() == CommProperties::Connected)
+    {
+        logMessage ("Shutting down automatic reconnect");
+        postFlag (FirmwareUpdateProperties::FirmwareUploadRunningId, true, true);
+        waitForStatus (CommProperties::NotConnected, reconnectOffWaitTries);
+    }
+
+    const juce::ScopedReadLock sl (requestLock);
+    for (int attempt = 0; attempt < attemptsPerUpdater; ++attempt)
+        if (updater.performUpdate (serialPortName, file, this))
+            return true;
+
+    reportError ("Error Installing update - " + updater.name);
+    return false;
+}
 
 // Feed and packages ----------------------------------------------------------
 

@@ -36,6 +36,9 @@ public:
                                                 const juce::ValueTree& persistentDeviceTree,
                                                 const juce::ValueTree& runtimeDeviceTree);
 
+    /** The process-wide service, or nullptr before the device instance built it. */
+    static FirmwareUpdaterService* findInstance();
+
     /** Stops the thread, writes the pending log lines and destroys the service. */
     static void deleteInstance();
 
@@ -44,6 +47,37 @@ public:
     ~FirmwareUpdaterService() override;
 
     void run() override;
+
+    // Requests (message thread) ----------------------------------------------
+    /** Online request: installs the feed's newest version. Refused (logged)
+        while a run is going on. */
+    void requestUpdate (const juce::String& serialPortName);
+
+    /** File request: folders give their direct files, a package zip is
+        unpacked, other files must suit an updater. False (reported) when a
+        file cannot be used, or while a run is going on; the thread is not
+        started then. */
+    bool updateFromFiles (const juce::Array<juce::File>& files, const juce::String& serialPortName);
+
+    /** Forgets the requested version, the files and the package. */
+    void clearUpdate();
+
+    /** The start-up run: reads the feed and ends (logs instead when a run is going on). */
+    void startFeedCheck() { launchRun (false); }
+
+    /** Starts a run unless one is running (then logs and starts nothing). */
+    void launchRun (bool isRequest = true);
+
+    /** Runs one updater on one file with the bootloader and reconnection
+        steps around it and three attempts; true when installed or not the
+        updater's file. */
+    bool performUpdate (FirmwareUpdaterUtility& updater, const juce::File& file);
+
+    /** The install stage of a run. */
+    void performAllUpdates();
+
+    /** The folder package zips are unpacked into. */
+    juce::File getDroppedFolder() const { return utilitiesFolder.getChildFile ("dropped"); }
 
     // Feed and packages ------------------------------------------------------
     void setFeedUrl (const juce::URL& url);
@@ -87,6 +121,18 @@ public:
     const juce::File utilitiesFolder;
 
 private:
+    /** Logs and answers true while a run is going on. */
+    bool refuseWhileRunning();
+
+    /** Unpacks updatePackage into "dropped"; false when the run ends. */
+    bool unpackUpdatePackage();
+
+    /** Whether the update files suit the connected model; reports when not. */
+    bool checkDeviceModel();
+
+    /** Sleeps 1 s at a time, at most tries times, until the status reads status. */
+    void waitForStatus (int status, int tries);
+
     /** A GET of a permitted address that answered 200, or nullptr. */
     static std::unique_ptr<juce::InputStream> openStream (const juce::URL& url);
 
@@ -118,6 +164,9 @@ private:
     std::atomic<bool> deleteFilesAfterUse { false };
     bool updateAttempted = false;
     std::atomic<int> deviceConnectionStatus { CommProperties::NotConnected };
+    std::atomic<int> deviceModel { 0 };
+    std::atomic<bool> requestPending { false };
+    std::atomic<bool> shuttingDown { false };
 
     // Last: destroyed first, so no posted write outlives the records.
     MessageThreadPoster poster;

@@ -12,7 +12,7 @@ constexpr int copyTimeoutMs = 1000;
 
 NxpUpdaterUtility::NxpUpdaterUtility() : FirmwareUpdaterUtility ("NXP", {}) {}
 
-juce::File NxpUpdaterUtility::findDeviceRoot (int intervalMs, int tries)
+juce::File NxpUpdaterUtility::findDeviceRoot (int intervalMs, int tries, const std::function<bool()>& shouldStop)
 {
     log ("Looking for update drive named " + UpdateVolumeName);
 
@@ -26,7 +26,7 @@ juce::File NxpUpdaterUtility::findDeviceRoot (int intervalMs, int tries)
         }
 
         juce::Thread::sleep (intervalMs);
-        if (++count >= tries)
+        if (++count >= tries || (shouldStop && shouldStop()))
         {
             log ("could not find a volume called : " + UpdateVolumeName);
             return {};

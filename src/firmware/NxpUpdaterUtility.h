@@ -19,8 +19,9 @@ public:
 
     /** The first mounted volume whose name contains "LUMO2UPDATE"
         (case-sensitive), scanning up to tries times (at least once) with
-        intervalMs between scans; an empty File when none appeared. */
-    juce::File findDeviceRoot (int intervalMs, int tries);
+        intervalMs between scans; an empty File when none appeared. shouldStop,
+        when given, ends the wait early. */
+    juce::File findDeviceRoot (int intervalMs, int tries, const std::function<bool()>& shouldStop = {});
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NxpUpdaterUtility)

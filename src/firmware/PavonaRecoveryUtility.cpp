@@ -1,20 +1,19 @@
 #include "firmware/PavonaRecoveryUtility.h"
 
+#include "firmware/VolumeCopy.h"
+
 #include "foundation/DebugLog.h"
 #include "foundation/Pathfinder.h"
 #include "platform/VolumeRoots.h"
 
 #include "BinaryData.h"
 
-#include <memory>
-#include <mutex>
 
 namespace
 {
 const juce::String logTag ("PavonaRecoveryUtility");
 
 constexpr int copyTimeoutMs = 1000;
-constexpr int copyCheckIntervalMs = 2;
 constexpr int restartWaitSeconds = 15;
 constexpr int stopCheckIntervalMs = 100;
 
@@ -23,20 +22,6 @@ PavonaRecoveryUtility::FileInfo carriedImage (const char* fileName)
     int size = 0;
     const auto* data = BinaryData::getNamedResource (fileName, size);
     return { data, data != nullptr ? size : 0, fileName };
-}
-
-// A copy that outlived its wait. It keeps running in the background; until it
-// ends no second copy is started onto a volume.
-std::mutex& lingeringCopyLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-std::unique_ptr<juce::ChildProcess>& lingeringCopy()
-{
-    static std::unique_ptr<juce::ChildProcess> process;
-    return process;
 }
 
 bool isExistingFolder (const juce::File& f)
@@ -48,10 +33,22 @@ bool isExistingFolder (const juce::File& f)
 const juce::String PavonaRecoveryUtility::BootloaderVolumeName ("LUMO2UPDATE");
 const juce::String PavonaRecoveryUtility::FallbackVolumeName ("LUMO2FALLBK");
 
-const PavonaRecoveryUtility::FileInfo PavonaRecoveryUtility::bootloader =
-    carriedImage ("pavona_XiP_BEE_1_0_3_b1766a8.bin");
-const PavonaRecoveryUtility::FileInfo PavonaRecoveryUtility::fallbackLoader =
+PavonaRecoveryUtility::FileInfo PavonaRecoveryUtility::bootloader = carriedImage ("pavona_XiP_BEE_1_0_3_b1766a8.bin");
+PavonaRecoveryUtility::FileInfo PavonaRecoveryUtility::fallbackLoader =
     carriedImage ("pavona_SerialLoader_1_0_78e7902.bin");
+
+bool PavonaRecoveryUtility::hasCarriedImages()
+{
+    return bootloader.data != nullptr && bootloader.size > 0 && fallbackLoader.data != nullptr &&
+           fallbackLoader.size > 0;
+}
+
+void PavonaRecoveryUtility::useImagesForTests (const FileInfo& bootloaderImage, const FileInfo& fallbackImage)
+{
+    bootloader = bootloaderImage.data != nullptr ? bootloaderImage : carriedImage ("pavona_XiP_BEE_1_0_3_b1766a8.bin");
+    fallbackLoader =
+        fallbackImage.data != nullptr ? fallbackImage : carriedImage ("pavona_SerialLoader_1_0_78e7902.bin");
+}
 
 PavonaRecoveryUtility::PavonaRecoveryUtility (juce::ValueTree runtimeDeviceTree)
 {
@@ -89,7 +86,8 @@ bool PavonaRecoveryUtility::updateIfNeeded (const juce::String& volumeName, cons
     // An empty image would leave the instrument with nothing to start from.
     if (image.data == nullptr || image.size <= 0)
     {
-        DebugLog (logTag, "ERROR: no image " + image.fileName + " is carried by this build");
+        DebugLog (logTag, "ERROR: this build carries no recovery images (" + image.fileName +
+                              "); nothing was copied to " + volume.getFullPathName());
         return false;
     }
 
@@ -100,17 +98,6 @@ bool PavonaRecoveryUtility::updateIfNeeded (const juce::String& volumeName, cons
         return false;
     }
 
-    {
-        std::lock_guard<std::mutex> lock (lingeringCopyLock());
-        auto& previous = lingeringCopy();
-        if (previous != nullptr && previous->isRunning())
-        {
-            DebugLog (logTag, "ERROR: an earlier copy onto the volume is still running");
-            return false;
-        }
-        previous.reset();
-    }
-
     const auto tempFile = Pathfinder::getUpdateTempPath().getChildFile (image.fileName);
     tempFile.replaceWithData (image.data, (size_t)image.size);
 
@@ -119,39 +106,25 @@ bool PavonaRecoveryUtility::updateIfNeeded (const juce::String& volumeName, cons
     if (!tempFile.existsAsFile())
         return false;
 
-    auto copy = std::make_unique<juce::ChildProcess>();
-    if (!copy->start (juce::StringArray{ "cp", tempFile.getFullPathName(), target.getFullPathName() }, 0))
+    int exitCode = -1;
+    switch (VolumeCopy::run (tempFile, target, copyTimeoutMs, exitCode,
+                             [&target]
+                             { DebugLog (logTag, "Waiting for file copy of " + target.getFullPathName() + " to finish"); }))
     {
-        DebugLog (logTag, "Error launching process to copy " + target.getFullPathName());
-        return false;
-    }
-
-    DebugLog (logTag, "Waiting for file copy of " + target.getFullPathName() + " to finish");
-    // Asked once more after it has ended, a child process forgets its exit code:
-    // keep the answer that saw it end.
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)copyTimeoutMs;
-    auto running = copy->isRunning();
-    while (running && juce::Time::getMillisecondCounter() < deadline && !juce::Thread::currentThreadShouldExit())
-    {
-        juce::Thread::sleep (copyCheckIntervalMs);
-        running = copy->isRunning();
-    }
-
-    if (running)
-    {
-        DebugLog (logTag, juce::Thread::currentThreadShouldExit()
-                              ? "Stopped waiting for the copy of " + target.getFullPathName() + ": the thread is stopping"
-                              : "ERROR: Timeout copying " + target.getFullPathName());
-        std::lock_guard<std::mutex> lock (lingeringCopyLock());
-        lingeringCopy() = std::move (copy);
-        return false;
+        case VolumeCopy::Outcome::notStarted:
+            DebugLog (logTag, "Error launching process to copy " + target.getFullPathName());
+            return false;
+        case VolumeCopy::Outcome::timedOut:
+            DebugLog (logTag, "ERROR: Timeout copying " + target.getFullPathName());
+            return false;
+        case VolumeCopy::Outcome::ended: break;
     }
 
     // A copy that failed must not be taken for a restart when the volume goes away.
-    if (const auto exitCode = copy->getExitCode(); exitCode != 0)
+    if (exitCode != 0)
     {
         DebugLog (logTag, "ERROR: copying " + target.getFullPathName() + " failed with exit code " +
-                              juce::String ((int)exitCode));
+                              juce::String (exitCode));
         return false;
     }
 

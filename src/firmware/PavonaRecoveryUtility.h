@@ -25,9 +25,23 @@ public:
     static const juce::String FallbackVolumeName;
 
     /** The bootloader image and the fallback serial-loader image; their data
-        is empty when the build carries no such resource. */
-    static const FileInfo bootloader;
-    static const FileInfo fallbackLoader;
+        is empty when the build carries no such resource (the maker's images
+        are never made up: a build takes them from LUMO2_FIRMWARE_IMAGES_DIR). */
+    static FileInfo bootloader;
+    static FileInfo fallbackLoader;
+
+    /** Whether this build carries both loader images. */
+    static bool hasCarriedImages();
+
+    /** Test-only: images to copy instead of the carried ones (tests generate
+        images of the right sizes and copy them only into temporary volume
+        roots); empty FileInfos put the carried ones back. Call while no
+        recovery check runs. */
+    static void useImagesForTests (const FileInfo& bootloaderImage, const FileInfo& fallbackImage);
+
+    /** The sizes the carried images have. */
+    static constexpr int bootloaderSize = 955648;
+    static constexpr int fallbackLoaderSize = 33448;
 
     /** Binds (never creates) the firmware-update record of the runtime device tree. */
     explicit PavonaRecoveryUtility (juce::ValueTree runtimeDeviceTree);

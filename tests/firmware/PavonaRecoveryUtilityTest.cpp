@@ -129,6 +129,70 @@ TEST_F (PavonaRecoveryUtilityTest, RefusesWithoutAVolumeOrAnImage)
                PavonaRecoveryUtility::fallbackLoader.fileName);
 }
 
+namespace
+{
+/** Images of the carried images' sizes, made up here and copied only into
+    temporary volume roots. */
+struct GeneratedImages
+{
+    juce::MemoryBlock bootloaderBytes { (size_t)PavonaRecoveryUtility::bootloaderSize, true };
+    juce::MemoryBlock fallbackBytes { (size_t)PavonaRecoveryUtility::fallbackLoaderSize, true };
+
+    GeneratedImages()
+    {
+        for (size_t i = 0; i < fallbackBytes.getSize(); ++i)
+            fallbackBytes[i] = (char)(i * 13);
+        PavonaRecoveryUtility::useImagesForTests (
+            { bootloaderBytes.getData(), (int)bootloaderBytes.getSize(), "pavona_XiP_BEE_1_0_3_b1766a8.bin" },
+            { fallbackBytes.getData(), (int)fallbackBytes.getSize(), "pavona_SerialLoader_1_0_78e7902.bin" });
+    }
+    ~GeneratedImages() { PavonaRecoveryUtility::useImagesForTests ({}, {}); }
+};
+
+/** Keeps the image once size bytes of it have landed in the volume, then
+    removes the volume, as the instrument does when it restarts. */
+std::thread restartWhenCopied (juce::File volume, const juce::String& name, juce::int64 size, juce::MemoryBlock& landed)
+{
+    return std::thread (
+        [volume, name, size, &landed]
+        {
+            const auto end = juce::Time::getMillisecondCounter() + 30000;
+            while (volume.getChildFile (name).getSize() < size && juce::Time::getMillisecondCounter() < end)
+                juce::Thread::sleep (5);
+            volume.getChildFile (name).loadFileAsData (landed);
+            volume.deleteRecursively();
+        });
+}
+} // namespace
+
+TEST_F (PavonaRecoveryUtilityTest, TheFallbackImageLandsUnderItsNameAndTheRestartIsTimed)
+{
+    GeneratedImages images;
+    LogLineRecorder log;
+    const auto v = volume (rootB, "LUMO2FALLBK");
+    juce::MemoryBlock landed;
+    auto instrument = restartWhenCopied (v, "pavona_SerialLoader_1_0_78e7902.bin", 33448, landed);
+
+    EXPECT_TRUE (PavonaRecoveryUtility::updateIfNeeded ("LUMO2FALLBK", PavonaRecoveryUtility::fallbackLoader));
+    instrument.join();
+    EXPECT_EQ (images.fallbackBytes, landed);
+    EXPECT_EQ (1, log.count ("Device restarted in 1 seconds."));
+}
+
+TEST_F (PavonaRecoveryUtilityTest, ABuildWithoutImagesCopiesNothingAndSaysWhy)
+{
+    if (PavonaRecoveryUtility::hasCarriedImages())
+        GTEST_SKIP() << "this build carries the loader images";
+
+    LogLineRecorder log;
+    const auto v = volume (rootA, "LUMO2UPDATE");
+    EXPECT_FALSE (PavonaRecoveryUtility::updateIfNeeded ("LUMO2UPDATE", PavonaRecoveryUtility::bootloader));
+    EXPECT_EQ (0, v.getNumberOfChildFiles (juce::File::findFilesAndDirectories));
+    EXPECT_EQ (1, log.count ("this build carries no recovery images (pavona_XiP_BEE_1_0_3_b1766a8.bin); nothing was copied to " +
+                             v.getFullPathName()))
+        << log.text();
+}
+
 TEST_F (PavonaRecoveryUtilityTest, StoppingTheThreadEndsTheRestartWaitWithoutKillingIt)
 {
     // An instrument that takes the image but never restarts: its volume stays.

@@ -36,6 +36,9 @@ void LumoUiInstance::initDerived()
 
     appProperties.wrap (persistentDeviceTree);
     deviceProperties.wrap (runtimeDeviceTree);
+
+    firmwarePrompts = std::make_unique<FirmwareUpdatePrompts> (persistentDeviceTree, runtimeDeviceTree);
+    firmwarePrompts->setViewController (viewController);
 }
 
 juce::String LumoUiInstance::getHomeViewName()
@@ -46,6 +49,8 @@ juce::String LumoUiInstance::getHomeViewName()
 void LumoUiInstance::registerViews (ViewController* controller)
 {
     viewController = controller;
+    if (firmwarePrompts != nullptr)
+        firmwarePrompts->setViewController (viewController);
     if (viewController == nullptr)
         return;
 

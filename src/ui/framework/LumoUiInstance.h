@@ -4,6 +4,9 @@
 #include "device/instances/UiInstance.h"
 #include "device/link/CommProperties.h"
 #include "device/state/LumoDeviceProperties.h"
+#include "ui/firmware/FirmwareUpdatePrompts.h"
+
+#include <memory>
 
 /** The view side of the first-generation instrument and the base of the
     second generation's: it registers the device type's views with the view
@@ -27,6 +30,8 @@ protected:
     ViewController* viewController = nullptr;
     LumoAppProperties appProperties;
     LumoDeviceProperties deviceProperties { LumoDeviceProperties::LumoDevicePropertiesId };
+    /** The firmware update prompts, result dialogs and recovery message. */
+    std::unique_ptr<FirmwareUpdatePrompts> firmwarePrompts;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LumoUiInstance)

@@ -1,0 +1,126 @@
+#include "ui/firmware/FirmwareUpdateLauncher.h"
+
+#include "firmware/FirmwareUpdaterService.h"
+#include "firmware/PavonaRecoveryUtility.h"
+#include "foundation/CallableRegistry.h"
+#include "foundation/MessageThread.h"
+#include "foundation/Pathfinder.h"
+#include "ui/framework/BrenvikViewProperties.h"
+#include "ui/framework/MessageDialog.h"
+#include "ui/framework/MessageDialogProperties.h"
+#include "ui/framework/OkCancelDialogContext.h"
+#include "ui/framework/OkCancelDialogWithContext.h"
+#include "ui/framework/ProgressDialog.h"
+#include "ui/framework/ViewController.h"
+
+std::unique_ptr<FirmwareUpdateLauncher> FirmwareUpdateLauncher::launcher;
+
+namespace
+{
+int runCount = 0;
+}
+
+FirmwareUpdateLauncher::FirmwareUpdateLauncher (ViewController* viewController, const juce::ValueTree& tree,
+                                                const juce::String& portName, const juce::Array<juce::File>& updateFiles)
+    : controller (viewController), runtimeDeviceTree (tree), serialPortName (portName), files (updateFiles)
+{
+}
+
+void FirmwareUpdateLauncher::launch (ViewController* controller, const juce::ValueTree& runtimeDeviceTree,
+                                     const juce::String& serialPortName, const juce::Array<juce::File>* files)
+{
+    launcher = std::make_unique<FirmwareUpdateLauncher> (controller, runtimeDeviceTree, serialPortName,
+                                                         files != nullptr ? *files : juce::Array<juce::File>());
+    launchUpdate();
+}
+
+void FirmwareUpdateLauncher::resetRunCountForTests()
+{
+    runCount = 0;
+}
+
+void FirmwareUpdateLauncher::launchUpdate()
+{
+    if (launcher == nullptr)
+        return;
+
+    const auto first = runCount++ == 0;
+
+    // The notice needs a view controller to show it; without one the update
+    // starts at once.
+    if (!first || launcher->controller == nullptr)
+    {
+        launcher->performUpdate();
+        return;
+    }
+
+    // The delayed start acts on the request pending when it fires, and only
+    // when that one has not been started yet by a later launch.
+    const std::function<void()> startLater = []
+    {
+        juce::Timer::callAfterDelay (delayAfterNoticeMs,
+                                     []
+                                     {
+                                         if (launcher != nullptr && !launcher->performed)
+                                             launcher->performUpdate();
+                                     });
+    };
+    auto* controller = launcher->controller.getComponent();
+    callOnMessageThread ([controller, startLater] { displayRemovableVolumeWarningForMac (controller, &startLater); });
+}
+
+void FirmwareUpdateLauncher::performUpdate()
+{
+    performed = true;
+    // The device instance builds the service at start-up; should it not have,
+    // the service is built here on the real folder and tree, never on empty ones.
+    auto& service = FirmwareUpdaterService::getInstance (Pathfinder::getFirmwareUpdateUtilitiesPath(), {},
+                                                         runtimeDeviceTree);
+    if (!files.isEmpty())
+        service.updateFromFiles (files, serialPortName);
+    else
+        service.requestUpdate (serialPortName);
+
+    ProgressDialog::showProgressDialog (controller.getComponent(), runtimeDeviceTree, TRANS ("Updating Firmware"),
+                                        NavigateOutProperty::goBackTwice);
+}
+
+void displayRemovableVolumeWarningForMac (ViewController* controller, const std::function<void()>* okAction)
+{
+    if (controller == nullptr)
+        return;
+
+    BrenvikViewProperties view (OkCancelDialogWithContext::BrenvikViewName, TransitionProperty::easeBottom, true);
+    view.setNavigateOut (NavigateOutProperty::goBackOnce, true);
+
+    OkCancelDialogContext context;
+    context.wrapOrCreate (view.valueTree);
+    context.setTitle (TRANS ("Firmware Update"));
+    context.setDescription (TRANS ("If macOS requests permission to access files \non a removable volume, please select 'OK'."));
+    context.setOkButtonText (TRANS ("OK"));
+    const CallableRegistry::Entry ok (okAction != nullptr ? *okAction : std::function<void()>());
+    context.setOkFunction (ok);
+
+    controller->navigateTo (view.valueTree);
+}
+
+void displayRecoveryDialog (ViewController* controller, RecoveryMode)
+{
+    juce::Component::SafePointer<ViewController> safeController (controller);
+    const auto message = PavonaRecoveryUtility::hasCarriedImages()
+                             ? TRANS ("Restoring Lumo 2 to normal operation.\nPlease wait while it restarts.")
+                             : TRANS ("This build of the app carries no recovery images,\nso Lumo 2 cannot be restored here.");
+
+    callOnMessageThread (
+        [safeController, message]
+        {
+            if (safeController == nullptr)
+                return;
+            BrenvikViewProperties view (MessageDialog::BrenvikViewName, TransitionProperty::easeBottom, true);
+            MessageDialogProperties dialog;
+            dialog.wrapOrCreate (view.valueTree);
+            dialog.setDialogType (MessageDialogProperties::error);
+            dialog.setMessage (message);
+            safeController->navigateTo (view.valueTree);
+        });
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+class ViewController;
+
+/** Which loader volume the instrument shows while it is being restored. */
+enum class RecoveryMode
+{
+    bootloaderVolume, // connection status 5
+    fallbackVolume    // connection status 6
+};
+
+/** The one pending request to start a firmware update, and the only way the
+    user interface starts one: online (no files) or from files. The first
+    launch of a run shows a one-time notice about removable-volume access and
+    starts the update a second after its OK; later launches start at once.
+    Starting hands the request to the update service and opens the progress
+    dialog "Updating Firmware". Message thread only. */
+class FirmwareUpdateLauncher
+{
+public:
+    FirmwareUpdateLauncher (ViewController* controller, const juce::ValueTree& runtimeDeviceTree,
+                            const juce::String& serialPortName, const juce::Array<juce::File>& files);
+
+    /** Makes a request of the arguments the pending one (files may be null
+        for an online update) and launches it. */
+    static void launch (ViewController* controller, const juce::ValueTree& runtimeDeviceTree,
+                        const juce::String& serialPortName, const juce::Array<juce::File>* files);
+
+    /** Shows the notice on the first launch of the run, else performs the
+        pending request at once. */
+    static void launchUpdate();
+
+    /** Hands this request to the service and opens the progress dialog. */
+    void performUpdate();
+
+    /** The pending request; replaced by every launch. */
+    static std::unique_ptr<FirmwareUpdateLauncher> launcher;
+
+    /** Test-only: the next launch counts as the first of the run again. */
+    static void resetRunCountForTests();
+
+    /** How long after the notice's OK the update starts. */
+    static constexpr int delayAfterNoticeMs = 1000;
+
+    juce::Component::SafePointer<ViewController> controller;
+    juce::ValueTree runtimeDeviceTree;
+    juce::String serialPortName;
+    juce::Array<juce::File> files;
+
+private:
+    bool performed = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FirmwareUpdateLauncher)
+};
+
+/** The one-time notice that the system may ask for access to a removable
+    volume; its single OK button runs okAction (copied while the dialog is
+    built, inside this call). */
+void displayRemovableVolumeWarningForMac (ViewController* controller, const std::function<void()>* okAction);
+
+/** The message shown while the instrument is restored from a loader volume
+    (the same for both volumes); from any thread. A build without recovery
+    images says so instead. */
+void displayRecoveryDialog (ViewController* controller, RecoveryMode mode);

@@ -1,0 +1,311 @@
+#include "device/link/CommProperties.h"
+#include "device/state/LumoDeviceProperties.h"
+#include "firmware/FirmwareUpdateFeed.h"
+#include "firmware/FirmwareUpdaterService.h"
+#include "foundation/TemporaryHome.h"
+#include "platform/VolumeRoots.h"
+#include "support/FirmwareStatusRecorder.h"
+#include "support/LogLineRecorder.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/MessageLoopWait.h"
+#include "support/StandInTool.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_cryptography/juce_cryptography.h>
+#include <juce_events/juce_events.h>
+
+namespace
+{
+/** The instrument as the update service sees it through the runtime device
+    tree: the connection's status and serial number, and what the instrument
+    does when asked. Sent to its bootloader ("dfuMode") it shows DFU mode
+    and its update volume; once an image lands there it restarts (the volume
+    goes, the link is back). While an upload asks the link to stand down
+    ("firmwareUploadRunning") it reads as not connected. Runs on the message
+    thread, like the link's posted writes. */
+struct UpdatingInstrument : private juce::ValueTree::Listener, private juce::Timer
+{
+    UpdatingInstrument (juce::ValueTree runtimeTree, juce::File volumeRootFolder, const juce::String& serial)
+        : runtime (runtimeTree), volumeRoot (volumeRootFolder)
+    {
+        link.wrapOrCreate (runtime);
+        link.setHardwareSerialNumber (serial, false);
+        link.setConnectionStatus (CommProperties::Connected, false);
+        runtime.appendChild (juce::ValueTree (LumoDeviceProperties::LumoDevicePropertiesId), nullptr);
+        runtime.addListener (this);
+        startTimer (50);
+    }
+
+    ~UpdatingInstrument() override
+    {
+        stopTimer();
+        runtime.removeListener (this);
+    }
+
+    juce::File updateVolume() const { return volumeRoot.getChildFile ("LUMO2UPDATE"); }
+
+    void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property) override
+    {
+        if (property == LumoDeviceProperties::DfuModePropertyId)
+        {
+            ++dfuRequests;
+            link.setConnectionStatus (CommProperties::DfuMode, false);
+            if (showsVolume)
+                updateVolume().createDirectory();
+        }
+        else if (property == FirmwareUpdateProperties::FirmwareUploadRunningId)
+            link.setConnectionStatus (node.getProperty (property) ? CommProperties::NotConnected
+                                                                  : CommProperties::Connected,
+                                      false);
+    }
+
+    void timerCallback() override
+    {
+        // It takes the image once it has arrived whole, not while cp writes
+        // it, and restarts a moment later, as the instrument does.
+        const auto now = juce::Time::getMillisecondCounter();
+        for (const auto& image : updateVolume().findChildFiles (juce::File::findFiles, false))
+            if (image.getSize() >= imageSize)
+            {
+                if (arrivedAt == 0)
+                    arrivedAt = now;
+                if (now - arrivedAt < restartDelayMs)
+                    return;
+                arrivedAt = 0;
+                installed.add (image);
+                updateVolume().deleteRecursively();
+                link.setConnectionStatus (CommProperties::Connected, false);
+                return;
+            }
+    }
+
+    juce::ValueTree runtime;
+    juce::File volumeRoot;
+    CommProperties link;
+    bool showsVolume = true;
+    juce::int64 imageSize = 10; // "main image"
+    static constexpr juce::uint32 restartDelayMs = 1500;
+    juce::uint32 arrivedAt = 0;
+    int dfuRequests = 0;
+    juce::Array<juce::File> installed;
+};
+
+struct FirmwareUpdaterServiceTest : ::testing::Test
+{
+    TemporaryHome home;
+    juce::File tools = home.getFolder().getChildFile ("UpdateUtilities");
+    juce::File volumeRoot = home.getFolder().getChildFile ("media");
+    juce::File input = home.getFolder().getChildFile ("input");
+    juce::ValueTree runtime { "PavonaType" };
+    std::unique_ptr<UpdatingInstrument> instrument;
+    std::unique_ptr<FirmwareStatusRecorder> recorder;
+    std::unique_ptr<FirmwareUpdaterService> service;
+    std::unique_ptr<StandInTool> capsense, esp32;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE (volumeRoot.createDirectory().wasOk());
+        ASSERT_TRUE (input.createDirectory().wasOk());
+        VolumeRoots::set ({ volumeRoot });
+        capsense = std::make_unique<StandInTool> (tools.getChildFile ("capsense/pavona_capsense_bootloader_mac_intel"),
+                                                  "exit 0");
+        esp32 = std::make_unique<StandInTool> (
+            tools.getChildFile ("nuvrasol_esp32_programmer/nuvrasol_esp32v4_programmer"), "exit 1");
+    }
+
+    void start (const juce::String& serial)
+    {
+        instrument = std::make_unique<UpdatingInstrument> (runtime, volumeRoot, serial);
+        recorder = std::make_unique<FirmwareStatusRecorder> (runtime);
+        service = std::make_unique<FirmwareUpdaterService> (tools, runtime);
+    }
+
+    void TearDown() override
+    {
+        service.reset();
+        recorder.reset();
+        instrument.reset();
+        VolumeRoots::set ({});
+        FirmwareUpdateFeed::setLoopbackHttpAllowedForTests (false);
+    }
+
+    juce::File inputFile (const juce::String& path, const juce::String& text = "firmware")
+    {
+        const auto f = input.getChildFile (path);
+        f.getParentDirectory().createDirectory();
+        f.replaceWithText (text);
+        return f;
+    }
+
+    /** Waits for the run to end and its last status to arrive. */
+    bool waitForEnd (const juce::String& status, int timeoutMs = 120000)
+    {
+        return MessageLoopWait::until ([&] { return !service->isThreadRunning(); }, timeoutMs) &&
+               recorder->waitForLast (status, 10000);
+    }
+
+    juce::String logFileText() { return FirmwareUpdaterService::getLogFile().loadFileAsString(); }
+};
+} // namespace
+
+TEST_F (FirmwareUpdaterServiceTest, AFolderUpdateInstallsTheMainImageFirstAndEndsSuccessfully)
+{
+    start ("PV00000042");
+    inputFile ("update/a.cyacd");
+    inputFile ("update/b.bin", "main image");
+    inputFile ("update/.hidden.bin");
+    inputFile ("update/sub/c.bin");
+
+    ASSERT_TRUE (service->updateFromFiles ({ input.getChildFile ("update") }, "/dev/ttyACM0"));
+    ASSERT_TRUE (waitForEnd ("Upload Successful")) << logFileText();
+
+    EXPECT_EQ ((juce::StringArray { "Idle", "Downloading Update Info", "Downloading Updater Utilities",
+                                    "Uploading Firmware", "Upload Successful" }),
+               recorder->statuses());
+    ASSERT_EQ (1, instrument->installed.size());
+    EXPECT_EQ (juce::String ("b.bin"), instrument->installed[0].getFileName());
+    EXPECT_EQ (1, instrument->dfuRequests);
+    ASSERT_EQ (1u, capsense->runs().size());
+    EXPECT_EQ ((juce::StringArray { "/dev/ttyACM0", input.getChildFile ("update/a.cyacd").getFullPathName() }),
+               capsense->runs()[0]);
+    EXPECT_TRUE (esp32->runs().empty());
+
+    const auto text = logFileText();
+    EXPECT_LT (text.indexOf ("Updater: NXP"), text.indexOf ("Updater: Capsense Bootloader"));
+    EXPECT_TRUE (text.contains ("Putting Lumo 2 in bootloader Mode"));
+    EXPECT_TRUE (text.contains ("Shutting down automatic reconnect"));
+    EXPECT_TRUE (text.trimEnd().endsWith ("Firmware update attempt complete.")) << text;
+    // Files given by the user are never deleted.
+    EXPECT_TRUE (input.getChildFile ("update/a.cyacd").existsAsFile());
+
+    FirmwareUpdateProperties record;
+    record.wrap (runtime);
+    EXPECT_FALSE (record.getFirmwareUpdateStarted());
+    EXPECT_FALSE (record.getFirmwareUploadRunning());
+}
+
+TEST_F (FirmwareUpdaterServiceTest, APackageOfTheFirstGenerationIsRefusedOnTheSecond)
+{
+    start ("PV00000042");
+    juce::ZipFile::Builder builder;
+    builder.addFile (inputFile ("touch.cyacd"), 9, "touch.cyacd");
+    builder.addFile (inputFile ("radio.zip"), 9, "radio.zip");
+    const auto package = input.getChildFile ("package.zip");
+    {
+        juce::FileOutputStream out (package);
+        ASSERT_TRUE (builder.writeToStream (out, nullptr));
+    }
+    // Left from an earlier run: never installed with another package.
+    ASSERT_TRUE (tools.getChildFile ("dropped").createDirectory().wasOk());
+    ASSERT_TRUE (tools.getChildFile ("dropped/old.bin").replaceWithText ("old"));
+
+    ASSERT_TRUE (service->updateFromFiles ({ package }, "/dev/ttyACM0"));
+    ASSERT_TRUE (waitForEnd ("Upload Failed"));
+
+    const auto text = logFileText();
+    EXPECT_TRUE (text.contains ("Extracted 2 files for Firmware update"));
+    EXPECT_TRUE (text.contains ("Attempting to install Lumo 1 firmware onto Lumo 2")) << text;
+    EXPECT_FALSE (tools.getChildFile ("dropped/old.bin").exists());
+    EXPECT_TRUE (capsense->runs().empty());
+    EXPECT_EQ (0, instrument->dfuRequests);
+}
+
+TEST_F (FirmwareUpdaterServiceTest, AnUpdaterThatFailsThreeTimesEndsTheRun)
+{
+    start ("PV0000042"); // first generation: its ".hex" passes the model check
+    LogLineRecorder debugLog;
+    inputFile ("update/stm32.hex");
+    inputFile ("update/radio_ESP32.zip");
+    ASSERT_TRUE (service->updateFromFiles ({ input.getChildFile ("update") }, "/dev/ttyACM0"));
+    service->requestUpdate ({}); // while a run is going on: refused
+    ASSERT_TRUE (waitForEnd ("Upload Failed"));
+    EXPECT_EQ (1, debugLog.count ("requestUpdate -- thread already running."));
+
+    EXPECT_EQ (3u, esp32->runs().size()) << logFileText();
+    const auto lines = juce::StringArray::fromLines (logFileText());
+    int executing = 0;
+    for (const auto& line : lines)
+        executing += line.contains ("Executing: ") ? 1 : 0;
+    EXPECT_EQ (3, executing);
+    const auto text = logFileText();
+    EXPECT_TRUE (text.contains ("Error Installing update - ESP32"));
+    EXPECT_TRUE (text.contains ("ERROR: ESP32 firmware update failed."));
+    EXPECT_LT (text.indexOf ("Error Installing update - ESP32"), text.indexOf ("ERROR: ESP32 firmware update failed."));
+}
+
+TEST_F (FirmwareUpdaterServiceTest, RequestsThatCannotInstallAnythingAreReported)
+{
+    start ("PV00000042");
+
+    // A file no updater takes: reported, no run.
+    EXPECT_FALSE (service->updateFromFiles ({ inputFile ("notes.txt") }, {}));
+    EXPECT_FALSE (service->isThreadRunning());
+    EXPECT_TRUE (service->getLogLines().joinIntoString ("\n").contains (
+        "Invalid update file - " + input.getChildFile ("notes.txt").getFullPathName()));
+
+    // An online request with nothing in the feed, and an empty folder.
+    service->requestUpdate ("/dev/ttyACM0");
+    ASSERT_TRUE (waitForEnd ("Upload Failed"));
+    EXPECT_TRUE (service->getLogLines().joinIntoString ("\n").contains (
+        "Attempting to update, but no update files provided."));
+
+    ASSERT_TRUE (input.getChildFile ("empty").createDirectory().wasOk());
+    recorder = std::make_unique<FirmwareStatusRecorder> (runtime);
+    ASSERT_TRUE (service->updateFromFiles ({ input.getChildFile ("empty") }, {}));
+    ASSERT_TRUE (waitForEnd ("Upload Failed"));
+    EXPECT_TRUE (service->getLogLines().joinIntoString ("\n").contains (
+        "Attempting to update, but no update files provided."));
+}
+
+TEST_F (FirmwareUpdaterServiceTest, APackageThatFailsItsChecksIsNeverUnpackedOrRun)
+{
+    start ("PV00000042");
+    LoopbackHttpServer server;
+    FirmwareUpdateFeed::setLoopbackHttpAllowedForTests (true);
+
+    juce::MemoryOutputStream zipBytes;
+    {
+        juce::ZipFile::Builder builder;
+        builder.addFile (inputFile ("main.bin"), 9, "main.bin");
+        builder.writeToStream (zipBytes, nullptr);
+    }
+    const juce::MemoryBlock package (zipBytes.getData(), zipBytes.getDataSize());
+    const auto wrongDigest = juce::SHA256 (juce::MemoryBlock ("x", 1)).toHexString();
+    const auto url = server.getBaseUrl() + "/pkg.zip";
+    server.serve ("/pkg.zip", package);
+    juce::String items;
+    for (const auto* v : { "1.0.9", "1.0.10", "1.1.0" })
+        items << "<item><enclosure version=\"" << v << "\" url=\"" << url << "\" sha256=\"" << wrongDigest
+              << "\" length=\"" << (int)package.getSize() << "\"/></item>";
+    server.serve ("/feed.xml", "<rss><channel>" + items + "</channel></rss>");
+    service->setFeedUrl (juce::URL (server.getBaseUrl() + "/feed.xml"));
+
+    service->startFeedCheck();
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return service->getAvailableVersions().size() == 3; }, 20000));
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return !service->isThreadRunning(); }, 20000));
+
+    service->requestUpdate ("/dev/ttyACM0");
+    ASSERT_TRUE (waitForEnd ("Upload Failed"));
+    EXPECT_TRUE (service->getLogLines().joinIntoString ("\n").contains ("Downloaded invalid update - 1.1.0"));
+    EXPECT_FALSE (tools.getChildFile ("dropped").exists());
+    EXPECT_EQ (0, instrument->dfuRequests);
+    EXPECT_TRUE (capsense->runs().empty());
+    EXPECT_FALSE (recorder->statuses().contains ("Extracting Update"));
+}
+
+TEST_F (FirmwareUpdaterServiceTest, AnUpdateVolumeThatNeverAppearsEndsInAFailure)
+{
+    start ("PV00000042");
+    instrument->showsVolume = false;
+    ASSERT_TRUE (service->updateFromFiles ({ inputFile ("main.bin") }, "/dev/ttyACM0"));
+    // The instrument gives up its loader mode after the service gave up on the volume.
+    ASSERT_TRUE (MessageLoopWait::until (
+        [&] { return service->getLogLines().joinIntoString ("\n").contains ("NXP update volume not found"); }, 120000));
+    instrument->link.setConnectionStatus (CommProperties::Connected, false);
+    ASSERT_TRUE (waitForEnd ("Upload Failed"));
+    const auto text = logFileText();
+    EXPECT_TRUE (text.contains ("NXP update volume not found")) << text;
+    EXPECT_TRUE (text.contains ("ERROR: NXP firmware update failed."));
+    EXPECT_FALSE (recorder->statuses().contains ("Upload Successful"));
+}
