@@ -13,7 +13,7 @@ constexpr juce::uint16 mixerBase = 0x5000;
 // Kit block regions: a group of slots per voice; slot k of voice n is at
 // first + stride * n + k.
 constexpr int drumVoiceFirst = 0x1000, drumVoiceStride = 0x14, drumVoiceSlots = 17;
-constexpr int drumMixFirst = 0x1064, drumMixStride = 8, drumMixSlots = 6;
+constexpr int drumMixFirst = 0x1064, drumMixStride = 8;
 constexpr int drumNoteFirst = 0x108c;
 constexpr int cymbalVoiceFirst = 0x1091, cymbalVoiceStride = 0x10, cymbalVoiceSlots = 11;
 constexpr int cymbalMixFirst = 0x10c1, cymbalMixStride = 4;
