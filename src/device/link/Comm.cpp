@@ -341,6 +341,7 @@ void Comm::clearPollFlags()
         for (auto& entry : *polls)
             if (entry.inFlight != nullptr)
                 entry.inFlight->exchange (false);
+    linkLost();
 }
 
 void Comm::deviceDisconnected()

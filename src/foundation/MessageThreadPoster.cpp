@@ -1,0 +1,49 @@
+#include "foundation/MessageThreadPoster.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cstdint>
+#include <mutex>
+
+struct MessageThreadPoster::State
+{
+    // Recursive: a posted call may destroy its own poster's owner.
+    std::recursive_mutex lock;
+    bool alive = true;
+    // Calls posted before the last cancelPending carry an older generation.
+    std::uint64_t generation = 0;
+};
+
+MessageThreadPoster::MessageThreadPoster() : state (std::make_shared<State>()) {}
+
+MessageThreadPoster::~MessageThreadPoster()
+{
+    const std::lock_guard<std::recursive_mutex> guard (state->lock);
+    state->alive = false;
+}
+
+bool MessageThreadPoster::post (std::function<void()> call)
+{
+    if (call == nullptr)
+        return false;
+
+    std::uint64_t generation;
+    {
+        const std::lock_guard<std::recursive_mutex> guard (state->lock);
+        generation = state->generation;
+    }
+
+    return juce::MessageManager::callAsync (
+        [shared = state, generation, call = std::move (call)]
+        {
+            const std::lock_guard<std::recursive_mutex> guard (shared->lock);
+            if (shared->alive && shared->generation == generation)
+                call();
+        });
+}
+
+void MessageThreadPoster::cancelPending()
+{
+    const std::lock_guard<std::recursive_mutex> guard (state->lock);
+    ++state->generation;
+}

@@ -1,0 +1,78 @@
+#include "foundation/MessageThreadPoster.h"
+
+#include "support/MessageLoopWait.h"
+
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+TEST (MessageThreadPosterTest, CallsFromWorkersAndTheMessageThreadRunThereInPostingOrder)
+{
+    MessageThreadPoster first, second;
+    std::vector<int> order;
+    std::atomic<bool> allOnMessageThread { true };
+    auto record = [&] (int i)
+    {
+        return [&, i]
+        {
+            allOnMessageThread = allOnMessageThread && juce::MessageManager::existsAndIsCurrentThread();
+            order.push_back (i);
+        };
+    };
+
+    // Posted on the message thread itself: still queued, never run at once.
+    first.post (record (0));
+    EXPECT_TRUE (order.empty());
+
+    std::thread worker (
+        [&]
+        {
+            // Two posters of one worker share the one queue.
+            for (int i = 1; i <= 40; ++i)
+                (i % 2 == 0 ? first : second).post (record (i));
+        });
+    worker.join();
+    first.post (record (41));
+
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return order.size() == 42; }, 10000));
+    for (int i = 0; i <= 41; ++i)
+        EXPECT_EQ (order[(size_t) i], i);
+    EXPECT_TRUE (allOnMessageThread);
+}
+
+TEST (MessageThreadPosterTest, QueuedCallsAreDroppedWhenThePosterGoesOrIsCancelled)
+{
+    int ran = 0;
+    {
+        auto poster = std::make_unique<MessageThreadPoster>();
+        std::thread worker ([&] { poster->post ([&] { ++ran; }); });
+        worker.join();
+        poster.reset();
+    }
+
+    MessageThreadPoster kept;
+    kept.post ([&] { ran += 10; });
+    kept.cancelPending();
+    kept.post ([&] { ran += 100; });
+
+    ASSERT_TRUE (MessageLoopWait::runPostedMessages (10000));
+    EXPECT_EQ (ran, 100);
+}
+
+TEST (MessageThreadPosterTest, ACallMayDestroyItsOwnPoster)
+{
+    auto poster = std::make_unique<MessageThreadPoster>();
+    bool ran = false;
+    poster->post (
+        [&]
+        {
+            poster.reset();
+            ran = true;
+        });
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return ran; }, 10000));
+    EXPECT_EQ (poster, nullptr);
+}
