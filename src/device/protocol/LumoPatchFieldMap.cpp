@@ -180,29 +180,3 @@ std::vector<LumoPatchFieldMap::Binding> LumoPatchFieldMap::resolve (const Record
     }
     return bindings;
 }
-
-void LumoPatchFieldMap::bindWriteCallbacks (const Records& records, const FieldWriter& writer)
-{
-    for (int part = 0; part < numBlocks; ++part)
-    {
-        ValueTreeWrapper* current = nullptr;
-        const auto registerCurrent = [&current]
-        {
-            if (current != nullptr)
-                current->valueTree.addListener (current);
-        };
-
-        for (const auto& binding : resolve (records, part))
-        {
-            if (binding.record != current)
-            {
-                registerCurrent();
-                current = binding.record;
-            }
-            if (binding.row->written)
-                *binding.callback = [writer, field = binding.row->field] (juce::uint8 value)
-                { writer (field, value); };
-        }
-        registerCurrent();
-    }
-}

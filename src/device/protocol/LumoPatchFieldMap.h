@@ -67,9 +67,6 @@ public:
         std::function<void (juce::uint8)>* callback;
     };
 
-    /** Called with a field and the edited byte. */
-    using FieldWriter = std::function<void (juce::uint16 field, juce::uint8 value)>;
-
     /** The mapped rows of a block (a part's ModeId 0..4), write-only rows
         included: the kit record by record (drums 0 to 4, cymbals 0 to 2, the
         shaker), the others in ascending field order. Empty for any other part. */
@@ -80,12 +77,6 @@ public:
 
     /** The rows of a block bound to the records of one instance, in row order. */
     static std::vector<Binding> resolve (const Records& records, int part);
-
-    /** Gives every written property's callback member a call of writer with its
-        field, then registers the record as a listener of its own node: the
-        nine kit voices, Bass, Chords, Lead, then the mixer (13 records), each
-        registered only once all its members are bound. */
-    static void bindWriteCallbacks (const Records& records, const FieldWriter& writer);
 
 private:
     static ValueTreeWrapper& recordOf (const Records& records, int part, const Row& row);

@@ -1,6 +1,8 @@
 // Every row of the three patch field maps against the instrument's field
 // tables: property, address, block, read and write flags, and the write that
 // an edit made through another state instance produces.
+#include "ContentLinkFixture.h"
+
 #include "device/protocol/LumoPatchFieldMap.h"
 #include "device/state/LumoDeviceProperties.h"
 
@@ -262,20 +264,6 @@ std::vector<Expected> expectedRows (int part)
     return rows;
 }
 
-/** The node of the record a row belongs to, in the instance's tree. */
-ValueTreeWrapper& recordFor (P& props, int part, const Map::Row& row)
-{
-    switch (row.kind)
-    {
-    case Map::RecordKind::drum: return props.kitPatch.drumPatches[(size_t)row.recordIndex];
-    case Map::RecordKind::cymbal: return props.kitPatch.cymbalPatches[(size_t)row.recordIndex];
-    case Map::RecordKind::shaker: return props.kitPatch.shakerPatch;
-    case Map::RecordKind::mixer: return props.mixerPatch;
-    case Map::RecordKind::synth: break;
-    }
-    return part == LumoMode::Bass ? props.bassSynthPatch
-                                  : part == LumoMode::Chords ? props.chordsSynthPatch : props.leadSynthPatch;
-}
 } // namespace
 
 TEST (LumoPatchFieldMapTest, EveryRowHasTheInstrumentsFieldPropertyAndFlags)
@@ -329,70 +317,100 @@ TEST (LumoPatchFieldMapTest, EveryRowHasTheInstrumentsFieldPropertyAndFlags)
     EXPECT_TRUE (Map::getRows (5).empty());
 }
 
-TEST (LumoPatchFieldMapTest, EditsThroughAnotherInstanceWriteEveryFieldOnceAsItsLowByte)
-{
-    juce::ValueTree runtime ("Runtime");
-    P own (P::LumoDevicePropertiesId), other (P::LumoDevicePropertiesId);
-    own.wrapOrCreate (runtime);
-    other.wrap (own.valueTree);
-
-    std::vector<std::pair<int, int>> written;
-    Map::bindWriteCallbacks (Map::Records::of (own),
-                             [&written] (juce::uint16 field, juce::uint8 value) { written.push_back ({ field, value }); });
-
-    for (int part = 0; part < Map::numBlocks; ++part)
-    {
-        SCOPED_TRACE (LumoMode::getName (part).toStdString());
-        for (const auto& row : Map::getRows (part))
-        {
-            SCOPED_TRACE (row.property->toString().toStdString());
-            auto& record = recordFor (other, part, row);
-            written.clear();
-            record.setValue (-1, *row.property, false);
-            ASSERT_EQ (written.size(), 1u);
-            EXPECT_EQ (written[0], std::make_pair ((int)row.field, 0xff));
-
-            // The same byte again from another value: sent again, never merged.
-            written.clear();
-            record.setValue (255, *row.property, false);
-            ASSERT_EQ (written.size(), 1u);
-            EXPECT_EQ (written[0], std::make_pair ((int)row.field, 0xff));
-
-            written.clear();
-            record.setValue (0x15a, *row.property, false);
-            EXPECT_EQ (written, (std::vector<std::pair<int, int>>{ { row.field, 0x5a } }));
-        }
-    }
-
-    // A write the own records make unheard (as a read does) sends nothing, and
-    // properties without a field (the voice index, the part name) send nothing.
-    written.clear();
-    own.mixerPatch.setValue (77, LumoMixerPatch::ReverbLevelPropertyId, false);
-    other.kitPatch.drumPatches[2].setValue (4, LumoDrumPatch::IndexPropertyId, false);
-    other.leadSynthPatch.setValue (juce::String ("Leader"), LumoSynthPatch::ModePropertyId, false);
-    EXPECT_TRUE (written.empty());
-}
-
 TEST (LumoPatchFieldMapTest, AVoiceIsFoundByItsIndexWhereverItsNodeStands)
 {
     // A kit whose drum nodes are stored in reverse order.
     juce::ValueTree runtime ("Runtime");
-    {
-        P creator (P::LumoDevicePropertiesId);
-        creator.wrapOrCreate (runtime);
-        auto kit = creator.kitPatch.valueTree;
-        for (int i = 0; i < 5; ++i)
-            kit.moveChild (4, i, nullptr);
-    }
-    P own (P::LumoDevicePropertiesId), other (P::LumoDevicePropertiesId);
-    own.wrap (runtime.getChild (0));
-    other.wrap (runtime.getChild (0));
-    ASSERT_EQ ((int)own.kitPatch.valueTree.getChild (0).getProperty (LumoDrumPatch::IndexPropertyId), 4);
+    P own (P::LumoDevicePropertiesId);
+    own.wrapOrCreate (runtime);
+    auto kit = own.kitPatch.valueTree;
+    for (int i = 0; i < 5; ++i)
+        kit.moveChild (4, i, nullptr);
 
-    std::vector<int> fields;
-    Map::bindWriteCallbacks (Map::Records::of (own), [&] (juce::uint16 f, juce::uint8) { fields.push_back (f); });
-    other.kitPatch.drumPatches[3].setValue (9, LumoDrumPatch::DrumModePropertyId, false);
-    other.kitPatch.drumPatches[3].setValue (9, LumoDrumPatch::FxPropertyId, false);
-    other.kitPatch.drumPatches[3].setValue (9, LumoDrumPatch::NotePropertyId, false);
-    EXPECT_EQ (fields, (std::vector<int>{ 0x103c, 0x1081, 0x108f }));
+    P other (P::LumoDevicePropertiesId);
+    other.wrap (own.valueTree);
+    ASSERT_EQ ((int)other.kitPatch.valueTree.getChild (0)[LumoDrumPatch::IndexPropertyId], 4);
+
+    std::vector<int> drum3;
+    for (const auto& binding : Map::resolve (Map::Records::of (other), LumoMode::Drums))
+    {
+        if (binding.row->kind == Map::RecordKind::shaker)
+            continue;
+        EXPECT_EQ ((int)binding.record->valueTree[LumoDrumPatch::IndexPropertyId], binding.row->recordIndex);
+        if (binding.row->kind == Map::RecordKind::drum && binding.row->recordIndex == 3)
+            drum3.push_back (binding.row->field);
+    }
+    std::vector<int> expected;
+    for (int f = 0x103c; f <= 0x104c; ++f)
+        expected.push_back (f);
+    for (int f = 0x107c; f <= 0x1081; ++f)
+        expected.push_back (f);
+    expected.push_back (0x108f);
+    EXPECT_EQ (drum3, expected);
+}
+
+//==============================================================================
+namespace
+{
+/** The (field, byte) records of every audio-engine SET the instrument received, by block. */
+std::map<int, std::vector<std::pair<int, int>>> fieldWritesByBlock (const SimulatedInstrument& instrument)
+{
+    std::map<int, std::vector<std::pair<int, int>>> writes;
+    for (const auto& r : instrument.getDistinctRequests())
+    {
+        if (r.type() != SimulatedInstrument::typeSet || r.group() != 2)
+            continue;
+        EXPECT_EQ ((r.payload.size() - 2) % 3, 0u);
+        for (size_t i = 2; i + 2 < r.payload.size(); i += 3)
+        {
+            const int field = (r.payload[i] << 8) | r.payload[i + 1];
+            writes[field >> 12].push_back ({ field, r.payload[i + 2] });
+        }
+    }
+    return writes;
+}
+
+using LumoPatchFieldMapLinkTest = ContentLinkFixture;
+} // namespace
+
+TEST_F (LumoPatchFieldMapLinkTest, EditsThroughAnotherRecordSendEveryFieldAsItsLowByte)
+{
+    const int values[] = { -1, 255, 0x15a };
+    const int bytes[] = { 0xff, 0xff, 0x5a };
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        SCOPED_TRACE (values[pass]);
+        instrument.clearRecord();
+        std::map<int, std::vector<std::pair<int, int>>> expected;
+        for (int part = 0; part < Map::numBlocks; ++part)
+            for (const auto& binding : Map::resolve (Map::Records::of (view()), part))
+            {
+                binding.record->setValue (values[pass], *binding.row->property, false);
+                expected[binding.row->field >> 12].push_back ({ binding.row->field, bytes[pass] });
+            }
+
+        // Properties without a field send nothing.
+        view().kitPatch.drumPatches[2].setValue (7, LumoDrumPatch::IndexPropertyId, false);
+        view().leadSynthPatch.setValue (juce::String ("Leader"), LumoSynthPatch::ModePropertyId, false);
+        ASSERT_TRUE (waitUntilIdle());
+
+        const auto received = fieldWritesByBlock (instrument);
+        ASSERT_EQ (received.size(), 5u);
+        for (const auto& [block, writes] : expected)
+        {
+            SCOPED_TRACE (block);
+            EXPECT_EQ (received.at (block), writes); // every row once, in edit order, even an unchanged byte
+        }
+    }
+}
+
+TEST_F (LumoPatchFieldMapLinkTest, ValuesWrittenByTheLayerItselfAreNotSentBack)
+{
+    for (int part = 0; part < Map::numBlocks; ++part)
+        for (const auto& binding : Map::resolve (Map::Records::of (comm->getDeviceProperties()), part))
+            binding.record->setValue (9, *binding.row->property, false);
+    ASSERT_TRUE (waitUntilIdle());
+    EXPECT_TRUE (fieldWritesByBlock (instrument).empty());
+    // The other record heard them.
+    EXPECT_EQ ((int)view().mixerPatch.valueTree[LumoMixerPatch::ReverbLevelPropertyId], 9);
 }

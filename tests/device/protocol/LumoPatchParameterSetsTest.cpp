@@ -40,8 +40,18 @@ struct PatchReadFixture : public ::testing::Test
     {
         own.wrapOrCreate (runtime);
         other.wrap (own.valueTree);
-        Map::bindWriteCallbacks (Map::Records::of (own),
-                                 [this] (juce::uint16 f, juce::uint8 v) { queued.push_back ({ f, v }); });
+        // Write callbacks as the command layer binds them: a read must not call them.
+        for (int part = 0; part < Map::numBlocks; ++part)
+        {
+            for (const auto& b : Map::resolve (Map::Records::of (own), part))
+                *b.callback = [this, f = b.row->field] (juce::uint8 v) { queued.push_back ({ f, v }); };
+        }
+        for (auto* record : std::initializer_list<ValueTreeWrapper*>{
+                 &own.kitPatch.drumPatches[0], &own.kitPatch.drumPatches[1], &own.kitPatch.drumPatches[2],
+                 &own.kitPatch.drumPatches[3], &own.kitPatch.drumPatches[4], &own.kitPatch.cymbalPatches[0],
+                 &own.kitPatch.cymbalPatches[1], &own.kitPatch.cymbalPatches[2], &own.kitPatch.shakerPatch,
+                 &own.bassSynthPatch, &own.chordsSynthPatch, &own.leadSynthPatch, &own.mixerPatch })
+            record->valueTree.addListener (record);
         sets = std::make_unique<LumoPatchParameterSets> (Map::Records::of (own));
         counter.heard = &heard;
         other.valueTree.addListener (&counter);
