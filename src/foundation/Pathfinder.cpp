@@ -78,12 +78,12 @@ juce::File Pathfinder::getTopLevelPresetPath (bool create) const
     return f;
 }
 
-juce::File Pathfinder::getPresetPath (LumoMode::ModeId part, bool create) const
+juce::File Pathfinder::getPresetPath (LumoModeId::ModeId part, bool create) const
 {
     const auto presets = getTopLevelPresetPath (create);
-    if (part < LumoMode::Drums || part > LumoMode::Lead)
+    if (! LumoModeId::isPlayingPart (part))
         return {};
-    auto f = presets.getChildFile (LumoMode::getShortName (part));
+    auto f = presets.getChildFile (LumoModeId::partShortNames[part]);
     if (create)
         createPathIfMissing (f);
     return f;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/state/LumoMode.h"
+#include "foundation/LumoModeId.h"
 
 #include <juce_core/juce_core.h>
 
@@ -34,7 +34,7 @@ public:
 
     /** folder/"Presets"/<short part name>; an empty File for the mixer or an
         invalid part (only "Presets" is created then). */
-    juce::File getPresetPath (LumoMode::ModeId part, bool create) const;
+    juce::File getPresetPath (LumoModeId::ModeId part, bool create) const;
 
     /** folder/"SamplePools"/name, or folder/"SamplePools" for an empty name.
         A name that is not a single folder name ("..", "/" inside, absolute)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/LumoAppProperties.h"
+#include "foundation/LumoAppProperties.h"
 #include "device/link/Comm.h"
 
 #include <juce_data_structures/juce_data_structures.h>

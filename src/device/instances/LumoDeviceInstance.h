@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/LumoAppProperties.h"
+#include "foundation/LumoAppProperties.h"
 #include "device/instances/DeviceInstance.h"
 
 /** Device instance of the first-generation instrument ("LumoType") and base

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/LumoAppProperties.h"
+#include "foundation/LumoAppProperties.h"
 #include "device/link/BulkTransferHelper.h"
 #include "device/link/CommProperties.h"
 #include "device/link/CommsSignatureVersion.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CommType.h"
+#include "foundation/CommType.h"
 #include "foundation/ValueTreeWrapper.h"
 
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CommType.h"
+#include "foundation/CommType.h"
 #include "device/link/CommsSignatureVersion.h"
 #include "device/link/NuvraCommParser.h"
 #include "device/link/NuvraCommStatus.h"

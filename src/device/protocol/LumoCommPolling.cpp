@@ -56,10 +56,10 @@ void LumoComm::queueDebouncedSetCommand (const char* name, juce::uint8 group, ju
                                          std::vector<juce::uint8> data, const juce::var& expectedValue,
                                          std::function<void()> onFailure)
 {
-    // The lock is a leaf: queueing (which marks the entry pending) happens
-    // after it is released. A reply decoded in between sees no pending SET
-    // and is written, as any reply before the SET would be.
-    if (getDeviceDetectionState() == DeviceDetectionState::connected)
+    // The store is made whether or not the link is connected. The lock is a
+    // leaf: queueing (which marks the entry pending) happens after it is
+    // released, and a reply decoded in between sees no pending SET and is
+    // written, as any reply before the SET would be.
     {
         std::lock_guard<std::mutex> lock (justSetLock);
         if (auto* poll = findHighPriorityPoll (group, parameter))

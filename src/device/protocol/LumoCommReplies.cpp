@@ -21,6 +21,41 @@ juce::String tuningText (const std::vector<uint8_t>& notes)
     return texts.joinIntoString (", ");
 }
 
+/** A decoded value that goes into one property of the root node as it stands. */
+struct RootWrite
+{
+    Target target;
+    const juce::Identifier& property;
+    bool asBool;
+};
+
+const RootWrite rootWrites[] = {
+    { Target::autoPowerDown, P::AutoPowerDownPropertyId, false },
+    { Target::mobileMidiMode, P::MobileMidiModePropertyId, true },
+    { Target::ampVolume, P::AmpVolumePropertyId, false },
+    { Target::speakerEnable, P::SpeakerEnablePropertyId, true },
+    { Target::midiMode, P::MidiModePropertyId, false },
+    { Target::pitchBendRange, P::PitchBendRangePropertyId, false },
+    { Target::batteryChargePercent, P::BatteryChargePercentPropertyId, false },
+    { Target::rootNote, P::RootNotePropertyId, false },
+    { Target::scale, P::ScalePropertyId, false },
+    { Target::vibration, P::VibrationPropertyId, true },
+    { Target::metronomeMode, P::MetronomeModePropertyId, false },
+    { Target::presetDirWriteCounter, P::PresetDirWriteCounterPropertyId, false },
+    { Target::songDirWriteCounter, P::SongDirWriteCounterPropertyId, false },
+    { Target::samplePoolDirWriteCounter, P::SamplePoolDirWriteCounterPropertyId, false },
+    { Target::transportState, P::TransportStatePropertyId, false },
+    { Target::anyEventsInLooper, P::AnyEventsInLooperPropertyId, true },
+};
+
+const RootWrite* findRootWrite (Target target)
+{
+    for (const auto& row : rootWrites)
+        if (row.target == target)
+            return &row;
+    return nullptr;
+}
+
 LumoLoopData* loopRecordOf (P& p, int part)
 {
     switch (part)
@@ -100,6 +135,15 @@ void LumoComm::applyReply (const Decoder::Result& reply, juce::uint8 sequence, c
         const auto part = (LumoMode::ModeId) reply.part;
         const auto value = reply.intValue;
 
+        if (const auto* row = findRootWrite (reply.target))
+        {
+            const auto& id = row->property;
+            if (row->asBool)
+                postWrite ([&id, value] (P& p) { p.setValue (value != 0, id, false); });
+            else
+                postWrite ([&id, value] (P& p) { p.setValue (value, id, false); });
+        }
+
         switch (reply.target)
         {
             case Target::activeMode:
@@ -140,12 +184,6 @@ void LumoComm::applyReply (const Decoder::Result& reply, juce::uint8 sequence, c
             case Target::txStatus:
                 txStatus = (juce::uint8) value;
                 break;
-            case Target::autoPowerDown:
-                postWrite ([value] (P& p) { p.setValue (value, P::AutoPowerDownPropertyId, false); });
-                break;
-            case Target::mobileMidiMode:
-                postWrite ([value] (P& p) { p.setValue (value != 0, P::MobileMidiModePropertyId, false); });
-                break;
 
             case Target::volume:
                 postWrite ([part, value] (P& p) { p.setVolume (part, (juce::uint8) value); });
@@ -157,29 +195,8 @@ void LumoComm::applyReply (const Decoder::Result& reply, juce::uint8 sequence, c
                 postWrite ([part, value] (P& p) { p.setDelay (part, (juce::uint8) value); });
                 break;
 
-            case Target::ampVolume:
-                postWrite ([value] (P& p) { p.setValue (value, P::AmpVolumePropertyId, false); });
-                break;
             case Target::tuning:
                 postWrite ([part, text = tuningText (reply.bytes)] (P& p) { p.setTuning (part, text, false); });
-                break;
-            case Target::speakerEnable:
-                postWrite ([value] (P& p) { p.setValue (value != 0, P::SpeakerEnablePropertyId, false); });
-                break;
-            case Target::midiMode:
-                postWrite ([value] (P& p) { p.setValue (value, P::MidiModePropertyId, false); });
-                break;
-            case Target::pitchBendRange:
-                postWrite ([value] (P& p) { p.setValue (value, P::PitchBendRangePropertyId, false); });
-                break;
-            case Target::batteryChargePercent:
-                postWrite ([value] (P& p) { p.setValue (value, P::BatteryChargePercentPropertyId, false); });
-                break;
-            case Target::rootNote:
-                postWrite ([value] (P& p) { p.setValue (value, P::RootNotePropertyId, false); });
-                break;
-            case Target::scale:
-                postWrite ([value] (P& p) { p.setValue (value, P::ScalePropertyId, false); });
                 break;
             case Target::looperCrcs:
                 postWrite (
@@ -206,26 +223,7 @@ void LumoComm::applyReply (const Decoder::Result& reply, juce::uint8 sequence, c
                     [part, text = juce::String::fromUTF8 (reply.text.data(), (int) reply.text.size()).trim()] (
                         P& p) { p.setPresetName (part, text); });
                 break;
-            case Target::vibration:
-                postWrite ([value] (P& p) { p.setValue (value != 0, P::VibrationPropertyId, false); });
-                break;
-            case Target::metronomeMode:
-                postWrite ([value] (P& p) { p.setValue (value, P::MetronomeModePropertyId, false); });
-                break;
-            case Target::presetDirWriteCounter:
-                postWrite ([value] (P& p) { p.setValue (value, P::PresetDirWriteCounterPropertyId, false); });
-                break;
-            case Target::songDirWriteCounter:
-                postWrite ([value] (P& p) { p.setValue (value, P::SongDirWriteCounterPropertyId, false); });
-                break;
-            case Target::samplePoolDirWriteCounter:
-                postWrite ([value] (P& p)
-                           { p.setValue (value, P::SamplePoolDirWriteCounterPropertyId, false); });
-                break;
 
-            case Target::transportState:
-                postWrite ([value] (P& p) { p.setValue (value, P::TransportStatePropertyId, false); });
-                break;
             case Target::quantize:
                 postWrite ([part, value] (P& p)
                            { p.setQuantize (part, (LumoQuantize::ml_quantizer_mode) value); });
@@ -237,9 +235,6 @@ void LumoComm::applyReply (const Decoder::Result& reply, juce::uint8 sequence, c
                     postWrite ([tempo] (P& p) { p.setValue (tempo, P::TempoPropertyId, false); });
                 break;
             }
-            case Target::anyEventsInLooper:
-                postWrite ([value] (P& p) { p.setValue (value != 0, P::AnyEventsInLooperPropertyId, false); });
-                break;
 
             case Target::fileCrc:
                 DebugLog ("Lumo_ParseFuncs", "received crc: 0x" + juce::String::toHexString (value));

@@ -2,10 +2,10 @@
 
 const LumoMode::ModeData LumoMode::modeData[LumoMode::numModes] = {
     { Invalid, "Invalid", "Invalid", 0x00000000, 0x00000000 },
-    { Drums, "Drums", "Drum", 0xff19dcb4, 0xff08a368 },
-    { Bass, "Bass", "Bass", 0xff5028f5, 0xff1f108e },
-    { Chords, "Chords", "Chord", 0xffffa019, 0xffe2770c },
-    { Lead, "Lead", "Lead", 0xffeb5aaf, 0xffbc2682 },
+    { Drums, "Drums", partShortNames[Drums], 0xff19dcb4, 0xff08a368 },
+    { Bass, "Bass", partShortNames[Bass], 0xff5028f5, 0xff1f108e },
+    { Chords, "Chords", partShortNames[Chords], 0xffffa019, 0xffe2770c },
+    { Lead, "Lead", partShortNames[Lead], 0xffeb5aaf, 0xffbc2682 },
     { Mixer, "Mixer", "Mixer", 0xffeb5aaf, 0xffbc2682 },
 };
 

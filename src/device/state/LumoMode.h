@@ -1,22 +1,14 @@
 #pragma once
 
+#include "foundation/LumoModeId.h"
+
 #include <juce_core/juce_core.h>
 
 /** The instrument's four parts and its mixer, with their names and colours.
     On the instrument the part index runs the other way: index = 3 - ModeId. */
-class LumoMode
+class LumoMode : public LumoModeId
 {
 public:
-    enum ModeId : int32_t
-    {
-        Invalid = -1,
-        Drums = 0,
-        Bass = 1,
-        Chords = 2,
-        Lead = 3,
-        Mixer = 4
-    };
-
     struct ModeData
     {
         ModeId id;
@@ -39,7 +31,7 @@ public:
     static juce::String getShortName (int id) { return getModeData (id).shortName; }
 
     /** Instrument part index (3 - id) for the four playing parts, -1 otherwise. */
-    static int toPartIndex (int id) { return (id >= Drums && id <= Lead) ? 3 - id : -1; }
+    static int toPartIndex (int id) { return isPlayingPart (id) ? 3 - id : -1; }
 
     /** The part for an instrument part index 0..3, Invalid otherwise. */
     static ModeId fromPartIndex (int index)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/LumoAppProperties.h"
+#include "foundation/LumoAppProperties.h"
 #include "device/link/CommProperties.h"
 #include "device/state/LumoDeviceProperties.h"
 #include "ui/framework/BrenvikViewProperties.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/LumoAppProperties.h"
+#include "foundation/LumoAppProperties.h"
 #include "ui/framework/BrenvikViewProperties.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

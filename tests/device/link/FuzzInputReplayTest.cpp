@@ -1,6 +1,7 @@
 // Replays every input kept for the fuzz targets (seeds and inputs that once
 // failed) through the same checks the targets make.
 #include "../../../fuzz/FuzzTargets.h"
+#include "../../../fuzz/LooperFuzzTargets.h"
 
 #include <juce_core/juce_core.h>
 
@@ -31,4 +32,9 @@ TEST (FuzzInputReplayTest, FrameParserInputs)
 TEST (FuzzInputReplayTest, SysExUnpackInputs)
 {
     replayFolder ("SysExPackingFuzz", FuzzTargets::sysExUnpack);
+}
+
+TEST (FuzzInputReplayTest, LooperWrapperInputs)
+{
+    replayFolder ("MidiLooperWrapperFuzz", LooperFuzzTargets::looperWrapper);
 }

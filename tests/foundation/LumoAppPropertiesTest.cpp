@@ -1,4 +1,4 @@
-#include "app/LumoAppProperties.h"
+#include "foundation/LumoAppProperties.h"
 
 #include <gtest/gtest.h>
 

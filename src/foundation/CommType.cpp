@@ -1,4 +1,4 @@
-#include "app/CommType.h"
+#include "foundation/CommType.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "app/LumoAppProperties.h"
+#include "foundation/LumoAppProperties.h"
 
 const juce::Identifier LumoAppProperties::LumoAppPropertiesId ("LumoAppProperties");
 const juce::Identifier LumoAppProperties::CommTypePropertyId ("commType");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CommType.h"
+#include "foundation/CommType.h"
 #include "foundation/ValueTreeWrapper.h"
 
 /** The application's own settings for a device type: the link kind, the
