@@ -3,6 +3,8 @@
 #include "device/link/BulkTransferOperation.h"
 #include "foundation/Crc16.h"
 
+#include <cstring>
+
 namespace
 {
 using Bytes = SimulatedContentSource::Bytes;
@@ -151,5 +153,36 @@ Bytes SimulatedContentSource::answer (const SimulatedBulkEndpoint::Block& reques
     }
     default:
         return {};
+    }
+}
+
+void SimulatedContentSource::setSongValues (SimulatedInstrument& instrument)
+{
+    const auto text = [] (const char* t)
+    {
+        Bytes bytes (t, t + std::strlen (t));
+        bytes.push_back (0);
+        return bytes;
+    };
+    instrument.setGetValue (3, 21, text ("Night")); // song name
+    instrument.setGetValue (7, 7, { 0x2e, 0xe0 });  // tempo 120.00
+    instrument.setGetValue (3, 18, { 2 });          // root note
+    instrument.setGetValue (3, 19, { 5 });          // scale
+    instrument.setGetValue (3, 23, pattern (16, 7)); // preset checksums
+    instrument.setGetValue (3, 20, pattern (16, 8)); // looper checksums
+
+    const char* names[] = { "Kit", "Low", "Pads", "Solo" };
+    for (int part = 0; part < numParts; ++part)
+    {
+        const uint16_t volume[] = { 0x5018, 0x5010, 0x5008, 0x5000 };
+        const uint16_t reverb[] = { 0x5019, 0x5012, 0x500a, 0x5002 };
+        const uint16_t delay[] = { 0, 0x5013, 0x500b, 0x5003 };
+        instrument.setGetValue (2, volume[part], { (uint8_t) (100 + part) });
+        instrument.setGetValue (2, reverb[part], { (uint8_t) (20 + part) });
+        if (delay[part] != 0)
+            instrument.setGetValue (2, delay[part], { (uint8_t) (30 + part) });
+        instrument.setGetValue (7, (uint16_t) (6 - part), { 1 });                  // quantization
+        instrument.setGetValue (3, (uint16_t) (28 - part), text (names[part]));    // preset name
+        instrument.setGetValue (3, (uint16_t) (11 - part), text ("0,0,0,0,0,0,0,0,0,0,0,0")); // tuning
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/SimulatedBulkEndpoint.h"
+#include "support/SimulatedInstrument.h"
 
 #include <array>
 #include <cstdint>
@@ -36,6 +37,11 @@ public:
 
     /** Makes this content the endpoint's answer to every pull. */
     void install (SimulatedBulkEndpoint& endpoint);
+
+    /** Gives the instrument an answer to every GET of a song pull: song
+        name, tempo, key, scale, checksums, and each part's mix, quantization,
+        preset name and tuning. */
+    static void setSongValues (SimulatedInstrument& instrument);
 
     /** The answer to one pull request block. */
     Bytes answer (const SimulatedBulkEndpoint::Block& request) const;

@@ -1,50 +1,18 @@
 #pragma once
 
-#include "device/protocol/LumoComm.h"
+#include "LumoCommFixture.h"
 #include "support/LogLineRecorder.h"
-#include "support/MessageLoopWait.h"
 #include "support/SimulatedBulkEndpoint.h"
 #include "support/SimulatedContentSource.h"
-#include "support/SimulatedSerialInstrument.h"
-#include "support/TestComm.h"
-
-#include <gtest/gtest.h>
-
-#include <juce_events/juce_events.h>
 
 #include <functional>
 #include <memory>
-
-/** The command layer, connected over the serial transport to a port path
-    without port discovery. */
-class ContentTestComm : public LumoComm
-{
-public:
-    ~ContentTestComm() override { stopCommsThreads(); }
-
-    bool connectOverSerial (const juce::String& path, int timeoutMs = 10000)
-    {
-        serialComm.setPortPath (path);
-        setDeviceDetectionState (DeviceDetectionState::waitingForOpenToComplete);
-        serialComm.open();
-        return MessageLoopWait::until (
-            [this] { return getDeviceDetectionState() == DeviceDetectionState::connected && ! isSendBusy(); },
-            timeoutMs);
-    }
-
-    /** The poll timers stop: the tests look at the order of what the layer queues itself. */
-    void stopPolling()
-    {
-        highPriorityPollTimer.stopTimer();
-        lowPriorityPollTimer.stopTimer();
-    }
-};
 
 /** The command layer connected to a simulated instrument that holds content
     for the bulk reads and takes bulk pushes, with a second state record on
     the layer's node (as a view keeps one). Labels the instrument's requests
     so that tests can compare their order. */
-struct ContentLinkFixture : public ::testing::Test
+struct ContentLinkFixture : public LumoCommFixture
 {
     static constexpr int payloadSize = 496;
 
@@ -54,27 +22,19 @@ struct ContentLinkFixture : public ::testing::Test
         endpoint.addSaveParameter (8);
         endpoint.addSaveParameter (9);
         content.install (endpoint);
+        SimulatedContentSource::setSongValues (instrument);
     }
 
-    /** Starts the layer with a second state record on its node, connects it
-        and forgets what the connection sent. */
+    /** Starts and connects the layer with a second state record on its
+        node, stops its polls (the tests look at the order of what the layer
+        queues itself) and forgets what the connection sent. */
     void SetUp() override
     {
-        ASSERT_TRUE (instrument.isReady());
-        comm = std::make_unique<ContentTestComm>();
-        comm->init (trees.persistent, trees.runtime);
-        view().wrap (trees.runtime);
-        view().valueTree.addListener (&view());
-        ASSERT_TRUE (comm->connectOverSerial (instrument.getPortPath()));
-        comm->stopPolling();
+        LumoCommFixture::SetUp();
+        startAndConnect();
+        comm->stopPollTimers();
         ASSERT_TRUE (waitUntilIdle());
         instrument.clearRecord();
-    }
-
-    void TearDown() override
-    {
-        view().valueTree.removeListener (&view());
-        comm.reset();
     }
 
     /** Waits (bounded, pumping the message loop) until the link has nothing
@@ -85,9 +45,7 @@ struct ContentLinkFixture : public ::testing::Test
             [this] { return comm->getSendQueueSize() == 0 && ! comm->isSendBusy() && comm->getBulkQueueSize() == 0; },
             timeoutMs);
         // The writes posted by the last handler run on the message thread.
-        bool flushed = false;
-        juce::MessageManager::callAsync ([&flushed] { flushed = true; });
-        return idle && MessageLoopWait::until ([&flushed] { return flushed; }, timeoutMs);
+        return idle && MessageLoopWait::runPostedMessages (timeoutMs);
     }
 
     /** One label per request the application sent: bulk request and push
@@ -130,12 +88,8 @@ struct ContentLinkFixture : public ::testing::Test
         return true;
     }
 
-    LumoDeviceProperties& view() { return viewRecord; }
+    LumoDeviceProperties& view() { return observer->record; }
 
-    TestDeviceTrees trees;
-    SimulatedSerialInstrument instrument;
     SimulatedBulkEndpoint endpoint;
     SimulatedContentSource content;
-    std::unique_ptr<ContentTestComm> comm;
-    LumoDeviceProperties viewRecord{ LumoDeviceProperties::LumoDevicePropertiesId };
 };

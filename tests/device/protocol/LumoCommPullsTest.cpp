@@ -108,7 +108,6 @@ TEST_F (LumoCommPullsTest, ASongPullQueuesItsPiecesInOrder)
 
 TEST_F (LumoCommPullsTest, ALockedSongPullEndsWithItsMarkerAndLeavesTheSongInTheTree)
 {
-    instrument.setGetValue (3, LumoCommandSet::kStateSongName, { 'N', 'i', 'g', 'h', 't', 0 });
     int completions = 0;
     size_t requestsAtCompletion = 0;
     view().onTriggerSongPullComplete = [&]
