@@ -22,13 +22,15 @@ void putLe32 (Bytes& b, uint32_t value)
         b.push_back ((uint8_t) (value >> (8 * i)));
 }
 
-/** Writes the CRC-16 of [crcStart, end) into bytes 0 and 1, high first. */
-Bytes withCrc (Bytes block, size_t crcStart)
+/** Writes the CRC-16 of [crcStart, end) into bytes 0 and 1, high first
+    (its complement when the answer is to be damaged). */
+Bytes withCrc (Bytes block, size_t crcStart, bool corrupt)
 {
     Crc16 crc;
     crc.update (block.data() + crcStart, block.size() - crcStart);
-    block[0] = (uint8_t) (crc.getValue() >> 8);
-    block[1] = (uint8_t) (crc.getValue() & 0xff);
+    const auto value = (uint16_t) (corrupt ? ~crc.getValue() : crc.getValue());
+    block[0] = (uint8_t) (value >> 8);
+    block[1] = (uint8_t) (value & 0xff);
     return block;
 }
 
@@ -122,13 +124,13 @@ Bytes SimulatedContentSource::answer (const SimulatedBulkEndpoint::Block& reques
         putLe32 (block, length);
         const auto data = slice (joined (records), offset, length);
         block.insert (block.end(), data.begin(), data.end());
-        return withCrc (block, 2);
+        return withCrc (block, 2, corruptCrcs.load());
     }
     case TYPE_ML_META_XFER:
     {
         Bytes block{ 0, 0, partIndex, 0 };
         block.insert (block.end(), content.loopMetadata.begin(), content.loopMetadata.end());
-        return withCrc (block, 4);
+        return withCrc (block, 4, corruptCrcs.load());
     }
     case TYPE_ML_DATA_XFER:
     {
@@ -138,7 +140,7 @@ Bytes SimulatedContentSource::answer (const SimulatedBulkEndpoint::Block& reques
         putLe32 (block, (uint32_t)data.size());
         putLe32 (block, offset);
         block.insert (block.end(), data.begin(), data.end());
-        return withCrc (block, 4);
+        return withCrc (block, 4, corruptCrcs.load());
     }
     case TYPE_BEZIER:
     case TYPE_EVENT_CURVES:
@@ -149,7 +151,7 @@ Bytes SimulatedContentSource::answer (const SimulatedBulkEndpoint::Block& reques
                                                                      : content.gestureCurves;
         Bytes block{ 0, 0, partIndex };
         block.insert (block.end(), record.begin(), record.end());
-        return withCrc (block, 3);
+        return withCrc (block, 3, corruptCrcs.load());
     }
     default:
         return {};

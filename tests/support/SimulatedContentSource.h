@@ -4,6 +4,7 @@
 #include "support/SimulatedInstrument.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -47,6 +48,9 @@ public:
     Bytes answer (const SimulatedBulkEndpoint::Block& request) const;
 
     std::array<Bytes, 5> patchBlocks; // by block index, the 3-byte head included
+
+    /** While set, every content answer carries a CRC that does not match it. */
+    std::atomic<bool> corruptCrcs{ false };
     std::array<PartContent, numParts> parts;
 
     /** The part (ModeId) a request names by its instrument index, -1 if none. */

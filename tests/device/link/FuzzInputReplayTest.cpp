@@ -1,5 +1,6 @@
 // Replays every input kept for the fuzz targets (seeds and inputs that once
 // failed) through the same checks the targets make.
+#include "../../../fuzz/ContentReadFuzzTargets.h"
 #include "../../../fuzz/FuzzTargets.h"
 #include "../../../fuzz/LooperFuzzTargets.h"
 
@@ -37,4 +38,9 @@ TEST (FuzzInputReplayTest, SysExUnpackInputs)
 TEST (FuzzInputReplayTest, LooperWrapperInputs)
 {
     replayFolder ("MidiLooperWrapperFuzz", LooperFuzzTargets::looperWrapper);
+}
+
+TEST (FuzzInputReplayTest, ReceivedBlockInputs)
+{
+    replayFolder ("ContentReadFuzz", ContentReadFuzzTargets::receivedBlocks);
 }

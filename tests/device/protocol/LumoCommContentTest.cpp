@@ -71,7 +71,8 @@ TEST_F (LumoCommContentTest, ALoopGoesAsTransportMetadataTransportEvents)
     loop.setProperty (LumoLoopData::EventDataPropertyId, base64Of (SimulatedContentSource::pattern (1200, 3)), nullptr);
     view().toggleValue (P::ChordsLoopsChangedPropertyId, false);
     ASSERT_TRUE (waitUntilIdle());
-    EXPECT_EQ (requestLabels(), (std::vector<juce::String>{ "transport 6", "bulk 6", "transport 6", "bulk 5" }));
+    EXPECT_EQ (requestLabels(),
+              (std::vector<juce::String>{ "transport 6", "bulk 6", "transport 6", "bulk 5", "bulk 5", "bulk 5" }));
     const auto pushed = endpoint.getPushedBlocks();
     ASSERT_EQ (pushed.size(), 4u); // metadata, then the events in three chunks
     EXPECT_EQ (pushed[0].bytes.size(), 24u);
@@ -162,6 +163,22 @@ TEST_F (LumoCommContentTest, ReadsFillThePartsContentAndEchoNothing)
     EXPECT_EQ (seekerRequests, 1);
     EXPECT_EQ (eventRequests, 9);
     EXPECT_TRUE (nothingWrittenBack());
+}
+
+TEST_F (LumoCommContentTest, ACrcMismatchIsLoggedAndTheContentKept)
+{
+    LogLineRecorder log;
+    comm->queueRequestSeekerData (LumoMode::Bass);
+    ASSERT_TRUE (waitUntilIdle());
+    EXPECT_EQ (log.count ("CRC mismatch"), 0) << log.text();
+
+    content.corruptCrcs = true;
+    comm->queueRequestSeekerData (LumoMode::Chords);
+    comm->queueRequestBezierCurves (LumoMode::Chords);
+    ASSERT_TRUE (waitUntilIdle());
+    EXPECT_EQ (log.count ("ERROR --- queueRequestSeeker (Chords): CRC mismatch in 1 received block"), 1) << log.text();
+    EXPECT_EQ (log.count ("ERROR --- queueRequest(TYPE_BEZIER) Curves (Chords): CRC mismatch"), 1);
+    EXPECT_EQ (view().getRawSeekerList (LumoMode::Chords), textsOf (content.parts[LumoMode::Chords].seekers));
 }
 
 TEST_F (LumoCommContentTest, AFullModifierListTakesEveryRequest)

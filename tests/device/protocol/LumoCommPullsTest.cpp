@@ -124,12 +124,22 @@ TEST_F (LumoCommPullsTest, ALockedSongPullEndsWithItsMarkerAndLeavesTheSongInThe
     ASSERT_TRUE (waitUntilIdle (60000));
     ASSERT_TRUE (MessageLoopWait::until ([&] { return completions == 1; }, 10000));
 
-    // The marker ran after the last GET of the pull, the Drums tuning.
+    // Lock first; the marker ran after the last GET of the pull (the Drums
+    // tuning) and the unlock queued behind it, nothing else after.
     const auto requests = instrument.getDistinctRequests();
-    ASSERT_GE (requestsAtCompletion, 1u);
-    const auto& last = requests[requestsAtCompletion - 1];
-    EXPECT_EQ (last.group(), 3);
-    EXPECT_EQ (last.parameter(), LumoCommandSet::tuningParameter (LumoMode::Drums));
+    ASSERT_GE (requestsAtCompletion, 2u);
+    ASSERT_LE (requestsAtCompletion, requests.size());
+    const auto isLock = [] (const SimulatedInstrument::Request& r, uint8_t value)
+    {
+        return r.type() == SimulatedInstrument::typeSet && r.group() == 1 &&
+               r.parameter() == LumoCommandSet::kSystemDeviceUiLock && r.data() == std::vector<uint8_t>{ value };
+    };
+    EXPECT_TRUE (isLock (requests.front(), 1));
+    EXPECT_TRUE (isLock (requests[requestsAtCompletion - 1], 0));
+    const auto& lastGet = requests[requestsAtCompletion - 2];
+    EXPECT_EQ (lastGet.type(), SimulatedInstrument::typeGet);
+    EXPECT_EQ (lastGet.group(), 3);
+    EXPECT_EQ (lastGet.parameter(), LumoCommandSet::tuningParameter (LumoMode::Drums));
 
     expectPatchesRead();
     EXPECT_EQ (view().valueTree[P::SongNamePropertyId].toString(), "Night");
