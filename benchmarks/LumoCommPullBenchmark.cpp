@@ -51,7 +51,8 @@ std::pair<double, size_t> timeUntilIdle (PullBenchComm& comm, SimulatedInstrumen
     work();
     if (! comm.waitUntilIdle())
         return { -1.0, 0 };
-    return { juce::Time::getMillisecondCounterHiRes() - start, instrument.getRequestCount() };
+    // Resends of a frame answered late are not round trips of their own.
+    return { juce::Time::getMillisecondCounterHiRes() - start, instrument.getDistinctRequests().size() };
 }
 
 void songPullOverPseudoTerminal (benchmark::State& state)
