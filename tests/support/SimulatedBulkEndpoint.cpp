@@ -24,9 +24,12 @@ SimulatedBulkEndpoint::SimulatedBulkEndpoint (SimulatedInstrument& instrument, i
                            {
                                {
                                    std::lock_guard<std::mutex> l (lock);
-                                   pushed.push_back (current);
-                                   current = {};
-                                   restart (rx);
+                                   if (! isResend (r))
+                                   {
+                                       pushed.push_back (current);
+                                       current = {};
+                                       restart (rx);
+                                   }
                                }
                                s.sendAck (r, SimulatedInstrument::errorNone);
                            });
@@ -38,6 +41,11 @@ SimulatedBulkEndpoint::SimulatedBulkEndpoint (SimulatedInstrument& instrument, i
                                Block request;
                                {
                                    std::lock_guard<std::mutex> l (lock);
+                                   if (isResend (r))
+                                   {
+                                       s.sendAck (r, SimulatedInstrument::errorNone);
+                                       return;
+                                   }
                                    pullRequests.push_back (current);
                                    request = current;
                                    current = {};
@@ -65,9 +73,17 @@ SimulatedBulkEndpoint::SimulatedBulkEndpoint (SimulatedInstrument& instrument, i
             std::vector<uint8_t> piece;
             {
                 std::lock_guard<std::mutex> l (lock);
-                const auto count = std::min ((size_t)dataPerReply, txData.size() - txPosition);
-                piece.assign (txData.begin() + (long)txPosition, txData.begin() + (long)(txPosition + count));
-                txPosition += count;
+                if (isResend (r))
+                {
+                    piece = lastPiece;
+                }
+                else
+                {
+                    const auto count = std::min ((size_t)dataPerReply, txData.size() - txPosition);
+                    piece.assign (txData.begin() + (long)txPosition, txData.begin() + (long)(txPosition + count));
+                    txPosition += count;
+                    lastPiece = piece;
+                }
             }
             s.sendGetReply (r, systemGroup, txDataParameter, piece);
         });
@@ -83,6 +99,11 @@ void SimulatedBulkEndpoint::onChunk (SimulatedInstrument& instrument,
     if (ok)
     {
         std::lock_guard<std::mutex> l (lock);
+        if (isResend (request))
+        {
+            instrument.sendAck (request, SimulatedInstrument::errorNone);
+            return;
+        }
         const int offset = (data[0] << 8) | data[1];
         size_t start = 2;
         if (offset == 0)
@@ -106,6 +127,7 @@ void SimulatedBulkEndpoint::answerStatus (SimulatedInstrument& instrument,
     uint8_t value;
     {
         std::lock_guard<std::mutex> l (lock);
+        (void) isResend (request); // a status poll may be answered twice; it only moves lastFrame on
         if (status.busyLeft != 0)
         {
             value = busy;
@@ -128,13 +150,23 @@ void SimulatedBulkEndpoint::addSaveParameter (uint16_t parameter)
                            {
                                {
                                    std::lock_guard<std::mutex> l (lock);
-                                   saves.push_back (parameter);
-                                   restart (save);
+                                   if (! isResend (r))
+                                   {
+                                       saves.push_back (parameter);
+                                       restart (save);
+                                   }
                                }
                                s.sendAck (r, SimulatedInstrument::errorNone);
                            });
     simulated->setHandler (SimulatedInstrument::typeGet, systemGroup, parameter,
                            [this] (SimulatedInstrument& s, const Request& r) { answerStatus (s, r, save); });
+}
+
+bool SimulatedBulkEndpoint::isResend (const SimulatedInstrument::Request& request)
+{
+    const bool again = ! request.frame.empty() && request.frame == lastFrame;
+    lastFrame = request.frame;
+    return again;
 }
 
 void SimulatedBulkEndpoint::scriptReceiveStatus (int busyPolls, uint8_t finalStatus)

@@ -66,6 +66,11 @@ private:
                        Status& status);
     static void restart (Status& status) { status.busyLeft = status.busyPolls; }
 
+    /** True when the request is the frame handled last, written again by the
+        transport because its answer came late: a resent step is answered as
+        before and not carried out twice. Call with lock held. */
+    bool isResend (const SimulatedInstrument::Request& request);
+
     SimulatedInstrument* simulated = nullptr;
     mutable std::mutex lock;
     const int dataPerReply;
@@ -76,4 +81,5 @@ private:
     PullSource pullSource;
     std::vector<uint8_t> txData;
     size_t txPosition = 0;
+    std::vector<uint8_t> lastFrame, lastPiece;
 };

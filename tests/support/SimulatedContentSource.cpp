@@ -185,6 +185,6 @@ void SimulatedContentSource::setSongValues (SimulatedInstrument& instrument)
             instrument.setGetValue (2, delay[part], { (uint8_t) (30 + part) });
         instrument.setGetValue (7, (uint16_t) (6 - part), { 1 });                  // quantization
         instrument.setGetValue (3, (uint16_t) (28 - part), text (names[part]));    // preset name
-        instrument.setGetValue (3, (uint16_t) (11 - part), text ("0,0,0,0,0,0,0,0,0,0,0,0")); // tuning
+        instrument.setGetValue (3, (uint16_t) (11 - part), { 60, 62, 63, 65, 67, 68, 70, 72 }); // tuning notes
     }
 }

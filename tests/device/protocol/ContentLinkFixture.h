@@ -22,7 +22,6 @@ struct ContentLinkFixture : public LumoCommFixture
         endpoint.addSaveParameter (8);
         endpoint.addSaveParameter (9);
         content.install (endpoint);
-        SimulatedContentSource::setSongValues (instrument);
     }
 
     /** Starts and connects the layer with a second state record on its
@@ -31,6 +30,7 @@ struct ContentLinkFixture : public LumoCommFixture
     void SetUp() override
     {
         LumoCommFixture::SetUp();
+        SimulatedContentSource::setSongValues (instrument);
         startAndConnect();
         comm->stopPollTimers();
         ASSERT_TRUE (waitUntilIdle());
