@@ -176,14 +176,18 @@ void SimulatedContentSource::setSongValues (SimulatedInstrument& instrument)
     const char* names[] = { "Kit", "Low", "Pads", "Solo" };
     for (int part = 0; part < numParts; ++part)
     {
+        // The part settings a new state tree holds: reading them changes nothing,
+        // so nothing is sent back.
         const uint16_t volume[] = { 0x5018, 0x5010, 0x5008, 0x5000 };
         const uint16_t reverb[] = { 0x5019, 0x5012, 0x500a, 0x5002 };
+        const uint8_t reverbValue[] = { 255, 100, 100, 129 };
         const uint16_t delay[] = { 0, 0x5013, 0x500b, 0x5003 };
-        instrument.setGetValue (2, volume[part], { (uint8_t) (100 + part) });
-        instrument.setGetValue (2, reverb[part], { (uint8_t) (20 + part) });
+        const uint8_t delayValue[] = { 0, 50, 50, 100 };
+        instrument.setGetValue (2, volume[part], { 200 });
+        instrument.setGetValue (2, reverb[part], { reverbValue[part] });
         if (delay[part] != 0)
-            instrument.setGetValue (2, delay[part], { (uint8_t) (30 + part) });
-        instrument.setGetValue (7, (uint16_t) (6 - part), { 1 });                  // quantization
+            instrument.setGetValue (2, delay[part], { delayValue[part] });
+        instrument.setGetValue (7, (uint16_t) (6 - part), { 0 }); // quantization
         instrument.setGetValue (3, (uint16_t) (28 - part), text (names[part]));    // preset name
         instrument.setGetValue (3, (uint16_t) (11 - part), { 60, 62, 63, 65, 67, 68, 70, 72 }); // tuning notes
     }

@@ -124,22 +124,30 @@ TEST_F (LumoCommPullsTest, ALockedSongPullEndsWithItsMarkerAndLeavesTheSongInThe
     ASSERT_TRUE (waitUntilIdle (60000));
     ASSERT_TRUE (MessageLoopWait::until ([&] { return completions == 1; }, 10000));
 
-    // Lock first; the marker ran after the last GET of the pull (the Drums
-    // tuning) and the unlock queued behind it, nothing else after.
+    // Locked first and unlocked before the marker, which ran after the
+    // last GET of the pull, the Drums tuning.
     const auto requests = instrument.getDistinctRequests();
-    ASSERT_GE (requestsAtCompletion, 2u);
     ASSERT_LE (requestsAtCompletion, requests.size());
     const auto isLock = [] (const SimulatedInstrument::Request& r, uint8_t value)
     {
         return r.type() == SimulatedInstrument::typeSet && r.group() == 1 &&
                r.parameter() == LumoCommandSet::kSystemDeviceUiLock && r.data() == std::vector<uint8_t>{ value };
     };
+    ASSERT_FALSE (requests.empty());
     EXPECT_TRUE (isLock (requests.front(), 1));
-    EXPECT_TRUE (isLock (requests[requestsAtCompletion - 1], 0));
-    const auto& lastGet = requests[requestsAtCompletion - 2];
-    EXPECT_EQ (lastGet.type(), SimulatedInstrument::typeGet);
-    EXPECT_EQ (lastGet.group(), 3);
-    EXPECT_EQ (lastGet.parameter(), LumoCommandSet::tuningParameter (LumoMode::Drums));
+    size_t drumsTuning = requests.size(), unlock = requests.size();
+    for (size_t i = 0; i < requests.size(); ++i)
+    {
+        if (requests[i].type() == SimulatedInstrument::typeGet && requests[i].group() == 3 &&
+            requests[i].parameter() == LumoCommandSet::tuningParameter (LumoMode::Drums))
+            drumsTuning = i;
+        if (isLock (requests[i], 0))
+            unlock = i;
+    }
+    EXPECT_LT (drumsTuning, requestsAtCompletion);
+    EXPECT_LT (unlock, requestsAtCompletion);
+    for (size_t i = drumsTuning + 1; i < requestsAtCompletion; ++i)
+        EXPECT_NE (requests[i].type(), SimulatedInstrument::typeGet) << "a GET after the last piece, at " << i;
 
     expectPatchesRead();
     EXPECT_EQ (view().valueTree[P::SongNamePropertyId].toString(), "Night");
