@@ -22,5 +22,5 @@ TEST (FuzzInputReplayTest, LooperWrapperInputs)
 
 TEST (FuzzInputReplayTest, ReceivedBlockInputs)
 {
-    replayFolder ("ContentReadFuzz", ContentReadFuzzTargets::receivedBlocks);
+    replayFuzzInputs ("ContentReadFuzz", ContentReadFuzzTargets::receivedBlocks);
 }
