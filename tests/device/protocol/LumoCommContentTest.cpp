@@ -197,12 +197,18 @@ TEST_F (LumoCommContentTest, AFailedFirstRequestReportsAndWritesTheDefaults)
 {
     view().drumsLoopData.setValue (7, LumoLoopData::NBarsPropertyId, false);
     LogLineRecorder log;
-    // The first chunk of each read is refused.
-    instrument.scriptAckError (SimulatedInstrument::typeSet, 1, 4, 5, 3);
-    comm->queueRequestSeekerData (LumoMode::Drums);
-    comm->queueRequestLooperMetadata (LumoMode::Drums);
-    comm->queueRequestEventCurveAssignments (LumoMode::Bass);
-    ASSERT_TRUE (waitUntilIdle());
+    // The first chunk of each read is refused, one read at a time (a chunk
+    // the transport writes again must not take the next read's error).
+    const std::function<void()> reads[] = { [this] { comm->queueRequestSeekerData (LumoMode::Drums); },
+                                            [this] { comm->queueRequestLooperMetadata (LumoMode::Drums); },
+                                            [this] { comm->queueRequestEventCurveAssignments (LumoMode::Bass); } };
+    for (const auto& read : reads)
+    {
+        instrument.scriptAckError (SimulatedInstrument::typeSet, 1, 4, 5, 1);
+        read();
+        ASSERT_TRUE (waitUntilIdle());
+        instrument.clearScriptedErrors();
+    }
 
     const auto drums = view().getRawSeekerList (LumoMode::Drums);
     ASSERT_EQ (drums.size(), 4);
