@@ -55,7 +55,7 @@ struct ContentLinkFixture : public LumoCommFixture
     std::vector<juce::String> requestLabels() const
     {
         std::vector<juce::String> labels;
-        for (const auto& r : instrument.getDistinctRequests())
+        for (const auto& r : requestsWithoutResends())
         {
             const auto data = r.data();
             if (r.group() == 1)
@@ -76,13 +76,30 @@ struct ContentLinkFixture : public LumoCommFixture
         return labels;
     }
 
+    /** The requests without the transport's resends. A resend may land just
+        behind the next command when its answer came late on a busy machine,
+        so a frame equal to one of the two before it is left out (a frame can
+        only come again legitimately 255 sequence numbers later). */
+    std::vector<SimulatedInstrument::Request> requestsWithoutResends() const
+    {
+        std::vector<SimulatedInstrument::Request> result;
+        for (const auto& r : instrument.getRequests())
+        {
+            const auto n = result.size();
+            if ((n >= 1 && result[n - 1].frame == r.frame) || (n >= 2 && result[n - 2].frame == r.frame))
+                continue;
+            result.push_back (r);
+        }
+        return result;
+    }
+
     /** Requests that would change what the instrument holds: pushed bulk
         blocks, audio-engine SETs and saves. */
     bool nothingWrittenBack() const
     {
         if (! endpoint.getPushedBlocks().empty() || ! endpoint.getSaves().empty())
             return false;
-        for (const auto& r : instrument.getDistinctRequests())
+        for (const auto& r : requestsWithoutResends())
             if (r.type() == SimulatedInstrument::typeSet && r.group() == 2)
                 return false;
         return true;

@@ -101,7 +101,14 @@ TEST_F (LumoCommPullsTest, ASongPullQueuesItsPiecesInOrder)
         const auto pieces = presetPieces (part, content);
         expected.insert (expected.end(), pieces.begin(), pieces.end());
     }
-    EXPECT_EQ (requestLabels(), expected);
+    const auto labels = requestLabels();
+    size_t same = 0;
+    while (same < labels.size() && same < expected.size() && labels[same] == expected[same])
+        ++same;
+    EXPECT_EQ (labels.size(), expected.size());
+    EXPECT_EQ (same, expected.size()) << "first difference at " << same << ": "
+                                      << (same < labels.size() ? labels[same] : juce::String ("<end>")) << " for "
+                                      << (same < expected.size() ? expected[same] : juce::String ("<end>"));
     EXPECT_EQ (progress, juce::StringArray ("Downloading Lead", "Downloading Bass", "Downloading Chords",
                                             "Downloading Drums"));
 }
@@ -113,7 +120,7 @@ TEST_F (LumoCommPullsTest, ALockedSongPullEndsWithItsMarkerAndLeavesTheSongInThe
     view().onTriggerSongPullComplete = [&]
     {
         ++completions;
-        requestsAtCompletion = instrument.getDistinctRequests().size();
+        requestsAtCompletion = requestsWithoutResends().size();
     };
 
     // As the song library does it.
@@ -126,7 +133,7 @@ TEST_F (LumoCommPullsTest, ALockedSongPullEndsWithItsMarkerAndLeavesTheSongInThe
 
     // Locked first and unlocked before the marker, which ran after the
     // last GET of the pull, the Drums tuning.
-    const auto requests = instrument.getDistinctRequests();
+    const auto requests = requestsWithoutResends();
     ASSERT_LE (requestsAtCompletion, requests.size());
     const auto isLock = [] (const SimulatedInstrument::Request& r, uint8_t value)
     {

@@ -353,10 +353,10 @@ TEST (LumoPatchFieldMapTest, AVoiceIsFoundByItsIndexWhereverItsNodeStands)
 namespace
 {
 /** The (field, byte) records of every audio-engine SET the instrument received, by block. */
-std::map<int, std::vector<std::pair<int, int>>> fieldWritesByBlock (const SimulatedInstrument& instrument)
+std::map<int, std::vector<std::pair<int, int>>> fieldWritesByBlock (const std::vector<SimulatedInstrument::Request>& requests)
 {
     std::map<int, std::vector<std::pair<int, int>>> writes;
-    for (const auto& r : instrument.getDistinctRequests())
+    for (const auto& r : requests)
     {
         if (r.type() != SimulatedInstrument::typeSet || r.group() != 2)
             continue;
@@ -394,7 +394,7 @@ TEST_F (LumoPatchFieldMapLinkTest, EditsThroughAnotherRecordSendEveryFieldAsItsL
         view().leadSynthPatch.setValue (juce::String ("Leader"), LumoSynthPatch::ModePropertyId, false);
         ASSERT_TRUE (waitUntilIdle());
 
-        const auto received = fieldWritesByBlock (instrument);
+        const auto received = fieldWritesByBlock (requestsWithoutResends());
         ASSERT_EQ (received.size(), 5u);
         for (const auto& [block, writes] : expected)
         {
@@ -410,7 +410,7 @@ TEST_F (LumoPatchFieldMapLinkTest, ValuesWrittenByTheLayerItselfAreNotSentBack)
         for (const auto& binding : Map::resolve (Map::Records::of (comm->getDeviceProperties()), part))
             binding.record->setValue (9, *binding.row->property, false);
     ASSERT_TRUE (waitUntilIdle());
-    EXPECT_TRUE (fieldWritesByBlock (instrument).empty());
+    EXPECT_TRUE (fieldWritesByBlock (requestsWithoutResends()).empty());
     // The other record heard them.
     EXPECT_EQ ((int)view().mixerPatch.valueTree[LumoMixerPatch::ReverbLevelPropertyId], 9);
 }
