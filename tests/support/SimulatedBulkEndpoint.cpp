@@ -24,12 +24,11 @@ SimulatedBulkEndpoint::SimulatedBulkEndpoint (SimulatedInstrument& instrument, i
                            {
                                {
                                    std::lock_guard<std::mutex> l (lock);
-                                   if (! isResend (r))
-                                   {
-                                       pushed.push_back (current);
-                                       current = {};
-                                       restart (rx);
-                                   }
+                                   if (isResend (r))
+                                       return;
+                                   pushed.push_back (current);
+                                   current = {};
+                                   restart (rx);
                                }
                                s.sendAck (r, SimulatedInstrument::errorNone);
                            });
@@ -42,10 +41,7 @@ SimulatedBulkEndpoint::SimulatedBulkEndpoint (SimulatedInstrument& instrument, i
                                {
                                    std::lock_guard<std::mutex> l (lock);
                                    if (isResend (r))
-                                   {
-                                       s.sendAck (r, SimulatedInstrument::errorNone);
                                        return;
-                                   }
                                    pullRequests.push_back (current);
                                    request = current;
                                    current = {};
@@ -74,16 +70,10 @@ SimulatedBulkEndpoint::SimulatedBulkEndpoint (SimulatedInstrument& instrument, i
             {
                 std::lock_guard<std::mutex> l (lock);
                 if (isResend (r))
-                {
-                    piece = lastPiece;
-                }
-                else
-                {
-                    const auto count = std::min ((size_t)dataPerReply, txData.size() - txPosition);
-                    piece.assign (txData.begin() + (long)txPosition, txData.begin() + (long)(txPosition + count));
-                    txPosition += count;
-                    lastPiece = piece;
-                }
+                    return;
+                const auto count = std::min ((size_t)dataPerReply, txData.size() - txPosition);
+                piece.assign (txData.begin() + (long)txPosition, txData.begin() + (long)(txPosition + count));
+                txPosition += count;
             }
             s.sendGetReply (r, systemGroup, txDataParameter, piece);
         });
@@ -100,10 +90,7 @@ void SimulatedBulkEndpoint::onChunk (SimulatedInstrument& instrument,
     {
         std::lock_guard<std::mutex> l (lock);
         if (isResend (request))
-        {
-            instrument.sendAck (request, SimulatedInstrument::errorNone);
             return;
-        }
         const int offset = (data[0] << 8) | data[1];
         size_t start = 2;
         if (offset == 0)
@@ -127,7 +114,8 @@ void SimulatedBulkEndpoint::answerStatus (SimulatedInstrument& instrument,
     uint8_t value;
     {
         std::lock_guard<std::mutex> l (lock);
-        (void) isResend (request); // a status poll may be answered twice; it only moves lastFrame on
+        if (isResend (request))
+            return;
         if (status.busyLeft != 0)
         {
             value = busy;
@@ -150,11 +138,10 @@ void SimulatedBulkEndpoint::addSaveParameter (uint16_t parameter)
                            {
                                {
                                    std::lock_guard<std::mutex> l (lock);
-                                   if (! isResend (r))
-                                   {
-                                       saves.push_back (parameter);
-                                       restart (save);
-                                   }
+                                   if (isResend (r))
+                                       return;
+                                   saves.push_back (parameter);
+                                   restart (save);
                                }
                                s.sendAck (r, SimulatedInstrument::errorNone);
                            });

@@ -67,8 +67,10 @@ private:
     static void restart (Status& status) { status.busyLeft = status.busyPolls; }
 
     /** True when the request is the frame handled last, written again by the
-        transport because its answer came late: a resent step is answered as
-        before and not carried out twice. Call with lock held. */
+        transport because its answer came late. A resent step is neither
+        carried out twice nor answered twice: the answer already on its way
+        completes it, and a second one would reach the link as a late reply.
+        Call with lock held. */
     bool isResend (const SimulatedInstrument::Request& request);
 
     SimulatedInstrument* simulated = nullptr;
@@ -81,5 +83,5 @@ private:
     PullSource pullSource;
     std::vector<uint8_t> txData;
     size_t txPosition = 0;
-    std::vector<uint8_t> lastFrame, lastPiece;
+    std::vector<uint8_t> lastFrame;
 };
