@@ -24,6 +24,8 @@ SimulatedBulkEndpoint::SimulatedBulkEndpoint (SimulatedInstrument& instrument, i
                            {
                                {
                                    std::lock_guard<std::mutex> l (lock);
+                                   if (isResend (r))
+                                       return;
                                    pushed.push_back (current);
                                    current = {};
                                    restart (rx);
@@ -38,6 +40,8 @@ SimulatedBulkEndpoint::SimulatedBulkEndpoint (SimulatedInstrument& instrument, i
                                Block request;
                                {
                                    std::lock_guard<std::mutex> l (lock);
+                                   if (isResend (r))
+                                       return;
                                    pullRequests.push_back (current);
                                    request = current;
                                    current = {};
@@ -65,6 +69,8 @@ SimulatedBulkEndpoint::SimulatedBulkEndpoint (SimulatedInstrument& instrument, i
             std::vector<uint8_t> piece;
             {
                 std::lock_guard<std::mutex> l (lock);
+                if (isResend (r))
+                    return;
                 const auto count = std::min ((size_t)dataPerReply, txData.size() - txPosition);
                 piece.assign (txData.begin() + (long)txPosition, txData.begin() + (long)(txPosition + count));
                 txPosition += count;
@@ -83,6 +89,8 @@ void SimulatedBulkEndpoint::onChunk (SimulatedInstrument& instrument,
     if (ok)
     {
         std::lock_guard<std::mutex> l (lock);
+        if (isResend (request))
+            return;
         const int offset = (data[0] << 8) | data[1];
         size_t start = 2;
         if (offset == 0)
@@ -106,6 +114,8 @@ void SimulatedBulkEndpoint::answerStatus (SimulatedInstrument& instrument,
     uint8_t value;
     {
         std::lock_guard<std::mutex> l (lock);
+        if (isResend (request))
+            return;
         if (status.busyLeft != 0)
         {
             value = busy;
@@ -128,6 +138,8 @@ void SimulatedBulkEndpoint::addSaveParameter (uint16_t parameter)
                            {
                                {
                                    std::lock_guard<std::mutex> l (lock);
+                                   if (isResend (r))
+                                       return;
                                    saves.push_back (parameter);
                                    restart (save);
                                }
@@ -135,6 +147,13 @@ void SimulatedBulkEndpoint::addSaveParameter (uint16_t parameter)
                            });
     simulated->setHandler (SimulatedInstrument::typeGet, systemGroup, parameter,
                            [this] (SimulatedInstrument& s, const Request& r) { answerStatus (s, r, save); });
+}
+
+bool SimulatedBulkEndpoint::isResend (const SimulatedInstrument::Request& request)
+{
+    const bool again = ! request.frame.empty() && request.frame == lastFrame;
+    lastFrame = request.frame;
+    return again;
 }
 
 void SimulatedBulkEndpoint::scriptReceiveStatus (int busyPolls, uint8_t finalStatus)

@@ -66,6 +66,13 @@ private:
                        Status& status);
     static void restart (Status& status) { status.busyLeft = status.busyPolls; }
 
+    /** True when the request is the frame handled last, written again by the
+        transport because its answer came late. A resent step is neither
+        carried out twice nor answered twice: the answer already on its way
+        completes it, and a second one would reach the link as a late reply.
+        Call with lock held. */
+    bool isResend (const SimulatedInstrument::Request& request);
+
     SimulatedInstrument* simulated = nullptr;
     mutable std::mutex lock;
     const int dataPerReply;
@@ -76,4 +83,5 @@ private:
     PullSource pullSource;
     std::vector<uint8_t> txData;
     size_t txPosition = 0;
+    std::vector<uint8_t> lastFrame;
 };

@@ -3,6 +3,7 @@
 #include "device/link/Comm.h"
 #include "device/protocol/AudioEngineFieldRouting.h"
 #include "device/protocol/LumoCommandSet.h"
+#include "device/protocol/LumoPatchParameterSets.h"
 #include "device/protocol/LumoReplyDecoder.h"
 #include "device/protocol/audioEngineSetCommandData.h"
 #include "device/state/LumoDeviceProperties.h"
@@ -202,6 +203,44 @@ public:
     void handleRequestPresetData (ModeId part);
     void handleRequestSongData();
 
+    //==========================================================================
+    // Content transfers (LumoCommContentWrites.cpp, LumoCommContentReads.cpp)
+    // and the patch read and pulls (LumoCommPulls.cpp).
+
+    /** Pushes of a part's content; each queues one blob transfer at the back. */
+    void queueSeekerData (ModeId part, std::vector<juce::String> seekers);
+    void queueModifierData (ModeId part, std::vector<juce::String> modifiers);
+    /** Transport 6, then the loop's metadata. */
+    void queueLoopMetaData (ModeId part);
+    /** Transport 6, then the loop's event data when it has any. */
+    void queueLoopData (ModeId part);
+    /** The records' bytes are copied while the call runs. */
+    void queueGestureCurveAssignments (ModeId part, const juce::uint8* record);
+    void queueEventCurveAssignments (ModeId part, const juce::uint8* record);
+    void queueBezierCurves (ModeId part, const juce::uint8* record);
+    void queueUserConfig (const juce::uint8* block);
+
+    /** Reads of a part's content; each queues one blob transfer at the back
+        and writes what arrives (or its defaults after a failed first request). */
+    void queueRequestModifierData (ModeId part);
+    void queueRequestSeekerData (ModeId part);
+    void queueRequestLooperMetadata (ModeId part);
+    void queueRequestLooperEventData (ModeId part);
+    void queueRequestBezierCurves (ModeId part);
+    void queueRequestEventCurveAssignments (ModeId part);
+    void queueRequestGestureCurveAssignments (ModeId part);
+    /** A curve read of the blob type; onSuccess gets the Base64 text and,
+        like onFailure, runs on the message thread. */
+    void queueRequestCurves (ModeId part, e_blob_rx_type_t type, std::function<void (const juce::String&)> onSuccess,
+                             std::function<void()> onFailure);
+
+    /** The five sound patches in one bulk read, decoded into this layer's
+        own records on the message thread; nothing is sent back. */
+    void queueRequestPatchData();
+
+    /** A part's whole preset, piece by piece, at the back of the send queue. */
+    void queueRequestPresetPieces (ModeId part);
+
 protected:
     //==========================================================================
     /** Binds the 61 command callables into the state record, in table order. */
@@ -311,6 +350,15 @@ protected:
 
     std::once_flag parameterSetsBuilt;
     std::vector<ParameterSet> parameterSets;
+
+    /** The read sets of the patch read, bound to this layer's own records. */
+    LumoPatchParameterSets patchReadSets{ LumoPatchFieldMap::Records::of (deviceProperties) };
+
+    /** A content transfer at the back of the send queue. */
+    void queueContentTransfer (const BulkTransferOperation& transfer, std::function<void()> onFailure,
+                               const juce::String& name);
+    void queueRequestRecordList (ModeId part, bool modifiers);
+    std::atomic<bool>* modeVolumeInFlight (ModeId part);
 
     /** Declared last: decoded writes still queued when the layer goes are dropped. */
     MessageThreadPoster treeWriter;

@@ -1,8 +1,14 @@
 #include "device/protocol/PatchFieldMap.h"
 
-std::vector<PatchField> PatchFieldMap::resolve (LumoDeviceProperties&, int)
+#include "device/protocol/LumoPatchFieldMap.h"
+
+std::vector<PatchField> PatchFieldMap::resolve (LumoDeviceProperties& state, int part)
 {
-    return {};
+    std::vector<PatchField> fields;
+    for (const auto& binding : LumoPatchFieldMap::resolve (LumoPatchFieldMap::Records::of (state), part))
+        fields.push_back ({ (eAudioEngineField)binding.row->field, binding.record, binding.row->property, binding.callback,
+                            binding.row->read, binding.row->written });
+    return fields;
 }
 
 std::vector<ValueTreeWrapper*> PatchFieldMap::recordsOf (LumoDeviceProperties& state, int part)

@@ -1,5 +1,6 @@
 // Replays every input kept for the fuzz targets (seeds and inputs that once
 // failed) through the same checks the targets make.
+#include "../../../fuzz/ContentReadFuzzTargets.h"
 #include "../../../fuzz/FuzzTargets.h"
 #include "../../../fuzz/LooperFuzzTargets.h"
 #include "support/FuzzInputReplay.h"
@@ -17,4 +18,9 @@ TEST (FuzzInputReplayTest, SysExUnpackInputs)
 TEST (FuzzInputReplayTest, LooperWrapperInputs)
 {
     replayFuzzInputs ("MidiLooperWrapperFuzz", LooperFuzzTargets::looperWrapper);
+}
+
+TEST (FuzzInputReplayTest, ReceivedBlockInputs)
+{
+    replayFuzzInputs ("ContentReadFuzz", ContentReadFuzzTargets::receivedBlocks);
 }
