@@ -80,14 +80,6 @@ struct DeviceManagerTest : ::testing::Test
         };
     }
 
-    /** The connection record the connection object makes in its device tree. */
-    static juce::ValueTree addCommNode (juce::ValueTree runtimeDeviceTree)
-    {
-        juce::ValueTree comm ("CommProperties");
-        runtimeDeviceTree.appendChild (comm, nullptr);
-        return comm;
-    }
-
     Events events;
     juce::ValueTree persistentRoot{ "PersistentRoot" };
     juce::ValueTree runtimeRoot{ "RuntimeRoot" };
@@ -129,8 +121,11 @@ TEST_F (DeviceManagerTest, StartUpBuildsTheTypeListTheDeviceTreesAndStartsTheDev
         }
         std::vector<bool> heard;
     } listener;
-    auto comm = addCommNode (runtimeDevice);
+    // initComms builds the connection, which makes its record; a second call replaces it.
     manager.deviceInfos[0]->deviceInstance->initComms();
+    auto comm = runtimeDevice.getChildWithName ("CommProperties");
+    ASSERT_TRUE (comm.isValid());
+    EXPECT_NE (manager.deviceInfos[0]->deviceInstance->comm, nullptr);
     comm.addListener (&listener);
     events.clear();
 
