@@ -49,6 +49,12 @@ public:
     /** The debounce of a value just set: replies that differ are dropped for this long after the SET. */
     static constexpr juce::uint32 justSetHoldMs = 2000;
 
+    /** Song and preset names travel in fields of this many bytes. */
+    static constexpr int nameFieldBytes = 63;
+
+    /** How long a synth reload may keep reporting busy. */
+    static constexpr int reloadTimeoutMs = 1000;
+
     LumoComm();
     ~LumoComm() override;
 
@@ -171,6 +177,12 @@ public:
     void queueModeTuning (ModeId part, const juce::String& tuning);
     void queueRequestTuning (ModeId part);
 
+    /** A tuning text as the SET's note bytes: comma-separated decimal numbers, low 8 bits each. */
+    static std::vector<juce::uint8> tuningBytes (const juce::String& tuning);
+
+    /** The tuning a failed read puts in place; empty outside Drums..Lead. */
+    static juce::String getDefaultTuning (int part);
+
     // Synth reload and content versions.
     void queueReloadSynthPart();
     void queueRequestReloadSynthPartState();
@@ -201,6 +213,48 @@ protected:
 
     /** Applies a decoded reply: flag, response mark, tree write, completion. */
     void applyReply (const LumoReplyDecoder::Result& reply, juce::uint8 sequence, const CompletionCallable& done);
+
+    //==========================================================================
+    // Ways of queueing shared by the handlers
+
+    /** A failure handler reporting its text as a critical communication error. */
+    std::function<void()> reportingFailure (const char* text);
+
+    /** A failure handler that reports its text (none when null) and then
+        posts a restoring write into the tree. */
+    std::function<void()> reportingFailureAndRestoring (const char* text,
+                                                        std::function<void (LumoDeviceProperties&)> restore);
+
+    /** A SET at the back, only while connected, reporting its failure text. */
+    void queueSetting (const char* name, juce::uint8 group, juce::uint16 parameter, std::vector<juce::uint8> data,
+                       const char* failureText);
+
+    /** A SET as an own send action, queued in any link state. */
+    void queueOwnSend (const char* name, std::vector<juce::uint8> body, ResponseToMsgExpected response,
+                       OnlySendIfConnected onlyIfConnected, std::function<void()> onFailure);
+
+    /** A GET without data at the back, only while connected. */
+    void queueRequest (const char* name, juce::uint8 group, juce::uint16 parameter,
+                       std::function<void()> onFailure = nullptr);
+
+    /** A GET as an own send action, queued in any link state. */
+    void queueOwnRequest (const char* name, juce::uint8 group, juce::uint16 parameter,
+                          std::function<void()> onFailure);
+
+    /** A send action that sends nothing: when the send thread reaches it, it
+        posts its write behind every write posted before, optionally turns
+        polling back on, and frees the send slot. */
+    void queueMarker (const char* name, std::function<void (LumoDeviceProperties&)> write, bool enablesPolling);
+
+    /** An own send action of the system group with what to do after it was
+        sent, on success and on failure. */
+    void queueSystemStep (const char* name, juce::uint8 messageType, std::vector<juce::uint8> body,
+                          QueuePlacement placement, std::function<void()> onPerformed,
+                          std::function<void()> onSuccess, std::function<void()> onFailure);
+
+    /** Reads a version counter, then writes it back one higher at the front. */
+    void queueIncrementVersion (const char* getName, juce::uint16 parameter, std::atomic<juce::uint8>& version,
+                                void (LumoComm::*queueSet) (juce::uint8), const char* failureText);
 
     /** Posts one write to the tree; it runs on the message thread, in order. */
     void postWrite (std::function<void (LumoDeviceProperties&)> write);

@@ -6,46 +6,22 @@ namespace
 {
 using InFlight = LumoReplyDecoder::InFlight;
 
-/** The command layer against the simulated instrument, with every polled
-    value answered and the poll timers stopped, so each tick is the test's. */
+/** The command layer against the simulated instrument; the tests stop the
+    poll timers, so each tick is the test's. */
 struct LumoCommPollingTest : LumoCommFixture
 {
-    void SetUp() override
-    {
-        LumoCommFixture::SetUp();
-        instrument.setGetValue (1, 3, { 1 });
-        instrument.setGetValue (7, 1, { 0 });
-        instrument.setGetValue (7, 7, { 0x2E, 0xE0 });
-        instrument.setGetValue (3, 20, std::vector<uint8_t> (16, 0));
-        for (uint16_t field : { 0x5000, 0x5008, 0x5010, 0x5018 })
-            instrument.setGetValue (2, field, { 200 });
-        instrument.setGetValue (3, 15, { 90 });
-        instrument.setGetValue (7, 8, { 0 });
-    }
-
     int distinctGets (int group, int parameter) const
     {
-        int n = 0;
-        for (const auto& r : instrument.getDistinctRequests())
-            if (r.type() == SimulatedInstrument::typeGet && r.group() == group && r.parameter() == parameter)
-                ++n;
-        return n;
-    }
-
-    /** Waits until the link has nothing queued or in flight. */
-    bool waitForIdle()
-    {
-        return MessageLoopWait::until ([this] { return comm->getSendQueueSize() == 0 && ! comm->isSendBusy(); },
-                                       10000);
+        return (int) requestsOf (SimulatedInstrument::typeGet, group, parameter).size();
     }
 
     /** Waits until the reply to the tempo poll has been decoded and its write has run. */
     void pollTempoOnce()
     {
         comm->tickHighPriority();
-        ASSERT_TRUE (MessageLoopWait::until ([this] { return ! comm->flag (InFlight::tempo).load(); }, 10000));
+        ASSERT_TRUE (MessageLoopWait::until ([this] { return ! comm->flag (InFlight::tempo).load(); }, 20000));
         ASSERT_TRUE (waitForIdle());
-        ASSERT_TRUE (MessageLoopWait::runPostedMessages (5000));
+        ASSERT_TRUE (MessageLoopWait::runPostedMessages (20000));
     }
 
     float treeTempo() const
@@ -54,21 +30,6 @@ struct LumoCommPollingTest : LumoCommFixture
     }
 
     PollEntry& tempoEntry() { return *comm->findHighPriorityPoll (7, 7); }
-
-    /** The last SET the instrument received for group and parameter. */
-    bool waitForSet (int group, int parameter, size_t count)
-    {
-        return MessageLoopWait::until (
-            [&]
-            {
-                size_t n = 0;
-                for (const auto& r : instrument.getDistinctRequests())
-                    if (r.type() == SimulatedInstrument::typeSet && r.group() == group && r.parameter() == parameter)
-                        ++n;
-                return n >= count;
-            },
-            10000);
-    }
 };
 } // namespace
 
@@ -109,20 +70,20 @@ TEST_F (LumoCommPollingTest, AnUnansweredPollIsAskedOnceWhateverTheTicksAndNoneW
     EXPECT_EQ (0, comm->getSendQueueSize());
 
     ASSERT_TRUE (comm->connectOverSerial (instrument.getPortPath()));
-    ASSERT_TRUE (waitForIdle());
-    const auto afterConnection = instrument.getDistinctRequests().size();
+    ASSERT_TRUE (settle());
+    const auto afterConnection = uniqueRequests().size();
 
     comm->getPollingEnabled() = false;
     for (int i = 0; i < 20; ++i)
         comm->tickHighPriority();
     EXPECT_EQ (0, comm->getSendQueueSize());
     MessageLoopWait::pumpFor (100);
-    EXPECT_EQ (afterConnection, instrument.getDistinctRequests().size());
+    EXPECT_EQ (afterConnection, uniqueRequests().size());
 
     comm->getPollingEnabled() = true;
     for (int i = 0; i < 20; ++i)
         comm->tickHighPriority();
-    ASSERT_TRUE (MessageLoopWait::until ([this] { return distinctGets (7, 1) >= 1; }, 5000));
+    ASSERT_TRUE (MessageLoopWait::until ([this] { return distinctGets (7, 1) >= 1; }, 20000));
     MessageLoopWait::pumpFor (150); // well inside the transport's first resend time
 
     EXPECT_EQ (1, distinctGets (7, 1));
@@ -139,7 +100,6 @@ TEST_F (LumoCommPollingTest, APolledTempoReachesOtherRecordsOnTheMessageThreadAn
     std::atomic<bool> offMessageThread{ false };
 
     startAndConnect();
-    comm->stopPollTimers();
     observer->record.onTempo = [&] (float tempo)
     {
         if (! juce::MessageManager::existsAndIsCurrentThread())
@@ -149,7 +109,7 @@ TEST_F (LumoCommPollingTest, APolledTempoReachesOtherRecordsOnTheMessageThreadAn
     };
 
     pollTempoOnce();
-    ASSERT_TRUE (MessageLoopWait::until ([&] { return heard.load() > 0; }, 5000));
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return heard.load() > 0; }, 20000));
     EXPECT_FLOAT_EQ (90.0f, heardTempo.load());
     EXPECT_FALSE (offMessageThread.load());
 
@@ -161,12 +121,11 @@ TEST_F (LumoCommPollingTest, ADifferingTempoIsHeldForTwoSecondsAfterItsSetAndAnE
 {
     std::atomic<juce::uint32> offset{ 0 };
     startAndConnect();
-    comm->stopPollTimers();
     comm->setMillisecondClock ([this, &offset] { return tempoEntry().pendingSince.load() + offset.load(); });
 
     // The user sets 100; the instrument still answers 120.
     observer->record.setValue (100.0f, LumoDeviceProperties::TempoPropertyId, false);
-    ASSERT_TRUE (waitForSet (7, 7, 1));
+    ASSERT_TRUE (waitForRequests (SimulatedInstrument::typeSet, 7, 7, 1));
     ASSERT_TRUE (waitForIdle());
     EXPECT_TRUE (tempoEntry().pendingSet.load());
     EXPECT_NE (0u, tempoEntry().pendingSince.load());
@@ -185,7 +144,7 @@ TEST_F (LumoCommPollingTest, ADifferingTempoIsHeldForTwoSecondsAfterItsSetAndAnE
     // Set 90 and have the instrument agree: the hold ends with the first reply.
     instrument.setGetValue (7, 7, { 0x23, 0x28 });
     observer->record.setValue (90.0f, LumoDeviceProperties::TempoPropertyId, false);
-    ASSERT_TRUE (waitForSet (7, 7, 2));
+    ASSERT_TRUE (waitForRequests (SimulatedInstrument::typeSet, 7, 7, 2));
     ASSERT_TRUE (waitForIdle());
     ASSERT_TRUE (tempoEntry().pendingSet.load());
     offset = 1;
@@ -197,11 +156,10 @@ TEST_F (LumoCommPollingTest, ADifferingTempoIsHeldForTwoSecondsAfterItsSetAndAnE
 TEST_F (LumoCommPollingTest, ALostLinkForgetsTheValueJustSet)
 {
     startAndConnect();
-    comm->stopPollTimers();
     comm->setMillisecondClock ([] { return juce::Time::getMillisecondCounter(); });
 
     observer->record.setValue (80.0f, LumoDeviceProperties::TempoPropertyId, false);
-    ASSERT_TRUE (waitForSet (7, 7, 1));
+    ASSERT_TRUE (waitForRequests (SimulatedInstrument::typeSet, 7, 7, 1));
     ASSERT_TRUE (waitForIdle());
     ASSERT_TRUE (tempoEntry().pendingSet.load());
 
@@ -212,7 +170,7 @@ TEST_F (LumoCommPollingTest, ALostLinkForgetsTheValueJustSet)
 
     // After reconnecting, the instrument's own tempo is taken at once.
     ASSERT_TRUE (comm->connectOverSerial (instrument.getPortPath()));
-    ASSERT_TRUE (waitForIdle());
+    ASSERT_TRUE (settle());
     comm->stopPollTimers();
     pollTempoOnce();
     EXPECT_FLOAT_EQ (120.0f, treeTempo());

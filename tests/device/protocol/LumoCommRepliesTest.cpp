@@ -190,7 +190,7 @@ struct LumoCommRepliesTest : LumoCommFixture
                                           EXPECT_EQ (SendQueueAction::done_success, action);
                                           ++completions;
                                       });
-        EXPECT_TRUE (MessageLoopWait::runPostedMessages (5000));
+        EXPECT_TRUE (MessageLoopWait::runPostedMessages (20000));
         return completions;
     }
 

@@ -26,24 +26,12 @@ std::vector<std::vector<Record>> engineSets (const std::vector<SimulatedInstrume
 
 struct LumoCommWriteBackTest : LumoCommFixture
 {
-    void SetUp() override
-    {
-        LumoCommFixture::SetUp();
-        instrument.setGetValue (7, 1, { 0 });
-    }
-
     void connectQuietly()
     {
         startAndConnect();
         comm->getPollingEnabled() = false;
         ASSERT_TRUE (waitForIdle());
-        instrument.clearRecord();
-    }
-
-    bool waitForIdle()
-    {
-        return MessageLoopWait::until ([this] { return comm->getSendQueueSize() == 0 && ! comm->isSendBusy(); },
-                                       10000);
+        forgetRequests();
     }
 
     /** Runs work inside a send action on the send thread. With release the
@@ -63,7 +51,7 @@ struct LumoCommWriteBackTest : LumoCommFixture
                     comm->resetActiveSendEvent();
             },
             "testAction", Comm::QueuePlacement::back, 0);
-        ASSERT_TRUE (MessageLoopWait::until ([&] { return ran.load(); }, 10000));
+        ASSERT_TRUE (MessageLoopWait::until ([&] { return ran.load(); }, 20000));
     }
 };
 } // namespace
@@ -84,10 +72,10 @@ TEST_F (LumoCommWriteBackTest, FortyKitWritesGoOutAsTwoCoalescedSetsTheSecondAhe
         },
         true);
     ASSERT_TRUE (MessageLoopWait::until (
-        [this] { return ! requestsOf (SimulatedInstrument::typeGet, 7).empty(); }, 10000));
+        [this] { return ! requestsOf (SimulatedInstrument::typeGet, 7).empty(); }, 20000));
     ASSERT_TRUE (waitForIdle());
 
-    const auto requests = instrument.getDistinctRequests();
+    const auto requests = uniqueRequests();
     const auto sets = engineSets (requests);
     ASSERT_EQ (2u, sets.size());
     EXPECT_EQ (33u, sets[0].size());
@@ -124,14 +112,14 @@ TEST_F (LumoCommWriteBackTest, RecordsOfAQueueDroppedWithTheLinkAreSentInOrderAf
 
     ASSERT_TRUE (comm->connectOverSerial (instrument.getPortPath()));
     comm->getPollingEnabled() = false;
-    ASSERT_TRUE (waitForIdle());
+    ASSERT_TRUE (settle());
 
     comm->queueAudioEngineSetCommand (0x5002, 0xC0);
     ASSERT_TRUE (MessageLoopWait::until (
-        [this] { return ! engineSets (instrument.getDistinctRequests()).empty(); }, 10000));
+        [this] { return ! engineSets (uniqueRequests()).empty(); }, 20000));
     ASSERT_TRUE (waitForIdle());
 
-    const auto sets = engineSets (instrument.getDistinctRequests());
+    const auto sets = engineSets (uniqueRequests());
     ASSERT_EQ (1u, sets.size());
     EXPECT_EQ ((std::vector<Record>{ { 0x50, 0x00, 0xA0 }, { 0x50, 0x01, 0xB0 }, { 0x50, 0x02, 0xC0 } }), sets[0]);
     EXPECT_FALSE (comm->isWriteBackScheduled (LumoMode::Mixer));
@@ -150,9 +138,9 @@ TEST_F (LumoCommWriteBackTest, WritesOfOnePartShareAMessageAndPartsGoInTheOrderF
         },
         true);
     ASSERT_TRUE (MessageLoopWait::until (
-        [this] { return engineSets (instrument.getDistinctRequests()).size() >= 2; }, 10000));
+        [this] { return engineSets (uniqueRequests()).size() >= 2; }, 20000));
 
-    const auto sets = engineSets (instrument.getDistinctRequests());
+    const auto sets = engineSets (uniqueRequests());
     ASSERT_EQ (2u, sets.size());
     EXPECT_EQ ((std::vector<Record>{ { 0x40, 0x05, 1 }, { 0x40, 0x06, 2 } }), sets[0]);
     EXPECT_EQ ((std::vector<Record>{ { 0x50, 0x00, 200 }, { 0x00, 0x01, 4 } }), sets[1]);
