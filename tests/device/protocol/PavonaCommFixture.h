@@ -74,7 +74,14 @@ struct PavonaCommFixture : public ::testing::Test
     {
         start();
         ASSERT_TRUE (comm->connectOverSerial (instrument.getPortPath()));
+        // The connection-time requests go first; the simulated instrument
+        // refuses most of them, which is not what the tests look at.
+        ASSERT_TRUE (MessageLoopWait::until ([this] { return comm->getSendQueueSize() == 0 && ! comm->isSendBusy(); },
+                                             10000));
+        settle (100);
         instrument.clearRecord();
+        generalErrors = 0;
+        criticalErrors = 0;
     }
 
     LumoDeviceProperties& state() { return observer->record; }
