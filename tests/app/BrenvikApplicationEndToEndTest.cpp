@@ -19,7 +19,7 @@ bool runTool (const juce::StringArray& command)
 
 juce::String readLog (const juce::File& log)
 {
-    return log.existsAsFile() ? log.loadFileAsString() : juce::String();
+    return RunningApp::readText (log);
 }
 } // namespace
 

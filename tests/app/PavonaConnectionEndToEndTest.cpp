@@ -11,7 +11,7 @@ namespace
 {
 juce::String readLog (const juce::File& log)
 {
-    return log.existsAsFile() ? log.loadFileAsString() : juce::String();
+    return RunningApp::readText (log);
 }
 
 int countOf (const juce::String& text, const juce::String& line)

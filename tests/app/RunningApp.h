@@ -68,6 +68,12 @@ public:
         return exited;
     }
 
+    /** A file's text, or empty text when it does not exist (yet). */
+    static juce::String readText (const juce::File& file)
+    {
+        return file.existsAsFile() ? file.loadFileAsString() : juce::String();
+    }
+
     bool started = false, exited = false;
     pid_t pid = 0;
     int status = 0;
