@@ -14,7 +14,7 @@ juce::String makeStringFromValArray (const uint8_t* values, int n)
     return text;
 }
 
-int sampleSetTextToInt (const juce::String& text)
+int64_t leadingDecimalInteger (const juce::String& text)
 {
     auto p = text.getCharPointer();
     while (juce::CharacterFunctions::isWhitespace (*p))
@@ -25,13 +25,14 @@ int sampleSetTextToInt (const juce::String& text)
         negative = *p == '-';
         ++p;
     }
-    uint32_t value = 0;
+    int64_t value = 0;
     while (*p >= '0' && *p <= '9')
     {
-        value = value * 10u + (uint32_t) (*p - '0');
+        if (value < ((int64_t) 1 << 40))
+            value = value * 10 + (*p - '0');
         ++p;
     }
-    return (int) (negative ? 0u - value : value);
+    return negative ? -value : value;
 }
 
 juce::String sampleSetFloatToText (float value)

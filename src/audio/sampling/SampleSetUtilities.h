@@ -13,8 +13,11 @@ juce::String makeStringFromValArray (const uint8_t* values, int n);
 int getValArrayFromString (const juce::String& text, uint8_t* out, int maxCount);
 
 /** The leading decimal integer of a text (white space, sign, digits), 0 when
-    there is none, wrapping on overflow. */
-int sampleSetTextToInt (const juce::String& text);
+    there is none; its magnitude stops growing at 2^40. */
+int64_t leadingDecimalInteger (const juce::String& text);
+
+/** The same as an int (its low 32 bits), as the sample-set texts are read. */
+inline int sampleSetTextToInt (const juce::String& text) { return (int) (uint32_t) (uint64_t) leadingDecimalInteger (text); }
 
 /** A float in general notation with six significant digits (as "%g"). */
 juce::String sampleSetFloatToText (float value);
