@@ -1,32 +1,13 @@
 // Part tunings: tuning texts to SETs, their reads, and the default tuning a
 // failed read puts in place.
 
+#include "content/records/DecimalText.h"
 #include "device/protocol/LumoComm.h"
 
 namespace
 {
 using Set = LumoCommandSet;
 using P = LumoDeviceProperties;
-
-/** A token as an integer: leading blanks, an optional sign, the digits up to
-    the first other character; no digits give 0. Kept modulo 2^32, since
-    only the low 8 bits are sent. */
-juce::uint32 tokenValue (const juce::String& token)
-{
-    auto p = token.getCharPointer();
-    while (! p.isEmpty() && p.isWhitespace())
-        ++p;
-    bool negative = false;
-    if (*p == '-' || *p == '+')
-    {
-        negative = *p == '-';
-        ++p;
-    }
-    juce::uint32 value = 0;
-    for (; ! p.isEmpty() && p.isDigit(); ++p)
-        value = value * 10u + (juce::uint32) (*p - '0');
-    return negative ? 0u - value : value;
-}
 } // namespace
 
 std::vector<juce::uint8> LumoComm::tuningBytes (const juce::String& tuning)
@@ -41,7 +22,9 @@ std::vector<juce::uint8> LumoComm::tuningBytes (const juce::String& tuning)
     {
         const int comma = tuning.indexOfChar (start, ',');
         const auto token = comma < 0 ? tuning.substring (start) : tuning.substring (start, comma);
-        notes.push_back ((juce::uint8) (tokenValue (token) & 0xff));
+        // Only the low 8 bits go out: values above 255 wrap, negative ones
+        // give their two's complement byte.
+        notes.push_back ((juce::uint8) (DecimalText::readLeadingInt (token) & 0xff));
         if (comma < 0)
             break;
         start = comma + 1;

@@ -16,7 +16,7 @@ TEST (LumoCommTuningTest, TuningTextsBecomeOneByteperNote)
         { "x5", { 0 } },
         { " +7c", { 7 } },
         { "1,2,3,4,5,6,7,8,9", { 1, 2, 3, 4, 5, 6, 7, 8, 9 } },
-        { "99999999999", { (juce::uint8) (99999999999ull & 0xff) } },
+        { "99999999999", { 0xFF } }, // too large for an integer: read as the largest one
     };
     for (const auto& [text, bytes] : cases)
         EXPECT_EQ (bytes, LumoComm::tuningBytes (text)) << text;
