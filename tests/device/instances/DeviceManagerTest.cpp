@@ -259,8 +259,14 @@ TEST (DeviceInstanceTest, BuildersAndIdsOfBothGenerations)
     EXPECT_EQ (p.getNumChildren(), 2);
     EXPECT_EQ (r.getNumChildren(), 2);
 
-    // Without a connection record, start and stop write nothing.
+    // initComms builds the connection, which makes the connection record and
+    // the instrument's state tree; start and stop switch it on and off.
     pavona->initComms();
+    auto connection = pavona->runtimeDeviceTree.getChildWithName ("CommProperties");
+    ASSERT_TRUE (connection.isValid());
+    EXPECT_TRUE (pavona->runtimeDeviceTree.getChildWithName ("Lumo").isValid());
     pavona->start();
-    EXPECT_EQ (pavona->runtimeDeviceTree.getNumChildren(), 0);
+    EXPECT_TRUE ((bool) connection["enabled"]);
+    pavona->stop();
+    EXPECT_FALSE ((bool) connection["enabled"]);
 }
