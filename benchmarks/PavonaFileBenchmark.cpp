@@ -111,26 +111,30 @@ void pavonaFileSystemOverPseudoTerminal (benchmark::State& state)
 
     const PavonaComm::StringFields file { { "/Songs", PavonaComm::stringFieldWidth },
                                           { "bench.nuvrasong", PavonaComm::stringFieldWidth } };
-    double writeSeconds = 0, readSeconds = 0, listingMs = 0, getMs = 0;
+    double writeSeconds = 0, readSeconds = 0, listingMs = 0;
     size_t roundTrips = 0;
     int runs = 0;
-    std::vector<double> gets;
+    std::vector<double> ratios, getMedians;
 
-    for (auto _ : state)
+    // The median of GET round trips taken right before a listing: its
+    // baseline, so that a change in the machine's load hits both alike.
+    const auto medianGetMs = [&comm]() -> double
     {
-        // One GET at a time: the baseline round trip.
-        for (int i = 0; i < 200; ++i)
+        std::vector<double> gets;
+        for (int i = 0; i < 100; ++i)
         {
             const auto start = nowMs();
             comm.queueGetCommand ("benchmarkGet", 7, 1, {}, nullptr, nullptr);
             if (! comm.waitUntilIdle())
-            {
-                state.SkipWithError ("a GET got no answer");
-                return;
-            }
+                return -1;
             gets.push_back (nowMs() - start);
         }
+        std::nth_element (gets.begin(), gets.begin() + (long) gets.size() / 2, gets.end());
+        return gets[gets.size() / 2];
+    };
 
+    for (auto _ : state)
+    {
         auto start = nowMs();
         comm.queueFileSetOperation (file, PavonaComm::kFileOpenForWrite, nullptr);
         comm.queueFileWrite (content);
@@ -154,6 +158,12 @@ void pavonaFileSystemOverPseudoTerminal (benchmark::State& state)
         }
         readSeconds += (nowMs() - start) / 1000.0;
 
+        const auto getMs = medianGetMs();
+        if (getMs < 0)
+        {
+            state.SkipWithError ("a GET got no answer");
+            return;
+        }
         const auto before = link.instrument.getDistinctRequests().size();
         start = nowMs();
         comm.queueFileListDirectory ("/Songs/Bench");
@@ -162,23 +172,29 @@ void pavonaFileSystemOverPseudoTerminal (benchmark::State& state)
             state.SkipWithError ("the listing did not finish");
             return;
         }
-        listingMs += nowMs() - start;
-        roundTrips += link.instrument.getDistinctRequests().size() - before;
+        const auto ms = nowMs() - start;
+        const auto trips = link.instrument.getDistinctRequests().size() - before;
+        listingMs += ms;
+        roundTrips += trips;
+        getMedians.push_back (getMs);
+        ratios.push_back (ms / (double) trips / getMs);
         ++runs;
     }
     local.deleteFile();
 
-    std::nth_element (gets.begin(), gets.begin() + (long) gets.size() / 2, gets.end());
-    getMs = gets[gets.size() / 2];
-    const double perRoundTrip = listingMs / (double) roundTrips;
+    const auto median = [] (std::vector<double> v)
+    {
+        std::nth_element (v.begin(), v.begin() + (long) v.size() / 2, v.end());
+        return v[v.size() / 2];
+    };
     state.counters["write_bytes_per_s"] = fileBytes * runs / writeSeconds;
     state.counters["read_bytes_per_s"] = fileBytes * runs / readSeconds;
     state.counters["listing_1000_files_ms"] = listingMs / runs;
     state.counters["listing_round_trips"] = (double) roundTrips / runs;
-    state.counters["listing_ms_per_round_trip"] = perRoundTrip;
-    state.counters["get_round_trip_ms"] = getMs;
-    state.counters["round_trip_ratio"] = perRoundTrip / getMs;
+    state.counters["listing_ms_per_round_trip"] = listingMs / (double) roundTrips;
+    state.counters["get_round_trip_ms"] = median (getMedians);
+    state.counters["round_trip_ratio"] = median (ratios);
 }
 } // namespace
 
-BENCHMARK (pavonaFileSystemOverPseudoTerminal)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
+BENCHMARK (pavonaFileSystemOverPseudoTerminal)->Unit (benchmark::kMillisecond)->Iterations (5)->UseRealTime();
