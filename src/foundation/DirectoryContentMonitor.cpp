@@ -40,7 +40,10 @@ juce::ThreadPoolJob::JobStatus DirectoryContentMonitor::FileSearchJob::runJob()
     if (shouldExit() || now - periodStart < rescanPeriodMs)
     {
         juce::Thread::yield();
-        juce::Thread::sleep (1000);
+        // A second between looks, in steps short enough that removing the
+        // job (at quit) never waits long for this sleep.
+        for (int slept = 0; slept < 1000 && !shouldExit(); slept += 100)
+            juce::Thread::sleep (100);
         return jobNeedsRunningAgain;
     }
 
