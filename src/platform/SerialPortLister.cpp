@@ -1,15 +1,27 @@
 #include "platform/SerialPortLister.h"
 
 #include <climits>
+#include <cstdlib>
 #include <unistd.h>
 
 const juce::String SerialPortLister::usbSerialMarker ("ttyACM");
 
 namespace
 {
+/** A folder set in the environment variable LUMO2_SERIAL_DEVICE_FOLDER stands
+    in for "/dev" (its "by-id" child for "/dev/serial/by-id"), so that a test
+    can start the application against a pseudo-terminal linked there. */
+juce::File environmentFolder (const char* fallback, const char* child)
+{
+    const char* folder = std::getenv ("LUMO2_SERIAL_DEVICE_FOLDER");
+    if (folder == nullptr || *folder == 0 || ! juce::File::isAbsolutePath (folder))
+        return juce::File (fallback);
+    return child == nullptr ? juce::File (folder) : juce::File (folder).getChildFile (child);
+}
+
 juce::CriticalSection defaultsLock;
-juce::File defaultDeviceFolder ("/dev");
-juce::File defaultByIdFolder ("/dev/serial/by-id");
+juce::File defaultDeviceFolder = environmentFolder ("/dev", nullptr);
+juce::File defaultByIdFolder = environmentFolder ("/dev/serial/by-id", "by-id");
 
 /** The link's own target, one level deep, made absolute. */
 juce::File readLinkOnce (const juce::File& link)

@@ -1,3 +1,5 @@
+#include "RunningApp.h"
+
 #include "foundation/TemporaryHome.h"
 #include "support/MessageLoopWait.h"
 #include "support/X11TestDisplay.h"
@@ -5,64 +7,10 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
-#include <csignal>
-#include <fcntl.h>
 #include <regex>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace
 {
-/** The built application, started in the test's temporary HOME with its
-    output in a file there; killed if a test leaves it running. */
-class RunningApp
-{
-public:
-    RunningApp (const juce::File& home, const juce::StringArray& arguments)
-    {
-        const auto output = home.getChildFile ("app-output.txt").getFullPathName();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_addopen (&actions, 1, output.toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC,
-                                          0644);
-        posix_spawn_file_actions_adddup2 (&actions, 1, 2);
-
-        std::vector<std::string> args { LUMO2_APP_PATH };
-        for (auto& a : arguments)
-            args.push_back (a.toStdString());
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back (a.data());
-        argv.push_back (nullptr);
-
-        started = posix_spawn (&pid, LUMO2_APP_PATH, &actions, nullptr, argv.data(), environ) == 0;
-        posix_spawn_file_actions_destroy (&actions);
-    }
-
-    ~RunningApp()
-    {
-        if (started && ! exited)
-        {
-            ::kill (pid, SIGKILL);
-            ::waitpid (pid, &status, 0);
-        }
-    }
-
-    /** True when the process ended within the time. */
-    bool waitForExit (int timeoutMs)
-    {
-        exited =
-            MessageLoopWait::until ([this] { return ::waitpid (pid, &status, WNOHANG) == pid; }, timeoutMs);
-        return exited;
-    }
-
-    bool started = false, exited = false;
-    pid_t pid = 0;
-    int status = 0;
-};
-
 bool runTool (const juce::StringArray& command)
 {
     juce::ChildProcess process;
@@ -71,7 +19,7 @@ bool runTool (const juce::StringArray& command)
 
 juce::String readLog (const juce::File& log)
 {
-    return log.existsAsFile() ? log.loadFileAsString() : juce::String();
+    return RunningApp::readText (log);
 }
 } // namespace
 

@@ -22,14 +22,20 @@ SimulatedBulkEndpoint::SimulatedBulkEndpoint (SimulatedInstrument& instrument, i
     instrument.setHandler (set, systemGroup, processParameter,
                            [this] (SimulatedInstrument& s, const Request& r)
                            {
+                               PushSink sink;
+                               Block block;
                                {
                                    std::lock_guard<std::mutex> l (lock);
                                    if (isResend (r))
                                        return;
                                    pushed.push_back (current);
+                                   block = std::move (current);
                                    current = {};
                                    restart (rx);
+                                   sink = pushSink;
                                }
+                               if (sink)
+                                   sink (block);
                                s.sendAck (r, SimulatedInstrument::errorNone);
                            });
 
@@ -178,6 +184,12 @@ void SimulatedBulkEndpoint::setPullSource (PullSource source)
 {
     std::lock_guard<std::mutex> l (lock);
     pullSource = std::move (source);
+}
+
+void SimulatedBulkEndpoint::setPushSink (PushSink sink)
+{
+    std::lock_guard<std::mutex> l (lock);
+    pushSink = std::move (sink);
 }
 
 std::vector<SimulatedBulkEndpoint::Block> SimulatedBulkEndpoint::getPushedBlocks() const

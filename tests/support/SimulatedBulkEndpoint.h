@@ -49,6 +49,10 @@ public:
 
     void setPullSource (PullSource source);
 
+    /** Told of every pushed block when the instrument is asked to process it. */
+    using PushSink = std::function<void (const Block& block)>;
+    void setPushSink (PushSink sink);
+
     std::vector<Block> getPushedBlocks() const;
     std::vector<Block> getPullRequests() const;
     std::vector<uint16_t> getSaves() const;
@@ -81,6 +85,7 @@ private:
     std::vector<uint16_t> saves;
     Status rx, tx, save;
     PullSource pullSource;
+    PushSink pushSink;
     std::vector<uint8_t> txData;
     size_t txPosition = 0;
     std::vector<uint8_t> lastFrame;

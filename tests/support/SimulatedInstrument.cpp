@@ -110,6 +110,8 @@ void SimulatedInstrument::sendBytes (const std::vector<uint8_t>& bytes)
     {
         std::lock_guard<std::mutex> l (lock);
         sink = output;
+        if (capturingThread == std::this_thread::get_id())
+            lastAnswers.push_back (bytes);
     }
     if (sink)
         sink (bytes);
@@ -167,6 +169,46 @@ SimulatedInstrument::Handler SimulatedInstrument::findHandler (const Request& r)
 }
 
 void SimulatedInstrument::handleRequest (const Request& request)
+{
+    if (! repeatAnswersToResends.load())
+    {
+        dispatch (request);
+        return;
+    }
+
+    std::vector<std::vector<uint8_t>> repeated;
+    {
+        std::lock_guard<std::mutex> l (lock);
+        if (! lastAnsweredFrame.empty() && request.frame == lastAnsweredFrame)
+            repeated = lastAnswers;
+        else
+        {
+            lastAnsweredFrame.clear();
+            lastAnswers.clear();
+            capturingThread = std::this_thread::get_id();
+        }
+    }
+    if (! repeated.empty())
+    {
+        for (const auto& answer : repeated)
+            sendBytes (answer);
+        return;
+    }
+
+    dispatch (request);
+
+    std::lock_guard<std::mutex> l (lock);
+    capturingThread = {};
+    if (! lastAnswers.empty())
+        lastAnsweredFrame = request.frame;
+}
+
+void SimulatedInstrument::setRepeatAnswersToResends (bool shouldRepeat)
+{
+    repeatAnswersToResends = shouldRepeat;
+}
+
+void SimulatedInstrument::dispatch (const Request& request)
 {
     Handler handler;
     int scriptedCode = -1;

@@ -4,11 +4,13 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -94,6 +96,12 @@ public:
     /** The next count requests (of any kind) are recorded but not answered. */
     void ignoreNext (int count);
 
+    /** When set, a frame received again right after it was answered (the
+        transport's resend of a packet whose acknowledgement came late) gets
+        the same answer again instead of being handled twice, as the
+        instrument treats a resend. Off unless a test asks for it. */
+    void setRepeatAnswersToResends (bool shouldRepeat);
+
     // Answers --------------------------------------------------------------
     void sendAck (const Request& request, uint16_t errorCode);
     void sendGetReply (const Request& request, uint8_t group, uint16_t parameter,
@@ -132,6 +140,7 @@ private:
     };
 
     void feed (uint8_t b);
+    void dispatch (const Request& request);
     Handler findHandler (const Request& request) const;
     void answerGetFromTable (const Request& request);
 
@@ -143,6 +152,11 @@ private:
     std::vector<ScriptedError> scriptedErrors;
     bool silent = false;
     int ignoreCount = 0;
+
+    std::atomic<bool> repeatAnswersToResends{ false };
+    std::vector<uint8_t> lastAnsweredFrame;
+    std::vector<std::vector<uint8_t>> lastAnswers;
+    std::thread::id capturingThread;
 
     std::vector<Request> requests;
     std::vector<uint8_t> receivedBytes;

@@ -1,5 +1,7 @@
 #include "device/instances/DeviceInstance.h"
 
+DeviceInstance::~DeviceInstance() = default;
+
 void DeviceInstance::baseInit (const juce::Identifier& deviceTypeId,
                                const juce::ValueTree& persistentRootTree,
                                const juce::ValueTree& runtimeRootTree)

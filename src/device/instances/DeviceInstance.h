@@ -1,7 +1,10 @@
 #pragma once
 
+#include "device/link/Comm.h"
 #include "foundation/PersistentRootProperties.h"
 #include "foundation/RuntimeRootProperties.h"
+
+#include <memory>
 
 /** Model side of one instrument generation. It finds or creates its device
     type's child under each root tree and is initialised by the device manager
@@ -11,7 +14,7 @@ class DeviceInstance
 {
 public:
     DeviceInstance() = default;
-    virtual ~DeviceInstance() = default;
+    virtual ~DeviceInstance();
 
     /** Binds the instance to the two root trees (each concrete instance calls
         baseInit with its own id). */
@@ -34,6 +37,10 @@ public:
     RuntimeRootProperties runtimeRoot;
     juce::ValueTree persistentDeviceTree;
     juce::ValueTree runtimeDeviceTree;
+
+    /** The device's connection object, made by initComms. A base member, so it
+        goes after every member of the derived instance. */
+    std::unique_ptr<Comm> comm;
 
     /** The first direct child of root with the given type, appended when missing. */
     static juce::ValueTree findOrCreateChild (juce::ValueTree root, const juce::Identifier& type);

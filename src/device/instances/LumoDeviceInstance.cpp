@@ -1,8 +1,14 @@
 #include "device/instances/LumoDeviceInstance.h"
 
+#include "device/protocol/LumoComm.h"
+
 const juce::Identifier LumoDeviceInstance::DeviceId ("LumoType");
-const juce::Identifier LumoDeviceInstance::ConnectionSwitch::CommPropertiesId ("CommProperties");
-const juce::Identifier LumoDeviceInstance::ConnectionSwitch::EnabledPropertyId ("enabled");
+
+LumoDeviceInstance::~LumoDeviceInstance()
+{
+    if (commProperties.isBound())
+        commProperties.valueTree.removeListener (&commProperties);
+}
 
 void LumoDeviceInstance::init (const juce::ValueTree& persistentRootTree,
                                const juce::ValueTree& runtimeRootTree)
@@ -17,23 +23,35 @@ void LumoDeviceInstance::initAppData()
 
 void LumoDeviceInstance::initComms()
 {
-    // The connection object creates the connection record; bind to it only.
+    startConnection (std::make_unique<LumoComm>());
+}
+
+void LumoDeviceInstance::startConnection (std::unique_ptr<Comm> connection)
+{
+    if (commProperties.isBound())
+        commProperties.valueTree.removeListener (&commProperties);
+
+    comm.reset();
+    comm = std::move (connection);
+    comm->init (persistentDeviceTree, runtimeDeviceTree);
+
+    // The connection object has created the record; bind to it only.
     commProperties.wrap (runtimeDeviceTree);
 }
 
 void LumoDeviceInstance::start()
 {
-    commProperties.setEnabled (true);
+    commProperties.setValue (true, CommProperties::EnabledPropertyId, false);
 }
 
 void LumoDeviceInstance::stop()
 {
-    commProperties.setEnabled (false);
+    commProperties.setValue (false, CommProperties::EnabledPropertyId, false);
 }
 
 bool LumoDeviceInstance::isConnectionEnabled() const
 {
-    return commProperties.isEnabled();
+    return (bool) commProperties.valueTree.getProperty (CommProperties::EnabledPropertyId, false);
 }
 
 void LumoDeviceInstance::initContent()

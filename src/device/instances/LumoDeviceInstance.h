@@ -3,21 +3,23 @@
 #include "content/library/MediaLocations.h"
 #include "content/library/PresetManager.h"
 #include "content/library/SongManager.h"
-#include "foundation/LumoAppProperties.h"
 #include "device/instances/DeviceInstance.h"
+#include "device/link/CommProperties.h"
+#include "foundation/LumoAppProperties.h"
 
 /** Device instance of the first-generation instrument ("LumoType") and base
     of the second generation's. It owns the device's application settings and
-    switches the connection on and off through the connection record's
-    "enabled" property. The connection object, the firmware updater and the
-    content set-up join through initComms, initFwUpdater and initContent. */
+    the connection record, builds the connection object, and switches the
+    connection on and off through the record's "enabled" property. The
+    firmware updater and the content set-up join through initFwUpdater and
+    initContent. */
 class LumoDeviceInstance : public DeviceInstance
 {
 public:
     static const juce::Identifier DeviceId;
 
     LumoDeviceInstance() = default;
-    ~LumoDeviceInstance() override = default;
+    ~LumoDeviceInstance() override;
 
     void init (const juce::ValueTree& persistentRootTree, const juce::ValueTree& runtimeRootTree) override;
     void initAppData() override;
@@ -49,20 +51,13 @@ protected:
         and two for reading the files a scan found. */
     static constexpr int contentPoolThreads = 8;
 
-    /** The connection record's switch, written by a record of its own so that
-        the connection object, listening to the node, hears the change. */
-    class ConnectionSwitch : public ValueTreeWrapper
-    {
-    public:
-        static const juce::Identifier CommPropertiesId;
-        static const juce::Identifier EnabledPropertyId;
+    /** Makes comm (destroying one made earlier), starts it on the two device
+        trees and binds the connection record, which the connection creates. */
+    void startConnection (std::unique_ptr<Comm> connection);
 
-        ConnectionSwitch() : ValueTreeWrapper (CommPropertiesId) {}
-        void setEnabled (bool enabled) { setValue (enabled, EnabledPropertyId, false); }
-        bool isEnabled() const { return valueTree.getProperty (EnabledPropertyId, false); }
-    };
-
-    ConnectionSwitch commProperties;
+    /** The connection record. Its writes are not heard by itself, only by the
+        connection object and the other records on the node. */
+    CommProperties commProperties;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LumoDeviceInstance)

@@ -1,5 +1,8 @@
 #include "device/instances/PavonaDeviceInstance.h"
 
+#include "device/protocol/PavonaComm.h"
+#include "foundation/DebugLog.h"
+
 const juce::Identifier PavonaDeviceInstance::DeviceId ("PavonaType");
 
 void PavonaDeviceInstance::init (const juce::ValueTree& persistentRootTree,
@@ -10,7 +13,12 @@ void PavonaDeviceInstance::init (const juce::ValueTree& persistentRootTree,
 
 void PavonaDeviceInstance::initComms()
 {
-    commProperties.wrap (runtimeDeviceTree);
+    startConnection (std::make_unique<PavonaComm>());
+
+    // Called on the connection's threads; the log takes lines from any thread.
+    commProperties.onConnectedStatus = [] (CommProperties::ConnectionStatus status)
+    { DebugLog ("PavonaDeviceInstance", "connectedStatus: " + juce::String ((int) status)); };
+    commProperties.valueTree.addListener (&commProperties);
 }
 
 void PavonaDeviceInstance::initContent()

@@ -5,9 +5,11 @@
 #include "device/instances/LumoDeviceInstance.h"
 
 /** Device instance of the second-generation instrument ("PavonaType"), the
-    one the application runs. It keeps everything of the first generation and
-    adds the instrument's file system and its synchronisation with the
-    libraries, which join through init, initComms and initContent. */
+    one the application runs. It keeps everything of the first generation,
+    runs the second generation's connection (PavonaComm: the instrument's file
+    system, media slots and directory write counters) and reports the
+    connection's status changes in the log. The synchronisation of the
+    libraries with the instrument joins through initContent. */
 class PavonaDeviceInstance : public LumoDeviceInstance
 {
 public:

@@ -788,6 +788,15 @@ void Comm::parseCommandGet (const juce::uint8* body, int length, juce::uint8 seq
         return;
     }
 
+    // A second answer to a GET already answered (the instrument answers the
+    // transport's resend too) finds no command waiting: decoding it would
+    // append a bulk piece twice or write a stale value.
+    if (activeSendEvent.action == nullptr)
+    {
+        DebugLog (logTag, noActiveGetEventText() + "; ignored");
+        return;
+    }
+
     const auto group = body[0];
     const auto parameter = (juce::uint16) ((body[1] << 8) | body[2]);
 

@@ -541,15 +541,20 @@ juce::String Comm::appendLengthPrefixedRequests (BulkTransferOperation& op)
 
 juce::String Comm::checkPullBounds()
 {
-    std::size_t received = 0;
+    // The answer to each block may start with the block's own 8-byte header
+    // (file data and listings do): the announced length counts only content.
+    constexpr std::size_t answerHeaderBytes = 8;
+    std::size_t received = 0, allowance = 0;
     std::optional<juce::uint32> announced;
     {
         Lock lock (bulkLock);
         received = pulledBytesBeforeBlock + (receivedBlocks.empty() ? 0 : receivedBlocks.back().size());
         announced = announcedPullBytes;
+        if (!bulkQueue.empty())
+            allowance = answerHeaderBytes * bulkQueue.front().blocks.size();
     }
 
-    if (announced.has_value() && received > *announced)
+    if (announced.has_value() && received > *announced + allowance)
         return "queueGetTxBulkTransferData -> received " + juce::String ((juce::int64)received) +
                " bytes, more than the announced " + juce::String ((juce::int64)*announced);
 

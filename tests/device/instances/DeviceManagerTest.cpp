@@ -80,14 +80,6 @@ struct DeviceManagerTest : ::testing::Test
         };
     }
 
-    /** The connection record the connection object makes in its device tree. */
-    static juce::ValueTree addCommNode (juce::ValueTree runtimeDeviceTree)
-    {
-        juce::ValueTree comm ("CommProperties");
-        runtimeDeviceTree.appendChild (comm, nullptr);
-        return comm;
-    }
-
     Events events;
     juce::ValueTree persistentRoot{ "PersistentRoot" };
     juce::ValueTree runtimeRoot{ "RuntimeRoot" };
@@ -129,8 +121,11 @@ TEST_F (DeviceManagerTest, StartUpBuildsTheTypeListTheDeviceTreesAndStartsTheDev
         }
         std::vector<bool> heard;
     } listener;
-    auto comm = addCommNode (runtimeDevice);
+    // initComms builds the connection, which makes its record; a second call replaces it.
     manager.deviceInfos[0]->deviceInstance->initComms();
+    auto comm = runtimeDevice.getChildWithName ("CommProperties");
+    ASSERT_TRUE (comm.isValid());
+    EXPECT_NE (manager.deviceInfos[0]->deviceInstance->comm, nullptr);
     comm.addListener (&listener);
     events.clear();
 
@@ -264,8 +259,14 @@ TEST (DeviceInstanceTest, BuildersAndIdsOfBothGenerations)
     EXPECT_EQ (p.getNumChildren(), 2);
     EXPECT_EQ (r.getNumChildren(), 2);
 
-    // Without a connection record, start and stop write nothing.
+    // initComms builds the connection, which makes the connection record and
+    // the instrument's state tree; start and stop switch it on and off.
     pavona->initComms();
+    auto connection = pavona->runtimeDeviceTree.getChildWithName ("CommProperties");
+    ASSERT_TRUE (connection.isValid());
+    EXPECT_TRUE (pavona->runtimeDeviceTree.getChildWithName ("Lumo").isValid());
     pavona->start();
-    EXPECT_EQ (pavona->runtimeDeviceTree.getNumChildren(), 0);
+    EXPECT_TRUE ((bool) connection["enabled"]);
+    pavona->stop();
+    EXPECT_FALSE ((bool) connection["enabled"]);
 }

@@ -1,0 +1,153 @@
+// File data and folder listings: bulk transfers of the file-transfer and
+// listing blob types, each block led by its 8-byte header.
+
+#include "device/protocol/PavonaComm.h"
+
+#include "foundation/DebugLog.h"
+#include "foundation/FileCommsHelpers.h"
+
+namespace
+{
+const juce::String logTag ("PavonaComm");
+
+void appendU32le (std::vector<juce::uint8>& block, juce::uint32 value)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        block.push_back ((juce::uint8) (value >> shift));
+}
+
+void logShortBlocks (const juce::String& operation, int count)
+{
+    if (count > 0)
+        DebugLog (logTag, "ERROR --- " + operation + " - dropped " + juce::String (count) +
+                              " block(s) shorter than their 8-byte header");
+}
+} // namespace
+
+void PavonaComm::queueFileWrite (const std::vector<juce::uint8>& bytes)
+{
+    BulkTransferHelper operation (TYPE_FILE_TRANSFER, (juce::uint16) PavonaCommFileData::blockHeaderSize,
+                                  BulkTransferHelper::byByteCount, (juce::uint32) bytes.size(),
+                                  [&bytes] (BulkTransferHelper& helper)
+                                  {
+                                      auto& block = helper.currentBlock();
+                                      appendU32le (block, helper.blockDataBytes);
+                                      appendU32le (block, helper.totalDataBytes);
+                                      if (helper.blockDataBytes > 0)
+                                          helper.addToBuffer (bytes.data() + helper.totalDataBytes,
+                                                              (int) helper.blockDataBytes);
+                                  });
+    operation.saveParameter = BulkTransferOperation::noSaveParameter;
+    initBulkTransfer (operation, QueuePlacement::back, nullptr, nullptr, "queueFileWrite");
+}
+
+void PavonaComm::queueFileRead()
+{
+    const auto localPath =
+        pavonaDeviceProperties.valueTree.getProperty (LumoDeviceProperties::FileReadSetLocalFilePropertyId)
+            .toString();
+    DebugLog (logTag, "queueFileRead for " + localPath);
+
+    if (! juce::File::isAbsolutePath (localPath))
+    {
+        DebugLog (logTag, "ERROR --- queueFileRead - no absolute local path to read into; nothing fetched");
+        return;
+    }
+
+    BulkTransferHelper operation (TYPE_FILE_TRANSFER, (juce::uint16) PavonaCommFileData::blockHeaderSize,
+                                  BulkTransferHelper::byBlockCount, 1, [] (BulkTransferHelper& helper)
+                                  { helper.currentBlock().assign (PavonaCommFileData::blockHeaderSize, 0); });
+    operation.isPull = true;
+    operation.lengthPrefixed = true;
+    operation.onComplete = [localPath] (BulkTransferOperation::Blocks blocks)
+    {
+        DebugLog (logTag, "got the data for " + localPath);
+        storeReadFile (localPath, blocks);
+    };
+    initBulkTransfer (operation, QueuePlacement::back, nullptr, nullptr, "queueFileRead");
+}
+
+void PavonaComm::storeReadFile (const juce::String& localPath, const BulkTransferOperation::Blocks& blocks)
+{
+    const auto assembled = PavonaCommFileData::assemble (blocks);
+    logShortBlocks ("queueFileRead", assembled.shortBlocks);
+
+    const juce::File target (localPath);
+    if (assembled.bytes.empty())
+    {
+        // An empty answer is no proof that the file is empty: a copy the
+        // library already holds is not thrown away on its word.
+        DebugLog (logTag, "ERROR --- queueFileRead - the instrument sent no data for " + localPath +
+                              (target.existsAsFile() ? "; the local file is kept" : "; nothing written"));
+        return;
+    }
+
+    juce::TemporaryFile temporary (target);
+    const bool written = temporary.getFile().replaceWithData (assembled.bytes.data(), assembled.bytes.size()) &&
+                         temporary.overwriteTargetFileWithTemporary();
+    if (! written)
+        DebugLog (logTag, "ERROR --- queueFileRead - could not write " + localPath);
+}
+
+//==============================================================================
+void PavonaComm::queueFileListDirectory (const juce::String& path)
+{
+    std::vector<juce::uint8> request (PavonaCommFileData::blockHeaderSize, 0);
+    if (! encodeFields ({ { path, stringFieldWidth } }, "queueFileListDirectory", request))
+        return;
+
+    BulkTransferHelper operation (TYPE_DIRECTORY_LS, (juce::uint16) PavonaCommFileData::blockHeaderSize,
+                                  BulkTransferHelper::byBlockCount, 1, [&request] (BulkTransferHelper& helper)
+                                  { helper.currentBlock() = request; });
+    operation.isPull = true;
+    operation.lengthPrefixed = true;
+    operation.onComplete = [this, path] (BulkTransferOperation::Blocks blocks) { handleListing (path, blocks); };
+    initBulkTransfer (operation, QueuePlacement::back, nullptr, nullptr, "queueFileListDirectory");
+}
+
+juce::String PavonaComm::makeListingText (const std::vector<PavonaCommFileData::Record>& records)
+{
+    juce::String text;
+    for (const auto& record : records)
+    {
+        const auto name = juce::String::fromUTF8 (record.name.data(), (int) record.name.size());
+        // Names go on into paths, file names and the location index: one the
+        // name check refuses (or that is not UTF-8) is not passed on.
+        if (name.toStdString() != record.name || ! FileCommsHelpers::isValidName (name))
+        {
+            DebugLog (logTag, "ERROR --- queueFileListDirectory - dropped a listing entry with the name \"" +
+                                  name + "\"");
+            continue;
+        }
+        const auto line = PavonaCommFileData::formatLine (record);
+        text += juce::String::fromUTF8 (line.data(), (int) line.size());
+    }
+    return text;
+}
+
+void PavonaComm::handleListing (const juce::String& path, const BulkTransferOperation::Blocks& blocks)
+{
+    const auto assembled = PavonaCommFileData::assemble (blocks);
+    logShortBlocks ("queueFileListDirectory", assembled.shortBlocks);
+
+    const auto listing = PavonaCommFileData::parseListing (assembled.bytes.data(), assembled.bytes.size());
+    if (listing.cutShortBytes > 0)
+        DebugLog (logTag, "ERROR --- queueFileListDirectory - dropped a listing record cut short (" +
+                              juce::String ((int) listing.cutShortBytes) + " bytes) in " + path);
+
+    const auto text = makeListingText (listing.records);
+    if (path == "/Songs" && text.contains (".wav"))
+        DebugLog (logTag, "this /Songs file listing contains a .wav: \n" + text);
+
+    // Tree writes belong to the message thread. The path is written first, so
+    // a listener of the data reads the path it belongs to; both are announced
+    // even when unchanged, so a second listing of an unchanged folder is heard.
+    treeWriter.post (
+        [this, path, text]
+        {
+            auto& p = pavonaDeviceProperties;
+            ValueTreeWrapper::ScopedAnnounceUnchanged announce (p);
+            p.setValue (path, LumoDeviceProperties::FileListDirectoryPathPropertyId, false);
+            p.setValue (text, LumoDeviceProperties::FileListDirectoryDataPropertyId, false);
+        });
+}
