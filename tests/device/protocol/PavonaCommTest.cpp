@@ -1,5 +1,7 @@
 #include "PavonaCommFixture.h"
 
+#include "content/library/PresetEntry.h"
+
 #include "support/LogLineRecorder.h"
 
 #include <functional>
@@ -438,8 +440,9 @@ TEST_F (PavonaCommFixture, ACounterReplyShorterThanSevenBytesIsDroppedAndLogged)
 TEST_F (PavonaCommFixture, ActivatingAPresetAssignsThenSelectsItsSlot)
 {
     startAndConnect();
-    state().activatePreset (LumoMode::Bass, "Warm", "Warm_0123.nuvrapreset");
-    state().activatePreset (LumoMode::Bass, "Warm", "Warm_0123.nuvrapreset");
+    const PresetEntry warm (juce::ValueTree (PresetEntry::PresetEntryId).setProperty (MediaEntry::nameId, "Warm", nullptr));
+    state().activatePreset (LumoMode::Bass, warm, "Warm_0123.nuvrapreset");
+    state().activatePreset (LumoMode::Bass, warm, "Warm_0123.nuvrapreset");
     ASSERT_TRUE (MessageLoopWait::until ([&] { return files.getSlotCommands().size() == 4; }, 10000));
     const auto commands = files.getSlotCommands();
     for (int i = 0; i < 4; i += 2)
