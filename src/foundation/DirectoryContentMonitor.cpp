@@ -39,8 +39,11 @@ juce::ThreadPoolJob::JobStatus DirectoryContentMonitor::FileSearchJob::runJob()
 
     if (shouldExit() || now - periodStart < rescanPeriodMs)
     {
+        // Waits in short steps so that removing the job (when the monitor
+        // goes) does not wait out a whole second per watched folder.
         juce::Thread::yield();
-        juce::Thread::sleep (1000);
+        for (int waited = 0; waited < 1000 && ! shouldExit(); waited += 50)
+            juce::Thread::sleep (50);
         return jobNeedsRunningAgain;
     }
 

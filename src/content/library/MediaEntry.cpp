@@ -1,5 +1,10 @@
 #include "content/library/MediaEntry.h"
 
+#include "foundation/Pathfinder.h"
+#include "foundation/URLHelpers.h"
+
+#include <BinaryData.h>
+
 const juce::Identifier MediaEntry::uuidId ("uuid");
 const juce::Identifier MediaEntry::urlId ("url");
 const juce::Identifier MediaEntry::nameId ("name");
@@ -19,9 +24,215 @@ juce::Identifier typeOf (const juce::ValueTree& tree)
 {
     return tree.isValid() ? tree.getType() : juce::Identifier ("MediaEntry");
 }
+
+juce::ValueTree findOrAppendChild (juce::ValueTree parent, const juce::Identifier& type)
+{
+    auto child = parent.getChildWithName (type);
+    if (! child.isValid())
+    {
+        child = juce::ValueTree (type);
+        parent.appendChild (child, nullptr);
+    }
+    return child;
+}
+
+juce::File findImage (Pathfinder::PathType base, const juce::String& fileName)
+{
+    const auto images = Pathfinder (base, "Common").getFolder().getChildFile ("Images");
+    if (! images.isDirectory())
+        return {};
+    for (const auto& entry : juce::RangedDirectoryIterator (images, true, "*", juce::File::findFiles))
+        if (entry.getFile().getFileName() == fileName)
+            return entry.getFile();
+    return {};
+}
 } // namespace
+
+MediaEntry::MediaEntry (const juce::Identifier& t) : ValueTreeWrapper (t)
+{
+    valueTree = juce::ValueTree (t);
+    setValue (juce::Uuid::null().toString(), uuidId, true);
+    setValue (juce::String(), urlId, true);
+    setValue (juce::String(), nameId, true);
+    setValue (juce::String(), descriptionId, true);
+    setValue (juce::String(), artistId, true);
+    setTagList ({});
+    setCoverImage ({});
+    setValue (false, readOnlyId, true);
+    setValue (false, factoryId, true);
+}
 
 MediaEntry::MediaEntry (const juce::ValueTree& tree) : ValueTreeWrapper (typeOf (tree))
 {
     valueTree = tree;
+}
+
+MediaEntry::MediaEntry (const juce::Identifier& t, Unfilled) : ValueTreeWrapper (t) {}
+
+void MediaEntry::setURL (const juce::URL& url, juce::UndoManager*)
+{
+    setValue (url.toString (true), urlId, true);
+}
+
+void MediaEntry::setFile (const juce::File& file, juce::UndoManager* undo)
+{
+    setURL (juce::URL (file), undo);
+}
+
+juce::File MediaEntry::getLocalFile() const
+{
+    const juce::URL url (valueTree.getProperty (urlId).toString());
+    return url.getScheme() == URLHelpers::localScheme ? url.getLocalFile() : juce::File();
+}
+
+bool MediaEntry::isFromDevice() const
+{
+    return URLHelpers::getScheme (valueTree.getProperty (urlId).toString()) == URLHelpers::lumoScheme;
+}
+
+bool MediaEntry::isCloudFile() const
+{
+    return URLHelpers::getScheme (valueTree.getProperty (urlId).toString()) == URLHelpers::cloudScheme;
+}
+
+juce::StringArray MediaEntry::getTagList() const
+{
+    return juce::StringArray::fromTokens (valueTree.getProperty (tagListId).toString(), " ", "");
+}
+
+void MediaEntry::setTagList (const juce::StringArray& tags, juce::UndoManager*)
+{
+    auto list = tags;
+    list.trim();
+    for (int i = list.size(); --i >= 0;)
+        if (list[i].isEmpty())
+            list.remove (i);
+    for (auto& tag : list)
+        if (! tag.startsWithChar ('#'))
+            tag = "#" + tag;
+    list.removeDuplicates (false);
+    setValue (list.joinIntoString (" "), tagListId, true);
+}
+
+bool MediaEntry::hasTagPartialMatch (const juce::String& text) const
+{
+    if (text.isEmpty())
+        return false;
+    for (const auto& tag : getTagList())
+        if (tag.startsWithIgnoreCase (text))
+            return true;
+    return false;
+}
+
+void MediaEntry::setCoverImage (const juce::String& imageFileName, juce::UndoManager*)
+{
+    if (! valueTree.isValid())
+        return;
+    auto coverArt = findOrAppendChild (findOrAppendChild (valueTree, visualsId), coverArtId);
+    coverArt.setProperty (coverImageRefId, imageFileName, nullptr);
+}
+
+juce::Image MediaEntry::getDefaultCoverImage()
+{
+    return juce::ImageCache::getFromMemory (BinaryData::DefaultCover_png, (int) BinaryData::DefaultCover_pngSize);
+}
+
+juce::Image MediaEntry::getCoverImage() const
+{
+    if (! valueTree.isValid() || valueTree.getType() != type)
+        return {};
+    if (juce::Uuid (valueTree.getProperty (uuidId).toString()).isNull())
+        return {};
+
+    const auto coverArt = valueTree.getChildWithName (visualsId).getChildWithName (coverArtId);
+    const auto ref = coverArt.getProperty (coverImageRefId).toString();
+    if (! coverArt.isValid() || ref.isEmpty())
+        return getDefaultCoverImage();
+
+    auto found = findImage (Pathfinder::commonDocuments, ref);
+    if (found == juce::File())
+        found = findImage (Pathfinder::userDocuments, ref);
+    if (found.existsAsFile())
+        return juce::ImageCache::getFromFile (found);
+    return getDefaultCoverImage();
+}
+
+juce::String MediaEntry::toFileText (const juce::ValueTree& tree)
+{
+    auto xml = tree.createXml();
+    if (xml == nullptr)
+        return {};
+    xml->removeAttribute (urlId);
+    // The framework's default format: declaration, an empty line, attribute
+    // lines wrapped at 60 characters, CRLF line breaks.
+    return xml->toString (juce::XmlElement::TextFormat());
+}
+
+juce::Result MediaEntry::saveToDisk (const juce::File& file)
+{
+    const auto failure = juce::Result::fail ("MediaEntry: failed to save \"" + file.getFullPathName() +
+                                             "\" to disk.");
+    if (file.getFullPathName().isEmpty() || file.isDirectory())
+        return failure;
+    if (! file.exists())
+    {
+        const auto created = file.create();
+        if (created.failed())
+            return created;
+    }
+
+    setTagList (getTagList());
+
+    const auto text = toFileText (valueTree);
+    if (text.isEmpty() || ! file.replaceWithText (text, false, false, "\r\n"))
+        return failure;
+    return juce::Result::ok();
+}
+
+std::unique_ptr<juce::XmlElement> MediaEntry::parseXml (const juce::MemoryBlock& bytes)
+{
+    return juce::parseXML (juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize()));
+}
+
+juce::Result MediaEntry::adoptLoadedTree (const juce::ValueTree& parsed, const juce::File& file)
+{
+    valueTree = parsed;
+    if (valueTree.isValid() && valueTree.getType() == type)
+    {
+        setFile (file);
+        return juce::Result::ok();
+    }
+    return juce::Result::fail ("MediaEntry: failed to load from \"" + file.getFullPathName() + "\".");
+}
+
+juce::Result MediaEntry::loadFromDisk (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    const auto xml = parseXml (bytes);
+    return adoptLoadedTree (xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree(), file);
+}
+
+juce::ValueTree MediaEntry::findChildWithUuid (const juce::ValueTree& list, const juce::Uuid& uuid)
+{
+    const auto text = uuid.toString();
+    for (const auto& child : list)
+        if (child.getProperty (uuidId).toString() == text)
+            return child;
+    return {};
+}
+
+void MediaEntry::forEachChild (const juce::ValueTree& list, const std::function<bool (juce::ValueTree)>& predicate)
+{
+    if (! predicate)
+        return;
+    const int count = list.getNumChildren();
+    for (int i = 0; i < count; ++i)
+        if (! predicate (list.getChild (i)))
+            return;
+}
+
+int MediaEntry::Comparator::compareElements (const juce::ValueTree& a, const juce::ValueTree& b) const
+{
+    return a.getProperty (nameId).toString().compareNatural (b.getProperty (nameId).toString());
 }

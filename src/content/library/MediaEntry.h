@@ -2,8 +2,12 @@
 
 #include "foundation/ValueTreeWrapper.h"
 
+#include <juce_graphics/juce_graphics.h>
+
 /** The record at the root of every library item (presets and songs): the
-    item's identity, metadata, flags and cover reference. */
+    item's identity, metadata, flags and cover reference. Its tree is what an
+    item's file holds: saveToDisk writes it as XML and loadFromDisk reads it
+    back, every attribute and child kept, known or not. */
 class MediaEntry : public ValueTreeWrapper
 {
 public:
@@ -19,10 +23,81 @@ public:
     static const juce::Identifier readOnlyId;
     static const juce::Identifier factoryId;
 
+    /** A new tree of the type holding the defaults of a new item. */
+    explicit MediaEntry (const juce::Identifier& type);
+
     /** Wraps an existing tree: the record takes the tree's type and refers to
         that very tree; nothing in it is written. */
     explicit MediaEntry (const juce::ValueTree& tree);
     ~MediaEntry() override = default;
+
+    // The undo managers are accepted as the framework's setters take them;
+    // library changes cannot be undone.
+    void setURL (const juce::URL& url, juce::UndoManager* = nullptr);
+    void setFile (const juce::File& file, juce::UndoManager* = nullptr);
+
+    /** The local file named by "url" when its scheme is "file", else File(). */
+    juce::File getLocalFile() const;
+    bool isFromDevice() const;
+    bool isCloudFile() const;
+
+    juce::StringArray getTagList() const;
+
+    /** Trims, drops empty tags, prefixes "#" and removes exact duplicates. */
+    void setTagList (const juce::StringArray& tags, juce::UndoManager* = nullptr);
+
+    /** True when a tag starts with the text, ignoring case; never for "". */
+    bool hasTagPartialMatch (const juce::String& text) const;
+
+    void setCoverImage (const juce::String& imageFileName, juce::UndoManager* = nullptr);
+
+    /** The cover from the shared, then the user's "Images" folder, else the
+        built-in cover; a null image for a record without identity. */
+    juce::Image getCoverImage() const;
+
+    /** The built-in cover, shared through the image cache. */
+    static juce::Image getDefaultCoverImage();
+
+    /** Writes the tree (without "url") as XML with CRLF lines, through a
+        temporary file so that a failed write leaves the old contents. */
+    virtual juce::Result saveToDisk (const juce::File& file);
+
+    /** Replaces the record's tree by the one read from the file; fails, still
+        holding what was read, when it is not a tree of the record's type. */
+    virtual juce::Result loadFromDisk (const juce::File& file);
+
+    /** A file's bytes as XML, read as loadFromDisk reads them (a byte-order
+        mark chooses the encoding, else UTF-8); null when they do not parse. */
+    static std::unique_ptr<juce::XmlElement> parseXml (const juce::MemoryBlock& bytes);
+
+    /** The last steps of loadFromDisk for a tree already read from the file
+        (by a folder scan, for one). */
+    juce::Result adoptLoadedTree (const juce::ValueTree& parsed, const juce::File& file);
+
+    /** The XML text saveToDisk writes for a tree. */
+    static juce::String toFileText (const juce::ValueTree& tree);
+
+    /** The first child of a library list whose "uuid" is the UUID's text
+        (32 lower-case digits); invalid when none. */
+    static juce::ValueTree findChildWithUuid (const juce::ValueTree& list, const juce::Uuid& uuid);
+
+    /** Calls the predicate with each child present at the start (an invalid
+        tree past an end the calls have shortened) until it returns false. */
+    static void forEachChild (const juce::ValueTree& list, const std::function<bool (juce::ValueTree)>& predicate);
+
+    /** Sorts library lists: natural order of names, ignoring case. */
+    struct Comparator
+    {
+        int compareElements (const juce::ValueTree& a, const juce::ValueTree& b) const;
+    };
+
+protected:
+    struct Unfilled
+    {
+    };
+    /** Binds to a fresh, empty tree of the type; subclasses that wrap an
+        existing tree start here. */
+    MediaEntry (const juce::Identifier& type, Unfilled);
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MediaEntry)

@@ -35,3 +35,15 @@ bool LumoDeviceInstance::isConnectionEnabled() const
 {
     return commProperties.isEnabled();
 }
+
+void LumoDeviceInstance::initContent()
+{
+    presetLocations.wrapOrCreate (persistentDeviceTree);
+    songLocations.wrapOrCreate (persistentDeviceTree);
+    sampleLocations.wrapOrCreate (persistentDeviceTree);
+
+    songManager = std::make_unique<SongManager> (contentPool, persistentDeviceTree, runtimeDeviceTree);
+    presetManager = std::make_unique<PresetManager> (contentPool, persistentDeviceTree, runtimeDeviceTree);
+    songManager->addDefaultLocations();
+    presetManager->addDefaultLocations();
+}

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "content/library/MediaLocations.h"
+#include "content/library/PresetManager.h"
+#include "content/library/SongManager.h"
 #include "foundation/LumoAppProperties.h"
 #include "device/instances/DeviceInstance.h"
 
@@ -20,7 +23,9 @@ public:
     void initAppData() override;
     void initComms() override;
     void initFwUpdater() override {}
-    void initContent() override {}
+    /** Binds the location indexes (created when missing) and the song and
+        preset libraries, and starts their folder managers on the content pool. */
+    void initContent() override;
     void start() override;
     void stop() override;
     juce::Identifier getDeviceId() override { return DeviceId; }
@@ -30,7 +35,20 @@ public:
     /** Whether the connection record reads "enabled". */
     bool isConnectionEnabled() const;
 
+    /** The worker pool of the library's folder scans; it outlives the managers. */
+    juce::ThreadPool contentPool { contentPoolThreads };
+
+    MediaLocations presetLocations { MediaLocations::PresetLocationsId };
+    MediaLocations songLocations { MediaLocations::SongLocationsId };
+    MediaLocations sampleLocations { MediaLocations::SampleLocationsId };
+    std::unique_ptr<SongManager> songManager;
+    std::unique_ptr<PresetManager> presetManager;
+
 protected:
+    /** One thread per watched folder (each folder's scan keeps its thread)
+        and two for reading the files a scan found. */
+    static constexpr int contentPoolThreads = 8;
+
     /** The connection record's switch, written by a record of its own so that
         the connection object, listening to the node, hears the change. */
     class ConnectionSwitch : public ValueTreeWrapper

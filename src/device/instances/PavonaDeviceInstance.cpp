@@ -15,5 +15,8 @@ void PavonaDeviceInstance::initComms()
 
 void PavonaDeviceInstance::initContent()
 {
+    directoryCounters.wrapOrCreate (persistentDeviceTree);
     LumoDeviceInstance::initContent();
+    sampleManager = std::make_unique<SampleManager> (contentPool, persistentDeviceTree);
+    sampleManager->addDefaultLocations();
 }

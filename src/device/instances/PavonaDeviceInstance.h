@@ -1,5 +1,7 @@
 #pragma once
 
+#include "content/library/DirectoryCounters.h"
+#include "content/library/SampleManager.h"
 #include "device/instances/LumoDeviceInstance.h"
 
 /** Device instance of the second-generation instrument ("PavonaType"), the
@@ -18,6 +20,9 @@ public:
     void initComms() override;
     void initContent() override;
     juce::Identifier getDeviceId() override { return DeviceId; }
+
+    DirectoryCounters directoryCounters;
+    std::unique_ptr<SampleManager> sampleManager;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PavonaDeviceInstance)

@@ -1,6 +1,6 @@
 #include "device/state/LumoDeviceProperties.h"
 
-#include "content/library/MediaEntry.h"
+#include "content/library/PresetEntry.h"
 #include "content/records/BezierCurvesEntry.h"
 #include "content/records/MusicalNotes.h"
 #include "foundation/DebugLog.h"
@@ -1024,7 +1024,7 @@ juce::StringArray LumoDeviceProperties::getRawSeekerList (ModeId part) const
 }
 
 //==============================================================================
-void LumoDeviceProperties::activatePreset (ModeId part, const String& presetName, const String& fileName)
+void LumoDeviceProperties::activatePreset (ModeId part, const PresetEntry& preset, const String& fileName)
 {
     const juce::Identifier* assign = &AssignDrumPresetToSlotPropertyId;
     const juce::Identifier* select = &SelectDrumPresetSlotPropertyId;
@@ -1054,12 +1054,7 @@ void LumoDeviceProperties::activatePreset (ModeId part, const String& presetName
 
     writeAnnouncingUnchanged (activationSlot, *assign);
     writeAnnouncingUnchanged (activationSlot, *select);
-    updatePresetMetadata (presetName, part);
-}
-
-void LumoDeviceProperties::activatePreset (ModeId part, const MediaEntry& preset, const String& fileName)
-{
-    activatePreset (part, preset.valueTree.getProperty (MediaEntry::nameId).toString(), fileName);
+    updatePresetMetadata (preset.valueTree.getProperty (MediaEntry::nameId).toString(), part);
 }
 
 void LumoDeviceProperties::updatePresetMetadata (const String& presetName, ModeId part)

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-class MediaEntry;
+class PresetEntry;
 
 /** The instrument's metronome setting as it travels through the state tree. */
 enum e_metronome_mode : int
@@ -225,8 +225,7 @@ public:
 
     /** Puts the file into the part's preset slot 1, makes the instrument
         assign and select that slot, then resets the part's metadata. */
-    void activatePreset (ModeId part, const String& presetName, const String& fileName);
-    void activatePreset (ModeId part, const MediaEntry& preset, const String& fileName);
+    void activatePreset (ModeId part, const PresetEntry& preset, const String& fileName);
 
     /** Sets the part's preset name and resets its audio settings to the
         defaults of a new part. */

@@ -1,5 +1,5 @@
 #include "device/state/LumoDeviceProperties.h"
-#include "content/library/MediaEntry.h"
+#include "content/library/PresetEntry.h"
 #include "content/records/BezierCurvesEntry.h"
 #include "support/LogLineRecorder.h"
 
@@ -9,6 +9,12 @@
 
 namespace
 {
+/** A preset tree holding only a name, as activatePreset reads it. */
+juce::ValueTree namedPreset (const juce::String& name)
+{
+    return juce::ValueTree (PresetEntry::PresetEntryId).setProperty (MediaEntry::nameId, name, nullptr);
+}
+
 using P = LumoDeviceProperties;
 
 juce::String show (const juce::String& s)
@@ -703,7 +709,7 @@ TEST (LumoDeviceProperties, EachOperationIsHeardByTheInstancesItsAnnouncementNam
         const char* writerAgain;
         const char* othersAgain;
     };
-    MediaEntry preset (juce::ValueTree ("PresetEntry").setProperty (MediaEntry::nameId, "Deep", nullptr));
+    PresetEntry preset (juce::ValueTree ("PresetEntry").setProperty (MediaEntry::nameId, "Deep", nullptr));
     const Case cases[] = {
         { "setQuantize", [] (P& p) { p.setQuantize (LumoMode::Bass, LumoQuantize::kQuantizeGroove); },
           "onQuantize(1,2)", "onQuantize(1,2)", "", "" },
@@ -756,7 +762,7 @@ TEST (LumoDeviceProperties, EachOperationIsHeardByTheInstancesItsAnnouncementNam
           "onTriggerSendDrumsModifiers([])", "", "onTriggerSendDrumsModifiers([])" },
         { "setSeekers", [] (P& p) { p.setSeekers (LumoMode::Lead, { "s" }); }, "",
           "onTriggerSendLeadSeekers([s])", "", "onTriggerSendLeadSeekers([s])" },
-        { "activatePreset", [] (P& p) { p.activatePreset (LumoMode::Bass, "Deep", "deep_1.preset"); },
+        { "activatePreset", [&preset] (P& p) { p.activatePreset (LumoMode::Bass, preset, "deep_1.preset"); },
           "onDelay(1,50) onReverb(1,100) onVolume(1,200)",
           "onAssignPresetToSlot(1,'deep_1.preset',1) onSelectPresetSlot(1,1) onPresetName(1,'Deep') "
           "onDelay(1,50) "
@@ -858,7 +864,7 @@ TEST (LumoDeviceProperties, ActivatePresetUsesSlotOneOfThePartsList)
     P& p = f.creator;
     auto lists = p.loadedPresets.valueTree;
 
-    p.activatePreset (LumoMode::Lead, "Lead", "lead_7.preset");
+    p.activatePreset (LumoMode::Lead, PresetEntry (namedPreset ("Lead")), "lead_7.preset");
     const auto leadList = lists.getChildWithName (PavonaLoadedPresets::LeadLoadedPresetsId);
     EXPECT_EQ (leadList.getChild (1).getProperty (PavonaLoadedPresets::PresetFilenamePropertyId).toString(),
                "lead_7.preset");
@@ -868,7 +874,7 @@ TEST (LumoDeviceProperties, ActivatePresetUsesSlotOneOfThePartsList)
     other.log.clear();
 
     // The mixer goes to the Drum list and properties and changes no audio values.
-    p.activatePreset (LumoMode::Mixer, "Mix", "mix.preset");
+    p.activatePreset (LumoMode::Mixer, PresetEntry (namedPreset ("Mix")), "mix.preset");
     const auto drumList = lists.getChildWithName (PavonaLoadedPresets::DrumLoadedPresetsId);
     EXPECT_EQ (drumList.getChild (1).getProperty (PavonaLoadedPresets::PresetFilenamePropertyId).toString(),
                "mix.preset");
@@ -879,7 +885,7 @@ TEST (LumoDeviceProperties, ActivatePresetUsesSlotOneOfThePartsList)
     while (chordList.getNumChildren() > 1)
         chordList.removeChild (1, nullptr);
     other.log.clear();
-    p.activatePreset (LumoMode::Chords, "C", "chord.preset");
+    p.activatePreset (LumoMode::Chords, PresetEntry (namedPreset ("C")), "chord.preset");
     EXPECT_FALSE (chordList.getChild (0).hasProperty (PavonaLoadedPresets::PresetFilenamePropertyId));
     EXPECT_TRUE (other.take().startsWith ("onAssignPresetToSlot(2,'',1) onSelectPresetSlot(2,1)"));
 }
@@ -915,7 +921,7 @@ TEST (LumoDeviceProperties, UnboundInstanceWritesNothingButStillLogsRequests)
     P unbound (P::LumoDevicePropertiesId);
     unbound.setVolume (LumoMode::Bass, 3);
     unbound.setModifiers (LumoMode::Bass, { "a" });
-    unbound.activatePreset (LumoMode::Bass, "n", "f");
+    unbound.activatePreset (LumoMode::Bass, PresetEntry (namedPreset ("n")), "f");
     unbound.doFileListDirectory ("/Songs");
     unbound.requestSongDirWriteCounter();
     EXPECT_FALSE (unbound.isBound());

@@ -1,0 +1,219 @@
+#include "content/library/MediaLocations.h"
+
+#include "foundation/DebugLog.h"
+#include "foundation/URLHelpers.h"
+
+#include <unordered_map>
+
+const juce::Identifier MediaLocations::PresetLocationsId ("PresetLocations");
+const juce::Identifier MediaLocations::SongLocationsId ("SongLocations");
+const juce::Identifier MediaLocations::SampleLocationsId ("SampleLocations");
+const juce::Identifier MediaLocations::EntryId ("Entry");
+const juce::Identifier MediaLocations::LocationId ("Location");
+const juce::Identifier MediaLocations::uuidId ("uuid");
+const juce::Identifier MediaLocations::urlId ("url");
+const juce::Identifier MediaLocations::crcId ("crc");
+
+namespace
+{
+juce::ValueTree findLocation (const juce::ValueTree& entry, const juce::String& urlText)
+{
+    for (const auto& location : entry)
+        if (location.getProperty (MediaLocations::urlId).toString() == urlText)
+            return location;
+    return {};
+}
+
+juce::ValueTree makeLocation (const juce::String& urlText, juce::uint16 crc)
+{
+    juce::ValueTree location (MediaLocations::LocationId);
+    location.setProperty (MediaLocations::urlId, urlText, nullptr);
+    location.setProperty (MediaLocations::crcId, (int) crc, nullptr);
+    return location;
+}
+
+void removeEmptyEntry (juce::ValueTree& index, const juce::ValueTree& entry)
+{
+    if (entry.getNumChildren() == 0)
+        index.removeChild (entry, nullptr);
+}
+
+bool isLocal (const juce::String& urlText)
+{
+    return URLHelpers::getScheme (urlText) == URLHelpers::localScheme;
+}
+} // namespace
+
+MediaLocations::MediaLocations (const juce::Identifier& kind) : ValueTreeWrapper (kind) {}
+
+juce::String MediaLocations::getDevicePrefix (const juce::String& serialNumber)
+{
+    return URLHelpers::lumoScheme + "://" + serialNumber + "/";
+}
+
+juce::ValueTree MediaLocations::getEntry (const juce::Uuid& uuid) const
+{
+    const auto text = uuid.toString();
+    for (const auto& entry : valueTree)
+        if (entry.getProperty (uuidId).toString() == text)
+            return entry;
+    return {};
+}
+
+void MediaLocations::addOrUpdateEntry (const juce::Uuid& uuid, const juce::URL& url, juce::uint16 crc,
+                                       juce::UndoManager*)
+{
+    addOrUpdateEntries ({ Record { uuid, url, crc } });
+}
+
+void MediaLocations::addOrUpdateEntries (const std::vector<Record>& records)
+{
+    if (records.empty())
+        return;
+
+    // The first entry of a UUID is the one getEntry finds.
+    std::unordered_map<juce::String, juce::ValueTree> entries;
+    if (records.size() > 1)
+        for (const auto& entry : valueTree)
+            entries.emplace (entry.getProperty (uuidId).toString(), entry);
+
+    for (const auto& record : records)
+    {
+        const auto urlText = record.url.toString (true);
+        if (record.uuid.isNull())
+        {
+            DebugLog ("MediaLocations.cpp",
+                      "Attempting to add this URL to MediaLocations but it has no UUID: " + urlText);
+            continue;
+        }
+        if (! valueTree.isValid())
+            continue;
+
+        const auto uuidText = record.uuid.toString();
+        juce::ValueTree entry;
+        if (records.size() > 1)
+        {
+            const auto found = entries.find (uuidText);
+            if (found != entries.end())
+                entry = found->second;
+        }
+        else
+        {
+            entry = getEntry (record.uuid);
+        }
+
+        if (entry.isValid())
+        {
+            auto location = findLocation (entry, urlText);
+            if (location.isValid())
+            {
+                if ((int) location.getProperty (crcId) != (int) record.crc)
+                    location.setProperty (crcId, (int) record.crc, nullptr);
+            }
+            else
+            {
+                entry.appendChild (makeLocation (urlText, record.crc), nullptr);
+            }
+            continue;
+        }
+
+        juce::ValueTree newEntry (EntryId);
+        newEntry.setProperty (uuidId, uuidText, nullptr);
+        newEntry.appendChild (makeLocation (urlText, record.crc), nullptr);
+        valueTree.appendChild (newEntry, nullptr);
+        entries.emplace (uuidText, newEntry);
+    }
+}
+
+void MediaLocations::removeLocation (const juce::Uuid& uuid, const juce::URL& url, juce::UndoManager*)
+{
+    auto entry = getEntry (uuid);
+    const auto location = findLocation (entry, url.toString (true));
+    if (! location.isValid())
+        return;
+    entry.removeChild (location, nullptr);
+    removeEmptyEntry (valueTree, entry);
+}
+
+void MediaLocations::removeAllDeviceLocations (const juce::String& serialNumber, juce::UndoManager*)
+{
+    // An empty serial number would match every instrument, and a plain
+    // substring test would also hit local paths that contain the number.
+    if (serialNumber.isEmpty())
+        return;
+    const auto prefix = getDevicePrefix (serialNumber);
+    for (int e = valueTree.getNumChildren(); --e >= 0;)
+    {
+        auto entry = valueTree.getChild (e);
+        for (int l = entry.getNumChildren(); --l >= 0;)
+            if (entry.getChild (l).getProperty (urlId).toString().startsWith (prefix))
+                entry.removeChild (l, nullptr);
+        removeEmptyEntry (valueTree, entry);
+    }
+}
+
+juce::File MediaLocations::getLocalFile (const juce::Uuid& uuid) const
+{
+    for (const auto& location : getEntry (uuid))
+    {
+        const auto urlText = location.getProperty (urlId).toString();
+        if (isLocal (urlText))
+            return juce::URL (urlText).getLocalFile();
+    }
+    return {};
+}
+
+juce::URL MediaLocations::getDeviceUrl (const juce::Uuid& uuid, const juce::String& serialNumber) const
+{
+    const auto prefix = getDevicePrefix (serialNumber);
+    for (const auto& location : getEntry (uuid))
+    {
+        const auto urlText = location.getProperty (urlId).toString();
+        if (urlText.startsWith (prefix))
+            return juce::URL (urlText);
+    }
+    return {};
+}
+
+juce::String MediaLocations::getFileName (const juce::Uuid& uuid, const juce::String& serialNumber) const
+{
+    const auto local = getLocalFile (uuid);
+    if (local.existsAsFile())
+        return local.getFileName();
+    const auto deviceUrl = getDeviceUrl (uuid, serialNumber).toString (false);
+    return deviceUrl.isEmpty() ? juce::String() : deviceUrl.fromLastOccurrenceOf ("/", false, false);
+}
+
+bool MediaLocations::doLocalAndDeviceCrcsMatch (const juce::Uuid& uuid, const juce::String& serialNumber) const
+{
+    const auto prefix = getDevicePrefix (serialNumber);
+    juce::var localCrc, deviceCrc;
+    for (const auto& location : getEntry (uuid))
+    {
+        const auto urlText = location.getProperty (urlId).toString();
+        if (isLocal (urlText))
+            localCrc = location.getProperty (crcId);
+        else if (urlText.startsWith (prefix))
+            deviceCrc = location.getProperty (crcId);
+    }
+    // A location without a CRC counts as absent.
+    return ! localCrc.isVoid() && ! deviceCrc.isVoid() && (int) localCrc == (int) deviceCrc;
+}
+
+void MediaLocations::forEachLocation (
+    const std::function<void (const juce::Uuid&, const juce::URL&, juce::uint16)>& fn) const
+{
+    if (! fn)
+        return;
+    // Taken first, so that the function may change the index.
+    std::vector<Record> records;
+    for (const auto& entry : valueTree)
+    {
+        const juce::Uuid uuid (entry.getProperty (uuidId).toString());
+        for (const auto& location : entry)
+            records.push_back ({ uuid, juce::URL (location.getProperty (urlId).toString()),
+                                 (juce::uint16) (int) location.getProperty (crcId) });
+    }
+    for (const auto& record : records)
+        fn (record.uuid, record.url, record.crc);
+}

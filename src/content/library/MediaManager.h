@@ -1,0 +1,113 @@
+#pragma once
+
+#include "content/library/MediaLocations.h"
+#include "device/state/LumoMode.h"
+#include "foundation/DirectoryContentMonitor.h"
+#include "foundation/MessageThreadPoster.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+/** Keeps one kind of library content in step with its files: a folder
+    monitor reports the set of files, and the manager drops index locations of
+    vanished files, records every file's location with its CRC-16 and hands
+    each file to its library. The instrument synchronisation reports the
+    instrument's files through addUrl.
+
+    Reading, checksumming and parsing the files runs on the worker pool; the
+    message thread receives the finished batches and only updates the index
+    and the library, which live on shared trees.
+    A tree a worker parses is its own (no listener, no parent, held nowhere
+    else) until its batch reaches the message thread. */
+class MediaManager : public DirectoryContentMonitor::Listener, public juce::ValueTree::Listener
+{
+public:
+    /** One file as the worker read it. */
+    struct ScannedFile
+    {
+        juce::File file;
+        juce::Uuid uuid;
+        juce::uint16 crc = 0;
+        /** The file's contents parsed on the worker, for managers that
+            parse; invalid when they do not parse. */
+        juce::ValueTree tree;
+    };
+
+    /** Files per batch handed to the message thread, and the number of jobs
+        that read one pass's files side by side. One: the framework's XML
+        reader takes a process-wide lock for every name it reads, so two
+        readers at once are slower than one. */
+    static constexpr int batchSize = 250;
+    static constexpr int scanJobs = 1;
+
+    /** The pool must outlive the manager. The index is bound without creating
+        anything: the device instance has made it. */
+    MediaManager (juce::ThreadPool& pool, const juce::String& extension, const juce::Identifier& locationsKind,
+                  const juce::ValueTree& persistentDeviceTree);
+    ~MediaManager() override;
+
+    /** Watches one more folder (an existing one). */
+    void addLocation (const juce::File& folder);
+
+    void scanForAndRemoveNonexistentFiles() override;
+    void addFiles (const DirectoryContentMonitor::FileSet& files) override;
+
+    /** Records one item found at a URL; the part matters for presets only. */
+    virtual void addUrl (const juce::URL& url, const juce::Uuid& uuid, juce::uint16 crc, LumoMode::ModeId part) = 0;
+    virtual void addToLibrary (const juce::File& file);
+    virtual void sortLibrary() {}
+    virtual void removeOldLibraryEntries() {}
+    virtual juce::Identifier getMediaEntryId() const { return {}; }
+
+    /** Re-sorts when a library record is renamed. */
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& id) override;
+
+    /** The CRC-16 of a file as the index records it: 0 for ".wav" files. */
+    static juce::uint16 computeFileCrc (const juce::File& file);
+
+    /** Reads one file as a scan does; on any thread. */
+    ScannedFile scanFile (const juce::File& file) const;
+
+    std::unique_ptr<DirectoryContentMonitor> monitor;
+    std::unique_ptr<MediaLocations> locations;
+
+protected:
+    /** Stops the scans and waits for the one running; the destructor of a
+        subclass calls it first, so that no scan reaches a half-destroyed
+        manager. */
+    void stopScans();
+
+    /** Whether scans parse the files' contents as XML for addScannedToLibrary. */
+    virtual bool parsesFiles() const { return false; }
+
+    /** Adds one scanned file to the library; on the message thread. */
+    virtual void addScannedToLibrary (const ScannedFile& scanned) { addToLibrary (scanned.file); }
+
+    /** Called before and after the library receives a batch of files. */
+    virtual void beginLibraryBatch() {}
+    virtual void endLibraryBatch() {}
+
+private:
+    void runScan (const std::vector<juce::File>& files, size_t begin, size_t end, juce::uint64 generation);
+    void applyBatch (const std::vector<ScannedFile>& batch, juce::uint64 generation);
+    bool isStale (juce::uint64 generation) const;
+
+    // Message thread only: files of the latest pass not yet applied.
+    size_t filesToApply = 0;
+
+    juce::ThreadPool& threadPool;
+    const juce::String extension;
+
+    std::atomic<juce::uint64> latestGeneration { 0 };
+    std::atomic<bool> cancelled { false };
+    std::mutex scanLock;
+    std::condition_variable scansDone;
+    int runningScans = 0;
+
+    MessageThreadPoster poster;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MediaManager)
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "content/library/MediaManager.h"
+#include "content/library/PresetLibrary.h"
+
+#include <unordered_map>
+
+/** Keeps the preset library and the preset location index in step with the
+    preset files on the computer and the presets listed on the instrument. A
+    preset only the instrument holds gets a placeholder entry: its name, UUID
+    and instrument URL. */
+class PresetManager : public MediaManager
+{
+public:
+    /** Binds the index on the persisted device tree and creates the library
+        (four empty lists) on the runtime device tree when missing. */
+    PresetManager (juce::ThreadPool& pool, const juce::ValueTree& persistentDeviceTree,
+                   const juce::ValueTree& runtimeDeviceTree);
+    ~PresetManager() override;
+
+    /** Watches the shared "Presets" folder, then the user's (created). */
+    void addDefaultLocations();
+
+    void addUrl (const juce::URL& url, const juce::Uuid& uuid, juce::uint16 crc, LumoMode::ModeId part) override;
+    void addToLibrary (const juce::File& file) override;
+    void sortLibrary() override;
+    void removeOldLibraryEntries() override;
+    juce::Identifier getMediaEntryId() const override;
+
+    PresetLibrary library;
+
+protected:
+    bool parsesFiles() const override { return true; }
+    void addScannedToLibrary (const ScannedFile& scanned) override;
+    void beginLibraryBatch() override;
+    void endLibraryBatch() override;
+
+private:
+    /** Adds a record that loadFromDisk (or a scan) has filled. */
+    void addLoaded (PresetEntry& preset, const juce::Result& loaded, const juce::File& file);
+
+    juce::ValueTree findInList (LumoMode::ModeId part, const juce::String& uuidText) const;
+    void noteAdded (LumoMode::ModeId part, const juce::ValueTree& preset);
+    void noteRemoved (LumoMode::ModeId part, const juce::String& uuidText);
+
+    // While a batch is added: per part, the first preset of every UUID, so
+    // that adding a large folder costs one walk per list, not one per file.
+    bool inBatch = false;
+    std::unordered_map<juce::String, juce::ValueTree> batchIndex[4];
+    bool batchHasDuplicates[4] {};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
+};

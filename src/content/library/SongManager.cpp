@@ -1,0 +1,96 @@
+#include "content/library/SongManager.h"
+
+#include "foundation/DebugLog.h"
+#include "foundation/Pathfinder.h"
+#include "foundation/URLHelpers.h"
+
+SongManager::SongManager (juce::ThreadPool& pool, const juce::ValueTree& persistentDeviceTree,
+                          const juce::ValueTree& runtimeDeviceTree)
+    : MediaManager (pool, SongEntry::fileExtension, MediaLocations::SongLocationsId, persistentDeviceTree)
+{
+    library.wrapOrCreate (runtimeDeviceTree);
+    library.valueTree.addListener (this);
+}
+
+SongManager::~SongManager()
+{
+    stopScans();
+    library.valueTree.removeListener (this);
+}
+
+void SongManager::addDefaultLocations()
+{
+    addLocation (Pathfinder (Pathfinder::commonDocuments, "Common").getSongPath (false));
+    addLocation (Pathfinder (Pathfinder::userDocuments, "Common").getSongPath (true));
+}
+
+juce::Identifier SongManager::getMediaEntryId() const
+{
+    return SongEntry::SongEntryId;
+}
+
+void SongManager::sortLibrary()
+{
+    MediaEntry::Comparator comparator;
+    library.valueTree.sort (comparator, nullptr, false);
+}
+
+void SongManager::addUrl (const juce::URL& url, const juce::Uuid& uuid, juce::uint16 crc, LumoMode::ModeId)
+{
+    locations->addOrUpdateEntry (uuid, url, crc);
+
+    if (url.getScheme() == URLHelpers::localScheme)
+    {
+        addToLibrary (url.getLocalFile());
+        return;
+    }
+    if (library.findSong (uuid).isValid())
+        return;
+
+    SongEntry placeholder;
+    placeholder.setURL (url);
+    const auto fileName = url.toString (false).fromLastOccurrenceOf ("/", false, false);
+    placeholder.setValue (fileName.containsChar ('_') ? fileName.upToLastOccurrenceOf ("_", false, false) : fileName,
+                          MediaEntry::nameId, true);
+    placeholder.setValue (uuid.toString(), MediaEntry::uuidId, true);
+    library.valueTree.appendChild (placeholder.valueTree, nullptr);
+}
+
+void SongManager::addToLibrary (const juce::File& file)
+{
+    SongEntry song;
+    const auto loaded = song.loadFromDisk (file);
+    addLoaded (song, loaded, file);
+}
+
+void SongManager::addScannedToLibrary (const ScannedFile& scanned)
+{
+    SongEntry song;
+    const auto loaded = song.adoptLoadedTree (scanned.tree, scanned.file);
+    addLoaded (song, loaded, scanned.file);
+}
+
+void SongManager::addLoaded (SongEntry& song, const juce::Result& loaded, const juce::File& file)
+{
+    if (loaded.failed())
+    {
+        DebugLog ("SongManager",
+                  "Attempting to add corrupted file " + file.getFullPathName() + " to the song library");
+        return;
+    }
+    // A song library stays small (tens of songs), so the linear lookups stay cheap.
+    library.removeSong (juce::Uuid (song.valueTree.getProperty (MediaEntry::uuidId).toString()));
+    library.valueTree.appendChild (song.valueTree, nullptr);
+}
+
+void SongManager::removeOldLibraryEntries()
+{
+    auto& songs = library.valueTree;
+    for (int i = songs.getNumChildren(); --i >= 0;)
+    {
+        const MediaEntry song (songs.getChild (i));
+        const auto urlText = song.valueTree.getProperty (MediaEntry::urlId).toString();
+        if (URLHelpers::getScheme (urlText) == URLHelpers::localScheme && ! song.getLocalFile().existsAsFile())
+            songs.removeChild (i, nullptr);
+    }
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "content/library/MediaManager.h"
+#include "content/library/SongLibrary.h"
+
+/** Keeps the song library and the song location index in step with the song
+    files on the computer and the songs listed on the instrument; a song only
+    the instrument holds gets a placeholder named after its file. */
+class SongManager : public MediaManager
+{
+public:
+    /** Binds the index on the persisted device tree and creates the library
+        on the runtime device tree when missing. */
+    SongManager (juce::ThreadPool& pool, const juce::ValueTree& persistentDeviceTree,
+                 const juce::ValueTree& runtimeDeviceTree);
+    ~SongManager() override;
+
+    /** Watches the shared "Songs" folder, then the user's (created). */
+    void addDefaultLocations();
+
+    void addUrl (const juce::URL& url, const juce::Uuid& uuid, juce::uint16 crc, LumoMode::ModeId part) override;
+    void addToLibrary (const juce::File& file) override;
+    void sortLibrary() override;
+    void removeOldLibraryEntries() override;
+    juce::Identifier getMediaEntryId() const override;
+
+    SongLibrary library;
+
+protected:
+    bool parsesFiles() const override { return true; }
+    void addScannedToLibrary (const ScannedFile& scanned) override;
+
+private:
+    void addLoaded (SongEntry& song, const juce::Result& loaded, const juce::File& file);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SongManager)
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** The URL schemes of the places a library item can live: a local file, an
+    instrument ("lumo://" + serial number + path) or the cloud. Scheme
+    comparisons are case-sensitive. */
+struct URLHelpers
+{
+    static const juce::String localScheme;
+    static const juce::String lumoScheme;
+    static const juce::String cloudScheme;
+
+    /** The scheme of a URL text: what juce::URL gives as its scheme. */
+    static juce::String getScheme (const juce::String& urlText);
+
+    /** "lumo://" + serial + path, one "/" put between them when path lacks it. */
+    static juce::String makeDeviceUrl (const juce::String& serialNumber, const juce::String& path);
+};

@@ -1,0 +1,146 @@
+#include "content/library/MediaEntry.h"
+#include "content/library/PresetEntry.h"
+#include "foundation/Pathfinder.h"
+#include "foundation/TemporaryHome.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::String fileText (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return bytes.toString();
+}
+
+TEST (MediaEntry, NewRecordSavesItsDefaultsWithoutUrl)
+{
+    TemporaryHome home;
+    MediaEntry entry (juce::Identifier ("PresetEntry"));
+    entry.setFile (home.getFolder().getChildFile ("somewhere.nuvrapreset"));
+    const auto file = home.getFolder().getChildFile ("a/b/Entry.xml");
+
+    ASSERT_TRUE (entry.saveToDisk (file).wasOk());
+    EXPECT_EQ (fileText (file), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
+                                "<PresetEntry uuid=\"00000000000000000000000000000000\" name=\"\" description=\"\"\r\n"
+                                "             artist=\"\" tagList=\"\" readOnly=\"0\" factory=\"0\">\r\n"
+                                "  <Visuals>\r\n"
+                                "    <CoverArt coverImageRef=\"\"/>\r\n"
+                                "  </Visuals>\r\n"
+                                "</PresetEntry>\r\n");
+    // The live record keeps its url.
+    EXPECT_TRUE (entry.valueTree.getProperty (MediaEntry::urlId).toString().startsWith ("file://"));
+}
+
+TEST (MediaEntry, TagsAreNormalisedAndSearchedFromTheirStart)
+{
+    MediaEntry entry (juce::Identifier ("SongEntry"));
+    entry.setTagList ({ "  rock", "#rock", "", " ", "Rock" });
+    EXPECT_EQ (entry.valueTree.getProperty (MediaEntry::tagListId).toString(), "#rock #Rock");
+
+    entry.setTagList ({ "fun", "chill out" });
+    EXPECT_EQ (entry.getTagList(), juce::StringArray ({ "#fun", "#chill", "out" }));
+    EXPECT_FALSE (entry.hasTagPartialMatch (""));
+    EXPECT_TRUE (entry.hasTagPartialMatch ("#FU"));
+    EXPECT_FALSE (entry.hasTagPartialMatch ("fun"));
+    EXPECT_FALSE (entry.hasTagPartialMatch ("#funny"));
+}
+
+TEST (MediaEntry, SaveFailsOnAFolderAndLeavesItAlone)
+{
+    TemporaryHome home;
+    const auto folder = home.getFolder().getChildFile ("Taken.nuvrapreset");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    folder.getChildFile ("inside").replaceWithText ("x");
+
+    MediaEntry entry (juce::Identifier ("PresetEntry"));
+    const auto result = entry.saveToDisk (folder);
+    EXPECT_EQ (result.getErrorMessage(), "MediaEntry: failed to save \"" + folder.getFullPathName() + "\" to disk.");
+    EXPECT_TRUE (folder.getChildFile ("inside").existsAsFile());
+    EXPECT_TRUE (entry.saveToDisk (juce::File()).failed());
+}
+
+TEST (MediaEntry, LoadKeepsEveryAttributeAndChildAndFailsOnAnotherType)
+{
+    TemporaryHome home;
+    const auto song = home.getFolder().getChildFile ("Song_0123456789abcdef0123456789abcdef.nuvrasong");
+    song.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SongEntry tempo=\"99\" odd=\"kept\">"
+                          "<Visuals><CoverArt coverImageRef=\"c.png\" artist=\"A\"/></Visuals><Unknown/></SongEntry>");
+
+    PresetEntry preset { juce::ValueTree() };
+    const auto failed = preset.loadFromDisk (song);
+    EXPECT_EQ (failed.getErrorMessage(), "MediaEntry: failed to load from \"" + song.getFullPathName() + "\".");
+    EXPECT_TRUE (preset.valueTree.hasType ("SongEntry"));
+
+    MediaEntry entry (juce::Identifier ("SongEntry"));
+    ASSERT_TRUE (entry.loadFromDisk (song).wasOk());
+    EXPECT_EQ (entry.getLocalFile(), song);
+    const auto copy = home.getFolder().getChildFile ("copy.nuvrasong");
+    ASSERT_TRUE (entry.saveToDisk (copy).wasOk());
+    const auto text = fileText (copy);
+    EXPECT_TRUE (text.contains ("odd=\"kept\"")) << text;
+    EXPECT_TRUE (text.contains ("artist=\"A\"")) << text;
+    EXPECT_TRUE (text.contains ("<Unknown/>")) << text;
+    EXPECT_FALSE (text.contains ("url=")) << text;
+
+    song.replaceWithText ("not a song at all");
+    EXPECT_TRUE (entry.loadFromDisk (song).failed());
+    EXPECT_FALSE (entry.valueTree.isValid());
+}
+
+TEST (MediaEntry, SchemesAreComparedCaseSensitively)
+{
+    MediaEntry entry (juce::Identifier ("PresetEntry"));
+    const struct
+    {
+        const char* url;
+        bool device, cloud, local;
+    } cases[] = {
+        { "lumo://ABC/Presets/Bass/x.nuvrapreset", true, false, false },
+        { "LUMO://ABC/Presets/Bass/x.nuvrapreset", false, false, false },
+        { "cloud://store/x", false, true, false },
+        { "file:///tmp/x.nuvrapreset", false, false, true },
+    };
+    for (const auto& c : cases)
+    {
+        entry.setURL (juce::URL (c.url));
+        EXPECT_EQ (entry.isFromDevice(), c.device) << c.url;
+        EXPECT_EQ (entry.isCloudFile(), c.cloud) << c.url;
+        EXPECT_EQ (entry.getLocalFile() != juce::File(), c.local) << c.url;
+    }
+}
+
+TEST (MediaEntry, CoverImageComesFromTheImagesFoldersOrTheBuiltInCover)
+{
+    TemporaryHome home;
+    MediaEntry entry (juce::Identifier ("PresetEntry"));
+    EXPECT_TRUE (entry.getCoverImage().isNull()); // null UUID
+
+    entry.setValue (juce::Uuid().toString(), MediaEntry::uuidId, true);
+    const auto builtIn = MediaEntry::getDefaultCoverImage();
+    ASSERT_TRUE (builtIn.isValid());
+    EXPECT_EQ (entry.getCoverImage(), builtIn); // empty reference
+
+    juce::Image picture (juce::Image::RGB, 3, 2, true);
+    const auto userImages = Pathfinder (Pathfinder::userDocuments, "Common").getFolder().getChildFile ("Images/x");
+    ASSERT_TRUE (userImages.createDirectory().wasOk());
+    juce::FileOutputStream out (userImages.getChildFile ("Cover_1.png"));
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (picture, out));
+    out.flush();
+
+    entry.setCoverImage ("Cover_1.png");
+    EXPECT_EQ (entry.getCoverImage().getWidth(), 3);
+    entry.setCoverImage ("cover_1.png");
+    EXPECT_EQ (entry.getCoverImage(), builtIn);
+}
+
+TEST (MediaEntry, ComparatorSortsNamesNaturallyIgnoringCase)
+{
+    MediaEntry::Comparator comparator;
+    const auto named = [] (const char* name) { return juce::ValueTree ("E").setProperty (MediaEntry::nameId, name, nullptr); };
+    EXPECT_LT (comparator.compareElements (named ("Kit 9"), named ("kit 10")), 0);
+    EXPECT_LT (comparator.compareElements (named ("kit 10"), named ("Kit 100")), 0);
+    EXPECT_EQ (comparator.compareElements (named ("Pad"), named ("pad")), 0);
+}
+} // namespace

@@ -1,0 +1,243 @@
+#include "content/library/PresetManager.h"
+#include "content/library/SampleManager.h"
+#include "foundation/FileNames.h"
+#include "foundation/Pathfinder.h"
+#include "foundation/TemporaryHome.h"
+#include "support/LogLineRecorder.h"
+#include "support/MessageLoopWait.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// CRC-16/ARC written out bit by bit, apart from the code under test.
+int arc (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    unsigned crc = 0;
+    for (size_t i = 0; i < bytes.getSize(); ++i)
+    {
+        crc ^= (unsigned) (juce::uint8) bytes[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
+    }
+    return (int) crc;
+}
+
+struct Store
+{
+    TemporaryHome home;
+    juce::ValueTree persistent { "PavonaType" };
+    juce::ValueTree runtime { "PavonaType" };
+    juce::ThreadPool pool { 4 };
+    MediaLocations index { MediaLocations::PresetLocationsId };
+    std::unique_ptr<PresetManager> manager;
+
+    Store()
+    {
+        index.wrapOrCreate (persistent);
+        manager = std::make_unique<PresetManager> (pool, persistent, runtime);
+    }
+
+    juce::File presets (Pathfinder::PathType base) const
+    {
+        return Pathfinder (base, "Common").getTopLevelPresetPath (true);
+    }
+
+    /** A preset file named by its name and a new UUID, in the part's folder. */
+    juce::File write (Pathfinder::PathType base, const char* folder, const juce::String& name,
+                      LumoMode::ModeId mode, juce::Uuid uuid = {})
+    {
+        PresetEntry preset (mode);
+        preset.setValue (name, MediaEntry::nameId, true);
+        preset.setValue (uuid.toString(), MediaEntry::uuidId, true);
+        const auto file = presets (base).getChildFile (folder).getChildFile (
+            makeFileNameWithUUID (name, PresetEntry::fileExtension, 255, uuid));
+        EXPECT_TRUE (preset.saveToDisk (file).wasOk());
+        return file;
+    }
+
+    juce::String names (LumoMode::ModeId part) const
+    {
+        juce::StringArray n;
+        for (const auto& p : manager->library.getPresetList (part))
+            n.add (p.getProperty (MediaEntry::nameId).toString());
+        return n.joinIntoString (",");
+    }
+
+    int crcOf (const juce::File& file) const
+    {
+        const auto entry = index.getEntry (getUUIDFromFileName (file.getFileName()));
+        for (const auto& location : entry)
+            if (juce::URL (location.getProperty (MediaLocations::urlId).toString()).getLocalFile() == file)
+                return (int) location.getProperty (MediaLocations::crcId);
+        return -1;
+    }
+
+    /** Hands the folder's files to the manager as a monitor pass would and
+        waits until the batches have been applied. */
+    void pass (const std::vector<juce::File>& files, const std::function<bool()>& done)
+    {
+        DirectoryContentMonitor::FileSet set (files.begin(), files.end());
+        manager->scanForAndRemoveNonexistentFiles();
+        manager->addFiles (set);
+        ASSERT_TRUE (MessageLoopWait::until (done, 20000));
+        ASSERT_TRUE (MessageLoopWait::runPostedMessages (20000));
+    }
+};
+
+TEST (PresetManager, PassRecordsCrcsLoadsSortsAndLogsBadFiles)
+{
+    Store s;
+    LogLineRecorder log;
+    const auto shared = Pathfinder::commonDocuments;
+    const auto user = Pathfinder::userDocuments;
+    const auto b = s.write (shared, "Bass", "Zeta", LumoMode::Bass);
+    const auto a = s.write (user, "Bass", "alpha 10", LumoMode::Bass);
+    const auto c = s.write (user, "Bass", "Alpha 9", LumoMode::Bass);
+    const auto misplaced = s.write (user, "Lead", "Wrong folder", LumoMode::Bass);
+    const auto noUuid = s.presets (user).getChildFile ("Lead/Plain.nuvrapreset");
+    noUuid.replaceWithText ("<PresetEntry/>");
+    const auto corrupt = s.presets (user).getChildFile ("Lead/Broken_0123456789abcdef0123456789abcdef.nuvrapreset");
+    corrupt.replaceWithText ("\x01\x02 not a preset");
+
+    s.pass ({ a, b, c, misplaced, noUuid, corrupt }, [&] { return s.names (LumoMode::Bass) != ""; });
+
+    EXPECT_EQ (s.names (LumoMode::Bass), "Alpha 9,alpha 10,Zeta");
+    EXPECT_EQ (s.names (LumoMode::Lead), "Wrong folder");
+    for (const auto& f : { a, b, c, misplaced, corrupt })
+        EXPECT_EQ (s.crcOf (f), arc (f)) << f.getFileName();
+    EXPECT_EQ (log.count ("(MediaManager.cpp) -> Attempting to add " + noUuid.getFullPathName() +
+                          ", which has no UUID, to the PresetEntry locations"),
+               1);
+    EXPECT_EQ (log.count ("(PresetManager.cpp) -> Attempting to add corrupted file " + corrupt.getFullPathName() +
+                          " to the preset library"),
+               1);
+    EXPECT_EQ (s.index.valueTree.getNumChildren(), 5);
+}
+
+TEST (PresetManager, ChangedFileReplacesItsEntryAndDeletedFileLeavesAtTheNextPass)
+{
+    Store s;
+    const juce::Uuid uuid;
+    const auto file = s.write (Pathfinder::userDocuments, "Chord", "Old", LumoMode::Chords, uuid);
+    const auto other = s.write (Pathfinder::userDocuments, "Chord", "Other", LumoMode::Chords);
+    s.pass ({ file, other }, [&] { return s.names (LumoMode::Chords) == "Old,Other"; });
+
+    // An instrument copy and an instrument-only preset.
+    const juce::URL onDevice ("lumo://S/Presets/Chord/Old_" + uuid.toString() + ".nuvrapreset");
+    s.manager->addUrl (onDevice, uuid, 5, LumoMode::Chords);
+    const juce::Uuid deviceOnly;
+    s.manager->addUrl (juce::URL ("lumo://S/Presets/Chord/Groove_" + deviceOnly.toString() + ".nuvrapreset"),
+                       deviceOnly, 9, LumoMode::Chords);
+    EXPECT_EQ (s.names (LumoMode::Chords), "Old,Other,Groove");
+
+    // The file keeps its name (the old name and the UUID); its contents change.
+    const auto renamed = file;
+    {
+        PresetEntry changed { juce::ValueTree() };
+        ASSERT_TRUE (changed.loadFromDisk (renamed).wasOk());
+        changed.setValue (juce::String ("New"), MediaEntry::nameId, true);
+        ASSERT_TRUE (changed.saveToDisk (renamed).wasOk());
+    }
+    other.deleteFile();
+    s.pass ({ renamed }, [&] { return s.names (LumoMode::Chords).contains ("New"); });
+
+    EXPECT_EQ (s.names (LumoMode::Chords), "Groove,New");
+    EXPECT_EQ (s.crcOf (renamed), arc (renamed));
+    EXPECT_FALSE (s.index.getEntry (getUUIDFromFileName (other.getFileName())).isValid());
+    EXPECT_EQ (s.index.getDeviceUrl (uuid, "S").toString (true), onDevice.toString (true));
+    EXPECT_EQ (s.index.getEntry (uuid).getNumChildren(), 2);
+}
+
+TEST (PresetManager, InstrumentOnlyPresetGetsAPlaceholder)
+{
+    Store s;
+    const juce::Uuid uuid ("0123456789abcdef0123456789abcdef");
+    const juce::URL url ("lumo://S/Presets/Bass/Groove_0123456789abcdef0123456789abcdef.nuvrapreset");
+    s.manager->addUrl (url, uuid, 77, LumoMode::Bass);
+    s.manager->addUrl (url, uuid, 78, LumoMode::Bass);
+
+    const auto list = s.manager->library.getPresetList (LumoMode::Bass);
+    ASSERT_EQ (list.getNumChildren(), 1);
+    const auto placeholder = list.getChild (0);
+    EXPECT_EQ (placeholder.getProperty (MediaEntry::nameId).toString(), "Groove");
+    EXPECT_EQ (placeholder.getProperty (PresetEntry::modeId).toString(), "Invalid");
+    EXPECT_EQ (placeholder.getProperty (MediaEntry::urlId).toString(), url.toString (true));
+    EXPECT_EQ (placeholder.getProperty (MediaEntry::uuidId).toString(), uuid.toString());
+    EXPECT_EQ ((int) s.index.getEntry (uuid).getChild (0).getProperty (MediaLocations::crcId), 78);
+
+    // The placeholder survives a pass; a name without "_" is taken whole.
+    s.manager->removeOldLibraryEntries();
+    s.manager->addUrl (juce::URL ("lumo://S/Presets/Lead/Plain.nuvrapreset"), juce::Uuid(), 1, LumoMode::Lead);
+    EXPECT_EQ (s.names (LumoMode::Bass), "Groove");
+    EXPECT_EQ (s.names (LumoMode::Lead), "Plain.nuvrapreset");
+}
+
+TEST (PresetManager, RenameResortsAndOtherChangesDoNot)
+{
+    Store s;
+    const auto one = s.write (Pathfinder::userDocuments, "Bass", "A", LumoMode::Bass);
+    const auto two = s.write (Pathfinder::userDocuments, "Bass", "B", LumoMode::Bass);
+    s.pass ({ one, two }, [&] { return s.names (LumoMode::Bass) == "A,B"; });
+
+    auto first = s.manager->library.getPresetList (LumoMode::Bass).getChild (0);
+    first.setProperty (MediaEntry::descriptionId, "zzz", nullptr);
+    EXPECT_EQ (s.names (LumoMode::Bass), "A,B");
+    first.setProperty (MediaEntry::nameId, "C", nullptr);
+    EXPECT_EQ (s.names (LumoMode::Bass), "B,C");
+}
+
+TEST (PresetManager, LiveMonitorBringsFilesIntoTheLibrary)
+{
+    Store s;
+    const auto file = s.write (Pathfinder::userDocuments, "Lead", "Live", LumoMode::Lead);
+    s.manager->addDefaultLocations();
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return s.names (LumoMode::Lead) == "Live"; }, 30000));
+    EXPECT_EQ (s.crcOf (file), arc (file));
+}
+
+TEST (PresetManager, ManagerGoingAwayWithAScanQueuedDropsIt)
+{
+    Store s;
+    std::vector<juce::File> files;
+    for (int i = 0; i < 40; ++i)
+        files.push_back (s.write (Pathfinder::userDocuments, "Bass", "P" + juce::String (i), LumoMode::Bass));
+    DirectoryContentMonitor::FileSet set (files.begin(), files.end());
+    s.manager->addFiles (set);
+    s.manager.reset();
+    EXPECT_TRUE (MessageLoopWait::runPostedMessages (20000));
+    EXPECT_EQ (s.index.valueTree.getNumChildren(), 0);
+}
+
+TEST (SampleManager, RecordsSampleLocationsWithoutReadingThem)
+{
+    TemporaryHome home;
+    juce::ValueTree persistent ("PavonaType");
+    MediaLocations index (MediaLocations::SampleLocationsId);
+    index.wrapOrCreate (persistent);
+    juce::ThreadPool pool (2);
+    SampleManager samples (pool, persistent);
+    LogLineRecorder log;
+
+    const auto pool1 = Pathfinder (Pathfinder::userDocuments, "Common").getSamplePath ("Kit", true);
+    const juce::Uuid u1, u2;
+    const auto wav = pool1.getChildFile ("Kick_" + u1.toString() + ".wav");
+    const auto upper = pool1.getChildFile ("Snare_" + u2.toString() + ".WAV");
+    const auto plain = pool1.getChildFile ("Plain.wav");
+    for (const auto& f : { wav, upper, plain })
+        f.replaceWithText ("RIFF....WAVE");
+
+    DirectoryContentMonitor::FileSet set { wav, upper, plain };
+    samples.addFiles (set);
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return index.valueTree.getNumChildren() == 2; }, 20000));
+    EXPECT_EQ ((int) index.getEntry (u1).getChild (0).getProperty (MediaLocations::crcId), 0);
+    EXPECT_EQ ((int) index.getEntry (u2).getChild (0).getProperty (MediaLocations::crcId), arc (upper));
+    EXPECT_EQ (log.count ("Attempting to add " + plain.getFullPathName() + ", which has no UUID, to the  locations"), 1);
+
+    samples.addUrl (juce::URL ("lumo://S/SamplePools/User/Kit/Kick_" + u1.toString() + ".wav"), u1, 12,
+                    LumoMode::Invalid);
+    EXPECT_EQ (index.getEntry (u1).getNumChildren(), 2);
+}
+} // namespace

@@ -1,0 +1,115 @@
+#include "content/library/SongManager.h"
+#include "foundation/FileNames.h"
+#include "foundation/Pathfinder.h"
+#include "foundation/TemporaryHome.h"
+#include "support/LogLineRecorder.h"
+#include "support/MessageLoopWait.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct Songs
+{
+    TemporaryHome home;
+    juce::ValueTree persistent { "PavonaType" }, runtime { "PavonaType" };
+    juce::ThreadPool pool { 2 };
+    MediaLocations index { MediaLocations::SongLocationsId };
+    std::unique_ptr<SongManager> manager;
+
+    Songs()
+    {
+        index.wrapOrCreate (persistent);
+        manager = std::make_unique<SongManager> (pool, persistent, runtime);
+    }
+
+    juce::File write (const juce::String& name, juce::Uuid uuid = {})
+    {
+        SongEntry song;
+        song.setValue (name, MediaEntry::nameId, true);
+        song.setValue (uuid.toString(), MediaEntry::uuidId, true);
+        const auto file = Pathfinder (Pathfinder::userDocuments, "Common")
+                              .getSongPath (true)
+                              .getChildFile (removeFileNameProhibitedCharacters (
+                                  makeFileNameWithUUID (name, SongEntry::fileExtension, 255, uuid)));
+        EXPECT_TRUE (song.saveToDisk (file).wasOk());
+        return file;
+    }
+
+    juce::String names() const
+    {
+        juce::StringArray n;
+        for (const auto& s : manager->library.valueTree)
+            n.add (s.getProperty (MediaEntry::nameId).toString());
+        return n.joinIntoString (",");
+    }
+};
+
+TEST (SongLibrary, DuplicateTakesTheNextFreeNameAndANewUuid)
+{
+    Songs s;
+    for (const auto* name : { "Ohm", "Ohm (1)" })
+        s.manager->addToLibrary (s.write (name));
+    auto source = s.manager->library.valueTree.getChild (0);
+    source.setProperty (MediaEntry::factoryId, true, nullptr);
+    source.setProperty (MediaEntry::readOnlyId, true, nullptr);
+    source.setProperty (MediaEntry::descriptionId, "kept", nullptr);
+
+    const auto file = s.manager->library.duplicateSong (source);
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_EQ (file.getParentDirectory(), Pathfinder (Pathfinder::userDocuments, "Common").getSongPath (false));
+    EXPECT_TRUE (file.getFileName().startsWith ("Ohm(2)_"));
+    const auto uuid = getUUIDFromFileName (file.getFileName());
+    EXPECT_FALSE (uuid.isNull());
+    EXPECT_NE (uuid.toString(), source.getProperty (MediaEntry::uuidId).toString());
+
+    SongEntry copy;
+    ASSERT_TRUE (copy.loadFromDisk (file).wasOk());
+    EXPECT_EQ (copy.valueTree.getProperty (MediaEntry::nameId).toString(), "Ohm (2)");
+    EXPECT_FALSE ((bool) copy.valueTree.getProperty (MediaEntry::factoryId));
+    EXPECT_FALSE ((bool) copy.valueTree.getProperty (MediaEntry::readOnlyId));
+    EXPECT_EQ (copy.valueTree.getProperty (MediaEntry::descriptionId).toString(), "kept");
+    EXPECT_EQ (copy.valueTree.getProperty (MediaEntry::uuidId).toString(), uuid.toString());
+    EXPECT_EQ (s.manager->library.valueTree.getNumChildren(), 2); // the monitor brings it in
+
+    // A name with path characters stays inside the folder.
+    source.setProperty (MediaEntry::nameId, "../../up", nullptr);
+    const auto escaped = s.manager->library.duplicateSong (source);
+    EXPECT_EQ (escaped.getParentDirectory(), Pathfinder (Pathfinder::userDocuments, "Common").getSongPath (false));
+}
+
+TEST (SongLibrary, ManagerLoadsReplacesPrunesAndKeepsPlaceholders)
+{
+    Songs s;
+    LogLineRecorder log;
+    const juce::Uuid shared;
+    const juce::URL onDevice ("lumo://S/Songs/My Song_" + shared.toString() + ".nuvrasong");
+    s.manager->addUrl (onDevice, shared, 4, LumoMode::Invalid);
+    s.manager->addUrl (onDevice, shared, 4, LumoMode::Invalid);
+    EXPECT_EQ (s.names(), "My Song");
+
+    const auto b = s.write ("b song");
+    const auto a = s.write ("A song", shared);
+    const auto broken = Pathfinder (Pathfinder::userDocuments, "Common").getSongPath (true).getChildFile (
+        "Broken_0123456789abcdef0123456789abcdef.nuvrasong");
+    broken.replaceWithText ("no song here");
+
+    DirectoryContentMonitor::FileSet files { a, b, broken };
+    s.manager->scanForAndRemoveNonexistentFiles();
+    s.manager->addFiles (files);
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return s.names() == "A song,b song"; }, 20000));
+    EXPECT_EQ (log.count ("(SongManager) -> Attempting to add corrupted file " + broken.getFullPathName() +
+                          " to the song library"),
+               1);
+
+    b.deleteFile();
+    s.manager->removeOldLibraryEntries();
+    EXPECT_EQ (s.names(), "A song");
+
+    int calls = 0;
+    s.manager->library.forEachSong ([&] (juce::ValueTree) { return ++calls > 5; });
+    EXPECT_EQ (calls, 1);
+    s.manager->library.removeSong (juce::Uuid());
+    EXPECT_EQ (s.names(), "A song");
+}
+} // namespace
