@@ -15,9 +15,14 @@ run() {
 }
 
 status=0
+./scripts/check-layers.sh || status=$?
 run ctest --test-dir "${LUMO2_BUILD_DIR:-build}" --output-on-failure -j "$(nproc)" --timeout 600 || status=$?
 
 if [ -x scripts/run-fuzzers.sh ]; then
   ./scripts/run-fuzzers.sh || status=$?
+fi
+
+if [ -x scripts/run-tsan.sh ]; then
+  ./scripts/run-tsan.sh || status=$?
 fi
 exit $status

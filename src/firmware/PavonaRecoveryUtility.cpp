@@ -16,6 +16,7 @@ const juce::String logTag ("PavonaRecoveryUtility");
 constexpr int copyTimeoutMs = 1000;
 constexpr int copyCheckIntervalMs = 2;
 constexpr int restartWaitSeconds = 15;
+constexpr int stopCheckIntervalMs = 100;
 
 PavonaRecoveryUtility::FileInfo carriedImage (const char* fileName)
 {
@@ -130,7 +131,7 @@ bool PavonaRecoveryUtility::updateIfNeeded (const juce::String& volumeName, cons
     // keep the answer that saw it end.
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)copyTimeoutMs;
     auto running = copy->isRunning();
-    while (running && juce::Time::getMillisecondCounter() < deadline)
+    while (running && juce::Time::getMillisecondCounter() < deadline && !juce::Thread::currentThreadShouldExit())
     {
         juce::Thread::sleep (copyCheckIntervalMs);
         running = copy->isRunning();
@@ -138,7 +139,9 @@ bool PavonaRecoveryUtility::updateIfNeeded (const juce::String& volumeName, cons
 
     if (running)
     {
-        DebugLog (logTag, "ERROR: Timeout copying " + target.getFullPathName());
+        DebugLog (logTag, juce::Thread::currentThreadShouldExit()
+                              ? "Stopped waiting for the copy of " + target.getFullPathName() + ": the thread is stopping"
+                              : "ERROR: Timeout copying " + target.getFullPathName());
         std::lock_guard<std::mutex> lock (lingeringCopyLock());
         lingeringCopy() = std::move (copy);
         return false;
@@ -152,9 +155,19 @@ bool PavonaRecoveryUtility::updateIfNeeded (const juce::String& volumeName, cons
         return false;
     }
 
+    // The volume is looked at once a second; the thread's stop request in
+    // between, so that quitting never has to wait for (or kill) this wait.
     for (int seconds = 1; seconds <= restartWaitSeconds; ++seconds)
     {
-        juce::Thread::sleep (1000);
+        for (int step = 0; step < 1000 / stopCheckIntervalMs; ++step)
+        {
+            if (juce::Thread::currentThreadShouldExit())
+            {
+                DebugLog (logTag, "Stopped waiting for the device to restart: the thread is stopping");
+                return false;
+            }
+            juce::Thread::sleep (stopCheckIntervalMs);
+        }
         if (!isExistingFolder (checkForDriveVolume (volumeName)))
         {
             DebugLog (logTag, "Device restarted in " + juce::String (seconds) + " seconds.");

@@ -2,16 +2,20 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
 struct MessageThreadPoster::State
 {
-    // Recursive: a posted call may destroy its own poster's owner.
+    // Held while a call runs. Recursive: a posted call may destroy its own
+    // poster's owner.
     std::recursive_mutex lock;
     bool alive = true;
     // Calls posted before the last cancelPending carry an older generation.
-    std::uint64_t generation = 0;
+    // Atomic, so that posting never waits for a running call: a worker may
+    // post while it holds a lock that the running call is waiting for.
+    std::atomic<std::uint64_t> generation { 0 };
 };
 
 MessageThreadPoster::MessageThreadPoster() : state (std::make_shared<State>()) {}
@@ -27,11 +31,7 @@ bool MessageThreadPoster::post (std::function<void()> call)
     if (call == nullptr)
         return false;
 
-    std::uint64_t generation;
-    {
-        const std::lock_guard<std::recursive_mutex> guard (state->lock);
-        generation = state->generation;
-    }
+    const auto generation = state->generation.load();
 
     return juce::MessageManager::callAsync (
         [shared = state, generation, call = std::move (call)]
@@ -44,6 +44,5 @@ bool MessageThreadPoster::post (std::function<void()> call)
 
 void MessageThreadPoster::cancelPending()
 {
-    const std::lock_guard<std::recursive_mutex> guard (state->lock);
     ++state->generation;
 }

@@ -3,6 +3,7 @@
 #include "foundation/TemporaryHome.h"
 #include "platform/VolumeRoots.h"
 #include "support/LogLineRecorder.h"
+#include "support/MessageLoopWait.h"
 
 #include <gtest/gtest.h>
 
@@ -126,4 +127,32 @@ TEST_F (PavonaRecoveryUtilityTest, RefusesWithoutAVolumeOrAnImage)
     EXPECT_EQ (juce::String ("pavona_XiP_BEE_1_0_3_b1766a8.bin"), PavonaRecoveryUtility::bootloader.fileName);
     EXPECT_EQ (juce::String ("pavona_SerialLoader_1_0_78e7902.bin"),
                PavonaRecoveryUtility::fallbackLoader.fileName);
+}
+
+TEST_F (PavonaRecoveryUtilityTest, StoppingTheThreadEndsTheRestartWaitWithoutKillingIt)
+{
+    // An instrument that takes the image but never restarts: its volume stays.
+    LogLineRecorder log;
+    const auto target = volume (rootA, "LUMO2UPDATE").getChildFile ("loader.bin");
+
+    struct RecoveryThread : juce::Thread
+    {
+        RecoveryThread() : juce::Thread ("DfuCheckThread") {}
+        void run() override { result = PavonaRecoveryUtility::updateIfNeeded ("LUMO2UPDATE", testImage); }
+        std::atomic<bool> result { true };
+    } thread;
+    thread.startThread();
+
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return target.getSize() == (juce::int64)sizeof (testImageBytes); },
+                                         30000));
+    juce::Thread::sleep (1500); // well inside the fifteen seconds of waiting
+
+    const auto stopping = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_TRUE (thread.stopThread (2000)); // false would mean it was killed
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - stopping, 2000.0);
+    EXPECT_FALSE (thread.result.load());
+    EXPECT_TRUE (MessageLoopWait::until (
+        [&] { return log.count ("Stopped waiting for the device to restart: the thread is stopping") == 1; }, 5000))
+        << log.text();
+    EXPECT_EQ (0, log.count ("Device restarted"));
 }

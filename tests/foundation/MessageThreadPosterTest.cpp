@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -75,4 +76,39 @@ TEST (MessageThreadPosterTest, ACallMayDestroyItsOwnPoster)
         });
     ASSERT_TRUE (MessageLoopWait::until ([&] { return ran; }, 10000));
     EXPECT_EQ (poster, nullptr);
+}
+
+TEST (MessageThreadPosterTest, PostingNeverWaitsForARunningCall)
+{
+    // A worker posts while it holds a lock that the running call waits for,
+    // as a link thread posts a tree write while it holds its send lock.
+    MessageThreadPoster poster;
+    std::timed_mutex workerLock;
+    std::atomic<bool> workerHoldsLock { false };
+    bool callGotTheLock = false, callRan = false, secondRan = false;
+
+    poster.post (
+        [&]
+        {
+            while (! workerHoldsLock.load())
+                std::this_thread::yield();
+            // Bounded, so that a poster that makes the worker wait fails here instead of hanging.
+            callGotTheLock = workerLock.try_lock_for (std::chrono::seconds (5));
+            if (callGotTheLock)
+                workerLock.unlock();
+            callRan = true;
+        });
+
+    std::thread worker (
+        [&]
+        {
+            const std::lock_guard<std::timed_mutex> lock (workerLock);
+            workerHoldsLock = true;
+            juce::Thread::sleep (50); // the call is running and waiting for the lock by now
+            poster.post ([&] { secondRan = true; });
+        });
+
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return callRan && secondRan; }, 20000));
+    worker.join();
+    EXPECT_TRUE (callGotTheLock);
 }

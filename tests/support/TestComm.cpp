@@ -2,6 +2,8 @@
 
 #include "support/MessageLoopWait.h"
 
+#include <juce_events/juce_events.h>
+
 #include <memory>
 
 TestDeviceTrees::TestDeviceTrees()
@@ -99,7 +101,13 @@ bool TestComm::connectOverSerial (const juce::String& path, int timeoutMs)
     setDeviceDetectionState (DeviceDetectionState::waitingForOpenToComplete);
     serialComm.open();
     // The open report moves detection on to the system-info request.
-    return waitFor (connectedAndIdle(), left());
+    return waitFor (connectedAndIdle(), left()) && recordsWritten (left());
+}
+
+bool TestComm::recordsWritten (int timeoutMs)
+{
+    // The link's writes reach the connection record on the message thread.
+    return ! juce::MessageManager::existsAndIsCurrentThread() || MessageLoopWait::runPostedMessages (timeoutMs);
 }
 
 void TestComm::useTransport (NuvraComm& transport)
@@ -113,7 +121,7 @@ bool TestComm::connectOverCurrentTransport (int timeoutMs)
 {
     setDeviceDetectionState (DeviceDetectionState::waitingForSystemInfo);
     queueRequestSystemInfo();
-    return waitFor (connectedAndIdle(), timeoutMs);
+    return waitFor (connectedAndIdle(), timeoutMs) && recordsWritten (timeoutMs);
 }
 
 std::vector<std::vector<juce::uint8>> TestComm::getReplies() const

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "foundation/LumoAppProperties.h"
 #include "device/link/Comm.h"
+#include "foundation/LumoAppProperties.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -80,6 +80,8 @@ public:
 private:
     void clearPollFlagFor (juce::uint8 group, juce::uint16 parameter);
     std::function<bool()> connectedAndIdle();
+    /** Runs the posted record writes when on the message thread. */
+    static bool recordsWritten (int timeoutMs);
 
     mutable std::mutex repliesLock;
     std::vector<std::vector<juce::uint8>> replies;

@@ -1,6 +1,7 @@
 #include "device/link/Comm.h"
 
 #include "device/link/NuvraCommPacket.h"
+#include "device/link/SysExPacking.h"
 #include "foundation/DebugLog.h"
 
 #include <juce_events/juce_events.h>
@@ -58,6 +59,7 @@ void Comm::init (juce::ValueTree persistentDeviceTree, juce::ValueTree runtimeDe
     firmwareUpdateProperties.wrapOrCreate (runtimeTree);
     firmwareUpdateProperties.onFirmwareUploadRunning = [this] (bool running) { setEnabled (!running); };
     firmwareUpdateProperties.valueTree.addListener (&firmwareUpdateProperties);
+    firmwareUpdateStarted.watch (firmwareUpdateProperties.valueTree);
 
     installTransportCallbacks (serialComm);
     midiComm.connectionProperties.wrap (runtimeTree);
@@ -92,18 +94,31 @@ void Comm::stopCommsThreads()
     if (threadsStopped.exchange (true))
         return;
 
-    liveSelf->store (nullptr);
-
     highPriorityPollTimer.stopTimer();
     lowPriorityPollTimer.stopTimer();
 
+    // Every wait of these threads looks at its stop request at least every
+    // 100 ms, so each stops well within its time; one that had to be killed
+    // is a fault worth a line in the log.
+    bool allStopped = true;
+    const auto stop = [&allStopped] (juce::Thread& thread)
+    {
+        if (thread.stopThread (threadStopTimeoutMs))
+            return;
+        allStopped = false;
+        DebugLog (logTag, "ERROR --- Comm::stopCommsThreads - \"" + thread.getThreadName() + "\" did not stop within " +
+                              juce::String (threadStopTimeoutMs) + " ms and was killed");
+    };
+
     dfuCheckThread.signalThreadShouldExit();
     dfuCheckThread.signal();
-    dfuCheckThread.stopThread (5000);
+    stop (dfuCheckThread);
+    stop (deviceDetectionThread);
+    stop (commsEventThread);
+    stop (dequeueThread);
 
-    deviceDetectionThread.stopThread (5000);
-    commsEventThread.stopThread (5000);
-    dequeueThread.stopThread (5000);
+    if (allStopped)
+        DebugLog (logTag, "Comm::stopCommsThreads - every link thread stopped, none killed");
 
     // The transports live on after this object's queues; from now on their
     // reports are dropped.
@@ -166,8 +181,12 @@ void Comm::setDeviceDetectionState (DeviceDetectionState newState)
     const auto status = newState == DeviceDetectionState::deviceInDfuMode ? CommProperties::DfuMode
                         : newState == DeviceDetectionState::connected     ? CommProperties::Connected
                                                                           : CommProperties::NotConnected;
-    if (commProperties.getConnectionStatus() != status)
-        commProperties.setConnectionStatus (status, true);
+    postTreeWrite (
+        [this, status]
+        {
+            if (commProperties.getConnectionStatus() != status)
+                commProperties.setConnectionStatus (status, true);
+        });
 
     detectionIntervalMs =
         (newState == DeviceDetectionState::getList || newState == DeviceDetectionState::startDfuCheck) ? 250
@@ -331,6 +350,8 @@ void Comm::clearSendAndBulkTranferQueues()
         std::lock_guard<RecursivePriorityMutex> lock (bulkLock);
         bulkQueue.clear();
         receivedBlocks.clear();
+        pulledBytesBeforeBlock = 0;
+        announcedPullBytes.reset();
     }
     bulkTransferWatchdogTimer.stopTimer();
 }
@@ -346,10 +367,38 @@ void Comm::clearPollFlags()
 
 void Comm::deviceDisconnected()
 {
-    firmwareUpdateProperties.setSerialPortForFwUpdater (juce::String(), false);
-    commProperties.setConnectionStatus (CommProperties::NotConnected, true);
-    commProperties.setFirmwareVersion (CommProperties::defaultFirmwareVersion, false);
-    commProperties.setHardwareSerialNumber (CommProperties::defaultHardwareSerialNumber, false);
+    postTreeWrite (
+        [this]
+        {
+            firmwareUpdateProperties.setSerialPortForFwUpdater (juce::String(), false);
+            commProperties.setConnectionStatus (CommProperties::NotConnected, true);
+            commProperties.setFirmwareVersion (CommProperties::defaultFirmwareVersion, false);
+            commProperties.setHardwareSerialNumber (CommProperties::defaultHardwareSerialNumber, false);
+        });
+}
+
+void Comm::postTreeWrite (std::function<void()> write)
+{
+    treeWriter.post (std::move (write));
+}
+
+Comm::FirmwareUpdateStartedCopy::~FirmwareUpdateStartedCopy()
+{
+    tree.removeListener (this);
+}
+
+void Comm::FirmwareUpdateStartedCopy::watch (const juce::ValueTree& firmwareUpdateTree)
+{
+    tree = firmwareUpdateTree;
+    started = (bool) tree.getProperty (FirmwareUpdateProperties::FirmwareUpdateStartedId, false);
+    tree.addListener (this);
+}
+
+void Comm::FirmwareUpdateStartedCopy::valueTreePropertyChanged (juce::ValueTree& changed,
+                                                               const juce::Identifier& property)
+{
+    if (property == FirmwareUpdateProperties::FirmwareUpdateStartedId)
+        started = (bool) changed.getProperty (property, false);
 }
 
 void Comm::resetComms (std::optional<DeviceDetectionState> nextState)
@@ -360,8 +409,8 @@ void Comm::resetComms (std::optional<DeviceDetectionState> nextState)
         resetActiveSendEvent();
         clearSendAndBulkTranferQueues();
         clearPollFlags();
-        deviceDisconnected();
     }
+    deviceDisconnected();
 
     if (nextState.has_value())
         setDeviceDetectionState (*nextState);
@@ -518,18 +567,23 @@ void Comm::sendPayloadOfType (juce::uint8 messageType, const std::vector<juce::u
     payload.push_back (messageType);
     payload.insert (payload.end(), body.begin(), body.end());
 
-    if ((int)payload.size() > NuvraCommPacket::maxPayloadSize)
+    // The one check of a payload's length, for both transports: a frame the
+    // transport would refuse gets neither a resend nor a time-out, so the
+    // entry would hold the send slot for good. It fails instead, and the
+    // next command goes out.
+    const auto limit = getMaxPayloadLength (*transport);
+    if ((int)payload.size() > limit)
     {
-        // Its length would not fit the frame: fail the entry instead of
-        // sending a truncated message.
-        DebugLog (logTag, "ERROR --- sendPayloadOfType - payload of " + juce::String ((int)payload.size()) +
-                              " bytes does not fit a frame");
         queueCommsEvent (
-            [this]
+            [this, size = (int)payload.size(), limit]
             {
                 std::lock_guard<RecursivePriorityMutex> lock (activeSendEventLock);
+                const auto name = activeSendEvent.name;
                 completeActiveSendEvent (SendQueueAction::done_error);
                 resetActiveSendEvent();
+                reportCriticalCommsError ("(" + name + ") payload of " + juce::String (size) +
+                                          " bytes is longer than the link's limit of " + juce::String (limit) +
+                                          " bytes; the command failed");
             });
         return;
     }
@@ -544,21 +598,20 @@ void Comm::sendPayloadOfType (juce::uint8 messageType, const std::vector<juce::u
 
 void Comm::queueUserCallback (juce::int64 token)
 {
-    auto self = liveSelf;
-    auto marker = [this, self, token] (SendQueueAction action)
+    auto marker = [this, token] (SendQueueAction action)
     {
         if (action != SendQueueAction::perform)
             return;
 
-        juce::MessageManager::callAsync (
-            [self, token]
+        // Posted like every tree write of the link, so the token arrives
+        // behind all of them; a link that has stopped hands back no token.
+        postTreeWrite (
+            [this, token]
             {
-                if (auto* comm = self->load())
-                {
-                    auto& writer = comm->userCallbackWriter;
-                    ValueTreeWrapper::ScopedAnnounceUnchanged announce (writer);
-                    writer.setValue (token, CommProperties::UserCallbackPropertyId, false);
-                }
+                if (threadsStopped.load())
+                    return;
+                ValueTreeWrapper::ScopedAnnounceUnchanged announce (userCallbackWriter);
+                userCallbackWriter.setValue (token, CommProperties::UserCallbackPropertyId, false);
             });
         resetActiveSendEvent();
     };
@@ -757,7 +810,7 @@ void Comm::parseCommandGet (const juce::uint8* body, int length, juce::uint8 seq
         for (int i = 3; i < length && body[i] != 0; ++i)
             serialNumber += (juce::juce_wchar)body[i];
 
-        commProperties.setHardwareSerialNumber (serialNumber, false);
+        postTreeWrite ([this, serialNumber] { commProperties.setHardwareSerialNumber (serialNumber, false); });
         finishGetSuccessfully();
         return;
     }
@@ -797,16 +850,24 @@ void Comm::parseSystemInfo (const juce::uint8* body, int length, juce::uint8 seq
     if (deviceDetectionState.load() != DeviceDetectionState::connected)
     {
         setDeviceDetectionState (DeviceDetectionState::connected);
-        if (commProperties.getConnectionStatus() != CommProperties::Connected)
-            commProperties.setConnectionStatus (CommProperties::Connected, true);
+        postTreeWrite (
+            [this]
+            {
+                if (commProperties.getConnectionStatus() != CommProperties::Connected)
+                    commProperties.setConnectionStatus (CommProperties::Connected, true);
+            });
     }
 
-    if (transport->getCommType() == SerialCommType)
-        firmwareUpdateProperties.setSerialPortForFwUpdater (getCurrentPortName(), false);
-
-    commProperties.setFirmwareVersion (juce::String::formatted ("%d.%d.%d", body[3], body[4], body[5]),
-                                       false);
-    commProperties.setConnectionStatus (CommProperties::Connected, true);
+    const bool serial = transport->getCommType() == SerialCommType;
+    postTreeWrite (
+        [this, serial, portName = serial ? getCurrentPortName() : juce::String(),
+         version = juce::String::formatted ("%d.%d.%d", body[3], body[4], body[5])]
+        {
+            if (serial)
+                firmwareUpdateProperties.setSerialPortForFwUpdater (portName, false);
+            commProperties.setFirmwareVersion (version, false);
+            commProperties.setConnectionStatus (CommProperties::Connected, true);
+        });
 
     for (auto& callable : connectionEventCallbacks)
         if (callable)
@@ -856,12 +917,25 @@ void Comm::pollTick (std::vector<PollEntry>& polls)
 //==============================================================================
 void Comm::reportGeneralCommsError (const juce::String& text)
 {
-    commProperties.reportGeneralCommsError (text);
+    // Logged and listed at once on the reporting thread; the trigger is a tree write.
+    CommProperties::keepGeneralCommsError (text);
+    postTreeWrite ([this] { commProperties.toggleValue (CommProperties::ReportCommsErrorPropertyId, false); });
 }
 
 void Comm::reportCriticalCommsError (const juce::String& text)
 {
-    commProperties.reportCriticalCommsError (text);
+    CommProperties::keepCriticalCommsError (text);
+    postTreeWrite (
+        [this] { commProperties.toggleValue (CommProperties::ReportCriticalCommsErrorPropertyId, false); });
+}
+
+int Comm::getMaxPayloadLength (NuvraComm& transport)
+{
+    // A MIDI frame travels as one SysEx message, whose packer takes frames up
+    // to its own limit; the other transports frame up to the 16-bit length.
+    if (transport.getCommType() == MidiCommType)
+        return (int)SysExPacking::maxFrameLength - NuvraCommPacket::overhead;
+    return NuvraCommPacket::maxPayloadSize;
 }
 
 juce::String Comm::getErrorCodeName (int code)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "foundation/LumoAppProperties.h"
 #include "device/link/BulkTransferHelper.h"
 #include "device/link/CommProperties.h"
 #include "device/link/CommsSignatureVersion.h"
@@ -17,6 +16,8 @@
 #include "device/link/SignaledThread.h"
 #include "device/link/WatchdogTimer.h"
 #include "firmware/FirmwareUpdateProperties.h"
+#include "foundation/LumoAppProperties.h"
+#include "foundation/MessageThreadPoster.h"
 #include "foundation/RecursivePriorityMutex.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -34,6 +35,12 @@
     acknowledgements and GET replies with that command, and publishes the
     link's state in the connection record. The command layer derives from it
     and supplies the instrument's command set through the three virtual hooks.
+
+    The link's threads never touch a tree: every write they make to the
+    connection record (and the firmware-update record) is posted to the
+    message thread through one MessageThreadPoster, in the order the writes
+    were made, and completion tokens are posted the same way behind them.
+    What a thread must read back it keeps in an atomic of its own.
 
     A derived class must call stopCommsThreads() first thing in its own
     destructor: the threads call the hooks and read the derived class's poll
@@ -108,6 +115,13 @@ public:
 
     /** Milliseconds without a command taken before a connected link reports a stall. */
     static constexpr juce::int64 defaultStallTimeoutMs = 5000;
+
+    /** How long stopping waits for each link thread before it is killed. */
+    static constexpr int threadStopTimeoutMs = 5000;
+
+    /** The longest payload (type byte included) the transport can carry in
+        one frame; a longer one fails its command where it is framed. */
+    static int getMaxPayloadLength (NuvraComm& transport);
 
     Comm();
     virtual ~Comm();
@@ -206,6 +220,9 @@ public:
     /** The largest total a length-prefixed pull may announce. */
     static constexpr juce::uint32 maxLengthPrefixedPullBytes = 4 * 1024 * 1024;
 
+    /** The most a pull without an announced length may receive before it fails. */
+    static constexpr juce::uint32 maxPullBytes = 4 * 1024 * 1024;
+
     /** Queues a transfer behind those already queued and its first chunk event
         at the back of the send queue (the placement has no effect). */
     void initBulkTransfer (const BulkTransferOperation& operation, QueuePlacement placement,
@@ -299,6 +316,8 @@ protected:
     RecursivePriorityMutex bulkLock;
     std::deque<BulkTransferOperation> bulkQueue;
     std::vector<std::vector<juce::uint8>> receivedBlocks;
+    std::size_t pulledBytesBeforeBlock = 0;        // bytes of the earlier blocks of the front pull
+    std::optional<juce::uint32> announcedPullBytes; // the front pull's announced length, once known
     WatchdogTimer bulkTransferWatchdogTimer;
     std::atomic<juce::uint8> saveStatusFlag{ 0 };
 
@@ -389,16 +408,37 @@ private:
     juce::uint16 getFrontSaveParameter();
     juce::String appendLengthPrefixedRequests (BulkTransferOperation& operation);
     void finishPulledBlock();
+    /** The failure text of a pull's data reads that went on too long or
+        brought more than the pull may hold; empty while it is within bounds. */
+    juce::String checkPullBounds();
 
     /** Writes the completion token back on the message thread. A record of
         its own: announcing an unchanged value switches a record's setting for
         one write, and the link's threads write through commProperties. */
     CommProperties userCallbackWriter;
 
+    /** The link's own copy of the firmware-update record's "firmwareUpdateStarted",
+        kept on the message thread, for the recovery check on its thread. */
+    struct FirmwareUpdateStartedCopy : public juce::ValueTree::Listener
+    {
+        ~FirmwareUpdateStartedCopy() override;
+        void watch (const juce::ValueTree& firmwareUpdateTree);
+        void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+
+        juce::ValueTree tree;
+        std::atomic<bool> started{ false };
+    };
+
+    /** Hands every tree write of the link's threads to the message thread. */
+    void postTreeWrite (std::function<void()> write);
+
     std::shared_ptr<CommsEventQueue> commsEvents = std::make_shared<CommsEventQueue>();
     juce::WaitableEvent sendWake;
-    std::shared_ptr<std::atomic<Comm*>> liveSelf = std::make_shared<std::atomic<Comm*>> (this);
     std::atomic<bool> threadsStopped{ false };
+    FirmwareUpdateStartedCopy firmwareUpdateStarted;
+
+    // Last: its queued writes use the records above and are dropped with it.
+    MessageThreadPoster treeWriter;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Comm)
 };

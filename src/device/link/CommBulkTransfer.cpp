@@ -45,6 +45,8 @@ void Comm::removeFrontBulkOperation()
     if (!bulkQueue.empty())
         bulkQueue.pop_front();
     receivedBlocks.clear();
+    pulledBytesBeforeBlock = 0;
+    announcedPullBytes.reset();
 }
 
 void Comm::startBulkWatchdog()
@@ -421,8 +423,14 @@ void Comm::queueGetTxStatus()
                     endOfTxData = false;
                     {
                         Lock lock (bulkLock);
+                        pulledBytesBeforeBlock = 0;
+                        for (const auto& block : receivedBlocks)
+                            pulledBytesBeforeBlock += block.size();
                         receivedBlocks.emplace_back();
                     }
+                    // The data reads of this block get the watchdog's time
+                    // from now, however long the status polls took.
+                    bulkTransferWatchdogTimer.start (watchdogMs);
                     queueGetTxBulkTransferData();
                 }
                 else if (status == opFailed)
@@ -471,13 +479,23 @@ void Comm::queueGetTxBulkTransferData()
                 break;
 
             case SendQueueAction::done_success:
+            {
                 if (!hasBulkOperation())
                     return;
-                if (!endOfTxData.load())
+                if (endOfTxData.load())
+                {
+                    finishPulledBlock();
+                    break;
+                }
+                // An instrument that never sends the empty reply must not
+                // keep the link busy, nor the received data growing, for ever.
+                const auto failure = checkPullBounds();
+                if (failure.isEmpty())
                     queueGetTxBulkTransferData();
                 else
-                    finishPulledBlock();
+                    failFrontBulkOperation (failure);
                 break;
+            }
 
             case SendQueueAction::done_error:
                 if (!hasBulkOperation())
@@ -509,6 +527,7 @@ juce::String Comm::appendLengthPrefixedRequests (BulkTransferOperation& op)
                " exceeds the limit of " + juce::String ((juce::int64)maxLengthPrefixedPullBytes) + " bytes";
 
     first.erase (first.begin(), first.begin() + lengthPrefixBytes);
+    announcedPullBytes = total;
 
     for (juce::uint32 offset = 0; offset < total; offset += pullPartBytes)
     {
@@ -517,6 +536,32 @@ juce::String Comm::appendLengthPrefixedRequests (BulkTransferOperation& op)
                                (juce::uint8) (offset & 0xff), (juce::uint8) ((offset >> 8) & 0xff),
                                (juce::uint8) ((offset >> 16) & 0xff), (juce::uint8) (offset >> 24) });
     }
+    return {};
+}
+
+juce::String Comm::checkPullBounds()
+{
+    std::size_t received = 0;
+    std::optional<juce::uint32> announced;
+    {
+        Lock lock (bulkLock);
+        received = pulledBytesBeforeBlock + (receivedBlocks.empty() ? 0 : receivedBlocks.back().size());
+        announced = announcedPullBytes;
+    }
+
+    if (announced.has_value() && received > *announced)
+        return "queueGetTxBulkTransferData -> received " + juce::String ((juce::int64)received) +
+               " bytes, more than the announced " + juce::String ((juce::int64)*announced);
+
+    if (!announced.has_value() && received > (std::size_t)maxPullBytes)
+        return "queueGetTxBulkTransferData -> received " + juce::String ((juce::int64)received) +
+               " bytes, more than the limit of " + juce::String ((juce::int64)maxPullBytes);
+
+    // Once the length is announced it bounds the reads; before that (and for
+    // a pull without one) the watchdog's time does.
+    if (!announced.has_value() && bulkTransferWatchdogTimer.hasTimedOut.load())
+        return "queueGetTxBulkTransferData -> bulkTransferWatchdogTimer.hasTimedOut ()";
+
     return {};
 }
 
@@ -547,6 +592,9 @@ void Comm::finishPulledBlock()
                 return;
             }
 
+            // This block's data reads are over; the next block's status polls
+            // get the watchdog's whole time.
+            bulkTransferWatchdogTimer.stopTimer();
             ++op.blockIndex;
             op.blockOffset = 0;
             op.blockComplete = false;

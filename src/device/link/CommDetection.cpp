@@ -301,16 +301,19 @@ void Comm::handleMidiStatusUpdate (NuvraCommStatus status, juce::uint16 detail)
 void Comm::checkForDfuMode()
 {
     {
-        PavonaRecoveryUtility utility (runtimeTree);
+        // Bound to no tree: this thread reads the update flag from the link's
+        // own copy and posts its status writes.
+        PavonaRecoveryUtility utility { juce::ValueTree() };
 
         const auto bootVolume =
             PavonaRecoveryUtility::checkForDriveVolume (PavonaRecoveryUtility::BootloaderVolumeName);
         const bool bootloaderFound = bootVolume != juce::File() && bootVolume.isDirectory();
 
-        if (bootloaderFound && ! utility.isFirmwareUpdateStarted())
+        if (bootloaderFound && ! firmwareUpdateStarted.started.load())
         {
-            commProperties.setConnectionStatus (CommProperties::BootloaderVolumeRecovery, false);
-            if (! utility.isFirmwareUpdateStarted())
+            postTreeWrite (
+                [this] { commProperties.setConnectionStatus (CommProperties::BootloaderVolumeRecovery, false); });
+            if (! firmwareUpdateStarted.started.load())
                 PavonaRecoveryUtility::updateIfNeeded (PavonaRecoveryUtility::BootloaderVolumeName,
                                                        PavonaRecoveryUtility::bootloader);
             DebugLog (logTag, "Bootloader mode detected; recovery firmware copied.");
@@ -321,7 +324,8 @@ void Comm::checkForDfuMode()
                 PavonaRecoveryUtility::checkForDriveVolume (PavonaRecoveryUtility::FallbackVolumeName);
             if (fallbackVolume != juce::File() && fallbackVolume.isDirectory())
             {
-                commProperties.setConnectionStatus (CommProperties::FallbackVolumeRecovery, false);
+                postTreeWrite (
+                    [this] { commProperties.setConnectionStatus (CommProperties::FallbackVolumeRecovery, false); });
                 PavonaRecoveryUtility::updateIfNeeded (PavonaRecoveryUtility::FallbackVolumeName,
                                                        PavonaRecoveryUtility::fallbackLoader);
                 DebugLog (logTag, "Fallback mode detected; recovery firmware copied.");
@@ -329,12 +333,12 @@ void Comm::checkForDfuMode()
         }
     }
 
-    // Detection starts again on the message thread, whatever the check found.
-    auto self = liveSelf;
-    juce::MessageManager::callAsync (
-        [self]
+    // Detection starts again on the message thread, whatever the check found,
+    // behind the status written above; not once the link is stopping.
+    postTreeWrite (
+        [this]
         {
-            if (auto* comm = self->load())
-                comm->startDeviceDetection();
+            if (! threadsStopped.load())
+                startDeviceDetection();
         });
 }

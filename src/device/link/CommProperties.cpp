@@ -148,23 +148,29 @@ int CommProperties::getDeviceModel() const
     }
 }
 
-void CommProperties::reportGeneralCommsError (const juce::String& text)
+void CommProperties::keepGeneralCommsError (const juce::String& text)
 {
     DebugLog ("Comm", "[comms error: " + text + " ]");
-    {
-        const juce::ScopedLock lock (commsErrorsCS);
-        commsErrors.add (text);
-    }
+    const juce::ScopedLock lock (commsErrorsCS);
+    commsErrors.add (text);
+}
+
+void CommProperties::keepCriticalCommsError (const juce::String& text)
+{
+    DebugLog ("Comm", "[critical comms error: " + text + " ]");
+    const juce::ScopedLock lock (criticalCommsErrorsCS);
+    criticalCommsErrors.add (text);
+}
+
+void CommProperties::reportGeneralCommsError (const juce::String& text)
+{
+    keepGeneralCommsError (text);
     toggleValue (ReportCommsErrorPropertyId, false);
 }
 
 void CommProperties::reportCriticalCommsError (const juce::String& text)
 {
-    DebugLog ("Comm", "[critical comms error: " + text + " ]");
-    {
-        const juce::ScopedLock lock (criticalCommsErrorsCS);
-        criticalCommsErrors.add (text);
-    }
+    keepCriticalCommsError (text);
     toggleValue (ReportCriticalCommsErrorPropertyId, false);
 }
 

@@ -80,6 +80,11 @@ public:
     /** The same for critical errors: criticalCommsErrors, "reportCriticalCommsError". */
     void reportCriticalCommsError (const juce::String& text);
 
+    /** The parts of the two reports that touch no tree, the log line and the
+        list entry, for a link thread that posts the toggle. Any thread. */
+    static void keepGeneralCommsError (const juce::String& text);
+    static void keepCriticalCommsError (const juce::String& text);
+
     /** Copies of the error lists, taken under their locks. */
     static juce::StringArray getCommsErrors();
     static juce::StringArray getCriticalCommsErrors();

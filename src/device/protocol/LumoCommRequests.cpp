@@ -123,17 +123,11 @@ void LumoComm::queueRequestScaleIndex()
 
 void LumoComm::queueRequestQuantize (ModeId part)
 {
-    // The failed read is not sent back: restored without this layer's own
-    // record hearing it, so the instrument keeps its own setting.
+    // A failed read leaves the part's quantization as the tree already holds
+    // it and sends nothing: a read error must not overwrite the instrument's
+    // own setting, here or on the instrument.
     queueRequest ("queueRequestQuantize", Set::kGroupLooper, Set::quantizeParameter (part),
-                  reportingFailureAndRestoring (
-                      "queueRequestQuantize failure",
-                      [part] (P& p)
-                      {
-                          if (auto child = p.getModeChild (part); child.isValid())
-                              child.setPropertyExcludingListener (&p, P::QuantizePropertyId,
-                                                                  (int) LumoQuantize::kQuantizeAsRecorded, nullptr);
-                      }));
+                  reportingFailure ("queueRequestQuantize failure"));
 }
 
 void LumoComm::queueRequestModeDelay (ModeId part)

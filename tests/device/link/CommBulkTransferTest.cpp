@@ -483,3 +483,70 @@ TEST (BulkTransferHelperTest, CheckCrcAndCopyJoinsBlocksAndRefusesAShortOne)
         EXPECT_EQ (0u, shortOut.getDataSize());
     }
 }
+
+TEST_F (CommBulkTransferTest, APullThatNeverEndsOrBringsMoreThanItsLengthFailsAndTheLinkGoesOn)
+{
+    struct Case
+    {
+        const char* name;
+        bool lengthPrefixed;
+        juce::String failureStart, failureEnd;
+    };
+    // In this order: the second replaces the instrument's data replies.
+    const Case cases[] = {
+        // Each part brings more than it asked for: the announced 1000 bytes are overrun.
+        { "overrun", true, "queueGetTxBulkTransferData -> received ", " bytes, more than the announced 1000" },
+        // The data reads never get the empty reply: the watchdog ends them.
+        { "endless", false, "queueGetTxBulkTransferData -> bulkTransferWatchdogTimer.hasTimedOut ()", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        if (c.lengthPrefixed)
+        {
+            endpoint->setPullSource (
+                [] (const SimulatedBulkEndpoint::Block& request) -> std::vector<uint8_t>
+                {
+                    if (request.bytes.size() != 8)
+                        return { 0xE8, 0x03, 0, 0 }; // 1000
+                    const size_t asked = (size_t)(request.bytes[0] | (request.bytes[1] << 8));
+                    return bytesFrom ((int)asked + 300, 1);
+                });
+        }
+        else
+        {
+            instrument.setHandler (GET, 1, SimulatedBulkEndpoint::txDataParameter,
+                                   [] (SimulatedInstrument& s, const Request& r)
+                                   { s.sendGetReply (r, 1, SimulatedBulkEndpoint::txDataParameter, bytesFrom (49, 2)); });
+        }
+
+        std::vector<BulkTransferOperation::Blocks> completed;
+        auto pull = makePull (completed);
+        pull.lengthPrefixed = c.lengthPrefixed;
+        const auto criticalBefore = CommProperties::getCriticalCommsErrors().size();
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        comm->initBulkTransfer (pull, Comm::QueuePlacement::back, nullptr, nullptr, "unboundedPull");
+
+        ASSERT_TRUE (waitUntilIdle (20000));
+        const auto elapsed = juce::Time::getMillisecondCounterHiRes() - started;
+        const auto critical = CommProperties::getCriticalCommsErrors();
+        ASSERT_EQ (critical.size(), criticalBefore + 1);
+        EXPECT_TRUE (critical[criticalBefore].startsWith (c.failureStart)) << critical[criticalBefore];
+        EXPECT_TRUE (critical[criticalBefore].endsWith (c.failureEnd)) << critical[criticalBefore];
+        EXPECT_TRUE (completed.empty());
+        if (! c.lengthPrefixed)
+        {
+            // The watchdog's second, with room for a loaded machine.
+            EXPECT_GE (elapsed, 990.0);
+            EXPECT_LT (elapsed, 6000.0);
+        }
+
+        // The link stays up and the next command goes out.
+        const auto replies = comm->getReplyCount();
+        instrument.setGetValue (7, 1, { 1 });
+        comm->queueGetCommand ("queueAfterPull", 7, 1, {}, nullptr, nullptr);
+        EXPECT_TRUE (MessageLoopWait::until ([&] { return comm->getReplyCount() > replies; }, 5000));
+        EXPECT_EQ ((int)CommProperties::Connected, (int)client->getConnectionStatus());
+    }
+}

@@ -184,3 +184,20 @@ TEST_F (CommDetectionTest, AChangeOfConnectionKindClosesTheSerialLinkAndConnects
         [&] { return comm->getDeviceDetectionState() == DeviceDetectionState::waitingForOpenToComplete; },
         5000));
 }
+
+TEST_F (CommDetectionTest, StoppingDuringTheRecoveryCheckStopsEveryThreadInTimeWithoutKillingOne)
+{
+    restartWith ({ "LUMO2UPDATE" });
+    LogLineRecorder log;
+    start();
+    enable (true);
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return heard (CommProperties::BootloaderVolumeRecovery); }, 10000));
+
+    const auto stopping = juce::Time::getMillisecondCounterHiRes();
+    comm->stopCommsThreads();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - stopping, 2000.0);
+    EXPECT_TRUE (MessageLoopWait::until (
+        [&] { return log.count ("Comm::stopCommsThreads - every link thread stopped, none killed") == 1; }, 5000))
+        << log.text();
+    EXPECT_EQ (0, log.count ("was killed"));
+}

@@ -106,7 +106,9 @@ TEST_F (CommLifecycleTest, DetectionStateChangesDeriveTheStatusAndTheInterval)
         comm->setDeviceDetectionState (step.state);
         EXPECT_EQ (comm->getDetectionIntervalMs(), step.interval) << (int)step.state;
     }
-    // Setting the state it has writes nothing; 0 is written once on leaving connected.
+    // Setting the state it has writes nothing; 0 is written once on leaving
+    // connected. The writes reach the record on the message thread.
+    ASSERT_TRUE (MessageLoopWait::runPostedMessages (5000));
     EXPECT_EQ (statuses, (std::vector<int>{ 1, 0, 2, 0 }));
     listener.valueTree.removeListener (&listener);
 }
@@ -204,6 +206,7 @@ TEST_F (CommLifecycleTest, ResetCommsDropsQueuedWorkPollFlagsAndTheInstrumentsId
 
     comm->getPollingEnabled() = false; // keep the poll ticks off the flags
     comm->resetComms();
+    ASSERT_TRUE (MessageLoopWait::runPostedMessages (5000)); // the record is written on the message thread
     EXPECT_EQ (comm->getDeviceDetectionState(), DeviceDetectionState::connected);
     EXPECT_EQ (comm->getSendQueueSize(), 0);
     EXPECT_FALSE (comm->isSendBusy());

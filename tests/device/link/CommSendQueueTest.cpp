@@ -1,8 +1,11 @@
 #include "device/link/CommLinkFixture.h"
 
+#include "device/link/MidiIo.h"
+#include "device/link/NuvraCommMidi.h"
 #include "foundation/NuvraLogger.h"
 
 #include "support/LogLineRecorder.h"
+#include "support/SimulatedMidiInstrument.h"
 
 using Action = SendQueueAction;
 
@@ -204,4 +207,81 @@ TEST_F (CommSendQueueTest, TokensComeBackOnTheMessageThreadInOrderBehindEarlierC
 
     // Markers write no message.
     EXPECT_EQ (instrument.getDistinctRequests().size(), 51u);
+}
+
+TEST_F (CommSendQueueTest, AnOversizePayloadFailsItsCommandAndTheNextOneGoesOut)
+{
+    // Over MIDI the packer's limit, over serial the frame's 16-bit length.
+    struct Case
+    {
+        const char* transport;
+        int dataBytes;
+        int limit;
+    };
+    const Case cases[] = { { "midi", 2000, 1784 }, { "serial", 65600, 65528 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.transport);
+        restart();
+        const bool overMidi = juce::String (c.transport) == "midi";
+
+        LoopbackMidiBackend backend;
+        SimulatedMidiInstrument midiInstrument (backend, "Nuvrasol Lumo 2", "lumo");
+        midiInstrument.setGetValue (7, 1, { 1 });
+        NuvraCommMidi midi;
+        // The connection goes before the transport it uses.
+        struct ConnectionFirst
+        {
+            std::unique_ptr<TestComm>& connection;
+            ~ConnectionFirst()
+            {
+                connection.reset();
+                MidiIo::deleteInstance();
+            }
+        } connectionFirst{ comm };
+
+        if (overMidi)
+        {
+            auto* io = MidiIo::getInstance();
+            io->setWantedInputName ("Nuvrasol Lumo 2");
+            io->setWantedOutputName ("Nuvrasol Lumo 2");
+            start (false);
+            midi.connectionProperties.wrap (trees.runtime);
+            midi.connectionProperties.setValue (true, CommProperties::allowUsbMidi4AllId, false);
+            comm->useTransport (midi);
+            comm->setDeviceDetectionState (DeviceDetectionState::waitingForOpenToComplete);
+            midi.open();
+            ASSERT_TRUE (TestComm::waitFor (
+                [&] { return comm->getDeviceDetectionState() == DeviceDetectionState::connected && !comm->isSendBusy(); },
+                10000));
+        }
+        else
+        {
+            start();
+        }
+        ASSERT_EQ (Comm::getMaxPayloadLength (*comm->getCurrentTransport()), c.limit);
+
+        std::atomic<int> failed{ 0 };
+        const auto repliesBefore = comm->getReplyCount();
+        comm->queueSetCommand (
+            "queueOversizeSet", 7, 1, std::vector<juce::uint8> ((size_t)c.dataBytes, 0x55), nullptr,
+            [&] { ++failed; }, Comm::IsManuallyQueued::yes);
+        const auto queuedAt = juce::Time::getMillisecondCounterHiRes();
+        comm->queueGetCommand ("queueNextGet", 7, 1, {}, nullptr, nullptr);
+
+        ASSERT_TRUE (TestComm::waitFor ([&] { return comm->getReplyCount() > repliesBefore; }, 10000));
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - queuedAt, 1000.0);
+        EXPECT_EQ (failed.load(), 1);
+        const auto expected = "(queueOversizeSet) payload of " + juce::String (c.dataBytes + 4) +
+                              " bytes is longer than the link's limit of " + juce::String (c.limit) +
+                              " bytes; the command failed";
+        EXPECT_TRUE (CommProperties::getCriticalCommsErrors().contains (expected)) << expected;
+        // Nothing of the refused command reached the instrument.
+        const auto& heardBy = overMidi ? static_cast<SimulatedInstrument&> (midiInstrument)
+                                       : static_cast<SimulatedInstrument&> (instrument);
+        for (const auto& r : heardBy.getRequests())
+            EXPECT_NE (r.type(), SimulatedInstrument::typeSet);
+        EXPECT_EQ (comm->getDeviceDetectionState(), DeviceDetectionState::connected);
+    }
 }

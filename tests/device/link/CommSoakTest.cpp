@@ -1,4 +1,10 @@
 #include "device/link/CommLinkFixture.h"
+#include "device/link/DetectedLinkFixture.h"
+
+#include "device/state/LumoDeviceProperties.h"
+#include "foundation/MessageThreadPoster.h"
+#include "support/LogLineRecorder.h"
+#include "support/SimulatedMidiTransport.h"
 
 #include <thread>
 
@@ -179,4 +185,193 @@ TEST_F (CommSoakTest, PollsCommandsTokensAndFollowUpsRunTogetherWithoutLossOrDea
         if (r.type() == 2 && r.group() == 7 && r.parameter() == 1)
             ++highPollRequests;
     EXPECT_GT (highPollRequests, soakSeconds * 2);
+}
+
+namespace
+{
+/** Reads every property of the connection record, the firmware-update record
+    and the instrument's state tree (with its children) 60 times a second on
+    the message thread, as the views do. */
+struct ViewLikeReader : private juce::Timer
+{
+    explicit ViewLikeReader (juce::ValueTree runtimeDeviceTree) : runtime (std::move (runtimeDeviceTree))
+    {
+        startTimerHz (60);
+    }
+    ~ViewLikeReader() override { stopTimer(); }
+
+    void readAll (const juce::ValueTree& tree)
+    {
+        EXPECT_TRUE (juce::MessageManager::existsAndIsCurrentThread());
+        for (int i = 0; i < tree.getNumProperties(); ++i)
+            characters += tree.getProperty (tree.getPropertyName (i)).toString().length();
+        for (const auto& child : tree)
+            readAll (child);
+    }
+
+    void timerCallback() override
+    {
+        readAll (runtime);
+        ++reads;
+    }
+
+    juce::ValueTree runtime;
+    int reads = 0;
+    juce::int64 characters = 0;
+};
+
+/** The link under load across a switch to MIDI, back to serial, a drop and a
+    reconnect to a new instrument. Writers queue commands while the link is
+    up, the message thread asks for tokens, polls run all along, and a
+    command layer of the test writes every reply into the state tree the way
+    a decoder does, through a poster of its own. */
+struct CommSoakAcrossReconnectsTest : DetectedLinkFixture
+{
+    void SetUp() override
+    {
+        DetectedLinkFixture::SetUp();
+        answerPolls (instrument);
+        answerPolls (midiInstrument);
+        midiInstrument.setSystemInfo (3, 0, 1, 200);
+        state.wrapOrCreate (trees.runtime);
+
+        comm->onDerivedInit = [this] (TestComm& c)
+        {
+            for (int i = 0; i < 3; ++i)
+            {
+                PollEntry entry;
+                entry.inFlight = &flags[i];
+                entry.group = 7;
+                entry.parameter = (juce::uint16) (i + 1);
+                entry.poll = [&c, this, i] { c.queuePollCommand ("queuePoll", 7, (juce::uint16) (i + 1), &flags[i]); };
+                c.getHighPriorityPolls().push_back (entry);
+            }
+        };
+        comm->onReply = [this]
+        {
+            const auto n = ++replies;
+            decoder.post ([this, n] { state.valueTree.setProperty ("soakReplies", n, nullptr); });
+        };
+    }
+
+    void TearDown() override
+    {
+        comm.reset(); // before the transports and instruments it may use
+        DetectedLinkFixture::TearDown();
+    }
+
+    static void answerPolls (SimulatedInstrument& target)
+    {
+        for (int parameter = 1; parameter <= 5; ++parameter)
+            target.setGetValue (7, (uint16_t) parameter, { (uint8_t) parameter });
+    }
+
+    bool connectedOver (NuvraComm* transport)
+    {
+        return MessageLoopWait::until (
+            [&]
+            {
+                return comm->getCurrentTransport() == transport && ! comm->isSendBusy() &&
+                       comm->getDeviceDetectionState() == DeviceDetectionState::connected &&
+                       client->getConnectionStatus() == CommProperties::Connected;
+            },
+            20000);
+    }
+
+    /** Load for a while, then waits until everything queued is done. */
+    void runLoad (TokenClient& tokens, std::vector<juce::int64>& requested, int milliseconds)
+    {
+        std::atomic<bool> running { true };
+        auto writer = [&] (int seed)
+        {
+            juce::Random random (seed);
+            while (running.load())
+            {
+                if (comm->getSendQueueSize() < 20)
+                {
+                    ++queued;
+                    if (random.nextBool())
+                        comm->queueGetCommand ("queueSoakGet", 7, 5, {}, [&] { ++performed; }, [&] { ++failed; });
+                    else
+                        comm->queueSetCommand ("queueSoakSet", 7, 5, { (juce::uint8) random.nextInt (256) },
+                                               [&] { ++performed; }, [&] { ++failed; }, Comm::IsManuallyQueued::yes);
+                }
+                std::this_thread::sleep_for (std::chrono::microseconds (300 + random.nextInt (700)));
+            }
+        };
+        std::thread first (writer, 1), second (writer, 2);
+
+        const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
+        while (juce::Time::getMillisecondCounterHiRes() < end)
+        {
+            tokens.request (nextToken);
+            requested.push_back (nextToken++);
+            MessageLoopWait::pumpFor (15);
+        }
+        running = false;
+        first.join();
+        second.join();
+
+        ASSERT_TRUE (tokens.roundTrip (nextToken, 20000));
+        requested.push_back (nextToken++);
+    }
+
+    SimulatedInstrument midiInstrument;
+    SimulatedMidiTransport midi { midiInstrument };
+    std::unique_ptr<SimulatedSerialInstrument> second;
+    LumoDeviceProperties state { LumoDeviceProperties::LumoDevicePropertiesId };
+    std::atomic<bool> flags[3] = {};
+    std::atomic<int> replies { 0 }, queued { 0 }, performed { 0 }, failed { 0 };
+    juce::int64 nextToken = 1;
+    // Last: its queued writes use the state record.
+    MessageThreadPoster decoder;
+};
+} // namespace
+
+TEST_F (CommSoakAcrossReconnectsTest, SwitchDropAndReconnectUnderLoadWithAReaderOnTheMessageThread)
+{
+    LogLineRecorder log;
+    ViewLikeReader reader (trees.runtime);
+    connect();
+    TokenClient tokens (trees.runtime);
+    std::vector<juce::int64> requested;
+    const auto criticalBefore = CommProperties::getCriticalCommsErrors().size();
+
+    runLoad (tokens, requested, 3000);
+
+    // To MIDI and back to serial.
+    comm->requestTransport (midi);
+    ASSERT_TRUE (connectedOver (&midi));
+    EXPECT_EQ (client->getFirmwareVersion(), "3.0.1");
+    runLoad (tokens, requested, 3000);
+
+    comm->requestTransport (comm->getSerialComm());
+    ASSERT_TRUE (connectedOver (&comm->getSerialComm()));
+    runLoad (tokens, requested, 3000);
+
+    // The instrument vanishes; another one turns up on the same port name.
+    instrument.hangUp();
+    ASSERT_TRUE (waitForStatus (CommProperties::NotConnected));
+    second = std::make_unique<SimulatedSerialInstrument>();
+    ASSERT_TRUE (second->isReady());
+    answerPolls (*second);
+    second->setSystemInfo (4, 1, 0, 496);
+    ASSERT_NE (juce::File(), second->createLink (devFolder, "ttyACM0"));
+    ASSERT_TRUE (connectedOver (&comm->getSerialComm()));
+    EXPECT_TRUE (MessageLoopWait::until ([&] { return client->getFirmwareVersion() == "4.1.0"; }, 5000));
+    runLoad (tokens, requested, 3000);
+
+    comm->getPollingEnabled() = false;
+    EXPECT_EQ (tokens.heard, requested);
+    // Every command queued while connected was performed, and only a command
+    // whose answer a loaded machine held back past the last resend failed.
+    EXPECT_EQ (performed.load(), queued.load());
+    EXPECT_LE (failed.load(), log.count ("Comm::packetTimedOut with sequence number: "));
+    EXPECT_EQ (CommProperties::getCriticalCommsErrors().size(), criticalBefore);
+
+    // The state tree saw every reply, written on the message thread in order
+    // (a poll tick may have run as polling was paused: its reply comes last).
+    EXPECT_TRUE (MessageLoopWait::until (
+        [&] { return (int) state.valueTree.getProperty ("soakReplies") == replies.load(); }, 10000));
+    EXPECT_GT (reader.reads, 60);
 }

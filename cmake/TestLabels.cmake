@@ -1,0 +1,36 @@
+# Run by CTest after the discovered GoogleTest cases have been added: gives
+# each case the name of the folder its source file lives in as a label
+# (tests/device/link -> "link", tests/app -> "app"), so that one area can be
+# run on its own with "ctest -L link". Reads the sources at test time, so a
+# case added to an existing file is labelled without re-running CMake.
+#
+# Expects LUMO2_LABEL_SOURCES (the test sources) and LUMO2_LABEL_TEST_LIST
+# (the name of the variable the discovery filled with the test names).
+
+set(_suite_labels "")
+foreach(_source IN LISTS LUMO2_LABEL_SOURCES)
+  if(NOT _source MATCHES "\\.cpp$" OR NOT EXISTS "${_source}")
+    continue()
+  endif()
+  get_filename_component(_folder "${_source}" DIRECTORY)
+  get_filename_component(_label "${_folder}" NAME)
+  file(STRINGS "${_source}" _lines REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)[ \t]*\\(")
+  foreach(_line IN LISTS _lines)
+    if(_line MATCHES "\\([ \t]*([A-Za-z0-9_]+)")
+      set("_label_of_${CMAKE_MATCH_1}" "${_label}")
+    endif()
+  endforeach()
+endforeach()
+
+foreach(_test IN LISTS ${LUMO2_LABEL_TEST_LIST})
+  # "Suite.Case", "Prefix/Suite.Case/0" or "Suite/0.Case".
+  string(REGEX REPLACE "\\..*$" "" _suite "${_test}")
+  string(REGEX REPLACE "^.*/" "" _suite_last "${_suite}")
+  string(REGEX REPLACE "/.*$" "" _suite_first "${_suite}")
+  foreach(_candidate IN ITEMS "${_suite_last}" "${_suite_first}")
+    if(DEFINED "_label_of_${_candidate}")
+      set_tests_properties("${_test}" PROPERTIES LABELS "${_label_of_${_candidate}}")
+      break()
+    endif()
+  endforeach()
+endforeach()

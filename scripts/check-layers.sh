@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Fails when an include crosses the layering of the code: platform/ includes
+# only itself; foundation/ only itself and platform/; the model (device/,
+# content/, audio/, export/, firmware/) no ui/ and no app/; ui/ no app/.
+# app/ may include everything, and nothing outside ui/ and app/ (fuzz
+# targets and benchmarks included) includes ui/ or app/.
+# Usage: check-layers.sh [root]   (root holds src/, fuzz/, benchmarks/)
+set -euo pipefail
+root="${1:-$(dirname "$0")/..}"
+cd "$root"
+
+folders=()
+for f in src fuzz benchmarks; do [ -d "$f" ] && folders+=("$f"); done
+[ ${#folders[@]} -gt 0 ] || { echo "layering: nothing to check in $PWD"; exit 1; }
+
+grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "${folders[@]}" |
+awk '
+  function allowed(layer, top) {
+    if (layer == "platform") return top == "platform"
+    if (layer == "foundation") return top == "foundation" || top == "platform"
+    if (layer == "ui") return top != "app"
+    if (layer == "app") return 1
+    return top != "ui" && top != "app"
+  }
+  BEGIN { known["platform"]; known["foundation"]; known["device"]; known["content"]; known["audio"]
+          known["export"]; known["firmware"]; known["ui"]; known["app"]; bad = 0 }
+  {
+    file = $0; sub(/:.*/, "", file)
+    rest = substr($0, length(file) + 2)
+    line = rest; sub(/:.*/, "", line)
+    target = rest; sub(/^[^"]*"/, "", target); sub(/".*$/, "", target)
+    top = target; sub(/\/.*$/, "", top)
+    if (!(top in known)) next
+    split(file, parts, "/")
+    layer = parts[1] == "src" ? parts[2] : "outside"
+    if (!allowed(layer, top)) {
+      who = layer == "outside" ? "code outside src" : layer "/"
+      printf "layering: %s:%s includes \"%s\" (%s may not include %s/)\n", file, line, target, who, top
+      bad = 1
+    }
+  }
+  END { exit bad }
+' && echo "layering: all includes follow the layers"

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds the test suite with ThreadSanitizer into its own folder (tsan-build/)
+# and runs the areas whose threads meet trees and queues: the link, the
+# instrument state and the application (CTest labels, the folder names of
+# the tests). Fails on any report. JUCE-internal reports that are not ours
+# to mend are suppressed in scripts/tsan-suppressions.txt, each with its
+# reason; our own code gets none.
+#   LUMO2_TSAN_BUILD_DIR  build folder (default tsan-build)
+#   LUMO2_TSAN_LABELS     areas to run, a regular-expression alternation
+#                         (default link|state|app)
+#   LUMO2_JOBS            parallel build and test jobs (default: all cores)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR="${LUMO2_TSAN_BUILD_DIR:-tsan-build}"
+LABELS="${LUMO2_TSAN_LABELS:-link|state|app}"
+JOBS="${LUMO2_JOBS:-$(nproc)}"
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+export CCACHE_BASEDIR="$PWD"
+export CCACHE_NOHASHDIR=1
+
+# JUCE is compiled with the sanitizer too, so its locks and atomics are seen.
+cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_FLAGS="-fsanitize=thread" -DCMAKE_CXX_FLAGS="-fsanitize=thread" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" \
+  -DLUMO2_BUILD_TESTS=ON -DLUMO2_BUILD_BENCHMARKS=OFF -DLUMO2_BUILD_FUZZERS=OFF >/dev/null
+cmake --build "$BUILD_DIR" --target lumo2_tests --parallel "$JOBS"
+
+# Any report fails the test it happens in.
+export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 history_size=4 suppressions=$PWD/scripts/tsan-suppressions.txt ${TSAN_OPTIONS:-}"
+
+run() {
+  if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
+    xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "$@"
+  else
+    "$@"
+  fi
+}
+
+# The sanitizer slows everything down several times: generous time-outs.
+run ctest --test-dir "$BUILD_DIR" -L "^(${LABELS})\$" --output-on-failure -j "$JOBS" --timeout 1200

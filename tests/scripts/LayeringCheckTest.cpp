@@ -1,0 +1,75 @@
+#include "foundation/TemporaryHome.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct CheckResult
+{
+    int exitCode = -1;
+    juce::String output;
+};
+
+CheckResult runLayeringCheck (const juce::File& root)
+{
+    juce::ChildProcess process;
+    const juce::StringArray args { "bash", LUMO2_SCRIPTS_DIR "/check-layers.sh", root.getFullPathName() };
+    CheckResult result;
+    if (! process.start (args))
+        return result;
+    result.output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (30000);
+    result.exitCode = (int) process.getExitCode();
+    return result;
+}
+} // namespace
+
+TEST (LayeringCheckTest, TheSourceTreeFollowsTheLayers)
+{
+    const auto result = runLayeringCheck (juce::File (LUMO2_SCRIPTS_DIR).getParentDirectory());
+    EXPECT_EQ (result.exitCode, 0) << result.output;
+}
+
+TEST (LayeringCheckTest, EachRuleIsEnforced)
+{
+    struct Case
+    {
+        const char* file;
+        const char* include;
+        bool allowed;
+    };
+    const Case cases[] = {
+        { "src/platform/A.cpp", "platform/B.h", true },
+        { "src/platform/A.cpp", "foundation/B.h", false },
+        { "src/foundation/A.h", "platform/B.h", true },
+        { "src/foundation/A.h", "device/state/LumoMode.h", false },
+        { "src/foundation/A.h", "content/library/B.h", false },
+        { "src/foundation/A.h", "ui/framework/B.h", false },
+        { "src/foundation/A.h", "app/B.h", false },
+        { "src/device/link/A.h", "content/records/B.h", true },
+        { "src/device/link/A.h", "app/LumoAppProperties.h", false },
+        { "src/content/library/A.cpp", "ui/framework/B.h", false },
+        { "src/firmware/A.cpp", "app/B.h", false },
+        { "src/ui/framework/A.h", "device/link/B.h", true },
+        { "src/ui/framework/A.h", "app/LumoAppProperties.h", false },
+        { "src/app/A.cpp", "ui/framework/B.h", true },
+        { "fuzz/AFuzz.cpp", "device/link/B.h", true },
+        { "fuzz/AFuzz.cpp", "ui/framework/B.h", false },
+        { "benchmarks/ABenchmark.cpp", "app/B.h", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        TemporaryHome scratch;
+        const auto file = scratch.getFolder().getChildFile (c.file);
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (file.replaceWithText (juce::String ("#pragma once\n  #  include \"") + c.include
+                                           + "\" // why\n#include <vector>\n"));
+        const auto result = runLayeringCheck (scratch.getFolder());
+        EXPECT_EQ (result.exitCode == 0, c.allowed) << c.file << " -> " << c.include << "\n" << result.output;
+        if (! c.allowed)
+        {
+            EXPECT_TRUE (result.output.contains (juce::String (c.file) + ":2")) << result.output;
+        }
+    }
+}
