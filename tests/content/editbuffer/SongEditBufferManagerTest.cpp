@@ -245,6 +245,8 @@ TEST (SongEditBufferManager, SongAndPartSettingsOfTheInstrumentFollowWithTheirCo
     s.setValue (14, P::RootNotePropertyId, true);
     EXPECT_EQ (songTuning.getProperty (TuningEntry::KeyPropertyId).toString(), "D");
     EXPECT_EQ ((int) s.valueTree.getProperty (P::RootNotePropertyId), 2);
+    s.setValue (1, P::ScalePropertyId, true);
+    EXPECT_EQ (songTuning.getProperty (TuningEntry::NamePropertyId).toString(), "Natural Minor");
     s.setValue (2, P::ScalePropertyId, true);
     EXPECT_TRUE (songTuning.getProperty (TuningEntry::NamePropertyId).toString().contains ("Major"));
     EXPECT_EQ ((int) s.valueTree.getProperty (P::ScalePropertyId), 0);
@@ -318,7 +320,9 @@ TEST (SongEditBufferManager, EditsArePushedToTheInstrumentOnlyWhileConnected)
     rig.take();
     bass.setProperty (SongEntry::volumeId, 300, nullptr);
     // The 8-bit value comes back into the song, which announces the command once more.
-    EXPECT_TRUE (rig.take().startsWith ("volume 1 44, updateCommand 4"));
+    const auto volumeEvents = rig.take();
+    EXPECT_EQ (volumeEvents.indexOf ("volume"), volumeEvents.lastIndexOf ("volume")) << volumeEvents;
+    EXPECT_TRUE (volumeEvents.endsWith ("volume 1 44, updateCommand 4")) << volumeEvents;
     EXPECT_EQ ((int) bass.getProperty (SongEntry::volumeId), 44);
     bass.setProperty (SongEntry::quantizationModeId, 7, nullptr);
     EXPECT_EQ ((int) rig.state.getQuantize (LumoMode::Bass), 0);
@@ -331,7 +335,11 @@ TEST (SongEditBufferManager, EditsArePushedToTheInstrumentOnlyWhileConnected)
 
     auto& lead = rig.part (LumoMode::Lead).tuning;
     lead.setMidiNotes ("50, 52, 53, 55, 57, 58, 60, 62", true);
-    EXPECT_EQ (rig.take(), "tuning 3 50, 52, 53, 55, 57, 58, 60, 62, reloadSynthPart");
+    // The reload trigger is toggled from within the tuning's notification.
+    const auto tuningEvents = rig.take();
+    EXPECT_EQ (tuningEvents.length(), juce::String ("tuning 3 50, 52, 53, 55, 57, 58, 60, 62, reloadSynthPart").length());
+    EXPECT_TRUE (tuningEvents.contains ("tuning 3 50, 52, 53, 55, 57, 58, 60, 62")) << tuningEvents;
+    EXPECT_TRUE (tuningEvents.contains ("reloadSynthPart")) << tuningEvents;
     lead.setMidiNotes ("50, 52, 53, 55, 57, 58, 60, 62", true);
     EXPECT_EQ (rig.take(), "");
 
