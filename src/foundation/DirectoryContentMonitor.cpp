@@ -39,11 +39,11 @@ juce::ThreadPoolJob::JobStatus DirectoryContentMonitor::FileSearchJob::runJob()
 
     if (shouldExit() || now - periodStart < rescanPeriodMs)
     {
+        // Waits in short steps so that removing the job (when the monitor
+        // goes) does not wait out a whole second per watched folder.
         juce::Thread::yield();
-        // A second between looks, in steps short enough that removing the
-        // job (at quit) never waits long for this sleep.
-        for (int slept = 0; slept < 1000 && !shouldExit(); slept += 100)
-            juce::Thread::sleep (100);
+        for (int waited = 0; waited < 1000 && ! shouldExit(); waited += 50)
+            juce::Thread::sleep (50);
         return jobNeedsRunningAgain;
     }
 

@@ -59,6 +59,13 @@ TEST (EngineAudioSourceTest, ConstructionMarksEveryBlockAndTheFirstPrepareApplie
 
 TEST (EngineAudioSourceTest, LoadingEveryPartMarksItsBlockAndNamesIt)
 {
+    EngineAudioSource fresh;
+    for (int p = 0; p < 3; ++p)
+        fresh.readPatchValueTree (p, synthPreset (EnginePatchDefaults::defaultLeadPatch), {});
+    fresh.readPatchValueTree (3, kitPreset (EnginePatchDefaults::defaultKitPatch), {});
+    fresh.readPatchValueTree (4, mixPreset (EnginePatchDefaults::defaultMixerParams), {});
+    EXPECT_EQ (fresh.updateFlags.load(), 0x00FF);
+
     EngineAudioSource s;
     s.updateFlags = 0;
     for (int p = 0; p < 3; ++p)

@@ -1,0 +1,218 @@
+#include "export/SongExport.h"
+
+#include "export/CheckedOutputStream.h"
+
+#include "foundation/DebugLog.h"
+#include "foundation/FileNames.h"
+#include "foundation/Pathfinder.h"
+
+namespace
+{
+const juce::String logTag ("SongExport");
+constexpr int fileBufferSize = 16384;
+
+/** The destination, emptied, with its writes starting at its first byte. */
+bool openFromStart (juce::FileOutputStream& stream)
+{
+    if (! stream.openedOk())
+        return false;
+    stream.setPosition (0);
+    (void) stream.truncate();
+    return true;
+}
+
+/** True when the encoder, every write and the flushed file all succeeded. */
+bool endedWell (juce::FileOutputStream& stream, bool encoded, bool writesOk)
+{
+    stream.flush();
+    return encoded && writesOk && stream.getStatus().wasOk();
+}
+} // namespace
+
+SongExport::SongExport (std::unique_ptr<ExportDestinationChooser> chooser)
+    : juce::Thread ("SongExport"), fileChooser (std::move (chooser))
+{
+    if (fileChooser == nullptr)
+        fileChooser = std::make_unique<ExportDestinationChooser>();
+}
+
+SongExport::~SongExport()
+{
+    // Leaving while the thread runs cancels the export; the thread ends at
+    // the next rendered block or video frame.
+    if (isThreadRunning())
+    {
+        cancelRequested.exchange (true);
+        stopThread (-1);
+    }
+    if (exportProperties.isBound())
+        exportProperties.valueTree.removeListener (&exportProperties);
+}
+
+void SongExport::init (juce::ValueTree, juce::ValueTree runtimeDeviceTree)
+{
+    presetLibrary = runtimeDeviceTree.getChildWithName ("PresetLibrary");
+    exportProperties.wrapOrCreate (runtimeDeviceTree);
+    exportProperties.onExportCancel = [this] { cancelRequested.exchange (true); };
+    exportProperties.valueTree.addListener (&exportProperties);
+}
+
+juce::String SongExport::proposedFileName (const juce::String& songName, const juce::String& type)
+{
+    const juce::String extension = type == ExportProperties::ExportTypeVideo   ? ".mp4"
+                                   : type == ExportProperties::ExportTypeAudio ? ".wav"
+                                                                               : ".mid";
+    return removeFileNameProhibitedCharacters (songName + extension);
+}
+
+void SongExport::exportSong (const juce::String& type, juce::ValueTree songTree, int loops,
+                             std::function<void (juce::File)> onFinished)
+{
+    if (! songTree.isValid())
+    {
+        setExportStatus (ExportProperties::ExportStatusFailed);
+        return;
+    }
+    // One export per object: a second request must not change what a running
+    // thread reads.
+    if (isThreadRunning())
+        return;
+
+    numLoops = loops;
+    onExportFinished = std::move (onFinished);
+    // The thread reads this copy only: the library's tree stays on the message thread.
+    song = songTree.createCopy();
+    exportType = type;
+    exportProperties.setValue (type, ExportProperties::ExportTypePropertyId, false);
+
+    if (type != ExportProperties::ExportTypeMidi)
+        initSynth();
+
+    const auto songsFolder = Pathfinder (Pathfinder::userDocuments, "Common").getSongPath (true);
+    targetFile = songsFolder.getChildFile (proposedFileName (song.getProperty ("name").toString(), type));
+
+    const bool video = type == ExportProperties::ExportTypeVideo;
+    const juce::String title = video ? "Export Video" : "Export Song";
+    const juce::String pattern = video ? "*.mp4" : type == ExportProperties::ExportTypeAudio ? "*.wav" : "*.mid";
+
+    fileChooser->choose (title, targetFile, pattern,
+                         [this] (const juce::File& chosen)
+                         {
+                             targetFile = chosen;
+                             if (chosen == juce::File() || isThreadRunning())
+                                 return;
+                             cancelRequested.exchange (false);
+                             startThread();
+                         });
+}
+
+float SongExport::progressValue (int step, int steps, float fraction)
+{
+    if (fraction == 1.0f && step == steps - 1)
+        return 1.0f;
+    return (float) step / (float) steps + fraction / (float) steps;
+}
+
+void SongExport::setExportProgress (float fraction)
+{
+    const float value = progressValue (currentStep, numSteps, fraction);
+    poster.post ([this, value]
+                 { exportProperties.setValue (value, ExportProperties::ExportProgressPropertyId, false); });
+}
+
+void SongExport::setExportStatus (const juce::String& status)
+{
+    poster.post ([this, status]
+                 { exportProperties.setValue (status, ExportProperties::ExportStatusPropertyId, false); });
+}
+
+void SongExport::run()
+{
+    DebugLog (logTag, "Export beginning");
+    const double startMs = juce::Time::getMillisecondCounterHiRes();
+    bool failed = false;
+
+    if (exportType == ExportProperties::ExportTypeVideo)
+    {
+        numSteps = 3;
+        failed = ! runVideoExport();
+    }
+    else if (exportType == ExportProperties::ExportTypeAudio)
+    {
+        numSteps = 2;
+        failed = ! exportWavFile();
+    }
+    else
+    {
+        numSteps = 1;
+        const auto midi = generateMidi();
+        poster.post ([this] { exportProperties.setValue (0.5f, ExportProperties::ExportProgressPropertyId, false); });
+        failed = ! writeMidiFile (midi);
+        poster.post ([this] { exportProperties.setValue (1.0f, ExportProperties::ExportProgressPropertyId, false); });
+    }
+
+    finish (failed, startMs);
+}
+
+void SongExport::finish (bool failed, double startMs)
+{
+    const bool cancelled = cancelRequested.load();
+    if (failed)
+    {
+        setExportStatus (ExportProperties::ExportStatusFailed);
+        DebugLog (logTag, "Export failed");
+    }
+    else if (cancelled)
+    {
+        setExportStatus (ExportProperties::ExportStatusCancelled);
+    }
+    else
+    {
+        const double endMs = juce::Time::getMillisecondCounterHiRes();
+        setExportStatus (ExportProperties::ExportStatusSuccess);
+        DebugLog (logTag, "Successfully exported " + targetFile.getFullPathName() + " in "
+                              + juce::String ((endMs - startMs) / 1000.0) + "s");
+    }
+
+    // A failed write may have been to something that is not ours to delete
+    // (a device, a file we could not open); only a cancelled export removes
+    // what it wrote.
+    if (cancelled && ! failed)
+        targetFile.deleteFile();
+
+    if (onExportFinished)
+        onExportFinished (targetFile);
+}
+
+bool SongExport::writeMidiFile (const juce::MidiFile& midi)
+{
+    juce::FileOutputStream stream (targetFile, fileBufferSize);
+    if (! openFromStart (stream))
+        return false;
+
+    bool writesOk = true;
+    CheckedOutputStream checked (stream, writesOk);
+    const bool written = midi.writeTo (checked, 1);
+    return endedWell (stream, written, writesOk);
+}
+
+bool SongExport::exportWavFile()
+{
+    juce::FileOutputStream stream (targetFile, fileBufferSize);
+    if (! openFromStart (stream))
+        return false;
+
+    bool writesOk = true;
+    auto checked = std::make_unique<CheckedOutputStream> (stream, writesOk);
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (checked.get(), sampleRate, 2, 24, {}, 0));
+    if (writer == nullptr)
+        return false;
+    checked.release();   // the writer owns it now
+
+    const auto audio = generateAudio();
+    const bool written = audio.getNumSamples() == 0
+                         || writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    writer.reset();   // writes the final header through the checked stream
+    return endedWell (stream, written, writesOk);
+}

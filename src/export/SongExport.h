@@ -1,0 +1,100 @@
+#pragma once
+
+#include "audio/engine/EngineAudioSource.h"
+#include "export/ExportDestinationChooser.h"
+#include "export/ExportProperties.h"
+#include "foundation/MessageThreadPoster.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+/** Turns one library song into a file: a Standard MIDI File, a 24-bit WAV
+    rendered offline by the export's own engine, or an MP4 of a still picture
+    with the rendered song. Prepared on the message thread (init, exportSong,
+    which asks for the destination), it then runs once on the thread
+    "SongExport", reporting progress and one final status through the
+    "Export" record and handing the destination to the completion callback.
+
+    The thread reads only copies of the song's and presets' trees taken on
+    the message thread before it starts; its record writes are posted to the
+    message thread. Destroying the object stops a running export. */
+class SongExport : public juce::Thread
+{
+public:
+    static constexpr int ticksPerBeat = 480;
+    static constexpr double sampleRate = 48000.0;
+    static constexpr int renderBlockSize = 256;
+    static constexpr int pictureSize = 1562;
+    static constexpr int framesPerSecond = 30;
+
+    /** The chooser asks for the destination; without one the platform's save
+        dialog is used. */
+    explicit SongExport (std::unique_ptr<ExportDestinationChooser> chooser = {});
+    ~SongExport() override;
+
+    void init (juce::ValueTree persistentDeviceTree, juce::ValueTree runtimeDeviceTree);
+    void exportSong (const juce::String& exportType, juce::ValueTree songTree, int loops,
+                     std::function<void (juce::File)> onFinished);
+
+    void run() override;
+
+    void setExportStatus (const juce::String& status);
+    void setExportProgress (float fraction);
+
+    /** 4 x the largest "nBars" among the song's four parts' loops. */
+    static int getSongLengthInPPQ (const juce::ValueTree& songTree);
+
+    /** The song's four loops played through the looper: tracks Lead, Chords,
+        Bass, Drums at 480 ticks per beat. Export thread. */
+    juce::MidiFile generateMidi();
+    /** The song rendered at 48 kHz, with its quiet tail. Export thread. */
+    juce::AudioBuffer<float> generateAudio();
+    /** The still picture of the video, opaque white behind the artwork. */
+    static juce::Image generateImage();
+
+    /** The song file name proposed in the save dialog. */
+    static juce::String proposedFileName (const juce::String& songName, const juce::String& exportType);
+
+    /** The progress value for a fraction of the current step. */
+    static float progressValue (int currentStep, int numSteps, float fraction);
+
+    /** The song's "Mode" child of a part (ModeId), matched by its "name". */
+    static juce::ValueTree getMode (const juce::ValueTree& songTree, int part);
+
+    ExportProperties exportProperties;
+
+private:
+    void initSynth();
+    void feedEvent (int part, const juce::MidiMessage& message);
+    bool writeMidiFile (const juce::MidiFile& file);
+    bool exportWavFile();
+    bool runVideoExport();
+    void finish (bool failed, double startMs);
+
+    // Copies taken on the message thread before the thread starts.
+    juce::ValueTree song;
+    juce::ValueTree presetLibrary;
+    juce::String exportType;
+
+    EngineAudioSource engine;
+    std::atomic<bool> cancelRequested { false };
+    juce::File targetFile;
+    int numLoops = 1;
+    int numSteps = 1;
+    int currentStep = 0;
+    double audioSeconds = 0.0;
+    juce::File tempVideoFile;
+    std::function<void (juce::File)> onExportFinished;
+    uint8_t runningStatus[4] {};
+
+    std::unique_ptr<ExportDestinationChooser> fileChooser;
+    // Declared last: posted writes still queued when the export goes are dropped.
+    MessageThreadPoster poster;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SongExport)
+};

@@ -1,0 +1,182 @@
+// SongExport: the offline render of a song through the export's own engine.
+
+#include "export/SongExport.h"
+
+#include "device/state/LumoMode.h"
+#include "foundation/DebugLog.h"
+#include "foundation/FileNames.h"
+
+#include <cmath>
+
+namespace
+{
+/** The nearest integer of x, nudged so that values a rounding error below .5 round up. */
+juce::int64 near (double x)
+{
+    return (juce::int64) std::llround (x + 1.5e-8);
+}
+
+constexpr float quietLevel = 0.001f;
+} // namespace
+
+void SongExport::initSynth()
+{
+    for (int enginePart = 0; enginePart < 4; ++enginePart)
+    {
+        const auto part = LumoMode::fromPartIndex (enginePart);
+        const auto ref = getMode (song, part).getChildWithName ("PresetRef");
+        const auto uuid = getUUIDFromFileName (ref.getProperty ("fileName").toString());
+        if (uuid.isNull())
+            continue;
+
+        juce::ValueTree list;
+        for (const auto& child : presetLibrary)
+            if (child.getProperty ("mode").toString() == LumoMode::getName (part))
+                list = child;
+
+        for (const auto& preset : list)
+            if (juce::Uuid (preset.getProperty ("uuid").toString()) == uuid)
+            {
+                engine.readPatchValueTree (enginePart, preset.getChildWithName ("SoundPreset"), {});
+                break;
+            }
+    }
+}
+
+void SongExport::feedEvent (int part, const juce::MidiMessage& message)
+{
+    const auto* bytes = message.getRawData();
+    const int size = message.getRawDataSize();
+    int i = 0;
+    while (i < size)
+    {
+        const int left = size - i;
+        int used = 1;
+        if ((bytes[i] & 0x80) != 0)
+        {
+            runningStatus[part] = bytes[i];
+            used = engine.engine.parse1Message (part, bytes[i], bytes + i + 1, left - 1);
+        }
+        else if (runningStatus[part] != 0)
+        {
+            used = std::max (1, engine.engine.parse1Message (part, runningStatus[part], bytes + i, left) - 1);
+        }
+        if (used > left)
+            break;
+        i += std::max (1, used);
+    }
+}
+
+juce::AudioBuffer<float> SongExport::generateAudio()
+{
+    const auto midi = generateMidi();
+
+    // A song file with no usable tempo plays at the default tempo instead of
+    // giving a length of no meaning.
+    auto tempo = (double) (float) (double) song.getProperty ("tempo", 120.0);
+    if (! std::isfinite (tempo) || tempo <= 0.0)
+        tempo = 120.0;
+    const double samplesPerBeat = 2880000.0 / tempo;
+
+    const int numTracks = std::min (4, midi.getNumTracks());
+    double lastTick = 0.0;
+    for (int k = 0; k < midi.getNumTracks(); ++k)
+        lastTick = std::max (lastTick, midi.getTrack (k)->getEndTime());
+
+    const auto songSamples = near (lastTick / ticksPerBeat * samplesPerBeat);
+    const auto tailRoom = near (64.0 * samplesPerBeat);
+    const auto quietLimit = (int) std::lround ((double) near (0.1 * samplesPerBeat) / renderBlockSize);
+    const auto resultLength = (int) (songSamples + tailRoom + renderBlockSize);
+
+    juce::AudioBuffer<float> result (2, resultLength);
+    result.clear();
+    juce::AudioBuffer<float> block (2, renderBlockSize);
+
+    std::vector<std::vector<std::pair<juce::int64, const juce::MidiMessage*>>> events ((size_t) numTracks);
+    for (int k = 0; k < numTracks; ++k)
+        for (const auto* holder : *midi.getTrack (k))
+            events[(size_t) k].push_back ({ near (holder->message.getTimeStamp() / ticksPerBeat * samplesPerBeat),
+                                            &holder->message });
+    std::vector<size_t> next ((size_t) numTracks, 0);
+    std::fill (std::begin (runningStatus), std::end (runningStatus), (uint8_t) 0);
+
+    engine.prepareToPlay (renderBlockSize, sampleRate);
+    setExportStatus (ExportProperties::ExportStatusExporting);
+
+    auto render = [this, &block] (juce::int64 offset, juce::int64 count)
+    { engine.getNextAudioBlock (juce::AudioSourceChannelInfo (&block, (int) offset, (int) count)); };
+
+    int quiet = 0;
+    juce::int64 position = 0;
+    while (quiet <= quietLimit)
+    {
+        if (cancelRequested.load())
+            break;
+
+        const auto b = position;
+        const auto e = b + renderBlockSize;
+        position = e;
+        auto r = b;
+
+        for (;;)
+        {
+            auto s = e;
+            for (int k = 0; k < numTracks; ++k)
+                if (next[(size_t) k] < events[(size_t) k].size())
+                    s = std::min (s, events[(size_t) k][next[(size_t) k]].first);
+            if (s >= e)
+                break;
+            if (s > r)
+            {
+                render (r - b, s - r);
+                r = s;
+            }
+            for (int k = 0; k < numTracks; ++k)
+            {
+                auto& track = events[(size_t) k];
+                while (next[(size_t) k] < track.size() && track[next[(size_t) k]].first == s)
+                    feedEvent (k, *track[next[(size_t) k]++].second);
+            }
+        }
+        if (r < e)
+            render (r - b, e - r);
+
+        if (b > songSamples)
+        {
+            if (block.getMagnitude (0, renderBlockSize) < quietLevel)
+                ++quiet;
+            else if (quiet < quietLimit)
+                quiet = 0;
+
+            if (b > songSamples + tailRoom)
+            {
+                DebugLog ("SongExport", "audio export timed out!");
+                quiet = quietLimit + 1;
+            }
+        }
+
+        if (b < resultLength)
+        {
+            const int count = (int) std::min<juce::int64> (renderBlockSize, resultLength - b);
+            for (int channel = 0; channel < 2; ++channel)
+                result.copyFrom (channel, (int) b, block, channel, 0, count);
+        }
+
+        // A song of no length has nothing left to render: its progress is whole.
+        setExportProgress (songSamples > 0 ? (float) ((double) position / (double) songSamples) : 1.0f);
+    }
+
+    ++currentStep;
+    engine.releaseResources();
+
+    result.setSize (2, (int) std::max<juce::int64> (0, position - renderBlockSize), true, false, true);
+    if (! result.hasBeenCleared())
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            if (result.getNumSamples() > 0)
+                result.setSample (channel, 0, 0.0f);
+            if (result.getNumSamples() > 1)
+                result.setSample (channel, 1, result.getSample (channel, 1) * 0.5f);
+        }
+    return result;
+}

@@ -1,0 +1,258 @@
+#include "export/StillPictureMovieWriter.h"
+
+extern "C"
+{
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libavutil/samplefmt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+namespace
+{
+juce::String describe (int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] {};
+    av_strerror (code, text, sizeof (text));
+    return text;
+}
+
+/** Everything one movie needs, released in the right order whatever happens. */
+struct Movie
+{
+    AVFormatContext* format = nullptr;
+    AVCodecContext* video = nullptr;
+    AVCodecContext* audio = nullptr;
+    AVStream* videoStream = nullptr;
+    AVStream* audioStream = nullptr;
+    AVFrame* picture = nullptr;
+    AVFrame* sound = nullptr;
+    AVPacket* packet = nullptr;
+    SwrContext* resampler = nullptr;
+    bool fileOpen = false;
+    juce::String error;
+
+    ~Movie()
+    {
+        swr_free (&resampler);
+        av_packet_free (&packet);
+        av_frame_free (&sound);
+        av_frame_free (&picture);
+        avcodec_free_context (&audio);
+        avcodec_free_context (&video);
+        if (format != nullptr)
+        {
+            if (fileOpen)
+                avio_closep (&format->pb);
+            avformat_free_context (format);
+        }
+    }
+
+    bool fail (const juce::String& what, int code = 0)
+    {
+        error = code != 0 ? what + ": " + describe (code) : what;
+        return false;
+    }
+
+    bool openVideo (int width, int height, int fps)
+    {
+        const auto* codec = avcodec_find_encoder (AV_CODEC_ID_H264);
+        if (codec == nullptr)
+            return fail ("no H.264 encoder");
+        videoStream = avformat_new_stream (format, nullptr);
+        video = avcodec_alloc_context3 (codec);
+        if (videoStream == nullptr || video == nullptr)
+            return fail ("out of memory");
+        video->width = width;
+        video->height = height;
+        video->pix_fmt = AV_PIX_FMT_YUV420P;
+        video->time_base = { 1, fps };
+        video->framerate = { fps, 1 };
+        video->gop_size = 10 * fps;
+        video->max_b_frames = 0;
+        if ((format->oformat->flags & AVFMT_GLOBALHEADER) != 0)
+            video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        // Every frame is the same picture: the fastest settings lose nothing.
+        av_opt_set (video->priv_data, "preset", "ultrafast", 0);
+        if (const int rc = avcodec_open2 (video, codec, nullptr); rc < 0)
+            return fail ("cannot open the H.264 encoder", rc);
+        if (const int rc = avcodec_parameters_from_context (videoStream->codecpar, video); rc < 0)
+            return fail ("cannot describe the video stream", rc);
+        videoStream->time_base = video->time_base;
+        videoStream->avg_frame_rate = { fps, 1 };
+        return true;
+    }
+
+    bool openAudio (int sampleRate)
+    {
+        const auto* codec = avcodec_find_encoder (AV_CODEC_ID_AAC);
+        if (codec == nullptr)
+            return fail ("no AAC encoder");
+        audioStream = avformat_new_stream (format, nullptr);
+        audio = avcodec_alloc_context3 (codec);
+        if (audioStream == nullptr || audio == nullptr)
+            return fail ("out of memory");
+        audio->sample_fmt = codec->sample_fmts != nullptr ? codec->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
+        audio->sample_rate = sampleRate;
+        av_channel_layout_default (&audio->ch_layout, 2);
+        audio->bit_rate = 192000;
+        audio->time_base = { 1, sampleRate };
+        if ((format->oformat->flags & AVFMT_GLOBALHEADER) != 0)
+            audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if (const int rc = avcodec_open2 (audio, codec, nullptr); rc < 0)
+            return fail ("cannot open the AAC encoder", rc);
+        if (const int rc = avcodec_parameters_from_context (audioStream->codecpar, audio); rc < 0)
+            return fail ("cannot describe the audio stream", rc);
+        audioStream->time_base = audio->time_base;
+
+        AVChannelLayout stereo {};
+        av_channel_layout_default (&stereo, 2);
+        const int rc = swr_alloc_set_opts2 (&resampler, &audio->ch_layout, audio->sample_fmt, sampleRate, &stereo,
+                                            AV_SAMPLE_FMT_FLTP, sampleRate, 0, nullptr);
+        if (rc < 0 || swr_init (resampler) < 0)
+            return fail ("cannot convert the audio samples", rc);
+
+        sound = av_frame_alloc();
+        if (sound == nullptr)
+            return fail ("out of memory");
+        sound->format = audio->sample_fmt;
+        sound->sample_rate = sampleRate;
+        sound->nb_samples = audio->frame_size > 0 ? audio->frame_size : 1024;
+        av_channel_layout_copy (&sound->ch_layout, &audio->ch_layout);
+        if (const int r = av_frame_get_buffer (sound, 0); r < 0)
+            return fail ("out of memory", r);
+        return true;
+    }
+
+    bool convertPicture (const juce::Image& image)
+    {
+        picture = av_frame_alloc();
+        if (picture == nullptr)
+            return fail ("out of memory");
+        picture->format = AV_PIX_FMT_YUV420P;
+        picture->width = video->width;
+        picture->height = video->height;
+        if (const int rc = av_frame_get_buffer (picture, 0); rc < 0)
+            return fail ("out of memory", rc);
+
+        const auto argb = image.convertedToFormat (juce::Image::ARGB);
+        const juce::Image::BitmapData pixels (argb, juce::Image::BitmapData::readOnly);
+        // JUCE keeps ARGB pixels as native 32-bit words: B, G, R, A in memory here.
+        auto* scaler = sws_getContext (argb.getWidth(), argb.getHeight(), AV_PIX_FMT_BGRA, video->width,
+                                       video->height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
+        if (scaler == nullptr)
+            return fail ("cannot convert the picture");
+        const uint8_t* source[1] = { pixels.data };
+        const int stride[1] = { pixels.lineStride };
+        sws_scale (scaler, source, stride, 0, argb.getHeight(), picture->data, picture->linesize);
+        sws_freeContext (scaler);
+        return true;
+    }
+
+    /** Sends a frame (or nullptr to drain) and writes every packet that comes out. */
+    bool encode (AVCodecContext* codec, AVStream* stream, const AVFrame* frame)
+    {
+        if (const int rc = avcodec_send_frame (codec, frame); rc < 0)
+            return fail ("cannot encode", rc);
+        for (;;)
+        {
+            const int rc = avcodec_receive_packet (codec, packet);
+            if (rc == AVERROR (EAGAIN) || rc == AVERROR_EOF)
+                return true;
+            if (rc < 0)
+                return fail ("cannot encode", rc);
+            av_packet_rescale_ts (packet, codec->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            if (const int w = av_interleaved_write_frame (format, packet); w < 0)
+                return fail ("cannot write the movie", w);
+        }
+    }
+
+    bool encodeSound (const juce::AudioBuffer<float>& samples, juce::int64& position)
+    {
+        const int total = samples.getNumSamples();
+        const int frameSize = sound->nb_samples;
+        const int count = (int) std::min<juce::int64> (frameSize, total - position);
+        if (const int rc = av_frame_make_writable (sound); rc < 0)
+            return fail ("out of memory", rc);
+        const uint8_t* in[2] = { reinterpret_cast<const uint8_t*> (samples.getReadPointer (0, (int) position)),
+                                 reinterpret_cast<const uint8_t*> (samples.getReadPointer (1, (int) position)) };
+        const int converted = swr_convert (resampler, sound->data, frameSize, in, count);
+        if (converted < 0)
+            return fail ("cannot convert the audio samples", converted);
+        // A short last frame is padded with silence unless the encoder takes it as it is.
+        const bool shortFrameAllowed = (audio->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME) != 0;
+        if (converted < frameSize && ! shortFrameAllowed)
+            av_samples_set_silence (sound->data, converted, frameSize - converted, 2, audio->sample_fmt);
+        sound->nb_samples = shortFrameAllowed ? converted : frameSize;
+        sound->pts = position;
+        position += count;
+        const bool ok = converted == 0 || encode (audio, audioStream, sound);
+        sound->nb_samples = frameSize;
+        return ok;
+    }
+};
+} // namespace
+
+StillPictureMovieWriter::Result StillPictureMovieWriter::write (const juce::Image& image, int numFrames, int fps,
+                                                                const juce::AudioBuffer<float>& samples,
+                                                                double sampleRate, const juce::File& file,
+                                                                const std::function<bool()>& shouldStop,
+                                                                juce::String& error)
+{
+    auto result = Result::failed;
+    {
+        Movie movie;
+        const auto path = file.getFullPathName().toStdString();
+        auto body = [&]() -> Result
+        {
+            if (! image.isValid() || image.getWidth() % 2 != 0 || image.getHeight() % 2 != 0 || samples.getNumChannels() < 2)
+                return movie.fail ("the picture or the audio cannot be coded"), Result::failed;
+            if (const int rc = avformat_alloc_output_context2 (&movie.format, nullptr, "mp4", path.c_str()); rc < 0)
+                return movie.fail ("cannot make the movie", rc), Result::failed;
+            movie.packet = av_packet_alloc();
+            if (movie.packet == nullptr || ! movie.openVideo (image.getWidth(), image.getHeight(), fps)
+                || ! movie.openAudio ((int) sampleRate) || ! movie.convertPicture (image))
+                return Result::failed;
+            if (const int rc = avio_open (&movie.format->pb, path.c_str(), AVIO_FLAG_WRITE); rc < 0)
+                return movie.fail ("cannot open " + file.getFullPathName(), rc), Result::failed;
+            movie.fileOpen = true;
+            if (const int rc = avformat_write_header (movie.format, nullptr); rc < 0)
+                return movie.fail ("cannot write the movie header", rc), Result::failed;
+
+            juce::int64 audioPosition = 0;
+            const juce::int64 totalSamples = samples.getNumSamples();
+            for (int i = 0; i < numFrames; ++i)
+            {
+                if (shouldStop && shouldStop())
+                    return Result::cancelled;
+                // The sound up to the end of this frame goes first, keeping the two streams together.
+                while (audioPosition < totalSamples && audioPosition * fps < (juce::int64) (i + 1) * (juce::int64) sampleRate)
+                    if (! movie.encodeSound (samples, audioPosition))
+                        return Result::failed;
+                movie.picture->pts = i;
+                if (! movie.encode (movie.video, movie.videoStream, movie.picture))
+                    return Result::failed;
+            }
+            while (audioPosition < totalSamples)
+                if (! movie.encodeSound (samples, audioPosition))
+                    return Result::failed;
+            if (! movie.encode (movie.video, movie.videoStream, nullptr) || ! movie.encode (movie.audio, movie.audioStream, nullptr))
+                return Result::failed;
+            if (const int rc = av_write_trailer (movie.format); rc < 0)
+                return movie.fail ("cannot finish the movie", rc), Result::failed;
+            movie.fileOpen = false;
+            if (const int rc = avio_closep (&movie.format->pb); rc < 0)
+                return movie.fail ("cannot close the movie", rc), Result::failed;
+            return Result::written;
+        };
+        result = body();
+        error = movie.error;
+    }
+    if (result != Result::written)
+        file.deleteFile();
+    return result;
+}

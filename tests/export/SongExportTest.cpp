@@ -1,0 +1,426 @@
+#include "export/ExportStatusRecorder.h"
+#include "export/SongExport.h"
+
+#include "audio/engine/MidiLooperTestSupport.h"
+#include "device/state/LumoLoopData.h"
+#include "foundation/Pathfinder.h"
+#include "support/LogLineRecorder.h"
+#include "support/MessageLoopWait.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+
+using LooperTest::Bytes;
+
+namespace
+{
+/** Answers the save dialog at once with a file chosen by the test (the empty
+    file: dismissed) and remembers what it was asked. */
+class AnsweringChooser : public ExportDestinationChooser
+{
+public:
+    struct Asked
+    {
+        int calls = 0;
+        juce::String title, pattern;
+        juce::File initialFile, answer;
+    };
+
+    explicit AnsweringChooser (std::shared_ptr<Asked> a) : asked (std::move (a)) {}
+
+    void choose (const juce::String& title, const juce::File& initialFile, const juce::String& pattern,
+                 std::function<void (const juce::File&)> onResult) override
+    {
+        ++asked->calls;
+        asked->title = title;
+        asked->pattern = pattern;
+        asked->initialFile = initialFile;
+        onResult (asked->answer);
+    }
+
+private:
+    std::shared_ptr<Asked> asked;
+};
+
+struct PartLoop
+{
+    const char* mode;
+    Bytes events;
+    int nBars;
+};
+
+/** A song tree with its four "Mode" nodes; the listed parts carry a "LoopData". */
+juce::ValueTree makeSong (const juce::String& name, double tempo, const std::vector<PartLoop>& loops)
+{
+    juce::ValueTree song ("SongEntry");
+    song.setProperty ("name", name, nullptr);
+    song.setProperty ("tempo", tempo, nullptr);
+    for (const char* part : { "Drums", "Bass", "Chords", "Lead" })
+    {
+        juce::ValueTree mode ("Mode");
+        mode.setProperty ("name", part, nullptr);
+        for (const auto& loop : loops)
+            if (juce::String (loop.mode) == part)
+            {
+                juce::ValueTree data (LumoLoopData::LoopDataId);
+                data.setProperty (LumoLoopData::WriteIndexPropertyId, (int) loop.events.size(), nullptr);
+                data.setProperty (LumoLoopData::NBarsPropertyId, loop.nBars, nullptr);
+                data.setProperty (LumoLoopData::EventDataPropertyId,
+                                  juce::Base64::toBase64 (loop.events.data(), loop.events.size()), nullptr);
+                mode.appendChild (data, nullptr);
+            }
+        song.appendChild (mode, nullptr);
+    }
+    return song;
+}
+
+juce::ValueTree emptyLoopSong (int bars, double tempo = 120.0)
+{
+    return makeSong ("Song", tempo, { { "Drums", {}, bars }, { "Bass", {}, bars }, { "Chords", {}, bars }, { "Lead", {}, bars } });
+}
+
+/** A song whose render outlasts any cancel request of a test. */
+juce::ValueTree longSong() { return emptyLoopSong (400); }
+
+juce::String runTool (const juce::StringArray& arguments)
+{
+    juce::ChildProcess process;
+    if (! process.start (arguments))
+        return "cannot start " + arguments[0];
+    auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (60000);
+    return output;
+}
+
+struct WavFacts
+{
+    int formatTag = 0, channels = 0, sampleRate = 0, bits = 0;
+    juce::int64 frames = -1;
+};
+
+/** Walks the RIFF chunks of a WAV file (the data need not follow a 44-byte header). */
+WavFacts readWav (const juce::File& file)
+{
+    WavFacts facts;
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes) || bytes.getSize() < 12)
+        return facts;
+    const auto* d = static_cast<const uint8_t*> (bytes.getData());
+    if (std::memcmp (d, "RIFF", 4) != 0 || std::memcmp (d + 8, "WAVE", 4) != 0)
+        return facts;
+    size_t pos = 12;
+    int blockAlign = 0;
+    while (pos + 8 <= bytes.getSize())
+    {
+        const auto size = (size_t) juce::ByteOrder::littleEndianInt (d + pos + 4);
+        const auto* body = d + pos + 8;
+        if (std::memcmp (d + pos, "fmt ", 4) == 0 && size >= 16)
+        {
+            facts.formatTag = juce::ByteOrder::littleEndianShort (body);
+            facts.channels = juce::ByteOrder::littleEndianShort (body + 2);
+            facts.sampleRate = (int) juce::ByteOrder::littleEndianInt (body + 4);
+            blockAlign = juce::ByteOrder::littleEndianShort (body + 12);
+            facts.bits = juce::ByteOrder::littleEndianShort (body + 14);
+            if (facts.formatTag == 0xFFFE && size >= 40)   // extensible: the sub-format names PCM
+                facts.formatTag = juce::ByteOrder::littleEndianShort (body + 24);
+        }
+        else if (std::memcmp (d + pos, "data", 4) == 0 && blockAlign > 0)
+            facts.frames = (juce::int64) (size / (size_t) blockAlign);
+        pos += 8 + size + (size & 1);
+    }
+    return facts;
+}
+
+class SongExportTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { folder.createDirectory(); }
+    void TearDown() override
+    {
+        exporter.reset();
+        recorder.reset();
+        folder.deleteRecursively();
+    }
+
+    void start (const juce::String& type, const juce::ValueTree& song, int loops = 1)
+    {
+        // Each case of a table starts from a node without a status of the case before.
+        runtime.getChildWithName ("Export").setProperty ("exportStatus", "idle", nullptr);
+        exporter = std::make_unique<SongExport> (std::make_unique<AnsweringChooser> (asked));
+        exporter->init ({}, runtime);
+        recorder = std::make_unique<ExportStatusRecorder> (runtime);
+        exporter->exportSong (type, song, loops,
+                              [this] (juce::File file)
+                              {
+                                  const std::lock_guard<std::mutex> guard (lock);
+                                  finished.push_back (file);
+                              });
+    }
+
+    int finishedCalls()
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return (int) finished.size();
+    }
+
+    /** Waits for the thread to end and for its posted writes to arrive. */
+    bool waitForEnd (int timeoutMs = 120000)
+    {
+        return MessageLoopWait::until ([this] { return finishedCalls() > 0 && ! exporter->isThreadRunning(); },
+                                       timeoutMs)
+               && MessageLoopWait::runPostedMessages (10000);
+    }
+
+    juce::ValueTree runtime { "Lumo" };
+    // Inside the test process's own home: test processes run side by side.
+    juce::File folder { juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("SongExportTest") };
+    std::shared_ptr<AnsweringChooser::Asked> asked = std::make_shared<AnsweringChooser::Asked>();
+    std::unique_ptr<SongExport> exporter;
+    std::unique_ptr<ExportStatusRecorder> recorder;
+    std::mutex lock;
+    std::vector<juce::File> finished;
+};
+} // namespace
+
+TEST_F (SongExportTest, OneBarSongOfEmptyLoopsExportsTheSmallestFourTrackMidiFile)
+{
+    const auto song = emptyLoopSong (1);
+    EXPECT_EQ (SongExport::getSongLengthInPPQ (song), 4);
+
+    asked->answer = folder.getChildFile ("Song.mid");
+    start ("midi", song);
+    ASSERT_TRUE (waitForEnd());
+
+    Bytes expected;
+    LooperTest::append (expected, { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 4, 0x01, 0xE0 });
+    for (const juce::String name : { "Lead", "Chords", "Bass", "Drums" })
+    {
+        LooperTest::append (expected, { 'M', 'T', 'r', 'k', 0, 0, 0, 9 + name.length(), 0, 0xFF, 3, name.length() });
+        for (auto c : name)
+            expected.push_back ((uint8_t) c);
+        LooperTest::append (expected, { 0x8F, 0x00, 0xFF, 0x2F, 0x00 });   // end of track at tick 1920
+    }
+    juce::MemoryBlock written;
+    ASSERT_TRUE (asked->answer.loadFileAsData (written));
+    ASSERT_EQ (written.getSize(), 101u);
+    EXPECT_EQ (Bytes (static_cast<const uint8_t*> (written.getData()),
+                      static_cast<const uint8_t*> (written.getData()) + written.getSize()),
+               expected);
+
+    EXPECT_EQ (asked->title, "Export Song");
+    EXPECT_EQ (asked->pattern, "*.mid");
+    EXPECT_EQ (runtime.getChildWithName ("Export").getProperty ("exportType").toString(), "midi");
+    EXPECT_EQ (recorder->progress, (std::vector<float> { 0.5f, 1.0f }));
+    EXPECT_EQ (recorder->statuses, juce::StringArray ("success"));
+    EXPECT_EQ (finishedCalls(), 1);
+}
+
+TEST_F (SongExportTest, LoopsReadBackInAnIndependentMidiReader)
+{
+    Bytes lead, drums;
+    LooperTest::note (lead, 0, 0, 60, 100, 64, 480);
+    LooperTest::note (drums, 0, 960, 36, 120, 0, 100);
+    asked->answer = folder.getChildFile ("Loops.mid");
+    start ("midi", makeSong ("Loops", 120.0, { { "Lead", lead, 1 }, { "Drums", drums, 1 } }));
+    ASSERT_TRUE (waitForEnd());
+
+    const juce::String script = "import mido, sys\n"
+                                "m = mido.MidiFile(sys.argv[1])\n"
+                                "print(m.type, m.ticks_per_beat, len(m.tracks))\n"
+                                "for t in m.tracks:\n"
+                                "    now, out = 0, [t.name]\n"
+                                "    for msg in t:\n"
+                                "        now += msg.time\n"
+                                "        if msg.type in ('note_on', 'note_off'):\n"
+                                "            out.append('%s %d %d %d %d' % (msg.type, now, msg.channel, msg.note, msg.velocity))\n"
+                                "    print('|'.join(out))\n";
+    const auto output = runTool ({ "/usr/bin/python3", "-c", script, asked->answer.getFullPathName() });
+    EXPECT_EQ (output, "1 480 4\n"
+                       "Lead|note_on 0 0 60 100|note_off 480 0 60 64\n"
+                       "Chords\n"
+                       "Bass\n"
+                       "Drums|note_on 960 9 36 120|note_off 1060 9 36 0\n");
+}
+
+TEST_F (SongExportTest, OneBarSongAsAudioIsA24BitStereoWavOfTheSongAndItsQuietTail)
+{
+    asked->answer = folder.getChildFile ("Song.wav");
+    start ("audio", makeSong ("My Song", 120.0, { { "Drums", {}, 1 } }));
+    ASSERT_TRUE (waitForEnd());
+
+    const auto wav = readWav (asked->answer);
+    EXPECT_EQ (wav.formatTag, 1);
+    EXPECT_EQ (wav.channels, 2);
+    EXPECT_EQ (wav.sampleRate, 48000);
+    EXPECT_EQ (wav.bits, 24);
+    // 96,000 samples of the bar, then ten quiet blocks of 256 end the tail.
+    EXPECT_EQ (wav.frames, 98560);
+
+    EXPECT_EQ (recorder->statuses, juce::StringArray ({ "exporting", "success" }));
+    ASSERT_FALSE (recorder->progress.empty());
+    EXPECT_GT (recorder->progress.front(), 0.5f);
+    EXPECT_GT (recorder->progress.back(), 1.0f);   // the tail runs past the song
+    EXPECT_EQ (finishedCalls(), 1);
+
+    const auto songs = Pathfinder (Pathfinder::userDocuments, "Common").getSongPath (false);
+    EXPECT_EQ (asked->initialFile, songs.getChildFile ("MySong.wav"));
+    EXPECT_EQ (asked->title, "Export Song");
+    EXPECT_EQ (asked->pattern, "*.wav");
+}
+
+TEST_F (SongExportTest, SongWithoutLoopsRendersOnlyItsTailWithWholeProgress)
+{
+    asked->answer = folder.getChildFile ("Empty.wav");
+    start ("audio", makeSong ("Empty", 120.0, {}));
+    ASSERT_TRUE (waitForEnd());
+
+    EXPECT_EQ (readWav (asked->answer).frames, 2560);
+    EXPECT_EQ (recorder->statuses, juce::StringArray ({ "exporting", "success" }));
+    for (float p : recorder->progress)
+        EXPECT_TRUE (std::isfinite (p));
+    EXPECT_FLOAT_EQ (recorder->progress.back(), 1.0f);
+}
+
+TEST_F (SongExportTest, ProposedNamesStayInTheSongsFolder)
+{
+    const auto songs = Pathfinder (Pathfinder::userDocuments, "Common").getSongPath (false);
+    const struct
+    {
+        const char* type;
+        const char* name;
+        const char* file;
+        const char* title;
+        const char* pattern;
+    } cases[] = {
+        { "audio", "Demo", "Demo.wav", "Export Song", "*.wav" },
+        { "midi", "../../etc/passwd", "....etcpasswd.mid", "Export Song", "*.mid" },
+        { "video", "/tmp/x", "tmpx.mp4", "Export Video", "*.mp4" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        *asked = {};   // dismissed
+        start (c.type, makeSong (c.name, 120.0, { { "Lead", {}, 1 } }));
+        EXPECT_EQ (asked->calls, 1);
+        EXPECT_EQ (asked->initialFile, songs.getChildFile (c.file));
+        EXPECT_EQ (asked->initialFile.getParentDirectory(), songs);
+        EXPECT_EQ (asked->title, c.title);
+        EXPECT_EQ (asked->pattern, c.pattern);
+
+        // A dismissed dialog writes no status and starts nothing.
+        ASSERT_TRUE (MessageLoopWait::runPostedMessages (5000));
+        EXPECT_FALSE (exporter->isThreadRunning());
+        EXPECT_TRUE (recorder->statuses.isEmpty());
+        EXPECT_EQ (finishedCalls(), 0);
+    }
+}
+
+TEST_F (SongExportTest, InvalidSongFailsWithoutAskingForADestination)
+{
+    start ("audio", juce::ValueTree());
+    ASSERT_TRUE (MessageLoopWait::runPostedMessages (5000));
+    EXPECT_EQ (asked->calls, 0);
+    EXPECT_FALSE (exporter->isThreadRunning());
+    EXPECT_EQ (recorder->statuses, juce::StringArray ("failed"));
+}
+
+TEST_F (SongExportTest, DestinationsThatCannotBeWrittenEndInFailed)
+{
+    const auto notAFolder = folder.getChildFile ("plain");
+    ASSERT_TRUE (notAFolder.replaceWithText ("x"));
+    const struct
+    {
+        const char* type;
+        juce::File destination;
+    } cases[] = {
+        { "midi", notAFolder.getChildFile ("Song.mid") },   // cannot be opened
+        { "audio", notAFolder.getChildFile ("Song.wav") },
+        { "midi", juce::File ("/dev/full") },   // opens, but every write fails
+        { "audio", juce::File ("/dev/full") },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.type) + " to " + c.destination.getFullPathName());
+        LogLineRecorder log;
+        finished.clear();
+        asked->answer = c.destination;
+        start (c.type, emptyLoopSong (1));
+        ASSERT_TRUE (waitForEnd());
+        EXPECT_EQ (recorder->statuses.joinIntoString (","),
+                   juce::String (c.type) == "audio" && c.destination == juce::File ("/dev/full") ? "exporting,failed"
+                                                                                                 : "failed");
+        EXPECT_EQ (finishedCalls(), 1);
+        EXPECT_EQ (log.count ("Export failed"), 1);
+        EXPECT_EQ (log.count ("Successfully exported"), 0);
+    }
+    EXPECT_TRUE (juce::File ("/dev/full").exists());
+}
+
+TEST_F (SongExportTest, CancelDuringTheRenderLeavesNoFile)
+{
+    for (const char* type : { "audio", "video" })
+    {
+        SCOPED_TRACE (type);
+        finished.clear();
+        asked->answer = folder.getChildFile (juce::String ("Long.") + (juce::String (type) == "audio" ? "wav" : "mp4"));
+        start (type, longSong());
+        ASSERT_TRUE (MessageLoopWait::until ([this] { return recorder->progress.size() > 10; }, 60000));
+        recorder->record.toggleValue (ExportProperties::ExportCancelTriggerPropertyId, false);
+        ASSERT_TRUE (waitForEnd());
+
+        EXPECT_EQ (recorder->statuses, juce::StringArray ({ "exporting", "cancelled" }));
+        EXPECT_FALSE (asked->answer.exists());
+        EXPECT_FALSE (folder.getChildFile ("Long_video.mp4").exists());
+        EXPECT_FALSE (folder.getChildFile ("Long_audio.wav").exists());
+        EXPECT_EQ (finishedCalls(), 1);
+    }
+}
+
+TEST_F (SongExportTest, TenSecondsOfAudioBecomeA300FrameStillPictureMovie)
+{
+    // Five bars whose length plus the ten-block quiet tail is exactly 480,000 samples.
+    const double tempo = 2880000.0 / 23872.0;
+    asked->answer = folder.getChildFile ("Song.mp4");
+    start ("video", emptyLoopSong (5, tempo));
+    ASSERT_TRUE (waitForEnd());
+    EXPECT_EQ (recorder->statuses, juce::StringArray ({ "exporting", "success" }));
+    EXPECT_EQ (finishedCalls(), 1);
+    ASSERT_TRUE (asked->answer.existsAsFile());
+
+    const auto json = juce::JSON::parse (runTool ({ "ffprobe", "-v", "error", "-show_entries",
+                                                    "stream=codec_type,codec_name,width,height,r_frame_rate,nb_frames",
+                                                    "-of", "json", asked->answer.getFullPathName() }));
+    const auto* streams = json["streams"].getArray();
+    ASSERT_NE (streams, nullptr);
+    bool sawVideo = false, sawAudio = false;
+    for (const auto& s : *streams)
+    {
+        if (s["codec_type"] == "video")
+        {
+            sawVideo = true;
+            EXPECT_EQ (s["codec_name"].toString(), "h264");
+            EXPECT_EQ ((int) s["width"], 1562);
+            EXPECT_EQ ((int) s["height"], 1562);
+            EXPECT_EQ (s["r_frame_rate"].toString(), "30/1");
+            EXPECT_EQ (s["nb_frames"].toString(), "300");
+        }
+        else if (s["codec_type"] == "audio")
+            sawAudio = true;
+    }
+    EXPECT_TRUE (sawVideo);
+    EXPECT_TRUE (sawAudio);
+    EXPECT_FALSE (folder.getChildFile ("Song_video.mp4").exists());
+    EXPECT_FALSE (folder.getChildFile ("Song_audio.wav").exists());
+}
+
+TEST (SongExportPictureTest, PictureIsOpaqueAndOfTheMovieSize)
+{
+    const auto picture = SongExport::generateImage();
+    EXPECT_EQ (picture.getWidth(), 1562);
+    EXPECT_EQ (picture.getHeight(), 1562);
+    // The artwork's corners are transparent: they come out white.
+    EXPECT_EQ (picture.getPixelAt (0, 0).getARGB(), 0xFFFFFFFFu);
+    EXPECT_EQ (picture.getPixelAt (781, 700).getAlpha(), 0xFF);
+}
