@@ -64,4 +64,5 @@ void LumoDeviceInstance::initContent()
     presetManager = std::make_unique<PresetManager> (contentPool, persistentDeviceTree, runtimeDeviceTree);
     songManager->addDefaultLocations();
     presetManager->addDefaultLocations();
+    editBufferManager.init (persistentDeviceTree, runtimeDeviceTree);
 }

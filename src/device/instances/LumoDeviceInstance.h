@@ -2,6 +2,7 @@
 
 #include "content/library/MediaLocations.h"
 #include "content/library/PresetManager.h"
+#include "content/editbuffer/SongEditBufferManager.h"
 #include "content/library/SongManager.h"
 #include "device/instances/DeviceInstance.h"
 #include "device/link/CommProperties.h"
@@ -26,13 +27,17 @@ public:
     void initComms() override;
     void initFwUpdater() override {}
     /** Binds the location indexes (created when missing) and the song and
-        preset libraries, and starts their folder managers on the content pool. */
+        preset libraries, starts their folder managers on the content pool, and
+        builds the edit buffer last. */
     void initContent() override;
     void start() override;
     void stop() override;
     juce::Identifier getDeviceId() override { return DeviceId; }
 
     LumoAppProperties appProperties;
+
+    /** The working copy of the instrument's song, initialised last of the content. */
+    SongEditBufferManager editBufferManager;
 
     /** Whether the connection record reads "enabled". */
     bool isConnectionEnabled() const;
