@@ -2,11 +2,12 @@
 
 // The bodies of the fuzz targets, shared with the test that replays the
 // inputs kept under tests/data/fuzz. Framework-free on purpose: they build
-// with nothing but the frame parser and the SysEx packer.
+// with nothing but the frame parser, the SysEx packer and the reply decoder.
 
 #include "device/link/NuvraCommPacket.h"
 #include "device/link/NuvraCommParser.h"
 #include "device/link/SysExPacking.h"
+#include "device/protocol/LumoReplyDecoder.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -97,5 +98,37 @@ inline void sysExUnpack (const uint8_t* data, size_t size)
         check (SysExPacking::readMessage (packed.data(), packed.size(), back));
         check (back.size() == size && (size == 0 || std::memcmp (back.data(), data, size) == 0));
     }
+}
+
+/** Arbitrary bytes as the body of a GET reply (group, parameter, value),
+    decoded from a buffer of exactly their size; the result must describe
+    only bytes the body holds. */
+inline void replyDecoder (const uint8_t* data, size_t size)
+{
+    std::unique_ptr<uint8_t[]> exact (new uint8_t[size == 0 ? 1 : size]);
+    if (size > 0)
+        std::memcpy (exact.get(), data, size);
+
+    using Decoder = LumoReplyDecoder;
+    const auto result = Decoder::decode (size == 0 ? nullptr : exact.get(), size);
+
+    if (size < 3)
+    {
+        check (result.target == Decoder::Target::none && ! result.writable);
+        return;
+    }
+    check (result.valueLength == size - 3);
+    check (! (result.writable && result.tooShort));
+    check (! result.tooShort || result.valueLength < result.neededLength);
+    check (result.text.size() <= result.valueLength && result.bytes.size() <= result.valueLength);
+    check (result.part >= -1 && result.part <= 3);
+    if (result.writable && (result.target == Decoder::Target::songName || result.target == Decoder::Target::presetName))
+        check (Decoder::isValidUtf8UpToZero (reinterpret_cast<const uint8_t*> (result.text.data()),
+                                             result.text.size()) &&
+               result.text.find ('\0') == std::string::npos);
+    if (result.writable && result.target == Decoder::Target::activeMode)
+        check (result.intValue >= 0 && result.intValue <= 3);
+    if (result.target == Decoder::Target::none)
+        check (! result.writable);
 }
 } // namespace FuzzTargets

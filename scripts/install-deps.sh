@@ -12,6 +12,7 @@ packages=(
   libxcursor-dev libxcomposite-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
+  dfu-util
   xvfb xauth x11-apps imagemagick
   fonts-inter
 )

@@ -383,6 +383,7 @@ void Comm::clearPollFlags()
         for (auto& entry : *polls)
             if (entry.inFlight != nullptr)
                 entry.inFlight->exchange (false);
+    linkLost();
 }
 
 void Comm::deviceDisconnected()

@@ -141,6 +141,11 @@ public:
     /** Binds the command layer; called once from init. */
     virtual void derivedInit (juce::ValueTree persistentDeviceTree, juce::ValueTree runtimeDeviceTree) = 0;
 
+    /** Told when the link is lost, right after the poll flags were cleared;
+        on the thread that noticed the loss, possibly with the send-queue
+        lock held: take no lock but ones that are never held around another. */
+    virtual void linkLost() {}
+
     /** Binds the records, installs the transport callbacks, calls derivedInit,
         starts the poll timers and the four threads. Called once. */
     void init (juce::ValueTree persistentDeviceTree, juce::ValueTree runtimeDeviceTree);

@@ -1,6 +1,7 @@
 #include "ui/framework/BrenvikDialogContent.h"
 
 #include "BinaryData.h"
+#include "ui/framework/UiHelpers.h"
 #include "ui/framework/ViewController.h"
 
 #include <cmath>
@@ -24,14 +25,9 @@ BrenvikDialogContent::BrenvikDialogContent (VoidFunction closeFunction,
     deviceProperties.wrap (runtimeDeviceTree);
     viewUuid = viewProperties.getUuid();
 
-    closeButton.setButtonText ("X");
-    closeButton.setAlwaysOnTop (true);
-    addAndMakeVisible (closeButton);
-    closeButton.onClick = [this] { closeOnce(); };
-    if (auto glyph = juce::Drawable::createFromImageData (BinaryData::Glyphs_Close_svg,
-                                                          BinaryData::Glyphs_Close_svgSize))
-        closeButton.setImages (glyph.get());
-    closeButton.setEdgeIndent (8);
+    UiHelpers::setupButton (*this, closeButton, "X", BinaryData::Glyphs_Close_svg,
+                            (size_t) BinaryData::Glyphs_Close_svgSize, 8, [this] { closeOnce(); });
+    closeButton.setLookAndFeel (&closeButtonLookAndFeel);
 
     commProperties.wrap (runtimeDeviceTree);
 }

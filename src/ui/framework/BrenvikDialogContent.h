@@ -4,6 +4,7 @@
 #include "device/link/CommProperties.h"
 #include "device/state/LumoDeviceProperties.h"
 #include "ui/framework/BrenvikViewProperties.h"
+#include "ui/framework/DrawableButtonNoBackground.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -56,6 +57,7 @@ protected:
     juce::ValueTree runtimeDeviceTree;
     BrenvikViewProperties viewProperties;
     juce::Uuid viewUuid;
+    DrawableButtonNoBackground::LookAndFeel closeButtonLookAndFeel;
     juce::DrawableButton closeButton { "xButton", juce::DrawableButton::ImageFitted };
     LumoAppProperties appProperties;
     CommProperties commProperties;

@@ -1,6 +1,7 @@
 #include "ui/framework/BrenvikFullViewWithBack.h"
 
 #include "BinaryData.h"
+#include "ui/framework/UiHelpers.h"
 #include "ui/framework/ViewController.h"
 
 #include <cmath>
@@ -12,19 +13,14 @@ BrenvikFullViewWithBack::BrenvikFullViewWithBack (const juce::ValueTree& viewPro
 {
     setOpaque (true);
 
-    backButton.setButtonText ("<");
-    backButton.setAlwaysOnTop (true);
-    addAndMakeVisible (backButton);
-    if (auto glyph = juce::Drawable::createFromImageData (BinaryData::Glyphs_Back_svg,
-                                                          BinaryData::Glyphs_Back_svgSize))
-        backButton.setImages (glyph.get());
-    backButton.setEdgeIndent (4);
-    backButton.onClick = [this]
-    {
-        if (canGoBack())
-            if (auto* controller = findViewController())
-                controller->goBack (false);
-    };
+    UiHelpers::setupButton (*this, backButton, "<", BinaryData::Glyphs_Back_svg,
+                            (size_t) BinaryData::Glyphs_Back_svgSize, 4,
+                            [this]
+                            {
+                                if (canGoBack())
+                                    if (auto* controller = findViewController())
+                                        controller->goBack (false);
+                            });
 }
 
 void BrenvikFullViewWithBack::paint (juce::Graphics& g)

@@ -76,7 +76,11 @@ int BrenvikLookAndFeel::getCaptionHeight (int buttonHeight)
 void BrenvikLookAndFeel::drawDrawableButton (juce::Graphics& g, juce::DrawableButton& button, bool, bool)
 {
     drawDrawableButtonBackground (g, button);
+    drawDrawableButtonCaption (g, button);
+}
 
+void BrenvikLookAndFeel::drawDrawableButtonCaption (juce::Graphics& g, juce::DrawableButton& button)
+{
     if (button.getStyle() != juce::DrawableButton::ImageAboveTextLabel)
         return;
 

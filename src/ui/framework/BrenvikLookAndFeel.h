@@ -29,6 +29,10 @@ public:
     virtual void drawDrawableButtonBackground (juce::Graphics& g, juce::DrawableButton& button);
     virtual juce::Rectangle<int> getDrawableButtonTextBounds (juce::DrawableButton& button, int textHeight);
 
+    /** The caption of an image-above-text drawable button (nothing for other
+        styles or a band under 1 px). */
+    void drawDrawableButtonCaption (juce::Graphics& g, juce::DrawableButton& button);
+
     /** Height of the caption band of an image-above-text drawable button; 0
         draws no caption. */
     static int getCaptionHeight (int buttonHeight);

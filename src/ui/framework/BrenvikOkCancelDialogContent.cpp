@@ -1,17 +1,6 @@
 #include "ui/framework/BrenvikOkCancelDialogContent.h"
 
-namespace
-{
-void setupButton (juce::Component& parent, juce::Button& button, const juce::String& text,
-                  std::function<void()> onClick)
-{
-    button.setButtonText (text);
-    button.setAlwaysOnTop (true);
-    parent.addAndMakeVisible (button);
-    if (onClick)
-        button.onClick = std::move (onClick);
-}
-} // namespace
+#include "ui/framework/UiHelpers.h"
 
 BrenvikOkCancelDialogContent::BrenvikOkCancelDialogContent (const juce::ValueTree& viewPropertiesTree,
                                                             const juce::ValueTree& persistentTree,
@@ -31,29 +20,26 @@ BrenvikOkCancelDialogContent::BrenvikOkCancelDialogContent (const juce::ValueTre
     titleLabel.setLookAndFeel (&titleLookAndFeel);
 
     addAndMakeVisible (messageText);
-    messageText.setMultiLine (true, true);
-    messageText.setReadOnly (true);
-    messageText.setScrollbarsShown (false);
-    messageText.setCaretVisible (false);
-    messageText.setTextToShowWhenEmpty ("text", juce::Colour (0x78ffffff));
-    messageText.setColour (juce::TextEditor::textColourId, juce::Colour (0x78ffffff));
-    messageText.setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
-    messageText.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
-    messageText.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
-    messageText.setFont (BrenvikLookAndFeel::getRegularFont().withHeight (15.0f));
+    auto& editor = messageText.getTextEditor();
+    editor.setTextToShowWhenEmpty ("text", juce::Colour (0x78ffffff));
+    editor.setColour (juce::TextEditor::textColourId, juce::Colour (0x78ffffff));
+    editor.setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
+    editor.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
+    editor.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
+    editor.setFont (BrenvikLookAndFeel::getRegularFont().withHeight (15.0f));
 
     okCallback = okFunction;
     cancelCallback = cancelFunction;
 
     auto cancelCopy = cancelCallback;
     auto okCopy = okCallback;
-    setupButton (*this, cancelButton, "CANCEL",
+    UiHelpers::setupButton (*this, cancelButton, "CANCEL",
                  [cancelCopy]
                  {
                      if (cancelCopy)
                          cancelCopy();
                  });
-    setupButton (*this, okButton, "OK",
+    UiHelpers::setupButton (*this, okButton, "OK",
                  [okCopy]
                  {
                      if (okCopy)

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "ui/framework/BrenvikDialogContent.h"
+#include "ui/framework/BlueRoundedCornersButton.h"
 #include "ui/framework/BrenvikLookAndFeel.h"
+#include "ui/framework/DragScrollableText.h"
 
 /** A dialog content laid out as a centred card: a bold title, a message and
     a row with a left "CANCEL" and a right "OK" button. The buttons run their
@@ -34,16 +36,16 @@ public:
     virtual float getDragScrollableTextHeight() const { return 32.0f; }
 
     juce::Label& getTitleLabel() { return titleLabel; }
-    juce::TextEditor& getMessageText() { return messageText; }
-    juce::TextButton& getOkButton() { return okButton; }
-    juce::TextButton& getCancelButton() { return cancelButton; }
+    DragScrollableText& getMessageText() { return messageText; }
+    BlueRoundedCornersButton& getOkButton() { return okButton; }
+    BlueRoundedCornersButton& getCancelButton() { return cancelButton; }
 
 protected:
     LabelLnF titleLookAndFeel;
     juce::Label titleLabel;
-    juce::TextEditor messageText;
-    juce::TextButton cancelButton;
-    juce::TextButton okButton;
+    DragScrollableText messageText;
+    BlueRoundedCornersButton cancelButton;
+    BlueRoundedCornersButton okButton;
     VoidFunction okCallback;
     VoidFunction cancelCallback;
 

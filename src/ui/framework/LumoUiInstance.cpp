@@ -1,7 +1,21 @@
 #include "ui/framework/LumoUiInstance.h"
 
 #include "ui/framework/MessageDialog.h"
+#include "ui/framework/OkCancelDialogWithContext.h"
+#include "ui/framework/ProgressDialog.h"
 #include "ui/framework/ViewController.h"
+
+namespace
+{
+template <typename Dialog>
+void registerDialog (ViewController& controller)
+{
+    controller.registerView (Dialog::BrenvikViewName,
+                             [] (const juce::ValueTree& properties, const juce::ValueTree& persistentTree,
+                                 const juce::ValueTree& runtimeTree) -> std::unique_ptr<BrenvikView>
+                             { return std::make_unique<Dialog> (properties, persistentTree, runtimeTree); });
+}
+} // namespace
 
 const juce::String LumoUiInstance::powerOnViewName ("PowerOnView");
 const juce::String LumoUiInstance::sliderViewName ("Slider");
@@ -35,9 +49,7 @@ void LumoUiInstance::registerViews (ViewController* controller)
     if (viewController == nullptr)
         return;
 
-    viewController->registerView (
-        MessageDialog::BrenvikViewName,
-        [] (const juce::ValueTree& properties, const juce::ValueTree& persistentTree,
-            const juce::ValueTree& runtimeTree) -> std::unique_ptr<BrenvikView>
-        { return std::make_unique<MessageDialog> (properties, persistentTree, runtimeTree); });
+    registerDialog<MessageDialog> (*viewController);
+    registerDialog<OkCancelDialogWithContext> (*viewController);
+    registerDialog<ProgressDialog> (*viewController);
 }

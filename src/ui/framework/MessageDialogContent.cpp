@@ -27,7 +27,7 @@ MessageDialogContent::MessageDialogContent (const juce::ValueTree& viewPropertie
             break;
     }
 
-    messageText.setText (text, false);
+    messageText.setText (text);
     cancelButton.setVisible (false);
     okButton.setButtonText ("OK");
 

@@ -8,14 +8,6 @@ using namespace DialogTestSupport;
 
 namespace
 {
-juce::MouseEvent mouseUpAt (juce::Component& c, float x, float y)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { x, y }, {},
-                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now,
-                             { x, y }, now, 1, false);
-}
-
 class SheetContent : public BrenvikDialogContent
 {
 public:

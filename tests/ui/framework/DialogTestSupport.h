@@ -68,6 +68,15 @@ inline void open (ViewController& controller, const juce::String& name, bool dia
     settle (controller);
 }
 
+/** A mouse-up at a point of the component, for the outside-click rule. */
+inline juce::MouseEvent mouseUpAt (juce::Component& c, float x, float y)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { x, y }, {},
+                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now,
+                             { x, y }, now, 1, false);
+}
+
 inline juce::StringArray stackNames (const ViewController& controller)
 {
     juce::StringArray names;

@@ -1,0 +1,100 @@
+#include "audio/engine/BlockDelay.h"
+
+#include "audio/engine/EngineMath.h"
+
+#include <cmath>
+
+int16_t BlockDelay::distanceFor (int timeByte, int tempoSync, float tempo) noexcept
+{
+    int64_t L;
+    if (tempoSync != 0)
+    {
+        const double blocks = tempo > 0.0f ? (double) tempoSync * 24000.0 / ((double) tempo * 0.2) : 1.0e9;
+        int64_t d = ((int64_t) std::fmin (blocks, 1.0e9) + 8) >> 4;
+        if (d <= 0)
+            d = 1;
+        L = numBlocks - d;
+    }
+    else
+    {
+        L = 728 - ((timeByte * 1460 + 1460) >> 8);
+    }
+    return (int16_t) (L < 2 ? 1 : L);
+}
+
+void BlockDelay::setPatch (int timeByte, int lowCut, int lowPass, int feedback, int tempoSync, float tempo) noexcept
+{
+    readDistance = distanceFor (timeByte, tempoSync, tempo);
+    lowCutByte = lowCut;
+    lowPassByte = lowPass;
+    feedbackByte = feedback;
+}
+
+void BlockDelay::reset() noexcept
+{
+    lowpass = highpass = 0;
+    writeBlock = 0;
+    feedbackGain = 0;
+    wrapped = 0;
+    quietBlocks = 12288;
+}
+
+void BlockDelay::process (const int16_t (&in)[16], int16_t (&out)[16]) noexcept
+{
+    if (quietBlocks > readDistance)
+    {
+        if (feedbackGain >= 8192)
+            feedbackGain = (int16_t) (feedbackGain - (feedbackGain >> 12));
+    }
+    else
+    {
+        feedbackGain = (int16_t) (feedbackByte * 120);
+    }
+
+    const int R = (writeBlock + readDistance) % numBlocks;
+    if (wrapped != 0 || R < writeBlock)
+    {
+        const int p = lowPassByte, p2 = lowCutByte;
+        const int64_t cL = ((p * p) >> 1) - ((p * p) >> 4) + 255;
+        const int64_t cH = ((p2 * p2) >> 1) + 2;
+        for (int k = 0; k < 16; ++k)
+        {
+            const int64_t x = ((int64_t) mantissas[R][k] * (1 << shifts[R])) * 16384;
+            lowpass += (int32_t) (((x - 2 * (int64_t) lowpass) * cL) >> 16);
+            const int64_t diff = (int64_t) lowpass - highpass;
+            highpass += (int32_t) ((diff * cH) >> 16);
+            out[k] = diff >= (1 << 29) - 8192 ? (int16_t) 32767
+                                              : (int16_t) EngineMath::clampValue<int64_t> ((diff + 8192) >> 14, -32768, 32767);
+        }
+        lowpass -= 1;
+        highpass -= 1;
+    }
+    else
+    {
+        for (auto& o : out)
+            o = 0;
+    }
+
+    int16_t d[16];
+    int32_t m = 0;
+    for (int k = 0; k < 16; ++k)
+    {
+        d[k] = EngineMath::saturate16 (in[k] + (((int64_t) out[k] * feedbackGain * 4) >> 16));
+        const int32_t a = EngineMath::mag (d[k]);
+        m = a > m ? a : m;
+    }
+    int b = 0;
+    for (int32_t x = m; x > 1; x >>= 1)
+        ++b;
+    const int shift = b > 6 ? b - 6 : 0;
+    shifts[writeBlock] = (uint8_t) shift;
+    for (int k = 0; k < 16; ++k)
+        mantissas[writeBlock][k] = (int8_t) EngineMath::clampValue<int32_t> ((d[k] + (128 >> (8 - shift))) >> shift, -128, 127);
+
+    quietBlocks = m > 32 ? 0 : (int16_t) (quietBlocks < 769 ? quietBlocks + 1 : 769);
+    if (++writeBlock > numBlocks - 1)
+    {
+        writeBlock = 0;
+        wrapped = 1;
+    }
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "audio/engine/MixPrimitives.h"
+
+#include <cstdint>
+
+/** Brings a 16-sample effect output back to 48 kHz and adds it into the main
+    mix, with its return gain ramped across the block. */
+struct EffectReturn
+{
+    int16_t previousGain = 0;
+    int16_t last[2] = { 0, 0 };
+
+    /** The reverb's gain law (r x (r/2 + 1)) >> 4 and the delay's, twice as loud, >> 3. */
+    static int16_t reverbGain (int level) noexcept { return (int16_t) ((level * (level / 2 + 1)) >> 4); }
+    static int16_t delayGain (int level) noexcept { return (int16_t) ((level * (level / 2 + 1)) >> 3); }
+
+    /** Adds left and right outputs into the two sides (right null: left goes to both). */
+    void add (StereoBlock32& mix, const int16_t* left, const int16_t* right, int16_t gain) noexcept;
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+
+/** Fixed-point helpers shared by every stage of the engine. Shifts of signed
+    values are arithmetic (C++20 guarantees it). */
+namespace EngineMath
+{
+    constexpr int kEngineRate = 48000;
+    constexpr int kBlockSize = 32;
+
+    constexpr int16_t saturate16 (int64_t x) noexcept
+    {
+        return (int16_t) (x > 32767 ? 32767 : (x < -32768 ? -32768 : x));
+    }
+
+    /** (a x b + 2^31) >> 32 in 64-bit arithmetic. */
+    constexpr int32_t m32 (int32_t a, int32_t b) noexcept
+    {
+        return (int32_t) (((int64_t) a * (int64_t) b + 2147483648LL) >> 32);
+    }
+
+    /** x XOR (x >> 31): the magnitude of x, one less for a negative x. */
+    constexpr int32_t mag (int32_t x) noexcept { return x ^ (x >> 31); }
+
+    template <typename T>
+    constexpr T clampValue (T x, T lo, T hi) noexcept { return x < lo ? lo : (x > hi ? hi : x); }
+
+    /** The level law v x (v/2 + 1): 0 for 0, 32640 for 255. */
+    constexpr int32_t levelCurve (int32_t v) noexcept { return v * (v / 2 + 1); }
+
+    /** A 32-bit sum written back to 16 bits: 32767 from 2^30 up, else t >> 15 floored at -32768. */
+    constexpr int16_t out15 (int64_t t) noexcept
+    {
+        if (t >= (1LL << 30))
+            return 32767;
+        const int64_t s = t >> 15;
+        return (int16_t) (s < -32768 ? -32768 : s);
+    }
+
+    /** Adds two 32-bit values modulo 2^32 without signed overflow. */
+    constexpr int32_t wrapAdd (int32_t a, int32_t b) noexcept
+    {
+        return (int32_t) ((uint32_t) a + (uint32_t) b);
+    }
+
+    constexpr int32_t wrapMul (int32_t a, int32_t b) noexcept
+    {
+        return (int32_t) ((uint32_t) a * (uint32_t) b);
+    }
+
+    /** 2^((n - 12) / 12) for n = 0..24: one octave down to one octave up. */
+    extern const float semis_tab[25];
+}

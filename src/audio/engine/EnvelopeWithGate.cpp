@@ -1,0 +1,120 @@
+#include "audio/engine/EnvelopeWithGate.h"
+
+#include <algorithm>
+#include <cmath>
+
+void EnvelopeParams::setFromBytes (const uint8_t* b) noexcept
+{
+    const int a = b[0], d = b[2], r = b[5];
+    attackSteps = (int16_t) ((a + 1) * a / 2);
+    decaySteps = (int16_t) ((d * d + 21) / 2);
+    releaseSteps = (int16_t) ((r * r + 21) / 2);
+    sustain = (float) b[3] * 0.003921f;
+    peakVelocity = (float) b[1] * 0.003921f;
+    sustainVelocity = (float) b[4] * 0.003921f;
+    releaseVelocity = (float) (int8_t) b[6] * 0.0077f;
+}
+
+void EnvelopeWithGate::reset() noexcept
+{
+    level = increment = sustainLevel = peakLevel = 0.0f;
+    steps = 0;
+    stage = idle;
+    gate = gateIncrement = 0.0f;
+    gateSteps = 0;
+}
+
+void EnvelopeWithGate::start (int velocity, bool withGate) noexcept
+{
+    const EnvelopeParams& p = *params;
+    const float vv = (float) velocity * 0.00784f - 1.0f;
+    level = 0.0f;
+    peakLevel = 1.0f + p.peakVelocity * vv;
+    sustainLevel = (1.0f + p.sustainVelocity * vv) * p.sustain;
+    if (p.attackSteps > 0)
+    {
+        stage = attack;
+        increment = peakLevel * peakLevel / (float) p.attackSteps;
+        steps = p.attackSteps;
+    }
+    else
+    {
+        stage = decay;
+        level = peakLevel;
+        increment = (sustainLevel - peakLevel) / (float) p.decaySteps;
+        steps = p.decaySteps;
+    }
+    if (!withGate)
+        return;
+    gate = 0.0f;
+    gateSteps = (int16_t) std::min (p.attackSteps / 2, 2048);
+    if (gateSteps == 0)
+    {
+        gate = 1.0f;
+        gateIncrement = 0.0f;
+    }
+    else
+    {
+        gateIncrement = 1.0f / (float) gateSteps;
+    }
+}
+
+void EnvelopeWithGate::releaseNote (int velocity, bool withGate) noexcept
+{
+    const EnvelopeParams& p = *params;
+    const float d = (float) velocity * 0.00784f;
+    float x = stage == attack ? std::sqrt (std::max (0.0f, level)) : level;
+    const float r = p.releaseVelocity;
+    if (r > 0.0f)
+        x = std::min (1.0f, x + r * d * d);
+    else
+        x = x + x * r * d;
+    level = x;
+    increment = -x / (float) p.releaseSteps;
+    steps = p.releaseSteps;
+    stage = release;
+    if (withGate)
+    {
+        gateSteps = (int16_t) (p.releaseSteps >> 2);
+        gateIncrement = gateSteps != 0 ? -gate / (float) gateSteps : 0.0f;
+        if (gateSteps == 0)
+            gate = 0.0f;
+    }
+}
+
+float EnvelopeWithGate::process (bool withGate) noexcept
+{
+    if (withGate && gateSteps != 0)
+    {
+        gate += gateIncrement;
+        if (--gateSteps == 0)
+        {
+            gate = gateIncrement > 0.0f ? 1.0f : 0.0f;
+            gateIncrement = 0.0f;
+        }
+    }
+    if (steps != 0)
+    {
+        level += increment;
+        if (--steps == 0)
+        {
+            ++stage;
+            if (stage == 5)
+            {
+                stage = idle;
+                increment = 0.0f;
+            }
+            else if (stage == decay)
+            {
+                level = peakLevel;
+                increment = (sustainLevel - peakLevel) / (float) params->decaySteps;
+                steps = params->decaySteps;
+            }
+            else
+            {
+                increment = 0.0f;
+            }
+        }
+    }
+    return stage == attack ? level : level * level;
+}

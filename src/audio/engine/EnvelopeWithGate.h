@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+
+/** Timing and velocity settings of one envelope, shared by every voice of a
+    part. Steps count 32-sample blocks. */
+struct EnvelopeParams
+{
+    float sustain = 0.5f;
+    float peakVelocity = 0.5f;
+    float sustainVelocity = 0.5f;
+    float releaseVelocity = 0.2f;
+    int16_t attackSteps = 7;
+    int16_t decaySteps = 350;
+    int16_t releaseSteps = 444;
+
+    /** From an envelope's seven patch bytes: attack, velocity-peak, decay,
+        sustain, velocity-sustain, release, velocity-release (signed). */
+    void setFromBytes (const uint8_t* bytes) noexcept;
+};
+
+/** A four-stage envelope stepped once per block, with an optional gate that
+    opens over half the attack and closes over a quarter of the release. The
+    attack rises linearly in the output domain; the later stages move
+    linearly in the square-root domain. Stage 0 means finished. */
+struct EnvelopeWithGate
+{
+    enum Stage : int8_t { idle = 0, attack = 1, decay = 2, sustainStage = 3, release = 4 };
+
+    const EnvelopeParams* params = nullptr;
+    float level = 0.0f;
+    float increment = 0.0f;
+    float sustainLevel = 0.0f;
+    float peakLevel = 0.0f;
+    int16_t steps = 0;
+    int8_t stage = idle;
+    float gate = 0.0f;
+    float gateIncrement = 0.0f;
+    int16_t gateSteps = 0;
+
+    /** Note-on with velocity v; withGate false runs it as an envelope without a gate. */
+    void start (int velocity, bool withGate = true) noexcept;
+    /** Note-off with velocity v. */
+    void releaseNote (int velocity, bool withGate = true) noexcept;
+    /** One block; returns the envelope's output. */
+    float process (bool withGate = true) noexcept;
+    void reset() noexcept;
+};

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <cstdint>
+
+/** A stereo block of 32 frames of 32-bit words, interleaved left, right. */
+using StereoBlock32 = int32_t[32][2];
+
+/** Adds a mono 16-bit block into a stereo 32-bit block with a gain per side,
+    in plain 32-bit arithmetic (no saturation at this stage). */
+void mixMono16Channel (StereoBlock32& mix, const int16_t* s, int16_t leftGain, int16_t rightGain) noexcept;

@@ -1,0 +1,487 @@
+#include "audio/engine/SynthVoice.h"
+
+#include "audio/engine/EngineMath.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+    using namespace SynthParam;
+    using EngineMath::mag;
+    using EngineMath::saturate16;
+
+    const int8_t multiplierToOffsetTable[11] = { 0, 0, 12, 19, 24, 28, 31, 34, 36, 38, 40 };
+
+    int32_t phaseIncrementFor (float hz) noexcept
+    {
+        const double inc = (double) hz * 4294967296.0 / 48000.0;
+        if (!(inc < 9.0e18 && inc > -9.0e18))
+            return 0;
+        return (int32_t) (uint32_t) (uint64_t) (int64_t) inc;
+    }
+
+    int16_t toInt16 (float x) noexcept
+    {
+        return (int16_t) (x >= 32767.0f ? 32767 : (x <= -32768.0f ? -32768 : (int32_t) x));
+    }
+
+    int16_t compensationFor (int32_t damping) noexcept
+    {
+        return (int16_t) (int32_t) (34000000.0f / (float) damping - 1024.0f);
+    }
+}
+
+void SynthVoice::init (SynthScratch* scratchBuffers, int16_t* ringBuffer, SynthPartEnvelopes* envelopes,
+                       const int16_t* noiseRow0, int16_t* output, SampleRequestQueue* queue) noexcept
+{
+    scratch = scratchBuffers;
+    ring = ringBuffer;
+    envelopeParams = envelopes;
+    vca1.params = &envelopes->vca1;
+    vca2.params = &envelopes->vca2;
+    filterEnv.params = &envelopes->filter;
+    noiseRow = noiseRow0;
+    partOutput = output;
+    samplePlayer.queue = queue;
+    osc1Ramps.rows = scratch->osc1Rows;
+    osc2Ramps.rows = scratch->osc2Rows;
+    osc1.out = scratch->osc1Out;
+    osc1.rampRows = scratch->osc1Rows;
+    osc2.out = scratch->osc2Out;
+    osc2.rampRows = scratch->osc2Rows;
+    std::memset (ring, 0, ringSize * sizeof (int16_t));
+    clear();
+}
+
+void SynthVoice::setPatch (const SynthPatch* newPatch, const stSampleSet* set) noexcept
+{
+    patch = newPatch;
+    sampleSet = set;
+    if (patch == nullptr)
+        return;
+    const SynthPatch& p = *patch;
+    envelopeParams->vca1.setFromBytes (&p.bytes[ampEnvAttack]);
+    envelopeParams->filter.setFromBytes (&p.bytes[filterEnvAttack]);
+    envelopeParams->vca2.setFromBytes (&p.bytes[vca2EnvAttack]);
+
+    for (int r = 0; r < 3; ++r)
+    {
+        const int b1 = osc1Ramp1Start + 3 * r, b2 = osc2Ramp1Start + 3 * r;
+        osc1Ramps.setRamp (r, p[b1], p[b1 + 1], p[b1 + 2], r == 0 ? 122 : 128);
+        osc2Ramps.setRamp (r, p[b2], p[b2 + 1], p[b2 + 2]);
+    }
+
+    osc1Mix = (float) p[SynthParam::osc1Mix] * 0.00196f;
+    osc2Mix = (float) p[SynthParam::osc2Mix] * 0.00196f;
+    ringMix = (float) p[ringMod] * 0.00196f;
+    noiseMix = (float) p[SynthParam::noiseMix] * 0.0005f;
+
+    mixBackLevel = (int16_t) (p[wgMixBack] * 128);
+    echoLevel = (int16_t) (p[wgMixForward] * 128);
+    const int u = p[wgRegeneration] * 4 + 31745;
+    regeneration = (int16_t) (p[wgMode] == 1 ? -u : u);
+
+    filterEnvDepth = (float) p.s (filterCutoffEnv) * 0.01f;
+    filterKeyTracking = (float) p[filterCutoffKey] * 0.1f / 48000.0f;
+    resonanceEnvDepth = (float) p.s (filterResonanceEnv) * 0.008f;
+
+    if (p[lfoMode] == 1)
+    {
+        lfoRateOffset = 1.0f;
+        lfoRateScale = 249.0f / 255.0f;
+    }
+    else
+    {
+        lfoRateOffset = 0.12f;
+        lfoRateScale = 0.04f;
+    }
+
+    for (int d = 0; d < numDestinations; ++d)
+    {
+        mods[d] = baseValue (d);
+        modDirty[d] = 0;
+    }
+    for (int slot = 0; slot < 12; ++slot)
+    {
+        const int dest = p[modSource1_1Destination + 2 * slot];
+        if (dest < numDestinations && p[modSource1_1Weight + 2 * slot] != 0)
+            modDirty[dest] = 1;
+    }
+    computeMods();
+}
+
+float SynthVoice::baseValue (int d) const noexcept
+{
+    const SynthPatch& p = *patch;
+    switch (d)
+    {
+        case 0: return (float) p[filterCutoff] * 0.00392f;
+        case 1: return (float) p[filterResonance] * 0.00392f;
+        case 3: return (float) (p[osc1Vibrato] * 128);
+        case 5: return (float) (p[osc2Vibrato] * 128);
+        case 8: return (float) p[lfoRate] * lfoRateScale + lfoRateOffset;
+        default: return 0.0f;
+    }
+}
+
+float SynthVoice::appliedValue (int d, int16_t a) const noexcept
+{
+    const SynthPatch& p = *patch;
+    auto level = [a] (int mixByte, float factor) {
+        int32_t s = (mixByte + 20) * a;
+        if (s <= 0)
+            s >>= 2;
+        return (float) s * factor;
+    };
+    switch (d)
+    {
+        case 0:
+        case 1: return baseValue (d) + (float) a * 6.126e-5f;
+        case 2: return level (p[SynthParam::osc1Mix], 5.4e-7f);
+        case 3:
+        case 5: return baseValue (d) + (float) a;
+        case 4: return level (p[SynthParam::osc2Mix], 5.4e-7f);
+        case 6: return level (p[ringMod], 5.4e-7f);
+        case 7: return level (p[SynthParam::noiseMix], 1.8e-7f);
+        case 8: return baseValue (d) + (float) a / 64.0f * lfoRateScale;
+        default: return (float) EngineMath::clampValue<int32_t> (2 * a, -32768, 32767);
+    }
+}
+
+void SynthVoice::computeMods() noexcept
+{
+    if (patch == nullptr)
+        return;
+    const SynthPatch& p = *patch;
+    int16_t amount[numDestinations] = {};
+    bool any = false;
+    for (int d = 0; d < numDestinations; ++d)
+        any = any || modDirty[d] != 0;
+    if (!any)
+        return;
+    for (int slot = 0; slot < 12; ++slot)
+    {
+        const int dest = p[modSource1_1Destination + 2 * slot];
+        if (dest >= numDestinations)
+            continue;
+        const int weight = p.s (modSource1_1Weight + 2 * slot);
+        amount[dest] = (int16_t) (uint16_t) ((uint32_t) (uint16_t) amount[dest] + (uint32_t) (weight * sources[slot / 3]));
+    }
+    for (int d = 0; d < numDestinations; ++d)
+    {
+        if (modDirty[d] == 0)
+            continue;
+        mods[d] = appliedValue (d, amount[d]);
+        modDirty[d] = 0;
+    }
+}
+
+void SynthVoice::markSource (int source) noexcept
+{
+    if (patch == nullptr)
+        return;
+    for (int k = 0; k < 3; ++k)
+    {
+        const int dest = (*patch)[modSource1_1Destination + 6 * source + 2 * k];
+        if (dest < numDestinations)
+            modDirty[dest] = 1;
+    }
+}
+
+void SynthVoice::setSource (int source, uint8_t value) noexcept
+{
+    sources[source] = value;
+    markSource (source);
+}
+
+void SynthVoice::setPitchFactor (float factor) noexcept
+{
+    pitchFactor = factor;
+    osc1.targetIncrement = phaseIncrementFor (f1 * factor);
+    osc2.targetIncrement = phaseIncrementFor (f2 * factor);
+}
+
+void SynthVoice::attack (int note, int velocity, bool doubled) noexcept
+{
+    if (patch == nullptr)
+        return;
+    const SynthPatch& p = *patch;
+    osc1Ramps.start();
+    osc2Ramps.start();
+    vca1.start (velocity);
+    vca2.start (velocity);
+    filterEnv.start (velocity, false);
+    filter.resetState();
+    previousOsc1Amp = previousOsc2Amp = previousNoiseAmp = previousRingAmp = 0;
+
+    const int octaveShift = note / 12 + p.s (octave);
+    frequency = EngineMath::semis_tab[note % 12 + 3] * tuningBase * std::ldexp (1.0f, octaveShift > 0 ? octaveShift : 0);
+    if (doubled)
+    {
+        const int x = noiseRow[4];
+        const float sign = (x & 16) != 0 ? 1.0f : -1.0f;
+        frequency *= 1.0f + sign * (float) ((x & 3) + 1) * 0.0024f;
+    }
+    f1 = frequency * (float) p[osc1Multiplier] * (1.0f + (float) p.s (osc1Detune) * 0.00047f);
+    f2 = frequency * (float) p[osc2Multiplier] * (1.0f + (float) p.s (osc2Detune) * 0.00047f);
+    osc1.phaseIncrement = osc1.targetIncrement = phaseIncrementFor (f1 * pitchFactor);
+    osc2.phaseIncrement = osc2.targetIncrement = phaseIncrementFor (f2 * pitchFactor);
+
+    const int mode = p[synthMode];
+    if (mode == 4 || mode == 5)
+    {
+        const int multiplier = p[osc1Multiplier] > 10 ? 10 : p[osc1Multiplier];
+        samplePlayer.startSample (sampleSet, (uint8_t) note, (uint8_t) velocity, f1,
+                                  (int8_t) (p.s (octave) * 12 + multiplierToOffsetTable[multiplier] - 12));
+    }
+
+    int x = ((190 - 3 * note) >> 3) + p[wgDampOnHold];
+    x = x < 0 ? 0 : x;
+    dampingTarget = (int16_t) (32767 - (((x + 6) * x * 6) >> 4));
+    delayCompensation = compensationFor (dampingTarget);
+    echoDepthFactor = (float) (200 - note) * 0.00007f;
+
+    setSource (touchSource, (uint8_t) (velocity >> 2));
+
+    storedDelay = storedTap = 0;
+    waveguideFlags = 7;
+    limiterGain = 16384;
+    std::memset (ring, 0, 32 * sizeof (int16_t));
+    writeIndex = 32;
+    active = 1;
+}
+
+void SynthVoice::release (int velocity) noexcept
+{
+    if (patch == nullptr)
+        return;
+    vca1.releaseNote (velocity);
+    vca2.releaseNote (velocity);
+    filterEnv.releaseNote (velocity, false);
+    const int x = (*patch)[wgDampOnRelease];
+    const int d = 32767 - (((6 * x + 600) * (x + 106)) >> 4);
+    dampingTarget = (int16_t) (d > 1600 ? d : 1600);
+    delayCompensation = compensationFor (dampingTarget);
+    samplePlayer.looping = samplePlayer.loopEndClamped;
+}
+
+void SynthVoice::clear() noexcept
+{
+    previousOsc1Amp = previousOsc2Amp = previousNoiseAmp = previousRingAmp = 0;
+    vca1.reset();
+    vca2.reset();
+    filterEnv.reset();
+    filter = ResonantFilter {};
+    osc1.reset();
+    osc2.reset();
+    samplePlayer.reset();
+    storedDelay = storedTap = waveguideLowpass = dcBlocker = 0;
+    previousDamping = damping = 0;
+    waveguideFlags = 7;
+    writeIndex = 32;
+    limiterGain = 16384;
+    pitchFactor = 1.0f;
+    lfoPhase = 0.0f;
+    for (auto& s : sources)
+        s = 0;
+    active = 0;
+    if (patch != nullptr)
+        setPatch (patch, sampleSet);
+}
+
+int64_t SynthVoice::renderWaveguide (int32_t newDelay, int16_t newDamping, int32_t newTap) noexcept
+{
+    int16_t* mix = scratch->mix;
+    const int W = writeIndex;
+    constexpr int mask = ringSize - 1;
+    int64_t energy = 0;
+
+    if ((int64_t) W * 16384 >= storedDelay)
+        waveguideFlags &= (uint8_t) ~2;
+    if ((waveguideFlags & 2) != 0)
+    {
+        std::memcpy (ring + W, mix, 32 * sizeof (int16_t));
+        energy = 32768;
+    }
+    else
+    {
+        int32_t pos = (int32_t) (((int64_t) W * 16384 - storedDelay) & ((1 << 23) - 1));
+        const int32_t inc = EngineMath::clampValue<int32_t> ((newDelay - storedDelay) >> 5, -32768, 32767) + 16384;
+        const int32_t hStep = (newDamping - previousDamping) >> 5;
+        int32_t h = previousDamping;
+        const int32_t fb = (regeneration * limiterGain) >> 13;
+        for (int half = 0; half < 2; ++half)
+        {
+            for (int j = half * 16; j < half * 16 + 16; ++j)
+            {
+                h += hStep;
+                const int i0 = (pos >> 14) & mask;
+                const int i1 = (i0 + 1) & mask;
+                const int64_t x = (int64_t) ring[i0] * 16384 + (int64_t) (ring[i1] - ring[i0]) * (pos & 16383);
+                waveguideLowpass += (int32_t) (((int64_t) h * 2 * (x - waveguideLowpass)) >> 16);
+                const int32_t dd = waveguideLowpass - dcBlocker;
+                ring[W + j] = dd >= (1 << 29) ? 32767 : (int16_t) ((dd >> 14) < -32768 ? -32768 : (dd >> 14));
+                dcBlocker += dd >> 8;
+                pos += inc;
+            }
+            int64_t P = (int64_t) mixBackLevel * 65536;
+            const bool fadeIn = (waveguideFlags & 4) != 0;
+            if (fadeIn)
+                waveguideFlags &= (uint8_t) ~4;
+            const int64_t e = ((int64_t) mixBackLevel * 65536) >> 4;
+            for (int j = 0; j < 16; ++j)
+            {
+                const int idx = half * 16 + j;
+                if (fadeIn)
+                    P = e * (j + 1);
+                const int32_t Q = ring[W + idx];
+                const int32_t R = mix[idx];
+                ring[W + idx] = saturate16 (R + (((int64_t) Q * fb) >> 16));
+                mix[idx] = (int16_t) (R + ((((int64_t) Q - 2 * R) * P + (1LL << 31)) >> 32));
+                energy += mag (Q);
+            }
+        }
+    }
+
+    if ((int64_t) W * 65536 >= storedTap)
+        waveguideFlags &= (uint8_t) ~1;
+    if ((waveguideFlags & 1) == 0)
+    {
+        const int32_t step = EngineMath::clampValue<int32_t> ((newTap - storedTap) >> 5, -32768, 32767) + 65536;
+        int32_t pp = (int32_t) (((int64_t) W * 65536 - storedTap) & ((1 << 25) - 1)) + step;
+        for (int k = 0; k < 32; ++k)
+        {
+            const int i0 = (pp >> 16) & mask;
+            const int i1 = (i0 + 1) & mask;
+            const int64_t v = (int64_t) ring[i0] * 65536 + (int64_t) (ring[i1] - ring[i0]) * (pp & 65535);
+            mix[k] = saturate16 (mix[k] + ((v * echoLevel + (1LL << 31)) >> 32));
+            pp += step;
+        }
+    }
+
+    writeIndex = (int16_t) ((W + 32) & mask);
+    if (writeIndex == 0)
+        waveguideFlags = 0;
+    storedDelay = newDelay;
+    storedTap = newTap;
+    previousDamping = newDamping;
+
+    const int64_t ec = EngineMath::clampValue<int64_t> (energy, 917504, 1074659327) - 917504;
+    const int32_t g = limiterGain - (int32_t) ((limiterGain + (ec >> 2) - 16384) >> 5);
+    limiterGain = (int16_t) (g > 0 ? g : 0);
+    return energy;
+}
+
+void SynthVoice::process (bool overwrite) noexcept
+{
+    if (patch == nullptr)
+        return;
+    const SynthPatch& p = *patch;
+    computeMods();
+
+    lfoPhase += mods[8] * 0.0013333333f;
+    if (lfoPhase > 1.0f)
+        lfoPhase -= 2.0f;
+    const float lu = 2.0f * std::fabs (lfoPhase) - 1.0f;
+    const float lfo = 2.0f * lu - std::fabs (lu) * lu;
+
+    const float e1 = vca1.process(), e2 = vca2.process();
+    const float g1 = vca1.gate, g2 = vca2.gate;
+    const int sel = p[envSelect];
+    const float eOsc2 = (sel & 1) ? e2 : e1, gOsc2 = (sel & 1) ? g2 : g1;
+    const float eNoise = (sel & 2) ? e2 : e1, gNoise = (sel & 2) ? g2 : g1;
+    const float eRing = (sel & 4) ? e2 : e1, gRing = (sel & 4) ? g2 : g1;
+    auto clampLevel = [] (float x) { return x < 0.0f ? 0.0f : (x > 0.5f ? 0.5f : x); };
+    const int mode = p[synthMode];
+    const bool samplePlayback = mode == 4 || mode == 5;
+    float level1 = clampLevel (osc1Mix * e1 + mods[2] * g1);
+    if (samplePlayback)
+        level1 *= 2.0f;
+    const float level2 = clampLevel (osc2Mix * eOsc2 + mods[4] * gOsc2);
+    const float levelRing = clampLevel (ringMix * eRing + mods[6] * gRing);
+    const float levelNoise = clampLevel (noiseMix * eNoise + mods[7] * gNoise);
+    const int32_t amp1 = (int32_t) (level1 * 65400.0f) * 16384;
+    const int32_t amp2 = (int32_t) (level2 * 65400.0f) * 16384;
+    const int32_t ampNoise = (int32_t) (levelNoise * 65400.0f) * 32768;
+    const int32_t ampRing = (int32_t) (levelRing * 65400.0f) * 65536;
+
+    const float fe = filterEnv.process (false);
+    float c = filterKeyTracking * frequency * pitchFactor + fe * filterEnvDepth + mods[0];
+    c = c < 0.0f ? 0.0f : (c > 1.0f ? 1.0f : c);
+    filter.newCutoff = ResonantFilter::cutoffCoefficient (c);
+    filter.newResonance = ResonantFilter::resonanceCoefficient (e2 * resonanceEnvDepth + mods[1]);
+
+    double lengthQ14 = 48000.0 / ((double) (p[wgPitch] + 1) * 0.5 * (double) pitchFactor * (double) frequency) * 16384.0;
+    if (!(lengthQ14 < 1.0e15))
+        lengthQ14 = 1.0e15;
+    int64_t L = (int64_t) lengthQ14;
+    if (L < 1)
+        L = 1;
+    while (L > (1 << 23))
+        L >>= 1;
+    while (L < (1 << 18))
+        L <<= 1;
+    const int32_t newDelay = (int32_t) L - delayCompensation * 16;
+    const int16_t newDamping = (int16_t) ((dampingTarget * (32767 - ((3 * mag ((int32_t) (L & 16383) - 8192)) >> 2))) >> 15);
+
+    float tapF = (echoDepthFactor * lfo * (float) p[wgLFOMod] + 8.0f) * 3145728.25f;
+    tapF = tapF < 2097152.0f ? 2097152.0f : (tapF > 33554432.0f ? 33554432.0f : tapF);
+    const int32_t newTap = (int32_t) tapF;
+
+    osc1Ramps.process (toInt16 (mods[9]), toInt16 (mods[10]), toInt16 (mods[11]));
+    const int16_t vib1 = toInt16 (mods[3] * lfo);
+    if (samplePlayback)
+        samplePlayer.process ((mods[3] * lfo * 0.00001f + 1.0f) * pitchFactor, scratch->osc1Rows, scratch->osc1Out);
+    else if (mode == 2 || mode == 3)
+        osc1.process_saw_tri_sync (vib1);
+    else
+        osc1.process_saw_tri_pulse (vib1);
+
+    osc2Ramps.process (toInt16 (mods[12]), toInt16 (mods[13]), toInt16 (mods[14]));
+    const int16_t vib2 = toInt16 (lfo * mods[5]);
+    if ((mode & 1) != 0)
+        osc2.process_saw_tri_pulse (vib2);
+    else
+        osc2.process_saw_tri_sync (vib2);
+
+    const int16_t* a = scratch->osc1Out;
+    const int16_t* b = scratch->osc2Out;
+    const int16_t* noise = noiseRow;
+    int16_t* mix = scratch->mix;
+    const int32_t d1 = (amp1 - previousOsc1Amp) >> 5, d2 = (amp2 - previousOsc2Amp) >> 5;
+    const int32_t dR = (ampRing - previousRingAmp) >> 5, dN = (ampNoise - previousNoiseAmp) >> 5;
+    auto out16 = [] (int64_t t) { return t >= (1LL << 30) ? (int16_t) 32767 : (int16_t) ((t >> 15) < -32768 ? -32768 : (t >> 15)); };
+    for (int j = 0; j < 16; ++j)
+    {
+        const int k0 = 2 * j, k1 = 2 * j + 1;
+        const int64_t A1a = (previousOsc1Amp + (k0 + 1) * d1) >> 16, A1b = (previousOsc1Amp + (k1 + 1) * d1) >> 16;
+        const int64_t A2a = (previousOsc2Amp + (k0 + 1) * d2) >> 16, A2b = (previousOsc2Amp + (k1 + 1) * d2) >> 16;
+        const int64_t Ra = (previousRingAmp + (k0 + 1) * dR) >> 16, Rb = (previousRingAmp + (k1 + 1) * dR) >> 16;
+        const int64_t Na = (previousNoiseAmp + (k0 + 1) * dN) >> 16, Nb = (previousNoiseAmp + (k1 + 1) * dN) >> 16;
+        int16_t s0 = out16 (A2a * b[k0] + A1a * a[k0] + Ra * (((int32_t) a[k1] * b[k1]) >> 16));
+        int16_t s1 = out16 (A2b * b[k1] + A1b * a[k1] + Rb * (((int32_t) a[k0] * b[k0]) >> 16));
+        mix[k0] = saturate16 (s0 + ((noise[k1] * Nb) >> 16));
+        mix[k1] = saturate16 (s1 + ((noise[k0] * Na) >> 16));
+    }
+    previousOsc1Amp = amp1;
+    previousOsc2Amp = amp2;
+    previousRingAmp = ampRing;
+    previousNoiseAmp = ampNoise;
+
+    const int64_t energy = renderWaveguide (newDelay, newDamping, newTap);
+
+    const int fmode = p[filterMode];
+    if (fmode == 0)
+        overwrite ? filter.process (mix, partOutput) : filter.processAdd (mix, partOutput);
+    else if (fmode == 1)
+        overwrite ? filter.processHP (mix, partOutput) : filter.processHPAdd (mix, partOutput);
+
+    if (vca1.stage > 0 || (vca2.stage > 0 && sel != 0))
+        return;
+    if (energy < 64 && (int64_t) mag (filter.w) + mag (filter.y) <= 0x5FFF)
+    {
+        active = 0;
+        samplePlayer.reset();
+    }
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "audio/engine/EnvelopeWithGate.h"
+#include "audio/engine/MultiWaveOscillator.h"
+#include "audio/engine/ResonantFilter.h"
+#include "audio/engine/SamplePlayer.h"
+#include "audio/engine/SynthPatch.h"
+#include "audio/engine/TripleRamp.h"
+
+#include <cstdint>
+
+/** Work buffers that every synth voice of the engine shares: voices render
+    one after another, so one set serves them all. */
+struct SynthScratch
+{
+    int16_t osc1Out[32];
+    int16_t osc2Out[32];
+    int16_t mix[32];
+    int16_t osc1Rows[3][32];
+    int16_t osc2Rows[3][32];
+};
+
+/** The three envelope settings of a synth part, shared by its voices. */
+struct SynthPartEnvelopes
+{
+    EnvelopeParams vca1;
+    EnvelopeParams filter;
+    EnvelopeParams vca2;
+};
+
+/** One note of a synth part: two oscillators (or a sample player in place of
+    the first), ring modulation and noise, three envelopes, a four-source
+    modulation matrix, a plucked-string waveguide with a modulated echo tap
+    and a resonant filter, rendered 32 samples at a time. */
+struct SynthVoice
+{
+    static constexpr int numDestinations = 15;
+    static constexpr int ringSize = 512;
+    enum Source { touchSource = 0, ccASource = 1, ccBSource = 2, ccCSource = 3 };
+
+    TripleRamp osc1Ramps;
+    TripleRamp osc2Ramps;
+    EnvelopeWithGate vca1;
+    EnvelopeWithGate vca2;
+    EnvelopeWithGate filterEnv;
+    float lfoPhase = 0.0f;
+    SamplePlayer samplePlayer;
+    const stSampleSet* sampleSet = nullptr;
+    MultiWaveOscillator osc1;
+    MultiWaveOscillator osc2;
+    float osc1Mix = 0.0f, osc2Mix = 0.0f, ringMix = 0.0f, noiseMix = 0.0f;
+    float f1 = 0.0f, f2 = 0.0f;
+    int32_t previousOsc1Amp = 0, previousOsc2Amp = 0, previousNoiseAmp = 0, previousRingAmp = 0;
+    const int16_t* noiseRow = nullptr;
+    SynthScratch* scratch = nullptr;
+    ResonantFilter filter;
+    float filterEnvDepth = 0.0f, filterKeyTracking = 0.0f, resonanceEnvDepth = 0.0f;
+    int16_t* ring = nullptr;
+    int32_t storedDelay = 0, storedTap = 0, waveguideLowpass = 0, dcBlocker = 0;
+    int16_t regeneration = 0, dampingTarget = 0, previousDamping = 0, damping = 0, delayCompensation = 0;
+    int16_t mixBackLevel = 0, echoLevel = 0, writeIndex = 32, limiterGain = 16384;
+    uint8_t waveguideFlags = 7;
+    float frequency = 0.0f, echoDepthFactor = 0.0f, pitchFactor = 1.0f;
+    float mods[numDestinations] = {};
+    int16_t* partOutput = nullptr;
+    const SynthPatch* patch = nullptr;
+    float tuningBase = 6.875f;
+    uint8_t sources[4] = {};
+    uint8_t modDirty[numDestinations] = {};
+    uint8_t active = 0;
+    float lfoRateOffset = 0.12f, lfoRateScale = 0.04f;
+
+    /** Wires the voice to its buffers and its part's shared envelope settings. */
+    void init (SynthScratch* scratchBuffers, int16_t* ringBuffer, SynthPartEnvelopes* envelopes,
+               const int16_t* noiseRow0, int16_t* output, SampleRequestQueue* queue) noexcept;
+
+    void setPatch (const SynthPatch* newPatch, const stSampleSet* set) noexcept;
+    void computeMods() noexcept;
+    void attack (int note, int velocity, bool doubled) noexcept;
+    void release (int velocity) noexcept;
+    void process (bool overwrite) noexcept;
+    void clear() noexcept;
+
+    /** The bend factor: the oscillators glide to the bent frequencies. */
+    void setPitchFactor (float factor) noexcept;
+    /** A new touch (source 0) or controller value (1..3): its slots' destinations are marked. */
+    void setSource (int source, uint8_t value) noexcept;
+    void markSource (int source) noexcept;
+
+    bool isActive() const noexcept { return active != 0; }
+
+private:
+    SynthPartEnvelopes* envelopeParams = nullptr;
+    float baseValue (int destination) const noexcept;
+    float appliedValue (int destination, int16_t amount) const noexcept;
+    int64_t renderWaveguide (int32_t newDelay, int16_t newDamping, int32_t newTap) noexcept;
+};

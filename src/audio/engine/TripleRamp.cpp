@@ -1,0 +1,45 @@
+#include "audio/engine/TripleRamp.h"
+
+void TripleRamp::setRamp (int i, int startByte, int endByte, int timeByte, int scale) noexcept
+{
+    Ramp& r = ramps[i];
+    r.start = startByte * scale;
+    r.end = endByte * scale;
+    r.time = (timeByte / 2) * timeByte + 2;
+}
+
+void TripleRamp::start() noexcept
+{
+    for (auto& r : ramps)
+    {
+        r.value = r.start * 16384;
+        r.increment = (int32_t) (((int64_t) (r.end - r.start) * 16384) / r.time);
+        r.steps = r.time;
+    }
+}
+
+void TripleRamp::process (int16_t a1, int16_t a2, int16_t a3) noexcept
+{
+    // Rows are kept within 0..32767: a positive offset on a high value holds
+    // at the top instead of wrapping into negative samples.
+    constexpr int64_t top = (1 << 29) - 1;
+    const int16_t offsets[3] = { a1, a2, a3 };
+    for (int i = 0; i < 3; ++i)
+    {
+        Ramp& r = ramps[i];
+        int64_t from = (int64_t) r.value + (int64_t) previousOffset[i] * 16384;
+        int64_t to = (int64_t) r.value + (int64_t) offsets[i] * 16384 + r.increment;
+        from = from < 0 ? 0 : (from > top ? top : from);
+        to = to < 0 ? 0 : (to > top ? top : to);
+        const int32_t dlt = (int32_t) (to - from);
+        const uint32_t base = (uint32_t) from * 4u;
+        const uint32_t step = (uint32_t) (dlt >> 3);
+        int16_t* row = rows[i];
+        for (int k = 0; k < 32; ++k)
+            row[k] = (int16_t) (uint16_t) ((base + (uint32_t) (k + 1) * step) >> 16);
+        previousOffset[i] = offsets[i];
+        r.value += r.increment;
+        if (r.steps > 0 && --r.steps == 0)
+            r.increment = 0;
+    }
+}

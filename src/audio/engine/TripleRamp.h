@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+
+/** Three linear parameter ramps stepped once per block, each written as a row
+    of 32 samples interpolated within the block, with a modulation offset per
+    ramp. Values are Q14 (parameter value x 16384). */
+struct TripleRamp
+{
+    struct Ramp
+    {
+        int32_t value = 0;
+        int32_t steps = 0;
+        int32_t increment = 0;
+        int32_t start = 0;
+        int32_t end = 0;
+        int32_t time = 2;
+    };
+
+    Ramp ramps[3];
+    int16_t (*rows)[32] = nullptr;
+    int16_t previousOffset[3] = { 0, 0, 0 };
+
+    /** Settings of ramp i from its start, end and time bytes; `scale` is the
+        factor for start and end (128, or 122 for the synth's osc1 ramp 1). */
+    void setRamp (int i, int startByte, int endByte, int timeByte, int scale = 128) noexcept;
+    /** Note-on: every ramp restarts from its start value. */
+    void start() noexcept;
+    /** One block of the three rows with modulation offsets a1..a3. */
+    void process (int16_t a1, int16_t a2, int16_t a3) noexcept;
+};

@@ -1,0 +1,376 @@
+#include "audio/sampling/SampleSetManager.h"
+
+#include "audio/sampling/Downsample2X.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+SampleSetManager::SampleSetManager (juce::ValueTree engineState, int p, ReadyCallback callback)
+    : sampleSetNodeId ("p" + juce::String (p) + ".sampleset"),
+      onSampleSetReady (std::move (callback)),
+      part (p),
+      userPoolName (userPool)
+{
+    for (auto& h : halves)
+        h.sampleIdOffset = part * 96;
+    for (int h = 0; h < numHalves; ++h)
+        halves[h].samples = infos[h];
+    selectHalf (0);
+    formatManager.registerBasicFormats();
+
+    sampleSetNode = engineState.getChildWithName (sampleSetNodeId);
+    if (!sampleSetNode.isValid())
+    {
+        sampleSetNode = juce::ValueTree (sampleSetNodeId);
+        engineState.appendChild (sampleSetNode, nullptr);
+    }
+    if (!setTree().isValid())
+        sampleSetNode.addChild (makeDefaultSampleSet(), 0, nullptr);
+    setAllMirrorStateFromValueTree();
+    setChangesToEngine();
+    sampleSetNode.addListener (this);
+}
+
+SampleSetManager::~SampleSetManager()
+{
+    cancelPendingUpdate();
+    sampleSetNode.removeListener (this);
+}
+
+void SampleSetManager::selectHalf (int index)
+{
+    current = index;
+    currentSet = &halves[index];
+    currentInfos = infos[index];
+    currentData = data[index];
+}
+
+void SampleSetManager::report (const juce::String& text) const
+{
+    if (onMessage)
+        onMessage (text);
+}
+
+int SampleSetManager::slotOf (const juce::ValueTree& sound) const
+{
+    const int slot = sampleSetTextToInt (sound[sampleIndexId].toString());
+    return slot >= 0 && slot < stSampleSet::numSlots ? slot : -1;
+}
+
+void SampleSetManager::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (tree.hasType (sampleSetId))
+    {
+        if (property == noteThresholdsId)
+            getNoteThresholdsFromTree (*currentSet, tree);
+        else if (property == velocityThresholdsId)
+            getVelocityThresholdsFromTree (*currentSet, tree);
+        else if (property == sampleMapId)
+            getSampleMapFromTree (*currentSet, tree);
+        else
+            return;
+    }
+    else if (tree.hasType (sampledSoundId))
+    {
+        const int slot = slotOf (tree);
+        if (slot < 0)
+            return;
+        if (property == fileNameId)
+            setSampleMirrorStateFromValueTree (tree);
+        else if (property == pitchId)
+            currentInfos[slot].pitch = tree[pitchId].toString().getFloatValue();
+        else if (property == loopStartId)
+            currentInfos[slot].loopStart = sampleSetTextToInt (tree[loopStartId].toString());
+        else if (property == loopEndId)
+            currentInfos[slot].loopEnd = sampleSetTextToInt (tree[loopEndId].toString());
+        else
+            return;
+    }
+    else if (tree.hasType (sampleFileImportId))
+    {
+        auto sound = tree.getParent();
+        const int slot = sound.hasType (sampledSoundId) ? slotOf (sound) : -1;
+        if (slot < 0)
+            return;
+        if (property == pitchId)
+        {
+            const float p = tree[pitchId].toString().getFloatValue();
+            if (p > 0.0f && p < 20000.0f)
+            {
+                const float r = tree[sampleRateId].toString().getFloatValue();
+                currentInfos[slot].pitch = r > 0.0f ? p * 48000.0f / r : p;
+            }
+        }
+        else if (property == importGainId)
+            setSampleMirrorStateFromValueTree (sound);
+        else
+            return;
+    }
+    else
+        return;
+    triggerAsyncUpdate();
+}
+
+void SampleSetManager::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child)
+{
+    if (child.hasType (sampledSoundId))
+        setSampleMirrorStateFromValueTree (child);
+    else if (child.hasType (sampleSetId))
+        setAllMirrorStateFromValueTree();
+    else
+        return;
+    triggerAsyncUpdate();
+}
+
+void SampleSetManager::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& child, int)
+{
+    if (!child.hasType (sampledSoundId))
+        return;
+    const int slot = slotOf (child);
+    if (slot < 0)
+        return;
+    sampleBuffers[slot] = nullptr;
+    triggerAsyncUpdate();
+}
+
+void SampleSetManager::handleAsyncUpdate()
+{
+    setChangesToEngine();
+}
+
+void SampleSetManager::setSampleMirrorStateFromValueTree (const juce::ValueTree& constSound)
+{
+    juce::ValueTree sound = constSound;
+    const int slot = slotOf (sound);
+    if (slot < 0)
+        return;
+
+    juce::File file;
+    juce::ValueTree import;
+    const juce::String fileName = sound[fileNameId].toString();
+    if (fileName.isNotEmpty())
+    {
+        const juce::String pool = sound[poolId].toString();
+        juce::File folder;
+        bool found = true;
+        if (pool.isNotEmpty())
+        {
+            found = false;
+            for (const auto& f : samplePoolFolders)
+            {
+                const juce::File base (f);
+                const juce::File candidate = base.getFileName() == pool ? base : base.getChildFile (pool);
+                if (candidate.isDirectory())
+                {
+                    folder = candidate;
+                    found = true;
+                    break;
+                }
+            }
+            const juce::String sub = sound[subdirectoryId].toString();
+            if (found && sub.isNotEmpty())
+                folder = folder.getChildFile (sub);
+        }
+        else
+        {
+            const juce::String local = setTree()[localDirectoryId].toString();
+            folder = juce::File::isAbsolutePath (local) ? juce::File (local) : juce::File();
+        }
+        const juce::String path = (found && folder != juce::File()) ? folder.getFullPathName() + "/" + fileName : pool + "/" + fileName;
+        file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+        if (!found || file == juce::File())
+        {
+            sound.setProperty (fileNameId, juce::String(), nullptr);
+            report (sampleSetNodeId.toString() + " couldn't open " + path);
+            return;
+        }
+    }
+    else
+    {
+        import = sound.getChildWithName (sampleFileImportId);
+        if (!import.isValid() || !import.hasProperty (filePathId))
+            return;
+        const juce::String path = import[filePathId].toString();
+        file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+    }
+
+    std::unique_ptr<juce::AudioFormatReader> reader (file != juce::File() && file.existsAsFile() ? formatManager.createReaderFor (file) : nullptr);
+    if (reader == nullptr)
+    {
+        if (import.isValid())
+            import.setProperty (filePathId, juce::String(), nullptr);
+        else
+            sound.setProperty (fileNameId, juce::String(), nullptr);
+        report (sampleSetNodeId.toString() + " couldn't open " + file.getFullPathName());
+        return;
+    }
+
+    const juce::int64 fileLength = reader->lengthInSamples;
+    juce::int64 start = 0, end = fileLength;
+    if (import.isValid())
+    {
+        const juce::String s = import[startIndexId].toString(), e = import[endIndexId].toString();
+        if (s.isNotEmpty())
+            start = juce::jmax<juce::int64> (0, sampleSetTextToInt (s));
+        if (e.isNotEmpty())
+            end = sampleSetTextToInt (e);
+    }
+    juce::int64 frames = (end - start > 0 && end < fileLength) ? end - start : fileLength - start;
+    // Never more than a 32-bit slot length can describe.
+    frames = juce::jlimit<juce::int64> (0, (juce::int64) std::numeric_limits<int32_t>::max() / 2, frames);
+
+    std::vector<float> samples ((size_t) frames);
+    if (frames > 0)
+    {
+        juce::AudioBuffer<float> buffer (1, (int) frames);
+        buffer.clear();
+        reader->read (&buffer, 0, (int) frames, start, true, false);
+        std::memcpy (samples.data(), buffer.getReadPointer (0), (size_t) frames * sizeof (float));
+    }
+
+    if (import.isValid())
+    {
+        const juce::String pitchText = import[pitchId].toString();
+        const float p = pitchText.isEmpty() ? 440.0f : pitchText.getFloatValue();
+        float r = (float) reader->sampleRate;
+        float ratio = (48000.0f / r) * p;
+        const Downsample2X decimator;
+        while (ratio < 0.0f && ratio > -0.875f)
+        {
+            std::vector<float> half (samples.size() / 2, 0.0f);
+            decimator.processBuffer (samples.data(), (int) samples.size(), half.data());
+            samples.swap (half);
+            ratio *= 2.0f;
+            r *= 0.5f;
+        }
+        if (import.hasProperty (importGainId))
+        {
+            const float g = import[importGainId].toString().getFloatValue();
+            if (g != 1.0f)
+                for (auto& x : samples)
+                    x *= g;
+        }
+        sound.setPropertyExcludingListener (this, pitchId, sampleSetFloatToText (ratio), nullptr);
+        import.setPropertyExcludingListener (this, sampleRateId, (double) r, nullptr);
+    }
+
+    const auto length = (uint32_t) samples.size();
+    RefCountedBuffer16::Ptr buffer = new RefCountedBuffer16 (length);
+    for (uint32_t i = 0; i < length; ++i)
+    {
+        const float x = samples[i] * 32768.0f + 0.5f;
+        buffer->data[i] = (int16_t) (x >= 32767.0f ? 32767 : (x <= -32768.0f ? -32768 : (int) x));
+    }
+    sampleBuffers[slot] = buffer;
+
+    stSampleInfo& record = currentInfos[slot];
+    record.length = (int32_t) length;
+    int loopStart = sampleSetTextToInt (sound[loopStartId].toString());
+    if (loopStart >= (int) length)
+    {
+        loopStart = 0;
+        sound.setPropertyExcludingListener (this, loopStartId, "0", nullptr);
+    }
+    record.loopStart = loopStart;
+    int loopEnd = sampleSetTextToInt (sound[loopEndId].toString());
+    if ((juce::int64) loopEnd > (juce::int64) length + 1)
+    {
+        loopEnd = (int) length + 1;
+        sound.setPropertyExcludingListener (this, loopEndId, juce::String (loopEnd), nullptr);
+    }
+    record.loopEnd = loopEnd;
+    record.pitch = sound[pitchId].toString().getFloatValue();
+    ++loadedSampleCount;
+}
+
+void SampleSetManager::setAllMirrorStateFromValueTree()
+{
+    const auto set = setTree();
+    currentSet->sampleIdOffset = part * 96;
+    getSetFromTree (*currentSet, set);
+    loadedSampleCount = 0;
+    for (const auto& child : set)
+        if (child.hasType (sampledSoundId))
+            setSampleMirrorStateFromValueTree (child);
+}
+
+void SampleSetManager::setChangesToEngine()
+{
+    for (int i = 0; i < stSampleSet::numSlots; ++i)
+        currentData[i] = sampleBuffers[i] != nullptr ? sampleBuffers[i]->data.get() : nullptr;
+
+    // After a hand-off the engine did not confirm in time it may read either
+    // of two halves; hand nothing more until it has caught up, so that a free
+    // half always remains to edit.
+    if (lastHanded >= 0 && (engineMayRead & ~(1 << lastHanded)) != 0)
+    {
+        if (!lastHandOffTaken || lastHandOffTaken())
+            engineMayRead = (uint8_t) (1 << lastHanded);
+        else
+        {
+            retryTimer.startTimer (50);
+            return;
+        }
+    }
+
+    const bool taken = onSampleSetReady ? onSampleSetReady (part, currentSet, currentData) : true;
+    handedBuffers[current].clear();
+    for (auto& b : sampleBuffers)
+        handedBuffers[current].add (b.get());
+    engineMayRead = (uint8_t) (taken ? (1 << current) : (engineMayRead | (1 << current)));
+    lastHanded = current;
+    spareSet = currentSet;
+
+    int next = -1;
+    for (int h = numHalves; --h >= 0;)
+        if ((engineMayRead & (1 << h)) == 0)
+        {
+            next = h;
+            handedBuffers[h].clear();
+        }
+    jassert (next >= 0);
+
+    const stSampleSet& from = halves[current];
+    stSampleSet& to = halves[next];
+    to.sampleIdOffset = from.sampleIdOffset;
+    std::memcpy (infos[next], infos[current], sizeof (infos[current]));
+    to.numNoteRanges = from.numNoteRanges;
+    const int ranges = juce::jmin ((int) from.numNoteRanges, stSampleSet::maxNoteRanges);
+    for (int i = 0; i + 1 < ranges; ++i)
+        to.noteThresholds[i] = from.noteThresholds[i];
+    for (int i = 0; i < ranges; ++i)
+    {
+        const int nv = juce::jmin ((int) from.numVelocityRanges[i], stSampleSet::maxVelocityRanges);
+        to.numVelocityRanges[i] = from.numVelocityRanges[i];
+        for (int j = 0; j + 1 < nv; ++j)
+            to.velocityThresholds[i][j] = from.velocityThresholds[i][j];
+        for (int j = 0; j < nv; ++j)
+            to.sampleMap[i][j] = from.sampleMap[i][j];
+    }
+    selectHalf (next);
+}
+
+void SampleSetManager::clearSampleSet()
+{
+    auto set = setTree();
+    if (!set.isValid())
+        return;
+    for (int i = set.getNumChildren(); --i >= 0;)
+        set.removeChild (i, nullptr);
+    set.setProperty (noteThresholdsId, juce::String(), nullptr);
+    set.setProperty (velocityThresholdsId, "[]", nullptr);
+    set.setProperty (sampleMapId, "[]", nullptr);
+}
+
+juce::String SampleSetManager::getName() const
+{
+    return setTree()[nameId].toString();
+}
+
+void SampleSetManager::setName (const juce::String& name)
+{
+    auto set = setTree();
+    if (set.isValid())
+        set.setPropertyExcludingListener (this, nameId, name, nullptr);
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** One child process started with an argument list and no shell: the first
+    argument is the program (searched on PATH when it holds no "/"), every
+    other argument reaches it unchanged, empty ones included. Standard output
+    and standard error arrive on one pipe. Unlike a plain fork and exec, a
+    program that cannot be run is reported by start, and the exit status is
+    the real one (a process ended by a signal never reads as success). The
+    destructor ends a process still running and reaps it. */
+class ToolProcess
+{
+public:
+    ToolProcess() = default;
+    ~ToolProcess();
+
+    /** Starts the program; false when it cannot be started. */
+    bool start (const juce::StringArray& arguments);
+
+    /** Reads up to size bytes of output; 0 once the output has ended. */
+    int readOutput (void* dest, int size);
+
+    /** Whether the process still runs; reaps it when it has ended. */
+    bool isRunning();
+
+    /** Waits up to timeoutMs, looking every pollMs; true when it has ended. */
+    bool waitForExit (int timeoutMs, int pollMs);
+
+    /** Blocks until the process has ended; returns getExitCode. */
+    int waitUntilEnded();
+
+    /** Ends the process (SIGKILL) and reaps it. */
+    void kill();
+
+    /** The exit code once ended: the program's own, or 128 + the signal that
+        ended it; -1 while it runs or when it never started. */
+    int getExitCode() const { return exitCode; }
+
+private:
+    void reap (bool block);
+
+    int pid = 0;
+    int outputFd = -1;
+    int exitCode = -1;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ToolProcess)
+};

@@ -1,0 +1,47 @@
+#include "ui/framework/ProgressDialog.h"
+
+#include "device/state/LumoDeviceProperties.h"
+#include "foundation/MessageThread.h"
+#include "ui/framework/ProgressDialogContent.h"
+#include "ui/framework/ViewController.h"
+
+const juce::String ProgressDialog::BrenvikViewName ("Progress Dialog");
+
+void ProgressDialog::updateProgressMessage (const juce::ValueTree& runtimeDeviceTree,
+                                            const juce::String& message)
+{
+    // Posted when off the message thread, ahead of the navigation that the
+    // controller posts after it.
+    callOnMessageThread (
+        [tree = runtimeDeviceTree, message]
+        {
+            LumoDeviceProperties deviceProperties (LumoDeviceProperties::LumoDevicePropertiesId);
+            deviceProperties.wrap (tree);
+            deviceProperties.setProgressMessage (message);
+        });
+}
+
+ProgressDialog::ProgressDialog (const juce::ValueTree& viewPropertiesTree,
+                                const juce::ValueTree& persistentTree, const juce::ValueTree& runtimeTree)
+    : BrenvikDialog (viewPropertiesTree, persistentTree, runtimeTree)
+{
+    // The dialog takes every click itself, so none reaches the content or below.
+    setInterceptsMouseClicks (true, false);
+    setDialogContent (std::make_unique<ProgressDialogContent> (viewPropertiesTree, persistentTree,
+                                                               runtimeTree, extractNavigateOut()));
+}
+
+void ProgressDialog::showProgressDialog (ViewController* controller, const juce::ValueTree& runtimeDeviceTree,
+                                         const juce::String& message, NavigateOutProperty::Id navigateOut)
+{
+    updateProgressMessage (runtimeDeviceTree, message);
+    if (controller != nullptr)
+        controller->showProgressDialog (BrenvikViewName, navigateOut);
+}
+
+void ProgressDialog::hideProgressDialog (ViewController* controller, const juce::ValueTree& runtimeDeviceTree)
+{
+    updateProgressMessage (runtimeDeviceTree, {});
+    if (controller != nullptr)
+        controller->hideProgressDialog (BrenvikViewName);
+}

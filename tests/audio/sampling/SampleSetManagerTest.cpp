@@ -1,0 +1,237 @@
+#include "audio/sampling/SampleSetManager.h"
+
+#include "support/MessageLoopWait.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace
+{
+    juce::File writeWav (const juce::File& file, double rate, const std::vector<float>& samples)
+    {
+        file.deleteFile();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::OutputStream> stream (file.createOutputStream().release());
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 1, 24, {}, 0));
+        if (writer != nullptr)
+            stream.release();
+        juce::AudioBuffer<float> buffer (1, (int) samples.size());
+        for (size_t i = 0; i < samples.size(); ++i)
+            buffer.setSample (0, (int) i, samples[i]);
+        writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+        return file;
+    }
+
+    std::vector<float> sine (int n, float amplitude = 0.5f)
+    {
+        std::vector<float> s ((size_t) n);
+        for (int i = 0; i < n; ++i)
+            s[(size_t) i] = amplitude * std::sin ((float) i * 0.01f);
+        return s;
+    }
+
+    struct Fixture
+    {
+        juce::TemporaryFile dir;
+        juce::ValueTree engineState { "NuvrasolAudioEngine" };
+        int handOffs = 0;
+        const stSampleSet* lastSet = nullptr;
+        const short** lastData = nullptr;
+        juce::StringArray messages;
+        std::unique_ptr<SampleSetManager> m;
+
+        Fixture()
+        {
+            dir.getFile().createDirectory();
+            m = std::make_unique<SampleSetManager> (engineState, 1, [this] (int, const stSampleSet* s, const short** d) {
+                ++handOffs;
+                lastSet = s;
+                lastData = d;
+                return true;
+            });
+            m->onMessage = [this] (const juce::String& t) { messages.add (t); };
+            setTree().setProperty ("localDirectory", dir.getFile().getFullPathName(), nullptr);
+        }
+
+        juce::ValueTree setTree() { return m->sampleSetNode.getChildWithName ("SampleSet"); }
+        juce::File file (const char* name) { return dir.getFile().getChildFile (name); }
+
+        juce::ValueTree addSound (int index, const juce::String& fileName, std::initializer_list<std::pair<const char*, juce::var>> more = {})
+        {
+            juce::ValueTree s ("SampledSound");
+            s.setProperty ("sampleIndex", juce::String (index), nullptr);
+            for (const auto& [k, v] : more)
+                s.setProperty (k, v, nullptr);
+            s.setProperty ("fileName", fileName, nullptr);
+            setTree().appendChild (s, nullptr);
+            return s;
+        }
+
+        juce::ValueTree addImport (int index, const juce::File& source, const std::vector<std::pair<const char*, juce::var>>& props)
+        {
+            juce::ValueTree s ("SampledSound");
+            s.setProperty ("sampleIndex", juce::String (index), nullptr);
+            s.setProperty ("fileName", "", nullptr);
+            juce::ValueTree imp ("SampleFileImport");
+            imp.setProperty ("filePath", source.getFullPathName(), nullptr);
+            for (const auto& [k, v] : props)
+                imp.setProperty (k, v, nullptr);
+            s.appendChild (imp, nullptr);
+            setTree().appendChild (s, nullptr);
+            return s;
+        }
+
+        bool settle() { return MessageLoopWait::runPostedMessages (2000); }
+    };
+}
+
+TEST (SampleSetManagerTest, ConstructionBuildsThePartNodeAndHandsOnce)
+{
+    Fixture f;
+    EXPECT_EQ (f.handOffs, 1);
+    EXPECT_EQ (f.m->sampleSetNodeId.toString(), "p1.sampleset");
+    EXPECT_TRUE (f.setTree().isValid());
+    EXPECT_EQ (f.lastSet->sampleIdOffset, 96);
+    EXPECT_EQ (f.lastSet->numNoteRanges, 1);
+}
+
+TEST (SampleSetManagerTest, LoadsAFileAndClampsItsLoop)
+{
+    Fixture f;
+    writeWav (f.file ("a.wav"), 48000.0, sine (1000));
+    auto sound = f.addSound (3, "a.wav", { { "loopStart", "1000" }, { "loopEnd", "5000" }, { "pitch", "261.6" } });
+    EXPECT_EQ (f.m->loadedSampleCount, 1);
+    EXPECT_EQ (sound["loopStart"].toString(), "0");
+    EXPECT_EQ (sound["loopEnd"].toString(), "1001");
+    ASSERT_TRUE (f.settle());
+    EXPECT_EQ (f.handOffs, 2);
+    EXPECT_EQ (f.lastSet->samples[3].length, 1000);
+    EXPECT_EQ (f.lastSet->samples[3].loopEnd, 1001);
+    EXPECT_FLOAT_EQ (f.lastSet->samples[3].pitch, 261.6f);
+    ASSERT_NE (f.lastData[3], nullptr);
+    EXPECT_NEAR (f.lastData[3][100], (int) (0.5f * std::sin (1.0f) * 32768.0f), 2);
+
+    auto none = f.addSound (4, "b.wav", { { "loopEnd", "0" } });   // missing: reported, name cleared
+    ASSERT_EQ (f.messages.size(), 1);
+    EXPECT_EQ (f.messages[0], "p1.sampleset couldn't open " + f.file ("b.wav").getFullPathName());
+    EXPECT_EQ (none["fileName"].toString(), "");
+    EXPECT_EQ (f.m->loadedSampleCount, 1);
+
+    f.setTree().removeChild (sound, nullptr);
+    ASSERT_TRUE (f.settle());
+    EXPECT_EQ (f.lastData[3], nullptr);
+    EXPECT_EQ (f.lastSet->samples[3].length, 1000);   // the record stays
+}
+
+TEST (SampleSetManagerTest, ImportsDecimateFixedRateSoundsAndSetTheirPitch)
+{
+    struct Case { double rate; const char* importPitch; const char* pitch; double sampleRate; int frames; };
+    const Case cases[] = {
+        { 96000.0, "-1", "-1", 48000.0, 2000 },
+        { 44100.0, "-1", "-1.08844", 44100.0, 4000 },
+        { 44100.0, "440", "478.912", 44100.0, 4000 },
+        { 44100.0, "", "478.912", 44100.0, 4000 },
+    };
+    for (const auto& c : cases)
+    {
+        Fixture f;
+        const auto src = writeWav (f.file ("src.wav"), c.rate, sine (4000));
+        auto sound = f.addImport (0, src, { { "pitch", c.importPitch } });
+        EXPECT_EQ (sound["pitch"].toString(), c.pitch) << c.rate << " " << c.importPitch;
+        EXPECT_DOUBLE_EQ ((double) sound.getChild (0)["sampleRate"], c.sampleRate);
+        EXPECT_EQ (f.m->currentInfos[0].length, c.frames);
+    }
+}
+
+TEST (SampleSetManagerTest, ImportGainAndRanges)
+{
+    struct Case { std::vector<std::pair<const char*, juce::var>> props; float scale; int frames; };
+    const std::vector<Case> cases = {
+        { { { "pitch", "-1" }, { "importGain", "1" } }, 1.0f, 4000 },
+        { { { "pitch", "-1" }, { "importGain", "0.5" } }, 0.5f, 4000 },
+        { { { "pitch", "-1" }, { "importGain", "" } }, 0.0f, 4000 },
+        { { { "pitch", "-1" }, { "startIndex", "1000" }, { "endIndex", "3000" } }, 1.0f, 2000 },
+        { { { "pitch", "-1" }, { "startIndex", "-7" }, { "endIndex", "99999" } }, 1.0f, 4000 },
+        { { { "pitch", "-1" }, { "startIndex", "5000" } }, 1.0f, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        Fixture f;
+        const auto src = writeWav (f.file ("src.wav"), 48000.0, sine (4000));
+        f.addImport (0, src, c.props);
+        EXPECT_EQ (f.m->currentInfos[0].length, c.frames);
+        if (c.frames == 4000)
+        {
+            const int expected = (int) (c.scale * 0.5f * std::sin (10.0f) * 32768.0f);
+            EXPECT_NEAR (f.m->sampleBuffers[0]->data[1000], expected, 2);
+        }
+    }
+}
+
+TEST (SampleSetManagerTest, OnlyFileChangesReloadAndTwoQuickChangesHandOnce)
+{
+    Fixture f;
+    writeWav (f.file ("a.wav"), 48000.0, sine (500));
+    writeWav (f.file ("b.wav"), 48000.0, sine (700));
+    auto sound = f.addSound (0, "a.wav");
+    ASSERT_TRUE (f.settle());
+    const int handOffs = f.handOffs;
+    const int loads = f.m->loadedSampleCount;
+    sound.setProperty ("name", "renamed", nullptr);
+    sound.setProperty ("pool", "", nullptr);
+    sound.setProperty ("subdirectory", "x", nullptr);
+    EXPECT_EQ (f.m->loadedSampleCount, loads);
+    sound.setProperty ("fileName", "b.wav", nullptr);
+    sound.setProperty ("pitch", "100", nullptr);
+    EXPECT_EQ (f.m->loadedSampleCount, loads + 1);
+    ASSERT_TRUE (f.settle());
+    EXPECT_EQ (f.handOffs, handOffs + 1);
+    EXPECT_EQ (f.lastSet->samples[0].length, 700);
+    EXPECT_FLOAT_EQ (f.lastSet->samples[0].pitch, 100.0f);
+
+    juce::ValueTree empty ("SampledSound");   // empty name and empty import: nothing loads
+    empty.setProperty ("sampleIndex", "0", nullptr);
+    empty.appendChild (juce::ValueTree ("SampleFileImport"), nullptr);
+    f.setTree().appendChild (empty, nullptr);
+    EXPECT_EQ (f.m->sampleBuffers[0]->length, 700u);
+}
+
+TEST (SampleSetManagerTest, PoolsAreFoundInThePoolFolders)
+{
+    Fixture f;
+    const auto pools = f.dir.getFile().getChildFile ("SamplePools");
+    pools.getChildFile ("Basic").getChildFile ("Kicks").createDirectory();
+    writeWav (pools.getChildFile ("Basic").getChildFile ("Kicks").getChildFile ("k.wav"), 48000.0, sine (300));
+    f.m->samplePoolFolders.add (pools.getFullPathName());
+    f.addSound (7, "k.wav", { { "pool", "Basic" }, { "subdirectory", "Kicks" } });
+    EXPECT_EQ (f.m->currentInfos[7].length, 300);
+    EXPECT_TRUE (f.messages.isEmpty());
+}
+
+TEST (SampleSetManagerTest, AnUnconfirmedHandOffKeepsTheEnginesHalfAndItsBuffersAlive)
+{
+    juce::ValueTree state ("NuvrasolAudioEngine");
+    bool confirm = true, caughtUp = false;
+    std::vector<const stSampleSet*> handed;
+    SampleSetManager m (state, 0, [&] (int, const stSampleSet* s, const short**) {
+        handed.push_back (s);
+        return confirm;
+    });
+    m.lastHandOffTaken = [&] { return caughtUp; };
+    const stSampleSet* engineReads = handed.back();
+    confirm = false;
+    m.setChangesToEngine();   // not confirmed: the engine may read either
+    ASSERT_EQ (handed.size(), 2u);
+    EXPECT_NE (handed[1], engineReads);
+    EXPECT_NE (m.currentSet, engineReads);
+    EXPECT_NE (m.currentSet, handed[1]);
+    m.setChangesToEngine();   // the engine has not caught up: nothing handed, nothing reused
+    EXPECT_EQ (handed.size(), 2u);
+    caughtUp = true;
+    confirm = true;
+    m.setChangesToEngine();
+    EXPECT_EQ (handed.size(), 3u);
+}

@@ -1,0 +1,177 @@
+#include "LumoCommFixture.h"
+
+#include <atomic>
+
+namespace
+{
+using InFlight = LumoReplyDecoder::InFlight;
+
+/** The command layer against the simulated instrument; the tests stop the
+    poll timers, so each tick is the test's. */
+struct LumoCommPollingTest : LumoCommFixture
+{
+    int distinctGets (int group, int parameter) const
+    {
+        return (int) requestsOf (SimulatedInstrument::typeGet, group, parameter).size();
+    }
+
+    /** Waits until the reply to the tempo poll has been decoded and its write has run. */
+    void pollTempoOnce()
+    {
+        comm->tickHighPriority();
+        ASSERT_TRUE (MessageLoopWait::until ([this] { return ! comm->flag (InFlight::tempo).load(); }, 20000));
+        ASSERT_TRUE (waitForIdle());
+        ASSERT_TRUE (MessageLoopWait::runPostedMessages (20000));
+    }
+
+    float treeTempo() const
+    {
+        return (float) (double) observer->record.valueTree.getProperty (LumoDeviceProperties::TempoPropertyId);
+    }
+
+    PollEntry& tempoEntry() { return *comm->findHighPriorityPoll (7, 7); }
+};
+} // namespace
+
+TEST_F (LumoCommPollingTest, ListsHoldTheirEntriesInOrder)
+{
+    start();
+    const std::vector<std::pair<int, int>> high{ { 1, 3 },      { 7, 1 },      { 7, 7 },      { 3, 20 },
+                                                 { 2, 0x5010 }, { 2, 0x5008 }, { 2, 0x5018 }, { 2, 0x5000 } };
+    const std::vector<std::pair<int, int>> low{ { 3, 15 }, { 7, 8 } };
+
+    ASSERT_EQ (high.size(), comm->getHighPriorityPolls().size());
+    for (size_t i = 0; i < high.size(); ++i)
+    {
+        const auto& entry = comm->getHighPriorityPolls()[i];
+        EXPECT_EQ (high[i], std::make_pair ((int) entry.group, (int) entry.parameter)) << i;
+        EXPECT_NE (nullptr, entry.inFlight);
+        EXPECT_FALSE (entry.pendingSet.load());
+        EXPECT_EQ (0u, entry.pendingSince.load());
+    }
+    ASSERT_EQ (low.size(), comm->getLowPriorityPolls().size());
+    for (size_t i = 0; i < low.size(); ++i)
+        EXPECT_EQ (low[i], std::make_pair ((int) comm->getLowPriorityPolls()[i].group,
+                                           (int) comm->getLowPriorityPolls()[i].parameter));
+}
+
+TEST_F (LumoCommPollingTest, AnUnansweredPollIsAskedOnceWhateverTheTicksAndNoneWhileNotConnectedOrDisabled)
+{
+    // The transport state is never answered: its GET stays in flight.
+    instrument.setHandler (SimulatedInstrument::typeGet, 7, 1, [] (SimulatedInstrument&, const auto&) {});
+
+    start();
+    comm->stopPollTimers();
+    for (int i = 0; i < 20; ++i)
+    {
+        comm->tickHighPriority();
+        comm->tickLowPriority();
+    }
+    EXPECT_EQ (0, comm->getSendQueueSize());
+
+    ASSERT_TRUE (comm->connectOverSerial (instrument.getPortPath()));
+    ASSERT_TRUE (settle());
+    const auto afterConnection = uniqueRequests().size();
+
+    comm->getPollingEnabled() = false;
+    for (int i = 0; i < 20; ++i)
+        comm->tickHighPriority();
+    EXPECT_EQ (0, comm->getSendQueueSize());
+    MessageLoopWait::pumpFor (100);
+    EXPECT_EQ (afterConnection, uniqueRequests().size());
+
+    comm->getPollingEnabled() = true;
+    for (int i = 0; i < 20; ++i)
+        comm->tickHighPriority();
+    ASSERT_TRUE (MessageLoopWait::until ([this] { return distinctGets (7, 1) >= 1; }, 20000));
+    MessageLoopWait::pumpFor (150); // well inside the transport's first resend time
+
+    EXPECT_EQ (1, distinctGets (7, 1));
+    // The active part, answered, was asked again on a later tick.
+    EXPECT_GE (distinctGets (1, 3), 1);
+}
+
+TEST_F (LumoCommPollingTest, APolledTempoReachesOtherRecordsOnTheMessageThreadAndIsNotSentBack)
+{
+    instrument.setGetValue (7, 7, { 0x23, 0x28 }); // 9000: 90 beats per minute
+
+    std::atomic<int> heard{ 0 };
+    std::atomic<float> heardTempo{ 0.0f };
+    std::atomic<bool> offMessageThread{ false };
+
+    startAndConnect();
+    observer->record.onTempo = [&] (float tempo)
+    {
+        if (! juce::MessageManager::existsAndIsCurrentThread())
+            offMessageThread = true;
+        heardTempo = tempo;
+        ++heard;
+    };
+
+    pollTempoOnce();
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return heard.load() > 0; }, 20000));
+    EXPECT_FLOAT_EQ (90.0f, heardTempo.load());
+    EXPECT_FALSE (offMessageThread.load());
+
+    MessageLoopWait::pumpFor (200);
+    EXPECT_TRUE (requestsOf (SimulatedInstrument::typeSet, 7).empty());
+}
+
+TEST_F (LumoCommPollingTest, ADifferingTempoIsHeldForTwoSecondsAfterItsSetAndAnEqualOneClearsTheHoldAtOnce)
+{
+    std::atomic<juce::uint32> offset{ 0 };
+    startAndConnect();
+    comm->setMillisecondClock ([this, &offset] { return tempoEntry().pendingSince.load() + offset.load(); });
+
+    // The user sets 100; the instrument still answers 120.
+    observer->record.setValue (100.0f, LumoDeviceProperties::TempoPropertyId, false);
+    ASSERT_TRUE (waitForRequests (SimulatedInstrument::typeSet, 7, 7, 1));
+    ASSERT_TRUE (waitForIdle());
+    EXPECT_TRUE (tempoEntry().pendingSet.load());
+    EXPECT_NE (0u, tempoEntry().pendingSince.load());
+    EXPECT_EQ ((std::vector<uint8_t>{ 0x27, 0x10 }), requestsOf (SimulatedInstrument::typeSet, 7).back().data());
+
+    offset = 500;
+    pollTempoOnce();
+    EXPECT_FLOAT_EQ (100.0f, treeTempo());
+    EXPECT_TRUE (tempoEntry().pendingSet.load());
+
+    offset = 2100;
+    pollTempoOnce();
+    EXPECT_FLOAT_EQ (120.0f, treeTempo());
+    EXPECT_FALSE (tempoEntry().pendingSet.load());
+
+    // Set 90 and have the instrument agree: the hold ends with the first reply.
+    instrument.setGetValue (7, 7, { 0x23, 0x28 });
+    observer->record.setValue (90.0f, LumoDeviceProperties::TempoPropertyId, false);
+    ASSERT_TRUE (waitForRequests (SimulatedInstrument::typeSet, 7, 7, 2));
+    ASSERT_TRUE (waitForIdle());
+    ASSERT_TRUE (tempoEntry().pendingSet.load());
+    offset = 1;
+    pollTempoOnce();
+    EXPECT_FALSE (tempoEntry().pendingSet.load());
+    EXPECT_FLOAT_EQ (90.0f, treeTempo());
+}
+
+TEST_F (LumoCommPollingTest, ALostLinkForgetsTheValueJustSet)
+{
+    startAndConnect();
+    comm->setMillisecondClock ([] { return juce::Time::getMillisecondCounter(); });
+
+    observer->record.setValue (80.0f, LumoDeviceProperties::TempoPropertyId, false);
+    ASSERT_TRUE (waitForRequests (SimulatedInstrument::typeSet, 7, 7, 1));
+    ASSERT_TRUE (waitForIdle());
+    ASSERT_TRUE (tempoEntry().pendingSet.load());
+
+    ASSERT_TRUE (comm->dropLink());
+    EXPECT_FALSE (tempoEntry().pendingSet.load());
+    EXPECT_EQ (0u, tempoEntry().pendingSince.load());
+    EXPECT_EQ (-1, (int) tempoEntry().pendingValue);
+
+    // After reconnecting, the instrument's own tempo is taken at once.
+    ASSERT_TRUE (comm->connectOverSerial (instrument.getPortPath()));
+    ASSERT_TRUE (settle());
+    comm->stopPollTimers();
+    pollTempoOnce();
+    EXPECT_FLOAT_EQ (120.0f, treeTempo());
+}
