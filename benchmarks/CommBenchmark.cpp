@@ -1,8 +1,13 @@
 // Round trips of single GET commands, one command at a time: commands per
-// second and the median round trip. Over the serial transport and a
-// pseudo-terminal to the simulated instrument, and over an in-process
-// loopback transport that shows the connection base's own share. Then bulk
-// transfers of 64 KiB each way, in bytes per second.
+// second, the median and 99th percentile round trip. First the floor: a bare
+// request and answer over a pseudo-terminal pair, with nothing of the link in
+// between; every pseudo-terminal figure after it is also given as a ratio to
+// it, measured in the same run. Over the serial transport and a
+// pseudo-terminal to the simulated instrument (with the time of each hop of
+// a round trip), and over an in-process loopback transport that shows the
+// connection base's own share. Then bulk transfers of 64 KiB each way, in
+// bytes per second and time per message, and the processor share of an idle
+// connected link that only polls.
 
 #include "device/link/BulkTransferHelper.h"
 #include "support/BulkTestComm.h"
@@ -17,19 +22,145 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <fcntl.h>
 #include <functional>
 #include <mutex>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
 
 namespace
 {
 constexpr int commandsPerRun = 2000;
 
-/** Sends commandsPerRun GETs one after another per iteration and reports the rate and median. */
+/** The floor, once measured in this run (0 until then). */
+std::atomic<double> floorMedianUs{ 0 }, floorP99Us{ 0 };
+/** The median GET round trip over the pseudo-terminal, for the bulk ratios. */
+std::atomic<double> getMedianUs{ 0 };
+
+double percentile (std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return 0;
+    const auto index = (size_t) juce::jlimit (0.0, (double) values.size() - 1, fraction * (double) values.size());
+    std::nth_element (values.begin(), values.begin() + (long) index, values.end());
+    return values[index];
+}
+
+/** Median and 99th percentile, and their ratios to the floor when it was measured. */
+void reportRoundTrips (benchmark::State& state, const std::vector<double>& roundTripsUs, bool overPseudoTerminal)
+{
+    const auto median = percentile (roundTripsUs, 0.5);
+    const auto p99 = percentile (roundTripsUs, 0.99);
+    state.counters["median_round_trip_us"] = median;
+    state.counters["p99_round_trip_us"] = p99;
+    if (overPseudoTerminal && floorMedianUs.load() > 0)
+    {
+        state.counters["median_to_floor"] = median / floorMedianUs.load();
+        state.counters["p99_to_floor_p99"] = p99 / floorP99Us.load();
+    }
+}
+
+//==============================================================================
+// The floor: one thread answers 8-byte frames with 10-byte frames over a
+// pseudo-terminal pair in raw mode, with blocking reads on both sides.
+
+bool readFully (int fd, uint8_t* buffer, size_t count)
+{
+    size_t done = 0;
+    while (done < count)
+    {
+        const auto n = ::read (fd, buffer + done, count - done);
+        if (n <= 0)
+            return false;
+        done += (size_t) n;
+    }
+    return true;
+}
+
+void bareEchoOverPseudoTerminal (benchmark::State& state)
+{
+    const int master = ::posix_openpt (O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt (master) != 0 || ::unlockpt (master) != 0)
+    {
+        state.SkipWithError ("no pseudo-terminal");
+        return;
+    }
+    const int slave = ::open (::ptsname (master), O_RDWR | O_NOCTTY);
+    termios raw {};
+    ::tcgetattr (slave, &raw);
+    ::cfmakeraw (&raw);
+    ::tcsetattr (slave, TCSANOW, &raw);
+
+    std::atomic<bool> stop{ false };
+    std::thread answerer (
+        [&]
+        {
+            uint8_t request[8];
+            const uint8_t answer[10] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 };
+            while (! stop.load() && readFully (master, request, sizeof (request)))
+                if (::write (master, answer, sizeof (answer)) != (ssize_t) sizeof (answer))
+                    return;
+        });
+
+    std::vector<double> roundTripsUs;
+    roundTripsUs.reserve ((size_t) commandsPerRun * 4);
+    double totalSeconds = 0;
+    int total = 0;
+    const uint8_t request[8] = { 1, 2, 3, 4, 5, 6, 7, 8 };
+    uint8_t answer[10];
+    for (auto _ : state)
+    {
+        const auto runStart = juce::Time::getMillisecondCounterHiRes();
+        for (int i = 0; i < commandsPerRun; ++i)
+        {
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            if (::write (slave, request, sizeof (request)) != (ssize_t) sizeof (request)
+                || ! readFully (slave, answer, sizeof (answer)))
+            {
+                state.SkipWithError ("the echo broke off");
+                break;
+            }
+            roundTripsUs.push_back ((juce::Time::getMillisecondCounterHiRes() - start) * 1000.0);
+        }
+        totalSeconds += (juce::Time::getMillisecondCounterHiRes() - runStart) / 1000.0;
+        total += commandsPerRun;
+    }
+
+    stop = true;
+    ::write (slave, request, sizeof (request)); // wakes the answerer for its last read
+    answerer.join();
+    ::close (slave);
+    ::close (master);
+
+    floorMedianUs = percentile (roundTripsUs, 0.5);
+    floorP99Us = percentile (roundTripsUs, 0.99);
+    state.counters["round_trips_per_s"] = total / totalSeconds;
+    reportRoundTrips (state, roundTripsUs, false);
+}
+
+//==============================================================================
+/** When each round trip reached each hop, for the breakdown over the pseudo-terminal. */
+struct HopStamps
+{
+    void clear()
+    {
+        std::lock_guard<std::mutex> l (lock);
+        performed = instrumentIn = instrumentOut = completed = 0;
+    }
+    std::mutex lock;
+    double performed = 0, instrumentIn = 0, instrumentOut = 0, completed = 0;
+};
+
+/** Sends commandsPerRun GETs one after another per iteration and reports the
+    rate, the median and 99th percentile and, given stamps, the median time of
+    each hop. */
 void runSequentialGets (benchmark::State& state, TestComm& comm, int& replies, std::mutex& lock,
-                        std::condition_variable& replied)
+                        std::condition_variable& replied, HopStamps* stamps, bool overPseudoTerminal)
 {
     std::vector<double> roundTripsUs;
     roundTripsUs.reserve ((size_t)commandsPerRun * 4);
+    std::vector<double> toPerform, toInstrument, inInstrument, toCompletion, toWaiter;
     double totalSeconds = 0;
     int totalCommands = 0;
 
@@ -38,13 +169,25 @@ void runSequentialGets (benchmark::State& state, TestComm& comm, int& replies, s
         const auto runStart = juce::Time::getMillisecondCounterHiRes();
         for (int i = 0; i < commandsPerRun; ++i)
         {
+            if (stamps != nullptr)
+                stamps->clear();
             const auto start = juce::Time::getMillisecondCounterHiRes();
             int expected;
             {
                 std::lock_guard<std::mutex> l (lock);
                 expected = replies + 1;
             }
-            comm.queueGetCommand ("benchmarkGet", 7, 1, {}, nullptr, nullptr);
+            comm.queueGetCommand (
+                "benchmarkGet", 7, 1, {},
+                [stamps]
+                {
+                    if (stamps != nullptr)
+                    {
+                        std::lock_guard<std::mutex> l (stamps->lock);
+                        stamps->performed = juce::Time::getMillisecondCounterHiRes();
+                    }
+                },
+                nullptr);
 
             std::unique_lock<std::mutex> l (lock);
             if (!replied.wait_for (l, std::chrono::seconds (5), [&] { return replies >= expected; }))
@@ -52,24 +195,52 @@ void runSequentialGets (benchmark::State& state, TestComm& comm, int& replies, s
                 state.SkipWithError ("a command got no reply");
                 return;
             }
-            roundTripsUs.push_back ((juce::Time::getMillisecondCounterHiRes() - start) * 1000.0);
+            const auto end = juce::Time::getMillisecondCounterHiRes();
+            roundTripsUs.push_back ((end - start) * 1000.0);
+            if (stamps != nullptr)
+            {
+                std::lock_guard<std::mutex> sl (stamps->lock);
+                toPerform.push_back ((stamps->performed - start) * 1000.0);
+                toInstrument.push_back ((stamps->instrumentIn - stamps->performed) * 1000.0);
+                inInstrument.push_back ((stamps->instrumentOut - stamps->instrumentIn) * 1000.0);
+                toCompletion.push_back ((stamps->completed - stamps->instrumentOut) * 1000.0);
+                toWaiter.push_back ((end - stamps->completed) * 1000.0);
+            }
         }
         totalSeconds += (juce::Time::getMillisecondCounterHiRes() - runStart) / 1000.0;
         totalCommands += commandsPerRun;
     }
 
-    std::nth_element (roundTripsUs.begin(), roundTripsUs.begin() + (long)roundTripsUs.size() / 2,
-                      roundTripsUs.end());
     state.counters["commands_per_s"] = totalCommands / totalSeconds;
-    state.counters["median_round_trip_us"] = roundTripsUs[roundTripsUs.size() / 2];
+    reportRoundTrips (state, roundTripsUs, overPseudoTerminal);
+    if (overPseudoTerminal)
+        getMedianUs = percentile (roundTripsUs, 0.5);
+    if (stamps != nullptr)
+    {
+        // queue -> "dequeueThread" performs; performs -> the instrument has the
+        // whole frame (framing, "SerialOutThread", the pseudo-terminal); the
+        // instrument's own share; its answer -> the completion has run on
+        // "commsEventThread" ("SerialInThread", parser, event queue); the
+        // completion -> the waiting thread runs again.
+        state.counters["hop_queue_to_perform_us"] = percentile (toPerform, 0.5);
+        state.counters["hop_perform_to_instrument_us"] = percentile (toInstrument, 0.5);
+        state.counters["hop_instrument_own_us"] = percentile (inInstrument, 0.5);
+        state.counters["hop_answer_to_completion_us"] = percentile (toCompletion, 0.5);
+        state.counters["hop_completion_to_waiter_us"] = percentile (toWaiter, 0.5);
+    }
 }
 
 struct ReplyCounter
 {
-    explicit ReplyCounter (TestComm& comm)
+    explicit ReplyCounter (TestComm& comm, HopStamps* stamps = nullptr)
     {
-        comm.onReply = [this]
+        comm.onReply = [this, stamps]
         {
+            if (stamps != nullptr)
+            {
+                std::lock_guard<std::mutex> l (stamps->lock);
+                stamps->completed = juce::Time::getMillisecondCounterHiRes();
+            }
             std::lock_guard<std::mutex> l (lock);
             ++replies;
             replied.notify_one();
@@ -90,17 +261,25 @@ void sequentialGetsOverPseudoTerminal (benchmark::State& state)
         state.SkipWithError ("no pseudo-terminal");
         return;
     }
-    instrument.setGetValue (7, 1, { 42 });
+    HopStamps stamps;
+    instrument.setHandler (SimulatedInstrument::typeGet, 7, 1,
+                           [&stamps] (SimulatedInstrument& s, const SimulatedInstrument::Request& r)
+                           {
+                               s.sendGetReply (r, 7, 1, { 42 });
+                               std::lock_guard<std::mutex> l (stamps.lock);
+                               stamps.instrumentIn = r.receivedAtMs;
+                               stamps.instrumentOut = juce::Time::getMillisecondCounterHiRes();
+                           });
 
     TestComm comm;
-    ReplyCounter counter (comm);
+    ReplyCounter counter (comm, &stamps);
     comm.init (trees.persistent, trees.runtime);
     if (!comm.connectOverSerial (instrument.getPortPath(), 10000))
     {
         state.SkipWithError ("the link did not connect");
         return;
     }
-    runSequentialGets (state, comm, counter.replies, counter.lock, counter.replied);
+    runSequentialGets (state, comm, counter.replies, counter.lock, counter.replied, &stamps, true);
 }
 
 void sequentialGetsOverLoopback (benchmark::State& state)
@@ -116,7 +295,7 @@ void sequentialGetsOverLoopback (benchmark::State& state)
         state.SkipWithError ("the link did not connect");
         return;
     }
-    runSequentialGets (state, comm, counter.replies, counter.lock, counter.replied);
+    runSequentialGets (state, comm, counter.replies, counter.lock, counter.replied, nullptr, false);
 }
 
 //==============================================================================
@@ -184,8 +363,10 @@ void timeBulkTransfers (benchmark::State& state, const std::function<juce::int64
 
     double seconds = 0;
     juce::int64 bytes = 0;
+    size_t messages = 0;
     for (auto _ : state)
     {
+        link.instrument.clearRecord();
         const auto start = juce::Time::getMillisecondCounterHiRes();
         const auto moved = transfer (link);
         if (moved != bulkBytes)
@@ -195,8 +376,15 @@ void timeBulkTransfers (benchmark::State& state, const std::function<juce::int64
         }
         seconds += (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
         bytes += moved;
+        messages += link.instrument.getRequestCount();
     }
     state.counters["bytes_per_s"] = (double) bytes / seconds;
+    // Every message of a transfer is one round trip.
+    const auto perRoundTripUs = seconds * 1.0e6 / (double) messages;
+    state.counters["round_trips"] = (double) messages / (double) state.iterations();
+    state.counters["per_round_trip_us"] = perRoundTripUs;
+    if (getMedianUs.load() > 0)
+        state.counters["per_round_trip_to_get"] = perRoundTripUs / getMedianUs.load();
 }
 
 void bulkPushOverPseudoTerminal (benchmark::State& state)
@@ -238,12 +426,82 @@ void bulkPullOverPseudoTerminal (benchmark::State& state)
                            return link.waitUntilIdle() ? received.load() : -1;
                        });
 }
+//==============================================================================
+// An idle connected link that only polls: six values at 125 ms, three at
+// 1000 ms. The processor time of every thread of the process but the
+// simulated instrument's, as a share of one core.
+
+double processorSecondsOfThreadsBut (const juce::String& excludedThreadName)
+{
+    double seconds = 0;
+    const auto ticks = (double) ::sysconf (_SC_CLK_TCK);
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+    {
+        const auto name = task.getChildFile ("comm").loadFileAsString().trim();
+        if (name == excludedThreadName)
+            continue;
+        // After the name in parentheses come the state (field 3), ..., utime (14) and stime (15).
+        const auto stat = task.getChildFile ("stat").loadFileAsString().fromLastOccurrenceOf (")", false, false);
+        const auto fields = juce::StringArray::fromTokens (stat, " ", "");
+        if (fields.size() > 12)
+            seconds += (fields[11].getDoubleValue() + fields[12].getDoubleValue()) / ticks;
+    }
+    return seconds;
+}
+
+void idleConnectedLinkOverPseudoTerminal (benchmark::State& state)
+{
+    TestDeviceTrees trees;
+    SimulatedSerialInstrument instrument;
+    if (!instrument.isReady())
+    {
+        state.SkipWithError ("no pseudo-terminal");
+        return;
+    }
+    std::atomic<bool> flags[9] = {};
+    for (int parameter = 1; parameter <= 9; ++parameter)
+        instrument.setGetValue (7, (uint16_t) parameter, { (uint8_t) parameter });
+
+    TestComm comm;
+    comm.onDerivedInit = [&flags] (TestComm& c)
+    {
+        for (int i = 0; i < 9; ++i)
+        {
+            PollEntry entry;
+            entry.inFlight = &flags[i];
+            entry.group = 7;
+            entry.parameter = (juce::uint16) (i + 1);
+            entry.poll = [&c, &flags, i] { c.queuePollCommand ("queuePoll", 7, (juce::uint16) (i + 1), &flags[i]); };
+            (i < 6 ? c.getHighPriorityPolls() : c.getLowPriorityPolls()).push_back (entry);
+        }
+    };
+    comm.init (trees.persistent, trees.runtime);
+    if (!comm.connectOverSerial (instrument.getPortPath(), 10000))
+    {
+        state.SkipWithError ("the link did not connect");
+        return;
+    }
+
+    double share = 0;
+    for (auto _ : state)
+    {
+        const auto cpuStart = processorSecondsOfThreadsBut ("PseudoTerminal");
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        juce::Thread::sleep (5000);
+        const auto wall = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+        share = (processorSecondsOfThreadsBut ("PseudoTerminal") - cpuStart) / wall;
+    }
+    state.counters["idle_cpu_percent_of_a_core"] = share * 100.0;
+    state.counters["polls_answered"] = (double) instrument.getRequestCount();
+}
 } // namespace
 
+BENCHMARK (bareEchoOverPseudoTerminal)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
 BENCHMARK (sequentialGetsOverPseudoTerminal)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
 BENCHMARK (sequentialGetsOverLoopback)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
 BENCHMARK (bulkPushOverPseudoTerminal)->Unit (benchmark::kMillisecond)->Iterations (5)->UseRealTime();
 BENCHMARK (bulkPullOverPseudoTerminal)->Unit (benchmark::kMillisecond)->Iterations (5)->UseRealTime();
+BENCHMARK (idleConnectedLinkOverPseudoTerminal)->Unit (benchmark::kMillisecond)->Iterations (1)->UseRealTime();
 
 int main (int argc, char** argv)
 {

@@ -51,6 +51,8 @@ void SerialPortInputStream::run()
     while (! threadShouldExit() && ! port.isClosed())
     {
         pollfd pfd { port.getDescriptor(), POLLIN, 0 };
+        // Returns as soon as bytes arrive; the time-out only bounds how long
+        // a stop request waits.
         const int ready = ::poll (&pfd, 1, 20);
         if (ready < 0)
         {

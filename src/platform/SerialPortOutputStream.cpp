@@ -42,7 +42,7 @@ void SerialPortOutputStream::run()
         }
         if (sending.empty())
         {
-            wakeUp.wait (20);
+            wakeUp.wait (100); // woken at once by write and by the destructor
             continue;
         }
 

@@ -110,8 +110,16 @@ void Comm::stopCommsThreads()
                               juce::String (threadStopTimeoutMs) + " ms and was killed");
     };
 
-    dfuCheckThread.signalThreadShouldExit();
+    // All asked at once, and their waits woken, so they stop together.
+    for (auto* thread : { static_cast<juce::Thread*> (&dfuCheckThread), static_cast<juce::Thread*> (&deviceDetectionThread),
+                          static_cast<juce::Thread*> (&commsEventThread), static_cast<juce::Thread*> (&dequeueThread) })
+    {
+        thread->signalThreadShouldExit();
+        thread->notify();
+    }
     dfuCheckThread.signal();
+    commsEvents->wake.signal();
+    sendWake.signal();
     stop (dfuCheckThread);
     stop (deviceDetectionThread);
     stop (commsEventThread);
@@ -133,6 +141,7 @@ void Comm::setRequestedTransportFor (CommType type)
     // before an earlier switch was carried out; the detection thread makes
     // the requested transport current.
     requestedTransport = type == MidiCommType ? static_cast<NuvraComm*> (&midiComm) : &serialComm;
+    deviceDetectionThread.notify();
 }
 
 //==============================================================================
@@ -157,6 +166,7 @@ void Comm::setEnabled (bool shouldBeEnabled)
 
     enabled = true;
     startDeviceDetection();
+    deviceDetectionThread.notify();
 }
 
 void Comm::startDeviceDetection()
@@ -191,6 +201,8 @@ void Comm::setDeviceDetectionState (DeviceDetectionState newState)
     detectionIntervalMs =
         (newState == DeviceDetectionState::getList || newState == DeviceDetectionState::startDfuCheck) ? 250
                                                                                                        : 1;
+    // A waiting detection pass looks at the new state at once.
+    deviceDetectionThread.notify();
 }
 
 //==============================================================================
@@ -226,7 +238,7 @@ void Comm::dequeueCommsEvent()
     if (event)
         event();
     else
-        queue.wake.wait (1); // woken at once by queueCommsEvent
+        queue.wake.wait (maxIdleWaitMs); // woken at once by queueCommsEvent
 }
 
 void Comm::installTransportCallbacks (NuvraComm& transport)
@@ -278,6 +290,9 @@ void Comm::dequeueSendCommand()
             sendBusy = true;
             activeSendEvent = std::move (sendQueue.front());
             sendQueue.pop_front();
+            // Until this entry has written its message, a late repeat of the
+            // previous answer (after a resend) must not complete it.
+            activeEntryUnsent = true;
             queueLock.unlock();
             const SendEvent performing = activeSendEvent;
             activeLock.unlock();
@@ -288,6 +303,7 @@ void Comm::dequeueSendCommand()
         }
     }
 
+    int waitMs = maxIdleWaitMs;
     if (deviceDetectionState.load() == DeviceDetectionState::connected)
     {
         const auto timeout = stallTimeoutMs.load();
@@ -296,19 +312,23 @@ void Comm::dequeueSendCommand()
             reportStall (transport);
             lastSendTimeMs = nowMs();
         }
+        // Looked at again just after the stall time would pass.
+        if (timeout > 0)
+            waitMs = (int) juce::jlimit ((juce::int64) 1, (juce::int64) maxIdleWaitMs,
+                                         lastSendTimeMs.load() + timeout + 1 - nowMs());
     }
     else
     {
         lastSendTimeMs = nowMs();
     }
 
-    // Waiting for an answer or for work: the slot being freed or an entry
-    // being queued wakes this at once. Waiting only for the transport to drop
-    // its acknowledged packet takes microseconds, so poll that briefly.
-    if (!sendBusy.load() && transport->isOpen() && getSendQueueSize() > 0)
-        std::this_thread::sleep_for (std::chrono::microseconds (50));
-    else
-        sendWake.wait (1);
+    // Waiting for an answer or for work: an entry being queued, the slot
+    // being freed and the transport freeing its packet all wake this at once.
+    // Only a transport that cannot take a packet for another reason (no MIDI
+    // output yet) is looked at again after a millisecond.
+    if (!sendBusy.load() && getSendQueueSize() > 0)
+        waitMs = 1;
+    sendWake.wait (waitMs);
 }
 
 void Comm::reportStall (NuvraComm* transport)
@@ -338,6 +358,7 @@ void Comm::resetActiveSendEvent()
             return;
         activeSendEvent = SendEvent();
         sendBusy = false;
+        activeEntryUnsent = false;
     }
     sendWake.signal();
 }
@@ -591,6 +612,7 @@ void Comm::sendPayloadOfType (juce::uint8 messageType, const std::vector<juce::u
     const auto sequence = transport->sequenceNumber;
     transport->sequenceNumber = (juce::uint8) (sequence + 1 == 255 ? 0 : sequence + 1);
     expectedSequenceNumber = sequence;
+    activeEntryUnsent = false;
 
     transport->write (payload.data(), (uint16_t)payload.size(), sequence,
                       responseExpected == ResponseToMsgExpected::yes, (CommsSignatureVersion)signature);
@@ -739,6 +761,13 @@ void Comm::parseCommandAck (const std::vector<juce::uint8>& payload, juce::uint8
         if (!completeActiveSendEvent (SendQueueAction::done_error))
             DebugLog (logTag, noActiveEventText());
     }
+    else if (activeEntryUnsent.load())
+    {
+        // A repeat of the previous command's answer: the active entry has not
+        // sent anything yet.
+        DebugLog (logTag, noActiveEventText());
+        return;
+    }
     else if (errorCode == 0)
     {
         if (!completeActiveSendEvent (SendQueueAction::done_success))
@@ -772,6 +801,14 @@ void Comm::parseCommandGet (const juce::uint8* body, int length, juce::uint8 seq
     auto* transport = currentTransport.load();
     const int expected = expectedSequenceNumber.load();
     const int received = sequence;
+
+    if (activeEntryUnsent.load())
+    {
+        // An answer from before the active entry wrote its message (a repeat
+        // after a resend) belongs to no command in flight.
+        DebugLog (logTag, noActiveGetEventText());
+        return;
+    }
 
     if (received != expected)
     {

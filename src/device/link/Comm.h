@@ -119,6 +119,10 @@ public:
     /** How long stopping waits for each link thread before it is killed. */
     static constexpr int threadStopTimeoutMs = 5000;
 
+    /** The longest a link thread with nothing to do sleeps before it looks
+        at its stop request again; work wakes it at once. */
+    static constexpr int maxIdleWaitMs = 100;
+
     /** The longest payload (type byte included) the transport can carry in
         one frame; a longer one fails its command where it is framed. */
     static int getMaxPayloadLength (NuvraComm& transport);
@@ -344,6 +348,7 @@ protected:
     RecursivePriorityMutex activeSendEventLock;
     SendEvent activeSendEvent;
     std::atomic<bool> sendBusy{ false };
+    std::atomic<bool> activeEntryUnsent{ false }; // taken from the queue, its message not yet written
 
     SignaledThread dfuCheckThread{ "DfuCheckThread" };
 

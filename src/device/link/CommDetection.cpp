@@ -36,7 +36,16 @@ void Comm::doDeviceDetection()
     if (enabled.load())
         runDeviceDetectionStep();
 
-    deviceDetectionThread.wait (detectionIntervalMs.load());
+    // In the states that wait for something else (an open, an answer, the
+    // recovery check, or a connected link) a pass has nothing to do: the
+    // thread sleeps until the state or the requested transport changes,
+    // which wakes it at once, and looks at its stop request meanwhile.
+    const auto state = deviceDetectionState.load();
+    const bool waiting = state == State::waitingForOpenToComplete || state == State::waitingForSystemInfo ||
+                         state == State::waitingForCommsSwitchClose || state == State::checkDfuMode ||
+                         state == State::deviceInDfuMode || state == State::connected ||
+                         state == State::idle || state == State::invalid;
+    deviceDetectionThread.wait (waiting || ! enabled.load() ? maxIdleWaitMs : detectionIntervalMs.load());
 }
 
 void Comm::runDeviceDetectionStep()

@@ -46,11 +46,13 @@ juce::String NuvraCommSerial::logTag() const
 void NuvraCommSerial::open()
 {
     setProcessingStatus (NuvraCommStatus::openRequested, 0);
+    notify();
 }
 
 void NuvraCommSerial::close()
 {
     setProcessingStatus (NuvraCommStatus::closeRequested, 0);
+    notify();
 }
 
 bool NuvraCommSerial::isOpen()
@@ -108,7 +110,12 @@ void NuvraCommSerial::setResponseReceived (uint8_t sequence)
 
     const uint8_t pendingSequence = entry.packet.data.size() > 2 ? entry.packet.data[2] : 0;
     if (pendingSequence == sequence)
-        entry.responseReceived = true;
+    {
+        // Freed here rather than by the writer's next look, so the next
+        // command can be handed over as soon as this one is complete.
+        entry.clear();
+        writer.packetHandedOver();
+    }
     else
         DebugLog (logTag(), "ERROR - setResponseReceived sequence numbers don't match: expected: " +
                                 juce::String (pendingSequence) + " , received:" + juce::String (sequence));
@@ -132,7 +139,8 @@ void NuvraCommSerial::run()
             openLink();
         else
         {
-            juce::Thread::sleep (1);
+            // Woken at once by open and close requests.
+            wait (100);
             continue;
         }
 

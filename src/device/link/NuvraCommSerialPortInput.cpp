@@ -31,8 +31,10 @@ void NuvraCommSerialPortInput::run()
         {
             if (idleCount < 0xFFFF)
                 ++idleCount;
+            // Woken at once when bytes arrive or the port fails; the time-out
+            // bounds how long a stop request waits.
             if (idleCount >= 3)
-                inputStream->waitForData (1);
+                inputStream->waitForData (20);
             continue;
         }
 

@@ -15,11 +15,15 @@ void NuvraCommSerialPortOutput::PacketEntry::clear()
     resendCount = 0;
 }
 
-NuvraCommSerialPortOutput::NuvraCommSerialPortOutput() : juce::Thread ("NuvraCommSerialPortOutput") {}
+NuvraCommSerialPortOutput::NuvraCommSerialPortOutput() : juce::Thread ("NuvraCommSerialPortOutput")
+{
+    addListener (this);
+}
 
 NuvraCommSerialPortOutput::~NuvraCommSerialPortOutput()
 {
     stopThread (5000);
+    removeListener (this);
     outputStream.reset();
 }
 
@@ -31,8 +35,6 @@ void NuvraCommSerialPortOutput::setStream (std::unique_ptr<SerialPortOutputStrea
 
 void NuvraCommSerialPortOutput::run()
 {
-    int idleCount = 0;
-
     while (! threadShouldExit())
     {
         if (serialPort == nullptr || outputStream == nullptr || serialPort->isClosed())
@@ -42,15 +44,15 @@ void NuvraCommSerialPortOutput::run()
             return;
         }
 
+        // Until the next thing to do: a packet handed over or answered wakes
+        // this at once; a written packet waits for its resend time; and at
+        // least every 100 ms the stop request and the port are looked at.
+        int waitMs = maxWaitMs;
         {
             std::unique_lock<RecursivePriorityMutex> lock (outboundPacketEntry.lock);
             auto& entry = outboundPacketEntry;
 
-            if (! entry.pending)
-            {
-                ++idleCount;
-            }
-            else
+            if (entry.pending)
             {
                 const auto now = juce::Time::currentTimeMillis();
                 if (entry.sendTime == 0)
@@ -85,11 +87,16 @@ void NuvraCommSerialPortOutput::run()
                         entry.clear();
                     }
                 }
-                idleCount = 0;
+
+                if (entry.pending && entry.sendTime == 0)
+                    waitMs = 0; // a resend is due now
+                else if (entry.pending)
+                    waitMs = (int) juce::jlimit ((juce::int64) 0, (juce::int64) maxWaitMs,
+                                                 entry.sendTime + resendAfterMs - juce::Time::currentTimeMillis());
             }
         }
 
-        if (idleCount >= 3)
-            packetReady.wait (1);
+        if (waitMs > 0)
+            packetReady.wait (waitMs);
     }
 }

@@ -13,7 +13,7 @@
 /** The serial writer thread: writes the one pending packet, waits for its
     acknowledgement and resends it after more than 300 ms, up to 4 times,
     then reports a time-out with the packet's sequence byte. */
-class NuvraCommSerialPortOutput : public juce::Thread
+class NuvraCommSerialPortOutput : public juce::Thread, private juce::Thread::Listener
 {
 public:
     /** The one packet in flight; every field is guarded by lock. */
@@ -47,11 +47,16 @@ public:
 
     PacketEntry outboundPacketEntry;
 
-    /** Wakes an idle writer at once when a packet is handed over; the idle
-        wait is still at most 1 ms. */
+    /** Wakes the writer at once: a packet was handed over or answered. */
     void packetHandedOver() { packetReady.signal(); }
 
+    /** The longest the writer waits between looks at its stop request. */
+    static constexpr int maxWaitMs = 100;
+
 private:
+    /** A stop request wakes the writer's wait at once. */
+    void exitSignalSent() override { packetReady.signal(); }
+
     std::unique_ptr<SerialPortOutputStream> outputStream;
     SerialPort* serialPort = nullptr;
     juce::WaitableEvent packetReady;

@@ -342,7 +342,7 @@ TEST_F (CommSoakAcrossReconnectsTest, SwitchDropAndReconnectUnderLoadWithAReader
     // To MIDI and back to serial.
     comm->requestTransport (midi);
     ASSERT_TRUE (connectedOver (&midi));
-    EXPECT_EQ (client->getFirmwareVersion(), "3.0.1");
+    EXPECT_TRUE (MessageLoopWait::until ([&] { return client->getFirmwareVersion() == "3.0.1"; }, 5000));
     runLoad (tokens, requested, 3000);
 
     comm->requestTransport (comm->getSerialComm());
