@@ -32,7 +32,9 @@ bool Base64Block::decodeZeroFilled (const juce::String& text,
     }
 
     std::memset (dest, 0, numBytes);
-    std::memcpy (dest, decoded.getData(), decoded.getSize());
+    // An empty text decodes to an empty block with no data at all.
+    if (decoded.getSize() > 0)
+        std::memcpy (dest, decoded.getData(), decoded.getSize());
     return true;
 }
 
