@@ -19,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <thread>
 
 namespace
 {
@@ -93,6 +94,7 @@ struct Instrument
                                { (uint8_t) i, 1 });
         for (int i = 0; i < songCount; ++i)
             files.addFile ("/Songs", "Song" + std::to_string (i) + "_" + uuidText (id++) + ".nuvrasong", { (uint8_t) i });
+        files.addFolder ("/SamplePools/User");
         for (int s = 0; s < sampleSets; ++s)
         {
             const auto folder = "/SamplePools/User/Set" + std::to_string (s);
@@ -168,7 +170,9 @@ bool synchronise (juce::ValueTree persistentRoot, Instrument& sim, Figures& figu
     return true;
 }
 
-/** The median round trip of a single GET on the device's link. */
+/** The median round trip of a single GET on the device's link. The end is
+    watched in 20 us steps, as closely as a listing's end is seen; the
+    message thread waits meanwhile (a GET needs nothing of it). */
 double medianGetMs (Comm& comm)
 {
     std::vector<double> gets;
@@ -176,12 +180,15 @@ double medianGetMs (Comm& comm)
     {
         const auto start = nowMs();
         comm.queueGetCommand ("benchmarkGet", 7, 1, {}, nullptr, nullptr);
-        const bool idle = MessageLoopWait::until (
-            [&comm] { return comm.getSendQueueSize() == 0 && ! comm.isSendBusy(); }, 10000);
-        if (! idle)
-            return -1;
+        while (comm.getSendQueueSize() != 0 || comm.isSendBusy())
+        {
+            if (nowMs() - start > 10000)
+                return -1;
+            std::this_thread::sleep_for (std::chrono::microseconds (20));
+        }
         gets.push_back (nowMs() - start);
     }
+    MessageLoopWait::runPostedMessages (10000);
     std::nth_element (gets.begin(), gets.begin() + (long) gets.size() / 2, gets.end());
     return gets[gets.size() / 2];
 }

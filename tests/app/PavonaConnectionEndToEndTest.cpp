@@ -134,6 +134,7 @@ TEST (PavonaConnectionEndToEnd, ANewUserGetsTheInstrumentsItemsInTheSettingsAndA
                                     "/Songs/SecondSong_00000000000000000000000000000004.nuvrasong" };
     const juce::StringArray samples { "/SamplePools/User/Kit1/Snare_00000000000000000000000000000005.wav",
                                       "/SamplePools/User/Kit1/Kick_00000000000000000000000000000006.wav" };
+    files.addFolder ("/SamplePools/User");
     for (const auto* paths : { &presets, &songs, &samples })
         for (const auto& path : *paths)
         {
@@ -161,7 +162,8 @@ TEST (PavonaConnectionEndToEnd, ANewUserGetsTheInstrumentsItemsInTheSettingsAndA
                 << line << "\n" << output();
         // The sample set is the last listing of the chain.
         ASSERT_TRUE (MessageLoopWait::until ([&] { return readLog (log).contains ("file listing for /SamplePools/User/Kit1"); },
-                                             30000));
+                                             30000))
+            << output();
         quit (app);
     }
 

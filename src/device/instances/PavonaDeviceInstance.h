@@ -66,9 +66,10 @@ public:
         int counter = -1;
     };
 
-    /** Listing lines handed to the message thread in one go; a larger listing
-        is read in several posted steps, so views stay responsive. */
-    static constexpr int listingLinesPerStep = 100;
+    /** How long one step of the synchronisation may keep the message thread:
+        the entries of a large listing (or of a restore from the index) are
+        added in several steps, so views and timers run in between. */
+    static constexpr double stepBudgetMs = 10.0;
 
     LumoDeviceProperties deviceProperties { LumoDeviceProperties::LumoDevicePropertiesId };
     DirectoryCounters directoryCounters;
@@ -87,7 +88,8 @@ private:
     void restoreDeviceEntries (const Kind& kind, const juce::String& serialNumber);
     void forceRescan (const juce::String& serialNumber);
     void readListing (const juce::String& path, const juce::String& listing);
-    void finishListing (const juce::String& path, const juce::String& listing, bool userPoolListed);
+    void finishListing (const juce::String& path, const juce::String& listing, bool userPoolListed,
+                        bool chainEnds);
 
     /** Hands a step of the synchronisation to the message thread from any
         thread; steps run in the order they were posted. */
@@ -101,6 +103,11 @@ private:
     void runNext (std::vector<Step> steps);
 
     void runWaitingStep();
+
+    /** A step that calls work (first, end) over 0 to count in blocks, as many
+        blocks as fit in the step budget, and puts itself in front of the
+        waiting steps again until every block is done. */
+    Step makeSlicedStep (size_t count, std::function<void (size_t, size_t)> work);
 
     /** The connected instrument's serial number; empty when no instrument is
         connected or its number is the placeholder of an unknown one. */

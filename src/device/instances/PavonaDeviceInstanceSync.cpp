@@ -162,6 +162,42 @@ void PavonaDeviceInstance::runWaitingStep()
         stepPosted = poster.post ([this] { runWaitingStep(); });
 }
 
+PavonaDeviceInstance::Step PavonaDeviceInstance::makeSlicedStep (size_t count,
+                                                                std::function<void (size_t, size_t)> work)
+{
+    struct Progress
+    {
+        size_t next = 0, count = 0;
+        std::function<void (size_t, size_t)> work;
+    };
+    auto progress = std::make_shared<Progress>();
+    progress->count = count;
+    progress->work = std::move (work);
+
+    struct Slicer
+    {
+        static Step make (PavonaDeviceInstance& owner, std::shared_ptr<Progress> p)
+        {
+            return [&owner, p]
+            {
+                constexpr size_t block = 10;
+                const auto start = juce::Time::getMillisecondCounterHiRes();
+                while (p->next < p->count)
+                {
+                    const auto end = std::min (p->count, p->next + block);
+                    p->work (p->next, end);
+                    p->next = end;
+                    if (juce::Time::getMillisecondCounterHiRes() - start >= stepBudgetMs)
+                        break;
+                }
+                if (p->next < p->count)
+                    owner.runNext ({ make (owner, p) });
+            };
+        }
+    };
+    return Slicer::make (*this, progress);
+}
+
 juce::String PavonaDeviceInstance::getConnectedSerialNumber() const
 {
     return commProperties.getDeviceModel() == 2 ? commProperties.getHardwareSerialNumber() : juce::String();
@@ -298,23 +334,22 @@ void PavonaDeviceInstance::restoreDeviceEntries (const Kind& kind, const juce::S
 
     auto shared = std::make_shared<const std::vector<MediaLocations::Record>> (std::move (records));
     std::vector<Step> steps;
-    for (size_t begin = 0; begin < shared->size(); begin += (size_t) listingLinesPerStep)
-        steps.push_back (
-            [this, &kind, shared, begin, serialNumber]
-            {
-                auto* manager = getManager (kind);
-                if (manager == nullptr)
-                    return;
-                const auto end = std::min (shared->size(), begin + (size_t) listingLinesPerStep);
-                for (auto i = begin; i < end; ++i)
-                {
-                    const auto& r = (*shared)[i];
-                    const auto part = &kind == &presetKind
-                                          ? partOfFolder (folderOfDeviceUrl (r.url.toString (false), serialNumber))
-                                          : LumoMode::Invalid;
-                    manager->addUrl (r.url, r.uuid, r.crc, part);
-                }
-            });
+    steps.push_back (makeSlicedStep (shared->size(),
+                                     [this, &kind, shared, serialNumber] (size_t begin, size_t end)
+                                     {
+                                         auto* manager = getManager (kind);
+                                         if (manager == nullptr)
+                                             return;
+                                         for (auto i = begin; i < end; ++i)
+                                         {
+                                             const auto& r = (*shared)[i];
+                                             const auto part = &kind == &presetKind
+                                                                   ? partOfFolder (folderOfDeviceUrl (
+                                                                         r.url.toString (false), serialNumber))
+                                                                   : LumoMode::Invalid;
+                                             manager->addUrl (r.url, r.uuid, r.crc, part);
+                                         }
+                                     }));
     steps.push_back (
         [this, &kind]
         {
@@ -451,37 +486,52 @@ void PavonaDeviceInstance::readListing (const juce::String& path, const juce::St
                      additions->push_back ({ target, url, uuid, crc, part });
                  });
 
+    // The next folder is asked for before this one's entries are added, so
+    // that the link works while the message thread adds them. Whether the
+    // chain ends here is decided now, as it would be once they are added:
+    // nothing else of the synchronisation runs in between.
+    for (const auto& folder : subFolders)
+        scheduleFileListing (folder);
+    bool chainEnds = false;
+    {
+        const juce::ScopedLock queueGuard (fileListQueueLock);
+        if (fileListQueue.empty())
+        {
+            chainEnds = true;
+        }
+        else
+        {
+            const auto next = fileListQueue.front();
+            fileListQueue.pop_front();
+            deviceProperties.doFileListDirectory (next);
+        }
+    }
+
     std::vector<Step> steps;
-    for (size_t begin = 0; begin < additions->size(); begin += (size_t) listingLinesPerStep)
-        steps.push_back (
-            [this, additions, begin]
-            {
-                const auto end = std::min (additions->size(), begin + (size_t) listingLinesPerStep);
-                std::vector<MediaLocations::Record> samples;
-                for (auto i = begin; i < end; ++i)
-                {
-                    const auto& a = (*additions)[i];
-                    if (a.target == Target::preset && presetManager != nullptr)
-                        presetManager->addUrl (a.url, a.uuid, a.crc, a.part);
-                    else if (a.target == Target::song && songManager != nullptr)
-                        songManager->addUrl (a.url, a.uuid, a.crc, LumoMode::Invalid);
-                    else if (a.target == Target::sample)
-                        samples.push_back ({ a.uuid, a.url, a.crc });
-                }
-                if (! samples.empty() && sampleManager != nullptr)
-                    sampleManager->locations->addOrUpdateEntries (samples);
-            });
-    steps.push_back ([this, path, listing, subFolders, userPoolListed]
-                     {
-                         for (const auto& folder : subFolders)
-                             scheduleFileListing (folder);
-                         finishListing (path, listing, userPoolListed);
-                     });
+    steps.push_back (makeSlicedStep (additions->size(),
+                                     [this, additions] (size_t begin, size_t end)
+                                     {
+                                         std::vector<MediaLocations::Record> samples;
+                                         for (auto i = begin; i < end; ++i)
+                                         {
+                                             const auto& a = (*additions)[i];
+                                             if (a.target == Target::preset && presetManager != nullptr)
+                                                 presetManager->addUrl (a.url, a.uuid, a.crc, a.part);
+                                             else if (a.target == Target::song && songManager != nullptr)
+                                                 songManager->addUrl (a.url, a.uuid, a.crc, LumoMode::Invalid);
+                                             else if (a.target == Target::sample)
+                                                 samples.push_back ({ a.uuid, a.url, a.crc });
+                                         }
+                                         if (! samples.empty() && sampleManager != nullptr)
+                                             sampleManager->locations->addOrUpdateEntries (samples);
+                                     }));
+    steps.push_back ([this, path, listing, userPoolListed, chainEnds]
+                     { finishListing (path, listing, userPoolListed, chainEnds); });
     runNext (std::move (steps));
 }
 
 void PavonaDeviceInstance::finishListing (const juce::String& path, const juce::String& listing,
-                                          bool userPoolListed)
+                                          bool userPoolListed, bool chainEnds)
 {
     if (presetManager != nullptr)
         presetManager->sortLibrary();
@@ -494,16 +544,11 @@ void PavonaDeviceInstance::finishListing (const juce::String& path, const juce::
         deviceProperties.doFileCreateDirectory (samplePoolsFolder + "/" + userPoolName);
     }
 
-    const juce::ScopedLock queueGuard (fileListQueueLock);
-    if (! fileListQueue.empty())
-    {
-        const auto next = fileListQueue.front();
-        fileListQueue.pop_front();
-        deviceProperties.doFileListDirectory (next);
+    if (! chainEnds)
         return;
-    }
 
     // Every listing is done: the counters they were started for are stored.
+    const juce::ScopedLock queueGuard (fileListQueueLock);
     for (const auto* kind : { &songKind, &presetKind, &samplePoolKind })
     {
         const juce::ScopedLock pendingGuard (getPendingLock (*kind));
