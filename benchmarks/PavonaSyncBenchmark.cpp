@@ -8,10 +8,9 @@
 
 #include "device/instances/PavonaDeviceInstance.h"
 #include "foundation/TemporaryHome.h"
-#include "platform/SerialPortLister.h"
-#include "platform/VolumeRoots.h"
 #include "support/InstrumentAnswers.h"
 #include "support/MessageLoopWait.h"
+#include "support/ScopedDeviceFolders.h"
 #include "support/SimulatedBulkEndpoint.h"
 #include "support/SimulatedFileSystem.h"
 #include "support/SimulatedSerialInstrument.h"
@@ -197,13 +196,10 @@ void pavonaSynchronisationOverPseudoTerminal (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     TemporaryHome home;
-    const auto dev = home.getFolder().getChildFile ("dev");
-    dev.createDirectory();
-    SerialPortLister::setDefaultFolders (dev, dev.getChildFile ("serial/by-id"));
-    VolumeRoots::set ({});
+    ScopedDeviceFolders folders { home.getFolder() };
 
     Instrument sim;
-    if (! sim.instrument.isReady() || ! sim.instrument.createLink (dev, "ttyACM0").exists())
+    if (! sim.instrument.isReady() || ! sim.instrument.createLink (folders.deviceFolder, "ttyACM0").exists())
     {
         state.SkipWithError ("no pseudo-terminal");
         return;
@@ -248,7 +244,6 @@ void pavonaSynchronisationOverPseudoTerminal (benchmark::State& state)
         gap = std::max ({ gap, f1.longestGapMs, f2.longestGapMs });
         ++runs;
     }
-    SerialPortLister::resetDefaultFolders();
 
     state.counters["first_ms"] = first.ms / runs;
     state.counters["first_round_trips"] = (double) first.roundTrips / runs;

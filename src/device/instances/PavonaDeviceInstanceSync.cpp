@@ -11,19 +11,21 @@
 
 struct PavonaDeviceInstance::Kind
 {
+    /** Songs 0, presets 1, sample pools 2: the order of every per-kind member. */
+    int index;
     const char* name;
     const juce::Identifier& counterId;
     const juce::Identifier& skipId;
     const char* firstFolder;
 };
 
-const PavonaDeviceInstance::Kind PavonaDeviceInstance::songKind { "song", DirectoryCounters::songDirId,
+const PavonaDeviceInstance::Kind PavonaDeviceInstance::songKind { 0, "song", DirectoryCounters::songDirId,
                                                                   DirectoryCounters::skipSongDirScanId, "/Songs" };
-const PavonaDeviceInstance::Kind PavonaDeviceInstance::presetKind { "preset", DirectoryCounters::presetDirId,
+const PavonaDeviceInstance::Kind PavonaDeviceInstance::presetKind { 1, "preset", DirectoryCounters::presetDirId,
                                                                     DirectoryCounters::skipPresetDirScanId,
                                                                     "/Presets/Drum" };
 const PavonaDeviceInstance::Kind PavonaDeviceInstance::samplePoolKind {
-    "sample pool", DirectoryCounters::samplePoolDirId, DirectoryCounters::skipSamplePoolDirScanId, "/SamplePools"
+    2, "sample pool", DirectoryCounters::samplePoolDirId, DirectoryCounters::skipSamplePoolDirScanId, "/SamplePools"
 };
 
 namespace
@@ -205,38 +207,28 @@ juce::String PavonaDeviceInstance::getConnectedSerialNumber() const
 
 MediaLocations* PavonaDeviceInstance::getLocations (const Kind& kind)
 {
-    if (&kind == &songKind)
-        return &songLocations;
-    if (&kind == &presetKind)
-        return &presetLocations;
-    return &sampleLocations;
+    MediaLocations* const indexes[] = { &songLocations, &presetLocations, &sampleLocations };
+    return indexes[kind.index];
 }
 
 MediaManager* PavonaDeviceInstance::getManager (const Kind& kind) const
 {
-    if (&kind == &songKind)
-        return songManager.get();
-    if (&kind == &presetKind)
-        return presetManager.get();
-    return sampleManager.get();
+    MediaManager* const managers[] = { songManager.get(), presetManager.get(), sampleManager.get() };
+    return managers[kind.index];
 }
 
 PavonaDeviceInstance::PendingDirCounter& PavonaDeviceInstance::getPending (const Kind& kind)
 {
-    if (&kind == &songKind)
-        return pendingSongDirCounter;
-    if (&kind == &presetKind)
-        return pendingPresetDirCounter;
-    return pendingSamplePoolDirCounter;
+    PendingDirCounter* const pending[] = { &pendingSongDirCounter, &pendingPresetDirCounter,
+                                           &pendingSamplePoolDirCounter };
+    return *pending[kind.index];
 }
 
 juce::CriticalSection& PavonaDeviceInstance::getPendingLock (const Kind& kind)
 {
-    if (&kind == &songKind)
-        return pendingSongDirCounterLock;
-    if (&kind == &presetKind)
-        return pendingPresetDirCounterLock;
-    return pendingSamplePoolDirCounterLock;
+    juce::CriticalSection* const locks[] = { &pendingSongDirCounterLock, &pendingPresetDirCounterLock,
+                                             &pendingSamplePoolDirCounterLock };
+    return *locks[kind.index];
 }
 
 //==============================================================================

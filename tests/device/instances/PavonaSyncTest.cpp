@@ -7,11 +7,10 @@
 #include "content/library/SongLibrary.h"
 #include "device/instances/PavonaDeviceInstance.h"
 #include "foundation/TemporaryHome.h"
-#include "platform/SerialPortLister.h"
-#include "platform/VolumeRoots.h"
 #include "support/InstrumentAnswers.h"
 #include "support/LogLineRecorder.h"
 #include "support/MessageLoopWait.h"
+#include "support/ScopedDeviceFolders.h"
 #include "support/SimulatedBulkEndpoint.h"
 #include "support/SimulatedFileSystem.h"
 #include "support/SimulatedSerialInstrument.h"
@@ -141,16 +140,24 @@ void PrintTo (const SyncRow& row, std::ostream* os)
 {
     *os << row.name;
 }
+} // namespace
 
+namespace juce
+{
+// Readable failures.
+void PrintTo (const StringArray& strings, std::ostream* os)
+{
+    *os << "[" << strings.joinIntoString (", ") << "]";
+}
+} // namespace juce
+
+namespace
+{
 struct PavonaSyncTest : ::testing::Test
 {
     void SetUp() override
     {
-        const auto dev = home.getFolder().getChildFile ("dev");
-        const auto media = home.getFolder().getChildFile ("media");
-        ASSERT_TRUE (dev.createDirectory().wasOk() && media.createDirectory().wasOk());
-        SerialPortLister::setDefaultFolders (dev, dev.getChildFile ("serial/by-id"));
-        VolumeRoots::set ({ media });
+        ASSERT_TRUE (folders.ready);
         ASSERT_TRUE (instrument.isReady());
         instrument.setRepeatAnswersToResends (true);
         instrument.setSerialNumber (serial);
@@ -160,19 +167,12 @@ struct PavonaSyncTest : ::testing::Test
             files.addFolder (file.folder);
             files.addFile (file.folder, file.name, contentOf (file));
         }
-        ASSERT_TRUE (instrument.createLink (dev, "ttyACM0").exists());
+        ASSERT_TRUE (instrument.createLink (folders.deviceFolder, "ttyACM0").exists());
 
         device->init (persistentRoot, runtimeRoot);
         device->initAppData();
         device->initComms();
         device->initContent();
-    }
-
-    void TearDown() override
-    {
-        device.reset();
-        SerialPortLister::resetDefaultFolders();
-        VolumeRoots::set ({});
     }
 
     void setInstrumentCounters (const std::array<uint32_t, 3>& counters)
@@ -237,21 +237,23 @@ struct PavonaSyncTest : ::testing::Test
         return urls;
     }
 
-    juce::StringArray presetNames (LumoMode::ModeId part) const
+    /** The names of a library's entries for the instrument's files (the
+        factory content is there too). */
+    static juce::String instrumentEntryNames (const juce::ValueTree& list)
     {
         juce::StringArray names;
-        for (const auto& preset : device->presetManager->library.getPresetList (part))
-            names.add (preset.getProperty (MediaEntry::nameId).toString());
-        return names;
+        for (const auto& entry : list)
+            if (entry.getProperty (MediaEntry::urlId).toString().startsWith ("lumo://"))
+                names.add (entry.getProperty (MediaEntry::nameId).toString());
+        return names.joinIntoString (", ");
     }
 
-    juce::StringArray songNames() const
+    juce::String presetNames (LumoMode::ModeId part) const
     {
-        juce::StringArray names;
-        for (const auto& song : device->songManager->library.valueTree)
-            names.add (song.getProperty (MediaEntry::nameId).toString());
-        return names;
+        return instrumentEntryNames (device->presetManager->library.getPresetList (part));
     }
+
+    juce::String songNames() const { return instrumentEntryNames (device->songManager->library.valueTree); }
 
     juce::StringArray listedFolders()
     {
@@ -275,6 +277,7 @@ struct PavonaSyncTest : ::testing::Test
 
     LogLineRecorder log;
     TemporaryHome home;
+    ScopedDeviceFolders folders { home.getFolder() };
     SimulatedSerialInstrument instrument;
     SimulatedBulkEndpoint bulk { instrument, 1024 };
     SimulatedFileSystem files { instrument, bulk };
@@ -323,15 +326,15 @@ TEST_P (PavonaSyncRowsTest, StoredCountersAgainstTheInstrumentsDecideWhatIsListe
 
     // The instrument's songs and presets are in the libraries, excluded names
     // nowhere; its samples in the sample index.
-    EXPECT_EQ (songNames(), juce::StringArray ("FirstSong"));
+    EXPECT_EQ (songNames(), "FirstSong");
     const bool presetsListed = row.listed.size() > 0;
     if (row.presetsInLibrary)
     {
-        EXPECT_EQ (presetNames (LumoMode::Drums), juce::StringArray ("KickKit"));
-        EXPECT_EQ (presetNames (LumoMode::Bass), juce::StringArray ("DeepBass"));
-        EXPECT_EQ (presetNames (LumoMode::Chords), juce::StringArray ("WarmPad"));
+        EXPECT_EQ (presetNames (LumoMode::Drums), "KickKit");
+        EXPECT_EQ (presetNames (LumoMode::Bass), "DeepBass");
+        EXPECT_EQ (presetNames (LumoMode::Chords), "WarmPad");
         // A stored location the instrument lost comes back until presets are relisted.
-        EXPECT_EQ (presetNames (LumoMode::Lead), presetsListed ? juce::StringArray ("Glass") : juce::StringArray ("Glass", "Gone"));
+        EXPECT_EQ (presetNames (LumoMode::Lead), presetsListed ? "Glass" : "Glass, Gone");
     }
     else
     {
