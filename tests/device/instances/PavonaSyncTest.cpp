@@ -92,46 +92,49 @@ struct SyncRow
     std::optional<std::array<int, 3>> stored;
     bool skipPresetScan;
     std::array<uint32_t, 3> instrumentCounters;
-    /** The folders listed, in order. */
-    juce::StringArray listed;
-    juce::StringArray expectedLines;
+    /** What the synchronisation logs, in order: listings, skips, stores. */
+    juce::StringArray events;
     /** Counters stored afterwards. */
     std::array<int, 3> storedAfter;
     bool presetsInLibrary;
 };
 
-const juce::StringArray allFolders { "/Songs",          "/Presets/Drum",  "/SamplePools",
-                                             "/Presets/Bass",   "/Presets/Chord", "/Presets/Lead",
-                                             "/SamplePools/Factory", "/SamplePools/Factory/Kit1" };
-
 const SyncRow rows[] = {
-    { "Unchanged", std::array<int, 3> { 3, 5, 7 }, false, { 3, 5, 7 }, {}, {}, { 3, 5, 7 }, true },
+    { "Unchanged", std::array<int, 3> { 3, 5, 7 }, false, { 3, 5, 7 }, {}, { 3, 5, 7 }, true },
     { "PresetsChanged",
       std::array<int, 3> { 3, 4, 7 },
       false,
       { 3, 5, 7 },
-      { "/Presets/Drum", "/Presets/Bass", "/Presets/Chord", "/Presets/Lead" },
-      { "Storing preset directory counter: 5 for device PV20000001" },
+      { "file listing for /Presets/Drum", "file listing for /Presets/Bass", "file listing for /Presets/Chord",
+        "file listing for /Presets/Lead", "Storing preset directory counter: 5 for device PV20000001" },
       { 3, 5, 7 },
       true },
     { "PresetsChangedByThisApplication",
       std::array<int, 3> { 3, 4, 7 },
       true,
       { 3, 5, 7 },
-      {},
       { "skipping preset scan" },
       { 3, 5, 7 },
       false },
     // A first-seen instrument is listed whatever it reports, FFFFFFFF too.
+    // Three chains share the queue; the first result to find it empty
+    // stores the counters.
     { "NewInstrument",
       std::nullopt,
       false,
       { 3, 5, 0xFFFFFFFF },
-      allFolders,
-      { "Storing song directory counter: 3 for device PV20000001",
+      { "file listing for /Songs",
+        "file listing for /Presets/Drum",
+        "file listing for /SamplePools",
+        "Firware didn't list the User sample pool as existing. Here's the listing:",
+        "file listing for /Presets/Bass",
+        "file listing for /Presets/Chord",
+        "Storing song directory counter: 3 for device PV20000001",
         "Storing preset directory counter: 5 for device PV20000001",
         "Storing sample pool directory counter: -1 for device PV20000001",
-        "Firware didn't list the User sample pool as existing. Here's the listing:" },
+        "file listing for /Presets/Lead",
+        "file listing for /SamplePools/Factory",
+        "file listing for /SamplePools/Factory/Kit1" },
       { 3, 5, -1 },
       true },
 };
@@ -255,6 +258,21 @@ struct PavonaSyncTest : ::testing::Test
 
     juce::String songNames() const { return instrumentEntryNames (device->songManager->library.valueTree); }
 
+    /** The synchronisation's log lines that tell what it did, without the
+        listing text some of them carry. */
+    juce::StringArray syncEvents()
+    {
+        juce::StringArray events;
+        for (const auto& line : log.matching (logPrefix, 100))
+        {
+            const auto text = line.fromFirstOccurrenceOf (logPrefix, false, false).upToFirstOccurrenceOf ("\n", false, false);
+            for (const auto* start : { "file listing for ", "Storing ", "skipping ", "Firware" })
+                if (text.startsWith (start))
+                    events.add (text);
+        }
+        return events;
+    }
+
     juce::StringArray listedFolders()
     {
         juce::StringArray folders;
@@ -304,14 +322,12 @@ TEST_P (PavonaSyncRowsTest, StoredCountersAgainstTheInstrumentsDecideWhatIsListe
 
     device->start();
     ASSERT_TRUE (MessageLoopWait::until ([&] { return allCountersHandled(); }, 30000)) << log.text();
-    ASSERT_TRUE (MessageLoopWait::until ([&] { return listedFolders().size() >= row.listed.size(); }, 30000))
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return syncEvents().size() >= row.events.size(); }, 30000))
         << log.text();
-    for (const auto& line : row.expectedLines)
-        EXPECT_TRUE (MessageLoopWait::until ([&] { return log.count (logPrefix + line, 100) == 1; }, 20000))
-            << line << "\n" << log.text();
     // Nothing else follows.
     settle (1500);
-    EXPECT_EQ (listedFolders(), row.listed) << log.text();
+    EXPECT_EQ (syncEvents(), row.events) << log.text();
+    const auto listed = listedFolders();
 
     const auto child = device->directoryCounters.getDeviceChild (serial);
     ASSERT_TRUE (child.isValid());
@@ -327,7 +343,7 @@ TEST_P (PavonaSyncRowsTest, StoredCountersAgainstTheInstrumentsDecideWhatIsListe
     // The instrument's songs and presets are in the libraries, excluded names
     // nowhere; its samples in the sample index.
     EXPECT_EQ (songNames(), "FirstSong");
-    const bool presetsListed = row.listed.size() > 0;
+    const bool presetsListed = listed.contains ("/Presets/Drum");
     if (row.presetsInLibrary)
     {
         EXPECT_EQ (presetNames (LumoMode::Drums), "KickKit");
@@ -366,7 +382,7 @@ TEST_P (PavonaSyncRowsTest, StoredCountersAgainstTheInstrumentsDecideWhatIsListe
     }
 
     // The missing "User" pool is made only when the pools were listed.
-    EXPECT_EQ (files.hasFolder ("/SamplePools/User"), row.listed.contains ("/SamplePools"));
+    EXPECT_EQ (files.hasFolder ("/SamplePools/User"), listed.contains ("/SamplePools"));
 }
 
 INSTANTIATE_TEST_SUITE_P (Rows, PavonaSyncRowsTest, ::testing::ValuesIn (rows),
