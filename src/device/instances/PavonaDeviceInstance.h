@@ -59,7 +59,9 @@ public:
         left. On the message thread. */
     void handleFileListResult (const juce::String& path, const juce::String& listing);
 
-    /** A serial number or counter still to store when the running listings end. */
+    /** A counter to store for an instrument when the running listings end;
+        nothing is pending while the serial number is empty (a counter of -1
+        is an instrument's value like any other). */
     struct PendingDirCounter
     {
         juce::String serialNumber;
