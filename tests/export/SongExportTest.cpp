@@ -415,6 +415,40 @@ TEST_F (SongExportTest, TenSecondsOfAudioBecomeA300FrameStillPictureMovie)
     EXPECT_FALSE (folder.getChildFile ("Song_audio.wav").exists());
 }
 
+TEST_F (SongExportTest, EveryFrameOfTheMovieDecodesToThePictureWithAKeyFrameEveryTenSeconds)
+{
+    // Five bars and a quiet tail of twelve blocks: 576,000 samples, 360 frames.
+    const double tempo = 2880000.0 / 28646.4;
+    asked->answer = folder.getChildFile ("Twelve.mp4");
+    start ("video", emptyLoopSong (5, tempo));
+    ASSERT_TRUE (waitForEnd());
+    ASSERT_TRUE (asked->answer.existsAsFile());
+    const auto path = asked->answer.getFullPathName();
+
+    // A strict decode: any error the decoder reports would be a line of its own.
+    const auto hashes = juce::StringArray::fromLines (
+        runTool ({ "ffmpeg", "-v", "error", "-xerror", "-i", path, "-map", "0:v", "-f", "framemd5", "-" }).trim());
+    juce::StringArray frames;
+    for (const auto& line : hashes)
+        if (! line.startsWith ("#"))
+            frames.add (line.fromLastOccurrenceOf (",", false, false).trim());
+    ASSERT_EQ (frames.size(), 360) << hashes.joinIntoString ("\n");
+    for (int i = 1; i < frames.size(); ++i)
+        ASSERT_EQ (frames[i], frames[0]) << "frame " << i;
+
+    // One line per decoded frame; a key frame's side data (the encoder's
+    // identification) adds an empty line after it.
+    juce::StringArray keys;
+    for (const auto& line : juce::StringArray::fromLines (runTool ({ "ffprobe", "-v", "error", "-select_streams", "v:0",
+                                                                      "-show_entries", "frame=key_frame", "-of",
+                                                                      "csv=p=0", path })))
+        if (line.trim().isNotEmpty())
+            keys.add (line.upToFirstOccurrenceOf (",", false, false).trim());
+    ASSERT_EQ (keys.size(), 360) << keys.joinIntoString ("|");
+    for (int i = 0; i < keys.size(); ++i)
+        EXPECT_EQ (keys[i], i % 300 == 0 ? "1" : "0") << "frame " << i;
+}
+
 TEST (SongExportPictureTest, PictureIsOpaqueAndOfTheMovieSize)
 {
     const auto picture = SongExport::generateImage();
