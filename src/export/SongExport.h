@@ -21,9 +21,10 @@
     "SongExport", reporting progress and one final status through the
     "Export" record and handing the destination to the completion callback.
 
-    The thread reads only copies of the song's and presets' trees taken on
-    the message thread before it starts; its record writes are posted to the
-    message thread. Destroying the object stops a running export. */
+    The thread reads only its own copy of the song's tree, taken on the
+    message thread before it starts; the presets are loaded into the export's
+    engine there too. Its record writes are posted to the message thread.
+    Destroying the object stops a running export. */
 class SongExport : public juce::Thread
 {
 public:

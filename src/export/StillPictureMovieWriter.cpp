@@ -114,9 +114,10 @@ struct Movie
         audio->sample_rate = sampleRate;
         av_channel_layout_default (&audio->ch_layout, 2);
         audio->bit_rate = 192000;
-        // The encoder's fast scale-factor search: at this bit rate it sounds
-        // no worse than the two-loop search for well under half the time,
-        // which made the soundtrack the slowest part of the movie.
+        // The encoder's fast scale-factor search: at this bit rate it stays at
+        // least as close to the song as the default two-loop search, in about
+        // half its time on rendered songs (the soundtrack is the slowest part
+        // of the movie).
         if (audio->priv_data != nullptr)
             av_opt_set (audio->priv_data, "aac_coder", "fast", 0);
         audio->time_base = { 1, sampleRate };
