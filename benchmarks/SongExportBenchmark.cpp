@@ -24,6 +24,7 @@
 #include <atomic>
 #include <ctime>
 #include <memory>
+#include <thread>
 
 using LooperTest::Bytes;
 
@@ -229,18 +230,26 @@ void renderEngineOnly (const Fixture& fixture, const RenderedSong& rendered, Sto
     for (int k = 0; k < 4; ++k)
         engine->readPatchValueTree (k, fixture.parts[(size_t) (3 - k)].sound, {});
     engine->prepareToPlay (SongExport::renderBlockSize, SongExport::sampleRate);
+    // On a thread of its own, as the export renders: both start on a new
+    // thread wherever the system places it.
     watch.time (
         [&]
         {
-            size_t next = 0;
-            for (juce::int64 position = 0; position < frames; position += SongExport::renderBlockSize)
-            {
-                for (; next < rendered.events.size() && rendered.events[next].sample < position + SongExport::renderBlockSize;
-                     ++next)
-                    engine->postMidiMessage (rendered.events[next].part, rendered.events[next].message.getRawData(),
-                                             rendered.events[next].message.getRawDataSize());
-                engine->getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, SongExport::renderBlockSize));
-            }
+            std::thread renderer (
+                [&]
+                {
+                    size_t next = 0;
+                    for (juce::int64 position = 0; position < frames; position += SongExport::renderBlockSize)
+                    {
+                        for (; next < rendered.events.size()
+                               && rendered.events[next].sample < position + SongExport::renderBlockSize;
+                             ++next)
+                            engine->postMidiMessage (rendered.events[next].part, rendered.events[next].message.getRawData(),
+                                                     rendered.events[next].message.getRawDataSize());
+                        engine->getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, SongExport::renderBlockSize));
+                    }
+                });
+            renderer.join();
         });
     benchmark::DoNotOptimize (block.getReadPointer (0)[0]);
     engine->releaseResources();

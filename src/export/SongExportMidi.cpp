@@ -15,7 +15,8 @@ int barsOf (const juce::ValueTree& loopData)
     return (int) (uint16_t) (juce::int64) loopData.getProperty (LumoLoopData::NBarsPropertyId, 0);
 }
 
-/** The "LoopData" trees of the four parts, Drums to Lead (invalid where a part has none). */
+/** The "LoopData" trees of the four parts, Drums to Lead: invalid where a
+    part has no loop, an empty loop of no part where the song lacks the part. */
 juce::Array<juce::ValueTree> loopTrees (const SongEntry& song)
 {
     juce::Array<juce::ValueTree> trees;

@@ -4,6 +4,7 @@
 #include "audio/engine/MidiLooperTestSupport.h"
 #include "device/state/LumoLoopData.h"
 #include "foundation/Pathfinder.h"
+#include "support/EnginePresetTrees.h"
 #include "support/LogLineRecorder.h"
 #include "support/MessageLoopWait.h"
 
@@ -268,6 +269,45 @@ TEST_F (SongExportTest, OneBarSongAsAudioIsA24BitStereoWavOfTheSongAndItsQuietTa
     EXPECT_EQ (asked->initialFile, songs.getChildFile ("MySong.wav"));
     EXPECT_EQ (asked->title, "Export Song");
     EXPECT_EQ (asked->pattern, "*.wav");
+}
+
+TEST_F (SongExportTest, PartsPlayTheLibraryPresetsTheSongRefersTo)
+{
+    // The library's Lead preset is another sound than the engine's own.
+    const auto uuid = juce::Uuid().toString();
+    juce::ValueTree entry ("PresetEntry");
+    entry.setProperty ("uuid", uuid, nullptr);
+    entry.appendChild (EnginePresetTrees::synthPreset (EnginePatchDefaults::cleanSamplePlaybackPatch), nullptr);
+    juce::ValueTree list ("PresetList");
+    list.setProperty ("mode", "Lead", nullptr);
+    list.appendChild (entry, nullptr);
+    juce::ValueTree library ("PresetLibrary");
+    library.appendChild (list, nullptr);
+    runtime.appendChild (library, nullptr);
+
+    Bytes lead;
+    LooperTest::note (lead, 0, 0, 60, 100, 64, 960);
+    auto exportWith = [&] (const juce::String& presetUuid)
+    {
+        auto song = makeSong ("Lead", 120.0, { { "Lead", lead, 1 } });
+        juce::ValueTree ref ("PresetRef");
+        ref.setProperty ("fileName", "Lead_" + presetUuid + ".nuvrapreset", nullptr);
+        song.getChild (3).appendChild (ref, nullptr);
+        finished.clear();
+        asked->answer = folder.getChildFile ("Lead" + presetUuid + ".wav");
+        start ("audio", song);
+        juce::MemoryBlock bytes;
+        if (! waitForEnd() || ! asked->answer.loadFileAsData (bytes))
+            ADD_FAILURE() << "no export";
+        return bytes;
+    };
+    const auto fromLibrary = exportWith (uuid);
+    const auto notInLibrary = exportWith (juce::Uuid().toString());   // plays the engine's own sound
+
+    ASSERT_GT (notInLibrary.getSize(), 1000u);
+    const auto* own = static_cast<const uint8_t*> (notInLibrary.getData());
+    EXPECT_TRUE (std::any_of (own + 200, own + notInLibrary.getSize(), [] (uint8_t b) { return b != 0; }));
+    EXPECT_NE (fromLibrary, notInLibrary);
 }
 
 TEST_F (SongExportTest, SongWithoutLoopsRendersOnlyItsTailWithWholeProgress)
