@@ -360,7 +360,11 @@ void Comm::resetActiveSendEvent()
         sendBusy = false;
         activeEntryUnsent = false;
     }
-    sendWake.signal();
+    // The send thread is woken only when an entry waits for the freed slot;
+    // one queued later wakes it itself (addToSendQueue queues, then signals,
+    // and the slot is already free then).
+    if (getSendQueueSize() > 0)
+        sendWake.signal();
 }
 
 void Comm::clearSendAndBulkTranferQueues()
