@@ -99,6 +99,14 @@ void SerialPortInputStream::run()
 
     while (! threadShouldExit() && ! port.isClosed())
     {
+        // While the consumer waits on the device itself, this thread keeps
+        // off it, so that arriving bytes wake one thread, not two.
+        if (consumerWaiting.load())
+        {
+            wait (20);
+            continue;
+        }
+
         pollfd pfd { port.getDescriptor(), POLLIN, 0 };
         // Returns as soon as bytes arrive; the time-out only bounds how long
         // a stop request waits.
@@ -141,7 +149,10 @@ void SerialPortInputStream::waitForData (int timeoutMs)
         return;
 
     pollfd fds[2] { { port.getDescriptor(), POLLIN, 0 }, { wakePipe[0], POLLIN, 0 } };
-    if (::poll (fds, 2, timeoutMs) <= 0)
+    consumerWaiting = true;
+    const int ready = ::poll (fds, 2, timeoutMs);
+    consumerWaiting = false;
+    if (ready <= 0)
         return;
 
     if ((fds[1].revents & POLLIN) != 0)

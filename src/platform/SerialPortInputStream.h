@@ -4,16 +4,19 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <vector>
 
 /** Reads an open serial port. Its own thread ("SerialInThread") reads ahead
-    into a buffer while the consumer is busy; read() takes the buffered bytes
-    first and, when none are buffered, reads the device itself, so bytes that
-    arrive while the consumer waits in waitForData reach it without a
-    hand-over between threads. Every read of the device is made under one
-    lock and buffered bytes are always taken first, so the bytes come out in
-    the order they arrived. A hang-up or I/O error marks the port failed;
-    read() then gives -1 once the buffered bytes are taken. */
+    into a buffer while the consumer is busy elsewhere; read() takes the
+    buffered bytes first and, when none are buffered, reads the device
+    itself. A consumer waiting in waitForData waits on the device directly
+    (the thread keeps off it meanwhile, looking again every 20 ms), so bytes
+    that arrive then reach it without a hand-over between threads. Every
+    read of the device is made under one lock and buffered bytes are always
+    taken first, so the bytes come out in the order they arrived. A hang-up
+    or I/O error marks the port failed; read() then gives -1 once the
+    buffered bytes are taken. */
 class SerialPortInputStream : private juce::Thread
 {
 public:
@@ -48,6 +51,7 @@ private:
     size_t readPosition = 0;       // guarded by lock
     bool deviceReady = false;      // guarded by lock: the device had bytes (or a hang-up) when last looked at
     int wakePipe[2] { -1, -1 };    // the reader thread writes a byte, waitForData waits on it with the device
+    std::atomic<bool> consumerWaiting { false }; // a consumer is inside waitForData
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SerialPortInputStream)
 };
