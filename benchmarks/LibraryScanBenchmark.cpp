@@ -71,17 +71,16 @@ double secondsSince (std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
 }
 
-/** Reads every file whole, as the scan does, on the calling thread. */
+/** Reads every file whole with the scan's own reading (one buffer reused
+    from file to file), on the calling thread. */
 double readBytes (const GeneratedLibrary& library)
 {
     const auto start = std::chrono::steady_clock::now();
     size_t total = 0;
+    juce::MemoryBlock block;
     for (const auto& file : library.files)
-    {
-        juce::MemoryBlock block;
-        file.loadFileAsData (block);
-        total += block.getSize();
-    }
+        if (MediaManager::readFileBytes (file, block))
+            total += block.getSize();
     benchmark::DoNotOptimize (total);
     return secondsSince (start);
 }
