@@ -29,9 +29,16 @@ UuidIndex::~UuidIndex()
     watched.removeListener (this);
 }
 
+namespace
+{
+// Lookups answered by a walk before the map is built.
+constexpr int walksBeforeBuilding = 4;
+} // namespace
+
 void UuidIndex::invalidate()
 {
     built = false;
+    walks = 0;
     hasDuplicates = false;
     firstByKey.clear();
 }
@@ -62,6 +69,14 @@ juce::ValueTree UuidIndex::find (const juce::ValueTree& parent, const juce::Stri
         bind (parent);
     if (! watched.isValid() || keyText.isEmpty())
         return {};
+    if (! built && walks < walksBeforeBuilding)
+    {
+        ++walks;
+        for (const auto& child : watched)
+            if (child.getProperty (key).toString() == keyText)
+                return child;
+        return {};
+    }
     if (! built)
         build();
     const auto found = firstByKey.find (keyText);

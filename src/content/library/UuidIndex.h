@@ -9,9 +9,11 @@
     library list or location index by its UUID is a hash lookup instead of a
     walk over the children, whoever changes the tree in between.
 
-    Built on the first lookup after a change it cannot follow cheaply (a
-    changed key, a reorder while two children share a key); message thread
-    only, like the tree. */
+    The first few lookups after binding, or after a change it cannot follow
+    cheaply (a changed key, a reorder while two children share a key), walk
+    the children as a plain search would; the map is built at the next one,
+    so that a record made for one question costs no more than before.
+    Message thread only, like the tree. */
 class UuidIndex : private juce::ValueTree::Listener
 {
 public:
@@ -44,6 +46,7 @@ private:
     juce::ValueTree watched;
     std::unordered_map<juce::String, juce::ValueTree, KeyHash> firstByKey;
     bool built = false;
+    int walks = 0;
     // Whether two children shared a key when last seen: only then does a
     // removal or a reorder change which child comes first.
     bool hasDuplicates = false;
