@@ -15,13 +15,14 @@ namespace
 // Elements nest a handful deep in item files; deeper documents go to the
 // framework's reader, which this one must not outdo in stack use.
 constexpr int maxDepth = 64;
-// Values up to this length are shared between the trees a reader builds
-// ("0", "1", short names), so each costs a reference instead of an allocation.
-constexpr size_t shortValueLength = 16;
-// Bounds on what a reader keeps, whatever the files hold; past the names
-// bound the framework's reader takes the files.
+// Values up to this length (the key's) are shared between the trees a
+// reader builds ("0", "1", tunings, short names), so that a value seen
+// recently costs a reference instead of an allocation.
+constexpr size_t shortValueLength = 32;
+constexpr size_t valueSlots = 4096;
+// Bound on the names a reader keeps, whatever the files hold; past it the
+// framework's reader takes the files.
 constexpr size_t maxKeptNames = 4096;
-constexpr size_t maxKeptValues = 4096;
 
 bool isSpace (char c)
 {
@@ -250,38 +251,17 @@ const juce::var& XmlTreeReader::valueFor (const char* begin, const char* end, co
         return madeValue;
     }
 
-    if (valueTable.empty() || (valuesKept + 1) * 2 > valueTable.size())
-    {
-        std::vector<Value> grown (std::max ((size_t) 256, valueTable.size() * 2));
-        for (auto& slot : valueTable)
-        {
-            if (slot.key.length == 0)
-                continue;
-            auto i = slot.hash & (grown.size() - 1);
-            while (grown[i].key.length != 0)
-                i = (i + 1) & (grown.size() - 1);
-            grown[i] = std::move (slot);
-        }
-        valueTable.swap (grown);
-    }
-
+    static_assert (shortValueLength <= sizeof (Key {}.words), "a short value's key must hold all of it");
+    if (valueTable.empty())
+        valueTable.resize (valueSlots);
     // A short value's key is all of it.
     const auto key = makeKey (begin, length, limit);
-    const auto hash = hashOf (key);
-    const auto mask = valueTable.size() - 1;
-    auto i = hash & mask;
-    for (; valueTable[i].key.length != 0; i = (i + 1) & mask)
-        if (valueTable[i].hash == hash && valueTable[i].key == key)
-            return valueTable[i].value;
-
-    madeValue = juce::String (juce::CharPointer_UTF8 (begin), juce::CharPointer_UTF8 (end));
-    if (valuesKept >= maxKeptValues)
-        return madeValue;
-    ++valuesKept;
-    auto& slot = valueTable[i];
-    slot.key = key;
-    slot.hash = hash;
-    slot.value = madeValue;
+    auto& slot = valueTable[hashOf (key) & (valueSlots - 1)];
+    if (! (slot.key == key))
+    {
+        slot.key = key;
+        slot.value = juce::String (juce::CharPointer_UTF8 (begin), juce::CharPointer_UTF8 (end));
+    }
     return slot.value;
 }
 

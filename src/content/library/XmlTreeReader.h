@@ -22,7 +22,7 @@
     UTF-8) goes to SafeXmlReader and the framework's reader, so whatever they
     refuse stays refused and whatever they accept reads as before.
 
-    A reader keeps the names and short values it has seen, and for each
+    A reader keeps the names it has seen and recent short values, and for each
     element name the names that came after it last time: files written by one
     program repeat them, so most names are checked against a guess instead of
     being looked up. Use one reader per thread (a folder scan keeps one for
@@ -72,7 +72,6 @@ private:
     struct Value
     {
         Key key; // length 0: a free slot
-        size_t hash = 0;
         juce::var value;
     };
 
@@ -97,8 +96,9 @@ private:
     std::vector<std::unique_ptr<Name>> names;
     std::vector<Name*> nameTable;
     std::vector<Name*> rootGuess;
+    // Short values by their key's hash, each slot holding the latest value
+    // that fell on it.
     std::vector<Value> valueTable;
-    size_t valuesKept = 0;
     juce::var emptyValue { juce::String() }, madeValue;
     std::string scratch;
 
