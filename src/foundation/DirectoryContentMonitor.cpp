@@ -41,11 +41,11 @@ juce::ThreadPoolJob::JobStatus DirectoryContentMonitor::FileSearchJob::runJob()
 
     if (shouldExit() || now - periodStart < rescanPeriodMs)
     {
-        // Waits in short steps so that removing the job (when the monitor
-        // goes) does not wait out a whole second per watched folder.
-        juce::Thread::yield();
-        for (int waited = 0; waited < 1000 && ! shouldExit(); waited += 50)
-            juce::Thread::sleep (50);
+        // One short wait, then the thread goes back to the pool: the jobs of
+        // every watched folder and the file reads of the managers take turns
+        // on a pool of a few threads, so none may hold a thread for long.
+        if (! shouldExit())
+            juce::Thread::sleep (idleWaitMs);
         return jobNeedsRunningAgain;
     }
 

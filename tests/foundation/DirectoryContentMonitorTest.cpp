@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
 
@@ -150,4 +151,30 @@ TEST (DirectoryContentMonitorTest, NewMatchingFileReachesTheListenerAfterARescan
     EXPECT_EQ (relativeNames (listener.lastFiles, t.root),
                juce::StringArray ({ "first.nuvrasong", "sub/second.nuvrasong" }));
     EXPECT_EQ (monitor.getKnownFiles().size(), 2u);
+}
+
+TEST (DirectoryContentMonitorTest, SixFoldersShareTwoThreadsWithOtherWork)
+{
+    // A device instance watches six folders on a pool of two threads, on
+    // which the managers also read the files the scans found.
+    TempFolder t;
+    juce::ThreadPool pool (2);
+    RecordingListener listener;
+    DirectoryContentMonitor monitor (pool, ".nuvrasong");
+    monitor.addListener (&listener);
+    for (int i = 0; i < 6; ++i)
+    {
+        t.file ("f" + juce::String (i) + "/song.nuvrasong");
+        monitor.addLocation (t.root.getChildFile ("f" + juce::String (i)));
+    }
+
+    // A waiting folder job hands its thread on after a short wait: other work
+    // queued behind six of them starts long before six waits of a second.
+    std::atomic<juce::uint32> startedAfter { 0 };
+    const auto queued = juce::Time::getMillisecondCounter();
+    pool.addJob ([&] { startedAfter = juce::jmax (1u, juce::Time::getMillisecondCounter() - queued); });
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return startedAfter.load() != 0; }, 20000));
+    EXPECT_LT (startedAfter.load(), 2000u);
+
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return monitor.getKnownFiles().size() == 6; }, 30000));
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 TEST (WorkerThreadsTest, LambdaThreadWithoutCallableEndsAtOnce)
 {
@@ -111,4 +112,43 @@ TEST (WorkerThreadsTest, WatchdogExpiresOnceAfterItsTimeOutAndStaysExpired)
     watchdog.stopTimer();
     MessageLoopWait::pumpFor (1200);
     EXPECT_FALSE (watchdog.hasTimedOut.load());
+}
+
+// The link's send thread starts, stops and asks the watchdog while its time
+// passes on the message thread: a stop that meets the expiry stays a stop,
+// and no start expires before its own time.
+TEST (WorkerThreadsTest, WatchdogDrivenFromAnotherThreadKeepsToItsLatestStartOrStop)
+{
+    WatchdogTimer watchdog;
+    std::atomic<bool> done { false };
+    std::thread link (
+        [&]
+        {
+            juce::Random random (7);
+            for (int i = 0; i < 40; ++i)
+            {
+                const auto startedAt = juce::Time::getMillisecondCounterHiRes();
+                watchdog.start (20);
+                // Stopped just before or just after its time, or left to
+                // expire, asked all along as the send thread asks it. Once it
+                // no longer runs, it has timed out.
+                const auto stopAt = startedAt + 15 + random.nextInt (10);
+                while (juce::Time::getMillisecondCounterHiRes() < stopAt && watchdog.isTimerRunning())
+                    juce::Thread::sleep (1);
+                if (! watchdog.isTimerRunning())
+                {
+                    EXPECT_TRUE (watchdog.hasTimedOut.load()) << i;
+                    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - startedAt, 20.0) << i;
+                    continue;
+                }
+                watchdog.stopTimer();
+                EXPECT_FALSE (watchdog.isTimerRunning());
+                const bool atStop = watchdog.hasTimedOut.load();
+                juce::Thread::sleep (40);
+                EXPECT_EQ (watchdog.hasTimedOut.load(), atStop) << i;
+            }
+            done = true;
+        });
+    EXPECT_TRUE (MessageLoopWait::until ([&] { return done.load(); }, 60000));
+    link.join();
 }
