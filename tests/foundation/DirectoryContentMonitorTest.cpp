@@ -86,12 +86,19 @@ TEST (DirectoryContentMonitorTest, CollectsMatchingFilesBelowTheFolderWithoutWal
     t.link ("sub/deeper/up", t.root);                 // a loop back to the top
     t.link ("sub/self", t.root.getChildFile ("sub")); // a loop onto itself
     t.link ("zalias", t.root.getChildFile ("sub"));   // a second way into one folder
+    // Hidden names and links to files count, links to nothing are files too,
+    // and names made of dots only are not entries at all.
+    t.file (".hidden.nuvrasong");
+    t.link ("alias.nuvrasong", t.root.getChildFile ("a.nuvrasong"));
+    t.link ("broken.nuvrasong", t.root.getChildFile ("gone"));
+    t.file (".../x.nuvrasong");
 
     DirectoryContentMonitor::FileSearchJob job (t.root, ".nuvrasong");
     FileSet found;
     ASSERT_TRUE (job.getAllUsableFiles (t.root, found));
     EXPECT_EQ (relativeNames (found, t.root),
-               juce::StringArray ({ "a.nuvrasong", "sub/c.NUVRASONG", "sub/deeper/d.nuvrasong" }));
+               juce::StringArray ({ ".hidden.nuvrasong", "a.nuvrasong", "alias.nuvrasong", "broken.nuvrasong",
+                                    "sub/c.NUVRASONG", "sub/deeper/d.nuvrasong" }));
 
     FileSet missing;
     EXPECT_TRUE (job.getAllUsableFiles (t.root.getChildFile ("none"), missing));
