@@ -60,7 +60,11 @@ void PresetManager::addUrl (const juce::URL& url, const juce::Uuid& uuid, juce::
     const auto name = fileName.containsChar ('_') ? fileName.upToLastOccurrenceOf ("_", false, false) : fileName;
     placeholder.setValue (name, MediaEntry::nameId, true);
     placeholder.setValue (uuid.toString(), MediaEntry::uuidId, true);
-    library.add (placeholder, part);
+    // PresetLibrary::add, its duplicate check made above through the index:
+    // an instrument listing thousands of presets adds each with one lookup.
+    auto list = library.getPresetList (part);
+    if (list.hasType (PresetList::PresetListId))
+        list.appendChild (placeholder.valueTree, nullptr);
 }
 
 void PresetManager::addToLibrary (const juce::File& file)
