@@ -15,14 +15,23 @@ void WatchdogTimer::start (int milliseconds)
     hasTimedOut = false;
     running = true;
     dueAtMs = juce::Time::getMillisecondCounterHiRes() + milliseconds;
-    deadline.startDeadline (milliseconds);
+    // Starting the framework's timer wakes its thread, and the link starts
+    // the watchdog once per block of a transfer. So a deadline still pending
+    // from an earlier start (stopped or not) is left to run when it comes no
+    // later than this one: its expiry finds the later time and waits on for
+    // the rest, on the message thread.
+    if (! armed || dueAtMs < armedDueAtMs)
+    {
+        armed = true;
+        armedDueAtMs = dueAtMs;
+        deadline.startDeadline (milliseconds);
+    }
 }
 
 void WatchdogTimer::stopTimer()
 {
     const std::lock_guard<std::mutex> guard (lock);
     running = false;
-    deadline.stopTimer();
 }
 
 bool WatchdogTimer::isTimerRunning() const
@@ -38,11 +47,14 @@ void WatchdogTimer::expire()
     // the earlier deadline ended may have seen its timer stopped: it is
     // started again for the time that is left.
     const std::lock_guard<std::mutex> guard (lock);
+    armed = false;
     if (! running)
         return;
     const auto left = dueAtMs - juce::Time::getMillisecondCounterHiRes();
     if (left > 0.0)
     {
+        armed = true;
+        armedDueAtMs = dueAtMs;
         deadline.startDeadline ((int) std::ceil (left));
         return;
     }

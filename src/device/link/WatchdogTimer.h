@@ -9,7 +9,11 @@
     fires on the message thread, at most once per start. The link's threads
     start and stop it while its time passes on the message thread, so it
     keeps its own running state instead of asking the framework's timer,
-    whose state may only be read on the message thread. */
+    whose state may only be read on the message thread. A stop leaves the
+    framework's timer to run out, and a start whose time comes no earlier
+    than the one it counts to leaves it alone, so that starting the watchdog
+    block after block of a transfer does not wake the framework's timer
+    thread each time. */
 class WatchdogTimer
 {
 public:
@@ -42,6 +46,8 @@ private:
     mutable std::mutex lock;
     bool running = false;
     double dueAtMs = 0.0; // of the latest start
+    bool armed = false;       // the framework's timer counts down to armedDueAtMs
+    double armedDueAtMs = 0.0;
     Deadline deadline { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WatchdogTimer)

@@ -152,3 +152,33 @@ TEST (WorkerThreadsTest, WatchdogDrivenFromAnotherThreadKeepsToItsLatestStartOrS
     EXPECT_TRUE (MessageLoopWait::until ([&] { return done.load(); }, 60000));
     link.join();
 }
+
+// A stop leaves the framework's timer to run out, and a new start may leave
+// it counting to an earlier start's time: each start still expires at its
+// own time, neither at the earlier one nor later than its own.
+TEST (WorkerThreadsTest, WatchdogStartedAgainWhileAnEarlierTimeIsPendingExpiresAtItsOwnTime)
+{
+    struct Case
+    {
+        const char* name;
+        int firstMs, secondMs;
+        double notBeforeMs, before; // the second start's expiry, from the second start
+    };
+    // A later time than the pending one, then an earlier one.
+    for (const Case c : { Case { "later", 300, 600, 599.0, 10000.0 }, Case { "earlier", 3000, 100, 99.0, 2500.0 } })
+    {
+        SCOPED_TRACE (c.name);
+        WatchdogTimer watchdog;
+        watchdog.start (c.firstMs);
+        MessageLoopWait::pumpFor (50);
+        watchdog.stopTimer();
+
+        const auto restarted = juce::Time::getMillisecondCounterHiRes();
+        watchdog.start (c.secondMs);
+        ASSERT_TRUE (MessageLoopWait::until ([&] { return watchdog.hasTimedOut.load(); }, 20000));
+        const auto after = juce::Time::getMillisecondCounterHiRes() - restarted;
+        EXPECT_GE (after, c.notBeforeMs);
+        EXPECT_LT (after, c.before);
+        EXPECT_FALSE (watchdog.isTimerRunning());
+    }
+}
