@@ -2,8 +2,17 @@
 
 #include "audio/engine/EngineMath.h"
 
+namespace
+{
+    // (k + 1)(k + 2) / 2: how many times the block's first increment step
+    // has been added into the phase after sample k.
+    constexpr uint32_t stepSums[32] = { 1,   3,   6,   10,  15,  21,  28,  36,  45,  55,  66,
+                                        78,  91,  105, 120, 136, 153, 171, 190, 210, 231, 253,
+                                        276, 300, 325, 351, 378, 406, 435, 465, 496, 528 };
+}
+
 template <bool sync>
-void MultiWaveOscillator::render (int16_t vibrato) noexcept
+void MultiWaveOscillator::shape (int16_t vibrato, Shaped& block) noexcept
 {
     using EngineMath::mag;
     const int16_t* r0 = rampRows[0];
@@ -11,11 +20,15 @@ void MultiWaveOscillator::render (int16_t vibrato) noexcept
     const int16_t* r2 = rampRows[2];
     const int32_t step = (int32_t) ((((int64_t) targetIncrement - phaseIncrement)
                                      + (((int64_t) (phaseIncrement >> 16) * vibrato) >> 1)) >> 5);
+
+    // No sample of the waveform depends on another: the increment and the
+    // phase advance in closed form, modulo 2^32.
+    const uint32_t inc0 = (uint32_t) phaseIncrement, phase0 = (uint32_t) phase, ustep = (uint32_t) step;
     for (int k = 0; k < 32; ++k)
     {
-        phaseIncrement = EngineMath::wrapAdd (phaseIncrement, step);
-        phase = EngineMath::wrapAdd (phase, phaseIncrement);
-        const int32_t P = phase;
+        const uint32_t n = (uint32_t) (k + 1);
+        const int32_t inc = (int32_t) (inc0 + n * ustep);
+        const int32_t P = (int32_t) (phase0 + n * inc0 + stepSums[k] * ustep);
         const uint32_t s = (uint32_t) (P >> 1)
                            - (uint32_t) r1[k] * (uint32_t) ((mag (P) >> 15) + (P >> 16) - 32768);
         uint32_t y;
@@ -30,13 +43,65 @@ void MultiWaveOscillator::render (int16_t vibrato) noexcept
             const int32_t q = (P >> 16) + r0[k] >= 0 ? 49152 : -49153;
             y = s + (uint32_t) r2[k] * (uint32_t) ((r0[k] >> 1) - ((int32_t) s >> 15) + q);
         }
-        int64_t z = (int64_t) (int32_t) y - 2 * (int64_t) integrator;
-        z = z > INT32_MAX ? INT32_MAX : (z < INT32_MIN ? INT32_MIN : z);
-        const int16_t o = (int16_t) (z >> 16);
-        out[k] = o;
-        integrator = EngineMath::wrapAdd (integrator, EngineMath::wrapMul (o, phaseIncrement >> 16));
+        block.halfWave[k] = (int32_t) y >> 1;
+        block.gain[k] = inc >> 16;
+    }
+    phaseIncrement = (int32_t) (inc0 + 32u * ustep);
+    phase = (int32_t) (phase0 + 32u * inc0 + 528u * ustep);
+}
+
+namespace
+{
+    /** One integrator step: out = sat16 ((y - 2 acc) >> 16), taken as
+        (y/2 - acc) >> 15 (the same value: y - 2 acc and 2 (y/2 - acc) lie in
+        one 2^16 step), then acc += out x gain modulo 2^32. */
+    inline int16_t integrateSample (int32_t halfWave, int32_t gain, int32_t& acc) noexcept
+    {
+        int32_t d;
+        const bool wrapped = __builtin_sub_overflow (halfWave, acc, &d);
+        int32_t o = d >> 15;
+        if (__builtin_expect (wrapped || o != (int16_t) o, 0))
+            o = (wrapped ? d < 0 : o > 0) ? 32767 : -32768;
+        acc = EngineMath::wrapAdd (acc, EngineMath::wrapMul (o, gain));
+        return (int16_t) o;
     }
 }
 
-void MultiWaveOscillator::process_saw_tri_pulse (int16_t vibrato) noexcept { render<false> (vibrato); }
-void MultiWaveOscillator::process_saw_tri_sync (int16_t vibrato) noexcept { render<true> (vibrato); }
+void MultiWaveOscillator::integrate (const Shaped& block) noexcept
+{
+    int32_t acc = integrator;
+    for (int k = 0; k < 32; ++k)
+        out[k] = integrateSample (block.halfWave[k], block.gain[k], acc);
+    integrator = acc;
+}
+
+void MultiWaveOscillator::process_saw_tri_pulse (int16_t vibrato) noexcept
+{
+    Shaped block;
+    shape<false> (vibrato, block);
+    integrate (block);
+}
+
+void MultiWaveOscillator::process_saw_tri_sync (int16_t vibrato) noexcept
+{
+    Shaped block;
+    shape<true> (vibrato, block);
+    integrate (block);
+}
+
+void MultiWaveOscillator::processPair (MultiWaveOscillator& a, bool aSync, int16_t aVibrato,
+                                       MultiWaveOscillator& b, bool bSync, int16_t bVibrato) noexcept
+{
+    Shaped blockA, blockB;
+    aSync ? a.shape<true> (aVibrato, blockA) : a.shape<false> (aVibrato, blockA);
+    bSync ? b.shape<true> (bVibrato, blockB) : b.shape<false> (bVibrato, blockB);
+    // The two integrators side by side: neither waits for the other.
+    int32_t accA = a.integrator, accB = b.integrator;
+    for (int k = 0; k < 32; ++k)
+    {
+        a.out[k] = integrateSample (blockA.halfWave[k], blockA.gain[k], accA);
+        b.out[k] = integrateSample (blockB.halfWave[k], blockB.gain[k], accB);
+    }
+    a.integrator = accA;
+    b.integrator = accB;
+}

@@ -42,7 +42,8 @@ void ResonantFilter::run (const int16_t* in, int16_t* out) noexcept
         int64_t f = 2 * (int64_t) t - m32 (G, t) - m32 (w, K);
         f = EngineMath::clampValue<int64_t> (f, -(1LL << 27), (1LL << 27) - 1);
         w = EngineMath::wrapMul (2, t);
-        y = (int32_t) EngineMath::clampValue<int64_t> ((int64_t) core + 2 * f, INT32_MIN, INT32_MAX);
+        // |core| stays below 1.15 x 2^30 and |2f| below 2^28: the sum fits in 32 bits.
+        y = core + 2 * (int32_t) f;
         int32_t o;
         if constexpr (highPass)
         {

@@ -93,5 +93,6 @@ private:
     SynthPartEnvelopes* envelopeParams = nullptr;
     float baseValue (int destination) const noexcept;
     float appliedValue (int destination, int16_t amount) const noexcept;
-    int64_t renderWaveguide (int32_t newDelay, int16_t newDamping, int32_t newTap) noexcept;
+    void mixSources (int32_t amp1, int32_t amp2, int32_t ampRing, int32_t ampNoise) noexcept;
+    int64_t renderWaveguide (int32_t newDelay, int16_t newDamping, int32_t newTap, bool silentMix) noexcept;
 };
