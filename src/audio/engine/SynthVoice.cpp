@@ -30,7 +30,61 @@ namespace
     {
         return (int16_t) (int32_t) (34000000.0f / (float) damping - 1024.0f);
     }
+
+    /** One half-block of the waveguide's feedback: the loop's output Q goes
+        back into the loop with the mix R, and is mixed back into the mix.
+        Each of these returns the sum of the magnitudes of Q. */
+    [[gnu::noinline]] int32_t feedBack (int16_t* __restrict loop, int16_t* __restrict mix, int32_t fb, int32_t mixBack) noexcept
+    {
+        int32_t magnitudes = 0;
+        for (int j = 0; j < 16; ++j)
+        {
+            const int32_t Q = loop[j], R = mix[j];
+            loop[j] = saturate16 (R + ((Q * fb) >> 16));   // |fb| <= 65530: Q x fb fits in 32 bits
+            mix[j] = (int16_t) (R + ((((int64_t) Q - 2 * R) * mixBack * 65536 + (1LL << 31)) >> 32));
+            magnitudes += mag (Q);
+        }
+        return magnitudes;
+    }
+
+    /** The first half-block of a note: the mix-back level rises in 16 steps. */
+    [[gnu::noinline]] int32_t feedBackFadingIn (int16_t* __restrict loop, int16_t* __restrict mix, int32_t fb, int32_t mixBack) noexcept
+    {
+        const int64_t e = ((int64_t) mixBack * 65536) >> 4;
+        int32_t magnitudes = 0;
+        for (int j = 0; j < 16; ++j)
+        {
+            const int32_t Q = loop[j], R = mix[j];
+            loop[j] = saturate16 (R + ((Q * fb) >> 16));
+            mix[j] = (int16_t) (R + ((((int64_t) Q - 2 * R) * (e * (j + 1)) + (1LL << 31)) >> 32));
+            magnitudes += mag (Q);
+        }
+        return magnitudes;
+    }
+
+    /** R = 0, so 16-bit products serve: (Q x fb) >> 16, which needs no
+        saturation, is the top half of Q x (fb's low half as a signed word)
+        plus Q x (-1, 0 or 1); (Q x mixBack x 2^16 + 2^31) >> 32 is
+        (Q x mixBack + 2^15) >> 16. */
+    [[gnu::noinline]] int32_t feedBackSilent (int16_t* __restrict loop, int16_t* __restrict mix, int32_t fb, int32_t mixBack) noexcept
+    {
+        const int32_t fbLow = fb & 0xFFFF;
+        const int16_t fbWord = (int16_t) (uint16_t) fbLow;
+        const int16_t fbCarry = (int16_t) ((fb >> 16) + (fbLow >= 32768 ? 1 : 0));
+        const int16_t back = (int16_t) mixBack;
+        int32_t magnitudes = 0;
+        for (int j = 0; j < 16; ++j)
+        {
+            const int16_t Q = loop[j];
+            const int16_t top = (int16_t) (((int32_t) Q * fbWord) >> 16);
+            loop[j] = (int16_t) (top + fbCarry * Q);
+            mix[j] = (int16_t) (((int32_t) Q * back + 32768) >> 16);
+            magnitudes += mag (Q);
+        }
+        return magnitudes;
+    }
 }
+
 
 void SynthVoice::init (SynthScratch* scratchBuffers, int16_t* ringBuffer, SynthPartEnvelopes* envelopes,
                        const int16_t* noiseRow0, int16_t* output, SampleRequestQueue* queue) noexcept
@@ -328,7 +382,7 @@ int64_t SynthVoice::renderWaveguide (int32_t newDelay, int16_t newDamping, int32
         int32_t lowpass = waveguideLowpass, dc = dcBlocker;
         auto loopSample = [&] (int j, int32_t x) noexcept {
             h += hStep;
-            lowpass += (int32_t) (((int64_t) h * 2 * ((int64_t) x - lowpass)) >> 16);
+            lowpass += (int32_t) (((int64_t) (2 * h) * ((int64_t) x - lowpass)) >> 16);
             const int32_t dd = lowpass - dc;
             loop[W + j] = (int16_t) EngineMath::clampValue<int32_t> (dd >> 14, -32768, 32767);
             dc += dd >> 8;
@@ -341,11 +395,41 @@ int64_t SynthVoice::renderWaveguide (int32_t newDelay, int16_t newDamping, int32
         if (tapsBeforeWrites)
         {
             int32_t taps[32];
-            int32_t pos = pos0;
-            for (int j = 0; j < 32; ++j, pos += inc)
-                taps[j] = tap (pos);
-            for (int j = 0; j < 32; ++j)
-                loopSample (j, taps[j]);
+            const int first = (pos0 >> 14) & mask;
+            if (inc == 16384 && first + 32 < ringSize)
+            {
+                // A steady loop length: 33 neighbours in a row, one fraction for all.
+                const int32_t f = pos0 & 16383;
+                const int16_t* __restrict a = loop + first;
+                for (int j = 0; j < 32; ++j)
+                    taps[j] = a[j] * (16384 - f) + a[j + 1] * f;
+            }
+            else
+            {
+                int32_t pos = pos0;
+                for (int j = 0; j < 32; ++j, pos += inc)
+                    taps[j] = tap (pos);
+            }
+            if (hStep == 0)
+            {
+                // A steady damping: the lowpass coefficient holds for the block.
+                const int64_t c = 2 * h;
+                int64_t lp = lowpass;
+                int16_t* __restrict out = loop + W;
+                for (int j = 0; j < 32; ++j)
+                {
+                    lp += (int32_t) ((c * (taps[j] - lp)) >> 16);
+                    const int32_t dd = (int32_t) lp - dc;
+                    out[j] = (int16_t) EngineMath::clampValue<int32_t> (dd >> 14, -32768, 32767);
+                    dc += dd >> 8;
+                }
+                lowpass = (int32_t) lp;
+            }
+            else
+            {
+                for (int j = 0; j < 32; ++j)
+                    loopSample (j, taps[j]);
+            }
         }
 
         // The loop's output fed back with the mix and mixed back into it
@@ -357,40 +441,14 @@ int64_t SynthVoice::renderWaveguide (int32_t newDelay, int16_t newDamping, int32
             if (!tapsBeforeWrites)
                 for (int j = half * 16; j < half * 16 + 16; ++j, pos += inc)
                     loopSample (j, tap (pos));
-            int16_t* __restrict r = loop + W + half * 16;
-            int16_t* __restrict m = mix + half * 16;
+            int16_t* r = loop + W + half * 16;
+            int16_t* m = mix + half * 16;
             if (fadeIn && half == 0)
-            {
-                const int64_t e = ((int64_t) mixBack * 65536) >> 4;
-                for (int j = 0; j < 16; ++j)
-                {
-                    const int32_t Q = r[j], R = m[j];
-                    r[j] = saturate16 (R + ((Q * fb) >> 16));
-                    m[j] = (int16_t) (R + ((((int64_t) Q - 2 * R) * (e * (j + 1)) + (1LL << 31)) >> 32));
-                    magnitudes += mag (Q);
-                }
-            }
+                magnitudes += feedBackFadingIn (r, m, fb, mixBack);
             else if (silentMix)
-            {
-                // R = 0: (Q x mixBack x 2^16 + 2^31) >> 32 is (Q x mixBack + 2^15) >> 16, all in 32 bits.
-                for (int j = 0; j < 16; ++j)
-                {
-                    const int32_t Q = r[j];
-                    r[j] = saturate16 ((Q * fb) >> 16);
-                    m[j] = (int16_t) ((Q * mixBack + 32768) >> 16);
-                    magnitudes += mag (Q);
-                }
-            }
+                magnitudes += feedBackSilent (r, m, fb, mixBack);
             else
-            {
-                for (int j = 0; j < 16; ++j)
-                {
-                    const int32_t Q = r[j], R = m[j];
-                    r[j] = saturate16 (R + ((Q * fb) >> 16));
-                    m[j] = (int16_t) (R + ((((int64_t) Q - 2 * R) * mixBack * 65536 + (1LL << 31)) >> 32));
-                    magnitudes += mag (Q);
-                }
-            }
+                magnitudes += feedBack (r, m, fb, mixBack);
         }
         waveguideLowpass = lowpass;
         dcBlocker = dc;
@@ -404,14 +462,17 @@ int64_t SynthVoice::renderWaveguide (int32_t newDelay, int16_t newDamping, int32
         const int32_t step = EngineMath::clampValue<int32_t> ((newTap - storedTap) >> 5, -32768, 32767) + 65536;
         const int64_t level = echoLevel;
         int32_t pp = (int32_t) (((int64_t) W * 65536 - storedTap) & ((1 << 25) - 1)) + step;
+        // The echo tap gathered first, then added: |echo| <= 2^31 x 32640 / 2^32 fits in 16 bits.
+        int16_t echo[32];
         for (int k = 0; k < 32; ++k)
         {
             const int i0 = (pp >> 16) & mask;
             const int i1 = (i0 + 1) & mask;
             const int64_t v = (int64_t) loop[i0] * 65536 + (int64_t) (loop[i1] - loop[i0]) * (pp & 65535);
-            mix[k] = saturate16 (mix[k] + ((v * level + (1LL << 31)) >> 32));
+            echo[k] = (int16_t) ((v * level + (1LL << 31)) >> 32);
             pp += step;
         }
+        EngineMath::addSaturated32 (mix, echo);
     }
 
     writeIndex = (int16_t) ((W + 32) & mask);

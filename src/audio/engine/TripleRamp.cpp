@@ -35,10 +35,19 @@ void TripleRamp::process (int16_t a1, int16_t a2, int16_t a3) noexcept
         const uint32_t step = (uint32_t) (dlt >> 3);
         uint32_t v = (uint32_t) from * 4u;
         int16_t* row = rows[i];
-        for (int k = 0; k < 32; ++k)
+        if (step == 0)
         {
-            v += step;
-            row[k] = (int16_t) (uint16_t) (v >> 16);
+            const int16_t held = (int16_t) (uint16_t) (v >> 16);   // a ramp at rest: one value all block
+            for (int k = 0; k < 32; ++k)
+                row[k] = held;
+        }
+        else
+        {
+            for (int k = 0; k < 32; ++k)
+            {
+                v += step;
+                row[k] = (int16_t) (uint16_t) (v >> 16);
+            }
         }
         previousOffset[i] = offsets[i];
         r.value += r.increment;
