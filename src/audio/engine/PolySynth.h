@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/engine/ChannelMIDIStates.h"
+#include "audio/engine/EngineMath.h"
 #include "audio/engine/SynthVoice.h"
 #include "audio/engine/VoiceDeclicker.h"
 
@@ -24,6 +25,7 @@ struct PolySynth
 
     int16_t output[32] = {};
     int16_t declickBuffer[32] = {};
+    int16_t filteredBlocks[N][32] = {};
     int16_t rings[N][SynthVoice::ringSize] = {};
     SynthPartEnvelopes envelopes;
 
@@ -165,18 +167,62 @@ struct PolySynth
         }
     }
 
+    /** Every sounding voice, mixed into output in voice order: the first
+        overwrites, the others add with saturation. The voices' low-pass
+        filters run side by side; the sum is the same as voice by voice. */
     void process() noexcept
     {
-        bool first = true;
+        SynthVoice* sounding[N];
+        bool rendered[N];
+        int count = 0;
         for (auto& v : voices)
+            if (v.isActive())
+                sounding[count++] = &v;
+        if (count == 0)
         {
-            if (!v.isActive())
-                continue;
-            v.process (first);
-            first = false;
-        }
-        if (first)
             std::memset (output, 0, sizeof (output));
+            declicker.declick (output);
+            return;
+        }
+
+        ResonantFilter* lowPass[N];
+        const int16_t* lowPassIn[N];
+        int16_t (*filtered)[32] = filteredBlocks;
+        int lowPassCount = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            rendered[i] = sounding[i]->renderSource();
+            if (rendered[i] && sounding[i]->patchFilterMode() == 0)
+            {
+                lowPass[lowPassCount] = &sounding[i]->filter;
+                lowPassIn[lowPassCount++] = sounding[i]->mix;
+            }
+        }
+        ResonantFilter::processLowPassBatch (lowPass, lowPassIn, filtered, lowPassCount);
+
+        int nextLowPass = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            SynthVoice& v = *sounding[i];
+            if (!rendered[i])
+                continue;
+            const int mode = v.patchFilterMode();
+            if (mode == 0)
+            {
+                const int16_t* block = filtered[nextLowPass++];
+                if (i == 0)
+                    std::memcpy (output, block, sizeof (output));
+                else
+                    EngineMath::addSaturated32 (output, block);
+            }
+            else if (mode == 1)
+            {
+                i == 0 ? v.filter.processHP (v.mix, output) : v.filter.processHPAdd (v.mix, output);
+            }
+        }
+        for (int i = 0; i < count; ++i)
+            if (rendered[i])
+                sounding[i]->finishBlock();
         declicker.declick (output);
     }
 

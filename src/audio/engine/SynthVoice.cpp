@@ -346,7 +346,6 @@ void SynthVoice::clear() noexcept
 
 int64_t SynthVoice::renderWaveguide (int32_t newDelay, int16_t newDamping, int32_t newTap, bool silentMix) noexcept
 {
-    int16_t* __restrict mix = scratch->mix;
     int16_t* __restrict const loop = ring;
     const int W = writeIndex;
     constexpr int mask = ringSize - 1;
@@ -496,7 +495,6 @@ void SynthVoice::mixSources (int32_t amp1, int32_t amp2, int32_t ampRing, int32_
     const int16_t* a = scratch->osc1Out;
     const int16_t* b = scratch->osc2Out;
     const int16_t* noise = noiseRow;
-    int16_t* mix = scratch->mix;
     const int32_t d1 = (amp1 - previousOsc1Amp) >> 5, d2 = (amp2 - previousOsc2Amp) >> 5;
     const int32_t dR = (ampRing - previousRingAmp) >> 5, dN = (ampNoise - previousNoiseAmp) >> 5;
     int32_t ringTerm[32], noiseTerm[32];
@@ -518,8 +516,20 @@ void SynthVoice::mixSources (int32_t amp1, int32_t amp2, int32_t ampRing, int32_
 
 void SynthVoice::process (bool overwrite) noexcept
 {
-    if (patch == nullptr)
+    if (!renderSource())
         return;
+    const int fmode = (*patch)[filterMode];
+    if (fmode == 0)
+        overwrite ? filter.process (mix, partOutput) : filter.processAdd (mix, partOutput);
+    else if (fmode == 1)
+        overwrite ? filter.processHP (mix, partOutput) : filter.processHPAdd (mix, partOutput);
+    finishBlock();
+}
+
+bool SynthVoice::renderSource() noexcept
+{
+    if (patch == nullptr)
+        return false;
     const SynthPatch& p = *patch;
     computeMods();
 
@@ -589,7 +599,7 @@ void SynthVoice::process (bool overwrite) noexcept
 
     const bool silentMix = (amp1 | amp2 | ampRing | ampNoise | previousOsc1Amp | previousOsc2Amp | previousRingAmp | previousNoiseAmp) == 0;
     if (silentMix)
-        std::memset (scratch->mix, 0, sizeof (scratch->mix));   // every source level at zero: the mix is silent
+        std::memset (mix, 0, sizeof (mix));   // every source level at zero: the mix is silent
     else
         mixSources (amp1, amp2, ampRing, ampNoise);
     previousOsc1Amp = amp1;
@@ -597,18 +607,15 @@ void SynthVoice::process (bool overwrite) noexcept
     previousRingAmp = ampRing;
     previousNoiseAmp = ampNoise;
 
-    const int64_t energy = renderWaveguide (newDelay, newDamping, newTap, silentMix);
+    blockEnergy = renderWaveguide (newDelay, newDamping, newTap, silentMix);
+    return true;
+}
 
-    const int16_t* mix = scratch->mix;
-    const int fmode = p[filterMode];
-    if (fmode == 0)
-        overwrite ? filter.process (mix, partOutput) : filter.processAdd (mix, partOutput);
-    else if (fmode == 1)
-        overwrite ? filter.processHP (mix, partOutput) : filter.processHPAdd (mix, partOutput);
-
-    if (vca1.stage > 0 || (vca2.stage > 0 && sel != 0))
+void SynthVoice::finishBlock() noexcept
+{
+    if (vca1.stage > 0 || (vca2.stage > 0 && (*patch)[envSelect] != 0))
         return;
-    if (energy < 64 && (int64_t) mag (filter.w) + mag (filter.y) <= 0x5FFF)
+    if (blockEnergy < 64 && (int64_t) mag (filter.w) + mag (filter.y) <= 0x5FFF)
     {
         active = 0;
         samplePlayer.reset();
