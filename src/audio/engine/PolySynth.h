@@ -25,7 +25,6 @@ struct PolySynth
 
     int16_t output[32] = {};
     int16_t declickBuffer[32] = {};
-    int16_t filteredBlocks[N][32] = {};
     int16_t rings[N][SynthVoice::ringSize] = {};
     SynthPartEnvelopes envelopes;
 
@@ -172,36 +171,45 @@ struct PolySynth
         filters run side by side; the sum is the same as voice by voice. */
     void process() noexcept
     {
-        SynthVoice* sounding[N];
-        bool rendered[N];
-        int count = 0;
+        beginProcess();
+        ResonantFilter::processLowPassBatch (lowPass, lowPassIn, filteredBlocks, lowPassCount);
+        endProcess();
+    }
+
+    /** process() in two steps around the low-pass filters, which the engine
+        may run together with another part's: beginProcess() renders every
+        sounding voice up to its filter and lists the low-pass ones (lowPass,
+        lowPassIn, lowPassCount); once they are filtered into filteredBlocks,
+        endProcess() mixes the voices into output and ends those faded out. */
+    void beginProcess() noexcept
+    {
+        soundingCount = 0;
+        lowPassCount = 0;
         for (auto& v : voices)
-            if (v.isActive())
-                sounding[count++] = &v;
-        if (count == 0)
+        {
+            if (!v.isActive())
+                continue;
+            const int i = soundingCount++;
+            sounding[i] = &v;
+            rendered[i] = v.renderSource();
+            if (rendered[i] && v.patchFilterMode() == 0)
+            {
+                lowPass[lowPassCount] = &v.filter;
+                lowPassIn[lowPassCount++] = v.mix;
+            }
+        }
+    }
+
+    void endProcess() noexcept
+    {
+        if (soundingCount == 0)
         {
             std::memset (output, 0, sizeof (output));
             declicker.declick (output);
             return;
         }
-
-        ResonantFilter* lowPass[N];
-        const int16_t* lowPassIn[N];
-        int16_t (*filtered)[32] = filteredBlocks;
-        int lowPassCount = 0;
-        for (int i = 0; i < count; ++i)
-        {
-            rendered[i] = sounding[i]->renderSource();
-            if (rendered[i] && sounding[i]->patchFilterMode() == 0)
-            {
-                lowPass[lowPassCount] = &sounding[i]->filter;
-                lowPassIn[lowPassCount++] = sounding[i]->mix;
-            }
-        }
-        ResonantFilter::processLowPassBatch (lowPass, lowPassIn, filtered, lowPassCount);
-
         int nextLowPass = 0;
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < soundingCount; ++i)
         {
             SynthVoice& v = *sounding[i];
             if (!rendered[i])
@@ -209,7 +217,7 @@ struct PolySynth
             const int mode = v.patchFilterMode();
             if (mode == 0)
             {
-                const int16_t* block = filtered[nextLowPass++];
+                const int16_t* block = filteredBlocks[nextLowPass++];
                 if (i == 0)
                     std::memcpy (output, block, sizeof (output));
                 else
@@ -220,11 +228,17 @@ struct PolySynth
                 i == 0 ? v.filter.processHP (v.mix, output) : v.filter.processHPAdd (v.mix, output);
             }
         }
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < soundingCount; ++i)
             if (rendered[i])
                 sounding[i]->finishBlock();
         declicker.declick (output);
     }
+
+    // Filled by beginProcess().
+    ResonantFilter* lowPass[N] = {};
+    const int16_t* lowPassIn[N] = {};
+    int16_t filteredBlocks[N][32] = {};
+    int lowPassCount = 0;
 
     int activeVoices() const noexcept
     {
@@ -235,6 +249,10 @@ struct PolySynth
     }
 
 private:
+    SynthVoice* sounding[N] = {};
+    bool rendered[N] = {};
+    int soundingCount = 0;
+
     void renumberAges() noexcept
     {
         int16_t ranks[N] = {};

@@ -116,72 +116,147 @@ namespace
         return _mm_or_si128 (_mm_and_si128 (below, lo), _mm_andnot_si128 (below, x));
     }
 
-    /** Four low-pass filters, lane by lane the loop of run<false, false>:
-        the bounds that keep its sums within 32 bits keep every lane there. */
-    void lowPassFour (ResonantFilter* const* f, const int16_t* const* in, int16_t* const* out) noexcept
+    /** An 8 x 8 transpose of 16-bit words (the usual unpack ladder). */
+    inline void transpose8x8 (const __m128i (&r)[8], __m128i (&c)[8]) noexcept
     {
-        constexpr int count = 4;
-        alignas (16) int32_t lanes[7][4];
-        for (int i = 0; i < count; ++i)
+        const __m128i t0 = _mm_unpacklo_epi16 (r[0], r[1]), t1 = _mm_unpackhi_epi16 (r[0], r[1]);
+        const __m128i t2 = _mm_unpacklo_epi16 (r[2], r[3]), t3 = _mm_unpackhi_epi16 (r[2], r[3]);
+        const __m128i t4 = _mm_unpacklo_epi16 (r[4], r[5]), t5 = _mm_unpackhi_epi16 (r[4], r[5]);
+        const __m128i t6 = _mm_unpacklo_epi16 (r[6], r[7]), t7 = _mm_unpackhi_epi16 (r[6], r[7]);
+        const __m128i u0 = _mm_unpacklo_epi32 (t0, t2), u1 = _mm_unpackhi_epi32 (t0, t2);
+        const __m128i u2 = _mm_unpacklo_epi32 (t1, t3), u3 = _mm_unpackhi_epi32 (t1, t3);
+        const __m128i u4 = _mm_unpacklo_epi32 (t4, t6), u5 = _mm_unpackhi_epi32 (t4, t6);
+        const __m128i u6 = _mm_unpacklo_epi32 (t5, t7), u7 = _mm_unpackhi_epi32 (t5, t7);
+        c[0] = _mm_unpacklo_epi64 (u0, u4);
+        c[1] = _mm_unpackhi_epi64 (u0, u4);
+        c[2] = _mm_unpacklo_epi64 (u1, u5);
+        c[3] = _mm_unpackhi_epi64 (u1, u5);
+        c[4] = _mm_unpacklo_epi64 (u2, u6);
+        c[5] = _mm_unpackhi_epi64 (u2, u6);
+        c[6] = _mm_unpacklo_epi64 (u3, u7);
+        c[7] = _mm_unpackhi_epi64 (u3, u7);
+    }
+
+    /** Eight blocks of 32 samples as 32 rows of eight lanes, and back. */
+    void blocksToLanes (const int16_t* const* blocks, int16_t (*lanes)[8]) noexcept
+    {
+        for (int c = 0; c < 32; c += 8)
         {
-            lanes[0][i] = f[i]->oldCutoff * 65536;
-            lanes[1][i] = (f[i]->newCutoff - f[i]->oldCutoff) * 2048;
-            lanes[2][i] = f[i]->oldResonance * 65536;
-            lanes[3][i] = (f[i]->newResonance - f[i]->oldResonance) * 2048;
-            lanes[4][i] = f[i]->z;
-            lanes[5][i] = f[i]->w;
-            lanes[6][i] = f[i]->y;
+            __m128i r[8], t[8];
+            for (int i = 0; i < 8; ++i)
+                r[i] = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (blocks[i] + c));
+            transpose8x8 (r, t);
+            for (int k = 0; k < 8; ++k)
+                _mm_store_si128 (reinterpret_cast<__m128i*> (lanes[c + k]), t[k]);
         }
-        auto load = [&lanes] (int row) { return _mm_load_si128 (reinterpret_cast<const __m128i*> (lanes[row])); };
-        __m128i G = load (0), K = load (2), z = load (4), w = load (5), y = load (6);
-        const __m128i gStep = load (1), kStep = load (3);
+    }
+
+    void lanesToBlocks (const int16_t (*lanes)[8], int16_t* const* blocks) noexcept
+    {
+        for (int c = 0; c < 32; c += 8)
+        {
+            __m128i r[8], t[8];
+            for (int k = 0; k < 8; ++k)
+                r[k] = _mm_load_si128 (reinterpret_cast<const __m128i*> (lanes[c + k]));
+            transpose8x8 (r, t);
+            for (int i = 0; i < 8; ++i)
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (blocks[i] + c), t[i]);
+        }
+    }
+
+    /** The coefficients, states and blocks of a group of filters, one per lane. */
+    template <int lanes>
+    struct LowPassLanes
+    {
+        alignas (32) int32_t G[lanes], gStep[lanes], K[lanes], kStep[lanes], z[lanes], w[lanes], y[lanes];
+        alignas (32) int16_t input[32][8];
+        alignas (32) int16_t result[32][8];
+
+        void load (ResonantFilter* const* f, const int16_t* const* in) noexcept
+        {
+            for (int i = 0; i < lanes; ++i)
+            {
+                G[i] = f[i]->oldCutoff * 65536;
+                gStep[i] = (f[i]->newCutoff - f[i]->oldCutoff) * 2048;
+                K[i] = f[i]->oldResonance * 65536;
+                kStep[i] = (f[i]->newResonance - f[i]->oldResonance) * 2048;
+                z[i] = f[i]->z;
+                w[i] = f[i]->w;
+                y[i] = f[i]->y;
+            }
+            const int16_t* blocks[8];
+            for (int i = 0; i < 8; ++i)
+                blocks[i] = in[i % lanes];
+            blocksToLanes (blocks, input);
+        }
+
+        void store (ResonantFilter* const* f, int16_t* const* out) const noexcept
+        {
+            int16_t dropped[4][32];
+            int16_t* blocks[8];
+            for (int i = 0; i < 8; ++i)
+                blocks[i] = i < lanes ? out[i] : dropped[i - lanes];
+            lanesToBlocks (result, blocks);
+            for (int i = 0; i < lanes; ++i)
+            {
+                f[i]->z = z[i];
+                f[i]->w = w[i];
+                f[i]->y = y[i];
+                f[i]->oldCutoff = f[i]->newCutoff;
+                f[i]->oldResonance = f[i]->newResonance;
+            }
+        }
+    };
+
+    /** Groups of four low-pass filters, lane by lane the loop of
+        run<false, false>: the bounds that keep its sums within 32 bits keep
+        every lane there. The groups share the loop, so their chains overlap. */
+    template <int groups>
+    void lowPassFour (LowPassLanes<4>* l) noexcept
+    {
+        struct State
+        {
+            __m128i G, K, z, w, y, gStep, kStep;
+        } s[groups];
+        auto load = [] (const int32_t* p) { return _mm_load_si128 (reinterpret_cast<const __m128i*> (p)); };
+        for (int j = 0; j < groups; ++j)
+            s[j] = { load (l[j].G), load (l[j].K), load (l[j].z), load (l[j].w), load (l[j].y), load (l[j].gStep), load (l[j].kStep) };
         const __m128i lowWord = _mm_set1_epi32 (0xFFFF);
         const __m128i fLo = _mm_set1_epi32 (-(1 << 27)), fHi = _mm_set1_epi32 ((1 << 27) - 1);
-
-        alignas (16) int16_t input[32][4];
-        for (int i = 0; i < count; ++i)
-            for (int k = 0; k < 32; ++k)
-                input[k][i] = in[i][k];
-        alignas (16) int16_t result[32][4];
-
         for (int k = 0; k < 32; ++k)
         {
-            G = _mm_add_epi32 (G, gStep);
-            K = _mm_add_epi32 (K, kStep);
-            const __m128i kShifted = _mm_srli_epi64 (K, 32), kSign = _mm_srai_epi32 (K, 31);
-            const __m128i g = _mm_srai_epi32 (G, 16);
-            // x = clamp16 (in - (z >> 15)), then zero-extended words so that
-            // one multiply-add forms g x in each lane.
-            const __m128i in16 = _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (input[k]));
-            const __m128i in32 = _mm_srai_epi32 (_mm_unpacklo_epi16 (in16, in16), 16);
-            const __m128i x16 = _mm_packs_epi32 (_mm_sub_epi32 (in32, _mm_srai_epi32 (z, 15)), _mm_setzero_si128());
-            const __m128i x = _mm_and_si128 (_mm_unpacklo_epi16 (x16, x16), lowWord);
-            z = _mm_add_epi32 (z, _mm_madd_epi16 (x, g));
-            const __m128i core = _mm_sub_epi32 (_mm_add_epi32 (_mm_srai_epi32 (z, 1), _mm_srai_epi32 (z, 5)),
-                                                m32x4 (z, K, kShifted, kSign));
-            const __m128i t = m32x4 (y, K, kShifted, kSign);
-            // |2t - m32 (G, t)| < 1.41 x 2^30 and |m32 (w, K)| < 0.71 x 2^30: the difference fits.
-            const __m128i f = clampx4 (_mm_sub_epi32 (_mm_sub_epi32 (_mm_add_epi32 (t, t), m32x4 (G, t)),
-                                                      m32x4 (w, K, kShifted, kSign)),
-                                       fLo, fHi);
-            w = _mm_add_epi32 (t, t);
-            y = _mm_add_epi32 (core, _mm_add_epi32 (f, f));
-            const __m128i o = _mm_packs_epi32 (_mm_srai_epi32 (y, 15), _mm_setzero_si128());
-            _mm_storel_epi64 (reinterpret_cast<__m128i*> (result[k]), o);
+            for (int j = 0; j < groups; ++j)
+            {
+                State& v = s[j];
+                v.G = _mm_add_epi32 (v.G, v.gStep);
+                v.K = _mm_add_epi32 (v.K, v.kStep);
+                const __m128i kShifted = _mm_srli_epi64 (v.K, 32), kSign = _mm_srai_epi32 (v.K, 31);
+                const __m128i g = _mm_srai_epi32 (v.G, 16);
+                // x = clamp16 (in - (z >> 15)), then zero-extended words so that
+                // one multiply-add forms g x in each lane.
+                const __m128i in16 = _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (l[j].input[k]));   // lanes 0..3
+                const __m128i in32 = _mm_srai_epi32 (_mm_unpacklo_epi16 (in16, in16), 16);
+                const __m128i x16 = _mm_packs_epi32 (_mm_sub_epi32 (in32, _mm_srai_epi32 (v.z, 15)), _mm_setzero_si128());
+                const __m128i x = _mm_and_si128 (_mm_unpacklo_epi16 (x16, x16), lowWord);
+                v.z = _mm_add_epi32 (v.z, _mm_madd_epi16 (x, g));
+                const __m128i core = _mm_sub_epi32 (_mm_add_epi32 (_mm_srai_epi32 (v.z, 1), _mm_srai_epi32 (v.z, 5)),
+                                                    m32x4 (v.z, v.K, kShifted, kSign));
+                const __m128i t = m32x4 (v.y, v.K, kShifted, kSign);
+                // |2t - m32 (G, t)| < 1.41 x 2^30 and |m32 (w, K)| < 0.71 x 2^30: the difference fits.
+                const __m128i f = clampx4 (_mm_sub_epi32 (_mm_sub_epi32 (_mm_add_epi32 (t, t), m32x4 (v.G, t)),
+                                                          m32x4 (v.w, v.K, kShifted, kSign)),
+                                           fLo, fHi);
+                v.w = _mm_add_epi32 (t, t);
+                v.y = _mm_add_epi32 (core, _mm_add_epi32 (f, f));
+                const __m128i o = _mm_packs_epi32 (_mm_srai_epi32 (v.y, 15), _mm_setzero_si128());
+                _mm_store_si128 (reinterpret_cast<__m128i*> (l[j].result[k]), o);   // lanes 4..7 zero
+            }
         }
-
-        _mm_store_si128 (reinterpret_cast<__m128i*> (lanes[4]), z);
-        _mm_store_si128 (reinterpret_cast<__m128i*> (lanes[5]), w);
-        _mm_store_si128 (reinterpret_cast<__m128i*> (lanes[6]), y);
-        for (int i = 0; i < count; ++i)
+        for (int j = 0; j < groups; ++j)
         {
-            for (int k = 0; k < 32; ++k)
-                out[i][k] = result[k][i];
-            f[i]->z = lanes[4][i];
-            f[i]->w = lanes[5][i];
-            f[i]->y = lanes[6][i];
-            f[i]->oldCutoff = f[i]->newCutoff;
-            f[i]->oldResonance = f[i]->newResonance;
+            _mm_store_si128 (reinterpret_cast<__m128i*> (l[j].z), s[j].z);
+            _mm_store_si128 (reinterpret_cast<__m128i*> (l[j].w), s[j].w);
+            _mm_store_si128 (reinterpret_cast<__m128i*> (l[j].y), s[j].y);
         }
     }
 }
@@ -215,70 +290,87 @@ namespace
 
     #undef LUMO2_AVX2
 
-    /** The same as lowPassFour, eight lanes at a time with AVX2's signed
-        products and 32-bit minimum and maximum. */
-    __attribute__ ((target ("avx2"))) void lowPassEight (ResonantFilter* const* f, const int16_t* const* in,
-                                                         int16_t* const* out) noexcept
+    /** lowPassFour, eight lanes to a group with AVX2's signed products and
+        32-bit minimum and maximum. */
+    template <int groups>
+    __attribute__ ((target ("avx2"))) void lowPassEight (LowPassLanes<8>* l) noexcept
     {
-        constexpr int count = 8;
-        alignas (32) int32_t lanes[7][8];
-        for (int i = 0; i < count; ++i)
+        struct State
         {
-            lanes[0][i] = f[i]->oldCutoff * 65536;
-            lanes[1][i] = (f[i]->newCutoff - f[i]->oldCutoff) * 2048;
-            lanes[2][i] = f[i]->oldResonance * 65536;
-            lanes[3][i] = (f[i]->newResonance - f[i]->oldResonance) * 2048;
-            lanes[4][i] = f[i]->z;
-            lanes[5][i] = f[i]->w;
-            lanes[6][i] = f[i]->y;
-        }
-        __m256i G = loadLanes (lanes[0]), K = loadLanes (lanes[2]), z = loadLanes (lanes[4]), w = loadLanes (lanes[5]),
-                y = loadLanes (lanes[6]);
-        const __m256i gStep = loadLanes (lanes[1]), kStep = loadLanes (lanes[3]);
+            __m256i G, K, z, w, y, gStep, kStep;
+        } s[groups];
+        for (int j = 0; j < groups; ++j)
+            s[j] = { loadLanes (l[j].G), loadLanes (l[j].K), loadLanes (l[j].z), loadLanes (l[j].w),
+                     loadLanes (l[j].y), loadLanes (l[j].gStep), loadLanes (l[j].kStep) };
         const __m256i lowWord = _mm256_set1_epi32 (0xFFFF);
         const __m256i xLo = _mm256_set1_epi32 (-32768), xHi = _mm256_set1_epi32 (32767);
         const __m256i fLo = _mm256_set1_epi32 (-(1 << 27)), fHi = _mm256_set1_epi32 ((1 << 27) - 1);
-
-        alignas (16) int16_t input[32][8];
-        for (int i = 0; i < count; ++i)
-            for (int k = 0; k < 32; ++k)
-                input[k][i] = in[i][k];
-        alignas (32) int32_t result[32][8];
-
         for (int k = 0; k < 32; ++k)
         {
-            G = _mm256_add_epi32 (G, gStep);
-            K = _mm256_add_epi32 (K, kStep);
-            const __m256i kOdd = _mm256_srli_epi64 (K, 32);
-            const __m256i g = _mm256_srai_epi32 (G, 16);
-            const __m256i in32 = _mm256_cvtepi16_epi32 (_mm_load_si128 (reinterpret_cast<const __m128i*> (input[k])));
-            const __m256i x = clampx8 (_mm256_sub_epi32 (in32, _mm256_srai_epi32 (z, 15)), xLo, xHi);
-            z = _mm256_add_epi32 (z, _mm256_madd_epi16 (_mm256_and_si256 (x, lowWord), g));
-            const __m256i core = _mm256_sub_epi32 (_mm256_add_epi32 (_mm256_srai_epi32 (z, 1), _mm256_srai_epi32 (z, 5)),
-                                                   m32x8 (z, K, kOdd));
-            const __m256i t = m32x8 (y, K, kOdd);
-            const __m256i d = _mm256_sub_epi32 (_mm256_sub_epi32 (_mm256_add_epi32 (t, t), m32x8 (G, t, _mm256_srli_epi64 (t, 32))),
-                                                m32x8 (w, K, kOdd));
-            const __m256i fc = clampx8 (d, fLo, fHi);
-            w = _mm256_add_epi32 (t, t);
-            y = _mm256_add_epi32 (core, _mm256_add_epi32 (fc, fc));
-            const __m256i o = clampx8 (_mm256_srai_epi32 (y, 15), xLo, xHi);
-            _mm256_store_si256 (reinterpret_cast<__m256i*> (result[k]), o);
+            for (int j = 0; j < groups; ++j)
+            {
+                State& v = s[j];
+                v.G = _mm256_add_epi32 (v.G, v.gStep);
+                v.K = _mm256_add_epi32 (v.K, v.kStep);
+                const __m256i kOdd = _mm256_srli_epi64 (v.K, 32);
+                const __m256i g = _mm256_srai_epi32 (v.G, 16);
+                const __m256i in32 = _mm256_cvtepi16_epi32 (_mm_load_si128 (reinterpret_cast<const __m128i*> (l[j].input[k])));
+                const __m256i x = clampx8 (_mm256_sub_epi32 (in32, _mm256_srai_epi32 (v.z, 15)), xLo, xHi);
+                v.z = _mm256_add_epi32 (v.z, _mm256_madd_epi16 (_mm256_and_si256 (x, lowWord), g));
+                const __m256i core = _mm256_sub_epi32 (_mm256_add_epi32 (_mm256_srai_epi32 (v.z, 1), _mm256_srai_epi32 (v.z, 5)),
+                                                       m32x8 (v.z, v.K, kOdd));
+                const __m256i t = m32x8 (v.y, v.K, kOdd);
+                const __m256i d = _mm256_sub_epi32 (_mm256_sub_epi32 (_mm256_add_epi32 (t, t), m32x8 (v.G, t, _mm256_srli_epi64 (t, 32))),
+                                                    m32x8 (v.w, v.K, kOdd));
+                const __m256i f = clampx8 (d, fLo, fHi);
+                v.w = _mm256_add_epi32 (t, t);
+                v.y = _mm256_add_epi32 (core, _mm256_add_epi32 (f, f));
+                // Within 16 bits already: packing two copies and taking quarters 0 and 2 keeps lane order.
+                const __m256i o = clampx8 (_mm256_srai_epi32 (v.y, 15), xLo, xHi);
+                _mm_store_si128 (reinterpret_cast<__m128i*> (l[j].result[k]),
+                                 _mm256_castsi256_si128 (_mm256_permute4x64_epi64 (_mm256_packs_epi32 (o, o), 0x08)));
+            }
         }
-
-        _mm256_store_si256 (reinterpret_cast<__m256i*> (lanes[4]), z);
-        _mm256_store_si256 (reinterpret_cast<__m256i*> (lanes[5]), w);
-        _mm256_store_si256 (reinterpret_cast<__m256i*> (lanes[6]), y);
-        for (int i = 0; i < count; ++i)
+        for (int j = 0; j < groups; ++j)
         {
-            for (int k = 0; k < 32; ++k)
-                out[i][k] = (int16_t) result[k][i];
-            f[i]->z = lanes[4][i];
-            f[i]->w = lanes[5][i];
-            f[i]->y = lanes[6][i];
-            f[i]->oldCutoff = f[i]->newCutoff;
-            f[i]->oldResonance = f[i]->newResonance;
+            _mm256_store_si256 (reinterpret_cast<__m256i*> (l[j].z), s[j].z);
+            _mm256_store_si256 (reinterpret_cast<__m256i*> (l[j].w), s[j].w);
+            _mm256_store_si256 (reinterpret_cast<__m256i*> (l[j].y), s[j].y);
         }
+    }
+}
+#endif
+
+#if defined(__SSE2__)
+namespace
+{
+    /** Up to two groups of `lanes` filters at once, a short group made up
+        with spare filters on silence whose results are dropped. */
+    template <int lanes, typename Run1, typename Run2>
+    int runGroups (ResonantFilter* const* filters, const int16_t* const* in, int16_t (*out)[32], int count,
+                   Run1 runOne, Run2 runTwo) noexcept
+    {
+        static const int16_t silence[32] = {};
+        const int n = count < 2 * lanes ? count : 2 * lanes;
+        const int groups = n > lanes ? 2 : 1;
+        ResonantFilter spare[2 * lanes];
+        int16_t dropped[2 * lanes][32];
+        ResonantFilter* f[2 * lanes];
+        const int16_t* x[2 * lanes];
+        int16_t* o[2 * lanes];
+        for (int i = 0; i < groups * lanes; ++i)
+        {
+            f[i] = i < n ? filters[i] : &spare[i];
+            x[i] = i < n ? in[i] : silence;
+            o[i] = i < n ? out[i] : dropped[i];
+        }
+        LowPassLanes<lanes> l[2];
+        for (int j = 0; j < groups; ++j)
+            l[j].load (f + j * lanes, x + j * lanes);
+        groups == 2 ? runTwo (l) : runOne (l);
+        for (int j = 0; j < groups; ++j)
+            l[j].store (f + j * lanes, o + j * lanes);
+        return n;
     }
 }
 #endif
@@ -288,31 +380,20 @@ void ResonantFilter::processLowPassBatch (ResonantFilter* const* filters, const 
 {
     int done = 0;
 #if defined(__SSE2__)
-    // Groups of the lane width; a short group is made up with spare filters
-    // on silence, whose results are dropped.
-    const int width = LUMO2_ENGINE_AVX2 && EngineMath::cpuHasAvx2() ? 8 : 4;
-    static const int16_t silence[32] = {};
     while (count - done >= 2)
     {
-        ResonantFilter spare[8];
-        int16_t dropped[8][32];
-        ResonantFilter* f[8];
-        const int16_t* x[8];
-        int16_t* o[8];
-        for (int i = 0; i < width; ++i)
-        {
-            const bool used = done + i < count;
-            f[i] = used ? filters[done + i] : &spare[i];
-            x[i] = used ? in[done + i] : silence;
-            o[i] = used ? out[done + i] : dropped[i];
-        }
  #if LUMO2_ENGINE_AVX2
-        if (width == 8)
-            lowPassEight (f, x, o);
-        else
+        if (EngineMath::cpuHasAvx2())
+        {
+            done += runGroups<8> (filters + done, in + done, out + done, count - done,
+                                  [] (LowPassLanes<8>* l) { lowPassEight<1> (l); },
+                                  [] (LowPassLanes<8>* l) { lowPassEight<2> (l); });
+            continue;
+        }
  #endif
-            lowPassFour (f, x, o);
-        done = done + width < count ? done + width : count;
+        done += runGroups<4> (filters + done, in + done, out + done, count - done,
+                              [] (LowPassLanes<4>* l) { lowPassFour<1> (l); },
+                              [] (LowPassLanes<4>* l) { lowPassFour<2> (l); });
     }
 #endif
     for (; done < count; ++done)
