@@ -280,7 +280,30 @@ void AudioEngine::renderBlock (bool stereo) noexcept
 
     drums.render();
 
-    lead.process();
+    // Both polyphonic parts up to their filters, then all their low-pass
+    // filters side by side (no part's render depends on the other's).
+    lead.beginProcess();
+    chords.beginProcess();
+    {
+        ResonantFilter* filters[12];
+        const int16_t* inputs[12];
+        int16_t (*blocks)[32] = filteredBoth;
+        int n = 0;
+        for (int i = 0; i < lead.lowPassCount; ++i, ++n)
+        {
+            filters[n] = lead.lowPass[i];
+            inputs[n] = lead.lowPassIn[i];
+        }
+        for (int i = 0; i < chords.lowPassCount; ++i, ++n)
+        {
+            filters[n] = chords.lowPass[i];
+            inputs[n] = chords.lowPassIn[i];
+        }
+        ResonantFilter::processLowPassBatch (filters, inputs, blocks, n);
+        std::memcpy (lead.filteredBlocks, blocks, (size_t) lead.lowPassCount * sizeof (blocks[0]));
+        std::memcpy (chords.filteredBlocks, blocks + lead.lowPassCount, (size_t) chords.lowPassCount * sizeof (blocks[0]));
+    }
+    lead.endProcess();
     for (int k = 0; k < 32; ++k)
     {
         const int32_t s = lead.output[k];
@@ -291,7 +314,7 @@ void AudioEngine::renderBlock (bool stereo) noexcept
         fxSend[k][1] = wrapAdd ((int32_t) (((int64_t) drumReverbGain * fxSend[k][1]) >> 16), partSend[0][1] * s);
     }
 
-    chords.process();
+    chords.endProcess();
     mixMono16Channel (mainMix, chords.output, partGain[1][0], partGain[1][1]);
     mixMono16Channel (fxSend, chords.output, partSend[1][0], partSend[1][1]);
 

@@ -33,62 +33,121 @@ int32_t DrumVoice::noteOn (int v, float frequency) noexcept
     return A;
 }
 
+namespace
+{
+    /** What the vectorisable passes of one block need. */
+    struct DrumBlock
+    {
+        int32_t carrier[32], modulator[32], noiseLevel[32];
+        int32_t amplitude, decrement, depth;
+    };
+
+    /** The waveform times the falling amplitude. Every value lies within 32
+        bits (the bounds of the patch bytes see to it) except two products,
+        taken in 64 bits, of which only bits that survive in 32 bits are
+        kept: so an unsigned shift gives the same bits as a signed one. A
+        product with the 17-bit depth is split at its 16-bit half. */
+    template <bool triangle>
+    [[gnu::always_inline]] inline void drumShape (const DrumBlock& b, int16_t* __restrict out) noexcept
+    {
+        using EngineMath::mag;
+        const int32_t depthHigh = b.depth >> 16, depthLow = b.depth & 0xFFFF;
+        for (int k = 0; k < 32; ++k)
+        {
+            const int32_t a2 = b.amplitude - (k + 1) * b.decrement;
+            int32_t y;
+            if constexpr (triangle)
+            {
+                const int32_t A = (b.amplitude - k * b.decrement) >> 16;
+                const int32_t ad = A * depthHigh + ((A * depthLow) >> 16);   // ((a >> 16) x depth) >> 16
+                const int32_t u = ad * (b.modulator[k] >> 16);
+                const int32_t us = EngineMath::clampValue<int32_t> (u >> 13, -32768, 32767);
+                const int32_t tri = mag (b.carrier[k]) - (1 << 30);
+                y = ((tri + (tri >> 16) * us) >> 16) * (a2 >> 16);
+            }
+            else
+            {
+                int32_t s = mag (b.carrier[k]) - (1 << 30);
+                const int64_t cube = 2 * (int64_t) (s < 0 ? -s : s) * s + (1LL << 31);
+                s -= (int32_t) (uint32_t) ((uint64_t) cube >> 32);
+                const int32_t M = mag (b.modulator[k]) >> 16;
+                const int32_t md = M * depthHigh + (int32_t) (((uint32_t) M * (uint32_t) depthLow) >> 16);
+                y = ((((s >> 16) * md) + s) >> 16) * (a2 >> 16);
+            }
+            out[k] = (int16_t) EngineMath::clampValue<int32_t> (y >> 14, -32768, 32767);
+        }
+    }
+
+    template <bool triangle>
+    void drumShapeBaseline (const DrumBlock& b, int16_t* out) noexcept { drumShape<triangle> (b, out); }
+
+#if LUMO2_ENGINE_AVX2
+    template <bool triangle>
+    __attribute__ ((target ("avx2"))) void drumShapeAvx2 (const DrumBlock& b, int16_t* out) noexcept
+    {
+        drumShape<triangle> (b, out);
+    }
+#endif
+}
+
 void DrumVoice::process() noexcept
 {
-    using EngineMath::mag;
     const DrumVoicePatch& p = *patch;
     const int32_t e = (int32_t) ((((int64_t) targetIncrement - pitchIncrement) >> 16) * bendRate >> 7);
     const int32_t fz = p[fuzz];
     const int32_t j = fz * (fz / 2 + 1) * noise[9];
     int32_t m = EngineMath::wrapAdd (EngineMath::wrapAdd (pitchIncrement, e), j);
     pitchIncrement = EngineMath::wrapAdd (pitchIncrement, EngineMath::wrapMul (32, e));
-    int64_t o = (int64_t) modulationRatio * m;
     const int32_t amplitudeAtStart = amplitude;
-    const int32_t dec = ((amplitude >> 16) * decayRate) >> 7;
-    const int32_t depth = modulationDepth;
-    const bool triangle = p[drumMode] == 1;
-    int32_t a = amplitude;
-    for (int k = 0; k < 32; ++k)
-    {
-        carrierPhase = EngineMath::wrapAdd (carrierPhase, m);
-        modulatorPhase = EngineMath::wrapAdd (modulatorPhase, (int32_t) (o >> 8) & ~0xFF);
-        const int32_t a2 = a - dec;
-        int64_t y;
-        if (triangle)
-        {
-            const int64_t u = ((((int64_t) (a >> 16) * depth) >> 16) * (modulatorPhase >> 16));
-            const int64_t us = u >= (1 << 28) ? 32767 : ((u >> 13) < -32768 ? -32768 : (u >> 13));
-            const int64_t tri = (int64_t) mag (carrierPhase) - (1 << 30);
-            y = ((tri + (tri >> 16) * us) >> 16) * (a2 >> 16);
-        }
-        else
-        {
-            int64_t s = (int64_t) mag (carrierPhase) - (1 << 30);
-            s -= (2 * (s < 0 ? -s : s) * s + (1LL << 31)) >> 32;
-            const int64_t md = (((int64_t) (mag (modulatorPhase) >> 16)) * depth) >> 16;
-            y = ((((s >> 16) * md) + s) >> 16) * (a2 >> 16);
-        }
-        out[k] = y >= (1 << 29) ? (int16_t) 32767 : (int16_t) ((y >> 14) < -32768 ? -32768 : (y >> 14));
-        m = EngineMath::wrapAdd (m, e);
-        o += (int64_t) modulationRatio * e;
-        a = a2;
-    }
 
+    // The two phases sample by sample (the modulator's steps are rounded,
+    // so it takes a running sum), then the waveform for the whole block.
+    DrumBlock b;
+    b.amplitude = amplitude;
+    b.decrement = ((amplitude >> 16) * decayRate) >> 7;
+    b.depth = modulationDepth;
+    {
+        int64_t o = (int64_t) modulationRatio * m;
+        const int64_t oStep = (int64_t) modulationRatio * e;
+        int32_t c = carrierPhase, mp = modulatorPhase;
+        for (int k = 0; k < 32; ++k)
+        {
+            c = EngineMath::wrapAdd (c, m);
+            mp = EngineMath::wrapAdd (mp, (int32_t) (o >> 8) & ~0xFF);
+            b.carrier[k] = c;
+            b.modulator[k] = mp;
+            m = EngineMath::wrapAdd (m, e);
+            o += oStep;
+        }
+        carrierPhase = c;
+        modulatorPhase = mp;
+    }
+    const bool triangle = p[drumMode] == 1;
+#if LUMO2_ENGINE_AVX2
+    if (EngineMath::cpuHasAvx2())
+        triangle ? drumShapeAvx2<true> (b, out) : drumShapeAvx2<false> (b, out);
+    else
+#endif
+        triangle ? drumShapeBaseline<true> (b, out) : drumShapeBaseline<false> (b, out);
+    const int32_t a = amplitude - 32 * b.decrement;
+
+    // Grit (band noise falling with the amplitude) and the snare rattle;
+    // the noise level's top half fits in 17 bits and every sum in 32.
     const int32_t g = p[grit];
     const int64_t dn = (int64_t) g * ((((int64_t) (amplitudeAtStart >> 16)) * decayRate) >> 14);
     const int64_t nv = (int64_t) g * (amplitudeAtStart >> 7);
+    for (int k = 0; k < 32; ++k)
+        b.noiseLevel[k] = (int32_t) ((nv - (int64_t) (k + 1) * dn) >> 16);
     const int32_t D = -p[ensnare] * 128;
+    const int32_t snap = snapCounter > 0 ? snapLevel : 0;
+    int16_t* __restrict o = out;
     for (int k = 0; k < 32; ++k)
     {
-        const int64_t nvk = nv - (int64_t) (k + 1) * dn;
         const int32_t w = noise[k];
         const int32_t bnd = bandNoise[2 * k];
-        const int32_t x = out[k];
-        const int64_t add = (((nvk >> 16) * bnd) >> 16) + ((((int64_t) x + ((x * w) >> 15)) * D) >> 16);
-        if (snapCounter > 0)
-            out[k] = EngineMath::saturate16 (x + snapLevel + add);
-        else
-            out[k] = (int16_t) (x + add);
+        const int32_t x = o[k];
+        const int32_t add = ((b.noiseLevel[k] * bnd) >> 16) + (((x + ((x * w) >> 15)) * D) >> 16);
+        o[k] = snapCounter > 0 ? EngineMath::saturate16 (x + snap + add) : (int16_t) (x + add);
     }
     if (snapCounter > 0)
         --snapCounter;

@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 /** Fixed-point helpers shared by every stage of the engine. Shifts of signed
     values are arithmetic (C++20 guarantees it). */
 namespace EngineMath
@@ -49,6 +53,34 @@ namespace EngineMath
         return (int32_t) ((uint32_t) a * (uint32_t) b);
     }
 
+    /** out[k] = saturate16 (out[k] + in[k]) for a block of 32 samples. */
+    inline void addSaturated32 (int16_t* out, const int16_t* in) noexcept
+    {
+#if defined(__SSE2__)
+        for (int k = 0; k < 32; k += 8)
+        {
+            const __m128i a = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (out + k));
+            const __m128i b = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (in + k));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + k), _mm_adds_epi16 (a, b));
+        }
+#else
+        for (int k = 0; k < 32; ++k)
+            out[k] = saturate16 ((int32_t) out[k] + in[k]);
+#endif
+    }
+
     /** 2^((n - 12) / 12) for n = 0..24: one octave down to one octave up. */
     extern const float semis_tab[25];
+
+    /** True when the processor runs AVX2 code: the engine's widest loops
+        then take a copy built for it, which computes the same values. */
+    bool cpuHasAvx2() noexcept;
 }
+
+// Where the compiler can build code for a wider instruction set than the
+// target's baseline, LUMO2_ENGINE_AVX2 is 1 and such copies exist.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(__AVX2__)
+ #define LUMO2_ENGINE_AVX2 1
+#else
+ #define LUMO2_ENGINE_AVX2 0
+#endif

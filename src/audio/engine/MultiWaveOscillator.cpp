@@ -2,41 +2,134 @@
 
 #include "audio/engine/EngineMath.h"
 
-template <bool sync>
-void MultiWaveOscillator::render (int16_t vibrato) noexcept
+namespace
 {
-    using EngineMath::mag;
-    const int16_t* r0 = rampRows[0];
-    const int16_t* r1 = rampRows[1];
-    const int16_t* r2 = rampRows[2];
+    // (k + 1)(k + 2) / 2: how many times the block's first increment step
+    // has been added into the phase after sample k.
+    constexpr uint32_t stepSums[32] = { 1,   3,   6,   10,  15,  21,  28,  36,  45,  55,  66,
+                                        78,  91,  105, 120, 136, 153, 171, 190, 210, 231, 253,
+                                        276, 300, 325, 351, 378, 406, 435, 465, 496, 528 };
+}
+
+namespace
+{
+    /** The waveform of a block before the integrator. No sample depends on
+        another: the increment and the phase advance in closed form, modulo 2^32. */
+    template <bool sync>
+    [[gnu::always_inline]] inline void shapeBlock (const int16_t* __restrict r0, const int16_t* __restrict r1,
+                                                   const int16_t* __restrict r2, uint32_t inc0, uint32_t phase0,
+                                                   uint32_t ustep, int32_t* __restrict halfWave,
+                                                   int32_t* __restrict gain) noexcept
+    {
+        using EngineMath::mag;
+        for (int k = 0; k < 32; ++k)
+        {
+            const uint32_t n = (uint32_t) (k + 1);
+            const int32_t inc = (int32_t) (inc0 + n * ustep);
+            const int32_t P = (int32_t) (phase0 + n * inc0 + stepSums[k] * ustep);
+            const uint32_t s = (uint32_t) (P >> 1)
+                               - (uint32_t) r1[k] * (uint32_t) ((mag (P) >> 15) + (P >> 16) - 32768);
+            uint32_t y;
+            if constexpr (sync)
+            {
+                const uint32_t synced = ((uint32_t) (r0[k] * 32 + 110592) * (uint32_t) (P >> 16)) >> 16;
+                const int32_t w = (int16_t) (uint16_t) (synced - (s >> 16));
+                y = s + (uint32_t) r2[k] * (uint32_t) w;
+            }
+            else
+            {
+                const int32_t q = (P >> 16) + r0[k] >= 0 ? 49152 : -49153;
+                y = s + (uint32_t) r2[k] * (uint32_t) ((r0[k] >> 1) - ((int32_t) s >> 15) + q);
+            }
+            halfWave[k] = (int32_t) y >> 1;
+            gain[k] = inc >> 16;
+        }
+    }
+
+    template <bool sync>
+    void shapeBlockBaseline (const int16_t* r0, const int16_t* r1, const int16_t* r2, uint32_t inc0, uint32_t phase0,
+                             uint32_t ustep, int32_t* halfWave, int32_t* gain) noexcept
+    {
+        shapeBlock<sync> (r0, r1, r2, inc0, phase0, ustep, halfWave, gain);
+    }
+
+#if LUMO2_ENGINE_AVX2
+    template <bool sync>
+    __attribute__ ((target ("avx2"))) void shapeBlockAvx2 (const int16_t* r0, const int16_t* r1, const int16_t* r2,
+                                                           uint32_t inc0, uint32_t phase0, uint32_t ustep,
+                                                           int32_t* halfWave, int32_t* gain) noexcept
+    {
+        shapeBlock<sync> (r0, r1, r2, inc0, phase0, ustep, halfWave, gain);
+    }
+#endif
+}
+
+template <bool sync>
+void MultiWaveOscillator::shape (int16_t vibrato, Shaped& block) noexcept
+{
     const int32_t step = (int32_t) ((((int64_t) targetIncrement - phaseIncrement)
                                      + (((int64_t) (phaseIncrement >> 16) * vibrato) >> 1)) >> 5);
-    for (int k = 0; k < 32; ++k)
+    const uint32_t inc0 = (uint32_t) phaseIncrement, phase0 = (uint32_t) phase, ustep = (uint32_t) step;
+#if LUMO2_ENGINE_AVX2
+    if (EngineMath::cpuHasAvx2())
+        shapeBlockAvx2<sync> (rampRows[0], rampRows[1], rampRows[2], inc0, phase0, ustep, block.halfWave, block.gain);
+    else
+#endif
+        shapeBlockBaseline<sync> (rampRows[0], rampRows[1], rampRows[2], inc0, phase0, ustep, block.halfWave, block.gain);
+    phaseIncrement = (int32_t) (inc0 + 32u * ustep);
+    phase = (int32_t) (phase0 + 32u * inc0 + 528u * ustep);
+}
+
+namespace
+{
+    /** One integrator step: out = sat16 ((y - 2 acc) >> 16), taken as
+        (y/2 - acc) >> 15 (the same value: y - 2 acc and 2 (y/2 - acc) lie in
+        one 2^16 step), then acc += out x gain modulo 2^32. */
+    inline int16_t integrateSample (int32_t halfWave, int32_t gain, int32_t& acc) noexcept
     {
-        phaseIncrement = EngineMath::wrapAdd (phaseIncrement, step);
-        phase = EngineMath::wrapAdd (phase, phaseIncrement);
-        const int32_t P = phase;
-        const uint32_t s = (uint32_t) (P >> 1)
-                           - (uint32_t) r1[k] * (uint32_t) ((mag (P) >> 15) + (P >> 16) - 32768);
-        uint32_t y;
-        if constexpr (sync)
-        {
-            const uint32_t synced = ((uint32_t) (r0[k] * 32 + 110592) * (uint32_t) (P >> 16)) >> 16;
-            const int32_t w = (int16_t) (uint16_t) (synced - (s >> 16));
-            y = s + (uint32_t) r2[k] * (uint32_t) w;
-        }
-        else
-        {
-            const int32_t q = (P >> 16) + r0[k] >= 0 ? 49152 : -49153;
-            y = s + (uint32_t) r2[k] * (uint32_t) ((r0[k] >> 1) - ((int32_t) s >> 15) + q);
-        }
-        int64_t z = (int64_t) (int32_t) y - 2 * (int64_t) integrator;
-        z = z > INT32_MAX ? INT32_MAX : (z < INT32_MIN ? INT32_MIN : z);
-        const int16_t o = (int16_t) (z >> 16);
-        out[k] = o;
-        integrator = EngineMath::wrapAdd (integrator, EngineMath::wrapMul (o, phaseIncrement >> 16));
+        int32_t o = (int32_t) (((int64_t) halfWave - acc) >> 15);
+        if (__builtin_expect ((uint32_t) (o + 32768) > 65535u, 0))
+            o = o > 0 ? 32767 : -32768;
+        acc = EngineMath::wrapAdd (acc, EngineMath::wrapMul (o, gain));
+        return (int16_t) o;
     }
 }
 
-void MultiWaveOscillator::process_saw_tri_pulse (int16_t vibrato) noexcept { render<false> (vibrato); }
-void MultiWaveOscillator::process_saw_tri_sync (int16_t vibrato) noexcept { render<true> (vibrato); }
+void MultiWaveOscillator::integrate (const Shaped& block) noexcept
+{
+    int32_t acc = integrator;
+    for (int k = 0; k < 32; ++k)
+        out[k] = integrateSample (block.halfWave[k], block.gain[k], acc);
+    integrator = acc;
+}
+
+void MultiWaveOscillator::process_saw_tri_pulse (int16_t vibrato) noexcept
+{
+    Shaped block;
+    shape<false> (vibrato, block);
+    integrate (block);
+}
+
+void MultiWaveOscillator::process_saw_tri_sync (int16_t vibrato) noexcept
+{
+    Shaped block;
+    shape<true> (vibrato, block);
+    integrate (block);
+}
+
+void MultiWaveOscillator::processPair (MultiWaveOscillator& a, bool aSync, int16_t aVibrato,
+                                       MultiWaveOscillator& b, bool bSync, int16_t bVibrato) noexcept
+{
+    Shaped blockA, blockB;
+    aSync ? a.shape<true> (aVibrato, blockA) : a.shape<false> (aVibrato, blockA);
+    bSync ? b.shape<true> (bVibrato, blockB) : b.shape<false> (bVibrato, blockB);
+    // The two integrators side by side: neither waits for the other.
+    int32_t accA = a.integrator, accB = b.integrator;
+    for (int k = 0; k < 32; ++k)
+    {
+        a.out[k] = integrateSample (blockA.halfWave[k], blockA.gain[k], accA);
+        b.out[k] = integrateSample (blockB.halfWave[k], blockB.gain[k], accB);
+    }
+    a.integrator = accA;
+    b.integrator = accB;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/engine/ChannelMIDIStates.h"
+#include "audio/engine/EngineMath.h"
 #include "audio/engine/SynthVoice.h"
 #include "audio/engine/VoiceDeclicker.h"
 
@@ -165,20 +166,79 @@ struct PolySynth
         }
     }
 
+    /** Every sounding voice, mixed into output in voice order: the first
+        overwrites, the others add with saturation. The voices' low-pass
+        filters run side by side; the sum is the same as voice by voice. */
     void process() noexcept
     {
-        bool first = true;
+        beginProcess();
+        ResonantFilter::processLowPassBatch (lowPass, lowPassIn, filteredBlocks, lowPassCount);
+        endProcess();
+    }
+
+    /** process() in two steps around the low-pass filters, which the engine
+        may run together with another part's: beginProcess() renders every
+        sounding voice up to its filter and lists the low-pass ones (lowPass,
+        lowPassIn, lowPassCount); once they are filtered into filteredBlocks,
+        endProcess() mixes the voices into output and ends those faded out. */
+    void beginProcess() noexcept
+    {
+        soundingCount = 0;
+        lowPassCount = 0;
         for (auto& v : voices)
         {
             if (!v.isActive())
                 continue;
-            v.process (first);
-            first = false;
+            const int i = soundingCount++;
+            sounding[i] = &v;
+            rendered[i] = v.renderSource();
+            if (rendered[i] && v.patchFilterMode() == 0)
+            {
+                lowPass[lowPassCount] = &v.filter;
+                lowPassIn[lowPassCount++] = v.mix;
+            }
         }
-        if (first)
+    }
+
+    void endProcess() noexcept
+    {
+        if (soundingCount == 0)
+        {
             std::memset (output, 0, sizeof (output));
+            declicker.declick (output);
+            return;
+        }
+        int nextLowPass = 0;
+        for (int i = 0; i < soundingCount; ++i)
+        {
+            SynthVoice& v = *sounding[i];
+            if (!rendered[i])
+                continue;
+            const int mode = v.patchFilterMode();
+            if (mode == 0)
+            {
+                const int16_t* block = filteredBlocks[nextLowPass++];
+                if (i == 0)
+                    std::memcpy (output, block, sizeof (output));
+                else
+                    EngineMath::addSaturated32 (output, block);
+            }
+            else if (mode == 1)
+            {
+                i == 0 ? v.filter.processHP (v.mix, output) : v.filter.processHPAdd (v.mix, output);
+            }
+        }
+        for (int i = 0; i < soundingCount; ++i)
+            if (rendered[i])
+                sounding[i]->finishBlock();
         declicker.declick (output);
     }
+
+    // Filled by beginProcess().
+    ResonantFilter* lowPass[N] = {};
+    const int16_t* lowPassIn[N] = {};
+    int16_t filteredBlocks[N][32] = {};
+    int lowPassCount = 0;
 
     int activeVoices() const noexcept
     {
@@ -189,6 +249,10 @@ struct PolySynth
     }
 
 private:
+    SynthVoice* sounding[N] = {};
+    bool rendered[N] = {};
+    int soundingCount = 0;
+
     void renumberAges() noexcept
     {
         int16_t ranks[N] = {};

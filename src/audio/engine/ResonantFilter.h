@@ -28,6 +28,12 @@ struct ResonantFilter
 
     void resetState() noexcept { z = w = y = 0; }
 
+    /** The low-pass of several filters over their own inputs, each written to
+        its own block: the same samples and states as process() on each in
+        turn, computed four filters side by side where the processor allows. */
+    static void processLowPassBatch (ResonantFilter* const* filters, const int16_t* const* in, int16_t (*out)[32],
+                                     int count) noexcept;
+
 private:
     template <bool highPass, bool add>
     void run (const int16_t* in, int16_t* out) noexcept;

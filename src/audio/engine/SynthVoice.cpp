@@ -30,7 +30,61 @@ namespace
     {
         return (int16_t) (int32_t) (34000000.0f / (float) damping - 1024.0f);
     }
+
+    /** One half-block of the waveguide's feedback: the loop's output Q goes
+        back into the loop with the mix R, and is mixed back into the mix.
+        Each of these returns the sum of the magnitudes of Q. */
+    [[gnu::noinline]] int32_t feedBack (int16_t* __restrict loop, int16_t* __restrict mix, int32_t fb, int32_t mixBack) noexcept
+    {
+        int32_t magnitudes = 0;
+        for (int j = 0; j < 16; ++j)
+        {
+            const int32_t Q = loop[j], R = mix[j];
+            loop[j] = saturate16 (R + ((Q * fb) >> 16));   // |fb| <= 65530: Q x fb fits in 32 bits
+            mix[j] = (int16_t) (R + ((((int64_t) Q - 2 * R) * mixBack * 65536 + (1LL << 31)) >> 32));
+            magnitudes += mag (Q);
+        }
+        return magnitudes;
+    }
+
+    /** The first half-block of a note: the mix-back level rises in 16 steps. */
+    [[gnu::noinline]] int32_t feedBackFadingIn (int16_t* __restrict loop, int16_t* __restrict mix, int32_t fb, int32_t mixBack) noexcept
+    {
+        const int64_t e = ((int64_t) mixBack * 65536) >> 4;
+        int32_t magnitudes = 0;
+        for (int j = 0; j < 16; ++j)
+        {
+            const int32_t Q = loop[j], R = mix[j];
+            loop[j] = saturate16 (R + ((Q * fb) >> 16));
+            mix[j] = (int16_t) (R + ((((int64_t) Q - 2 * R) * (e * (j + 1)) + (1LL << 31)) >> 32));
+            magnitudes += mag (Q);
+        }
+        return magnitudes;
+    }
+
+    /** R = 0, so 16-bit products serve: (Q x fb) >> 16, which needs no
+        saturation, is the top half of Q x (fb's low half as a signed word)
+        plus Q x (-1, 0 or 1); (Q x mixBack x 2^16 + 2^31) >> 32 is
+        (Q x mixBack + 2^15) >> 16. */
+    [[gnu::noinline]] int32_t feedBackSilent (int16_t* __restrict loop, int16_t* __restrict mix, int32_t fb, int32_t mixBack) noexcept
+    {
+        const int32_t fbLow = fb & 0xFFFF;
+        const int16_t fbWord = (int16_t) (uint16_t) fbLow;
+        const int16_t fbCarry = (int16_t) ((fb >> 16) + (fbLow >= 32768 ? 1 : 0));
+        const int16_t back = (int16_t) mixBack;
+        int32_t magnitudes = 0;
+        for (int j = 0; j < 16; ++j)
+        {
+            const int16_t Q = loop[j];
+            const int16_t top = (int16_t) (((int32_t) Q * fbWord) >> 16);
+            loop[j] = (int16_t) (top + fbCarry * Q);
+            mix[j] = (int16_t) (((int32_t) Q * back + 32768) >> 16);
+            magnitudes += mag (Q);
+        }
+        return magnitudes;
+    }
 }
+
 
 void SynthVoice::init (SynthScratch* scratchBuffers, int16_t* ringBuffer, SynthPartEnvelopes* envelopes,
                        const int16_t* noiseRow0, int16_t* output, SampleRequestQueue* queue) noexcept
@@ -290,9 +344,9 @@ void SynthVoice::clear() noexcept
         setPatch (patch, sampleSet);
 }
 
-int64_t SynthVoice::renderWaveguide (int32_t newDelay, int16_t newDamping, int32_t newTap) noexcept
+int64_t SynthVoice::renderWaveguide (int32_t newDelay, int16_t newDamping, int32_t newTap, bool silentMix) noexcept
 {
-    int16_t* mix = scratch->mix;
+    int16_t* __restrict const loop = ring;
     const int W = writeIndex;
     constexpr int mask = ringSize - 1;
     int64_t energy = 0;
@@ -301,47 +355,103 @@ int64_t SynthVoice::renderWaveguide (int32_t newDelay, int16_t newDamping, int32
         waveguideFlags &= (uint8_t) ~2;
     if ((waveguideFlags & 2) != 0)
     {
-        std::memcpy (ring + W, mix, 32 * sizeof (int16_t));
+        std::memcpy (loop + W, mix, 32 * sizeof (int16_t));
         energy = 32768;
     }
     else
     {
-        int32_t pos = (int32_t) (((int64_t) W * 16384 - storedDelay) & ((1 << 23) - 1));
+        const int32_t pos0 = (int32_t) (((int64_t) W * 16384 - storedDelay) & ((1 << 23) - 1));
         const int32_t inc = EngineMath::clampValue<int32_t> ((newDelay - storedDelay) >> 5, -32768, 32767) + 16384;
         const int32_t hStep = (newDamping - previousDamping) >> 5;
+        const int32_t fb = (regeneration * limiterGain) >> 13;   // |fb| <= 65530: Q x fb fits in 32 bits
+        const int32_t mixBack = mixBackLevel;
+        const bool fadeIn = (waveguideFlags & 4) != 0;
+        waveguideFlags &= (uint8_t) ~4;
+
+        // The loop's taps for the block, interpolated between neighbours. A
+        // tap on a sample this block writes must wait for that write; only
+        // when none does can every tap be read ahead of the writes.
+        const int32_t last = pos0 + 31 * inc;
+        const int lo = (inc >= 0 ? pos0 : last) >> 14;
+        const int span = ((inc >= 0 ? last : pos0) >> 14) + 1 - lo + 1;
+        const int from = (lo - W) & mask;
+        const bool tapsBeforeWrites = from >= 32 && from + span <= ringSize;
+
         int32_t h = previousDamping;
-        const int32_t fb = (regeneration * limiterGain) >> 13;
-        for (int half = 0; half < 2; ++half)
+        int32_t lowpass = waveguideLowpass, dc = dcBlocker;
+        auto loopSample = [&] (int j, int32_t x) noexcept {
+            h += hStep;
+            lowpass += (int32_t) (((int64_t) (2 * h) * ((int64_t) x - lowpass)) >> 16);
+            const int32_t dd = lowpass - dc;
+            loop[W + j] = (int16_t) EngineMath::clampValue<int32_t> (dd >> 14, -32768, 32767);
+            dc += dd >> 8;
+        };
+        auto tap = [loop] (int32_t pos) noexcept {
+            const int i0 = (pos >> 14) & mask;
+            const int i1 = (i0 + 1) & mask;
+            return (int32_t) loop[i0] * 16384 + (int32_t) (loop[i1] - loop[i0]) * (pos & 16383);
+        };
+        if (tapsBeforeWrites)
         {
-            for (int j = half * 16; j < half * 16 + 16; ++j)
+            int32_t taps[32];
+            const int first = (pos0 >> 14) & mask;
+            if (inc == 16384 && first + 32 < ringSize)
             {
-                h += hStep;
-                const int i0 = (pos >> 14) & mask;
-                const int i1 = (i0 + 1) & mask;
-                const int64_t x = (int64_t) ring[i0] * 16384 + (int64_t) (ring[i1] - ring[i0]) * (pos & 16383);
-                waveguideLowpass += (int32_t) (((int64_t) h * 2 * (x - waveguideLowpass)) >> 16);
-                const int32_t dd = waveguideLowpass - dcBlocker;
-                ring[W + j] = dd >= (1 << 29) ? 32767 : (int16_t) ((dd >> 14) < -32768 ? -32768 : (dd >> 14));
-                dcBlocker += dd >> 8;
-                pos += inc;
+                // A steady loop length: 33 neighbours in a row, one fraction for all.
+                const int32_t f = pos0 & 16383;
+                const int16_t* __restrict a = loop + first;
+                for (int j = 0; j < 32; ++j)
+                    taps[j] = a[j] * (16384 - f) + a[j + 1] * f;
             }
-            int64_t P = (int64_t) mixBackLevel * 65536;
-            const bool fadeIn = (waveguideFlags & 4) != 0;
-            if (fadeIn)
-                waveguideFlags &= (uint8_t) ~4;
-            const int64_t e = ((int64_t) mixBackLevel * 65536) >> 4;
-            for (int j = 0; j < 16; ++j)
+            else
             {
-                const int idx = half * 16 + j;
-                if (fadeIn)
-                    P = e * (j + 1);
-                const int32_t Q = ring[W + idx];
-                const int32_t R = mix[idx];
-                ring[W + idx] = saturate16 (R + (((int64_t) Q * fb) >> 16));
-                mix[idx] = (int16_t) (R + ((((int64_t) Q - 2 * R) * P + (1LL << 31)) >> 32));
-                energy += mag (Q);
+                int32_t pos = pos0;
+                for (int j = 0; j < 32; ++j, pos += inc)
+                    taps[j] = tap (pos);
+            }
+            if (hStep == 0)
+            {
+                // A steady damping: the lowpass coefficient holds for the block.
+                const int64_t c = 2 * h;
+                int64_t lp = lowpass;
+                int16_t* __restrict out = loop + W;
+                for (int j = 0; j < 32; ++j)
+                {
+                    lp += (int32_t) ((c * (taps[j] - lp)) >> 16);
+                    const int32_t dd = (int32_t) lp - dc;
+                    out[j] = (int16_t) EngineMath::clampValue<int32_t> (dd >> 14, -32768, 32767);
+                    dc += dd >> 8;
+                }
+                lowpass = (int32_t) lp;
+            }
+            else
+            {
+                for (int j = 0; j < 32; ++j)
+                    loopSample (j, taps[j]);
             }
         }
+
+        // The loop's output fed back with the mix and mixed back into it
+        // (faded in over the first half-block of a note).
+        int32_t pos = pos0;
+        int32_t magnitudes = 0;
+        for (int half = 0; half < 2; ++half)
+        {
+            if (!tapsBeforeWrites)
+                for (int j = half * 16; j < half * 16 + 16; ++j, pos += inc)
+                    loopSample (j, tap (pos));
+            int16_t* r = loop + W + half * 16;
+            int16_t* m = mix + half * 16;
+            if (fadeIn && half == 0)
+                magnitudes += feedBackFadingIn (r, m, fb, mixBack);
+            else if (silentMix)
+                magnitudes += feedBackSilent (r, m, fb, mixBack);
+            else
+                magnitudes += feedBack (r, m, fb, mixBack);
+        }
+        waveguideLowpass = lowpass;
+        dcBlocker = dc;
+        energy = magnitudes;
     }
 
     if ((int64_t) W * 65536 >= storedTap)
@@ -349,15 +459,19 @@ int64_t SynthVoice::renderWaveguide (int32_t newDelay, int16_t newDamping, int32
     if ((waveguideFlags & 1) == 0)
     {
         const int32_t step = EngineMath::clampValue<int32_t> ((newTap - storedTap) >> 5, -32768, 32767) + 65536;
+        const int64_t level = echoLevel;
         int32_t pp = (int32_t) (((int64_t) W * 65536 - storedTap) & ((1 << 25) - 1)) + step;
+        // The echo tap gathered first, then added: |echo| <= 2^31 x 32640 / 2^32 fits in 16 bits.
+        int16_t echo[32];
         for (int k = 0; k < 32; ++k)
         {
             const int i0 = (pp >> 16) & mask;
             const int i1 = (i0 + 1) & mask;
-            const int64_t v = (int64_t) ring[i0] * 65536 + (int64_t) (ring[i1] - ring[i0]) * (pp & 65535);
-            mix[k] = saturate16 (mix[k] + ((v * echoLevel + (1LL << 31)) >> 32));
+            const int64_t v = (int64_t) loop[i0] * 65536 + (int64_t) (loop[i1] - loop[i0]) * (pp & 65535);
+            echo[k] = (int16_t) ((v * level + (1LL << 31)) >> 32);
             pp += step;
         }
+        EngineMath::addSaturated32 (mix, echo);
     }
 
     writeIndex = (int16_t) ((W + 32) & mask);
@@ -373,10 +487,49 @@ int64_t SynthVoice::renderWaveguide (int32_t newDelay, int16_t newDamping, int32
     return energy;
 }
 
+void SynthVoice::mixSources (int32_t amp1, int32_t amp2, int32_t ampRing, int32_t ampNoise) noexcept
+{
+    // The levels glide from the previous block's; each sample pair swaps its
+    // ring-modulation and noise terms. Levels stay below 2^31 and their top
+    // halves below 2^15, so every sum here fits in 32 bits.
+    const int16_t* a = scratch->osc1Out;
+    const int16_t* b = scratch->osc2Out;
+    const int16_t* noise = noiseRow;
+    const int32_t d1 = (amp1 - previousOsc1Amp) >> 5, d2 = (amp2 - previousOsc2Amp) >> 5;
+    const int32_t dR = (ampRing - previousRingAmp) >> 5, dN = (ampNoise - previousNoiseAmp) >> 5;
+    int32_t ringTerm[32], noiseTerm[32];
+    for (int k = 0; k < 32; ++k)
+    {
+        ringTerm[k] = ((int32_t) a[k ^ 1] * b[k ^ 1]) >> 16;
+        noiseTerm[k] = (noise[k ^ 1] * (int32_t) (int16_t) ((previousNoiseAmp + ((k ^ 1) + 1) * dN) >> 16)) >> 16;
+    }
+    for (int k = 0; k < 32; ++k)
+    {
+        const int32_t A1 = (int16_t) ((previousOsc1Amp + (k + 1) * d1) >> 16);
+        const int32_t A2 = (int16_t) ((previousOsc2Amp + (k + 1) * d2) >> 16);
+        const int32_t R = (int16_t) ((previousRingAmp + (k + 1) * dR) >> 16);
+        const int32_t t = A2 * b[k] + A1 * a[k] + R * ringTerm[k];
+        const int32_t s = t >= (1 << 30) ? 32767 : ((t >> 15) < -32768 ? -32768 : (t >> 15));
+        mix[k] = saturate16 (s + noiseTerm[k]);
+    }
+}
+
 void SynthVoice::process (bool overwrite) noexcept
 {
-    if (patch == nullptr)
+    if (!renderSource())
         return;
+    const int fmode = (*patch)[filterMode];
+    if (fmode == 0)
+        overwrite ? filter.process (mix, partOutput) : filter.processAdd (mix, partOutput);
+    else if (fmode == 1)
+        overwrite ? filter.processHP (mix, partOutput) : filter.processHPAdd (mix, partOutput);
+    finishBlock();
+}
+
+bool SynthVoice::renderSource() noexcept
+{
+    if (patch == nullptr)
+        return false;
     const SynthPatch& p = *patch;
     computeMods();
 
@@ -430,56 +583,39 @@ void SynthVoice::process (bool overwrite) noexcept
     const int32_t newTap = (int32_t) tapF;
 
     osc1Ramps.process (toInt16 (mods[9]), toInt16 (mods[10]), toInt16 (mods[11]));
-    const int16_t vib1 = toInt16 (mods[3] * lfo);
-    if (samplePlayback)
-        samplePlayer.process ((mods[3] * lfo * 0.00001f + 1.0f) * pitchFactor, scratch->osc1Rows, scratch->osc1Out);
-    else if (mode == 2 || mode == 3)
-        osc1.process_saw_tri_sync (vib1);
-    else
-        osc1.process_saw_tri_pulse (vib1);
-
     osc2Ramps.process (toInt16 (mods[12]), toInt16 (mods[13]), toInt16 (mods[14]));
+    const int16_t vib1 = toInt16 (mods[3] * lfo);
     const int16_t vib2 = toInt16 (lfo * mods[5]);
-    if ((mode & 1) != 0)
-        osc2.process_saw_tri_pulse (vib2);
-    else
-        osc2.process_saw_tri_sync (vib2);
-
-    const int16_t* a = scratch->osc1Out;
-    const int16_t* b = scratch->osc2Out;
-    const int16_t* noise = noiseRow;
-    int16_t* mix = scratch->mix;
-    const int32_t d1 = (amp1 - previousOsc1Amp) >> 5, d2 = (amp2 - previousOsc2Amp) >> 5;
-    const int32_t dR = (ampRing - previousRingAmp) >> 5, dN = (ampNoise - previousNoiseAmp) >> 5;
-    auto out16 = [] (int64_t t) { return t >= (1LL << 30) ? (int16_t) 32767 : (int16_t) ((t >> 15) < -32768 ? -32768 : (t >> 15)); };
-    for (int j = 0; j < 16; ++j)
+    const bool osc2Sync = (mode & 1) == 0;
+    if (samplePlayback)
     {
-        const int k0 = 2 * j, k1 = 2 * j + 1;
-        const int64_t A1a = (previousOsc1Amp + (k0 + 1) * d1) >> 16, A1b = (previousOsc1Amp + (k1 + 1) * d1) >> 16;
-        const int64_t A2a = (previousOsc2Amp + (k0 + 1) * d2) >> 16, A2b = (previousOsc2Amp + (k1 + 1) * d2) >> 16;
-        const int64_t Ra = (previousRingAmp + (k0 + 1) * dR) >> 16, Rb = (previousRingAmp + (k1 + 1) * dR) >> 16;
-        const int64_t Na = (previousNoiseAmp + (k0 + 1) * dN) >> 16, Nb = (previousNoiseAmp + (k1 + 1) * dN) >> 16;
-        int16_t s0 = out16 (A2a * b[k0] + A1a * a[k0] + Ra * (((int32_t) a[k1] * b[k1]) >> 16));
-        int16_t s1 = out16 (A2b * b[k1] + A1b * a[k1] + Rb * (((int32_t) a[k0] * b[k0]) >> 16));
-        mix[k0] = saturate16 (s0 + ((noise[k1] * Nb) >> 16));
-        mix[k1] = saturate16 (s1 + ((noise[k0] * Na) >> 16));
+        samplePlayer.process ((mods[3] * lfo * 0.00001f + 1.0f) * pitchFactor, scratch->osc1Rows, scratch->osc1Out);
+        osc2Sync ? osc2.process_saw_tri_sync (vib2) : osc2.process_saw_tri_pulse (vib2);
     }
+    else
+    {
+        MultiWaveOscillator::processPair (osc1, mode == 2 || mode == 3, vib1, osc2, osc2Sync, vib2);
+    }
+
+    const bool silentMix = (amp1 | amp2 | ampRing | ampNoise | previousOsc1Amp | previousOsc2Amp | previousRingAmp | previousNoiseAmp) == 0;
+    if (silentMix)
+        std::memset (mix, 0, sizeof (mix));   // every source level at zero: the mix is silent
+    else
+        mixSources (amp1, amp2, ampRing, ampNoise);
     previousOsc1Amp = amp1;
     previousOsc2Amp = amp2;
     previousRingAmp = ampRing;
     previousNoiseAmp = ampNoise;
 
-    const int64_t energy = renderWaveguide (newDelay, newDamping, newTap);
+    blockEnergy = renderWaveguide (newDelay, newDamping, newTap, silentMix);
+    return true;
+}
 
-    const int fmode = p[filterMode];
-    if (fmode == 0)
-        overwrite ? filter.process (mix, partOutput) : filter.processAdd (mix, partOutput);
-    else if (fmode == 1)
-        overwrite ? filter.processHP (mix, partOutput) : filter.processHPAdd (mix, partOutput);
-
-    if (vca1.stage > 0 || (vca2.stage > 0 && sel != 0))
+void SynthVoice::finishBlock() noexcept
+{
+    if (vca1.stage > 0 || (vca2.stage > 0 && (*patch)[envSelect] != 0))
         return;
-    if (energy < 64 && (int64_t) mag (filter.w) + mag (filter.y) <= 0x5FFF)
+    if (blockEnergy < 64 && (int64_t) mag (filter.w) + mag (filter.y) <= 0x5FFF)
     {
         active = 0;
         samplePlayer.reset();

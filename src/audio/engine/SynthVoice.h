@@ -15,7 +15,6 @@ struct SynthScratch
 {
     int16_t osc1Out[32];
     int16_t osc2Out[32];
-    int16_t mix[32];
     int16_t osc1Rows[3][32];
     int16_t osc2Rows[3][32];
 };
@@ -63,6 +62,8 @@ struct SynthVoice
     float frequency = 0.0f, echoDepthFactor = 0.0f, pitchFactor = 1.0f;
     float mods[numDestinations] = {};
     int16_t* partOutput = nullptr;
+    int16_t mix[32] = {};        // the block's sources and waveguide, the filter's input
+    int64_t blockEnergy = 0;
     const SynthPatch* patch = nullptr;
     float tuningBase = 6.875f;
     uint8_t sources[4] = {};
@@ -79,6 +80,13 @@ struct SynthVoice
     void attack (int note, int velocity, bool doubled) noexcept;
     void release (int velocity) noexcept;
     void process (bool overwrite) noexcept;
+    /** process() in two steps, so a part can filter its voices side by side:
+        everything before the filter into mix (false without a patch: then
+        nothing else happens), and after the filter the check that ends a
+        voice which has faded out. */
+    bool renderSource() noexcept;
+    void finishBlock() noexcept;
+    int patchFilterMode() const noexcept { return patch != nullptr ? (*patch)[SynthParam::filterMode] : 0; }
     void clear() noexcept;
 
     /** The bend factor: the oscillators glide to the bent frequencies. */
@@ -93,5 +101,6 @@ private:
     SynthPartEnvelopes* envelopeParams = nullptr;
     float baseValue (int destination) const noexcept;
     float appliedValue (int destination, int16_t amount) const noexcept;
-    int64_t renderWaveguide (int32_t newDelay, int16_t newDamping, int32_t newTap) noexcept;
+    void mixSources (int32_t amp1, int32_t amp2, int32_t ampRing, int32_t ampNoise) noexcept;
+    int64_t renderWaveguide (int32_t newDelay, int16_t newDamping, int32_t newTap, bool silentMix) noexcept;
 };

@@ -32,11 +32,23 @@ void TripleRamp::process (int16_t a1, int16_t a2, int16_t a3) noexcept
         from = from < 0 ? 0 : (from > top ? top : from);
         to = to < 0 ? 0 : (to > top ? top : to);
         const int32_t dlt = (int32_t) (to - from);
-        const uint32_t base = (uint32_t) from * 4u;
         const uint32_t step = (uint32_t) (dlt >> 3);
+        uint32_t v = (uint32_t) from * 4u;
         int16_t* row = rows[i];
-        for (int k = 0; k < 32; ++k)
-            row[k] = (int16_t) (uint16_t) ((base + (uint32_t) (k + 1) * step) >> 16);
+        if (step == 0)
+        {
+            const int16_t held = (int16_t) (uint16_t) (v >> 16);   // a ramp at rest: one value all block
+            for (int k = 0; k < 32; ++k)
+                row[k] = held;
+        }
+        else
+        {
+            for (int k = 0; k < 32; ++k)
+            {
+                v += step;
+                row[k] = (int16_t) (uint16_t) (v >> 16);
+            }
+        }
         previousOffset[i] = offsets[i];
         r.value += r.increment;
         if (r.steps > 0 && --r.steps == 0)

@@ -15,8 +15,7 @@ struct VoiceDeclicker
     /** Adds a block into the held tail with 16-bit saturation. */
     void capture (const int16_t* block) noexcept
     {
-        for (int k = 0; k < 32; ++k)
-            buffer[k] = EngineMath::saturate16 ((int32_t) buffer[k] + block[k]);
+        EngineMath::addSaturated32 (buffer, block);
         active = 1;
     }
 
