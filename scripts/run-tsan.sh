@@ -9,7 +9,8 @@
 #   LUMO2_TSAN_BUILD_DIR  build folder (default tsan-build)
 #   LUMO2_TSAN_LABELS     areas to build and run, folder names joined by |
 #                         (default link|state|app|engine|library)
-#   LUMO2_JOBS            parallel build and test jobs (default: all cores)
+#   LUMO2_JOBS            parallel build jobs (default: all cores)
+#   LUMO2_TSAN_TEST_JOBS  tests run at once (default: 3)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${LUMO2_TSAN_BUILD_DIR:-tsan-build}"
@@ -46,4 +47,7 @@ run() {
 }
 
 # The sanitizer slows everything down several times: generous time-outs.
-run ctest --test-dir "$BUILD_DIR" -L "^(${LABELS})\$" --output-on-failure -j "$JOBS" --timeout 1200
+# The sanitizer slows every thread several times over; a few tests at a time
+# keep the link's timed rules (resends, watchdogs) from being starved.
+TEST_JOBS="${LUMO2_TSAN_TEST_JOBS:-3}"
+run ctest --test-dir "$BUILD_DIR" -L "^(${LABELS})\$" --output-on-failure -j "$TEST_JOBS" --timeout 1200

@@ -281,9 +281,19 @@ TEST_F (NuvraCommSerialTest, OpenFailuresAndRepeatedRequests)
     // Missing port.
     link.setPortPath ("/nonexistent/ttyACM7");
     link.open();
-    link.open(); // swallowed while the first waits
+    link.open(); // joins the first while it waits, or runs once more if the link thread took the first already
     ASSERT_TRUE (statuses.waitFor (S::openingFailure, 5000));
-    EXPECT_EQ (statuses.statuses(), (std::vector<S> { S::openRequested, S::opening, S::openingFailure }));
+    MessageLoopWait::pumpFor (100);
+    const auto seen = statuses.statuses();
+    std::vector<S> steps;
+    for (auto st : seen)
+        if (st != S::openRequested)
+            steps.push_back (st);
+    const std::vector<S> once { S::opening, S::openingFailure };
+    const std::vector<S> twice { S::opening, S::openingFailure, S::opening, S::openingFailure };
+    ASSERT_FALSE (seen.empty());
+    EXPECT_EQ (seen.front(), S::openRequested);
+    EXPECT_TRUE (steps == once || steps == twice) << "each attempt runs whole, one after the other";
 
     // Busy port.
     SerialPort holder;
