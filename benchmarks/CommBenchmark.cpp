@@ -2,7 +2,9 @@
 // second, the median and 99th percentile round trip. First the floor: a bare
 // request and answer over a pseudo-terminal pair, with nothing of the link in
 // between; every pseudo-terminal figure after it is also given as a ratio to
-// it, measured in the same run. Over the serial transport and a
+// it, measured in the same run (for the GETs over the pseudo-terminal, in
+// batches taking turns with the GETs, so both meet the same load on a
+// shared machine). Over the serial transport and a
 // pseudo-terminal to the simulated instrument (with the time of each hop of
 // a round trip), and over an in-process loopback transport that shows the
 // connection base's own share. Then bulk transfers of 64 KiB each way, in
@@ -47,17 +49,26 @@ double percentile (std::vector<double> values, double fraction)
     return values[index];
 }
 
-/** Median and 99th percentile, and their ratios to the floor when it was measured. */
-void reportRoundTrips (benchmark::State& state, const std::vector<double>& roundTripsUs, bool overPseudoTerminal)
+/** Median and 99th percentile, and their ratios to the floor: the one
+    measured alongside (interleaved) when given, else the floor case's. */
+void reportRoundTrips (benchmark::State& state, const std::vector<double>& roundTripsUs, bool overPseudoTerminal,
+                       const std::vector<double>& interleavedFloorUs = {})
 {
     const auto median = percentile (roundTripsUs, 0.5);
     const auto p99 = percentile (roundTripsUs, 0.99);
     state.counters["median_round_trip_us"] = median;
     state.counters["p99_round_trip_us"] = p99;
-    if (overPseudoTerminal && floorMedianUs.load() > 0)
+    const auto floorMedian = interleavedFloorUs.empty() ? floorMedianUs.load() : percentile (interleavedFloorUs, 0.5);
+    const auto floorP99 = interleavedFloorUs.empty() ? floorP99Us.load() : percentile (interleavedFloorUs, 0.99);
+    if (! interleavedFloorUs.empty())
     {
-        state.counters["median_to_floor"] = median / floorMedianUs.load();
-        state.counters["p99_to_floor_p99"] = p99 / floorP99Us.load();
+        state.counters["floor_median_us"] = floorMedian;
+        state.counters["floor_p99_us"] = floorP99;
+    }
+    if (overPseudoTerminal && floorMedian > 0)
+    {
+        state.counters["median_to_floor"] = median / floorMedian;
+        state.counters["p99_to_floor_p99"] = p99 / floorP99;
     }
 }
 
@@ -78,60 +89,97 @@ bool readFully (int fd, uint8_t* buffer, size_t count)
     return true;
 }
 
+/** The bare request and answer over a pseudo-terminal pair. */
+class BareEcho
+{
+public:
+    BareEcho()
+    {
+        master = ::posix_openpt (O_RDWR | O_NOCTTY);
+        if (master < 0 || ::grantpt (master) != 0 || ::unlockpt (master) != 0)
+            return;
+        slave = ::open (::ptsname (master), O_RDWR | O_NOCTTY);
+        if (slave < 0)
+            return;
+        termios raw {};
+        ::tcgetattr (slave, &raw);
+        ::cfmakeraw (&raw);
+        ::tcsetattr (slave, TCSANOW, &raw);
+
+        answerer = std::thread (
+            [this]
+            {
+                uint8_t request[8];
+                const uint8_t answer[10] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 };
+                while (! stop.load() && readFully (master, request, sizeof (request)))
+                    if (::write (master, answer, sizeof (answer)) != (ssize_t) sizeof (answer))
+                        return;
+            });
+    }
+
+    ~BareEcho()
+    {
+        if (answerer.joinable())
+        {
+            stop = true;
+            roundTrip(); // wakes the answerer for its last read
+            answerer.join();
+        }
+        if (slave >= 0)
+            ::close (slave);
+        if (master >= 0)
+            ::close (master);
+    }
+
+    bool isReady() const { return answerer.joinable(); }
+
+    /** One request and its answer: the time in microseconds, or a negative value when the echo broke off. */
+    double roundTrip()
+    {
+        const uint8_t request[8] = { 1, 2, 3, 4, 5, 6, 7, 8 };
+        uint8_t answer[10];
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        if (::write (slave, request, sizeof (request)) != (ssize_t) sizeof (request)
+            || ! readFully (slave, answer, sizeof (answer)))
+            return -1;
+        return (juce::Time::getMillisecondCounterHiRes() - start) * 1000.0;
+    }
+
+private:
+    int master = -1, slave = -1;
+    std::atomic<bool> stop{ false };
+    std::thread answerer;
+};
+
 void bareEchoOverPseudoTerminal (benchmark::State& state)
 {
-    const int master = ::posix_openpt (O_RDWR | O_NOCTTY);
-    if (master < 0 || ::grantpt (master) != 0 || ::unlockpt (master) != 0)
+    BareEcho echo;
+    if (! echo.isReady())
     {
         state.SkipWithError ("no pseudo-terminal");
         return;
     }
-    const int slave = ::open (::ptsname (master), O_RDWR | O_NOCTTY);
-    termios raw {};
-    ::tcgetattr (slave, &raw);
-    ::cfmakeraw (&raw);
-    ::tcsetattr (slave, TCSANOW, &raw);
-
-    std::atomic<bool> stop{ false };
-    std::thread answerer (
-        [&]
-        {
-            uint8_t request[8];
-            const uint8_t answer[10] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 };
-            while (! stop.load() && readFully (master, request, sizeof (request)))
-                if (::write (master, answer, sizeof (answer)) != (ssize_t) sizeof (answer))
-                    return;
-        });
 
     std::vector<double> roundTripsUs;
     roundTripsUs.reserve ((size_t) commandsPerRun * 4);
     double totalSeconds = 0;
     int total = 0;
-    const uint8_t request[8] = { 1, 2, 3, 4, 5, 6, 7, 8 };
-    uint8_t answer[10];
     for (auto _ : state)
     {
         const auto runStart = juce::Time::getMillisecondCounterHiRes();
         for (int i = 0; i < commandsPerRun; ++i)
         {
-            const auto start = juce::Time::getMillisecondCounterHiRes();
-            if (::write (slave, request, sizeof (request)) != (ssize_t) sizeof (request)
-                || ! readFully (slave, answer, sizeof (answer)))
+            const auto us = echo.roundTrip();
+            if (us < 0)
             {
                 state.SkipWithError ("the echo broke off");
                 break;
             }
-            roundTripsUs.push_back ((juce::Time::getMillisecondCounterHiRes() - start) * 1000.0);
+            roundTripsUs.push_back (us);
         }
         totalSeconds += (juce::Time::getMillisecondCounterHiRes() - runStart) / 1000.0;
         total += commandsPerRun;
     }
-
-    stop = true;
-    ::write (slave, request, sizeof (request)); // wakes the answerer for its last read
-    answerer.join();
-    ::close (slave);
-    ::close (master);
 
     floorMedianUs = percentile (roundTripsUs, 0.5);
     floorP99Us = percentile (roundTripsUs, 0.99);
@@ -152,15 +200,23 @@ struct HopStamps
     double performed = 0, instrumentIn = 0, instrumentOut = 0, completed = 0;
 };
 
+/** GETs and bare echoes take turns in batches this long, so that both see
+    the same load on a shared machine. */
+constexpr int interleavedBatch = 25;
+
 /** Sends commandsPerRun GETs one after another per iteration and reports the
     rate, the median and 99th percentile and, given stamps, the median time of
-    each hop. */
+    each hop. Given an echo, a batch of bare round trips follows every batch
+    of GETs, and the ratios are taken to that floor. */
 void runSequentialGets (benchmark::State& state, TestComm& comm, int& replies, std::mutex& lock,
-                        std::condition_variable& replied, HopStamps* stamps, bool overPseudoTerminal)
+                        std::condition_variable& replied, HopStamps* stamps, bool overPseudoTerminal,
+                        BareEcho* echo = nullptr)
 {
+    std::vector<double> floorUs;
+    double echoSeconds = 0;
     std::vector<double> roundTripsUs;
     roundTripsUs.reserve ((size_t)commandsPerRun * 4);
-    std::vector<double> toPerform, toInstrument, inInstrument, toCompletion, toWaiter;
+    std::vector<double> toPerform, toInstrument, inInstrument, toCompletion, toWaiter, withoutInstrument;
     double totalSeconds = 0;
     int totalCommands = 0;
 
@@ -169,6 +225,14 @@ void runSequentialGets (benchmark::State& state, TestComm& comm, int& replies, s
         const auto runStart = juce::Time::getMillisecondCounterHiRes();
         for (int i = 0; i < commandsPerRun; ++i)
         {
+            if (echo != nullptr && i % interleavedBatch == 0)
+            {
+                const auto echoStart = juce::Time::getMillisecondCounterHiRes();
+                for (int k = 0; k < interleavedBatch; ++k)
+                    if (const auto us = echo->roundTrip(); us >= 0)
+                        floorUs.push_back (us);
+                echoSeconds += (juce::Time::getMillisecondCounterHiRes() - echoStart) / 1000.0;
+            }
             if (stamps != nullptr)
                 stamps->clear();
             const auto start = juce::Time::getMillisecondCounterHiRes();
@@ -205,28 +269,34 @@ void runSequentialGets (benchmark::State& state, TestComm& comm, int& replies, s
                 inInstrument.push_back ((stamps->instrumentOut - stamps->instrumentIn) * 1000.0);
                 toCompletion.push_back ((stamps->completed - stamps->instrumentOut) * 1000.0);
                 toWaiter.push_back ((end - stamps->completed) * 1000.0);
+                withoutInstrument.push_back (roundTripsUs.back() - inInstrument.back());
             }
         }
         totalSeconds += (juce::Time::getMillisecondCounterHiRes() - runStart) / 1000.0;
         totalCommands += commandsPerRun;
     }
 
-    state.counters["commands_per_s"] = totalCommands / totalSeconds;
-    reportRoundTrips (state, roundTripsUs, overPseudoTerminal);
+    state.counters["commands_per_s"] = totalCommands / (totalSeconds - echoSeconds);
+    reportRoundTrips (state, roundTripsUs, overPseudoTerminal, floorUs);
     if (overPseudoTerminal)
         getMedianUs = percentile (roundTripsUs, 0.5);
     if (stamps != nullptr)
     {
         // queue -> "dequeueThread" performs; performs -> the instrument has the
-        // whole frame (framing, "SerialOutThread", the pseudo-terminal); the
+        // whole frame (framing, the write, the pseudo-terminal); the
         // instrument's own share; its answer -> the completion has run on
-        // "commsEventThread" ("SerialInThread", parser, event queue); the
+        // "commsEventThread" (the serial reader, parser, event queue); the
         // completion -> the waiting thread runs again.
         state.counters["hop_queue_to_perform_us"] = percentile (toPerform, 0.5);
         state.counters["hop_perform_to_instrument_us"] = percentile (toInstrument, 0.5);
         state.counters["hop_instrument_own_us"] = percentile (inInstrument, 0.5);
         state.counters["hop_answer_to_completion_us"] = percentile (toCompletion, 0.5);
         state.counters["hop_completion_to_waiter_us"] = percentile (toWaiter, 0.5);
+        // The round trip less the simulated instrument's own time: what the
+        // link and the wire take, to the floor (whose answerer does nothing).
+        const auto floorMedian = floorUs.empty() ? floorMedianUs.load() : percentile (floorUs, 0.5);
+        if (floorMedian > 0)
+            state.counters["median_without_instrument_to_floor"] = percentile (withoutInstrument, 0.5) / floorMedian;
     }
 }
 
@@ -241,8 +311,11 @@ struct ReplyCounter
                 std::lock_guard<std::mutex> l (stamps->lock);
                 stamps->completed = juce::Time::getMillisecondCounterHiRes();
             }
-            std::lock_guard<std::mutex> l (lock);
-            ++replies;
+            {
+                std::lock_guard<std::mutex> l (lock);
+                ++replies;
+            }
+            // After the lock is released, so the woken waiter does not block on it.
             replied.notify_one();
         };
     }
@@ -279,7 +352,9 @@ void sequentialGetsOverPseudoTerminal (benchmark::State& state)
         state.SkipWithError ("the link did not connect");
         return;
     }
-    runSequentialGets (state, comm, counter.replies, counter.lock, counter.replied, &stamps, true);
+    BareEcho echo;
+    runSequentialGets (state, comm, counter.replies, counter.lock, counter.replied, &stamps, true,
+                       echo.isReady() ? &echo : nullptr);
 }
 
 void sequentialGetsOverLoopback (benchmark::State& state)

@@ -3,7 +3,10 @@
 // a temporary folder: the time to list, read, CRC-16, parse and sort them into
 // the preset library, against merely reading the same files' bytes, in the
 // same run. The reading, checksumming and parsing run on the worker pool; the
-// benchmark thread is the message thread and only receives the batches.
+// benchmark thread is the message thread and only receives the batches. The
+// time to copy the finished trees is reported beside them: the library keeps
+// each file's whole tree, and making those trees is the part of the scan no
+// reader can avoid.
 
 #include "content/library/PresetManager.h"
 #include "foundation/FileNames.h"
@@ -12,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <vector>
 
 namespace
 {
@@ -71,17 +75,16 @@ double secondsSince (std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
 }
 
-/** Reads every file whole, as the scan does, on the calling thread. */
+/** Reads every file whole with the scan's own reading (one buffer reused
+    from file to file), on the calling thread. */
 double readBytes (const GeneratedLibrary& library)
 {
     const auto start = std::chrono::steady_clock::now();
     size_t total = 0;
+    juce::MemoryBlock block;
     for (const auto& file : library.files)
-    {
-        juce::MemoryBlock block;
-        file.loadFileAsData (block);
-        total += block.getSize();
-    }
+        if (MediaManager::readFileBytes (file, block))
+            total += block.getSize();
     benchmark::DoNotOptimize (total);
     return secondsSince (start);
 }
@@ -94,9 +97,18 @@ int librarySize (const PresetLibrary& library)
     return n;
 }
 
+struct Pass
+{
+    double scan = -1.0;
+    /** Copying the trees the library ended with: the least any reading of
+        these files spends on making them (no parsing, no lookups). */
+    double copy = 0.0;
+};
+
 /** Lists the folders, then hands the set to a fresh preset manager and waits
-    until every file is in the index and the library. */
-double scanIntoLibrary (const GeneratedLibrary& library, juce::ThreadPool& pool)
+    until every file is in the index and the library (its last batch sorts
+    the lists before it returns). */
+Pass scanIntoLibrary (const GeneratedLibrary& library, juce::ThreadPool& pool)
 {
     juce::ValueTree persistent ("PavonaType"), runtime ("PavonaType");
     MediaLocations index (MediaLocations::PresetLocationsId);
@@ -111,10 +123,19 @@ double scanIntoLibrary (const GeneratedLibrary& library, juce::ThreadPool& pool)
     manager.scanForAndRemoveNonexistentFiles();
     manager.addFiles (found);
     MessageLoopWait::until ([&] { return librarySize (manager.library) == expected; }, 600000);
-    const auto seconds = secondsSince (start);
+    Pass pass;
+    pass.scan = secondsSince (start);
     if (index.valueTree.getNumChildren() != expected || librarySize (manager.library) != expected)
-        return -1.0;
-    return seconds;
+        return {};
+
+    std::vector<juce::ValueTree> copies;
+    copies.reserve ((size_t) expected);
+    const auto copyStart = std::chrono::steady_clock::now();
+    for (const auto& list : manager.library.valueTree)
+        for (const auto& preset : list)
+            copies.push_back (preset.createCopy());
+    pass.copy = secondsSince (copyStart);
+    return pass;
 }
 
 void presetLibraryScan (benchmark::State& state)
@@ -122,19 +143,20 @@ void presetLibraryScan (benchmark::State& state)
     const int count = (int) state.range (0);
     GeneratedLibrary library (count);
     juce::ThreadPool pool (2);
-    double read = 0, scan = 0;
+    double read = 0, scan = 0, copy = 0;
     for (auto _ : state)
     {
         const double r = readBytes (library);
-        const double s = scanIntoLibrary (library, pool);
-        if (s < 0)
+        const auto pass = scanIntoLibrary (library, pool);
+        if (pass.scan < 0)
         {
             state.SkipWithError ("the library did not receive every file");
             return;
         }
         read += r;
-        scan += s;
-        state.SetIterationTime (s);
+        scan += pass.scan;
+        copy += pass.copy;
+        state.SetIterationTime (pass.scan);
     }
     const auto runs = (double) state.iterations();
     state.counters["files"] = count;
@@ -143,6 +165,7 @@ void presetLibraryScan (benchmark::State& state)
     state.counters["scan_ms"] = 1000.0 * scan / runs;
     state.counters["scan_us_per_file"] = 1.0e6 * scan / runs / count;
     state.counters["ratio_scan_to_read"] = scan / read;
+    state.counters["ratio_tree_copy_to_read"] = copy / read;
 }
 } // namespace
 

@@ -5,6 +5,7 @@
 // are XML read into trees.
 
 #include "content/library/PresetEntry.h"
+#include "content/library/XmlTreeReader.h"
 #include "content/records/PresetTranslator.h"
 
 #include <cstdint>
@@ -12,18 +13,49 @@
 
 namespace PresetFileFuzzTarget
 {
-/** Arbitrary bytes as a preset file: parsed as the folder scan parses it,
-    queried as the library and the transfers query it, translated, and written
-    out again as a preset file would be. */
+/** Same type, the same properties in the same order with values of the same
+    type and value, and the same children in the same order. */
+inline bool sameTree (const juce::ValueTree& a, const juce::ValueTree& b)
+{
+    if (a.isValid() != b.isValid())
+        return false;
+    if (! a.isValid())
+        return true;
+    if (a.getType() != b.getType() || a.getNumProperties() != b.getNumProperties()
+        || a.getNumChildren() != b.getNumChildren())
+        return false;
+    for (int i = 0; i < a.getNumProperties(); ++i)
+    {
+        const auto name = a.getPropertyName (i);
+        if (name != b.getPropertyName (i) || ! a[name].equalsWithSameType (b[name]))
+            return false;
+    }
+    for (int i = 0; i < a.getNumChildren(); ++i)
+        if (! sameTree (a.getChild (i), b.getChild (i)))
+            return false;
+    return true;
+}
+
+/** Arbitrary bytes as a preset file: parsed as the folder scan parses it
+    (the direct reading must give exactly the framework's tree whenever it
+    takes the bytes), queried as the library and the transfers query it,
+    translated, and written out again as a preset file would be. */
 inline void presetFile (const uint8_t* data, size_t size)
 {
-    const juce::MemoryBlock bytes (data, size);
-    const auto xml = MediaEntry::parseXml (bytes);
-    if (xml == nullptr)
+    const auto throughXml = XmlTreeReader::readThroughXmlElement (data, size);
+    XmlTreeReader reader;
+    juce::ValueTree plain;
+    if (reader.readPlain (data, size, plain) && ! sameTree (plain, throughXml))
+        std::abort();
+    // Twice through one reader: what it keeps from the first reading must
+    // not change the second.
+    if (! sameTree (reader.read (data, size), throughXml) || ! sameTree (reader.read (data, size), throughXml))
+        std::abort();
+    if (! throughXml.isValid())
         return;
 
     PresetEntry preset { juce::ValueTree() };
-    preset.adoptLoadedTree (juce::ValueTree::fromXml (*xml), juce::File ("/nonexistent/Bass/x.nuvrapreset"));
+    preset.adoptLoadedTree (reader.read (data, size), juce::File ("/nonexistent/Bass/x.nuvrapreset"));
     if (! preset.valueTree.isValid())
         return;
 

@@ -22,6 +22,8 @@ if [ -x scripts/run-fuzzers.sh ]; then
   ./scripts/run-fuzzers.sh || status=$?
 fi
 
-# The ThreadSanitizer run (scripts/run-tsan.sh) is run on its own until its
-# reports are cleared.
+# The link, state, application, engine and library tests again, built with
+# ThreadSanitizer: any report fails the run.
+./scripts/run-tsan.sh || status=$?
+
 exit $status

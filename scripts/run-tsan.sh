@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # Builds the test suite with ThreadSanitizer into its own folder (tsan-build/)
 # and runs the areas whose threads meet trees and queues: the link, the
-# instrument state, the application and the sound engine's host (CTest
-# labels, the folder names of the tests). Fails on any report. JUCE-internal reports that are not ours
-# to mend are suppressed in scripts/tsan-suppressions.txt, each with its
-# reason; our own code gets none.
+# instrument state, the application, the sound engine's host and the library
+# store (CTest labels, the folder names of the tests). Only those areas' tests
+# are compiled, at -O1 with line tables only. Fails on any report.
+# JUCE-internal reports that are not ours to mend are suppressed in
+# scripts/tsan-suppressions.txt, each with its reason; our own code gets none.
 #   LUMO2_TSAN_BUILD_DIR  build folder (default tsan-build)
-#   LUMO2_TSAN_LABELS     areas to run, a regular-expression alternation
-#                         (default link|state|app|engine)
+#   LUMO2_TSAN_LABELS     areas to build and run, folder names joined by |
+#                         (default link|state|app|engine|library)
 #   LUMO2_JOBS            parallel build and test jobs (default: all cores)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${LUMO2_TSAN_BUILD_DIR:-tsan-build}"
-LABELS="${LUMO2_TSAN_LABELS:-link|state|app|engine}"
+LABELS="${LUMO2_TSAN_LABELS:-link|state|app|engine|library}"
 JOBS="${LUMO2_JOBS:-$(nproc)}"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export CCACHE_BASEDIR="$PWD"
@@ -21,9 +22,17 @@ export CCACHE_NOHASHDIR=1
 # JUCE is compiled with the sanitizer too, so its locks and atomics are seen.
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS="-fsanitize=thread" -DCMAKE_CXX_FLAGS="-fsanitize=thread" \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" \
-  -DLUMO2_BUILD_TESTS=ON -DLUMO2_BUILD_BENCHMARKS=OFF -DLUMO2_BUILD_FUZZERS=OFF >/dev/null
+  -DLUMO2_BUILD_TESTS=ON -DLUMO2_TEST_AREAS="${LABELS//|/;}" -DLUMO2_BUILD_BENCHMARKS=OFF -DLUMO2_BUILD_FUZZERS=OFF >/dev/null
 cmake --build "$BUILD_DIR" --target lumo2_tests --parallel "$JOBS"
+
+# The application's end-to-end tests draw through Mesa's software GL, which
+# is not built with the sanitizer: the interceptors see its rasterizer,
+# shader-compiler and cache threads only in part and report their barriers
+# and locks falsely. Its single-threaded rasterizer without the compiler and
+# the cache keeps those threads out; the framework's GL thread and ours stay.
+export GALLIUM_DRIVER=softpipe DRAW_USE_LLVM=0 MESA_SHADER_CACHE_DISABLE=true
 
 # Any report fails the test it happens in.
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 history_size=4 suppressions=$PWD/scripts/tsan-suppressions.txt ${TSAN_OPTIONS:-}"

@@ -1,6 +1,7 @@
 #include "app/MainComponent.h"
 
 #include "foundation/MessageThread.h"
+#include "foundation/NuvraLogger.h"
 #include "ui/home/LumoSplashScreen.h"
 #include "ui/home/UniqueBluetoothMidiDevicePairingDialogue.h"
 
@@ -137,7 +138,11 @@ void MainComponent::logGlInfoOnce()
                         glGetIntegerv (GL_MAJOR_VERSION, &major);
                         glGetIntegerv (GL_MINOR_VERSION, &minor);
 
-                        juce::Logger::writeToLog (makeOpenGLInfoText (
+                        // Runs on the renderer's thread, which may still be
+                        // drawing while the application replaces its logger on
+                        // the way out: handed to the log's own writer, which
+                        // does that replacement under its lock.
+                        NuvraLogger::getInstance().append (makeOpenGLInfoText (
                             text (GL_VENDOR), text (GL_RENDERER), text (GL_VERSION), (int) major, (int) minor,
                             text (GL_SHADING_LANGUAGE_VERSION)));
                     });

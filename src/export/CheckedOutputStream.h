@@ -3,14 +3,14 @@
 #include <juce_core/juce_core.h>
 
 /** Passes writes on to a stream it does not own and remembers whether any of
-    them failed. Writers that take ownership of their stream (the WAV writer)
-    are given one of these, so the file stream outlives them and its final
-    status can still be checked after they have written their header. */
+    them failed, so that a writer's failed write is known whatever the writer
+    makes of it, and the file stream, outliving the writer, can still be
+    asked for its final status. */
 class CheckedOutputStream : public juce::OutputStream
 {
 public:
     /** writesOk is cleared by the first failed write or seek; it outlives
-        this stream, which its writer may destroy. */
+        this stream. */
     CheckedOutputStream (juce::OutputStream& target, bool& writesOk) : destination (target), ok (writesOk) {}
 
     void flush() override { destination.flush(); }

@@ -1,6 +1,7 @@
 #include "export/SongExport.h"
 
 #include "export/CheckedOutputStream.h"
+#include "export/Wav24BitWriter.h"
 
 #include "foundation/DebugLog.h"
 #include "foundation/FileNames.h"
@@ -51,7 +52,7 @@ SongExport::~SongExport()
 
 void SongExport::init (juce::ValueTree, juce::ValueTree runtimeDeviceTree)
 {
-    presetLibrary = runtimeDeviceTree.getChildWithName ("PresetLibrary");
+    presetLibrary.wrap (runtimeDeviceTree);
     exportProperties.wrapOrCreate (runtimeDeviceTree);
     exportProperties.onExportCancel = [this] { cancelRequested.exchange (true); };
     exportProperties.valueTree.addListener (&exportProperties);
@@ -68,20 +69,22 @@ juce::String SongExport::proposedFileName (const juce::String& songName, const j
 void SongExport::exportSong (const juce::String& type, juce::ValueTree songTree, int loops,
                              std::function<void (juce::File)> onFinished)
 {
-    if (! songTree.isValid())
+    // One export per object: a second request must not change what a running
+    // thread reads.
+    if (songTree.isValid() && isThreadRunning())
+        return;
+
+    // The thread reads this copy only: the library's tree stays on the message thread.
+    const auto copy = songTree.createCopy();
+    song.wrap (copy);
+    if (! copy.isValid() || (song.valueTree != copy && song.valueTree.getParent() != copy))
     {
         setExportStatus (ExportProperties::ExportStatusFailed);
         return;
     }
-    // One export per object: a second request must not change what a running
-    // thread reads.
-    if (isThreadRunning())
-        return;
 
     numLoops = loops;
     onExportFinished = std::move (onFinished);
-    // The thread reads this copy only: the library's tree stays on the message thread.
-    song = songTree.createCopy();
     exportType = type;
     exportProperties.setValue (type, ExportProperties::ExportTypePropertyId, false);
 
@@ -89,7 +92,7 @@ void SongExport::exportSong (const juce::String& type, juce::ValueTree songTree,
         initSynth();
 
     const auto songsFolder = Pathfinder (Pathfinder::userDocuments, "Common").getSongPath (true);
-    targetFile = songsFolder.getChildFile (proposedFileName (song.getProperty ("name").toString(), type));
+    targetFile = songsFolder.getChildFile (proposedFileName (song.valueTree.getProperty (MediaEntry::nameId).toString(), type));
 
     const bool video = type == ExportProperties::ExportTypeVideo;
     const juce::String title = video ? "Export Video" : "Export Song";
@@ -198,21 +201,13 @@ bool SongExport::writeMidiFile (const juce::MidiFile& midi)
 
 bool SongExport::exportWavFile()
 {
-    juce::FileOutputStream stream (targetFile, fileBufferSize);
+    // Unbuffered: the writer hands over whole blocks, every write is checked
+    // as it is made, and nothing is left to flush at the end (a flush would
+    // also wait for the file to reach the disk).
+    juce::FileOutputStream stream (targetFile, 0);
     if (! openFromStart (stream))
         return false;
 
-    bool writesOk = true;
-    auto checked = std::make_unique<CheckedOutputStream> (stream, writesOk);
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (checked.get(), sampleRate, 2, 24, {}, 0));
-    if (writer == nullptr)
-        return false;
-    checked.release();   // the writer owns it now
-
     const auto audio = generateAudio();
-    const bool written = audio.getNumSamples() == 0
-                         || writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-    writer.reset();   // writes the final header through the checked stream
-    return endedWell (stream, written, writesOk);
+    return Wav24BitWriter::write (stream, audio, sampleRate) && stream.getStatus().wasOk();
 }

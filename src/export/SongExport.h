@@ -1,12 +1,13 @@
 #pragma once
 
 #include "audio/engine/EngineAudioSource.h"
+#include "content/library/PresetLibrary.h"
+#include "content/library/SongEntry.h"
 #include "export/ExportDestinationChooser.h"
 #include "export/ExportProperties.h"
 #include "foundation/MessageThreadPoster.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_graphics/juce_graphics.h>
 
 #include <atomic>
@@ -20,9 +21,10 @@
     "SongExport", reporting progress and one final status through the
     "Export" record and handing the destination to the completion callback.
 
-    The thread reads only copies of the song's and presets' trees taken on
-    the message thread before it starts; its record writes are posted to the
-    message thread. Destroying the object stops a running export. */
+    The thread reads only its own copy of the song's tree, taken on the
+    message thread before it starts; the presets are loaded into the export's
+    engine there too. Its record writes are posted to the message thread.
+    Destroying the object stops a running export. */
 class SongExport : public juce::Thread
 {
 public:
@@ -63,9 +65,6 @@ public:
     /** The progress value for a fraction of the current step. */
     static float progressValue (int currentStep, int numSteps, float fraction);
 
-    /** The song's "Mode" child of a part (ModeId), matched by its "name". */
-    static juce::ValueTree getMode (const juce::ValueTree& songTree, int part);
-
     ExportProperties exportProperties;
 
 private:
@@ -76,9 +75,11 @@ private:
     bool runVideoExport();
     void finish (bool failed, double startMs);
 
-    // Copies taken on the message thread before the thread starts.
-    juce::ValueTree song;
-    juce::ValueTree presetLibrary;
+    // The thread's own copy of the song, taken on the message thread before
+    // it starts.
+    SongEntry song;
+    // The library's presets: read on the message thread only (initSynth).
+    PresetLibrary presetLibrary;
     juce::String exportType;
 
     EngineAudioSource engine;

@@ -4,7 +4,6 @@
 
 #include "device/state/LumoMode.h"
 #include "foundation/DebugLog.h"
-#include "foundation/FileNames.h"
 
 #include <cmath>
 
@@ -17,6 +16,11 @@ juce::int64 near (double x)
 }
 
 constexpr float quietLevel = 0.001f;
+
+/** Progress is posted when it has moved on by this much of the render step
+    since the last post: a few hundred writes for a long song instead of one
+    per block, each a message and a tree write on the message thread. */
+constexpr float progressResolution = 1.0f / 512.0f;
 } // namespace
 
 void SongExport::initSynth()
@@ -24,22 +28,13 @@ void SongExport::initSynth()
     for (int enginePart = 0; enginePart < 4; ++enginePart)
     {
         const auto part = LumoMode::fromPartIndex (enginePart);
-        const auto ref = getMode (song, part).getChildWithName ("PresetRef");
-        const auto uuid = getUUIDFromFileName (ref.getProperty ("fileName").toString());
-        if (uuid.isNull())
+        const auto uuid = song.getPresetUUID (part);
+        const auto list = presetLibrary.getPresetList (part);
+        if (uuid.isNull() || ! list.isValid())
             continue;
-
-        juce::ValueTree list;
-        for (const auto& child : presetLibrary)
-            if (child.getProperty ("mode").toString() == LumoMode::getName (part))
-                list = child;
-
-        for (const auto& preset : list)
-            if (juce::Uuid (preset.getProperty ("uuid").toString()) == uuid)
-            {
-                engine.readPatchValueTree (enginePart, preset.getChildWithName ("SoundPreset"), {});
-                break;
-            }
+        const auto preset = PresetList (list).findPreset (uuid);
+        if (preset.isValid())
+            engine.readPatchValueTree (enginePart, preset.getChildWithName (PresetEntry::SoundPresetId), {});
     }
 }
 
@@ -73,7 +68,7 @@ juce::AudioBuffer<float> SongExport::generateAudio()
 
     // A song file with no usable tempo plays at the default tempo instead of
     // giving a length of no meaning.
-    auto tempo = (double) (float) (double) song.getProperty ("tempo", 120.0);
+    auto tempo = (double) (float) (double) song.valueTree.getProperty (SongEntry::tempoId, 120.0);
     if (! std::isfinite (tempo) || tempo <= 0.0)
         tempo = 120.0;
     const double samplesPerBeat = 2880000.0 / tempo;
@@ -88,8 +83,10 @@ juce::AudioBuffer<float> SongExport::generateAudio()
     const auto quietLimit = (int) std::lround ((double) near (0.1 * samplesPerBeat) / renderBlockSize);
     const auto resultLength = (int) (songSamples + tailRoom + renderBlockSize);
 
-    juce::AudioBuffer<float> result (2, resultLength);
-    result.clear();
+    // Allocated cleared (zeroed by the allocator, so the pages of the tail
+    // room the render never reaches cost nothing) and only cut at the end.
+    juce::AudioBuffer<float> result;
+    result.setSize (2, resultLength, false, true);
     juce::AudioBuffer<float> block (2, renderBlockSize);
 
     std::vector<std::vector<std::pair<juce::int64, const juce::MidiMessage*>>> events ((size_t) numTracks);
@@ -108,6 +105,8 @@ juce::AudioBuffer<float> SongExport::generateAudio()
 
     int quiet = 0;
     juce::int64 position = 0;
+    float fraction = 0.0f;
+    float postedFraction = -1.0f;
     while (quiet <= quietLimit)
     {
         if (cancelRequested.load())
@@ -163,8 +162,16 @@ juce::AudioBuffer<float> SongExport::generateAudio()
         }
 
         // A song of no length has nothing left to render: its progress is whole.
-        setExportProgress (songSamples > 0 ? (float) ((double) position / (double) songSamples) : 1.0f);
+        fraction = songSamples > 0 ? (float) ((double) position / (double) songSamples) : 1.0f;
+        if (fraction - postedFraction >= progressResolution)
+        {
+            setExportProgress (fraction);
+            postedFraction = fraction;
+        }
     }
+    // The render's last progress is always posted.
+    if (position > 0 && fraction != postedFraction)
+        setExportProgress (fraction);
 
     ++currentStep;
     engine.releaseResources();

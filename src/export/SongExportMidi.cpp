@@ -15,16 +15,17 @@ int barsOf (const juce::ValueTree& loopData)
     return (int) (uint16_t) (juce::int64) loopData.getProperty (LumoLoopData::NBarsPropertyId, 0);
 }
 
-/** The "LoopData" trees of the four parts, Drums to Lead (invalid where a part has none). */
-juce::Array<juce::ValueTree> loopTrees (const juce::ValueTree& song)
+/** The "LoopData" trees of the four parts, Drums to Lead: invalid where a
+    part has no loop, an empty loop of no part where the song lacks the part. */
+juce::Array<juce::ValueTree> loopTrees (const SongEntry& song)
 {
     juce::Array<juce::ValueTree> trees;
     for (auto part : { LumoMode::Drums, LumoMode::Bass, LumoMode::Chords, LumoMode::Lead })
-        trees.add (SongExport::getMode (song, part).getChildWithName (LumoLoopData::LoopDataId));
+        trees.add (song.getMode (part).getChildWithName (LumoLoopData::LoopDataId));
     return trees;
 }
 
-int songBars (const juce::ValueTree& song)
+int songBars (const SongEntry& song)
 {
     int bars = 0;
     for (const auto& tree : loopTrees (song))
@@ -33,17 +34,9 @@ int songBars (const juce::ValueTree& song)
 }
 } // namespace
 
-juce::ValueTree SongExport::getMode (const juce::ValueTree& songTree, int part)
-{
-    for (const auto& child : songTree)
-        if (child.hasType ("Mode") && LumoMode::getModeId (child.getProperty ("name").toString()) == part)
-            return child;
-    return {};
-}
-
 int SongExport::getSongLengthInPPQ (const juce::ValueTree& songTree)
 {
-    return 4 * songBars (songTree);
+    return 4 * songBars (SongEntry (songTree));
 }
 
 juce::MidiFile SongExport::generateMidi()

@@ -1,5 +1,9 @@
 #include "export/StillPictureMovieWriter.h"
 
+#include "export/H264RepeatedPicture.h"
+
+#include <cstring>
+
 extern "C"
 {
 #include <libavcodec/avcodec.h>
@@ -13,6 +17,9 @@ extern "C"
 
 namespace
 {
+/** A key picture every ten seconds keeps the movie seekable. */
+constexpr int keyFrameSeconds = 10;
+
 juce::String describe (int code)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] {};
@@ -31,13 +38,17 @@ struct Movie
     AVFrame* picture = nullptr;
     AVFrame* sound = nullptr;
     AVPacket* packet = nullptr;
+    AVPacket* keyPicture = nullptr;
     SwrContext* resampler = nullptr;
+    H264RepeatedPicture repeats;
+    bool repeatsCoded = false;
     bool fileOpen = false;
     juce::String error;
 
     ~Movie()
     {
         swr_free (&resampler);
+        av_packet_free (&keyPicture);
         av_packet_free (&packet);
         av_frame_free (&sound);
         av_frame_free (&picture);
@@ -71,12 +82,16 @@ struct Movie
         video->pix_fmt = AV_PIX_FMT_YUV420P;
         video->time_base = { 1, fps };
         video->framerate = { fps, 1 };
-        video->gop_size = 10 * fps;
+        video->gop_size = keyFrameSeconds * fps;
         video->max_b_frames = 0;
+        video->refs = 1;
         if ((format->oformat->flags & AVFMT_GLOBALHEADER) != 0)
             video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        // Every frame is the same picture: the fastest settings lose nothing.
+        // One reference, no B pictures, no weighted prediction and variable
+        // length coding: the form in which the repeats of the picture are
+        // coded without the encoder (H264RepeatedPicture).
         av_opt_set (video->priv_data, "preset", "ultrafast", 0);
+        av_opt_set (video->priv_data, "x264-params", "cabac=0:bframes=0:ref=1:weightp=0:scenecut=0", 0);
         if (const int rc = avcodec_open2 (video, codec, nullptr); rc < 0)
             return fail ("cannot open the H.264 encoder", rc);
         if (const int rc = avcodec_parameters_from_context (videoStream->codecpar, video); rc < 0)
@@ -99,6 +114,12 @@ struct Movie
         audio->sample_rate = sampleRate;
         av_channel_layout_default (&audio->ch_layout, 2);
         audio->bit_rate = 192000;
+        // The encoder's fast scale-factor search: at this bit rate it stays at
+        // least as close to the song as the default two-loop search, in about
+        // half its time on rendered songs (the soundtrack is the slowest part
+        // of the movie).
+        if (audio->priv_data != nullptr)
+            av_opt_set (audio->priv_data, "aac_coder", "fast", 0);
         audio->time_base = { 1, sampleRate };
         if ((format->oformat->flags & AVFMT_GLOBALHEADER) != 0)
             audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -164,11 +185,87 @@ struct Movie
                 return true;
             if (rc < 0)
                 return fail ("cannot encode", rc);
-            av_packet_rescale_ts (packet, codec->time_base, stream->time_base);
-            packet->stream_index = stream->index;
-            if (const int w = av_interleaved_write_frame (format, packet); w < 0)
-                return fail ("cannot write the movie", w);
+            if (! writePacket (codec, stream))
+                return false;
         }
+    }
+
+    /** Writes `packet`, time-stamped in the codec's time base. */
+    bool writePacket (AVCodecContext* codec, AVStream* stream)
+    {
+        av_packet_rescale_ts (packet, codec->time_base, stream->time_base);
+        packet->stream_index = stream->index;
+        if (const int w = av_interleaved_write_frame (format, packet); w < 0)
+            return fail ("cannot write the movie", w);
+        return true;
+    }
+
+    /** When the encoder's stream has a form in which the repeats of the
+        picture can be coded without it, encodes the picture once, as the key
+        picture that starts every group; otherwise every frame will be
+        encoded. */
+    bool prepareRepeats()
+    {
+        if (video->extradata == nullptr
+            || ! repeats.readParameterSets (video->extradata, (size_t) video->extradata_size))
+            return true;
+        keyPicture = av_packet_alloc();
+        if (keyPicture == nullptr)
+            return fail ("out of memory");
+        picture->pts = 0;
+        if (const int rc = avcodec_send_frame (video, picture); rc < 0)
+            return fail ("cannot encode", rc);
+        if (const int rc = avcodec_send_frame (video, nullptr); rc < 0)
+            return fail ("cannot encode", rc);
+        int pictures = 0;
+        for (;;)
+        {
+            const int rc = avcodec_receive_packet (video, packet);
+            if (rc == AVERROR_EOF)
+                break;
+            if (rc < 0)
+                return fail ("cannot encode", rc);
+            ++pictures;
+            av_packet_unref (keyPicture);
+            av_packet_move_ref (keyPicture, packet);
+        }
+        if (pictures != 1 || (keyPicture->flags & AV_PKT_FLAG_KEY) == 0)
+            return fail ("the encoder gave no key picture for the movie");
+        repeatsCoded = true;
+        return true;
+    }
+
+    /** Frame `index` of the movie: the key picture at the start of each group
+        and its repeats after it, or the encoded picture. */
+    bool writePicture (int index)
+    {
+        if (! repeatsCoded)
+        {
+            picture->pts = index;
+            return encode (video, videoStream, picture);
+        }
+        const int inGroup = index % video->gop_size;
+        if (inGroup == 0)
+        {
+            if (const int rc = av_packet_ref (packet, keyPicture); rc < 0)
+                return fail ("out of memory", rc);
+        }
+        else
+        {
+            const auto coded = repeats.code (inGroup);
+            if (const int rc = av_new_packet (packet, (int) coded.size()); rc < 0)
+                return fail ("out of memory", rc);
+            std::memcpy (packet->data, coded.data(), coded.size());
+        }
+        packet->pts = packet->dts = index;
+        packet->duration = 1;
+        return writePacket (video, videoStream);
+    }
+
+    /** Drains the encoders at the end of the movie. */
+    bool finishStreams()
+    {
+        return (repeatsCoded || encode (video, videoStream, nullptr)) && encode (audio, audioStream, nullptr);
     }
 
     bool encodeSound (const juce::AudioBuffer<float>& samples, juce::int64& position)
@@ -215,7 +312,7 @@ StillPictureMovieWriter::Result StillPictureMovieWriter::write (const juce::Imag
                 return movie.fail ("cannot make the movie", rc), Result::failed;
             movie.packet = av_packet_alloc();
             if (movie.packet == nullptr || ! movie.openVideo (image.getWidth(), image.getHeight(), fps)
-                || ! movie.openAudio ((int) sampleRate) || ! movie.convertPicture (image))
+                || ! movie.openAudio ((int) sampleRate) || ! movie.convertPicture (image) || ! movie.prepareRepeats())
                 return Result::failed;
             if (const int rc = avio_open (&movie.format->pb, path.c_str(), AVIO_FLAG_WRITE); rc < 0)
                 return movie.fail ("cannot open " + file.getFullPathName(), rc), Result::failed;
@@ -233,14 +330,13 @@ StillPictureMovieWriter::Result StillPictureMovieWriter::write (const juce::Imag
                 while (audioPosition < totalSamples && audioPosition * fps < (juce::int64) (i + 1) * (juce::int64) sampleRate)
                     if (! movie.encodeSound (samples, audioPosition))
                         return Result::failed;
-                movie.picture->pts = i;
-                if (! movie.encode (movie.video, movie.videoStream, movie.picture))
+                if (! movie.writePicture (i))
                     return Result::failed;
             }
             while (audioPosition < totalSamples)
                 if (! movie.encodeSound (samples, audioPosition))
                     return Result::failed;
-            if (! movie.encode (movie.video, movie.videoStream, nullptr) || ! movie.encode (movie.audio, movie.audioStream, nullptr))
+            if (! movie.finishStreams())
                 return Result::failed;
             if (const int rc = av_write_trailer (movie.format); rc < 0)
                 return movie.fail ("cannot finish the movie", rc), Result::failed;

@@ -6,9 +6,11 @@
 #include <functional>
 
 /** Writes an MP4 movie of one still picture with a stereo soundtrack through
-    the FFmpeg libraries: H.264 video (the picture converted once, then handed
-    to the encoder for every frame, which codes the repeats as skipped
-    blocks) and AAC audio, interleaved by time. */
+    the FFmpeg libraries: H.264 video and AAC audio, interleaved by time. The
+    picture is converted and encoded once; every ten seconds the movie starts
+    a group with that key picture, and the frames between are its repeats,
+    pictures of skipped blocks coded without the encoder (H264RepeatedPicture).
+    An encoder whose stream cannot take those repeats encodes every frame. */
 class StillPictureMovieWriter
 {
 public:

@@ -2,8 +2,10 @@
 
 #include "foundation/DebugLog.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
+#include <vector>
 
 namespace
 {
@@ -39,11 +41,11 @@ juce::ThreadPoolJob::JobStatus DirectoryContentMonitor::FileSearchJob::runJob()
 
     if (shouldExit() || now - periodStart < rescanPeriodMs)
     {
-        // Waits in short steps so that removing the job (when the monitor
-        // goes) does not wait out a whole second per watched folder.
-        juce::Thread::yield();
-        for (int waited = 0; waited < 1000 && ! shouldExit(); waited += 50)
-            juce::Thread::sleep (50);
+        // One short wait, then the thread goes back to the pool: the jobs of
+        // every watched folder and the file reads of the managers take turns
+        // on a pool of a few threads, so none may hold a thread for long.
+        if (! shouldExit())
+            juce::Thread::sleep (idleWaitMs);
         return jobNeedsRunningAgain;
     }
 
@@ -86,21 +88,43 @@ bool DirectoryContentMonitor::FileSearchJob::collect (const juce::File& dir, Fil
     if (!visited.insert (canonicalPath (dir)).second)
         return true;
 
+    // The entries as the framework's directory iterator gives them (every
+    // name but those made of dots only; a folder, or a link to one, is a
+    // folder), read with the kinds the listing carries: a folder of
+    // thousands of files costs no status call per file.
+    struct Child
+    {
+        juce::File file;
+        bool isFolder;
+        bool operator< (const Child& other) const { return file < other.file; }
+    };
+    std::vector<Child> children;
+    const auto prefix = juce::File::addTrailingSeparator (dir.getFullPathName());
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry (dir.getFullPathName().toStdString(), error), end;
+         !error && entry != end; entry.increment (error))
+    {
+        const juce::String name (juce::CharPointer_UTF8 (entry->path().filename().c_str()));
+        if (name.containsOnly ("."))
+            continue;
+        std::error_code kindError;
+        const bool isFolder = entry->is_directory (kindError);
+        children.push_back ({ juce::File::createFileWithoutCheckingPath (prefix + name), isFolder && !kindError });
+    }
+
     // Sorted, so that which of two links to one folder is walked does not
     // depend on the order the file system lists them in.
-    auto children =
-        dir.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::yes);
-    children.sort();
+    std::sort (children.begin(), children.end());
     for (const auto& child : children)
     {
-        if (child.isDirectory())
+        if (child.isFolder)
         {
-            if (!collect (child, result, visited))
+            if (!collect (child.file, result, visited))
                 return false;
         }
-        else if (child.hasFileExtension (extension))
+        else if (child.file.hasFileExtension (extension))
         {
-            result.insert (child);
+            result.insert (child.file);
         }
     }
     return true;

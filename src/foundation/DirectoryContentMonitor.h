@@ -76,6 +76,9 @@ public:
     };
 
     static constexpr int rescanPeriodMs = 2000;
+    /** How long a job waiting for its next rescan holds its pool thread
+        before handing it to the next job. */
+    static constexpr int idleWaitMs = 50;
     static constexpr int jobRemovalTimeoutMs = 3000;
 
     /** The pool belongs to the caller and must outlive the monitor. The

@@ -13,3 +13,8 @@ juce::String URLHelpers::makeDeviceUrl (const juce::String& serialNumber, const 
 {
     return lumoScheme + "://" + serialNumber + (path.startsWithChar ('/') ? path : "/" + path);
 }
+
+bool URLHelpers::isLumoUrl (const juce::String& urlText, const juce::String& serialNumber)
+{
+    return serialNumber.isNotEmpty() && urlText.startsWith (lumoScheme + "://" + serialNumber + "/");
+}

@@ -16,4 +16,9 @@ struct URLHelpers
 
     /** "lumo://" + serial + path, one "/" put between them when path lacks it. */
     static juce::String makeDeviceUrl (const juce::String& serialNumber, const juce::String& path);
+
+    /** True when the URL text names a place on the instrument with that
+        serial number ("lumo://" + serial + "/..."); never for an empty serial
+        number, and a number that merely begins another one does not match. */
+    static bool isLumoUrl (const juce::String& urlText, const juce::String& serialNumber);
 };

@@ -2,28 +2,64 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 namespace
 {
 constexpr size_t maxBuffered = 1 << 20; // a reader that falls this far behind loses the oldest bytes
+
+bool isHungUp (int descriptor)
+{
+    pollfd pfd { descriptor, POLLIN, 0 };
+    return ::poll (&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
+} // namespace
 
 SerialPortInputStream::SerialPortInputStream (SerialPort& p) : juce::Thread ("SerialInThread"), port (p)
 {
+    if (::pipe (wakePipe) == 0)
+        for (int end : wakePipe)
+        {
+            ::fcntl (end, F_SETFL, ::fcntl (end, F_GETFL) | O_NONBLOCK);
+            ::fcntl (end, F_SETFD, FD_CLOEXEC);
+        }
     startThread();
 }
 
 SerialPortInputStream::~SerialPortInputStream()
 {
     stopThread (5000);
+    for (int end : wakePipe)
+        if (end >= 0)
+            ::close (end);
 }
 
 bool SerialPortInputStream::isExhausted()
 {
     const juce::ScopedLock sl (lock);
-    return readPosition >= buffered.size() && ! port.isClosed();
+    return readPosition >= buffered.size() && ! deviceReady && ! port.isClosed();
+}
+
+ssize_t SerialPortInputStream::readDevice (void* destination, size_t count)
+{
+    const ssize_t n = ::read (port.getDescriptor(), destination, count);
+    if (n > 0)
+    {
+        // A full read may have left more behind.
+        deviceReady = (size_t) n == count;
+        return n;
+    }
+    deviceReady = false;
+    if (n < 0 && (errno == EAGAIN || errno == EINTR))
+        return 0;
+    // A raw terminal also reads 0 bytes when it simply has none (the other
+    // reader took them first): only a hung-up line counts as a failure then.
+    if (n == 0 && ! isHungUp (port.getDescriptor()))
+        return 0;
+    port.markFailed(); // a hung-up line, EIO on a vanished device
+    return -1;
 }
 
 int SerialPortInputStream::read (void* destination, int maxBytes)
@@ -31,7 +67,13 @@ int SerialPortInputStream::read (void* destination, int maxBytes)
     const juce::ScopedLock sl (lock);
     const size_t available = buffered.size() - readPosition;
     if (available == 0)
-        return port.isClosed() ? -1 : 0;
+    {
+        if (port.isClosed())
+            return -1;
+        if (maxBytes <= 0)
+            return 0;
+        return (int) readDevice (destination, (size_t) maxBytes);
+    }
 
     const size_t count = std::min (available, (size_t) juce::jmax (0, maxBytes));
     std::memcpy (destination, buffered.data() + readPosition, count);
@@ -44,12 +86,27 @@ int SerialPortInputStream::read (void* destination, int maxBytes)
     return (int) count;
 }
 
+void SerialPortInputStream::wakeConsumer()
+{
+    const uint8_t byte = 1;
+    // A full pipe already holds a wake-up.
+    [[maybe_unused]] const auto written = ::write (wakePipe[1], &byte, 1);
+}
+
 void SerialPortInputStream::run()
 {
     uint8_t chunk[1024];
 
     while (! threadShouldExit() && ! port.isClosed())
     {
+        // While the consumer waits on the device itself, this thread keeps
+        // off it, so that arriving bytes wake one thread, not two.
+        if (consumerWaiting.load())
+        {
+            wait (20);
+            continue;
+        }
+
         pollfd pfd { port.getDescriptor(), POLLIN, 0 };
         // Returns as soon as bytes arrive; the time-out only bounds how long
         // a stop request waits.
@@ -59,44 +116,55 @@ void SerialPortInputStream::run()
             if (errno == EINTR)
                 continue;
             port.markFailed();
+            wakeConsumer();
             break;
         }
         if (ready == 0)
             continue;
 
-        if ((pfd.revents & POLLIN) != 0)
+        ssize_t n;
         {
-            const ssize_t n = ::read (pfd.fd, chunk, sizeof (chunk));
+            const juce::ScopedLock sl (lock);
+            n = readDevice (chunk, sizeof (chunk));
             if (n > 0)
             {
-                const juce::ScopedLock sl (lock);
                 if (buffered.size() - readPosition + (size_t) n > maxBuffered)
                 {
                     buffered.clear();
                     readPosition = 0;
                 }
                 buffered.insert (buffered.end(), chunk, chunk + n);
-                dataArrived.signal();
-                continue;
             }
-            if (n < 0 && (errno == EAGAIN || errno == EINTR))
-                continue;
-            port.markFailed(); // n == 0 on a hung-up line, EIO on a vanished device
-            dataArrived.signal();
-            break;
         }
-
-        if ((pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
-        {
-            port.markFailed();
-            dataArrived.signal();
+        if (n != 0)
+            wakeConsumer(); // bytes buffered, or the port failed
+        if (n < 0)
             break;
-        }
     }
 }
 
 void SerialPortInputStream::waitForData (int timeoutMs)
 {
-    if (isExhausted())
-        dataArrived.wait (timeoutMs);
+    if (! isExhausted())
+        return;
+
+    pollfd fds[2] { { port.getDescriptor(), POLLIN, 0 }, { wakePipe[0], POLLIN, 0 } };
+    consumerWaiting = true;
+    const int ready = ::poll (fds, 2, timeoutMs);
+    consumerWaiting = false;
+    if (ready <= 0)
+        return;
+
+    if ((fds[1].revents & POLLIN) != 0)
+    {
+        uint8_t drained[64];
+        while (::read (wakePipe[0], drained, sizeof (drained)) > 0)
+        {
+        }
+    }
+    if (fds[0].revents != 0)
+    {
+        const juce::ScopedLock sl (lock);
+        deviceReady = true; // bytes or a hang-up wait at the device: the next read looks
+    }
 }

@@ -21,12 +21,41 @@ bool SerialPortOutputStream::write (const void* bytes, size_t count)
     if (port.isClosed())
         return false;
 
+    auto* b = static_cast<const uint8_t*> (bytes);
+    bool handOver = false;
     {
         const juce::ScopedLock sl (lock);
-        auto* b = static_cast<const uint8_t*> (bytes);
-        queued.insert (queued.end(), b, b + count);
+        size_t done = 0;
+
+        // Nothing before these bytes: the (non-blocking) device takes what it
+        // can right here, so a small frame leaves without waking the thread.
+        if (queued.empty() && ! draining)
+        {
+            while (done < count)
+            {
+                const ssize_t n = ::write (port.getDescriptor(), b + done, count - done);
+                if (n > 0)
+                {
+                    done += (size_t) n;
+                    continue;
+                }
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0 && errno == EAGAIN)
+                    break; // the device is full: the thread waits for room
+                port.markFailed();
+                return false;
+            }
+        }
+
+        if (done < count)
+        {
+            queued.insert (queued.end(), b + done, b + count);
+            handOver = true;
+        }
     }
-    wakeUp.signal();
+    if (handOver)
+        wakeUp.signal();
     return true;
 }
 
@@ -39,10 +68,11 @@ void SerialPortOutputStream::run()
         {
             const juce::ScopedLock sl (lock);
             sending.swap (queued);
+            draining = ! sending.empty();
         }
         if (sending.empty())
         {
-            wakeUp.wait (100); // woken at once by write and by the destructor
+            wakeUp.wait (100); // woken at once by a write that left bytes queued, and by the destructor
             continue;
         }
 
@@ -66,5 +96,10 @@ void SerialPortOutputStream::run()
             return;
         }
         sending.clear();
+
+        // Queued while these were written: still behind them, so the next
+        // pass takes them before a direct write may go first.
+        const juce::ScopedLock sl (lock);
+        draining = ! queued.empty();
     }
 }

@@ -1,6 +1,10 @@
 #include "platform/VolumeRoots.h"
 
 #include <cstdlib>
+#include <vector>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace
 {
@@ -20,7 +24,18 @@ juce::String userName()
 {
     if (const auto* user = std::getenv ("USER"); user != nullptr && *user != 0)
         return juce::String (juce::CharPointer_UTF8 (user));
-    return juce::SystemStats::getLogonName();
+
+    // Looked up into a buffer of our own: the framework's logon name comes
+    // from the one record the C library shares between threads, which the
+    // recovery checks of several links, looking at the volumes at the same
+    // time, would overwrite under each other.
+    std::vector<char> buffer (16384);
+    passwd record {};
+    passwd* found = nullptr;
+    if (getpwuid_r (getuid(), &record, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+        found->pw_name != nullptr)
+        return juce::String (juce::CharPointer_UTF8 (found->pw_name));
+    return {};
 }
 } // namespace
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace DialogTestSupport;
 
 namespace
@@ -198,7 +200,9 @@ TEST_F (DeviceEventHandlersTest, HandlersOnAWorkerThreadChangeViewsOnlyOnTheMess
 {
     juce::Component::SafePointer<ViewController> target (&controller);
     std::atomic<bool> done { false };
-    juce::Thread::launch (
+    // A thread of our own: a self-deleting framework thread may free its
+    // start lock while its starter still holds it.
+    std::thread worker (
         [&, target]
         {
             DeviceEventHandlers::handleHardwareSerialNumber ("ABCDEFGHI", 0, 0, target, "u");
@@ -206,7 +210,9 @@ TEST_F (DeviceEventHandlersTest, HandlersOnAWorkerThreadChangeViewsOnlyOnTheMess
             done = true;
         });
 
-    ASSERT_TRUE (MessageLoopWait::until ([&] { return done.load(); }, 10000));
+    const bool finished = MessageLoopWait::until ([&] { return done.load(); }, 10000);
+    worker.join();
+    ASSERT_TRUE (finished);
     EXPECT_TRUE (MessageLoopWait::until (
         [&]
         {

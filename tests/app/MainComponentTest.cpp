@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 using namespace DialogTestSupport;
 
@@ -87,15 +88,18 @@ TEST (MainComponent, LinkDropReportedOnAnotherThreadActsOnTheMessageThread)
     root.link.setConnectionStatus (CommProperties::Connected, false);
 
     // The writer's thread may still be inside the write when the views have
-    // changed: the test waits for it to leave before the records go.
+    // changed: the test waits for it to leave before the records go. (A
+    // thread of our own: a self-deleting framework thread may free its start
+    // lock while its starter still holds it.)
     std::atomic<bool> written { false };
-    ASSERT_TRUE (juce::Thread::launch (
+    std::thread writer (
         [&]
         {
             root.link.setConnectionStatus (CommProperties::NotConnected, false);
             written = true;
-        }));
+        });
     EXPECT_TRUE (MessageLoopWait::until ([&] { return written.load(); }, 10000));
+    writer.join();
     EXPECT_TRUE (MessageLoopWait::until (
         [&]
         {

@@ -1,11 +1,15 @@
 #include "RunningApp.h"
 
 #include "foundation/TemporaryHome.h"
+#include "support/InstrumentAnswers.h"
 #include "support/MessageLoopWait.h"
+#include "support/SimulatedBulkEndpoint.h"
+#include "support/SimulatedFileSystem.h"
 #include "support/SimulatedSerialInstrument.h"
 #include "support/X11TestDisplay.h"
 
 #include <gtest/gtest.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 namespace
 {
@@ -33,6 +37,17 @@ size_t getsOf (const SimulatedInstrument& instrument, int group, int parameter, 
             ++count;
     return count;
 }
+
+/** Asks the application's window to close and waits for a clean exit. */
+void quit (RunningApp& app)
+{
+    const auto window = X11TestDisplay::findWindow ("Lumo 2", app.pid);
+    ASSERT_NE (window, 0ul);
+    ASSERT_TRUE (X11TestDisplay::requestClose (window));
+    ASSERT_TRUE (app.waitForExit (60000)) << "still running after the quit request";
+    EXPECT_TRUE (WIFEXITED (app.status)) << "status " << app.status;
+    EXPECT_EQ (WEXITSTATUS (app.status), 0);
+}
 } // namespace
 
 TEST (PavonaConnectionEndToEnd, ANewUserConnectsPollsAndReconnectsAfterTheInstrumentWentSilent)
@@ -48,21 +63,7 @@ TEST (PavonaConnectionEndToEnd, ANewUserConnectsPollsAndReconnectsAfterTheInstru
     ASSERT_TRUE (instrument.isReady());
     instrument.setRepeatAnswersToResends (true);
     instrument.setSerialNumber ("PV20000001");
-    // Answers to the polls and the connection-time requests, so that the
-    // application sees a quiet instrument in its first part.
-    const struct
-    {
-        uint8_t group;
-        uint16_t parameter;
-        std::vector<uint8_t> value;
-    } values[] = {
-        { 1, 3, { 3 } },           { 7, 1, { 0 } },      { 7, 7, { 0x2E, 0xE0 } }, { 3, 20, std::vector<uint8_t> (16, 0) },
-        { 2, 0x5000, { 200 } },    { 2, 0x5008, { 200 } }, { 2, 0x5010, { 200 } }, { 2, 0x5018, { 200 } },
-        { 3, 15, { 80 } },         { 7, 8, { 0 } },      { 3, 21, { 'S', 'o', 'n', 'g', 0 } },
-        { 3, 32, { 0 } },          { 3, 18, { 60 } },    { 3, 19, { 0 } },
-    };
-    for (const auto& v : values)
-        instrument.setGetValue (v.group, v.parameter, v.value);
+    answerPollsAndConnectionRequests (instrument);
     const auto devices = home.getChildFile ("devices");
     ASSERT_TRUE (devices.createDirectory());
     ASSERT_TRUE (instrument.createLink (devices, "ttyACM0").exists());
@@ -107,10 +108,111 @@ TEST (PavonaConnectionEndToEnd, ANewUserConnectsPollsAndReconnectsAfterTheInstru
     ASSERT_TRUE (MessageLoopWait::until ([&] { return countOf (readLog (log), connected) >= 2; }, 60000)) << output();
     EXPECT_TRUE (MessageLoopWait::until ([&] { return getsOf (instrument, 1, 3, before) >= 3; }, 20000));
 
-    const auto window = X11TestDisplay::findWindow ("Lumo 2", app.pid);
-    ASSERT_NE (window, 0ul);
-    ASSERT_TRUE (X11TestDisplay::requestClose (window));
-    ASSERT_TRUE (app.waitForExit (60000)) << "still running after the quit request";
-    EXPECT_TRUE (WIFEXITED (app.status)) << "status " << app.status;
-    EXPECT_EQ (WEXITSTATUS (app.status), 0);
+    quit (app);
+}
+
+TEST (PavonaConnectionEndToEnd, ANewUserGetsTheInstrumentsItemsInTheSettingsAndASecondStartListsNothing)
+{
+    ASSERT_TRUE (X11TestDisplay::internWindowManagerAtoms()) << "needs an X display (run under xvfb-run)";
+
+    TemporaryHome temporaryHome;
+    const auto home = temporaryHome.getFolder();
+    const auto lumoFolder = home.getChildFile ("Documents/Nuvrasol/Lumo");
+    const auto log = lumoFolder.getChildFile ("LumoDebugLog.txt");
+
+    SimulatedSerialInstrument instrument;
+    SimulatedBulkEndpoint bulk { instrument, 1024 };
+    SimulatedFileSystem files { instrument, bulk };
+    ASSERT_TRUE (instrument.isReady());
+    instrument.setRepeatAnswersToResends (true);
+    instrument.setSerialNumber ("PV20000001");
+    answerPollsAndConnectionRequests (instrument);
+
+    const juce::StringArray presets { "/Presets/Bass/DeepBass_00000000000000000000000000000001.nuvrapreset",
+                                      "/Presets/Lead/Glass_00000000000000000000000000000002.nuvrapreset" };
+    const juce::StringArray songs { "/Songs/FirstSong_00000000000000000000000000000003.nuvrasong",
+                                    "/Songs/SecondSong_00000000000000000000000000000004.nuvrasong" };
+    const juce::StringArray samples { "/SamplePools/User/Kit1/Snare_00000000000000000000000000000005.wav",
+                                      "/SamplePools/User/Kit1/Kick_00000000000000000000000000000006.wav" };
+    files.addFolder ("/SamplePools/User");
+    for (const auto* paths : { &presets, &songs, &samples })
+        for (const auto& path : *paths)
+        {
+            const auto folder = path.upToLastOccurrenceOf ("/", false, false).toStdString();
+            files.addFolder (folder);
+            files.addFile (folder, path.fromLastOccurrenceOf ("/", false, false).toStdString(), { 1, 2, 3 });
+        }
+    files.setCounter (SimulatedFileSystem::songCounterParameter, 11);
+    files.setCounter (SimulatedFileSystem::presetCounterParameter, 12);
+    files.setCounter (SimulatedFileSystem::samplePoolCounterParameter, 13);
+
+    const auto devices = home.getChildFile ("devices");
+    ASSERT_TRUE (devices.createDirectory());
+    ASSERT_TRUE (instrument.createLink (devices, "ttyACM0").exists());
+    const juce::StringArray environment { "LUMO2_SERIAL_DEVICE_FOLDER=" + devices.getFullPathName() };
+    const auto output = [&] { return readLog (log) + "\n--- output ---\n" + home.getChildFile ("app-output.txt").loadFileAsString(); };
+
+    {
+        RunningApp app (home, {}, environment);
+        ASSERT_TRUE (app.started);
+        for (const auto* line : { "Storing song directory counter: 11 for device PV20000001",
+                                  "Storing preset directory counter: 12 for device PV20000001",
+                                  "Storing sample pool directory counter: 13 for device PV20000001" })
+            ASSERT_TRUE (MessageLoopWait::until ([&] { return readLog (log).contains (line); }, 90000))
+                << line << "\n" << output();
+        // The sample set is the last listing of the chain.
+        ASSERT_TRUE (MessageLoopWait::until ([&] { return readLog (log).contains ("file listing for /SamplePools/User/Kit1"); },
+                                             30000))
+            << output();
+        quit (app);
+    }
+
+    // What the settings file holds after the quit.
+    const auto settings = juce::parseXML (lumoFolder.getChildFile ("app.properties"));
+    ASSERT_NE (settings, nullptr);
+    const auto device = juce::ValueTree::fromXml (*settings).getChildWithName ("PavonaType");
+    ASSERT_TRUE (device.isValid());
+    const auto urlsOf = [&device] (const char* index)
+    {
+        juce::StringArray urls;
+        for (const auto& entry : device.getChildWithName (index))
+            for (const auto& location : entry)
+                if (location["url"].toString().startsWith ("lumo://"))
+                    urls.add (location["url"].toString());
+        urls.sort (false);
+        return urls;
+    };
+    const auto expected = [] (juce::StringArray paths)
+    {
+        for (auto& path : paths)
+            path = "lumo://PV20000001" + path;
+        paths.sort (false);
+        return paths;
+    };
+    EXPECT_EQ (urlsOf ("PresetLocations"), expected (presets));
+    EXPECT_EQ (urlsOf ("SongLocations"), expected (songs));
+    EXPECT_EQ (urlsOf ("SampleLocations"), expected (samples));
+    const auto counters = device.getChildWithName ("DirectoryCounters").getChildWithProperty ("serialNumber", "PV20000001");
+    ASSERT_TRUE (counters.isValid());
+    EXPECT_EQ ((int) counters["songDir"], 11);
+    EXPECT_EQ ((int) counters["presetDir"], 12);
+    EXPECT_EQ ((int) counters["samplePoolDir"], 13);
+
+    // A second start finds every counter unchanged and lists nothing.
+    ASSERT_TRUE (log.deleteFile());
+    const auto requestsBefore = instrument.getDistinctRequests().size();
+    {
+        RunningApp app (home, {}, environment);
+        ASSERT_TRUE (app.started);
+        ASSERT_TRUE (MessageLoopWait::until ([&] { return readLog (log).contains ("got sample pool dir write counter: 13"); },
+                                             90000))
+            << output();
+        MessageLoopWait::pumpFor (2000);
+        quit (app);
+    }
+    EXPECT_FALSE (readLog (log).contains ("file listing for")) << output();
+    const auto requests = instrument.getDistinctRequests();
+    for (auto i = requestsBefore; i < requests.size(); ++i)
+        EXPECT_FALSE (requests[i].type() == SimulatedInstrument::typeSet && requests[i].group() == 9)
+            << "no file command on the second start";
 }

@@ -4,6 +4,7 @@
 #include "audio/engine/MidiLooperTestSupport.h"
 #include "device/state/LumoLoopData.h"
 #include "foundation/Pathfinder.h"
+#include "support/EnginePresetTrees.h"
 #include "support/LogLineRecorder.h"
 #include "support/MessageLoopWait.h"
 
@@ -270,6 +271,45 @@ TEST_F (SongExportTest, OneBarSongAsAudioIsA24BitStereoWavOfTheSongAndItsQuietTa
     EXPECT_EQ (asked->pattern, "*.wav");
 }
 
+TEST_F (SongExportTest, PartsPlayTheLibraryPresetsTheSongRefersTo)
+{
+    // The library's Lead preset is another sound than the engine's own.
+    const auto uuid = juce::Uuid().toString();
+    juce::ValueTree entry ("PresetEntry");
+    entry.setProperty ("uuid", uuid, nullptr);
+    entry.appendChild (EnginePresetTrees::synthPreset (EnginePatchDefaults::cleanSamplePlaybackPatch), nullptr);
+    juce::ValueTree list ("PresetList");
+    list.setProperty ("mode", "Lead", nullptr);
+    list.appendChild (entry, nullptr);
+    juce::ValueTree library ("PresetLibrary");
+    library.appendChild (list, nullptr);
+    runtime.appendChild (library, nullptr);
+
+    Bytes lead;
+    LooperTest::note (lead, 0, 0, 60, 100, 64, 960);
+    auto exportWith = [&] (const juce::String& presetUuid)
+    {
+        auto song = makeSong ("Lead", 120.0, { { "Lead", lead, 1 } });
+        juce::ValueTree ref ("PresetRef");
+        ref.setProperty ("fileName", "Lead_" + presetUuid + ".nuvrapreset", nullptr);
+        song.getChild (3).appendChild (ref, nullptr);
+        finished.clear();
+        asked->answer = folder.getChildFile ("Lead" + presetUuid + ".wav");
+        start ("audio", song);
+        juce::MemoryBlock bytes;
+        if (! waitForEnd() || ! asked->answer.loadFileAsData (bytes))
+            ADD_FAILURE() << "no export";
+        return bytes;
+    };
+    const auto fromLibrary = exportWith (uuid);
+    const auto notInLibrary = exportWith (juce::Uuid().toString());   // plays the engine's own sound
+
+    ASSERT_GT (notInLibrary.getSize(), 1000u);
+    const auto* own = static_cast<const uint8_t*> (notInLibrary.getData());
+    EXPECT_TRUE (std::any_of (own + 200, own + notInLibrary.getSize(), [] (uint8_t b) { return b != 0; }));
+    EXPECT_NE (fromLibrary, notInLibrary);
+}
+
 TEST_F (SongExportTest, SongWithoutLoopsRendersOnlyItsTailWithWholeProgress)
 {
     asked->answer = folder.getChildFile ("Empty.wav");
@@ -413,6 +453,40 @@ TEST_F (SongExportTest, TenSecondsOfAudioBecomeA300FrameStillPictureMovie)
     EXPECT_TRUE (sawAudio);
     EXPECT_FALSE (folder.getChildFile ("Song_video.mp4").exists());
     EXPECT_FALSE (folder.getChildFile ("Song_audio.wav").exists());
+}
+
+TEST_F (SongExportTest, EveryFrameOfTheMovieDecodesToThePictureWithAKeyFrameEveryTenSeconds)
+{
+    // Five bars and a quiet tail of twelve blocks: 576,000 samples, 360 frames.
+    const double tempo = 2880000.0 / 28646.4;
+    asked->answer = folder.getChildFile ("Twelve.mp4");
+    start ("video", emptyLoopSong (5, tempo));
+    ASSERT_TRUE (waitForEnd());
+    ASSERT_TRUE (asked->answer.existsAsFile());
+    const auto path = asked->answer.getFullPathName();
+
+    // A strict decode: any error the decoder reports would be a line of its own.
+    const auto hashes = juce::StringArray::fromLines (
+        runTool ({ "ffmpeg", "-v", "error", "-xerror", "-i", path, "-map", "0:v", "-f", "framemd5", "-" }).trim());
+    juce::StringArray frames;
+    for (const auto& line : hashes)
+        if (! line.startsWith ("#"))
+            frames.add (line.fromLastOccurrenceOf (",", false, false).trim());
+    ASSERT_EQ (frames.size(), 360) << hashes.joinIntoString ("\n");
+    for (int i = 1; i < frames.size(); ++i)
+        ASSERT_EQ (frames[i], frames[0]) << "frame " << i;
+
+    // One line per decoded frame; a key frame's side data (the encoder's
+    // identification) adds an empty line after it.
+    juce::StringArray keys;
+    for (const auto& line : juce::StringArray::fromLines (runTool ({ "ffprobe", "-v", "error", "-select_streams", "v:0",
+                                                                      "-show_entries", "frame=key_frame", "-of",
+                                                                      "csv=p=0", path })))
+        if (line.trim().isNotEmpty())
+            keys.add (line.upToFirstOccurrenceOf (",", false, false).trim());
+    ASSERT_EQ (keys.size(), 360) << keys.joinIntoString ("|");
+    for (int i = 0; i < keys.size(); ++i)
+        EXPECT_EQ (keys[i], i % 300 == 0 ? "1" : "0") << "frame " << i;
 }
 
 TEST (SongExportPictureTest, PictureIsOpaqueAndOfTheMovieSize)

@@ -44,3 +44,19 @@ TEST (Crc16Test, UpdateBufferFeedsAWholeFileAndNothingElse)
         EXPECT_EQ (crc.updateBuffer (dir.getChildFile (unchanged)), before) << unchanged;
     }
 }
+
+TEST (Crc16Test, WholeBufferEqualsByteStepsAtEveryLengthAndStart)
+{
+    juce::Random random (16);
+    std::vector<uint8_t> data (300);
+    for (auto& b : data)
+        b = (uint8_t) random.nextInt (256);
+    for (size_t start : { 0, 1, 5 })
+        for (size_t length = 0; length + start <= data.size(); ++length)
+        {
+            uint16_t stepped = 0x1234;
+            for (size_t i = 0; i < length; ++i)
+                stepped = Crc16Step::step (stepped, data[start + i]);
+            ASSERT_EQ (Crc16Step::compute (data.data() + start, length, 0x1234), stepped) << start << " " << length;
+        }
+}

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
 
@@ -85,12 +86,19 @@ TEST (DirectoryContentMonitorTest, CollectsMatchingFilesBelowTheFolderWithoutWal
     t.link ("sub/deeper/up", t.root);                 // a loop back to the top
     t.link ("sub/self", t.root.getChildFile ("sub")); // a loop onto itself
     t.link ("zalias", t.root.getChildFile ("sub"));   // a second way into one folder
+    // Hidden names and links to files count, links to nothing are files too,
+    // and names made of dots only are not entries at all.
+    t.file (".hidden.nuvrasong");
+    t.link ("alias.nuvrasong", t.root.getChildFile ("a.nuvrasong"));
+    t.link ("broken.nuvrasong", t.root.getChildFile ("gone"));
+    t.file (".../x.nuvrasong");
 
     DirectoryContentMonitor::FileSearchJob job (t.root, ".nuvrasong");
     FileSet found;
     ASSERT_TRUE (job.getAllUsableFiles (t.root, found));
     EXPECT_EQ (relativeNames (found, t.root),
-               juce::StringArray ({ "a.nuvrasong", "sub/c.NUVRASONG", "sub/deeper/d.nuvrasong" }));
+               juce::StringArray ({ ".hidden.nuvrasong", "a.nuvrasong", "alias.nuvrasong", "broken.nuvrasong",
+                                    "sub/c.NUVRASONG", "sub/deeper/d.nuvrasong" }));
 
     FileSet missing;
     EXPECT_TRUE (job.getAllUsableFiles (t.root.getChildFile ("none"), missing));
@@ -143,4 +151,30 @@ TEST (DirectoryContentMonitorTest, NewMatchingFileReachesTheListenerAfterARescan
     EXPECT_EQ (relativeNames (listener.lastFiles, t.root),
                juce::StringArray ({ "first.nuvrasong", "sub/second.nuvrasong" }));
     EXPECT_EQ (monitor.getKnownFiles().size(), 2u);
+}
+
+TEST (DirectoryContentMonitorTest, SixFoldersShareTwoThreadsWithOtherWork)
+{
+    // A device instance watches six folders on a pool of two threads, on
+    // which the managers also read the files the scans found.
+    TempFolder t;
+    juce::ThreadPool pool (2);
+    RecordingListener listener;
+    DirectoryContentMonitor monitor (pool, ".nuvrasong");
+    monitor.addListener (&listener);
+    for (int i = 0; i < 6; ++i)
+    {
+        t.file ("f" + juce::String (i) + "/song.nuvrasong");
+        monitor.addLocation (t.root.getChildFile ("f" + juce::String (i)));
+    }
+
+    // A waiting folder job hands its thread on after a short wait: other work
+    // queued behind six of them starts long before six waits of a second.
+    std::atomic<juce::uint32> startedAfter { 0 };
+    const auto queued = juce::Time::getMillisecondCounter();
+    pool.addJob ([&] { startedAfter = juce::jmax (1u, juce::Time::getMillisecondCounter() - queued); });
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return startedAfter.load() != 0; }, 20000));
+    EXPECT_LT (startedAfter.load(), 2000u);
+
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return monitor.getKnownFiles().size() == 6; }, 30000));
 }

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace
@@ -129,4 +131,46 @@ TEST_F (SerialPortTest, HangUpMarksThePortClosedAndReadsFail)
     uint8_t b;
     EXPECT_EQ (in.read (&b, 1), -1);
     EXPECT_FALSE (out.write (&b, 1));
+}
+
+TEST_F (SerialPortTest, BurstsLargerThanTheTerminalHoldsArriveWholeAndInOrder)
+{
+    SerialPort port;
+    ASSERT_TRUE (port.open (pty.getSlavePath()));
+    ASSERT_TRUE (port.setConfig (SerialPortConfig()));
+
+    // Far more than a pseudo-terminal holds, so writes meet a full device
+    // (the rest waits for the stream's thread) and reads meet both the read
+    // ahead and the device itself.
+    std::vector<uint8_t> burst (256 * 1024);
+    for (size_t i = 0; i < burst.size(); ++i)
+        burst[i] = (uint8_t) (i * 7 + i / 251);
+
+    SerialPortOutputStream out (port);
+    for (size_t at = 0; at < burst.size(); at += 1000)
+        ASSERT_TRUE (out.write (burst.data() + at, std::min ((size_t) 1000, burst.size() - at)));
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return received() >= burst.size(); }, 20000));
+    {
+        std::lock_guard<std::mutex> l (lock);
+        EXPECT_TRUE (fromPort == burst);
+    }
+
+    SerialPortInputStream in (port);
+    std::thread sender ([&] { EXPECT_TRUE (pty.write (burst.data(), burst.size())); });
+    std::vector<uint8_t> got;
+    uint8_t chunk[1024];
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+    while (got.size() < burst.size() && juce::Time::getMillisecondCounter() < deadline)
+    {
+        in.waitForData (20);
+        while (! in.isExhausted())
+        {
+            const int n = in.read (chunk, sizeof (chunk));
+            ASSERT_GE (n, 0);
+            got.insert (got.end(), chunk, chunk + n);
+        }
+    }
+    sender.join();
+    EXPECT_TRUE (got == burst);
+    EXPECT_FALSE (port.isClosed());
 }

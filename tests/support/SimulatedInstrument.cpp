@@ -254,65 +254,73 @@ void SimulatedInstrument::resetReceiver()
 
 void SimulatedInstrument::receive (const uint8_t* bytes, size_t count)
 {
-    for (size_t i = 0; i < count; ++i)
-        feed (bytes[i]);
+    // The lock is taken once per run of bytes, not per byte: the simulated
+    // instrument's own time is not the link's. Each completed frame is
+    // answered before the bytes after it are looked at.
+    size_t i = 0;
+    while (i < count)
+    {
+        Request complete;
+        bool haveFrame = false;
+        {
+            std::lock_guard<std::mutex> l (lock);
+            while (i < count && ! haveFrame)
+                haveFrame = feed (bytes[i++], complete);
+        }
+        if (haveFrame)
+        {
+            arrived.notify_all();
+            handleRequest (complete);
+        }
+    }
 }
 
-void SimulatedInstrument::feed (uint8_t b)
+bool SimulatedInstrument::feed (uint8_t b, Request& complete)
 {
-    Request complete;
+    receivedBytes.push_back (b);
+
+    if (frame.empty())
+    {
+        if (b == 0x2D || b == 0x82)
+            frame.push_back (b);
+        return false;
+    }
+    if (frame.size() == 1)
+    {
+        if ((frame[0] == 0x2D && b == 0x3E) || (frame[0] == 0x82 && b == 0x01))
+            frame.push_back (b);
+        else
+            frame.clear();
+        return false;
+    }
+
+    frame.push_back (b);
+    if (frame.size() == 5)
+    {
+        expectedLength = (size_t) ((frame[3] << 8) | frame[4]) + 7;
+        if (expectedLength == 7)
+        {
+            frame.clear();
+            return false;
+        }
+    }
+    if (frame.size() < 5 || frame.size() < expectedLength)
+        return false;
+
     bool haveFrame = false;
+    const uint16_t crc = Crc16Step::compute (frame.data(), frame.size() - 2);
+    if (crc == (uint16_t) ((frame[frame.size() - 2] << 8) | frame.back()))
     {
-        std::lock_guard<std::mutex> l (lock);
-        receivedBytes.push_back (b);
-
-        if (frame.empty())
-        {
-            if (b == 0x2D || b == 0x82)
-                frame.push_back (b);
-            return;
-        }
-        if (frame.size() == 1)
-        {
-            if ((frame[0] == 0x2D && b == 0x3E) || (frame[0] == 0x82 && b == 0x01))
-                frame.push_back (b);
-            else
-                frame.clear();
-            return;
-        }
-
-        frame.push_back (b);
-        if (frame.size() == 5)
-        {
-            expectedLength = (size_t) ((frame[3] << 8) | frame[4]) + 7;
-            if (expectedLength == 7)
-            {
-                frame.clear();
-                return;
-            }
-        }
-        if (frame.size() < 5 || frame.size() < expectedLength)
-            return;
-
-        const uint16_t crc = Crc16Step::compute (frame.data(), frame.size() - 2);
-        if (crc == (uint16_t) ((frame[frame.size() - 2] << 8) | frame.back()))
-        {
-            complete.sequence = frame[2];
-            complete.version = frame[0] == 0x82 ? CommsSignatureVersion2 : CommsSignatureVersion1;
-            complete.payload.assign (frame.begin() + 5, frame.end() - 2);
-            complete.frame = frame;
-            complete.receivedAtMs = juce::Time::getMillisecondCounterHiRes();
-            requests.push_back (complete);
-            haveFrame = true;
-        }
-        frame.clear();
+        complete.sequence = frame[2];
+        complete.version = frame[0] == 0x82 ? CommsSignatureVersion2 : CommsSignatureVersion1;
+        complete.payload.assign (frame.begin() + 5, frame.end() - 2);
+        complete.frame = frame;
+        complete.receivedAtMs = juce::Time::getMillisecondCounterHiRes();
+        requests.push_back (complete);
+        haveFrame = true;
     }
-
-    if (haveFrame)
-    {
-        arrived.notify_all();
-        handleRequest (complete);
-    }
+    frame.clear();
+    return haveFrame;
 }
 
 std::vector<SimulatedInstrument::Request> SimulatedInstrument::getRequests() const

@@ -139,7 +139,8 @@ private:
         int remaining;
     };
 
-    void feed (uint8_t b);
+    /** Takes one byte with lock held; true when it completed a frame, which is then in complete. */
+    bool feed (uint8_t b, Request& complete);
     void dispatch (const Request& request);
     Handler findHandler (const Request& request) const;
     void answerGetFromTable (const Request& request);

@@ -1,10 +1,15 @@
 #include "content/library/MediaEntry.h"
 
+#include "content/library/XmlTreeReader.h"
 #include "foundation/Pathfinder.h"
 #include "foundation/SafeXmlReader.h"
 #include "foundation/URLHelpers.h"
 
 #include <BinaryData.h>
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
 
 const juce::Identifier MediaEntry::uuidId ("uuid");
 const juce::Identifier MediaEntry::urlId ("url");
@@ -197,10 +202,16 @@ std::unique_ptr<juce::XmlElement> MediaEntry::parseXml (const juce::MemoryBlock&
 
 juce::Result MediaEntry::adoptLoadedTree (const juce::ValueTree& parsed, const juce::File& file)
 {
+    return adoptLoadedTree (parsed, file, juce::URL (file));
+}
+
+juce::Result MediaEntry::adoptLoadedTree (const juce::ValueTree& parsed, const juce::File& file,
+                                          const juce::URL& fileUrl)
+{
     valueTree = parsed;
     if (valueTree.isValid() && valueTree.getType() == type)
     {
-        setFile (file);
+        setURL (fileUrl);
         return juce::Result::ok();
     }
     return juce::Result::fail ("MediaEntry: failed to load from \"" + file.getFullPathName() + "\".");
@@ -210,8 +221,8 @@ juce::Result MediaEntry::loadFromDisk (const juce::File& file)
 {
     juce::MemoryBlock bytes;
     file.loadFileAsData (bytes);
-    const auto xml = parseXml (bytes);
-    return adoptLoadedTree (xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree(), file);
+    XmlTreeReader reader;
+    return adoptLoadedTree (reader.read (bytes), file);
 }
 
 juce::ValueTree MediaEntry::findChildWithUuid (const juce::ValueTree& list, const juce::Uuid& uuid)
@@ -236,4 +247,95 @@ void MediaEntry::forEachChild (const juce::ValueTree& list, const std::function<
 int MediaEntry::Comparator::compareElements (const juce::ValueTree& a, const juce::ValueTree& b) const
 {
     return a.getProperty (nameId).toString().compareNatural (b.getProperty (nameId).toString());
+}
+
+int MediaEntry::getSortedIndex (const juce::ValueTree& list, const juce::String& name)
+{
+    int low = 0, high = list.getNumChildren();
+    while (low < high)
+    {
+        const int middle = low + (high - low) / 2;
+        if (list.getChild (middle).getProperty (nameId).toString().compareNatural (name) <= 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+int MediaEntry::getIndexInList (const juce::ValueTree& list, const juce::ValueTree& child)
+{
+    // In a list in order, the child is among the names equal to its own just
+    // before where its name would go.
+    const auto name = child.getProperty (nameId).toString();
+    for (int i = getSortedIndex (list, name); --i >= 0;)
+    {
+        const auto candidate = list.getChild (i);
+        if (candidate == child)
+            return i;
+        if (candidate.getProperty (nameId).toString().compareNatural (name) != 0)
+            break;
+    }
+    return list.indexOf (child);
+}
+
+void MediaEntry::sortList (juce::ValueTree& list)
+{
+    const int count = list.getNumChildren();
+    std::vector<juce::String> names;
+    names.reserve ((size_t) count);
+    for (const auto& child : list)
+        names.push_back (child.getProperty (nameId).toString());
+    const auto before = [&names] (int a, int b) { return names[(size_t) a].compareNatural (names[(size_t) b]) < 0; };
+
+    bool inOrder = true;
+    for (int i = 1; i < count && inOrder; ++i)
+        inOrder = ! before (i, i - 1);
+    if (inOrder)
+        return;
+
+    // order[k]: the present index of the child that belongs at k.
+    std::vector<int> order ((size_t) count);
+    std::iota (order.begin(), order.end(), 0);
+    std::stable_sort (order.begin(), order.end(), before);
+
+    // The children on a longest run of increasing present indices along the
+    // order keep their places; each other child moves once, to just behind
+    // the child that precedes it in the order. Moving one at a time (rather
+    // than removing and adding back) tells listeners of reorders only.
+    std::vector<int> tails, previous ((size_t) count, -1);
+    for (int k = 0; k < count; ++k)
+    {
+        const auto at = std::lower_bound (tails.begin(), tails.end(), order[(size_t) k],
+                                          [&order] (int t, int value) { return order[(size_t) t] < value; });
+        previous[(size_t) k] = at == tails.begin() ? -1 : *(at - 1);
+        if (at == tails.end())
+            tails.push_back (k);
+        else
+            *at = k;
+    }
+    std::vector<bool> stays ((size_t) count, false);
+    for (int k = tails.back(); k >= 0; k = previous[(size_t) k])
+        stays[(size_t) order[(size_t) k]] = true;
+
+    std::vector<juce::ValueTree> children;
+    children.reserve ((size_t) count);
+    for (const auto& child : list)
+        children.push_back (child);
+
+    for (int k = 0; k < count; ++k)
+    {
+        const auto present = order[(size_t) k];
+        if (stays[(size_t) present])
+            continue;
+        const int from = list.indexOf (children[(size_t) present]);
+        int to = 0;
+        if (k > 0)
+        {
+            const int after = list.indexOf (children[(size_t) order[(size_t) k - 1]]);
+            to = from > after ? after + 1 : after;
+        }
+        if (from != to)
+            list.moveChild (from, to, nullptr);
+    }
 }

@@ -74,6 +74,9 @@ public:
         (by a folder scan, for one). */
     juce::Result adoptLoadedTree (const juce::ValueTree& parsed, const juce::File& file);
 
+    /** The same with the file's URL already made (by the worker that read it). */
+    juce::Result adoptLoadedTree (const juce::ValueTree& parsed, const juce::File& file, const juce::URL& fileUrl);
+
     /** The XML text saveToDisk writes for a tree. */
     static juce::String toFileText (const juce::ValueTree& tree);
 
@@ -90,6 +93,19 @@ public:
     {
         int compareElements (const juce::ValueTree& a, const juce::ValueTree& b) const;
     };
+
+    /** Puts a library list in the Comparator's order, moving as few children
+        as it can: none when the list is in order, one when one child is out
+        of place. Children of equal names keep their order. */
+    static void sortList (juce::ValueTree& list);
+
+    /** Where a record of that name goes in a list in the Comparator's order:
+        after every child whose name sorts before it or the same. */
+    static int getSortedIndex (const juce::ValueTree& list, const juce::String& name);
+
+    /** The child's index in the list, found by its name when the list is in
+        the Comparator's order (else by a walk); -1 when it is not a child. */
+    static int getIndexInList (const juce::ValueTree& list, const juce::ValueTree& child);
 
 protected:
     struct Unfilled

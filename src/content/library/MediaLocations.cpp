@@ -3,7 +3,6 @@
 #include "foundation/DebugLog.h"
 #include "foundation/URLHelpers.h"
 
-#include <unordered_map>
 
 const juce::Identifier MediaLocations::PresetLocationsId ("PresetLocations");
 const juce::Identifier MediaLocations::SongLocationsId ("SongLocations");
@@ -53,11 +52,7 @@ juce::String MediaLocations::getDevicePrefix (const juce::String& serialNumber)
 
 juce::ValueTree MediaLocations::getEntry (const juce::Uuid& uuid) const
 {
-    const auto text = uuid.toString();
-    for (const auto& entry : valueTree)
-        if (entry.getProperty (uuidId).toString() == text)
-            return entry;
-    return {};
+    return entries.find (valueTree, uuid.toString());
 }
 
 void MediaLocations::addOrUpdateEntry (const juce::Uuid& uuid, const juce::URL& url, juce::uint16 crc,
@@ -68,15 +63,6 @@ void MediaLocations::addOrUpdateEntry (const juce::Uuid& uuid, const juce::URL& 
 
 void MediaLocations::addOrUpdateEntries (const std::vector<Record>& records)
 {
-    if (records.empty())
-        return;
-
-    // The first entry of a UUID is the one getEntry finds.
-    std::unordered_map<juce::String, juce::ValueTree> entries;
-    if (records.size() > 1)
-        for (const auto& entry : valueTree)
-            entries.emplace (entry.getProperty (uuidId).toString(), entry);
-
     for (const auto& record : records)
     {
         const auto urlText = record.url.toString (true);
@@ -89,19 +75,7 @@ void MediaLocations::addOrUpdateEntries (const std::vector<Record>& records)
         if (! valueTree.isValid())
             continue;
 
-        const auto uuidText = record.uuid.toString();
-        juce::ValueTree entry;
-        if (records.size() > 1)
-        {
-            const auto found = entries.find (uuidText);
-            if (found != entries.end())
-                entry = found->second;
-        }
-        else
-        {
-            entry = getEntry (record.uuid);
-        }
-
+        auto entry = getEntry (record.uuid);
         if (entry.isValid())
         {
             auto location = findLocation (entry, urlText);
@@ -118,10 +92,9 @@ void MediaLocations::addOrUpdateEntries (const std::vector<Record>& records)
         }
 
         juce::ValueTree newEntry (EntryId);
-        newEntry.setProperty (uuidId, uuidText, nullptr);
+        newEntry.setProperty (uuidId, record.uuid.toString(), nullptr);
         newEntry.appendChild (makeLocation (urlText, record.crc), nullptr);
         valueTree.appendChild (newEntry, nullptr);
-        entries.emplace (uuidText, newEntry);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "content/library/UuidIndex.h"
 #include "foundation/CommType.h"
 #include "foundation/ValueTreeWrapper.h"
 
@@ -77,8 +78,7 @@ public:
     void addOrUpdateEntry (const juce::Uuid& uuid, const juce::URL& url, juce::uint16 crc,
                            juce::UndoManager* = nullptr);
 
-    /** addOrUpdateEntry for each record in order, with one walk over the
-        index instead of one per record. */
+    /** addOrUpdateEntry for each record in order. */
     void addOrUpdateEntries (const std::vector<Record>& records);
 
     void removeLocation (const juce::Uuid& uuid, const juce::URL& url, juce::UndoManager* = nullptr);
@@ -116,5 +116,9 @@ public:
     static juce::String getDevicePrefix (const juce::String& serialNumber);
 
 private:
+    // Entries by UUID text, so that recording a folder's files costs one
+    // lookup per file, not a walk over the index.
+    mutable UuidIndex entries { uuidId };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MediaLocations)
 };

@@ -1,10 +1,14 @@
 #include "content/library/MediaManager.h"
 
 #include "content/library/MediaEntry.h"
+#include "content/library/XmlTreeReader.h"
 #include "foundation/Crc16Step.h"
 #include "foundation/DebugLog.h"
 #include "foundation/FileNames.h"
 #include "foundation/URLHelpers.h"
+
+#include <algorithm>
+#include <limits>
 
 MediaManager::MediaManager (juce::ThreadPool& pool, const juce::String& ext, const juce::Identifier& locationsKind,
                             const juce::ValueTree& persistentDeviceTree)
@@ -76,24 +80,92 @@ juce::uint16 MediaManager::computeFileCrc (const juce::File& file)
     return Crc16Step::compute (static_cast<const uint8_t*> (bytes.getData()), bytes.getSize());
 }
 
+/** What one scan job keeps from file to file: the reader with the names it
+    has seen, the buffer the files are read into, and the URLs of the folders
+    the files came from. */
+struct MediaManager::ScanJob
+{
+    XmlTreeReader reader;
+    juce::MemoryBlock bytes;
+    std::vector<std::pair<juce::String, juce::String>> folderUrls;
+
+    /** The file's URL: its folder's with its escaped name appended, as
+        juce::URL (file) makes it one path component at a time. */
+    juce::URL urlOf (const juce::File& file)
+    {
+        const auto folder = file.getParentDirectory();
+        if (folder.isRoot() || folder == file)
+            return juce::URL (file);
+        const auto& path = folder.getFullPathName();
+        auto known = std::find_if (folderUrls.begin(), folderUrls.end(),
+                                   [&path] (const auto& entry) { return entry.first == path; });
+        if (known == folderUrls.end())
+        {
+            // A library has a handful of folders; a scan of many keeps the latest.
+            if (folderUrls.size() >= 16)
+                folderUrls.erase (folderUrls.begin());
+            folderUrls.emplace_back (path, juce::URL (folder).toString (false));
+            known = folderUrls.end() - 1;
+        }
+        return juce::URL (known->second + "/" + juce::URL::addEscapeChars (file.getFileName(), false));
+    }
+};
+
 MediaManager::ScannedFile MediaManager::scanFile (const juce::File& file) const
+{
+    ScanJob job;
+    return scanFile (file, job);
+}
+
+bool MediaManager::readFileBytes (const juce::File& file, juce::MemoryBlock& bytes)
+{
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return false;
+    const auto size = in.getTotalLength();
+    if (size < 0 || size >= std::numeric_limits<int>::max())
+        return false;
+    // One byte more than the file holds: reading it tells a file that grew.
+    bytes.setSize ((size_t) size + 1, false);
+    if (in.read (bytes.getData(), (int) size + 1) != (int) size)
+        return false;
+    bytes.setSize ((size_t) size, false);
+    return true;
+}
+
+MediaManager::ScannedFile MediaManager::scanFile (const juce::File& file, ScanJob& job) const
 {
     ScannedFile scanned;
     scanned.file = file;
     scanned.uuid = getUUIDFromFileName (file.getFullPathName());
+    if (scanned.uuid.isNull())
+        return scanned;
+    scanned.url = job.urlOf (file);
     // Sample files are never read: their CRC is 0.
-    if (scanned.uuid.isNull() || file.getFileExtension() == ".wav")
+    if (file.getFileExtension() == ".wav")
         return scanned;
 
-    juce::MemoryBlock bytes;
-    if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
+    // A file gone or unreadable keeps CRC 0 and no tree.
+    if (! readFileBytes (file, job.bytes))
         return scanned;
-    scanned.crc = Crc16Step::compute (static_cast<const uint8_t*> (bytes.getData()), bytes.getSize());
+    scanned.crc = Crc16Step::compute (static_cast<const uint8_t*> (job.bytes.getData()), job.bytes.getSize());
     if (parsesFiles())
-        if (const auto xml = MediaEntry::parseXml (bytes))
-            scanned.tree = juce::ValueTree::fromXml (*xml);
+        scanned.tree = job.reader.read (job.bytes);
     return scanned;
 }
+
+/** One pass over a set of files, shared by its scan jobs. */
+struct MediaManager::Pass
+{
+    Pass (const DirectoryContentMonitor::FileSet& set, juce::uint64 g) : files (set.begin(), set.end()), generation (g)
+    {
+    }
+
+    const std::vector<juce::File> files;
+    const juce::uint64 generation;
+    /** The next batch a job takes. */
+    std::atomic<size_t> next { 0 };
+};
 
 void MediaManager::addFiles (const DirectoryContentMonitor::FileSet& files)
 {
@@ -101,25 +173,27 @@ void MediaManager::addFiles (const DirectoryContentMonitor::FileSet& files)
         return;
     const auto generation = ++latestGeneration;
     filesToApply = files.size();
+    nextBatch = 0;
+    earlyBatches.clear();
     if (files.empty())
     {
         sortLibrary();
         return;
     }
 
-    auto list = std::make_shared<const std::vector<juce::File>> (files.begin(), files.end());
-    const size_t jobs = std::min ((size_t) scanJobs, (list->size() + (size_t) batchSize - 1) / (size_t) batchSize);
+    auto pass = std::make_shared<Pass> (files, generation);
+    const auto batches = (files.size() + (size_t) batchSize - 1) / (size_t) batchSize;
+    const auto jobs = std::min ((size_t) scanJobs, batches);
     for (size_t j = 0; j < jobs; ++j)
     {
-        const size_t begin = list->size() * j / jobs, end = list->size() * (j + 1) / jobs;
         {
             std::lock_guard<std::mutex> guard (scanLock);
             ++runningScans;
         }
         threadPool.addJob (
-            [this, list, begin, end, generation]
+            [this, pass]
             {
-                runScan (*list, begin, end, generation);
+                runScan (*pass);
                 std::lock_guard<std::mutex> guard (scanLock);
                 --runningScans;
                 scansDone.notify_all();
@@ -132,31 +206,60 @@ bool MediaManager::isStale (juce::uint64 generation) const
     return cancelled || generation != latestGeneration;
 }
 
-void MediaManager::runScan (const std::vector<juce::File>& files, size_t begin, size_t end, juce::uint64 generation)
+void MediaManager::runScan (Pass& pass)
 {
-    std::vector<ScannedFile> batch;
-    batch.reserve ((size_t) batchSize);
-    for (size_t i = begin; i < end; ++i)
+    ScanJob job;
+    const auto count = pass.files.size();
+    for (;;)
     {
-        // A newer set of files makes this pass pointless: the next pass
-        // carries every file again.
-        if (isStale (generation))
+        const auto index = pass.next++;
+        const auto begin = index * (size_t) batchSize;
+        if (begin >= count)
             return;
-        batch.push_back (scanFile (files[i]));
-        if ((int) batch.size() == batchSize || i + 1 == end)
+        const auto end = std::min (count, begin + (size_t) batchSize);
+
+        std::vector<ScannedFile> batch;
+        batch.reserve (end - begin);
+        for (size_t i = begin; i < end; ++i)
         {
-            poster.post ([this, b = std::move (batch), generation] { applyBatch (b, generation); });
-            batch = {};
-            batch.reserve ((size_t) batchSize);
+            // A newer set of files makes this pass pointless: the next pass
+            // carries every file again.
+            if (isStale (pass.generation))
+                return;
+            batch.push_back (scanFile (pass.files[i], job));
         }
+        poster.post ([this, index, b = std::move (batch), generation = pass.generation]() mutable
+                     { receiveBatch (index, b, generation); });
     }
 }
 
-void MediaManager::applyBatch (const std::vector<ScannedFile>& batch, juce::uint64 generation)
+void MediaManager::receiveBatch (size_t batchIndex, std::vector<ScannedFile>& batch, juce::uint64 generation)
 {
     if (isStale (generation))
         return;
 
+    // Batches are applied in the order of the files, whichever job read
+    // them first, so that of two files of one UUID the later one wins as it
+    // always has.
+    if (batchIndex != nextBatch)
+    {
+        earlyBatches.emplace (batchIndex, std::move (batch));
+        return;
+    }
+    applyBatch (batch);
+    ++nextBatch;
+    for (auto early = earlyBatches.find (nextBatch); early != earlyBatches.end();
+         early = earlyBatches.find (nextBatch))
+    {
+        const auto ready = std::move (early->second);
+        earlyBatches.erase (early);
+        applyBatch (ready);
+        ++nextBatch;
+    }
+}
+
+void MediaManager::applyBatch (const std::vector<ScannedFile>& batch)
+{
     std::vector<MediaLocations::Record> records;
     records.reserve (batch.size());
     for (const auto& scanned : batch)
@@ -168,15 +271,13 @@ void MediaManager::applyBatch (const std::vector<ScannedFile>& batch, juce::uint
                                               " locations");
             continue;
         }
-        records.push_back ({ scanned.uuid, juce::URL (scanned.file), scanned.crc });
+        records.push_back ({ scanned.uuid, scanned.url, scanned.crc });
     }
     locations->addOrUpdateEntries (records);
 
-    beginLibraryBatch();
     for (const auto& scanned : batch)
         if (! scanned.uuid.isNull())
             addScannedToLibrary (scanned);
-    endLibraryBatch();
 
     // The library is sorted once per pass, after its last batch.
     filesToApply -= std::min (filesToApply, batch.size());

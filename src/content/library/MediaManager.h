@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -29,6 +30,8 @@ public:
     struct ScannedFile
     {
         juce::File file;
+        /** The file's URL, as the index records it. */
+        juce::URL url;
         juce::Uuid uuid;
         juce::uint16 crc = 0;
         /** The file's contents parsed on the worker, for managers that
@@ -36,12 +39,11 @@ public:
         juce::ValueTree tree;
     };
 
-    /** Files per batch handed to the message thread, and the number of jobs
-        that read one pass's files side by side. One: the framework's XML
-        reader takes a process-wide lock for every name it reads, so two
-        readers at once are slower than one. */
+    /** Files per batch handed to the message thread, and the most jobs that
+        read one pass's files side by side (each takes the next batch of the
+        pass; the batches are applied in the order of the files). */
     static constexpr int batchSize = 250;
-    static constexpr int scanJobs = 1;
+    static constexpr int scanJobs = 2;
 
     /** The pool must outlive the manager. The index is bound without creating
         anything: the device instance has made it. */
@@ -71,6 +73,11 @@ public:
     /** Reads one file as a scan does; on any thread. */
     ScannedFile scanFile (const juce::File& file) const;
 
+    /** A whole file's bytes, read as a scan reads them (into the block's own
+        memory, which a scan reuses from file to file): false when the file
+        cannot be opened or read, or changes size while it is read. */
+    static bool readFileBytes (const juce::File& file, juce::MemoryBlock& bytes);
+
     std::unique_ptr<DirectoryContentMonitor> monitor;
     std::unique_ptr<MediaLocations> locations;
 
@@ -86,17 +93,22 @@ protected:
     /** Adds one scanned file to the library; on the message thread. */
     virtual void addScannedToLibrary (const ScannedFile& scanned) { addToLibrary (scanned.file); }
 
-    /** Called before and after the library receives a batch of files. */
-    virtual void beginLibraryBatch() {}
-    virtual void endLibraryBatch() {}
-
 private:
-    void runScan (const std::vector<juce::File>& files, size_t begin, size_t end, juce::uint64 generation);
-    void applyBatch (const std::vector<ScannedFile>& batch, juce::uint64 generation);
+    struct Pass;
+    struct ScanJob;
+
+    ScannedFile scanFile (const juce::File& file, ScanJob& job) const;
+
+    void runScan (Pass& pass);
+    void receiveBatch (size_t batchIndex, std::vector<ScannedFile>& batch, juce::uint64 generation);
+    void applyBatch (const std::vector<ScannedFile>& batch);
     bool isStale (juce::uint64 generation) const;
 
-    // Message thread only: files of the latest pass not yet applied.
+    // Message thread only: files of the latest pass not yet applied, the
+    // next of its batches to apply and those that came before their turn.
     size_t filesToApply = 0;
+    size_t nextBatch = 0;
+    std::map<size_t, std::vector<ScannedFile>> earlyBatches;
 
     juce::ThreadPool& threadPool;
     const juce::String extension;

@@ -68,12 +68,11 @@ void PresetLibrary::remove (const juce::Uuid& uuid)
 
 void PresetLibrary::sort()
 {
-    MediaEntry::Comparator comparator;
     for (int part = LumoMode::Drums; part <= LumoMode::Lead; ++part)
     {
         auto listTree = getPresetList ((LumoMode::ModeId) part);
         if (listTree.hasType (PresetList::PresetListId))
-            listTree.sort (comparator, nullptr, false);
+            MediaEntry::sortList (listTree);
     }
 }
 

@@ -34,58 +34,11 @@ void PresetManager::sortLibrary()
     library.sort();
 }
 
-juce::ValueTree PresetManager::findInList (LumoMode::ModeId part, const juce::String& uuidText) const
+juce::ValueTree PresetManager::findInList (LumoMode::ModeId part, const juce::String& uuidText)
 {
     if (part < LumoMode::Drums || part > LumoMode::Lead)
         return {};
-    if (inBatch)
-    {
-        const auto& index = batchIndex[part];
-        const auto found = index.find (uuidText);
-        return found != index.end() ? found->second : juce::ValueTree();
-    }
-    return PresetList (library.getPresetList (part)).findPreset (juce::Uuid (uuidText));
-}
-
-void PresetManager::noteAdded (LumoMode::ModeId part, const juce::ValueTree& preset)
-{
-    if (inBatch && part >= LumoMode::Drums && part <= LumoMode::Lead)
-        batchIndex[part].emplace (preset.getProperty (MediaEntry::uuidId).toString(), preset);
-}
-
-void PresetManager::noteRemoved (LumoMode::ModeId part, const juce::String& uuidText)
-{
-    if (! inBatch || part < LumoMode::Drums || part > LumoMode::Lead)
-        return;
-    // The list's next preset of that UUID, if any, is now the first.
-    auto& index = batchIndex[part];
-    index.erase (uuidText);
-    if (! batchHasDuplicates[part])
-        return;
-    const auto next = PresetList (library.getPresetList (part)).findPreset (juce::Uuid (uuidText));
-    if (next.isValid())
-        index.emplace (uuidText, next);
-}
-
-void PresetManager::beginLibraryBatch()
-{
-    for (int part = LumoMode::Drums; part <= LumoMode::Lead; ++part)
-    {
-        auto& index = batchIndex[part];
-        index.clear();
-        batchHasDuplicates[part] = false;
-        for (const auto& preset : library.getPresetList ((LumoMode::ModeId) part))
-            if (! index.emplace (preset.getProperty (MediaEntry::uuidId).toString(), preset).second)
-                batchHasDuplicates[part] = true;
-    }
-    inBatch = true;
-}
-
-void PresetManager::endLibraryBatch()
-{
-    inBatch = false;
-    for (auto& index : batchIndex)
-        index.clear();
+    return presetsByUuid[part].find (library.getPresetList (part), uuidText);
 }
 
 void PresetManager::addUrl (const juce::URL& url, const juce::Uuid& uuid, juce::uint16 crc, LumoMode::ModeId part)
@@ -107,7 +60,11 @@ void PresetManager::addUrl (const juce::URL& url, const juce::Uuid& uuid, juce::
     const auto name = fileName.containsChar ('_') ? fileName.upToLastOccurrenceOf ("_", false, false) : fileName;
     placeholder.setValue (name, MediaEntry::nameId, true);
     placeholder.setValue (uuid.toString(), MediaEntry::uuidId, true);
-    library.add (placeholder, part);
+    // PresetLibrary::add, its duplicate check made above through the index:
+    // an instrument listing thousands of presets adds each with one lookup.
+    auto list = library.getPresetList (part);
+    if (list.hasType (PresetList::PresetListId))
+        list.appendChild (placeholder.valueTree, nullptr);
 }
 
 void PresetManager::addToLibrary (const juce::File& file)
@@ -120,7 +77,7 @@ void PresetManager::addToLibrary (const juce::File& file)
 void PresetManager::addScannedToLibrary (const ScannedFile& scanned)
 {
     PresetEntry preset { juce::ValueTree() };
-    const auto loaded = preset.adoptLoadedTree (scanned.tree, scanned.file);
+    const auto loaded = preset.adoptLoadedTree (scanned.tree, scanned.file, scanned.url);
     addLoaded (preset, loaded, scanned.file);
 }
 
@@ -133,28 +90,33 @@ void PresetManager::addLoaded (PresetEntry& preset, const juce::Result& loaded, 
         return;
     }
 
-    const auto uuidText = preset.valueTree.getProperty (MediaEntry::uuidId).toString();
-    const juce::Uuid uuid (uuidText);
+    // The UUID as the lists are searched: 32 lower-case digits (a text that
+    // does not read as one searches as the null UUID).
+    const juce::Uuid uuid (preset.valueTree.getProperty (MediaEntry::uuidId).toString());
+    const auto uuidText = uuid.toString();
     if (! uuid.isNull())
     {
         const auto part = preset.getMode();
-        const auto held = findInList (part, uuid.toString());
+        const auto held = findInList (part, uuidText);
         if (held.isValid())
         {
             // What PresetLibrary::remove would find: the first of that UUID.
-            library.getPresetList (part).removeChild (held, nullptr);
-            noteRemoved (part, uuid.toString());
+            auto heldList = library.getPresetList (part);
+            heldList.removeChild (MediaEntry::getIndexInList (heldList, held), nullptr);
         }
     }
 
     // PresetLibrary::add by the file's folder, with the duplicate check made
-    // through the batch index while a batch is added.
+    // through the index, at the preset's place in natural order: a pass
+    // leaves its lists sorted, so sorting them after its last batch moves
+    // nothing.
     const auto part = PresetLibrary::getPartOfFile (file);
     auto list = library.getPresetList (part);
-    if (! list.hasType (PresetList::PresetListId) || findInList (part, juce::Uuid (uuidText).toString()).isValid())
+    if (! list.hasType (PresetList::PresetListId) || findInList (part, uuidText).isValid())
         return;
-    list.appendChild (preset.valueTree, nullptr);
-    noteAdded (part, preset.valueTree);
+    list.addChild (preset.valueTree,
+                   MediaEntry::getSortedIndex (list, preset.valueTree.getProperty (MediaEntry::nameId).toString()),
+                   nullptr);
 }
 
 void PresetManager::removeOldLibraryEntries()

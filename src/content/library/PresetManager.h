@@ -2,8 +2,7 @@
 
 #include "content/library/MediaManager.h"
 #include "content/library/PresetLibrary.h"
-
-#include <unordered_map>
+#include "content/library/UuidIndex.h"
 
 /** Keeps the preset library and the preset location index in step with the
     preset files on the computer and the presets listed on the instrument. A
@@ -32,22 +31,18 @@ public:
 protected:
     bool parsesFiles() const override { return true; }
     void addScannedToLibrary (const ScannedFile& scanned) override;
-    void beginLibraryBatch() override;
-    void endLibraryBatch() override;
 
 private:
     /** Adds a record that loadFromDisk (or a scan) has filled. */
     void addLoaded (PresetEntry& preset, const juce::Result& loaded, const juce::File& file);
 
-    juce::ValueTree findInList (LumoMode::ModeId part, const juce::String& uuidText) const;
-    void noteAdded (LumoMode::ModeId part, const juce::ValueTree& preset);
-    void noteRemoved (LumoMode::ModeId part, const juce::String& uuidText);
+    /** The first preset of the UUID in the part's list; invalid when none. */
+    juce::ValueTree findInList (LumoMode::ModeId part, const juce::String& uuidText);
 
-    // While a batch is added: per part, the first preset of every UUID, so
-    // that adding a large folder costs one walk per list, not one per file.
-    bool inBatch = false;
-    std::unordered_map<juce::String, juce::ValueTree> batchIndex[4];
-    bool batchHasDuplicates[4] {};
+    // Per part, the presets of the list by UUID, kept as the lists change,
+    // so that adding a large folder costs one lookup per file.
+    UuidIndex presetsByUuid[4] { UuidIndex (MediaEntry::uuidId), UuidIndex (MediaEntry::uuidId),
+                                 UuidIndex (MediaEntry::uuidId), UuidIndex (MediaEntry::uuidId) };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
 };

@@ -31,8 +31,7 @@ juce::Identifier SongManager::getMediaEntryId() const
 
 void SongManager::sortLibrary()
 {
-    MediaEntry::Comparator comparator;
-    library.valueTree.sort (comparator, nullptr, false);
+    MediaEntry::sortList (library.valueTree);
 }
 
 void SongManager::addUrl (const juce::URL& url, const juce::Uuid& uuid, juce::uint16 crc, LumoMode::ModeId)
@@ -66,7 +65,7 @@ void SongManager::addToLibrary (const juce::File& file)
 void SongManager::addScannedToLibrary (const ScannedFile& scanned)
 {
     SongEntry song;
-    const auto loaded = song.adoptLoadedTree (scanned.tree, scanned.file);
+    const auto loaded = song.adoptLoadedTree (scanned.tree, scanned.file, scanned.url);
     addLoaded (song, loaded, scanned.file);
 }
 

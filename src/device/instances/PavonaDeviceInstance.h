@@ -3,29 +3,139 @@
 #include "content/library/DirectoryCounters.h"
 #include "content/library/SampleManager.h"
 #include "device/instances/LumoDeviceInstance.h"
+#include "device/state/LumoDeviceProperties.h"
+#include "foundation/MessageThreadPoster.h"
+
+#include <deque>
+#include <functional>
+#include <vector>
 
 /** Device instance of the second-generation instrument ("PavonaType"), the
     one the application runs. It keeps everything of the first generation,
     runs the second generation's connection (PavonaComm: the instrument's file
-    system, media slots and directory write counters) and reports the
-    connection's status changes in the log. The synchronisation of the
-    libraries with the instrument joins through initContent. */
-class PavonaDeviceInstance : public LumoDeviceInstance
+    system, media slots and directory write counters), reports the
+    connection's status changes in the log, and keeps the location indexes
+    and libraries in step with the instrument's songs, presets and sample
+    pools.
+
+    Synchronisation: on every new serial number of a connected instrument the
+    three directory write counters are asked for. A kind whose counter equals
+    the one stored for that serial number gets its library entries back from
+    the stored instrument locations; one changed by this application's own
+    write (its skip flag set) takes the counter over; any other change drops
+    the kind's instrument locations and lists its folders again, one listing
+    at a time through fileListQueue, and the new counter is stored when the
+    queue runs dry.
+
+    Threads: every handler's work runs on the message thread, posted in the
+    order the writes arrived (the indexes, libraries and counters are trees
+    that views read). The queue and the pending counters keep their own locks;
+    the completion step holds the queue lock and takes the pending locks one
+    after another, and nothing waits for the queue lock while it holds a
+    pending lock. */
+class PavonaDeviceInstance : public LumoDeviceInstance, public juce::ValueTree::Listener
 {
 public:
     static const juce::Identifier DeviceId;
 
     PavonaDeviceInstance() = default;
-    ~PavonaDeviceInstance() override = default;
+    ~PavonaDeviceInstance() override;
 
     void init (const juce::ValueTree& persistentRootTree, const juce::ValueTree& runtimeRootTree) override;
     void initComms() override;
     void initContent() override;
     juce::Identifier getDeviceId() override { return DeviceId; }
 
+    /** A write of "forceDirScan" on an instrument's child of the counter
+        record lists every folder again. */
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+
+    /** Appends a folder to the listing queue; it is listed when a running
+        listing ends. */
+    void scheduleFileListing (const juce::String& path);
+
+    /** Reads one folder's listing into the indexes and libraries and starts
+        the next queued listing, or stores the pending counters when none is
+        left. On the message thread. */
+    void handleFileListResult (const juce::String& path, const juce::String& listing);
+
+    /** A counter to store for an instrument when the running listings end;
+        nothing is pending while the serial number is empty (a counter of -1
+        is an instrument's value like any other). */
+    struct PendingDirCounter
+    {
+        juce::String serialNumber;
+        int counter = -1;
+    };
+
+    /** How long one step of the synchronisation may keep the message thread:
+        the entries of a large listing (or of a restore from the index) are
+        added in several steps, so views and timers run in between. */
+    static constexpr double stepBudgetMs = 10.0;
+
+    LumoDeviceProperties deviceProperties { LumoDeviceProperties::LumoDevicePropertiesId };
     DirectoryCounters directoryCounters;
     std::unique_ptr<SampleManager> sampleManager;
 
 private:
+    /** The names of one kind of content in the synchronisation. */
+    struct Kind;
+    static const Kind songKind, presetKind, samplePoolKind;
+
+    using Step = std::function<void()>;
+
+    void handleSerialNumberChange (const juce::String& serialNumber);
+    void handleFileListData (const juce::String& listing);
+    void handleDirCounter (const Kind& kind, int counter);
+    void restoreDeviceEntries (const Kind& kind, const juce::String& serialNumber);
+    void forceRescan (const juce::String& serialNumber);
+    void readListing (const juce::String& path, const juce::String& listing);
+    void finishListing (const juce::String& path, const juce::String& listing, bool userPoolListed,
+                        bool chainEnds);
+
+    /** Hands a step of the synchronisation to the message thread from any
+        thread; steps run in the order they were posted. */
+    void postStep (Step step);
+
+    /** On the message thread: runs the step behind every step still waiting. */
+    void runInOrder (Step step);
+
+    /** On the message thread, from a running step: these steps run next, in
+        this order, before any step waiting already. */
+    void runNext (std::vector<Step> steps);
+
+    void runWaitingStep();
+
+    /** A step that calls work (first, end) over 0 to count in blocks, as many
+        blocks as fit in the step budget, and puts itself in front of the
+        waiting steps again until every block is done. */
+    Step makeSlicedStep (size_t count, std::function<void (size_t, size_t)> work);
+
+    /** The connected instrument's serial number; empty when no instrument is
+        connected or its number is the placeholder of an unknown one. */
+    juce::String getConnectedSerialNumber() const;
+
+    MediaLocations* getLocations (const Kind& kind);
+    MediaManager* getManager (const Kind& kind) const;
+    PendingDirCounter& getPending (const Kind& kind);
+    juce::CriticalSection& getPendingLock (const Kind& kind);
+
+    juce::CriticalSection fileListQueueLock;
+    std::deque<juce::String> fileListQueue;
+    PendingDirCounter pendingSongDirCounter;
+    PendingDirCounter pendingPresetDirCounter;
+    PendingDirCounter pendingSamplePoolDirCounter;
+    juce::CriticalSection pendingSongDirCounterLock;
+    juce::CriticalSection pendingPresetDirCounterLock;
+    juce::CriticalSection pendingSamplePoolDirCounterLock;
+
+    // Message thread only: steps waiting for their turn, and whether a call
+    // that runs the next one is posted.
+    std::deque<Step> waitingSteps;
+    bool stepPosted = false;
+
+    /** Last: calls still queued when the instance goes are dropped. */
+    MessageThreadPoster poster;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PavonaDeviceInstance)
 };

@@ -360,7 +360,11 @@ void Comm::resetActiveSendEvent()
         sendBusy = false;
         activeEntryUnsent = false;
     }
-    sendWake.signal();
+    // The send thread is woken only when an entry waits for the freed slot;
+    // one queued later wakes it itself (addToSendQueue queues, then looks at
+    // the slot, which is free by then).
+    if (getSendQueueSize() > 0)
+        sendWake.signal();
 }
 
 void Comm::clearSendAndBulkTranferQueues()
@@ -463,7 +467,12 @@ void Comm::addToSendQueue (SendEvent::Action action, const juce::String& name, Q
         else
             sendQueue.push_back (std::move (event));
     }
-    sendWake.signal();
+    // While a command is in flight the send thread could not take this one:
+    // freeing the slot wakes it (resetActiveSendEvent finds the queue
+    // non-empty). So a follow-up queued by a completion wakes it once, when
+    // it can go, not also before.
+    if (! sendBusy.load())
+        sendWake.signal();
 }
 
 void Comm::queueCommand (const char* name, juce::uint8 messageType, juce::uint8 group, juce::uint16 parameter,

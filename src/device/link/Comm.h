@@ -19,6 +19,7 @@
 #include "foundation/LumoAppProperties.h"
 #include "foundation/MessageThreadPoster.h"
 #include "foundation/RecursivePriorityMutex.h"
+#include "platform/WakeUpEvent.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -367,7 +368,7 @@ private:
     {
         RecursivePriorityMutex lock;
         std::deque<std::function<void()>> events;
-        juce::WaitableEvent wake;
+        WakeUpEvent wake;
         std::atomic<bool> accepting{ true };
     };
 
@@ -438,7 +439,7 @@ private:
     void postTreeWrite (std::function<void()> write);
 
     std::shared_ptr<CommsEventQueue> commsEvents = std::make_shared<CommsEventQueue>();
-    juce::WaitableEvent sendWake;
+    WakeUpEvent sendWake;
     std::atomic<bool> threadsStopped{ false };
     FirmwareUpdateStartedCopy firmwareUpdateStarted;
 

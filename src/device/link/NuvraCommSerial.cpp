@@ -80,20 +80,36 @@ void NuvraCommSerial::write (const uint8_t* payload, uint16_t length, uint8_t se
         return;
     }
 
-    auto& entry = writer.outboundPacketEntry;
-    std::lock_guard<RecursivePriorityMutex> lock (entry.lock);
-    if (entry.pending)
-        return;
+    bool written = false, failed = false;
+    {
+        auto& entry = writer.outboundPacketEntry;
+        std::lock_guard<RecursivePriorityMutex> lock (entry.lock);
+        if (entry.pending)
+            return;
 
-    entry.packet.version = version;
-    entry.packet.allocate (length);
-    entry.packet.prepare (sequence, payload, length);
-    entry.responseExpected = responseExpected;
-    entry.responseReceived = false;
-    entry.sendTime = 0;
-    entry.resendCount = 0;
-    entry.pending = true;
-    writer.packetHandedOver();
+        entry.packet.version = version;
+        entry.packet.allocate (length);
+        entry.packet.prepare (sequence, payload, length);
+        entry.responseExpected = responseExpected;
+        entry.responseReceived = false;
+        entry.sendTime = 0;
+        entry.resendCount = 0;
+        entry.pending = true;
+
+        // The first write goes out from here, so a ready frame does not wait
+        // for the writer thread to wake; the writer keeps the resends and the
+        // time-out, and looks at the packet well before its resend is due.
+        written = writer.writePendingFrame();
+        failed = ! written && entry.sendTime != 0;
+    }
+
+    if (failed)
+    {
+        if (writer.connectionErrorCallback)
+            writer.connectionErrorCallback();
+    }
+    else if (! written)
+        writer.packetHandedOver(); // no stream yet or any more: left to the writer
 }
 
 void NuvraCommSerial::setResponseReceived (uint8_t sequence)
@@ -112,9 +128,10 @@ void NuvraCommSerial::setResponseReceived (uint8_t sequence)
     if (pendingSequence == sequence)
     {
         // Freed here rather than by the writer's next look, so the next
-        // command can be handed over as soon as this one is complete.
+        // command can be handed over as soon as this one is complete. The
+        // writer is not woken: it has nothing left to do for this packet,
+        // and its wait ends before the packet's resend time would have come.
         entry.clear();
-        writer.packetHandedOver();
     }
     else
         DebugLog (logTag(), "ERROR - setResponseReceived sequence numbers don't match: expected: " +

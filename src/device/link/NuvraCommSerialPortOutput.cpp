@@ -29,8 +29,25 @@ NuvraCommSerialPortOutput::~NuvraCommSerialPortOutput()
 
 void NuvraCommSerialPortOutput::setStream (std::unique_ptr<SerialPortOutputStream> stream, SerialPort* port)
 {
+    // Under the entry lock: writePendingFrame may run on another thread.
+    std::lock_guard<RecursivePriorityMutex> lock (outboundPacketEntry.lock);
     outputStream = std::move (stream);
     serialPort = port;
+}
+
+bool NuvraCommSerialPortOutput::writePendingFrame()
+{
+    std::lock_guard<RecursivePriorityMutex> lock (outboundPacketEntry.lock);
+    auto& entry = outboundPacketEntry;
+    if (! entry.pending || outputStream == nullptr)
+        return false;
+
+    entry.sendTime = juce::Time::currentTimeMillis();
+    if (! outputStream->write (entry.packet.data.data(), entry.packet.size))
+        return false;
+    if (! entry.responseExpected)
+        entry.clear();
+    return true;
 }
 
 void NuvraCommSerialPortOutput::run()
@@ -57,16 +74,13 @@ void NuvraCommSerialPortOutput::run()
                 const auto now = juce::Time::currentTimeMillis();
                 if (entry.sendTime == 0)
                 {
-                    entry.sendTime = now;
-                    if (! outputStream->write (entry.packet.data.data(), entry.packet.size))
+                    if (! writePendingFrame())
                     {
                         lock.unlock();
                         if (connectionErrorCallback)
                             connectionErrorCallback();
                         return;
                     }
-                    if (! entry.responseExpected)
-                        entry.clear();
                 }
                 else if (entry.responseReceived)
                 {

@@ -4,6 +4,7 @@
 #include "foundation/RecursivePriorityMutex.h"
 #include "platform/SerialPort.h"
 #include "platform/SerialPortOutputStream.h"
+#include "platform/WakeUpEvent.h"
 
 #include <juce_core/juce_core.h>
 
@@ -37,7 +38,7 @@ public:
     NuvraCommSerialPortOutput();
     ~NuvraCommSerialPortOutput() override;
 
-    /** Hands over the stream of the port just opened (or none). */
+    /** Hands over the stream of the port just opened (or none), under the entry lock. */
     void setStream (std::unique_ptr<SerialPortOutputStream> stream, SerialPort* port);
 
     void run() override;
@@ -47,11 +48,22 @@ public:
 
     PacketEntry outboundPacketEntry;
 
-    /** Wakes the writer at once: a packet was handed over or answered. */
+    /** Writes the pending packet's frame now, on the calling thread, and
+        starts its resend time; a packet that expects no response is cleared.
+        Any thread; takes the entry lock (which may already be held). False
+        when nothing is pending, when there is no stream (the link is not
+        open) or when the stream refused the bytes (the link failed): the
+        packet then stays pending. */
+    bool writePendingFrame();
+
+    /** Wakes the writer at once: a packet waits to be written by it. */
     void packetHandedOver() { packetReady.signal(); }
 
-    /** The longest the writer waits between looks at its stop request. */
+    /** The longest the writer waits between looks at its stop request and
+        the pending packet. Shorter than the resend time, so a packet written
+        by another thread is always looked at before its resend is due. */
     static constexpr int maxWaitMs = 100;
+    static_assert (maxWaitMs < resendAfterMs, "the writer must look at a written packet before its resend time");
 
 private:
     /** A stop request wakes the writer's wait at once. */
@@ -59,7 +71,7 @@ private:
 
     std::unique_ptr<SerialPortOutputStream> outputStream;
     SerialPort* serialPort = nullptr;
-    juce::WaitableEvent packetReady;
+    WakeUpEvent packetReady;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NuvraCommSerialPortOutput)
 };

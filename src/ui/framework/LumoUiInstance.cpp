@@ -2,48 +2,83 @@
 
 #include "ui/framework/MessageDialog.h"
 #include "ui/framework/OkCancelDialogWithContext.h"
+#include "ui/framework/PlaceholderView.h"
 #include "ui/framework/ProgressDialog.h"
-#include "ui/framework/ViewController.h"
-
-namespace
-{
-template <typename Dialog>
-void registerDialog (ViewController& controller)
-{
-    controller.registerView (Dialog::BrenvikViewName,
-                             [] (const juce::ValueTree& properties, const juce::ValueTree& persistentTree,
-                                 const juce::ValueTree& runtimeTree) -> std::unique_ptr<BrenvikView>
-                             { return std::make_unique<Dialog> (properties, persistentTree, runtimeTree); });
-}
-} // namespace
 
 const juce::String LumoUiInstance::powerOnViewName ("PowerOnView");
 const juce::String LumoUiInstance::sliderViewName ("Slider");
 
+const juce::StringArray LumoUiInstance::viewNames {
+    "Audio Settings",
+    "ConnectDeviceView",
+    "Delete Dialog",
+    "Device Songs",
+    "EXPLORE",
+    "FirmwareUpdateView",
+    "Hardware Settings",
+    "SongImageSelectorView",
+    "Part Settings",
+    "New Song Dialog",
+    "Ok/Cancel Dialog",
+    "Overwrite Song Dialog",
+    "PLAY",
+    "PowerOnView",
+    "Preset List Actions",
+    "PRESETS",
+    "Progress Dialog",
+    "Quantization Settings",
+    "MessageDialog",
+    "Save Preset Dialog",
+    "Share Song",
+    "Slider",
+    "Song List Actions",
+    "SONGS",
+    "27MetadataEditorDialogContent",
+    "27MetadataViewerDialogContent",
+    "Edit Tempo",
+    "Edit Key",
+    "Tutorials",
+    "User Settings",
+    "What's New",
+};
+
+const juce::StringArray LumoUiInstance::onboardingViewNames { "PowerOnView", "ConnectDeviceView",
+                                                              "FirmwareUpdateView" };
+
 LumoUiInstance::LumoUiInstance (const juce::Identifier& typeId) : UiInstance (typeId) {}
 
-LumoUiInstance::~LumoUiInstance()
-{
-    if (commProperties.isBound())
-        commProperties.valueTree.removeListener (&commProperties);
-}
+LumoUiInstance::~LumoUiInstance() = default;
 
 void LumoUiInstance::initDerived()
 {
     commProperties.wrap (runtimeDeviceTree);
-    if (commProperties.isBound())
-        commProperties.valueTree.addListener (&commProperties);
-
+    firmwareUpdateProperties.wrap (runtimeDeviceTree);
     appProperties.wrap (persistentDeviceTree);
     deviceProperties.wrap (runtimeDeviceTree);
 
+    // The prompts hear the connection and firmware records: a firmware
+    // version or feed change may offer an update, the bootloader mode offers
+    // it while the update service is idle, the recovery states show the
+    // recovery message and an ended upload its result.
     firmwarePrompts = std::make_unique<FirmwareUpdatePrompts> (persistentDeviceTree, runtimeDeviceTree);
+    firmwarePrompts->onboardingViewNames = onboardingViewNames;
     firmwarePrompts->setViewController (viewController);
 }
 
 juce::String LumoUiInstance::getHomeViewName()
 {
     return appProperties.getWelcomeScreenActive() ? powerOnViewName : sliderViewName;
+}
+
+ViewController::ViewFactory LumoUiInstance::factoryFor (const juce::String& viewName)
+{
+    if (viewName == MessageDialog::BrenvikViewName)
+        return makeFactory<MessageDialog>();
+    if (viewName == OkCancelDialogWithContext::BrenvikViewName)
+        return makeFactory<OkCancelDialogWithContext>();
+    if (viewName == ProgressDialog::BrenvikViewName)
+        return makeFactory<ProgressDialog>();
+    return makeFactory<PlaceholderView>();
 }
 
 void LumoUiInstance::registerViews (ViewController* controller)
@@ -54,7 +89,6 @@ void LumoUiInstance::registerViews (ViewController* controller)
     if (viewController == nullptr)
         return;
 
-    registerDialog<MessageDialog> (*viewController);
-    registerDialog<OkCancelDialogWithContext> (*viewController);
-    registerDialog<ProgressDialog> (*viewController);
+    for (const auto& name : viewNames)
+        viewController->registerView (name, factoryFor (name));
 }

@@ -1,36 +1,64 @@
 #pragma once
 
-#include "foundation/LumoAppProperties.h"
 #include "device/instances/UiInstance.h"
 #include "device/link/CommProperties.h"
 #include "device/state/LumoDeviceProperties.h"
+#include "firmware/FirmwareUpdateProperties.h"
+#include "foundation/LumoAppProperties.h"
 #include "ui/firmware/FirmwareUpdatePrompts.h"
+#include "ui/framework/ViewController.h"
 
 #include <memory>
 
 /** The view side of the first-generation instrument and the base of the
     second generation's: it registers the device type's views with the view
-    controller and names the home view, which is the power-on page while the
-    welcome screens are active and the home slider afterwards. */
+    controller, names the home view (the power-on page while the welcome
+    screens are active, the home slider afterwards) and raises the firmware
+    prompts, result dialogs and recovery message when the connection and
+    firmware records say so. */
 class LumoUiInstance : public UiInstance
 {
 public:
     static const juce::String powerOnViewName;
     static const juce::String sliderViewName;
 
+    /** The names this flavour registers, in registration order. */
+    static const juce::StringArray viewNames;
+
+    /** The onboarding screens, which offer a firmware update themselves. */
+    static const juce::StringArray onboardingViewNames;
+
     explicit LumoUiInstance (const juce::Identifier& typeId);
     ~LumoUiInstance() override;
 
+    /** Binds the flavour's records and installs the firmware prompts, whose
+        triggers are the connection and firmware records' callbacks. */
     void initDerived() override;
     juce::String getHomeViewName() override;
+
+    /** Keeps the controller and registers every view name: the views this
+        build has by their own classes, the others as placeholders. */
     void registerViews (ViewController* controller) override;
 
 protected:
+    /** A factory that builds the view class from the three trees. */
+    template <typename View>
+    static ViewController::ViewFactory makeFactory()
+    {
+        return [] (const juce::ValueTree& properties, const juce::ValueTree& persistentTree,
+                   const juce::ValueTree& runtimeTree) -> std::unique_ptr<BrenvikView>
+        { return std::make_unique<View> (properties, persistentTree, runtimeTree); };
+    }
+
+    /** The factory of one of the names: the view's own class where this
+        build has one, else a placeholder that shows the name. */
+    static ViewController::ViewFactory factoryFor (const juce::String& viewName);
+
+    FirmwareUpdateProperties firmwareUpdateProperties;
     CommProperties commProperties;
     ViewController* viewController = nullptr;
     LumoAppProperties appProperties;
     LumoDeviceProperties deviceProperties { LumoDeviceProperties::LumoDevicePropertiesId };
-    /** The firmware update prompts, result dialogs and recovery message. */
     std::unique_ptr<FirmwareUpdatePrompts> firmwarePrompts;
 
 private:

@@ -3,10 +3,12 @@
 #include "ui/framework/LumoUiInstance.h"
 
 /** The view side of the second-generation instrument: everything of the
-    first generation's flavour plus the sample page. */
+    first generation's flavour plus the sampling screen. */
 class PavonaUiInstance : public LumoUiInstance
 {
 public:
+    static const juce::String sampleViewName;
+
     using LumoUiInstance::LumoUiInstance;
 
     void registerViews (ViewController* controller) override;

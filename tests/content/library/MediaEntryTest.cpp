@@ -144,3 +144,93 @@ TEST (MediaEntry, ComparatorSortsNamesNaturallyIgnoringCase)
     EXPECT_EQ (comparator.compareElements (named ("Pad"), named ("pad")), 0);
 }
 } // namespace
+
+namespace
+{
+struct OrderChanges : juce::ValueTree::Listener
+{
+    int moves = 0;
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override { ++moves; }
+};
+
+juce::ValueTree listOf (const juce::StringArray& names)
+{
+    juce::ValueTree list ("PresetList");
+    for (int i = 0; i < names.size(); ++i)
+        list.appendChild (juce::ValueTree ("PresetEntry")
+                              .setProperty (MediaEntry::nameId, names[i], nullptr)
+                              .setProperty ("slot", i, nullptr),
+                          nullptr);
+    return list;
+}
+
+juce::String describe (const juce::ValueTree& list)
+{
+    juce::StringArray out;
+    for (const auto& child : list)
+        out.add (child.getProperty (MediaEntry::nameId).toString() + "#" + child.getProperty ("slot").toString());
+    return out.joinIntoString (",");
+}
+
+TEST (MediaEntry, SortListOrdersNaturallyWithTheFewestMoves)
+{
+    const struct
+    {
+        const char* names;
+        const char* sorted;
+        int moves;
+    } cases[] = {
+        { "", "", 0 },
+        { "a,b,c,d", "a#0,b#1,c#2,d#3", 0 },
+        { "b,c,d,a", "a#3,b#0,c#1,d#2", 1 },  // the last belongs first
+        { "d,a,b,c", "a#1,b#2,c#3,d#0", 1 },  // the first belongs last
+        { "a,c,b,d", "a#0,b#2,c#1,d#3", 1 },
+        { "d,c,b,a", "a#3,b#2,c#1,d#0", 3 },
+        { "kit 10,Kit 9,pad,Pad,Kit 100", "Kit 9#1,kit 10#0,Kit 100#4,pad#2,Pad#3", 2 },
+        { "x,y,a,x", "a#2,x#0,x#3,y#1", 2 },  // equal names keep their order
+    };
+    for (const auto& c : cases)
+    {
+        auto list = listOf (juce::StringArray::fromTokens (c.names, ",", ""));
+        OrderChanges changes;
+        list.addListener (&changes);
+        MediaEntry::sortList (list);
+        EXPECT_EQ (describe (list), c.sorted) << c.names;
+        EXPECT_EQ (changes.moves, c.moves) << c.names;
+    }
+
+    // A long shuffled list ends in the Comparator's order.
+    juce::Random random (7);
+    juce::StringArray names;
+    for (int i = 0; i < 500; ++i)
+        names.add ((random.nextBool() ? "Bass " : "bass ") + juce::String (random.nextInt (300)));
+    auto list = listOf (names);
+    MediaEntry::sortList (list);
+    ASSERT_EQ (list.getNumChildren(), 500);
+    MediaEntry::Comparator comparator;
+    for (int i = 1; i < list.getNumChildren(); ++i)
+        EXPECT_LE (comparator.compareElements (list.getChild (i - 1), list.getChild (i)), 0) << i;
+}
+
+TEST (MediaEntry, SortedIndexGoesBehindEqualNamesAndFindsChildren)
+{
+    const auto list = listOf ({ "a 1", "a 2", "B", "b", "c 10" });
+    const struct
+    {
+        const char* name;
+        int index;
+    } cases[] = { { "", 0 }, { "a 0", 0 }, { "a 1", 1 }, { "a 10", 2 }, { "b", 4 }, { "c 9", 4 }, { "z", 5 } };
+    for (const auto& c : cases)
+        EXPECT_EQ (MediaEntry::getSortedIndex (list, c.name), c.index) << c.name;
+
+    // Every child is found where it is, in order or not; a stranger is not.
+    for (const auto& names : { juce::StringArray { "a 1", "a 2", "B", "b", "c 10" },
+                               juce::StringArray { "c 10", "b", "a 1", "B", "a 2" } })
+    {
+        const auto someList = listOf (names);
+        for (int i = 0; i < someList.getNumChildren(); ++i)
+            EXPECT_EQ (MediaEntry::getIndexInList (someList, someList.getChild (i)), i) << names[i];
+        EXPECT_EQ (MediaEntry::getIndexInList (someList, listOf ({ "b" }).getChild (0)), -1);
+    }
+}
+} // namespace

@@ -1,129 +1,117 @@
+// Preset transfers against the simulated instrument over the pseudo-terminal:
+// the interface writes the state tree, the real second-generation layer turns
+// the writes into file, slot and counter commands, and the simulated file
+// system carries them out.
 #include "content/library/MediaManager.h"
 #include "content/library/PresetLibraryInterface.h"
+#include "device/link/BulkTransferOperation.h"
+#include "device/protocol/PavonaCommFixture.h"
 #include "foundation/FileNames.h"
 #include "foundation/Pathfinder.h"
 #include "foundation/TemporaryHome.h"
 #include "support/LogLineRecorder.h"
-#include "support/MessageLoopWait.h"
 
-#include <gtest/gtest.h>
+#include <atomic>
+#include <set>
 
 namespace
 {
 using P = LumoDeviceProperties;
+using Bytes = std::vector<uint8_t>;
 
-/** Stands in for the second-generation protocol: carries out the file
-    properties of the state tree on a folder that plays the instrument's file
-    system, records every command in order, and hands each completion token
-    back on the message thread as the connection does. */
-struct InstrumentStandIn
+/** A zero-terminated name field of a file command. */
+juce::String fieldOf (const Bytes& data, size_t index, size_t offset = 0)
 {
-    juce::File root;
-    P device { P::LumoDevicePropertiesId };
-    CommProperties comm;
-    juce::StringArray events;
-    juce::File openForWrite, openForRead, readTarget;
+    const auto start = offset + index * PavonaComm::stringFieldWidth;
+    juce::String text;
+    for (auto i = start; i < data.size() && i < start + PavonaComm::stringFieldWidth && data[i] != 0; ++i)
+        text += (juce::juce_wchar) data[i];
+    return text;
+}
 
-    InstrumentStandIn (const juce::ValueTree& runtime, const juce::File& folder) : root (folder)
-    {
-        device.wrap (runtime);
-        comm.wrap (runtime);
-        device.onFileOpenForWrite = [this] (juce::String f, juce::String n)
-        {
-            events.add ("open-write " + f + "|" + n);
-            openForWrite = root.getChildFile (f.substring (1)).getChildFile (n);
-        };
-        device.onFileWrite = [this] (P::ByteList bytes)
-        {
-            events.add ("write " + juce::String ((int) bytes.size()));
-            openForWrite.getParentDirectory().createDirectory();
-            openForWrite.replaceWithData (bytes.data(), bytes.size());
-        };
-        device.onFileClose = [this] { events.add ("close"); };
-        device.onFileCreateDirectory = [this] (juce::String f)
-        {
-            events.add ("mkdir " + f);
-            root.getChildFile (f.substring (1)).createDirectory();
-        };
-        device.onFileDeleteFile = [this] (juce::String f, juce::String n)
-        {
-            events.add ("delete " + f + "|" + n);
-            root.getChildFile (f.substring (1)).getChildFile (n).deleteFile();
-        };
-        device.onFileListDirectory = [this] (juce::String f) { events.add ("list " + f); };
-        device.onFileOpenForRead = [this] (juce::String f, juce::String n)
-        {
-            events.add ("open-read " + f + "|" + n);
-            openForRead = root.getChildFile (f.substring (1)).getChildFile (n);
-        };
-        device.onFileReadSetLocalFile = [this] (juce::String path) { readTarget = juce::File (path); };
-        device.onFileRead = [this]
-        {
-            events.add ("read");
-            if (failReads)
-                return;
-            openForRead.copyFileTo (readTarget);
-        };
-        device.onRequestPresetDirWriteCounter = [this] { events.add ("preset counter"); };
-        device.onRequestSamplePoolDirWriteCounter = [this] { events.add ("sample counter"); };
-        device.onAssignPresetToSlot = [this] (LumoMode::ModeId part, juce::String file, juce::uint8 slot)
-        { events.add ("assign " + juce::String ((int) part) + " " + file + " " + juce::String ((int) slot)); };
-        device.onSelectPresetSlot = [this] (LumoMode::ModeId part, juce::uint8 slot)
-        { events.add ("select " + juce::String ((int) part) + " " + juce::String ((int) slot)); };
-        comm.onRequestUserCallback = [this] (juce::int64 token)
-        {
-            events.add ("token");
-            juce::MessageManager::callAsync (
-                [this, token]
-                {
-                    ValueTreeWrapper::ScopedAnnounceUnchanged announce (comm);
-                    comm.setValue (token, CommProperties::UserCallbackPropertyId, false);
-                });
-        };
-        device.valueTree.addListener (&device);
-        comm.valueTree.addListener (&comm);
-    }
+juce::uint32 u32At (const Bytes& b, size_t at)
+{
+    return b.size() < at + 4 ? 0
+                             : (juce::uint32) b[at] | ((juce::uint32) b[at + 1] << 8) |
+                                   ((juce::uint32) b[at + 2] << 16) | ((juce::uint32) b[at + 3] << 24);
+}
 
-    ~InstrumentStandIn()
+Bytes bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    return Bytes ((const uint8_t*) block.getData(), (const uint8_t*) block.getData() + block.getSize());
+}
+
+/** The interface's own writes into the state and connection trees, in order:
+    what the stand-in of the instrument used to record. */
+struct WriteRecorder : juce::ValueTree::Listener
+{
+    explicit WriteRecorder (juce::ValueTree root) : tree (root) { tree.addListener (this); }
+    ~WriteRecorder() override { tree.removeListener (this); }
+
+    void valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& id) override
     {
-        device.valueTree.removeListener (&device);
-        comm.valueTree.removeListener (&comm);
+        static const std::set<juce::Identifier> named { P::FileCreateDirectoryPropertyId, P::FileOpenForWritePropertyId,
+                                                        P::FileDeleteFilePropertyId,    P::FileOpenForReadPropertyId,
+                                                        P::FileListDirectoryPropertyId };
+        static const std::set<juce::Identifier> plain { P::FileWritePropertyId,
+                                                        P::FileClosePropertyId,
+                                                        P::FileReadPropertyId,
+                                                        P::RequestPresetDirWriteCounterPropertyId,
+                                                        P::RequestSamplePoolDirWriteCounterPropertyId,
+                                                        P::AssignBassPresetToSlotPropertyId,
+                                                        P::SelectBassPresetSlotPropertyId,
+                                                        CommProperties::RequestUserCallbackPropertyId };
+        if (named.count (id) != 0)
+            heard.add (id.toString() + " " + changed.getProperty (id).toString());
+        else if (plain.count (id) != 0)
+            heard.add (id.toString());
     }
 
     juce::String take()
     {
-        const auto text = events.joinIntoString (", ");
-        events.clear();
+        const auto text = heard.joinIntoString (", ");
+        heard.clear();
         return text;
     }
 
-    bool failReads = false;
+    juce::ValueTree tree;
+    juce::StringArray heard;
 };
 
-struct Transfers
+/** The second-generation layer connected to the simulated instrument, the
+    content indexes of a device, and the interface under test. */
+struct PresetTransfers : public PavonaCommFixture
 {
-    TemporaryHome home;
-    juce::ValueTree persistent { "PavonaType" }, runtime { "PavonaType" };
-    MediaLocations presets { MediaLocations::PresetLocationsId }, samples { MediaLocations::SampleLocationsId };
-    DirectoryCounters counters;
-    std::unique_ptr<InstrumentStandIn> instrument;
-    PresetLibraryInterface transfers;
-
-    Transfers()
+    void SetUp() override
     {
-        presets.wrapOrCreate (persistent);
-        samples.wrapOrCreate (persistent);
-        counters.wrapOrCreate (persistent);
-        counters.addOrSetDeviceDirCounter ("S", DirectoryCounters::presetDirId, 3);
-        CommProperties comm;
-        comm.wrapOrCreate (runtime);
-        comm.setValue (juce::String ("S"), CommProperties::HardwareSerialNumberId, true);
-        P device (P::LumoDevicePropertiesId);
-        device.wrapOrCreate (runtime);
+        PavonaCommFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        // The instrument's own sample pool folder.
+        files.addFolder ("/SamplePools/User");
+        presets.wrapOrCreate (trees.persistent);
+        samples.wrapOrCreate (trees.persistent);
+        counters.wrapOrCreate (trees.persistent);
         PresetLibrary library;
-        library.wrapOrCreate (runtime);
-        instrument = std::make_unique<InstrumentStandIn> (runtime, home.getFolder().getChildFile ("instrument"));
-        transfers.init (persistent, runtime);
+        library.wrapOrCreate (trees.runtime);
+        startAndConnect();
+        if (HasFatalFailure())
+            return;
+        serial = comms.getHardwareSerialNumber();
+        ASSERT_EQ (serial, "SIM0000001");
+        counters.addOrSetDeviceDirCounter (serial, DirectoryCounters::presetDirId, 3);
+        transfers.init (trees.persistent, trees.runtime);
+        writes = std::make_unique<WriteRecorder> (trees.runtime);
+        state().onFileListDirectoryData = [this] (juce::String data)
+        { listings[state().valueTree[P::FileListDirectoryPathPropertyId].toString()] = data; };
+    }
+
+    void TearDown() override
+    {
+        writes.reset();
+        PavonaCommFixture::TearDown();
     }
 
     juce::File sample (const juce::String& set, const juce::String& name, const juce::Uuid& uuid)
@@ -147,170 +135,382 @@ struct Transfers
         presets.addOrUpdateEntry (uuid, juce::URL (file), MediaManager::computeFileCrc (file));
         return file;
     }
+
+    juce::URL onInstrument (const juce::String& path) const { return juce::URL ("lumo://" + serial + path); }
+
+    /** What the instrument received, one label per file, slot and counter
+        command in arrival order: file data as "write N" (N bytes over all the
+        blocks of one file), pulls as "list <folder>" or "read". The bulk
+        engine's own steps and every other command are left out. */
+    juce::String commandsReceived() const
+    {
+        using S = SimulatedInstrument;
+        const auto pushed = bulk.getPushedBlocks();
+        const auto pulls = bulk.getPullRequests();
+        size_t nextPush = bulkBase.first, nextPull = bulkBase.second;
+        juce::StringArray labels;
+        for (const auto& r : instrument.getDistinctRequests())
+        {
+            const auto data = r.data();
+            const auto p = r.parameter();
+            if (r.group() == PavonaComm::kGroupFile && r.type() == S::typeSet)
+            {
+                const auto pair = fieldOf (data, 0) + "|" + fieldOf (data, 1);
+                switch (p)
+                {
+                case 0: labels.add ("open-read " + pair); break;
+                case 1: labels.add ("open-write " + pair); break;
+                case 2: labels.add ("close"); break;
+                case 3: labels.add ("delete " + pair); break;
+                case 8: labels.add ("mkdir " + fieldOf (data, 0)); break;
+                default: labels.add ("file command " + juce::String (p)); break;
+                }
+            }
+            else if (r.group() == 3 && r.type() == S::typeGet && p >= 44 && p <= 46)
+                labels.add ("counter " + juce::String (p));
+            else if (r.group() == 3 && r.type() == S::typeSet && p >= 33 && p <= 42)
+                labels.add (p >= 38 ? "assign " + juce::String (p) + " " + fieldOf (data, 0) + " " +
+                                          juce::String (data.empty() ? -1 : (int) data.back())
+                                    : "select " + juce::String (p) + " " +
+                                          juce::String (data.empty() ? -1 : (int) data.back()));
+            else if (r.group() == 1 && r.type() == S::typeSet && p == SimulatedBulkEndpoint::processParameter &&
+                     nextPush < pushed.size())
+            {
+                const auto count = (int) u32At (pushed[nextPush++].bytes, 0);
+                if (! labels.isEmpty() && labels[labels.size() - 1].startsWith ("write "))
+                    labels.set (labels.size() - 1,
+                                "write " + juce::String (labels[labels.size() - 1].substring (6).getIntValue() + count));
+                else
+                    labels.add ("write " + juce::String (count));
+            }
+            else if (r.group() == 1 && r.type() == S::typeSet && p == SimulatedBulkEndpoint::preparePullParameter &&
+                     nextPull < pulls.size())
+            {
+                const auto& block = pulls[nextPull++];
+                if (u32At (block.bytes, 0) != 0 || u32At (block.bytes, 4) != 0)
+                    continue; // a later piece of the same pull
+                labels.add (block.blobType == TYPE_DIRECTORY_LS ? "list " + fieldOf (block.bytes, 0, 8) : "read");
+            }
+        }
+        return labels.joinIntoString (", ");
+    }
+
+    /** Forgets what the instrument received so far. */
+    void forget()
+    {
+        ASSERT_TRUE (linkIdle());
+        instrument.clearRecord();
+        bulkBase = { bulk.getPushedBlocks().size(), bulk.getPullRequests().size() };
+    }
+
+    /** Waits until the link has sent everything queued so far. */
+    bool linkIdle()
+    {
+        return MessageLoopWait::until (
+                   [&] { return comm->getSendQueueSize() == 0 && ! comm->isSendBusy() && comm->getBulkQueueSize() == 0; },
+                   20000) &&
+               MessageLoopWait::runPostedMessages (20000);
+    }
+
+    TemporaryHome home;
+    MediaLocations presets { MediaLocations::PresetLocationsId }, samples { MediaLocations::SampleLocationsId };
+    DirectoryCounters counters;
+    PresetLibraryInterface transfers;
+    std::unique_ptr<WriteRecorder> writes;
+    std::map<juce::String, juce::String> listings;
+    juce::String serial;
+    std::pair<size_t, size_t> bulkBase { 0, 0 }; // the bulk blocks before the last forget
 };
 
-void addSound (PresetEntry& preset, const juce::String& set, const juce::File& file)
+void addSound (PresetEntry& preset, const juce::String& set, const juce::String& fileName)
 {
     auto sound = preset.valueTree.getChildWithName (PresetEntry::SoundPresetId);
     auto sampleSet = sound.getOrCreateChildWithName (PresetEntry::SampleSet, nullptr);
     sampleSet.appendChild (juce::ValueTree (PresetEntry::SampledSound)
-                               .setProperty (PresetEntry::fileNameId, file.getFileName(), nullptr)
+                               .setProperty (PresetEntry::fileNameId, fileName, nullptr)
                                .setProperty (PresetEntry::subdirectoryId, set, nullptr),
                            nullptr);
 }
 
-bool sameBytes (const juce::File& a, const juce::File& b)
+/** A new bass preset's tree with a name and UUID. */
+juce::ValueTree namedPreset (const juce::String& name, const juce::Uuid& uuid)
 {
-    juce::MemoryBlock x, y;
-    return a.loadFileAsData (x) && b.loadFileAsData (y) && x == y;
-}
-
-TEST (PresetLibraryInterface, SendsMissingSamplesThenThePresetThenListsMarksAndActivates)
-{
-    Transfers t;
-    const juce::Uuid uuid, s1, s2, s3;
     PresetEntry preset (LumoMode::Bass);
-    preset.setValue (juce::String ("Warm"), MediaEntry::nameId, true);
+    preset.setValue (name, MediaEntry::nameId, true);
     preset.setValue (uuid.toString(), MediaEntry::uuidId, true);
-    const auto a = t.sample ("Kit", "A", s1), b = t.sample ("Kit", "B", s2), c = t.sample ("Kit", "C", s3);
-    for (const auto& f : { a, b, c })
-        addSound (preset, "Kit", f);
-    // The second sample is already on the instrument.
-    t.samples.addOrUpdateEntry (s2, juce::URL ("lumo://S/SamplePools/User/Kit/" + b.getFileName()), 0);
-    const auto local = t.savePreset (preset, uuid);
+    return preset.valueTree;
+}
+} // namespace
 
-    int started = 0, completed = 0;
-    t.transfers.sendPresetFiles (LumoMode::Bass, preset.valueTree, "S", [&] { ++started; }, [&] { ++completed; });
+TEST_F (PresetTransfers, SendsMissingSamplesThenThePresetThenListsMarksAndActivates)
+{
+    const juce::Uuid uuid, s1, s2, s3;
+    PresetEntry preset (namedPreset ("Warm", uuid));
+    const auto a = sample ("Kit", "A", s1), b = sample ("Kit", "B", s2), c = sample ("Kit", "C", s3);
+    for (const auto& f : { a, b, c })
+        addSound (preset, "Kit", f.getFileName());
+    // The second sample is already on the instrument, in a copy of its own,
+    // so the set's folder is there too: creating it again is refused.
+    const Bytes theirB { 'k', 'e', 'p', 't' };
+    files.addFolder ("/SamplePools/User/Kit");
+    files.addFile ("/SamplePools/User/Kit", b.getFileName().toStdString(), theirB);
+    samples.addOrUpdateEntry (s2, onInstrument ("/SamplePools/User/Kit/" + b.getFileName()), 0);
+    const auto local = savePreset (preset, uuid);
+    forget();
+
+    int started = 0;
+    std::atomic<int> completed { 0 };
+    bool uploadedBeforeCompletion = false;
+    const auto instrumentHas = [this] (const juce::String& folder, const juce::File& file)
+    { return files.getFile (folder.toStdString(), file.getFileName().toStdString()) == bytesOf (file); };
+    transfers.sendPresetFiles (LumoMode::Bass, preset.valueTree, serial, [&] { ++started; },
+                               [&]
+                               {
+                                   uploadedBeforeCompletion = instrumentHas ("/SamplePools/User/Kit", a) &&
+                                                              instrumentHas ("/SamplePools/User/Kit", c) &&
+                                                              instrumentHas ("/Presets/Bass", local);
+                                   ++completed;
+                               });
     EXPECT_EQ (started, 1);
-    EXPECT_EQ (t.instrument->take(),
+    EXPECT_EQ (transfers.deviceProperties.valueTree[P::ProgressMessagePropertyId].toString(), "Sending Warm to Lumo");
+    // Nothing is listed, marked or activated before the token comes back.
+    EXPECT_EQ (writes->take(), "fileCreateDirectory /SamplePools/User/Kit, fileOpenForWrite /SamplePools/User/Kit|" +
+                                   a.getFileName() + ", fileWrite, fileClose, fileOpenForWrite /SamplePools/User/Kit|" +
+                                   c.getFileName() + ", fileWrite, fileClose, fileOpenForWrite /Presets/Bass|" +
+                                   local.getFileName() + ", fileWrite, fileClose, requestUserCallback");
+
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return completed.load() == 1; }, 30000));
+    EXPECT_TRUE (uploadedBeforeCompletion);
+    EXPECT_EQ (writes->take(), "fileListDirectory /Presets/Bass, RequestPresetDirWriteCounterPropertyId, "
+                               "fileListDirectory /SamplePools/User/Kit, RequestSamplePoolDirWriteCounterPropertyId, "
+                               "AssignBassPresetToSlotProperty, SelectBassPresetSlotProperty");
+    EXPECT_TRUE (counters.getSkipDirScan (serial, DirectoryCounters::skipPresetDirScanId));
+    EXPECT_TRUE (counters.getSkipDirScan (serial, DirectoryCounters::skipSamplePoolDirScanId));
+
+    ASSERT_TRUE (linkIdle());
+    EXPECT_EQ (commandsReceived(),
                "mkdir /SamplePools/User/Kit, open-write /SamplePools/User/Kit|" + a.getFileName() + ", write " +
                    juce::String (a.getSize()) + ", close, open-write /SamplePools/User/Kit|" + c.getFileName() +
-                   ", write " + juce::String (c.getSize()) + ", close, open-write /Presets/Bass|" +
-                   local.getFileName() + ", write " + juce::String (local.getSize()) + ", close, token");
+                   ", write " + juce::String (c.getSize()) + ", close, open-write /Presets/Bass|" + local.getFileName() +
+                   ", write " + juce::String (local.getSize()) + ", close, list /Presets/Bass, counter 44, "
+                   "list /SamplePools/User/Kit, counter 46, assign 39 " + local.getFileName() + " 1, select 34 1");
+    EXPECT_EQ (criticalErrors.load(), 1);
+    EXPECT_TRUE (CommProperties::getCriticalCommsErrors().contains ("kFileCreateDirectory failed"));
 
-    ASSERT_TRUE (MessageLoopWait::until ([&] { return completed == 1; }, 10000));
-    EXPECT_EQ (t.instrument->take(), "list /Presets/Bass, preset counter, list /SamplePools/User/Kit, "
-                                     "sample counter, assign 1 " + local.getFileName() + " 1, select 1 1");
-    EXPECT_TRUE (t.counters.getSkipDirScan ("S", DirectoryCounters::skipPresetDirScanId));
-    const auto onInstrument = t.instrument->root;
-    EXPECT_TRUE (sameBytes (onInstrument.getChildFile ("Presets/Bass").getChildFile (local.getFileName()), local));
-    EXPECT_TRUE (sameBytes (onInstrument.getChildFile ("SamplePools/User/Kit").getChildFile (a.getFileName()), a));
-    EXPECT_FALSE (onInstrument.getChildFile ("SamplePools/User/Kit").getChildFile (b.getFileName()).exists());
+    // The instrument holds the local files byte for byte, and its own copy of B.
+    EXPECT_TRUE (instrumentHas ("/SamplePools/User/Kit", a));
+    EXPECT_TRUE (instrumentHas ("/SamplePools/User/Kit", c));
+    EXPECT_TRUE (instrumentHas ("/Presets/Bass", local));
+    EXPECT_EQ (files.getFile ("/SamplePools/User/Kit", b.getFileName().toStdString()), theirB);
+
+    // The listings name what was sent with its checksum, and the counters raised by the writes came back.
+    EXPECT_TRUE (listings["/Presets/Bass"].contains (local.getFileName() + "  FILE  ARCHIVE " +
+                                                     juce::String (SimulatedFileSystem::crcOf (bytesOf (local)))))
+        << listings["/Presets/Bass"];
+    EXPECT_TRUE (listings["/SamplePools/User/Kit"].contains (c.getFileName() + "  FILE  ARCHIVE " +
+                                                             juce::String (SimulatedFileSystem::crcOf (bytesOf (c)))))
+        << listings["/SamplePools/User/Kit"];
+    EXPECT_EQ ((int) state().valueTree[P::PresetDirWriteCounterPropertyId],
+               (int) files.getCounter (SimulatedFileSystem::presetCounterParameter));
+    EXPECT_EQ ((int) state().valueTree[P::SamplePoolDirWriteCounterPropertyId],
+               (int) files.getCounter (SimulatedFileSystem::samplePoolCounterParameter));
+    EXPECT_EQ (files.getCounter (SimulatedFileSystem::samplePoolCounterParameter), 2u); // two files
+    EXPECT_EQ (completed.load(), 1);
 }
 
-TEST (PresetLibraryInterface, SameCopySendsNothingAndADifferentOneIsDeletedFirst)
+TEST_F (PresetTransfers, SameCopySendsNothingAndADifferentOneIsDeletedFirst)
 {
-    Transfers t;
     const juce::Uuid uuid;
-    PresetEntry preset (LumoMode::Bass);
-    preset.setValue (uuid.toString(), MediaEntry::uuidId, true);
-    const auto local = t.savePreset (preset, uuid);
-    const juce::URL onDevice ("lumo://S/Presets/Bass/" + local.getFileName());
-    t.presets.addOrUpdateEntry (uuid, onDevice, MediaManager::computeFileCrc (local));
+    PresetEntry preset (namedPreset ("Warm", uuid));
+    const auto local = savePreset (preset, uuid);
+    const auto name = local.getFileName();
+    files.addFile ("/Presets/Bass", name.toStdString(), bytesOf (local));
+    presets.addOrUpdateEntry (uuid, onInstrument ("/Presets/Bass/" + name), MediaManager::computeFileCrc (local));
+    forget();
 
-    int completed = 0;
-    t.transfers.sendPresetFiles (LumoMode::Bass, preset.valueTree, "S", {}, [&] { ++completed; });
-    ASSERT_TRUE (MessageLoopWait::until ([&] { return completed == 1; }, 10000));
-    EXPECT_EQ (t.instrument->take(), "token, list /Presets/Bass, preset counter, assign 1 " + local.getFileName() +
-                                         " 1, select 1 1");
+    std::atomic<int> completed { 0 };
+    transfers.sendPresetFiles (LumoMode::Bass, preset.valueTree, serial, {}, [&] { ++completed; });
+    EXPECT_EQ (writes->take(), "requestUserCallback");
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return completed.load() == 1; }, 30000));
+    EXPECT_EQ (writes->take(), "fileListDirectory /Presets/Bass, RequestPresetDirWriteCounterPropertyId, "
+                               "AssignBassPresetToSlotProperty, SelectBassPresetSlotProperty");
+    ASSERT_TRUE (linkIdle());
+    EXPECT_EQ (commandsReceived(), "list /Presets/Bass, counter 44, assign 39 " + name + " 1, select 34 1");
+    EXPECT_TRUE (counters.getSkipDirScan (serial, DirectoryCounters::skipPresetDirScanId));
 
-    t.presets.addOrUpdateEntry (uuid, onDevice, 1);
-    t.transfers.sendPresetFiles (LumoMode::Bass, preset.valueTree, "S", {}, [&] { ++completed; });
-    EXPECT_TRUE (t.instrument->take().startsWith ("delete /Presets/Bass|" + local.getFileName() +
-                                                  ", open-write /Presets/Bass|" + local.getFileName()));
-    ASSERT_TRUE (MessageLoopWait::until ([&] { return completed == 2; }, 10000));
+    // The instrument's copy differs: it is deleted, then the local one is sent.
+    files.addFile ("/Presets/Bass", name.toStdString(), { 'o', 'l', 'd' });
+    presets.addOrUpdateEntry (uuid, onInstrument ("/Presets/Bass/" + name), 1);
+    forget();
+    transfers.sendPresetFiles (LumoMode::Bass, preset.valueTree, serial, {}, [&] { ++completed; });
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return completed.load() == 2; }, 30000));
+    ASSERT_TRUE (linkIdle());
+    EXPECT_EQ (commandsReceived(), "delete /Presets/Bass|" + name + ", open-write /Presets/Bass|" + name + ", write " +
+                                       juce::String (local.getSize()) + ", close, list /Presets/Bass, counter 44, assign 39 " +
+                                       name + " 1, select 34 1");
+    EXPECT_EQ (files.getFile ("/Presets/Bass", name.toStdString()), bytesOf (local));
+    EXPECT_EQ (criticalErrors.load(), 0);
 }
 
-TEST (PresetLibraryInterface, FetchReplacesTheLibraryCopyOnlyWithAUsableRead)
+TEST_F (PresetTransfers, FetchReplacesTheLibraryCopyOnlyWithAUsableRead)
 {
-    Transfers t;
     LogLineRecorder log;
     const juce::Uuid uuid;
-    PresetEntry preset (LumoMode::Bass);
-    preset.setValue (juce::String ("Warm"), MediaEntry::nameId, true);
-    preset.setValue (uuid.toString(), MediaEntry::uuidId, true);
-    const auto local = t.savePreset (preset, uuid);
+    PresetEntry preset (namedPreset ("Warm", uuid));
+    const auto local = savePreset (preset, uuid);
+    const auto name = local.getFileName().toStdString();
 
     // The instrument's version differs in its name.
     PresetEntry theirs (preset.valueTree.createCopy());
     theirs.setValue (juce::String ("Theirs"), MediaEntry::nameId, true);
-    const auto onInstrument = t.instrument->root.getChildFile ("Presets/Bass").getChildFile (local.getFileName());
-    ASSERT_TRUE (theirs.saveToDisk (onInstrument).wasOk());
+    const auto theirFile = home.getFolder().getChildFile ("theirs.nuvrapreset");
+    ASSERT_TRUE (theirs.saveToDisk (theirFile).wasOk());
+    files.addFile ("/Presets/Bass", name, bytesOf (theirFile));
+    forget();
 
-    int completed = 0;
-    t.transfers.fetchPresetFile (LumoMode::Bass, preset.valueTree, {}, [&] { ++completed; }, false);
-    ASSERT_TRUE (MessageLoopWait::until ([&] { return completed == 1; }, 10000));
-    EXPECT_TRUE (sameBytes (local, onInstrument));
+    std::atomic<int> completed { 0 };
+    transfers.fetchPresetFile (LumoMode::Bass, preset.valueTree, {}, [&] { ++completed; }, false);
+    EXPECT_EQ (transfers.deviceProperties.valueTree[P::ProgressMessagePropertyId].toString(), "Copying Warm from Lumo");
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return completed.load() == 1; }, 30000));
+    EXPECT_EQ (bytesOf (local), bytesOf (theirFile));
     EXPECT_EQ (local.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1);
-    EXPECT_EQ ((int) t.presets.getEntry (uuid).getChild (0).getProperty (MediaLocations::crcId),
+    EXPECT_EQ ((int) presets.getEntry (uuid).getChild (0).getProperty (MediaLocations::crcId),
                (int) MediaManager::computeFileCrc (local));
+    EXPECT_FALSE (transfers.lastOperationFailed());
+    ASSERT_TRUE (linkIdle());
+    EXPECT_EQ (commandsReceived(), "open-read /Presets/Bass|" + local.getFileName() + ", read, close");
 
-    // A read the instrument fails leaves the library copy byte for byte.
-    juce::MemoryBlock before;
-    local.loadFileAsData (before);
-    t.instrument->failReads = true;
-    t.transfers.fetchPresetFile (LumoMode::Bass, preset.valueTree, {}, [&] { ++completed; }, false);
-    ASSERT_TRUE (MessageLoopWait::until ([&] { return completed == 2; }, 10000));
-    juce::MemoryBlock after;
-    local.loadFileAsData (after);
-    EXPECT_TRUE (before == after);
-    EXPECT_EQ (local.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1);
-    EXPECT_EQ (log.count ("ERROR --- the copy of " + local.getFileName()), 1);
-    EXPECT_TRUE (t.transfers.lastOperationFailed());
+    // Reads the instrument fails, or that bring something else, leave the
+    // library copy byte for byte.
+    struct Failure
+    {
+        const char* name;
+        std::function<void()> arrange;
+    };
+    const Failure failures[] = {
+        { "the file is gone from the instrument",
+          [&]
+          {
+              write (P::FileDeleteFilePropertyId, "/Presets/Bass|" + local.getFileName());
+              ASSERT_TRUE (linkIdle());
+              ASSERT_FALSE (files.getFile ("/Presets/Bass", name).has_value());
+          } },
+        { "the instrument refuses to open it",
+          [&]
+          {
+              files.addFile ("/Presets/Bass", name, bytesOf (theirFile));
+              instrument.scriptAckError (SimulatedInstrument::typeSet, PavonaComm::kGroupFile, 0,
+                                         SimulatedFileSystem::errorFileNotFound);
+          } },
+        { "the transfer ends in an error status",
+          [&]
+          {
+              files.addFile ("/Presets/Bass", name, bytesOf (theirFile));
+              bulk.scriptTransmitStatus (0, 1);
+          } },
+        { "the instrument's copy is not a preset", [&] { files.addFile ("/Presets/Bass", name, { '<', 'x' }); } },
+    };
+    for (const auto& failure : failures)
+    {
+        SCOPED_TRACE (failure.name);
+        failure.arrange();
+        const auto before = bytesOf (local);
+        const auto errors = log.count ("ERROR --- the copy of " + local.getFileName());
+        const int done = completed.load();
+        transfers.fetchPresetFile (LumoMode::Bass, preset.valueTree, {}, [&] { ++completed; }, false);
+        ASSERT_TRUE (MessageLoopWait::until ([&] { return completed.load() == done + 1; }, 30000));
+        EXPECT_EQ (bytesOf (local), before);
+        EXPECT_EQ (local.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1);
+        EXPECT_EQ (log.count ("ERROR --- the copy of " + local.getFileName()), errors + 1);
+        EXPECT_TRUE (transfers.lastOperationFailed());
+        EXPECT_EQ ((int) presets.getEntry (uuid).getChild (0).getProperty (MediaLocations::crcId),
+                   (int) MediaManager::computeFileCrc (local));
+        ASSERT_TRUE (linkIdle());
+        instrument.clearScriptedErrors();
+        bulk.scriptTransmitStatus (0, 2);
+    }
+
+    // A preset only the instrument has is read into the temporary preset folder.
+    const juce::Uuid deviceOnly;
+    PresetEntry other (namedPreset ("Dev", deviceOnly));
+    const auto deviceName = makeFileNameWithUUID ("Dev", PresetEntry::fileExtension, 255, deviceOnly);
+    files.addFile ("/Presets/Bass", deviceName.toStdString(), bytesOf (theirFile));
+    presets.addOrUpdateEntry (deviceOnly, onInstrument ("/Presets/Bass/" + deviceName), 7);
+    transfers.fetchPresetFile (LumoMode::Bass, other.valueTree, {}, [&] { ++completed; }, true);
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return completed.load() == 6; }, 30000));
+    EXPECT_EQ (bytesOf (Pathfinder::getTempPreset (deviceName)), bytesOf (theirFile));
 }
 
-TEST (PresetLibraryInterface, NamesThatChooseAPathAreRefusedAndTheTransferStillCompletes)
+TEST_F (PresetTransfers, NamesThatChooseAPathAreRefusedAndTheTransferStillCompletes)
 {
-    Transfers t;
     LogLineRecorder log;
     const juce::Uuid uuid, s1;
-    PresetEntry preset (LumoMode::Bass);
-    preset.setValue (uuid.toString(), MediaEntry::uuidId, true);
-    const auto a = t.sample ("Kit", "A", s1);
-    auto sampleSet = preset.valueTree.getChildWithName (PresetEntry::SoundPresetId)
-                         .getOrCreateChildWithName (PresetEntry::SampleSet, nullptr);
-    sampleSet.appendChild (juce::ValueTree (PresetEntry::SampledSound)
-                               .setProperty (PresetEntry::fileNameId, "../../x_" + s1.toString() + ".wav", nullptr)
-                               .setProperty (PresetEntry::subdirectoryId, "..", nullptr),
-                           nullptr);
-    t.savePreset (preset, uuid);
-    t.samples.removeLocation (s1, juce::URL (a));
+    PresetEntry preset (namedPreset ("Warm", uuid));
+    const auto a = sample ("Kit", "A", s1);
+    addSound (preset, "..", "../../x_" + s1.toString() + ".wav");
+    savePreset (preset, uuid);
+    samples.removeLocation (s1, juce::URL (a));
+    forget();
 
-    int completed = 0;
-    t.transfers.fetchPresetSamples (preset.valueTree, {}, [&] { ++completed; });
-    EXPECT_EQ (t.instrument->take(), "token");
-    ASSERT_TRUE (MessageLoopWait::until ([&] { return completed == 1; }, 10000));
-    EXPECT_EQ (log.count ("ERROR --- skipping sample"), 1);
-
-    // Sending a file the instrument would refuse sends nothing at all.
-    const auto odd = t.home.getFolder().getChildFile ("has blank.nuvrapreset");
+    // Sending or reading a file the instrument would refuse sends nothing at all.
+    const auto odd = home.getFolder().getChildFile ("has blank.nuvrapreset");
     odd.replaceWithText ("x");
-    EXPECT_FALSE (t.transfers.sendFileToPavona ("/Presets/Bass", odd));
-    EXPECT_FALSE (t.transfers.readFileFromPavona ("/Presets/../..", "x", "/tmp/x"));
-    EXPECT_EQ (t.instrument->take(), "");
+    EXPECT_FALSE (transfers.sendFileToPavona ("/Presets/Bass", odd));
+    EXPECT_FALSE (transfers.readFileFromPavona ("/Presets/../..", "x", "/tmp/x"));
 
-    // A preset without samples still completes.
+    std::atomic<int> completed { 0 };
+    transfers.fetchPresetSamples (preset.valueTree, {}, [&] { ++completed; });
+    EXPECT_EQ (writes->take(), "requestUserCallback");
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return completed.load() == 1; }, 30000));
+    EXPECT_EQ (log.count ("ERROR --- skipping sample"), 1);
+    // The token came back behind everything queued before it: nothing was.
+    EXPECT_EQ (commandsReceived(), "");
+
+    // A preset without samples still completes, at once.
     PresetEntry plain (LumoMode::Lead);
-    t.transfers.fetchPresetSamples (plain.valueTree, {}, [&] { ++completed; });
-    EXPECT_EQ (completed, 2);
+    transfers.fetchPresetSamples (plain.valueTree, {}, [&] { ++completed; });
+    EXPECT_EQ (completed.load(), 2);
+    EXPECT_EQ (writes->take(), "");
 }
 
-TEST (PresetLibraryInterface, TokensAreUniqueAndAnotherInterfacesTokenIsIgnored)
+TEST_F (PresetTransfers, APresetWithoutSamplesCompletesWhenTheInstrumentRefusesIt)
 {
-    Transfers t;
-    PresetLibraryInterface other;
-    other.init (t.persistent, t.runtime);
-    EXPECT_NE (other.getToken(), t.transfers.getToken());
+    const juce::Uuid uuid;
+    PresetEntry preset (namedPreset ("Warm", uuid));
+    const auto local = savePreset (preset, uuid);
+    forget();
+    instrument.scriptAckError (SimulatedInstrument::typeSet, PavonaComm::kGroupFile, 1,
+                               SimulatedFileSystem::errorDirectoryNotFound);
 
-    PresetEntry plain (LumoMode::Lead);
-    int mine = 0, theirs = 0;
-    PresetEntry withSamples (LumoMode::Lead);
-    addSound (withSamples, "Kit", juce::File ("/x/A_0123456789abcdef0123456789abcdef.wav"));
-    t.transfers.fetchPresetSamples (withSamples.valueTree, {}, [&] { ++mine; });
-    other.fetchPresetSamples (withSamples.valueTree, {}, [&] { ++theirs; });
-    ASSERT_TRUE (MessageLoopWait::until ([&] { return mine == 1 && theirs == 1; }, 10000));
-    EXPECT_TRUE (MessageLoopWait::runPostedMessages (10000));
-    EXPECT_EQ (mine, 1);
-    EXPECT_EQ (theirs, 1);
+    std::atomic<int> started { 0 }, completed { 0 };
+    transfers.sendPresetFiles (LumoMode::Bass, preset.valueTree, serial, [&] { ++started; }, [&] { ++completed; });
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return completed.load() == 1; }, 30000));
+    EXPECT_EQ (started.load(), 1);
+    ASSERT_TRUE (linkIdle());
+    EXPECT_FALSE (files.getFile ("/Presets/Bass", local.getFileName().toStdString()).has_value());
+    EXPECT_TRUE (CommProperties::getCriticalCommsErrors().contains ("kFileOpenForWrite failed"));
+    EXPECT_EQ (completed.load(), 1);
 }
-} // namespace
+
+TEST_F (PresetTransfers, TokensAreUniqueAndAnotherInterfacesTokenIsIgnored)
+{
+    PresetLibraryInterface other;
+    other.init (trees.persistent, trees.runtime);
+    EXPECT_NE (other.getToken(), transfers.getToken());
+
+    PresetEntry withSamples (LumoMode::Lead);
+    addSound (withSamples, "Kit", "A_0123456789abcdef0123456789abcdef.wav");
+    files.addFolder ("/SamplePools/User/Kit");
+    files.addFile ("/SamplePools/User/Kit", "A_0123456789abcdef0123456789abcdef.wav", { 'R', 'I', 'F', 'F' });
+    std::atomic<int> mine { 0 }, theirs { 0 };
+    transfers.fetchPresetSamples (withSamples.valueTree, {}, [&] { ++mine; });
+    other.fetchPresetSamples (withSamples.valueTree, {}, [&] { ++theirs; });
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return mine.load() == 1 && theirs.load() == 1; }, 30000));
+    ASSERT_TRUE (linkIdle());
+    EXPECT_EQ (mine.load(), 1);
+    EXPECT_EQ (theirs.load(), 1);
+    EXPECT_EQ (bytesOf (Pathfinder (Pathfinder::userDocuments, "Common")
+                            .getSamplePath ("User", false)
+                            .getChildFile ("Kit/A_0123456789abcdef0123456789abcdef.wav")),
+               (Bytes { 'R', 'I', 'F', 'F' }));
+}

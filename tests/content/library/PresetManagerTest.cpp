@@ -211,6 +211,72 @@ TEST (PresetManager, ManagerGoingAwayWithAScanQueuedDropsIt)
     EXPECT_EQ (s.index.valueTree.getNumChildren(), 0);
 }
 
+TEST (PresetManager, LargePassAppliesBatchesInFileOrderAndARepeatedPassChangesNothing)
+{
+    Store s;
+    std::vector<juce::File> files;
+    for (int i = 0; i < 2 * MediaManager::batchSize + 10; ++i)
+        files.push_back (s.write (Pathfinder::userDocuments, "Bass", "P" + juce::String (i), LumoMode::Bass));
+    // Two files of one UUID: whichever job reads which, the later in the
+    // pass is the one the library holds.
+    const juce::Uuid shared;
+    files.push_back (s.write (Pathfinder::userDocuments, "Bass", "Dup one", LumoMode::Bass, shared));
+    files.push_back (s.write (Pathfinder::userDocuments, "Bass", "Dup two", LumoMode::Bass, shared));
+    const DirectoryContentMonitor::FileSet set (files.begin(), files.end());
+    juce::String later;
+    for (const auto& f : set)
+    {
+        PresetEntry preset { juce::ValueTree() };
+        if (getUUIDFromFileName (f.getFileName()) == shared && preset.loadFromDisk (f).wasOk())
+            later = preset.valueTree.getProperty (MediaEntry::nameId).toString();
+    }
+    ASSERT_TRUE (later.startsWith ("Dup "));
+
+    const int presets = (int) files.size() - 1;
+    const auto inOrder = [&]
+    {
+        const auto list = s.manager->library.getPresetList (LumoMode::Bass);
+        MediaEntry::Comparator comparator;
+        for (int i = 1; i < list.getNumChildren(); ++i)
+            if (comparator.compareElements (list.getChild (i - 1), list.getChild (i)) > 0)
+                return false;
+        return true;
+    };
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        SCOPED_TRACE (pass);
+        s.manager->scanForAndRemoveNonexistentFiles();
+        s.manager->addFiles (set);
+        ASSERT_TRUE (MessageLoopWait::until (
+            [&] { return s.manager->library.getPresetList (LumoMode::Bass).getNumChildren() == presets && inOrder(); },
+            60000));
+        ASSERT_TRUE (MessageLoopWait::runPostedMessages (20000));
+        const auto list = s.manager->library.getPresetList (LumoMode::Bass);
+        EXPECT_EQ (list.getNumChildren(), presets);
+        EXPECT_EQ (PresetList (list).findPreset (shared).getProperty (MediaEntry::nameId).toString(), later);
+        EXPECT_EQ (s.index.valueTree.getNumChildren(), presets);
+        EXPECT_EQ (s.index.getEntry (shared).getNumChildren(), 2);
+        for (const auto& f : { files.front(), files.back() })
+            EXPECT_EQ (s.crcOf (f), arc (f));
+    }
+}
+
+TEST (PresetManager, ScanRecordsEachFileUnderItsOwnUrl)
+{
+    Store s;
+    const auto folder = s.home.getFolder().getChildFile ("Pre sets#1/Bass %20");
+    const juce::Uuid uuid;
+    for (const auto* name : { "Plain", "With space", "odd#?%&+;,=()'!*~_-.", "caf\xC3\xA9 \xE2\x82\xAC" })
+    {
+        const auto file = folder.getChildFile (juce::String (juce::CharPointer_UTF8 (name)) + "_" + uuid.toString()
+                                               + PresetEntry::fileExtension);
+        ASSERT_TRUE (file.create().wasOk());
+        const auto scanned = s.manager->scanFile (file);
+        EXPECT_EQ (scanned.url.toString (true), juce::URL (file).toString (true)) << name;
+        EXPECT_EQ (scanned.url.getLocalFile(), file) << name;
+    }
+}
+
 TEST (SampleManager, RecordsSampleLocationsWithoutReadingThem)
 {
     TemporaryHome home;

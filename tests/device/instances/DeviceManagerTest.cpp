@@ -171,7 +171,10 @@ TEST_F (DeviceManagerTest, ExistingDeviceTreesAreReusedAndTheFirstOfTwoWins)
     EXPECT_EQ (device.persistentDeviceTree, saved);
     EXPECT_EQ (device.runtimeDeviceTree, runtimeFirst);
     EXPECT_EQ ((int)saved["kept"], 42);
-    EXPECT_EQ (saved.getNumChildren(), 1) << "the saved settings are kept, not doubled";
+    int settingsNodes = 0;
+    for (const auto& child : saved)
+        settingsNodes += child.hasType ("LumoAppProperties") ? 1 : 0;
+    EXPECT_EQ (settingsNodes, 1) << "the saved settings are kept, not doubled";
     EXPECT_EQ (saved.getChild (0)["CommType"].toString(), "MidiCommType");
     ASSERT_NE (readyUi, nullptr);
     EXPECT_EQ (readyUi->persistentDeviceTree, saved);

@@ -22,7 +22,9 @@ TEST (PavonaContent, SetUpMakesTheIndexesAndCountersAndFillsThePresetLibraryFrom
     ASSERT_TRUE (preset.saveToDisk (file).wasOk());
 
     {
+        // Without the factory content only the file above is in the folders.
         PavonaDeviceInstance device;
+        device.factoryContent = {};
         device.init (persistentRoot, runtimeRoot);
         device.initAppData();
         device.initContent();
@@ -46,6 +48,7 @@ TEST (PavonaContent, SetUpMakesTheIndexesAndCountersAndFillsThePresetLibraryFrom
 
     // A second start finds the saved index and adds nothing to it.
     PavonaDeviceInstance again;
+    again.factoryContent = {};
     again.init (persistentRoot, runtimeRoot);
     again.initContent();
     const auto persistent = persistentRoot.getChildWithName (PavonaDeviceInstance::DeviceId);

@@ -1,10 +1,9 @@
 #include "device/instances/PavonaDeviceInstance.h"
 #include "device/protocol/PavonaComm.h"
 #include "foundation/TemporaryHome.h"
-#include "platform/SerialPortLister.h"
-#include "platform/VolumeRoots.h"
 #include "support/LogLineRecorder.h"
 #include "support/MessageLoopWait.h"
+#include "support/ScopedDeviceFolders.h"
 #include "support/SimulatedSerialInstrument.h"
 
 #include <gtest/gtest.h>
@@ -17,22 +16,13 @@ struct PavonaDeviceInstanceTest : ::testing::Test
 {
     void SetUp() override
     {
-        const auto dev = home.getFolder().getChildFile ("dev");
-        const auto media = home.getFolder().getChildFile ("media");
-        ASSERT_TRUE (dev.createDirectory().wasOk() && media.createDirectory().wasOk());
-        SerialPortLister::setDefaultFolders (dev, dev.getChildFile ("serial/by-id"));
-        VolumeRoots::set ({ media });
+        ASSERT_TRUE (folders.ready);
         ASSERT_TRUE (instrument.isReady());
         instrument.setRepeatAnswersToResends (true);
-        ASSERT_TRUE (instrument.createLink (dev, "ttyACM0").exists());
+        ASSERT_TRUE (instrument.createLink (folders.deviceFolder, "ttyACM0").exists());
     }
 
-    void TearDown() override
-    {
-        device.reset();
-        SerialPortLister::resetDefaultFolders();
-        VolumeRoots::set ({});
-    }
+    void TearDown() override { device.reset(); }
 
     static void settle()
     {
@@ -46,6 +36,7 @@ struct PavonaDeviceInstanceTest : ::testing::Test
     }
 
     TemporaryHome home;
+    ScopedDeviceFolders folders { home.getFolder() };
     SimulatedSerialInstrument instrument;
     juce::ValueTree persistentRoot{ "PersistentRoot" }, runtimeRoot{ "RuntimeRoot" };
     std::unique_ptr<PavonaDeviceInstance> device = std::make_unique<PavonaDeviceInstance>();

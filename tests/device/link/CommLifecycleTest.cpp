@@ -86,10 +86,8 @@ TEST_F (CommLifecycleTest, DetectionStateChangesDeriveTheStatusAndTheInterval)
 {
     start (false);
     std::vector<int> statuses;
-    CommProperties listener;
-    listener.wrap (trees.runtime);
+    ListeningRecord listener (trees.runtime);
     listener.onConnectedStatus = [&] (CommProperties::ConnectionStatus s) { statuses.push_back (s); };
-    listener.valueTree.addListener (&listener);
 
     struct Step
     {
@@ -110,7 +108,6 @@ TEST_F (CommLifecycleTest, DetectionStateChangesDeriveTheStatusAndTheInterval)
     // connected. The writes reach the record on the message thread.
     ASSERT_TRUE (MessageLoopWait::runPostedMessages (5000));
     EXPECT_EQ (statuses, (std::vector<int>{ 1, 0, 2, 0 }));
-    listener.valueTree.removeListener (&listener);
 }
 
 TEST_F (CommLifecycleTest, EnablingFollowsTheRecordsAndIsRefusedWhileConnected)

@@ -49,6 +49,20 @@ struct TokenClient
     std::vector<juce::int64> heard;
 };
 
+/** A record of the test's own on the connection node that hears its
+    changes for as long as it lives: it stops listening when it goes, also
+    when a failed assertion ends the test early, so the tree never calls a
+    listener (or the callbacks' captures) that is gone. */
+struct ListeningRecord : public CommProperties
+{
+    explicit ListeningRecord (juce::ValueTree runtimeDeviceTree)
+    {
+        wrap (runtimeDeviceTree);
+        valueTree.addListener (this);
+    }
+    ~ListeningRecord() override { valueTree.removeListener (this); }
+};
+
 /** A connection over a pseudo-terminal to the simulated instrument. */
 struct CommLinkFixture : public ::testing::Test
 {

@@ -2,7 +2,6 @@
 
 #include "support/LogLineRecorder.h"
 
-#include <mutex>
 #include <optional>
 
 using Request = SimulatedInstrument::Request;
@@ -33,10 +32,8 @@ TEST_F (CommRepliesTest, AnErrorAcknowledgementFailsTheCommandAndReportsItByName
     start();
     std::atomic<int> failures{ 0 };
     std::atomic<int> heardReports { 0 };
-    CommProperties listener;
-    listener.wrap (trees.runtime);
+    ListeningRecord listener (trees.runtime);
     listener.onReportCommsError = [&] { ++heardReports; };
-    listener.valueTree.addListener (&listener);
 
     struct Case
     {
@@ -66,7 +63,6 @@ TEST_F (CommRepliesTest, AnErrorAcknowledgementFailsTheCommandAndReportsItByName
     for (const auto& c : cases)
         EXPECT_TRUE (errors.contains (juce::String ("(queueTempo) received ack with error (") + c.name + ")"))
             << c.name;
-    listener.valueTree.removeListener (&listener);
 }
 
 TEST_F (CommRepliesTest, AnswersWithAnotherSequenceByteAreWaitedOutOrFailTheCommand)
@@ -173,11 +169,9 @@ TEST_F (CommRepliesTest, AValidSystemInfoReplyConnectsAndRunsTheConnectionReques
     instrument.setGetValue (1, 1, { 2, 5, 7, 0x01, 0xF8 });
 
     std::vector<int> statuses;
-    CommProperties listener;
     start (false);
-    listener.wrap (trees.runtime);
+    ListeningRecord listener (trees.runtime);
     listener.onConnectedStatus = [&] (CommProperties::ConnectionStatus s) { statuses.push_back (s); };
-    listener.valueTree.addListener (&listener);
 
     ASSERT_TRUE (comm->connectOverSerial (instrument.getPortPath(), 10000));
     ASSERT_TRUE (tokens->roundTrip (4));
@@ -189,7 +183,6 @@ TEST_F (CommRepliesTest, AValidSystemInfoReplyConnectsAndRunsTheConnectionReques
     EXPECT_EQ (statuses, std::vector<int>{ 1 });
     EXPECT_EQ (order, (std::vector<int>{ 1, 2 }));
     EXPECT_EQ (comm->getDetectionIntervalMs(), 1);
-    listener.valueTree.removeListener (&listener);
 }
 
 TEST_F (CommRepliesTest, AMalformedSystemInfoReplyIsACriticalErrorAndDoesNotConnect)
@@ -224,29 +217,25 @@ TEST_F (CommRepliesTest, AMalformedSystemInfoReplyIsACriticalErrorAndDoesNotConn
             int status = -1, maxPayloadSize = -1;
             juce::String firmware;
         };
-        std::mutex atReportLock;
+        // Heard on the message thread, where the link's report arrives.
         std::optional<AtReport> atReport;
-        CommProperties listener;
-        listener.wrap (trees.runtime);
+        ListeningRecord listener (trees.runtime);
         listener.onReportCriticalCommsError = [&, link = comm.get()]
         {
-            std::lock_guard<std::mutex> l (atReportLock);
             if (! atReport.has_value())
                 atReport =
                     AtReport { link->getDeviceDetectionState(),
                                (int) link->getCommProperties().getConnectionStatus(),
                                link->getMaxPayloadSize(), link->getCommProperties().getFirmwareVersion() };
         };
-        listener.valueTree.addListener (&listener);
 
         EXPECT_FALSE (comm->connectOverSerial (instrument.getPortPath(), 1000));
-        ASSERT_TRUE (TestComm::waitFor (
-            [&] { return CommProperties::getCriticalCommsErrors().size() > before; }, 10000));
+        // The text is listed on the link's thread at once; the report that
+        // follows it reaches the record later. Waited for, else the connection
+        // could go before the report arrives, taking it with it.
+        ASSERT_TRUE (TestComm::waitFor ([&] { return atReport.has_value(); }, 10000));
+        ASSERT_GT (CommProperties::getCriticalCommsErrors().size(), before);
         EXPECT_EQ (CommProperties::getCriticalCommsErrors()[before], c.error);
-        comm.reset(); // its threads stopped: no more reports
-        listener.valueTree.removeListener (&listener);
-        std::lock_guard<std::mutex> l (atReportLock);
-        ASSERT_TRUE (atReport.has_value());
         EXPECT_EQ (atReport->state, DeviceDetectionState::waitingForSystemInfo);
         EXPECT_EQ (atReport->status, (int) CommProperties::NotConnected);
         EXPECT_EQ (atReport->maxPayloadSize, 0);

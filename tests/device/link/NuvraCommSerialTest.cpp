@@ -18,10 +18,13 @@ const Bytes systemInfoRequest { 0x02, 0x01, 0x00, 0x01 };
 struct NuvraCommSerialTest : ::testing::Test
 {
     SimulatedSerialInstrument instrument;
-    NuvraCommSerial link;
     StatusRecorder statuses;
     std::mutex lock;
     std::vector<std::pair<Bytes, uint8_t>> packets;
+    // Last, so it goes first: its threads, which call the callbacks below,
+    // stop before what the callbacks use is gone. A callback is never
+    // replaced while those threads run.
+    NuvraCommSerial link;
 
     void SetUp() override
     {
@@ -37,8 +40,6 @@ struct NuvraCommSerialTest : ::testing::Test
                 link.setResponseReceived (seq);
             });
     }
-
-    void TearDown() override { link.setPacketCallback (nullptr); }
 
     void openLink (const juce::String& path)
     {
@@ -248,8 +249,8 @@ TEST_F (NuvraCommSerialTest, ClosingFromEitherSideReportsTheCloseSequenceOnce)
         SCOPED_TRACE (c.name);
         SimulatedSerialInstrument device;
         device.setSilent (true);
+        StatusRecorder recorder; // outlives the link that reports to it
         NuvraCommSerial serial;
-        StatusRecorder recorder;
         serial.setStatusCallback ([&] (S s, uint16_t d) { recorder.record (s, d); });
         serial.setPortPath (device.getPortPath());
         serial.open();

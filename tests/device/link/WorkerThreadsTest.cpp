@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
 TEST (WorkerThreadsTest, LambdaThreadWithoutCallableEndsAtOnce)
 {
@@ -111,4 +112,73 @@ TEST (WorkerThreadsTest, WatchdogExpiresOnceAfterItsTimeOutAndStaysExpired)
     watchdog.stopTimer();
     MessageLoopWait::pumpFor (1200);
     EXPECT_FALSE (watchdog.hasTimedOut.load());
+}
+
+// The link's send thread starts, stops and asks the watchdog while its time
+// passes on the message thread: a stop that meets the expiry stays a stop,
+// and no start expires before its own time.
+TEST (WorkerThreadsTest, WatchdogDrivenFromAnotherThreadKeepsToItsLatestStartOrStop)
+{
+    WatchdogTimer watchdog;
+    std::atomic<bool> done { false };
+    std::thread link (
+        [&]
+        {
+            juce::Random random (7);
+            for (int i = 0; i < 40; ++i)
+            {
+                const auto startedAt = juce::Time::getMillisecondCounterHiRes();
+                watchdog.start (20);
+                // Stopped just before or just after its time, or left to
+                // expire, asked all along as the send thread asks it. Once it
+                // no longer runs, it has timed out.
+                const auto stopAt = startedAt + 15 + random.nextInt (10);
+                while (juce::Time::getMillisecondCounterHiRes() < stopAt && watchdog.isTimerRunning())
+                    juce::Thread::sleep (1);
+                if (! watchdog.isTimerRunning())
+                {
+                    EXPECT_TRUE (watchdog.hasTimedOut.load()) << i;
+                    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - startedAt, 20.0) << i;
+                    continue;
+                }
+                watchdog.stopTimer();
+                EXPECT_FALSE (watchdog.isTimerRunning());
+                const bool atStop = watchdog.hasTimedOut.load();
+                juce::Thread::sleep (40);
+                EXPECT_EQ (watchdog.hasTimedOut.load(), atStop) << i;
+            }
+            done = true;
+        });
+    EXPECT_TRUE (MessageLoopWait::until ([&] { return done.load(); }, 60000));
+    link.join();
+}
+
+// A stop leaves the framework's timer to run out, and a new start may leave
+// it counting to an earlier start's time: each start still expires at its
+// own time, neither at the earlier one nor later than its own.
+TEST (WorkerThreadsTest, WatchdogStartedAgainWhileAnEarlierTimeIsPendingExpiresAtItsOwnTime)
+{
+    struct Case
+    {
+        const char* name;
+        int firstMs, secondMs;
+        double notBeforeMs, before; // the second start's expiry, from the second start
+    };
+    // A later time than the pending one, then an earlier one.
+    for (const Case c : { Case { "later", 300, 600, 599.0, 10000.0 }, Case { "earlier", 3000, 100, 99.0, 2500.0 } })
+    {
+        SCOPED_TRACE (c.name);
+        WatchdogTimer watchdog;
+        watchdog.start (c.firstMs);
+        MessageLoopWait::pumpFor (50);
+        watchdog.stopTimer();
+
+        const auto restarted = juce::Time::getMillisecondCounterHiRes();
+        watchdog.start (c.secondMs);
+        ASSERT_TRUE (MessageLoopWait::until ([&] { return watchdog.hasTimedOut.load(); }, 20000));
+        const auto after = juce::Time::getMillisecondCounterHiRes() - restarted;
+        EXPECT_GE (after, c.notBeforeMs);
+        EXPECT_LT (after, c.before);
+        EXPECT_FALSE (watchdog.isTimerRunning());
+    }
 }

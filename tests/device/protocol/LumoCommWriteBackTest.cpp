@@ -46,9 +46,10 @@ struct LumoCommWriteBackTest : LumoCommFixture
                 if (action != SendQueueAction::perform)
                     return;
                 work();
-                ran = true;
                 if (release)
                     comm->resetActiveSendEvent();
+                // Last: once the test sees it, it may end and take the link away.
+                ran = true;
             },
             "testAction", Comm::QueuePlacement::back, 0);
         ASSERT_TRUE (MessageLoopWait::until ([&] { return ran.load(); }, 20000));

@@ -1,0 +1,489 @@
+#include "content/library/XmlTreeReader.h"
+
+#include "foundation/SafeXmlReader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace
+{
+// Elements nest a handful deep in item files; deeper documents go to the
+// framework's reader, which this one must not outdo in stack use.
+constexpr int maxDepth = 64;
+// Values up to this length (the key's) are shared between the trees a
+// reader builds ("0", "1", tunings, short names), so that a value seen
+// recently costs a reference instead of an allocation.
+constexpr size_t shortValueLength = 32;
+constexpr size_t valueSlots = 4096;
+// Bound on the names a reader keeps, whatever the files hold; past it the
+// framework's reader takes the files.
+constexpr size_t maxKeptNames = 4096;
+
+bool isSpace (char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The ASCII characters the framework's reader takes into a name; past the
+// last of them comes a delimiter this reader expects, else it hands over.
+struct NameChars
+{
+    bool table[256] {};
+    constexpr NameChars()
+    {
+        for (int c = 'a'; c <= 'z'; ++c)
+            table[c] = true;
+        for (int c = 'A'; c <= 'Z'; ++c)
+            table[c] = true;
+        for (int c = '0'; c <= '9'; ++c)
+            table[c] = true;
+        table[(int) '_'] = table[(int) '-'] = table[(int) ':'] = table[(int) '.'] = true;
+    }
+};
+constexpr NameChars nameChars {};
+
+bool isNameChar (char c)
+{
+    return nameChars.table[(unsigned char) c];
+}
+
+// Item files are mostly indentation, names and short values: the runs of
+// whitespace and of value text are found sixteen bytes at a time.
+const char* skipSpace (const char* p, const char* end)
+{
+    if (p < end && ! isSpace (*p))
+        return p;
+#if defined(__SSE2__)
+    const auto space = _mm_set1_epi8 (' '), tab = _mm_set1_epi8 ('\t'), cr = _mm_set1_epi8 ('\r'),
+               lf = _mm_set1_epi8 ('\n');
+    while (end - p >= 16)
+    {
+        const auto bytes = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (p));
+        const auto spaces = _mm_or_si128 (_mm_or_si128 (_mm_cmpeq_epi8 (bytes, space), _mm_cmpeq_epi8 (bytes, tab)),
+                                          _mm_or_si128 (_mm_cmpeq_epi8 (bytes, cr), _mm_cmpeq_epi8 (bytes, lf)));
+        const auto others = (unsigned) ~_mm_movemask_epi8 (spaces) & 0xffffu;
+        if (others != 0)
+            return p + __builtin_ctz (others);
+        p += 16;
+    }
+#endif
+    while (p < end && isSpace (*p))
+        ++p;
+    return p;
+}
+
+/** The first quote, "&" or "<" at or after p; end when none. */
+const char* findValueStop (const char* p, const char* end, char quote)
+{
+#if defined(__SSE2__)
+    const auto q = _mm_set1_epi8 (quote), amp = _mm_set1_epi8 ('&'), lt = _mm_set1_epi8 ('<');
+    while (end - p >= 16)
+    {
+        const auto bytes = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (p));
+        const auto stops = (unsigned) _mm_movemask_epi8 (
+            _mm_or_si128 (_mm_cmpeq_epi8 (bytes, q), _mm_or_si128 (_mm_cmpeq_epi8 (bytes, amp), _mm_cmpeq_epi8 (bytes, lt))));
+        if (stops != 0)
+            return p + __builtin_ctz (stops);
+        p += 16;
+    }
+#endif
+    while (p < end && *p != quote && *p != '&' && *p != '<')
+        ++p;
+    return p;
+}
+
+/** True when every byte is ASCII and none is zero: such text is valid UTF-8
+    to the framework's check and nothing of it is cut off. */
+bool isPlainAscii (const unsigned char* p, size_t n)
+{
+    unsigned char all = 0, lowest = 0xff;
+    for (size_t i = 0; i < n; ++i)
+    {
+        all |= p[i];
+        lowest = std::min (lowest, p[i]);
+    }
+    return all < 0x80 && lowest != 0;
+}
+
+bool startsWith (const char* p, const char* end, const char* text)
+{
+    const auto n = std::strlen (text);
+    return (size_t) (end - p) >= n && std::memcmp (p, text, n) == 0;
+}
+
+const char* bytesOf (const juce::Identifier& name)
+{
+    return name.getCharPointer().getAddress();
+}
+} // namespace
+
+juce::ValueTree XmlTreeReader::readThroughXmlElement (const void* data, size_t size)
+{
+    if (const auto xml = SafeXmlReader::parse (data, size))
+        return juce::ValueTree::fromXml (*xml);
+    return {};
+}
+
+juce::ValueTree XmlTreeReader::read (const void* data, size_t size)
+{
+    juce::ValueTree tree;
+    if (readPlain (data, size, tree))
+        return tree;
+    return readThroughXmlElement (data, size);
+}
+
+XmlTreeReader::Key XmlTreeReader::makeKey (const char* begin, size_t length, const char* limit)
+{
+    Key key;
+    key.length = length;
+    constexpr auto wordBytes = sizeof (key.words);
+    const auto n = std::min (length, wordBytes);
+#if JUCE_LITTLE_ENDIAN
+    if ((size_t) (limit - begin) >= wordBytes)
+    {
+        // Whole words, then the bytes past the length cleared.
+        std::memcpy (key.words, begin, wordBytes);
+        for (size_t i = 0; i < 4; ++i)
+        {
+            const auto inWord = n > i * 8 ? std::min (n - i * 8, (size_t) 8) : (size_t) 0;
+            if (inWord < 8)
+                key.words[i] &= ((uint64_t) 1 << (inWord * 8)) - 1;
+        }
+        return key;
+    }
+#else
+    juce::ignoreUnused (limit);
+#endif
+    std::memcpy (key.words, begin, n);
+    return key;
+}
+
+size_t XmlTreeReader::hashOf (const Key& key)
+{
+    auto hash = (key.words[0] * 0x9E3779B97F4A7C15ull) ^ (key.words[1] * 0xC2B2AE3D27D4EB4Full)
+                ^ (key.words[2] * 0x165667B19E3779F9ull) ^ (key.words[3] * 0x27D4EB2F165667C5ull) ^ key.length;
+    return (size_t) (hash ^ (hash >> 29));
+}
+
+XmlTreeReader::Name* XmlTreeReader::intern (const char* begin, size_t length, const char* limit)
+{
+    if (nameTable.empty() || (names.size() + 1) * 2 > nameTable.size())
+    {
+        std::vector<Name*> grown (std::max ((size_t) 256, nameTable.size() * 2), nullptr);
+        for (const auto& name : names)
+        {
+            auto i = name->hash & (grown.size() - 1);
+            while (grown[i] != nullptr)
+                i = (i + 1) & (grown.size() - 1);
+            grown[i] = name.get();
+        }
+        nameTable.swap (grown);
+    }
+
+    const auto key = makeKey (begin, length, limit);
+    const auto hash = hashOf (key);
+    const auto mask = nameTable.size() - 1;
+    auto i = hash & mask;
+    for (; nameTable[i] != nullptr; i = (i + 1) & mask)
+    {
+        auto* name = nameTable[i];
+        if (name->hash == hash && name->key == key && std::memcmp (bytesOf (name->identifier), begin, length) == 0)
+            return name;
+    }
+    if (names.size() >= maxKeptNames)
+        return nullptr;
+
+    auto name = std::make_unique<Name>();
+    name->identifier = juce::Identifier (juce::String (juce::CharPointer_UTF8 (begin), juce::CharPointer_UTF8 (begin + length)));
+    name->key = key;
+    name->hash = hash;
+    name->binary = startsWith (begin, begin + length, "base64:");
+    nameTable[i] = name.get();
+    names.push_back (std::move (name));
+    return nameTable[i];
+}
+
+XmlTreeReader::Name* XmlTreeReader::readName (const char*& p, const char* end, std::vector<Name*>& guesses,
+                                              size_t position)
+{
+    if (position < guesses.size())
+    {
+        auto* guess = guesses[position];
+        const auto length = guess->key.length;
+        constexpr auto keyBytes = sizeof (guess->key.words);
+        if ((size_t) (end - p) > length && makeKey (p, length, end) == guess->key
+            && (length <= keyBytes
+                || std::memcmp (p + keyBytes, bytesOf (guess->identifier) + keyBytes, length - keyBytes) == 0)
+            && ! isNameChar (p[length]))
+        {
+            p += length;
+            return guess;
+        }
+    }
+
+    const char* const start = p;
+    while (p < end && isNameChar (*p))
+        ++p;
+    auto* name = intern (start, (size_t) (p - start), end);
+    if (name != nullptr)
+    {
+        if (position < guesses.size())
+            guesses[position] = name;
+        else
+            guesses.push_back (name);
+    }
+    return name;
+}
+
+const juce::var& XmlTreeReader::valueFor (const char* begin, const char* end, const char* limit)
+{
+    const auto length = (size_t) (end - begin);
+    if (length == 0)
+        return emptyValue;
+    if (length > shortValueLength)
+    {
+        madeValue = juce::String (juce::CharPointer_UTF8 (begin), juce::CharPointer_UTF8 (end));
+        return madeValue;
+    }
+
+    static_assert (shortValueLength <= sizeof (Key {}.words), "a short value's key must hold all of it");
+    if (valueTable.empty())
+        valueTable.resize (valueSlots);
+    // A short value's key is all of it.
+    const auto key = makeKey (begin, length, limit);
+    auto& slot = valueTable[hashOf (key) & (valueSlots - 1)];
+    if (! (slot.key == key))
+    {
+        slot.key = key;
+        slot.value = juce::String (juce::CharPointer_UTF8 (begin), juce::CharPointer_UTF8 (end));
+    }
+    return slot.value;
+}
+
+bool XmlTreeReader::readReference (const char*& p, const char* end)
+{
+    // At "&". The framework's reader takes these the same way (its other
+    // forms - other cases, unknown names, odd numbers - are left to it).
+    static const struct
+    {
+        const char* text;
+        char character;
+    } named[] = { { "&amp;", '&' }, { "&quot;", '"' }, { "&apos;", '\'' }, { "&lt;", '<' }, { "&gt;", '>' } };
+    for (const auto& entity : named)
+    {
+        if (startsWith (p, end, entity.text))
+        {
+            scratch.push_back (entity.character);
+            p += std::strlen (entity.text);
+            return true;
+        }
+    }
+
+    if (! startsWith (p, end, "&#"))
+        return false;
+    p += 2;
+    const bool hex = p < end && (*p == 'x' || *p == 'X');
+    if (hex)
+        ++p;
+    juce::int64 code = 0;
+    int digits = 0;
+    for (; p < end && *p != ';'; ++p, ++digits)
+    {
+        const int value = juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) *p);
+        if (value < 0 || (! hex && value > 9) || digits >= (hex ? 8 : 12))
+            return false;
+        code = code * (hex ? 16 : 10) + value;
+    }
+    if (p == end || digits == 0 || code < 1 || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+        return false;
+    ++p;
+
+    char encoded[8] {};
+    juce::CharPointer_UTF8 out (encoded);
+    out.write ((juce::juce_wchar) code);
+    scratch.append (encoded, (size_t) (out.getAddress() - encoded));
+    return true;
+}
+
+bool XmlTreeReader::readValue (const char*& p, const char* end, const juce::var*& value)
+{
+    // At the opening quote. Everything up to the matching quote is the value,
+    // references decoded; "<?" anywhere in a document is refused by the safe
+    // reader, so it goes there.
+    const char quote = *p++;
+    const char* const start = p;
+    p = findValueStop (p, end, quote);
+    if (p == end)
+        return false;
+    if (*p == quote)
+    {
+        value = &valueFor (start, p, end);
+        ++p;
+        return true;
+    }
+
+    scratch.assign (start, (size_t) (p - start));
+    for (;;)
+    {
+        if (p == end)
+            return false;
+        if (*p == quote)
+            break;
+        if (*p == '&')
+        {
+            if (! readReference (p, end))
+                return false;
+            continue;
+        }
+        if (*p == '<')
+        {
+            if (p + 1 < end && p[1] == '?')
+                return false;
+            scratch.push_back (*p++);
+            continue;
+        }
+        const char* const run = p;
+        p = findValueStop (p, end, quote);
+        scratch.append (run, (size_t) (p - run));
+    }
+    value = &valueFor (scratch.data(), scratch.data() + scratch.size(), scratch.data() + scratch.size());
+    ++p;
+    return true;
+}
+
+bool XmlTreeReader::readElement (const char*& p, const char* end, Name& name, juce::ValueTree& node, int depth)
+{
+    // Just past the element's name, its node made and in its parent: a node
+    // gets its children after it has a parent, so that adding each one
+    // tells only that one of its new parent.
+    if (p == end || ! (isSpace (*p) || *p == '/' || *p == '>'))
+        return false;
+
+    for (size_t position = 0;; ++position)
+    {
+        p = skipSpace (p, end);
+        if (p == end)
+            return false;
+        if (*p == '/')
+        {
+            if (p + 1 == end || p[1] != '>')
+                return false;
+            p += 2;
+            return true;
+        }
+        if (*p == '>')
+        {
+            ++p;
+            break;
+        }
+        if (! isNameChar (*p))
+            return false;
+
+        const auto* attribute = readName (p, end, name.attributes, position);
+        if (attribute == nullptr || attribute->binary)
+            return false;
+        p = skipSpace (p, end);
+        if (p == end || *p != '=')
+            return false;
+        p = skipSpace (p + 1, end);
+        if (p == end || (*p != '"' && *p != '\''))
+            return false;
+
+        const juce::var* value = nullptr;
+        if (! readValue (p, end, value))
+            return false;
+        node.setProperty (attribute->identifier, *value, nullptr);
+        // A repeated attribute stays twice in the framework's tree.
+        if (node.getNumProperties() != (int) position + 1)
+            return false;
+    }
+
+    for (size_t position = 0;; ++position)
+    {
+        p = skipSpace (p, end);
+        if (end - p < 2 || *p != '<')
+            return false;
+        if (p[1] == '/')
+        {
+            p += 2;
+            const auto length = name.key.length;
+            if ((size_t) (end - p) < length || std::memcmp (p, bytesOf (name.identifier), length) != 0)
+                return false;
+            p = skipSpace (p + length, end);
+            if (p == end || *p != '>')
+                return false;
+            ++p;
+            return true;
+        }
+        if (! isNameChar (p[1]) || depth >= maxDepth)
+            return false;
+        ++p;
+        auto* childName = readName (p, end, name.children, position);
+        if (childName == nullptr)
+            return false;
+        juce::ValueTree child (childName->identifier);
+        node.appendChild (child, nullptr);
+        if (! readElement (p, end, *childName, child, depth + 1))
+            return false;
+    }
+}
+
+bool XmlTreeReader::readPlain (const void* data, size_t size, juce::ValueTree& tree)
+{
+    tree = {};
+    const auto* text = static_cast<const char*> (data);
+    if (text == nullptr || size > (size_t) std::numeric_limits<int>::max())
+        return false;
+    if (size >= 3 && std::memcmp (text, "\xEF\xBB\xBF", 3) == 0)
+    {
+        text += 3;
+        size -= 3;
+    }
+    // The safe reader's test of the encoding, and its end at the first zero
+    // byte; text that is ASCII throughout passes both untouched.
+    const char* end = text + size;
+    if (! isPlainAscii (reinterpret_cast<const unsigned char*> (text), size))
+    {
+        if (! juce::CharPointer_UTF8::isValidString (text, (int) size))
+            return false;
+        end = text + ::strnlen (text, size);
+    }
+
+    const char* p = skipSpace (text, end);
+    if (startsWith (p, end, "<?xml") && p + 5 < end && isSpace (p[5]))
+    {
+        // The declaration, up to the first "?>", with no other markup in it.
+        const char* close = p + 5;
+        while (close + 1 < end && ! (close[0] == '?' && close[1] == '>'))
+        {
+            if (*close == '<')
+                return false;
+            ++close;
+        }
+        if (close + 1 >= end)
+            return false;
+        p = skipSpace (close + 2, end);
+    }
+
+    if (end - p < 2 || *p != '<' || ! isNameChar (p[1]))
+        return false;
+    ++p;
+    auto* rootName = readName (p, end, rootGuess, 0);
+    if (rootName == nullptr)
+        return false;
+    juce::ValueTree root (rootName->identifier);
+    if (! readElement (p, end, *rootName, root, 0))
+        return false;
+    // The framework's reader ignores what follows the root element, except
+    // that the safe reader refuses an instruction there: only whitespace may
+    // follow here.
+    if (skipSpace (p, end) != end)
+        return false;
+    tree = std::move (root);
+    return true;
+}

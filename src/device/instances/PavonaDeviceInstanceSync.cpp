@@ -1,0 +1,555 @@
+// The synchronisation of the location indexes and libraries with the
+// instrument's file system: counters, listings and their results.
+
+#include "device/instances/PavonaDeviceInstance.h"
+
+#include "foundation/DebugLog.h"
+#include "foundation/FileNames.h"
+#include "foundation/URLHelpers.h"
+
+#include <juce_events/juce_events.h>
+
+struct PavonaDeviceInstance::Kind
+{
+    /** Songs 0, presets 1, sample pools 2: the order of every per-kind member. */
+    int index;
+    const char* name;
+    const juce::Identifier& counterId;
+    const juce::Identifier& skipId;
+    const char* firstFolder;
+};
+
+const PavonaDeviceInstance::Kind PavonaDeviceInstance::songKind { 0, "song", DirectoryCounters::songDirId,
+                                                                  DirectoryCounters::skipSongDirScanId, "/Songs" };
+const PavonaDeviceInstance::Kind PavonaDeviceInstance::presetKind { 1, "preset", DirectoryCounters::presetDirId,
+                                                                    DirectoryCounters::skipPresetDirScanId,
+                                                                    "/Presets/Drum" };
+const PavonaDeviceInstance::Kind PavonaDeviceInstance::samplePoolKind {
+    2, "sample pool", DirectoryCounters::samplePoolDirId, DirectoryCounters::skipSamplePoolDirScanId, "/SamplePools"
+};
+
+namespace
+{
+const juce::String logTag ("PavonaDeviceInstance");
+const juce::String samplePoolsFolder ("/SamplePools");
+const juce::String userPoolName ("User");
+const juce::String defaultSavedSongName ("DefaultSavedSong.nuvrasong");
+
+const struct
+{
+    const char* folder;
+    LumoMode::ModeId part;
+} presetFolders[] = {
+    { "/Presets/Drum", LumoMode::Drums },
+    { "/Presets/Bass", LumoMode::Bass },
+    { "/Presets/Chord", LumoMode::Chords },
+    { "/Presets/Lead", LumoMode::Lead },
+};
+
+LumoMode::ModeId partOfFolder (const juce::String& folder)
+{
+    for (const auto& row : presetFolders)
+        if (folder == row.folder)
+            return row.part;
+    return LumoMode::Invalid;
+}
+
+/** The folder of an instrument URL's path, with its leading "/". */
+juce::String folderOfDeviceUrl (const juce::String& urlText, const juce::String& serialNumber)
+{
+    const auto path = urlText.substring ((URLHelpers::lumoScheme + "://" + serialNumber).length());
+    return "/" + path.trimCharactersAtStart ("/").upToLastOccurrenceOf ("/", false, false);
+}
+
+/** The text before the last "/"; "/" when that is the first character, the
+    whole path when it has none. */
+juce::String parentOf (const juce::String& path)
+{
+    const auto slash = path.lastIndexOfChar ('/');
+    if (slash < 0)
+        return path;
+    return slash == 0 ? juce::String ("/") : path.substring (0, slash);
+}
+
+/** Calls fn with each line; a line ends at CR LF, LF or CR. */
+template <typename Function>
+void forEachLine (const juce::String& text, Function&& fn)
+{
+    auto p = text.getCharPointer();
+    while (! p.isEmpty())
+    {
+        const auto start = p;
+        while (! p.isEmpty() && *p != '\r' && *p != '\n')
+            ++p;
+        fn (juce::String (start, p));
+        if (p.isEmpty())
+            break;
+        if (*p == '\r')
+        {
+            ++p;
+            if (! p.isEmpty() && *p == '\n')
+                ++p;
+        }
+        else
+        {
+            ++p;
+        }
+    }
+}
+
+/** The fields of a listing line, split at every single blank (consecutive
+    blanks make empty fields). */
+juce::StringArray fieldsOf (const juce::String& line)
+{
+    juce::StringArray fields;
+    auto p = line.getCharPointer();
+    auto start = p;
+    for (;;)
+    {
+        if (p.isEmpty() || *p == ' ')
+        {
+            fields.add (juce::String (start, p));
+            if (p.isEmpty())
+                break;
+            ++p;
+            start = p;
+            continue;
+        }
+        ++p;
+    }
+    return fields;
+}
+
+/** The leading decimal digits of the text, modulo 2^16 (0 when there are none). */
+juce::uint16 leadingNumber (const juce::String& text)
+{
+    juce::uint32 value = 0;
+    for (auto p = text.getCharPointer(); *p >= '0' && *p <= '9'; ++p)
+        value = (value * 10 + (juce::uint32) (*p - '0')) & 0xFFFFu;
+    return (juce::uint16) value;
+}
+} // namespace
+
+//==============================================================================
+void PavonaDeviceInstance::postStep (Step step)
+{
+    poster.post ([this, s = std::move (step)]() mutable { runInOrder (std::move (s)); });
+}
+
+void PavonaDeviceInstance::runInOrder (Step step)
+{
+    jassert (juce::MessageManager::existsAndIsCurrentThread());
+    waitingSteps.push_back (std::move (step));
+    if (! stepPosted)
+        runWaitingStep();
+}
+
+void PavonaDeviceInstance::runNext (std::vector<Step> steps)
+{
+    for (auto s = steps.rbegin(); s != steps.rend(); ++s)
+        waitingSteps.push_front (std::move (*s));
+}
+
+void PavonaDeviceInstance::runWaitingStep()
+{
+    stepPosted = false;
+    if (waitingSteps.empty())
+        return;
+    auto step = std::move (waitingSteps.front());
+    waitingSteps.pop_front();
+    step();
+    // One step per message: what else is posted to the message thread (views,
+    // timers) runs between two steps of a long synchronisation.
+    if (! waitingSteps.empty())
+        stepPosted = poster.post ([this] { runWaitingStep(); });
+}
+
+PavonaDeviceInstance::Step PavonaDeviceInstance::makeSlicedStep (size_t count,
+                                                                std::function<void (size_t, size_t)> work)
+{
+    struct Progress
+    {
+        size_t next = 0, count = 0;
+        std::function<void (size_t, size_t)> work;
+    };
+    auto progress = std::make_shared<Progress>();
+    progress->count = count;
+    progress->work = std::move (work);
+
+    struct Slicer
+    {
+        static Step make (PavonaDeviceInstance& owner, std::shared_ptr<Progress> p)
+        {
+            return [&owner, p]
+            {
+                constexpr size_t block = 10;
+                const auto start = juce::Time::getMillisecondCounterHiRes();
+                while (p->next < p->count)
+                {
+                    const auto end = std::min (p->count, p->next + block);
+                    p->work (p->next, end);
+                    p->next = end;
+                    if (juce::Time::getMillisecondCounterHiRes() - start >= stepBudgetMs)
+                        break;
+                }
+                if (p->next < p->count)
+                    owner.runNext ({ make (owner, p) });
+            };
+        }
+    };
+    return Slicer::make (*this, progress);
+}
+
+juce::String PavonaDeviceInstance::getConnectedSerialNumber() const
+{
+    return commProperties.getDeviceModel() == 2 ? commProperties.getHardwareSerialNumber() : juce::String();
+}
+
+MediaLocations* PavonaDeviceInstance::getLocations (const Kind& kind)
+{
+    MediaLocations* const indexes[] = { &songLocations, &presetLocations, &sampleLocations };
+    return indexes[kind.index];
+}
+
+MediaManager* PavonaDeviceInstance::getManager (const Kind& kind) const
+{
+    MediaManager* const managers[] = { songManager.get(), presetManager.get(), sampleManager.get() };
+    return managers[kind.index];
+}
+
+PavonaDeviceInstance::PendingDirCounter& PavonaDeviceInstance::getPending (const Kind& kind)
+{
+    PendingDirCounter* const pending[] = { &pendingSongDirCounter, &pendingPresetDirCounter,
+                                           &pendingSamplePoolDirCounter };
+    return *pending[kind.index];
+}
+
+juce::CriticalSection& PavonaDeviceInstance::getPendingLock (const Kind& kind)
+{
+    juce::CriticalSection* const locks[] = { &pendingSongDirCounterLock, &pendingPresetDirCounterLock,
+                                             &pendingSamplePoolDirCounterLock };
+    return *locks[kind.index];
+}
+
+//==============================================================================
+void PavonaDeviceInstance::handleSerialNumberChange (const juce::String&)
+{
+    postStep (
+        [this]
+        {
+            if (commProperties.getDeviceModel() != 2)
+                return;
+
+            {
+                const juce::ScopedLock queueGuard (fileListQueueLock);
+                fileListQueue.clear();
+            }
+            // A synchronisation of another instrument (or an interrupted one)
+            // stores nothing: its listings are not complete.
+            for (const auto* kind : { &songKind, &presetKind, &samplePoolKind })
+            {
+                const juce::ScopedLock pendingGuard (getPendingLock (*kind));
+                getPending (*kind) = {};
+            }
+
+            // The counters of the previous instrument are forgotten unheard,
+            // so that every reply of this one is heard, even one that equals
+            // the value the state tree holds.
+            for (const auto* id : { &LumoDeviceProperties::SongDirWriteCounterPropertyId,
+                                    &LumoDeviceProperties::PresetDirWriteCounterPropertyId,
+                                    &LumoDeviceProperties::SamplePoolDirWriteCounterPropertyId })
+                deviceProperties.setValue (juce::String(), *id, false);
+
+            deviceProperties.requestSongDirWriteCounter();
+            deviceProperties.requestPresetDirWriteCounter();
+            deviceProperties.requestSamplePoolDirWriteCounter();
+        });
+}
+
+void PavonaDeviceInstance::handleDirCounter (const Kind& kind, int counter)
+{
+    DebugLog (logTag, "got " + juce::String (kind.name) + " dir write counter: " + juce::String (counter));
+
+    const auto serialNumber = getConnectedSerialNumber();
+    if (serialNumber.isEmpty())
+    {
+        DebugLog (logTag, "no instrument serial number: the " + juce::String (kind.name) + " counter is ignored");
+        return;
+    }
+
+    // Whether a counter was stored is told by its presence: an instrument
+    // seen for the first time is listed whatever counter it reports.
+    if (directoryCounters.isDirCounterUnchanged (serialNumber, kind.counterId, counter))
+    {
+        restoreDeviceEntries (kind, serialNumber);
+        return;
+    }
+
+    if (directoryCounters.getDeviceChild (serialNumber).isValid() &&
+        directoryCounters.getSkipDirScan (serialNumber, kind.skipId))
+    {
+        DebugLog (logTag, "skipping " + juce::String (kind.name) + " scan");
+        if (&kind == &songKind)
+            directoryCounters.setSkipSongDirScan (serialNumber, false);
+        else if (&kind == &presetKind)
+            directoryCounters.setSkipPresetDirScan (serialNumber, false);
+        else
+            directoryCounters.setSkipSamplePoolDirScan (serialNumber, false);
+        directoryCounters.addOrSetDeviceDirCounter (serialNumber, kind.counterId, counter);
+        return;
+    }
+
+    {
+        const juce::ScopedLock pendingGuard (getPendingLock (kind));
+        getPending (kind) = { serialNumber, counter };
+    }
+    getLocations (kind)->removeAllDeviceLocations (serialNumber);
+    deviceProperties.doFileListDirectory (kind.firstFolder);
+    if (&kind == &presetKind)
+        for (int i = 1; i < (int) std::size (presetFolders); ++i)
+            scheduleFileListing (presetFolders[i].folder);
+}
+
+void PavonaDeviceInstance::restoreDeviceEntries (const Kind& kind, const juce::String& serialNumber)
+{
+    // Sample locations need no library entries: they simply stay.
+    if (&kind == &samplePoolKind)
+        return;
+
+    std::vector<MediaLocations::Record> records;
+    getLocations (kind)->forEachLocation (
+        [&] (const juce::Uuid& uuid, const juce::URL& url, juce::uint16 crc)
+        {
+            if (URLHelpers::isLumoUrl (url.toString (false), serialNumber))
+                records.push_back ({ uuid, url, crc });
+        });
+
+    auto shared = std::make_shared<const std::vector<MediaLocations::Record>> (std::move (records));
+    std::vector<Step> steps;
+    steps.push_back (makeSlicedStep (shared->size(),
+                                     [this, &kind, shared, serialNumber] (size_t begin, size_t end)
+                                     {
+                                         auto* manager = getManager (kind);
+                                         if (manager == nullptr)
+                                             return;
+                                         for (auto i = begin; i < end; ++i)
+                                         {
+                                             const auto& r = (*shared)[i];
+                                             const auto part = &kind == &presetKind
+                                                                   ? partOfFolder (folderOfDeviceUrl (
+                                                                         r.url.toString (false), serialNumber))
+                                                                   : LumoMode::Invalid;
+                                             manager->addUrl (r.url, r.uuid, r.crc, part);
+                                         }
+                                     }));
+    steps.push_back (
+        [this, &kind]
+        {
+            if (auto* manager = getManager (kind))
+                manager->sortLibrary();
+        });
+    runNext (std::move (steps));
+}
+
+void PavonaDeviceInstance::forceRescan (const juce::String& serialNumber)
+{
+    {
+        const juce::ScopedLock queueGuard (fileListQueueLock);
+        if (! fileListQueue.empty())
+            return;
+    }
+
+    // The listings name the connected instrument: another one's locations
+    // would be dropped and never listed again.
+    if (serialNumber.isEmpty() || serialNumber != getConnectedSerialNumber())
+    {
+        DebugLog (logTag, "forced rescan of " + serialNumber + " ignored: that instrument is not connected");
+        return;
+    }
+
+    songLocations.removeAllDeviceLocations (serialNumber);
+    presetLocations.removeAllDeviceLocations (serialNumber);
+    sampleLocations.removeAllDeviceLocations (serialNumber);
+
+    deviceProperties.doFileListDirectory ("/Songs");
+    for (const auto& row : presetFolders)
+        scheduleFileListing (row.folder);
+    scheduleFileListing (samplePoolsFolder);
+}
+
+//==============================================================================
+void PavonaDeviceInstance::scheduleFileListing (const juce::String& path)
+{
+    const juce::ScopedLock queueGuard (fileListQueueLock);
+    fileListQueue.push_back (path);
+}
+
+void PavonaDeviceInstance::handleFileListData (const juce::String& listing)
+{
+    const auto path = deviceProperties.valueTree.getProperty (LumoDeviceProperties::FileListDirectoryPathPropertyId)
+                          .toString();
+    poster.post ([this, path, listing] { handleFileListResult (path, listing); });
+}
+
+void PavonaDeviceInstance::handleFileListResult (const juce::String& path, const juce::String& listing)
+{
+    runInOrder ([this, path, listing] { readListing (path, listing); });
+}
+
+void PavonaDeviceInstance::readListing (const juce::String& path, const juce::String& listing)
+{
+    DebugLog (logTag, "file listing for " + path);
+
+    const auto serialNumber = getConnectedSerialNumber();
+    if (serialNumber.isEmpty())
+    {
+        // Without a serial number there is no instrument URL to record, and
+        // the next serial number starts over.
+        DebugLog (logTag, "no instrument serial number: the listing of " + path + " is ignored");
+        return;
+    }
+
+    enum class Target
+    {
+        preset,
+        song,
+        sample
+    };
+    struct Addition
+    {
+        Target target;
+        juce::URL url;
+        juce::Uuid uuid;
+        juce::uint16 crc;
+        LumoMode::ModeId part;
+    };
+
+    const bool pools = path == samplePoolsFolder;
+    const bool onePool = ! pools && parentOf (path) == samplePoolsFolder;
+    const auto folderPart = partOfFolder (path);
+    bool userPoolListed = false;
+    juce::StringArray subFolders;
+    auto additions = std::make_shared<std::vector<Addition>>();
+
+    forEachLine (listing,
+                 [&] (const juce::String& line)
+                 {
+                     const auto fields = fieldsOf (line);
+                     const auto& name = fields[0];
+                     const bool isFolder = fields[2] == "DIR";
+
+                     if (pools || onePool)
+                     {
+                         // The pools, and one pool's sample sets: only folders count.
+                         if (isFolder)
+                         {
+                             subFolders.add (path + "/" + name);
+                             userPoolListed = userPoolListed || (pools && name == userPoolName);
+                         }
+                         return;
+                     }
+
+                     if (isFolder || name.startsWith ("._"))
+                         return;
+                     const auto crc = leadingNumber (fields[fields.size() - 1]);
+
+                     Target target;
+                     if (name.endsWith (".nuvrapreset"))
+                         target = Target::preset;
+                     else if (name.endsWith (".nuvrasong"))
+                         target = Target::song;
+                     else if (name.endsWith (".wav"))
+                         target = Target::sample;
+                     else
+                         return;
+                     if (target == Target::song && name == defaultSavedSongName)
+                         return;
+
+                     const auto uuid = getUUIDFromFileName (name);
+                     if (uuid.isNull())
+                     {
+                         DebugLog (logTag, "no UUID in the name of " + path + "/" + name + "; left out");
+                         return;
+                     }
+                     const juce::URL url (URLHelpers::makeDeviceUrl (serialNumber, path + "/" + name));
+                     const auto part = target != Target::preset                ? LumoMode::Invalid
+                                       : folderPart == LumoMode::Invalid ? LumoMode::Drums
+                                                                          : folderPart;
+                     additions->push_back ({ target, url, uuid, crc, part });
+                 });
+
+    // The next folder is asked for before this one's entries are added, so
+    // that the link works while the message thread adds them. Whether the
+    // chain ends here is decided now, as it would be once they are added:
+    // nothing else of the synchronisation runs in between.
+    for (const auto& folder : subFolders)
+        scheduleFileListing (folder);
+    bool chainEnds = false;
+    {
+        const juce::ScopedLock queueGuard (fileListQueueLock);
+        if (fileListQueue.empty())
+        {
+            chainEnds = true;
+        }
+        else
+        {
+            const auto next = fileListQueue.front();
+            fileListQueue.pop_front();
+            deviceProperties.doFileListDirectory (next);
+        }
+    }
+
+    std::vector<Step> steps;
+    steps.push_back (makeSlicedStep (additions->size(),
+                                     [this, additions] (size_t begin, size_t end)
+                                     {
+                                         std::vector<MediaLocations::Record> samples;
+                                         for (auto i = begin; i < end; ++i)
+                                         {
+                                             const auto& a = (*additions)[i];
+                                             if (a.target == Target::preset && presetManager != nullptr)
+                                                 presetManager->addUrl (a.url, a.uuid, a.crc, a.part);
+                                             else if (a.target == Target::song && songManager != nullptr)
+                                                 songManager->addUrl (a.url, a.uuid, a.crc, LumoMode::Invalid);
+                                             else if (a.target == Target::sample)
+                                                 samples.push_back ({ a.uuid, a.url, a.crc });
+                                         }
+                                         if (! samples.empty() && sampleManager != nullptr)
+                                             sampleManager->locations->addOrUpdateEntries (samples);
+                                     }));
+    steps.push_back ([this, path, listing, userPoolListed, chainEnds]
+                     { finishListing (path, listing, userPoolListed, chainEnds); });
+    runNext (std::move (steps));
+}
+
+void PavonaDeviceInstance::finishListing (const juce::String& path, const juce::String& listing,
+                                          bool userPoolListed, bool chainEnds)
+{
+    if (presetManager != nullptr)
+        presetManager->sortLibrary();
+    if (songManager != nullptr)
+        songManager->sortLibrary();
+
+    if (path == samplePoolsFolder && ! userPoolListed)
+    {
+        DebugLog (logTag, "Firware didn't list the User sample pool as existing. Here's the listing:\n" + listing);
+        deviceProperties.doFileCreateDirectory (samplePoolsFolder + "/" + userPoolName);
+    }
+
+    if (! chainEnds)
+        return;
+
+    // Every listing is done: the counters they were started for are stored.
+    const juce::ScopedLock queueGuard (fileListQueueLock);
+    for (const auto* kind : { &songKind, &presetKind, &samplePoolKind })
+    {
+        const juce::ScopedLock pendingGuard (getPendingLock (*kind));
+        auto& pending = getPending (*kind);
+        if (pending.serialNumber.isEmpty())
+            continue;
+        DebugLog (logTag, "Storing " + juce::String (kind->name) + " directory counter: " +
+                              juce::String (pending.counter) + " for device " + pending.serialNumber);
+        directoryCounters.addOrSetDeviceDirCounter (pending.serialNumber, kind->counterId, pending.counter);
+        pending = {};
+    }
+}

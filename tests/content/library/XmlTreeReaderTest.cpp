@@ -1,0 +1,104 @@
+#include "../../../fuzz/PresetFileFuzzTarget.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+template <size_t N>
+std::string bytesOf (const char (&text)[N])
+{
+    return std::string (text, N - 1);
+}
+
+std::string nested (int depth)
+{
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += "<d>";
+    for (int i = 0; i < depth; ++i)
+        text += "</d>";
+    return text;
+}
+
+// Every case must read as the framework reads it; "plain" says whether the
+// direct reading takes it, "valid" whether it is a document at all.
+TEST (XmlTreeReader, ReadsAsTheFrameworkDoesAndTakesOnlyThePlainForm)
+{
+    const struct
+    {
+        std::string bytes;
+        bool plain;
+        bool valid;
+    } cases[] = {
+        { "<a x=\"1\" y='2'/>", true, true },
+        { "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<a\r\n x = \"1\"><b/>\r\n<c z=\"\"></c></a>\r\n",
+          true, true },
+        { "<a v=\"&amp;&lt;&gt;&quot;&apos;&#65;&#x42;&#x20AC;x\" w=\"a<b>c\"/>", true, true },
+        { "<a v=\"caf\xC3\xA9\"/>", true, true },
+        { "<a x=\"1\"y=\"2\"/>", true, true },
+        { bytesOf ("<a/>\0<b"), true, true },
+        { "  <a/>  \n", true, true },
+        // Left to the framework's reader, which takes them.
+        { "<!-- c --><a/>", false, true },
+        { "<a><!-- c --><b/></a>", false, true },
+        { "<a>text</a>", false, true },
+        { "<a><![CDATA[x]]></a>", false, true },
+        { "<!DOCTYPE a><a/>", false, true },
+        { "<a x=\"1\" x=\"2\"/>", false, true },
+        { "<a base64:x=\"AAEC\"/>", false, true },
+        { "<a><b></c></a>", false, true },
+        { "<a/>trailing", false, true },
+        { "<a v=\"&AMP;&unknown;&#0;&#xD800;\"/>", false, true },
+        { "<a v='&#1a;'/>", false, true },
+        { "<\xC3\xA9/>", false, false },
+        { "<a\x0B x=\"1\"/>", false, true },
+        { nested (20), true, true },
+        { nested (70), false, true },
+        // Refused by both.
+        { "", false, false },
+        { "   ", false, false },
+        { "<a><?pi x?></a>", false, false },
+        { "<a v=\"<?\"/>", false, false },
+        { "<a/><?pi?>", false, false },
+        { "<a v=\"\xC3\"/>", false, false },
+        { bytesOf ("<a x=\"1\0\"/>"), false, false },
+        { "<a x=\"1/>", false, false },
+        { "<a>", false, false },
+    };
+    XmlTreeReader reader;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.bytes);
+        const auto framework = XmlTreeReader::readThroughXmlElement (c.bytes.data(), c.bytes.size());
+        juce::ValueTree plain;
+        EXPECT_EQ (reader.readPlain (c.bytes.data(), c.bytes.size(), plain), c.plain);
+        EXPECT_EQ (plain.isValid(), c.plain);
+        EXPECT_EQ (framework.isValid(), c.valid);
+        const auto tree = reader.read (c.bytes.data(), c.bytes.size());
+        EXPECT_TRUE (PresetFileFuzzTarget::sameTree (tree, framework));
+        if (c.plain)
+        {
+            EXPECT_TRUE (PresetFileFuzzTarget::sameTree (plain, framework));
+        }
+    }
+}
+
+TEST (XmlTreeReader, SavedItemFilesTakeTheDirectReading)
+{
+    const auto data = juce::File (LUMO2_TEST_DATA_DIR).getChildFile ("library");
+    int files = 0;
+    XmlTreeReader reader;
+    for (const auto& file : data.findChildFiles (juce::File::findFiles, false))
+    {
+        SCOPED_TRACE (file.getFileName().toStdString());
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (file.loadFileAsData (bytes));
+        juce::ValueTree plain;
+        ASSERT_TRUE (reader.readPlain (bytes.getData(), bytes.getSize(), plain));
+        EXPECT_TRUE (PresetFileFuzzTarget::sameTree (
+            plain, XmlTreeReader::readThroughXmlElement (bytes.getData(), bytes.getSize())));
+        ++files;
+    }
+    EXPECT_GE (files, 6);
+}
+} // namespace

@@ -1,0 +1,458 @@
+// The synchronisation of the libraries and location indexes with the
+// instrument's file system, against the simulated instrument over a
+// pseudo-terminal: the device instance finds it as ttyACM0 in the temporary
+// HOME's device folder.
+
+#include "content/library/PresetLibrary.h"
+#include "content/library/SongLibrary.h"
+#include "device/instances/PavonaDeviceInstance.h"
+#include "foundation/TemporaryHome.h"
+#include "support/InstrumentAnswers.h"
+#include "support/LogLineRecorder.h"
+#include "support/MessageLoopWait.h"
+#include "support/ScopedDeviceFolders.h"
+#include "support/SimulatedBulkEndpoint.h"
+#include "support/SimulatedFileSystem.h"
+#include "support/SimulatedSerialInstrument.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <optional>
+
+namespace
+{
+const juce::String serial ("PV20000001");
+const juce::String otherSerial ("PV29999999");
+const juce::String logPrefix ("(PavonaDeviceInstance) -> ");
+
+std::string uuidText (int n)
+{
+    return juce::String::formatted ("%032d", n).toStdString();
+}
+
+std::string fileName (const std::string& stem, int n, const std::string& extension)
+{
+    return stem + "_" + uuidText (n) + extension;
+}
+
+/** One file the instrument holds, and where the synchronisation files it. */
+struct InstrumentFile
+{
+    std::string folder, name;
+    enum Kind
+    {
+        preset,
+        song,
+        sample,
+        ignored
+    } kind;
+    /** The number in its UUID; 0 for names without one. */
+    int id = 0;
+};
+
+/** The instrument's content. It has no "User" pool. */
+const std::vector<InstrumentFile>& instrumentFiles()
+{
+    static const std::vector<InstrumentFile> files {
+        { "/Presets/Drum", fileName ("KickKit", 1, ".nuvrapreset"), InstrumentFile::preset, 1 },
+        { "/Presets/Bass", fileName ("DeepBass", 2, ".nuvrapreset"), InstrumentFile::preset, 2 },
+        { "/Presets/Bass", "._" + fileName ("DeepBass", 2, ".nuvrapreset"), InstrumentFile::ignored },
+        { "/Presets/Bass", "notes.txt", InstrumentFile::ignored },
+        { "/Presets/Chord", fileName ("WarmPad", 3, ".nuvrapreset"), InstrumentFile::preset, 3 },
+        { "/Presets/Lead", fileName ("Glass", 4, ".nuvrapreset"), InstrumentFile::preset, 4 },
+        { "/Songs", fileName ("FirstSong", 5, ".nuvrasong"), InstrumentFile::song, 5 },
+        { "/Songs", "DefaultSavedSong.nuvrasong", InstrumentFile::ignored },
+        // A sample in the song folder is still a sample.
+        { "/Songs", fileName ("Stray", 6, ".wav"), InstrumentFile::sample, 6 },
+        { "/SamplePools/Factory/Kit1", fileName ("Snare", 7, ".wav"), InstrumentFile::sample, 7 },
+        { "/SamplePools/Factory/Kit1", "._x.wav", InstrumentFile::ignored },
+        // Files lying in a pool and folders below a sample set are not read.
+        { "/SamplePools/Factory", fileName ("Loose", 8, ".wav"), InstrumentFile::ignored },
+        { "/SamplePools/Factory/Kit1/Deeper", fileName ("Deep", 9, ".wav"), InstrumentFile::ignored },
+    };
+    return files;
+}
+
+juce::String urlOf (const InstrumentFile& file)
+{
+    return "lumo://" + serial + juce::String (file.folder) + "/" + file.name;
+}
+
+std::vector<uint8_t> contentOf (const InstrumentFile& file)
+{
+    return { (uint8_t) file.name.size(), (uint8_t) file.folder.size(), 0x5A };
+}
+
+/** Stored counters and flags against the instrument's counters. */
+struct SyncRow
+{
+    const char* name;
+    /** Counters stored for the instrument (song, preset, sample pool); none: never seen. */
+    std::optional<std::array<int, 3>> stored;
+    bool skipPresetScan;
+    std::array<uint32_t, 3> instrumentCounters;
+    /** What the synchronisation logs, in order: listings, skips, stores. */
+    juce::StringArray events;
+    /** Counters stored afterwards. */
+    std::array<int, 3> storedAfter;
+    bool presetsInLibrary;
+};
+
+const SyncRow rows[] = {
+    { "Unchanged", std::array<int, 3> { 3, 5, 7 }, false, { 3, 5, 7 }, {}, { 3, 5, 7 }, true },
+    { "PresetsChanged",
+      std::array<int, 3> { 3, 4, 7 },
+      false,
+      { 3, 5, 7 },
+      { "file listing for /Presets/Drum", "file listing for /Presets/Bass", "file listing for /Presets/Chord",
+        "file listing for /Presets/Lead", "Storing preset directory counter: 5 for device PV20000001" },
+      { 3, 5, 7 },
+      true },
+    { "PresetsChangedByThisApplication",
+      std::array<int, 3> { 3, 4, 7 },
+      true,
+      { 3, 5, 7 },
+      { "skipping preset scan" },
+      { 3, 5, 7 },
+      false },
+    // A first-seen instrument is listed whatever it reports, FFFFFFFF too.
+    // Three chains share the queue; the first result to find it empty
+    // stores the counters.
+    { "NewInstrument",
+      std::nullopt,
+      false,
+      { 3, 5, 0xFFFFFFFF },
+      { "file listing for /Songs",
+        "file listing for /Presets/Drum",
+        "file listing for /SamplePools",
+        "Firware didn't list the User sample pool as existing. Here's the listing:",
+        "file listing for /Presets/Bass",
+        "file listing for /Presets/Chord",
+        "Storing song directory counter: 3 for device PV20000001",
+        "Storing preset directory counter: 5 for device PV20000001",
+        "Storing sample pool directory counter: -1 for device PV20000001",
+        "file listing for /Presets/Lead",
+        "file listing for /SamplePools/Factory",
+        "file listing for /SamplePools/Factory/Kit1" },
+      { 3, 5, -1 },
+      true },
+};
+
+void PrintTo (const SyncRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+} // namespace
+
+namespace juce
+{
+// Readable failures.
+void PrintTo (const StringArray& strings, std::ostream* os)
+{
+    *os << "[" << strings.joinIntoString (", ") << "]";
+}
+} // namespace juce
+
+namespace
+{
+struct PavonaSyncTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        ASSERT_TRUE (folders.ready);
+        ASSERT_TRUE (instrument.isReady());
+        instrument.setRepeatAnswersToResends (true);
+        instrument.setSerialNumber (serial);
+        answerPollsAndConnectionRequests (instrument);
+        for (const auto& file : instrumentFiles())
+        {
+            files.addFolder (file.folder);
+            files.addFile (file.folder, file.name, contentOf (file));
+        }
+        ASSERT_TRUE (instrument.createLink (folders.deviceFolder, "ttyACM0").exists());
+
+        device->init (persistentRoot, runtimeRoot);
+        device->initAppData();
+        device->initComms();
+        device->initContent();
+    }
+
+    void setInstrumentCounters (const std::array<uint32_t, 3>& counters)
+    {
+        files.setCounter (SimulatedFileSystem::songCounterParameter, counters[0]);
+        files.setCounter (SimulatedFileSystem::presetCounterParameter, counters[1]);
+        files.setCounter (SimulatedFileSystem::samplePoolCounterParameter, counters[2]);
+    }
+
+    /** What an earlier synchronisation stored, plus a location of another
+        instrument that none of this one's may touch. */
+    void storeIndexAndCounters (const std::array<int, 3>& counters)
+    {
+        for (const auto& file : instrumentFiles())
+            if (auto* index = indexOf (file.kind))
+                index->addOrUpdateEntry (juce::Uuid (uuidText (file.id)), juce::URL (urlOf (file)),
+                                         SimulatedFileSystem::crcOf (contentOf (file)));
+        device->presetLocations.addOrUpdateEntry (juce::Uuid (uuidText (20)),
+                                                  juce::URL ("lumo://" + otherSerial + "/Presets/Bass/" + fileName ("Other", 20, ".nuvrapreset")),
+                                                  0x1234);
+        auto& dc = device->directoryCounters;
+        dc.addOrSetDeviceDirCounter (serial, DirectoryCounters::songDirId, counters[0]);
+        dc.addOrSetDeviceDirCounter (serial, DirectoryCounters::presetDirId, counters[1]);
+        dc.addOrSetDeviceDirCounter (serial, DirectoryCounters::samplePoolDirId, counters[2]);
+    }
+
+    MediaLocations* indexOf (InstrumentFile::Kind kind)
+    {
+        switch (kind)
+        {
+            case InstrumentFile::preset:
+                return &device->presetLocations;
+            case InstrumentFile::song:
+                return &device->songLocations;
+            case InstrumentFile::sample:
+                return &device->sampleLocations;
+            default:
+                return nullptr;
+        }
+    }
+
+    /** The instrument URLs of this serial number in an index. */
+    static juce::StringArray deviceUrls (const MediaLocations& index, const juce::String& serialNumber = serial)
+    {
+        juce::StringArray urls;
+        index.forEachLocation ([&] (const juce::Uuid&, const juce::URL& url, juce::uint16)
+                               {
+                                   if (url.toString (false).startsWith ("lumo://" + serialNumber + "/"))
+                                       urls.add (url.toString (false));
+                               });
+        urls.sort (false);
+        return urls;
+    }
+
+    static juce::StringArray expectedUrls (InstrumentFile::Kind kind)
+    {
+        juce::StringArray urls;
+        for (const auto& file : instrumentFiles())
+            if (file.kind == kind)
+                urls.add (urlOf (file));
+        urls.sort (false);
+        return urls;
+    }
+
+    /** The names of a library's entries for the instrument's files (the
+        factory content is there too). */
+    static juce::String instrumentEntryNames (const juce::ValueTree& list)
+    {
+        juce::StringArray names;
+        for (const auto& entry : list)
+            if (entry.getProperty (MediaEntry::urlId).toString().startsWith ("lumo://"))
+                names.add (entry.getProperty (MediaEntry::nameId).toString());
+        return names.joinIntoString (", ");
+    }
+
+    juce::String presetNames (LumoMode::ModeId part) const
+    {
+        return instrumentEntryNames (device->presetManager->library.getPresetList (part));
+    }
+
+    juce::String songNames() const { return instrumentEntryNames (device->songManager->library.valueTree); }
+
+    /** The synchronisation's log lines that tell what it did, without the
+        listing text some of them carry. */
+    juce::StringArray syncEvents()
+    {
+        juce::StringArray events;
+        for (const auto& line : log.matching (logPrefix, 100))
+        {
+            const auto text = line.fromFirstOccurrenceOf (logPrefix, false, false).upToFirstOccurrenceOf ("\n", false, false);
+            for (const auto* start : { "file listing for ", "Storing ", "skipping ", "Firware" })
+                if (text.startsWith (start))
+                    events.add (text);
+        }
+        return events;
+    }
+
+    juce::StringArray listedFolders()
+    {
+        juce::StringArray folders;
+        for (const auto& line : log.matching (logPrefix + "file listing for ", 100))
+            folders.add (line.fromFirstOccurrenceOf (logPrefix + "file listing for ", false, false));
+        return folders;
+    }
+
+    bool allCountersHandled()
+    {
+        return log.count (logPrefix + "got sample pool dir write counter: ", 100) >= 1 &&
+               log.count (logPrefix + "got preset dir write counter: ", 100) >= 1 &&
+               log.count (logPrefix + "got song dir write counter: ", 100) >= 1;
+    }
+
+    static void settle (int ms)
+    {
+        MessageLoopWait::pumpFor (ms);
+    }
+
+    LogLineRecorder log;
+    TemporaryHome home;
+    ScopedDeviceFolders folders { home.getFolder() };
+    SimulatedSerialInstrument instrument;
+    SimulatedBulkEndpoint bulk { instrument, 1024 };
+    SimulatedFileSystem files { instrument, bulk };
+    juce::ValueTree persistentRoot { "PersistentRoot" }, runtimeRoot { "RuntimeRoot" };
+    std::unique_ptr<PavonaDeviceInstance> device = std::make_unique<PavonaDeviceInstance>();
+};
+
+struct PavonaSyncRowsTest : PavonaSyncTest, ::testing::WithParamInterface<SyncRow>
+{
+};
+} // namespace
+
+TEST_P (PavonaSyncRowsTest, StoredCountersAgainstTheInstrumentsDecideWhatIsListed)
+{
+    const auto& row = GetParam();
+    setInstrumentCounters (row.instrumentCounters);
+    if (row.stored)
+        storeIndexAndCounters (*row.stored);
+    // A preset the instrument no longer holds: dropped when presets are relisted.
+    const juce::URL gone ("lumo://" + serial + "/Presets/Lead/" + fileName ("Gone", 30, ".nuvrapreset"));
+    device->presetLocations.addOrUpdateEntry (juce::Uuid (uuidText (30)), gone, 1);
+    if (row.skipPresetScan)
+        device->directoryCounters.setSkipPresetDirScan (serial, true);
+
+    device->start();
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return allCountersHandled(); }, 30000)) << log.text();
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return syncEvents().size() >= row.events.size(); }, 30000))
+        << log.text();
+    // Nothing else follows.
+    settle (1500);
+    EXPECT_EQ (syncEvents(), row.events) << log.text();
+    const auto listed = listedFolders();
+
+    const auto child = device->directoryCounters.getDeviceChild (serial);
+    ASSERT_TRUE (child.isValid());
+    EXPECT_EQ ((int) child[DirectoryCounters::songDirId], row.storedAfter[0]);
+    EXPECT_EQ ((int) child[DirectoryCounters::presetDirId], row.storedAfter[1]);
+    EXPECT_EQ ((int) child[DirectoryCounters::samplePoolDirId], row.storedAfter[2]);
+    EXPECT_FALSE ((bool) child[DirectoryCounters::skipPresetDirScanId]);
+    int children = 0;
+    for (const auto& c : device->directoryCounters.valueTree)
+        children += c.hasType (DirectoryCounters::DeviceDirectoryCountersId) ? 1 : 0;
+    EXPECT_EQ (children, 1);
+
+    // The instrument's songs and presets are in the libraries, excluded names
+    // nowhere; its samples in the sample index.
+    EXPECT_EQ (songNames(), "FirstSong");
+    const bool presetsListed = listed.contains ("/Presets/Drum");
+    if (row.presetsInLibrary)
+    {
+        EXPECT_EQ (presetNames (LumoMode::Drums), "KickKit");
+        EXPECT_EQ (presetNames (LumoMode::Bass), "DeepBass");
+        EXPECT_EQ (presetNames (LumoMode::Chords), "WarmPad");
+        // A stored location the instrument lost comes back until presets are relisted.
+        EXPECT_EQ (presetNames (LumoMode::Lead), presetsListed ? "Glass" : "Glass, Gone");
+    }
+    else
+    {
+        for (int part = LumoMode::Drums; part <= LumoMode::Lead; ++part)
+            EXPECT_TRUE (presetNames ((LumoMode::ModeId) part).isEmpty()) << part;
+    }
+
+    auto presets = expectedUrls (InstrumentFile::preset);
+    if (! presetsListed)
+        presets.add (gone.toString (false));
+    presets.sort (false);
+    EXPECT_EQ (deviceUrls (device->presetLocations), presets);
+    EXPECT_EQ (deviceUrls (device->songLocations), expectedUrls (InstrumentFile::song));
+    EXPECT_EQ (deviceUrls (device->sampleLocations), expectedUrls (InstrumentFile::sample));
+    if (row.stored)
+    {
+        EXPECT_EQ (deviceUrls (device->presetLocations, otherSerial).size(), 1) << "another instrument's location stays";
+    }
+
+    // Each location carries the CRC-16 the listing reports.
+    for (const auto& file : instrumentFiles())
+    {
+        if (auto* index = indexOf (file.kind))
+        {
+            EXPECT_EQ ((int) index->getEntry (juce::Uuid (uuidText (file.id))).getChild (0)[MediaLocations::crcId],
+                       (int) SimulatedFileSystem::crcOf (contentOf (file)))
+                << file.name;
+        }
+    }
+
+    // The missing "User" pool is made only when the pools were listed.
+    EXPECT_EQ (files.hasFolder ("/SamplePools/User"), listed.contains ("/SamplePools"));
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, PavonaSyncRowsTest, ::testing::ValuesIn (rows),
+                          [] (const ::testing::TestParamInfo<SyncRow>& info) { return std::string (info.param.name); });
+
+TEST_F (PavonaSyncTest, WithoutASerialNumberNothingIsRemovedListedOrStored)
+{
+    instrument.setSerialNumber ("");
+    setInstrumentCounters ({ 3, 5, 7 });
+    storeIndexAndCounters ({ 1, 1, 1 });
+    const auto before = deviceUrls (device->presetLocations);
+    const auto countersBefore = device->directoryCounters.valueTree.createCopy();
+
+    device->start();
+    ASSERT_TRUE (MessageLoopWait::until (
+        [&]
+        {
+            for (const auto& r : instrument.getDistinctRequests())
+                if (r.type() == SimulatedInstrument::typeGet && r.group() == 1 && r.parameter() == 6)
+                    return true;
+            return false;
+        },
+        30000));
+    settle (1000);
+    EXPECT_EQ (log.count ("Requesting", 100), 0) << "no counter is asked for";
+
+    // Counters written as the link writes them reach handlers that find no
+    // instrument to file them under.
+    LumoDeviceProperties link (LumoDeviceProperties::LumoDevicePropertiesId);
+    link.wrap (device->runtimeDeviceTree);
+    link.setValue (9, LumoDeviceProperties::PresetDirWriteCounterPropertyId, false);
+    link.setValue (9, LumoDeviceProperties::SongDirWriteCounterPropertyId, false);
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return log.count ("no instrument serial number: the song counter is ignored", 100) == 1; }, 10000))
+        << log.text();
+    settle (1000);
+
+    EXPECT_TRUE (listedFolders().isEmpty());
+    EXPECT_EQ (deviceUrls (device->presetLocations), before);
+    EXPECT_TRUE (device->directoryCounters.valueTree.isEquivalentTo (countersBefore));
+}
+
+TEST_F (PavonaSyncTest, AForcedRescanListsEveryFolderOfTheConnectedInstrumentAgain)
+{
+    setInstrumentCounters ({ 3, 5, 7 });
+    storeIndexAndCounters ({ 3, 5, 7 });
+    device->presetLocations.addOrUpdateEntry (juce::Uuid (uuidText (30)),
+                                              juce::URL ("lumo://" + serial + "/Presets/Lead/" + fileName ("Gone", 30, ".nuvrapreset")), 1);
+    files.addFolder ("/SamplePools/User");
+    device->start();
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return allCountersHandled(); }, 30000)) << log.text();
+    settle (500);
+    ASSERT_TRUE (listedFolders().isEmpty());
+
+    // As the settings screen's scan command writes it: true, announced even
+    // when unchanged.
+    DirectoryCounters counters;
+    counters.wrap (device->persistentDeviceTree);
+    auto child = counters.getDeviceChild (serial);
+    child.setProperty (DirectoryCounters::forceDirScanId, true, nullptr);
+    child.sendPropertyChangeMessage (DirectoryCounters::forceDirScanId);
+
+    const juce::StringArray expected { "/Songs",        "/Presets/Drum",          "/Presets/Bass",
+                                       "/Presets/Chord", "/Presets/Lead",          "/SamplePools",
+                                       "/SamplePools/Factory", "/SamplePools/User", "/SamplePools/Factory/Kit1" };
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return listedFolders().size() >= expected.size(); }, 30000))
+        << log.text();
+    settle (1000);
+    EXPECT_EQ (listedFolders(), expected);
+    EXPECT_EQ (deviceUrls (device->presetLocations), expectedUrls (InstrumentFile::preset)) << "the lost preset is gone";
+    EXPECT_EQ (deviceUrls (device->sampleLocations), expectedUrls (InstrumentFile::sample));
+    EXPECT_EQ (deviceUrls (device->presetLocations, otherSerial).size(), 1);
+    EXPECT_EQ (log.count (logPrefix + "Storing", 100), 0) << "no counter was pending";
+}

@@ -1,0 +1,64 @@
+#include "export/Wav24BitWriter.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace
+{
+/** What the framework's own WAV writer makes of the audio. */
+juce::MemoryBlock frameworkWav (const juce::AudioBuffer<float>& audio)
+{
+    juce::MemoryBlock bytes;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (new juce::MemoryOutputStream (bytes, false), 48000.0, 2, 24, {}, 0));
+    if (writer != nullptr && audio.getNumSamples() > 0)
+        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    return bytes;   // the writer, gone, has written its final header
+}
+
+/** Samples at the edges of the conversion first, then noise past full scale. */
+juce::AudioBuffer<float> testAudio (int numFrames)
+{
+    const float step = 1.0f / 8388608.0f;   // one 24-bit step
+    const float edges[] = { 0.0f, 1.0f, -1.0f, 1.5f, -1.5f, 0.999999f, -0.999999f, 1.0e-9f, -1.0e-9f,
+                            step, -step, 0.5f * step, -0.5f * step, 1.5f * step, 0.5f / 2147483648.0f,
+                            -0.5f / 2147483648.0f, 0.25f + 0.5f * step, -0.25f - 0.5f * step };
+    juce::AudioBuffer<float> audio (2, numFrames);
+    std::mt19937 random (7);
+    std::uniform_real_distribution<float> level (-1.2f, 1.2f);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < numFrames; ++i)
+        {
+            const int edge = i * 2 + channel;
+            audio.setSample (channel, i, edge < (int) std::size (edges) ? edges[edge] : level (random));
+        }
+    return audio;
+}
+} // namespace
+
+TEST (Wav24BitWriterTest, WritesTheBytesOfTheFrameworksWavWriterAcrossBlockEdges)
+{
+    for (int frames : { 0, 1, 9, Wav24BitWriter::framesPerBlock - 1, Wav24BitWriter::framesPerBlock,
+                        Wav24BitWriter::framesPerBlock + 1, 3 * Wav24BitWriter::framesPerBlock + 77 })
+    {
+        SCOPED_TRACE (frames);
+        const auto audio = testAudio (frames);
+        const auto expected = frameworkWav (audio);
+        ASSERT_GT (expected.getSize(), 0u);
+
+        juce::MemoryOutputStream written;
+        ASSERT_TRUE (Wav24BitWriter::write (written, audio, 48000.0));
+        ASSERT_EQ (written.getDataSize(), expected.getSize());
+        const auto* ours = static_cast<const uint8_t*> (written.getData());
+        const auto* theirs = static_cast<const uint8_t*> (expected.getData());
+        // The header compared whole, so that a difference shows where it lies.
+        constexpr size_t headerSize = 104;
+        EXPECT_EQ (std::vector<int> (ours, ours + headerSize), std::vector<int> (theirs, theirs + headerSize));
+        EXPECT_EQ (std::memcmp (ours + headerSize, theirs + headerSize, expected.getSize() - headerSize), 0);
+    }
+}
