@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -152,4 +153,54 @@ TEST (PolySynthTest, ControllersAndPressureReachTheVoicesOfTheirChannel)
     EXPECT_EQ (s.p.voices[a].sources[SynthVoice::touchSource], 25);   // velocity >> 2 from its note-on
     s.p.aftertouch (2, 61, 99);
     EXPECT_EQ (s.p.voices[a].sources[SynthVoice::touchSource], 25);
+}
+
+TEST (PolySynthTest, VoicesRenderedSideBySideSumToTheirBlocksVoiceByVoice)
+{
+    // The part renders its voices' filters side by side; the reference is
+    // each voice processed in turn, the first overwriting the part's block.
+    struct Case { const char* name; int filterMode; int sustain; int osc2Mix; };
+    const Case cases[] = { { "low-pass, plucked", 0, 0, 62 },
+                           { "low-pass, held and loud", 0, 255, 255 },
+                           { "high-pass", 1, 120, 200 },
+                           { "no filter", 2, 120, 200 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Poly together, alone;
+        for (Poly* s : { &together, &alone })
+        {
+            s->rig->synthPatch[SynthParam::filterMode] = (uint8_t) c.filterMode;
+            s->rig->synthPatch[SynthParam::ampEnvSustain] = (uint8_t) c.sustain;
+            s->rig->synthPatch[SynthParam::osc2Mix] = (uint8_t) c.osc2Mix;
+            s->rig->applyPatches();
+        }
+        for (int b = 0; b < 400; ++b)
+        {
+            for (Poly* s : { &together, &alone })
+            {
+                if (b % 23 == 0)
+                    s->p.attack (48 + (b * 7) % 36, 1 + b % 3, 40 + b % 80);   // the seventh steals
+                if (b % 31 == 0)
+                    s->p.release (48 + (b * 5) % 36, 1 + b % 3, 64);
+                if (b == 150)
+                    s->p.pitchBend (0, 12000);
+                s->rig->noise.generate();
+            }
+            together.p.process();
+            bool first = true;
+            for (auto& v : alone.p.voices)
+            {
+                if (!v.isActive())
+                    continue;
+                v.process (first);
+                first = false;
+            }
+            if (first)
+                std::memset (alone.p.output, 0, sizeof (alone.p.output));
+            alone.p.declicker.declick (alone.p.output);
+            ASSERT_EQ (std::memcmp (together.p.output, alone.p.output, sizeof (alone.p.output)), 0) << "block " << b;
+            ASSERT_EQ (together.p.activeVoices(), alone.p.activeVoices()) << "block " << b;
+        }
+    }
 }
