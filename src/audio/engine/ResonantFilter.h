@@ -30,7 +30,8 @@ struct ResonantFilter
 
     /** The low-pass of several filters over their own inputs, each written to
         its own block: the same samples and states as process() on each in
-        turn, computed four filters side by side where the processor allows. */
+        turn, computed side by side in lanes of four (SSE2) or eight (AVX2),
+        two groups of lanes per pass. */
     static void processLowPassBatch (ResonantFilter* const* filters, const int16_t* const* in, int16_t (*out)[32],
                                      int count) noexcept;
 

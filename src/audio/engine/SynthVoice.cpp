@@ -456,7 +456,7 @@ int64_t SynthVoice::renderWaveguide (int32_t newDelay, int16_t newDamping, int32
 
     if ((int64_t) W * 65536 >= storedTap)
         waveguideFlags &= (uint8_t) ~1;
-    if ((waveguideFlags & 1) == 0)
+    if ((waveguideFlags & 1) == 0 && echoLevel != 0)   // at level 0 the echo adds nothing
     {
         const int32_t step = EngineMath::clampValue<int32_t> ((newTap - storedTap) >> 5, -32768, 32767) + 65536;
         const int64_t level = echoLevel;
