@@ -8,6 +8,7 @@
 #include "foundation/URLHelpers.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 MediaManager::MediaManager (juce::ThreadPool& pool, const juce::String& ext, const juce::Identifier& locationsKind,
@@ -93,6 +94,23 @@ struct MediaManager::ScanJob
         juce::URL (file) makes it one path component at a time. */
     juce::URL urlOf (const juce::File& file)
     {
+        // Files of one folder come in runs: the last folder is tried first,
+        // by its path as the start of the file's (no path made or compared
+        // as a String).
+        const auto& fullPath = file.getFullPathName();
+        const auto* text = fullPath.toRawUTF8();
+        const auto textLength = std::strlen (text);
+        const auto inFolder = [text, textLength] (const juce::String& folderPath)
+        {
+            const auto length = (size_t) folderPath.getNumBytesAsUTF8();
+            const auto separator = (char) juce::File::getSeparatorChar();
+            return length > 0 && textLength > length + 1 && text[length] == separator
+                   && std::memcmp (text, folderPath.toRawUTF8(), length) == 0
+                   && std::strchr (text + length + 1, separator) == nullptr;
+        };
+        if (! folderUrls.empty() && inFolder (folderUrls.back().first))
+            return juce::URL (folderUrls.back().second + "/" + juce::URL::addEscapeChars (file.getFileName(), false));
+
         const auto folder = file.getParentDirectory();
         if (folder.isRoot() || folder == file)
             return juce::URL (file);
@@ -105,6 +123,11 @@ struct MediaManager::ScanJob
             if (folderUrls.size() >= 16)
                 folderUrls.erase (folderUrls.begin());
             folderUrls.emplace_back (path, juce::URL (folder).toString (false));
+            known = folderUrls.end() - 1;
+        }
+        else if (known != folderUrls.end() - 1)
+        {
+            std::iter_swap (known, folderUrls.end() - 1);
             known = folderUrls.end() - 1;
         }
         return juce::URL (known->second + "/" + juce::URL::addEscapeChars (file.getFileName(), false));
@@ -145,12 +168,19 @@ MediaManager::ScannedFile MediaManager::scanFile (const juce::File& file, ScanJo
     if (file.getFileExtension() == ".wav")
         return scanned;
 
-    // A file gone or unreadable keeps CRC 0 and no tree.
-    if (! readFileBytes (file, job.bytes))
+    // A file gone or unreadable keeps CRC 0 and no tree. A deferred tree
+    // keeps the bytes it was read from: they are read into a block of their
+    // own, which the tree takes over.
+    const bool defers = parsesFiles() && defersContent();
+    juce::MemoryBlock own;
+    auto& bytes = defers ? own : job.bytes;
+    if (! readFileBytes (file, bytes))
         return scanned;
-    scanned.crc = Crc16Step::compute (static_cast<const uint8_t*> (job.bytes.getData()), job.bytes.getSize());
-    if (parsesFiles())
-        scanned.tree = job.reader.read (job.bytes);
+    scanned.crc = Crc16Step::compute (static_cast<const uint8_t*> (bytes.getData()), bytes.getSize());
+    if (defers)
+        scanned.tree = MediaEntry::readDeferred (job.reader, std::move (own));
+    else if (parsesFiles())
+        scanned.tree = job.reader.read (bytes);
     return scanned;
 }
 

@@ -34,8 +34,9 @@ public:
         juce::URL url;
         juce::Uuid uuid;
         juce::uint16 crc = 0;
-        /** The file's contents parsed on the worker, for managers that
-            parse; invalid when they do not parse. */
+        /** The file's contents parsed on the worker (deferred for managers
+            that defer), for managers that parse; invalid when they do not
+            parse. */
         juce::ValueTree tree;
     };
 
@@ -89,6 +90,10 @@ protected:
 
     /** Whether scans parse the files' contents as XML for addScannedToLibrary. */
     virtual bool parsesFiles() const { return false; }
+
+    /** Whether the parsed trees are read deferred (MediaEntry::readDeferred):
+        the root for the lists, the rest built on first use. */
+    virtual bool defersContent() const { return false; }
 
     /** Adds one scanned file to the library; on the message thread. */
     virtual void addScannedToLibrary (const ScannedFile& scanned) { addToLibrary (scanned.file); }

@@ -30,6 +30,9 @@ public:
 
 protected:
     bool parsesFiles() const override { return true; }
+    /** A preset is listed by its root element's attributes; its sound and
+        records are built when it is first used. */
+    bool defersContent() const override { return true; }
     void addScannedToLibrary (const ScannedFile& scanned) override;
 
 private:
