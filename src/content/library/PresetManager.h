@@ -23,7 +23,6 @@ public:
     void addUrl (const juce::URL& url, const juce::Uuid& uuid, juce::uint16 crc, LumoMode::ModeId part) override;
     void addToLibrary (const juce::File& file) override;
     void sortLibrary() override;
-    void removeOldLibraryEntries() override;
     juce::Identifier getMediaEntryId() const override;
 
     PresetLibrary library;
@@ -34,6 +33,9 @@ protected:
         records are built when it is first used. */
     bool defersContent() const override { return true; }
     void addScannedToLibrary (const ScannedFile& scanned) override;
+    std::vector<juce::ValueTree> getLibraryLists() const override;
+    /** Anything in a part's list that is not a preset. */
+    bool isStaleRecord (const juce::ValueTree& record) const override;
 
 private:
     /** Adds a record that loadFromDisk (or a scan) has filled. */

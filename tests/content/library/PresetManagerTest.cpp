@@ -152,6 +152,32 @@ TEST (PresetManager, ChangedFileReplacesItsEntryAndDeletedFileLeavesAtTheNextPas
     EXPECT_EQ (s.index.getEntry (uuid).getNumChildren(), 2);
 }
 
+// The files of the index and the library are looked at on the pool: the
+// call drops nothing itself, the answer drops the records of gone files, and
+// a pass started meanwhile applies its batches only after that, so a file
+// gone at the check and back for the pass stays listed.
+TEST (PresetManager, GoneFilesAreLookedAtOnThePoolAndDroppedBeforeTheNextPassApplies)
+{
+    Store s;
+    const juce::Uuid back;
+    const auto a = s.write (Pathfinder::userDocuments, "Drum", "A", LumoMode::Drums, back);
+    const auto b = s.write (Pathfinder::userDocuments, "Drum", "B", LumoMode::Drums);
+    s.pass ({ a, b }, [&] { return s.names (LumoMode::Drums) == "A,B"; });
+
+    ASSERT_TRUE (a.deleteFile() && b.deleteFile());
+    s.manager->scanForAndRemoveNonexistentFiles();
+    EXPECT_EQ (s.names (LumoMode::Drums), "A,B");
+    EXPECT_EQ (s.index.valueTree.getNumChildren(), 2);
+
+    s.write (Pathfinder::userDocuments, "Drum", "A", LumoMode::Drums, back);
+    s.manager->addFiles ({ a });
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return s.names (LumoMode::Drums) == "A"; }, 20000));
+    ASSERT_TRUE (MessageLoopWait::runPostedMessages (20000));
+    EXPECT_EQ (s.names (LumoMode::Drums), "A");
+    EXPECT_EQ (s.index.valueTree.getNumChildren(), 1);
+    EXPECT_EQ (s.crcOf (a), arc (a));
+}
+
 // A scan lists a preset from its root element and keeps the file's bytes;
 // whichever way the preset is first used, it is then exactly the tree that
 // reading the whole file gives, built from the bytes the scan read.
