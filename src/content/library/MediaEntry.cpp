@@ -194,8 +194,11 @@ void MediaEntry::completeDeferred (juce::ValueTree tree)
         return;
     tree.removeProperty (deferredContentId, nullptr);
     // The whole file, read as a scan that builds everything reads it; its
-    // root is the record's (whose properties may have changed since).
-    XmlTreeReader reader;
+    // root is the record's (whose properties may have changed since). One
+    // reader serves every completion: they all happen on the message
+    // thread, and a reader that has seen the names before reads a preset
+    // several times faster than a new one.
+    static XmlTreeReader reader;
     auto whole = reader.read (content->bytes);
     while (whole.getNumChildren() > 0)
     {
