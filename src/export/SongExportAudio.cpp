@@ -64,6 +64,31 @@ void SongExport::feedEvent (int part, const juce::MidiMessage& message)
 
 juce::AudioBuffer<float> SongExport::generateAudio()
 {
+    juce::AudioBuffer<float> result;
+    juce::int64 kept = 0;
+    const auto length = renderAudio (
+        [&] (juce::int64 capacity)
+        {
+            // Allocated cleared (zeroed by the allocator, so the pages of the
+            // tail room the render never reaches cost nothing) and only cut
+            // at the end.
+            result.setSize (2, (int) capacity, false, true);
+        },
+        [&] (const juce::AudioBuffer<float>& block)
+        {
+            const int count = (int) std::min<juce::int64> (block.getNumSamples(), result.getNumSamples() - kept);
+            for (int channel = 0; channel < 2; ++channel)
+                result.copyFrom (channel, (int) kept, block, channel, 0, count);
+            kept += count;
+            return true;
+        });
+    result.setSize (2, (int) length, true, false, true);
+    return result;
+}
+
+juce::int64 SongExport::renderAudio (const std::function<void (juce::int64)>& prepare,
+                                     const std::function<bool (const juce::AudioBuffer<float>&)>& keep)
+{
     const auto midi = generateMidi();
 
     // A song file with no usable tempo plays at the default tempo instead of
@@ -81,12 +106,10 @@ juce::AudioBuffer<float> SongExport::generateAudio()
     const auto songSamples = near (lastTick / ticksPerBeat * samplesPerBeat);
     const auto tailRoom = near (64.0 * samplesPerBeat);
     const auto quietLimit = (int) std::lround ((double) near (0.1 * samplesPerBeat) / renderBlockSize);
-    const auto resultLength = (int) (songSamples + tailRoom + renderBlockSize);
+    const auto resultLength = songSamples + tailRoom + renderBlockSize;
+    if (prepare)
+        prepare (resultLength);
 
-    // Allocated cleared (zeroed by the allocator, so the pages of the tail
-    // room the render never reaches cost nothing) and only cut at the end.
-    juce::AudioBuffer<float> result;
-    result.setSize (2, resultLength, false, true);
     juce::AudioBuffer<float> block (2, renderBlockSize);
 
     std::vector<std::vector<std::pair<juce::int64, const juce::MidiMessage*>>> events ((size_t) numTracks);
@@ -111,6 +134,31 @@ juce::AudioBuffer<float> SongExport::generateAudio()
     {
         if (cancelRequested.load())
             break;
+
+        // The block before this one belongs to the song: the render goes on
+        // past it. (The last block rendered is not kept.)
+        if (position > 0 && position - renderBlockSize < resultLength)
+        {
+            bool kept = false;
+            if (position == renderBlockSize)
+            {
+                // The song starts from silence.
+                juce::AudioBuffer<float> first;
+                first.makeCopyOf (block);
+                for (int channel = 0; channel < 2; ++channel)
+                {
+                    first.setSample (channel, 0, 0.0f);
+                    first.setSample (channel, 1, first.getSample (channel, 1) * 0.5f);
+                }
+                kept = keep (first);
+            }
+            else
+            {
+                kept = keep (block);
+            }
+            if (! kept)
+                break;
+        }
 
         const auto b = position;
         const auto e = b + renderBlockSize;
@@ -154,13 +202,6 @@ juce::AudioBuffer<float> SongExport::generateAudio()
             }
         }
 
-        if (b < resultLength)
-        {
-            const int count = (int) std::min<juce::int64> (renderBlockSize, resultLength - b);
-            for (int channel = 0; channel < 2; ++channel)
-                result.copyFrom (channel, (int) b, block, channel, 0, count);
-        }
-
         // A song of no length has nothing left to render: its progress is whole.
         fraction = songSamples > 0 ? (float) ((double) position / (double) songSamples) : 1.0f;
         if (fraction - postedFraction >= progressResolution)
@@ -176,14 +217,5 @@ juce::AudioBuffer<float> SongExport::generateAudio()
     ++currentStep;
     engine.releaseResources();
 
-    result.setSize (2, (int) std::max<juce::int64> (0, position - renderBlockSize), true, false, true);
-    if (! result.hasBeenCleared())
-        for (int channel = 0; channel < 2; ++channel)
-        {
-            if (result.getNumSamples() > 0)
-                result.setSample (channel, 0, 0.0f);
-            if (result.getNumSamples() > 1)
-                result.setSample (channel, 1, result.getSample (channel, 1) * 0.5f);
-        }
-    return result;
+    return std::min (resultLength, std::max<juce::int64> (0, position - renderBlockSize));
 }
