@@ -113,14 +113,19 @@ struct Fixture
         runtime.appendChild (library, nullptr);
     }
 
-    /** One export, from the request to the completion call. */
+    /** One export, from the request until its completion call and every
+        record write it posted have run. The message thread waits blocked,
+        as the application's loop does, instead of polling its queue: the
+        posted writes are applied after the thread ends. */
     void exportOnce (const juce::String& type, const juce::File& file)
     {
-        std::atomic<bool> done { false };
+        juce::WaitableEvent done;
         SongExport exporter (std::make_unique<FixedChooser> (file));
         exporter.init ({}, runtime);
-        exporter.exportSong (type, song, passes, [&done] (juce::File) { done = true; });
-        MessageLoopWait::until ([&] { return done.load() && ! exporter.isThreadRunning(); }, 600000);
+        exporter.exportSong (type, song, passes, [&done] (juce::File) { done.signal(); });
+        done.wait (600000);
+        exporter.waitForThreadToExit (600000);
+        MessageLoopWait::runPostedMessages (600000);
     }
 
     /** An export whose destination dialog was dismissed: prepared as for a

@@ -18,9 +18,11 @@ juce::int64 near (double x)
 constexpr float quietLevel = 0.001f;
 
 /** Progress is posted when it has moved on by this much of the render step
-    since the last post: a few hundred writes for a long song instead of one
-    per block, each a message and a tree write on the message thread. */
+    and this much time has passed since the last post: a few dozen writes a
+    second at most instead of one per block, each a message (a wake-up of the
+    message thread) and a tree write there. */
 constexpr float progressResolution = 1.0f / 512.0f;
+constexpr juce::uint32 progressIntervalMs = 20;
 } // namespace
 
 void SongExport::initSynth()
@@ -130,6 +132,7 @@ juce::int64 SongExport::renderAudio (const std::function<void (juce::int64)>& pr
     juce::int64 position = 0;
     float fraction = 0.0f;
     float postedFraction = -1.0f;
+    juce::uint32 postedAt = 0;
     while (quiet <= quietLimit)
     {
         if (cancelRequested.load())
@@ -206,8 +209,13 @@ juce::int64 SongExport::renderAudio (const std::function<void (juce::int64)>& pr
         fraction = songSamples > 0 ? (float) ((double) position / (double) songSamples) : 1.0f;
         if (fraction - postedFraction >= progressResolution)
         {
-            setExportProgress (fraction);
-            postedFraction = fraction;
+            const auto now = juce::Time::getMillisecondCounter();
+            if (postedFraction < 0.0f || now - postedAt >= progressIntervalMs)
+            {
+                setExportProgress (fraction);
+                postedFraction = fraction;
+                postedAt = now;
+            }
         }
     }
     // The render's last progress is always posted.

@@ -1,6 +1,7 @@
 #include "export/ExportStatusRecorder.h"
 #include "export/SongExport.h"
 #include "export/StillPictureMovieWriter.h"
+#include "export/Wav24BitWriter.h"
 
 #include "audio/engine/MidiLooperTestSupport.h"
 #include "device/state/LumoLoopData.h"
@@ -491,10 +492,10 @@ TEST_F (SongExportTest, EveryFrameOfTheMovieDecodesToThePictureWithAKeyFrameEver
         EXPECT_EQ (keys[i], i % 300 == 0 ? "1" : "0") << "frame " << i;
 }
 
-TEST_F (SongExportTest, MovieWrittenWhileTheSongRendersHasTheBytesOfTheMovieOfTheWholeRender)
+TEST_F (SongExportTest, FilesWrittenWhileTheSongRendersHaveTheBytesOfTheWholeRenderWrittenAtOnce)
 {
     // Notes in every part and a song of several seconds, many times the
-    // queue between the render and the writer.
+    // queue between a video's render and its writer.
     Bytes lead, bass, chords, drums;
     for (int i = 0; i < 8; ++i)
     {
@@ -505,30 +506,46 @@ TEST_F (SongExportTest, MovieWrittenWhileTheSongRendersHasTheBytesOfTheMovieOfTh
     LooperTest::note (chords, 0, 0, 55, 90, 64, 3600);
     const auto song = makeSong ("Streamed", 120.0, { { "Lead", lead, 2 }, { "Bass", bass, 2 }, { "Chords", chords, 2 },
                                                      { "Drums", drums, 2 } });
-    asked->answer = folder.getChildFile ("Streamed.mp4");
-    start ("video", song, 4);
-    ASSERT_TRUE (waitForEnd());
-    EXPECT_EQ (recorder->statuses, juce::StringArray ({ "exporting", "success" }));
-    juce::MemoryBlock streamed;
-    ASSERT_TRUE (asked->answer.loadFileAsData (streamed));
+    for (const char* type : { "audio", "video" })
+    {
+        SCOPED_TRACE (type);
+        const bool video = juce::String (type) == "video";
+        finished.clear();
+        asked->answer = folder.getChildFile (video ? "Streamed.mp4" : "Streamed.wav");
+        start (type, song, 4);
+        ASSERT_TRUE (waitForEnd());
+        EXPECT_EQ (recorder->statuses, juce::StringArray ({ "exporting", "success" }));
+        juce::MemoryBlock streamed;
+        ASSERT_TRUE (asked->answer.loadFileAsData (streamed));
 
-    // The same song rendered whole first, then written.
-    asked->answer = juce::File();
-    start ("video", song, 4);
-    const auto audio = exporter->generateAudio();
-    ASSERT_GT (audio.getNumSamples(), 4 * SongExport::videoSoundQueueSize);
-    const auto whole = folder.getChildFile ("Whole.mp4");
-    juce::String error;
-    ASSERT_EQ (StillPictureMovieWriter::write (SongExport::generateImage(),
-                                               StillPictureMovieWriter::framesFor (audio.getNumSamples(), SongExport::sampleRate,
-                                                                                   SongExport::framesPerSecond),
-                                               SongExport::framesPerSecond, audio, SongExport::sampleRate, whole, {}, error),
-               StillPictureMovieWriter::Result::written)
-        << error;
-    juce::MemoryBlock written;
-    ASSERT_TRUE (whole.loadFileAsData (written));
-    EXPECT_GT (written.getSize(), 10000u);
-    EXPECT_TRUE (written == streamed) << written.getSize() << " bytes against " << streamed.getSize();
+        // The same song rendered whole first, then written.
+        asked->answer = juce::File();
+        start (type, song, 4);
+        const auto audio = exporter->generateAudio();
+        ASSERT_GT (audio.getNumSamples(), 4 * SongExport::videoSoundQueueSize);
+        juce::MemoryBlock whole;
+        if (video)
+        {
+            const auto file = folder.getChildFile ("Whole.mp4");
+            juce::String error;
+            ASSERT_EQ (StillPictureMovieWriter::write (SongExport::generateImage(),
+                                                       StillPictureMovieWriter::framesFor (audio.getNumSamples(),
+                                                                                           SongExport::sampleRate,
+                                                                                           SongExport::framesPerSecond),
+                                                       SongExport::framesPerSecond, audio, SongExport::sampleRate, file,
+                                                       {}, error),
+                       StillPictureMovieWriter::Result::written)
+                << error;
+            ASSERT_TRUE (file.loadFileAsData (whole));
+        }
+        else
+        {
+            juce::MemoryOutputStream out (whole, false);
+            ASSERT_TRUE (Wav24BitWriter::write (out, audio, SongExport::sampleRate));
+        }
+        EXPECT_GT (whole.getSize(), 10000u);
+        EXPECT_TRUE (whole == streamed) << whole.getSize() << " bytes against " << streamed.getSize();
+    }
 }
 
 TEST (SongExportPictureTest, PictureIsOpaqueAndOfTheMovieSize)
