@@ -280,13 +280,15 @@ void AudioEngine::renderBlock (bool stereo) noexcept
 
     drums.render();
 
-    // Both polyphonic parts up to their filters, then all their low-pass
-    // filters side by side (no part's render depends on the other's).
+    // The synth parts up to their filters, then all their low-pass filters
+    // side by side (no part's render depends on another's).
     lead.beginProcess();
     chords.beginProcess();
+    const bool bassLowPass = bass.beginProcess();
+    const int16_t* bassBlock = nullptr;
     {
-        ResonantFilter* filters[12];
-        const int16_t* inputs[12];
+        ResonantFilter* filters[13];
+        const int16_t* inputs[13];
         int16_t (*blocks)[32] = filteredBoth;
         int n = 0;
         for (int i = 0; i < lead.lowPassCount; ++i, ++n)
@@ -298,6 +300,12 @@ void AudioEngine::renderBlock (bool stereo) noexcept
         {
             filters[n] = chords.lowPass[i];
             inputs[n] = chords.lowPassIn[i];
+        }
+        if (bassLowPass)
+        {
+            filters[n] = &bass.voice.filter;
+            inputs[n] = bass.voice.mix;
+            bassBlock = blocks[n++];
         }
         ResonantFilter::processLowPassBatch (filters, inputs, blocks, n);
         std::memcpy (lead.filteredBlocks, blocks, (size_t) lead.lowPassCount * sizeof (blocks[0]));
@@ -318,7 +326,7 @@ void AudioEngine::renderBlock (bool stereo) noexcept
     mixMono16Channel (mainMix, chords.output, partGain[1][0], partGain[1][1]);
     mixMono16Channel (fxSend, chords.output, partSend[1][0], partSend[1][1]);
 
-    bass.process();
+    bass.endProcess (bassBlock);
     mixMono16Channel (mainMix, bass.output, partGain[2][0], partGain[2][1]);
     mixMono16Channel (fxSend, bass.output, partSend[2][0], partSend[2][1]);
 
