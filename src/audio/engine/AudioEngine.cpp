@@ -237,39 +237,51 @@ void AudioEngine::setMixPatch (const MixerPatch* patch) noexcept
     drumReverbGain = product >= (1LL << 29) ? (int16_t) 32767 : (shifted < -32767 ? (int16_t) -32768 : (int16_t) shifted);
 }
 
-int32_t AudioEngine::limiterGain (int32_t m) noexcept
+namespace
 {
-    const int32_t diff = m - limiterEnvelope;
-    const int32_t t = limiterEnvelope + (diff >> 10);
-    limiterEnvelope = m > t ? t + (diff >> 6) : t;
-    const int64_t threshold = (int64_t) limiterThreshold * 32768;
-    const int64_t over = clampValue<int64_t> ((int64_t) limiterEnvelope - threshold, 0, (1LL << 30) - 1);
-    return (int32_t) (((1LL << 31) - threshold - over) >> 16);
+    /** The limiter's gain for one frame's magnitude m: its envelope rises fast
+        and falls slowly, and the gain falls as the envelope passes the
+        threshold. The envelope is kept in a local, not the engine, so that the
+        mix's stores in between are not read back into it. */
+    [[gnu::always_inline]] inline int32_t limiterGain (int32_t m, int32_t& envelope, int64_t threshold) noexcept
+    {
+        const int32_t diff = m - envelope;
+        const int32_t t = envelope + (diff >> 10);
+        envelope = m > t ? t + (diff >> 6) : t;
+        const int64_t over = clampValue<int64_t> ((int64_t) envelope - threshold, 0, (1LL << 30) - 1);
+        return (int32_t) (((1LL << 31) - threshold - over) >> 16);
+    }
 }
 
 void AudioEngine::masterStereo() noexcept
 {
+    const int64_t threshold = (int64_t) limiterThreshold * 32768;
+    int32_t envelope = limiterEnvelope;
     for (auto& frame : mainMix)
     {
         const int64_t a = (int64_t) clampValue<int32_t> (frame[0], -(1 << 26), (1 << 26) - 1) * 32;
         const int64_t b = (int64_t) clampValue<int32_t> (frame[1], -(1 << 26), (1 << 26) - 1) * 32;
         const int32_t s = (int32_t) clampValue<int64_t> (a + b, INT32_MIN, INT32_MAX);
-        const int64_t g = limiterGain (EngineMath::mag (s));
+        const int64_t g = limiterGain (EngineMath::mag (s), envelope, threshold);
         frame[0] = (int32_t) clampValue<int64_t> ((a * g) >> 16, -(1 << 29), (1 << 29) - 1) * 4;
         frame[1] = (int32_t) clampValue<int64_t> ((b * g) >> 16, -(1 << 29), (1 << 29) - 1) * 4;
     }
+    limiterEnvelope = envelope;
 }
 
 void AudioEngine::masterMono() noexcept
 {
+    const int64_t threshold = (int64_t) limiterThreshold * 32768;
+    int32_t envelope = limiterEnvelope;
     int32_t* out = &mainMix[0][0];
     for (int k = 0; k < 32; ++k)
     {
         const int32_t s = (int32_t) clampValue<int64_t> ((int64_t) mainMix[k][0] + mainMix[k][1], -(1 << 26), (1 << 26) - 1);
         const int32_t a = s * 32;
-        const int64_t g = limiterGain (a ^ (s >> 26));
+        const int64_t g = limiterGain (a ^ (s >> 26), envelope, threshold);
         out[k] = (int32_t) clampValue<int64_t> (((int64_t) a * g) >> 16, -(1 << 30), (1 << 30) - 1) * 2;
     }
+    limiterEnvelope = envelope;
 }
 
 void AudioEngine::renderBlock (bool stereo) noexcept

@@ -74,5 +74,4 @@ private:
     void resetAllParts() noexcept;
     void masterStereo() noexcept;
     void masterMono() noexcept;
-    int32_t limiterGain (int32_t magnitude) noexcept;
 };
