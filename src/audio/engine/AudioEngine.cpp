@@ -290,7 +290,7 @@ void AudioEngine::renderBlock (bool stereo) noexcept
     noise.generate();
     std::memset (fxSend, 0, sizeof (fxSend));
 
-    drums.render();
+    const bool shakerLowPass = drums.beginRender();
 
     // The synth parts up to their filters, then all their low-pass filters
     // side by side (no part's render depends on another's).
@@ -298,9 +298,10 @@ void AudioEngine::renderBlock (bool stereo) noexcept
     chords.beginProcess();
     const bool bassLowPass = bass.beginProcess();
     const int16_t* bassBlock = nullptr;
+    const int16_t* shakerBlock = nullptr;
     {
-        ResonantFilter* filters[13];
-        const int16_t* inputs[13];
+        ResonantFilter* filters[14];
+        const int16_t* inputs[14];
         int16_t (*blocks)[32] = filteredBoth;
         int n = 0;
         for (int i = 0; i < lead.lowPassCount; ++i, ++n)
@@ -319,10 +320,17 @@ void AudioEngine::renderBlock (bool stereo) noexcept
             inputs[n] = bass.voice.mix;
             bassBlock = blocks[n++];
         }
+        if (shakerLowPass)
+        {
+            filters[n] = &drums.shaker.lowpass;
+            inputs[n] = drums.shaker.out;
+            shakerBlock = blocks[n++];
+        }
         ResonantFilter::processLowPassBatch (filters, inputs, blocks, n);
         std::memcpy (lead.filteredBlocks, blocks, (size_t) lead.lowPassCount * sizeof (blocks[0]));
         std::memcpy (chords.filteredBlocks, blocks + lead.lowPassCount, (size_t) chords.lowPassCount * sizeof (blocks[0]));
     }
+    drums.endRender (shakerBlock);
     lead.endProcess();
     for (int k = 0; k < 32; ++k)
     {

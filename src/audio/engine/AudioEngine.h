@@ -50,7 +50,7 @@ struct AudioEngine
     EngineSampleSlot sampleSlots[4];
     const SynthPatch* synthPatches[3] = {};
     SynthScratch scratch {};
-    int16_t filteredBoth[13][32] {};   // the synth parts' low-pass blocks
+    int16_t filteredBoth[14][32] {};   // the synth parts' and the shaker's low-pass blocks
 
     AudioEngine() noexcept;
 
