@@ -504,43 +504,66 @@ void SynthVoice::planLoop (int32_t newDelay, int16_t newDamping, LoopBlock& b) n
     }
 }
 
-void SynthVoice::oscillatorsWithDamping (bool osc1Sync, int16_t vib1, bool osc2Sync, int16_t vib2, LoopBlock& b) noexcept
+namespace
+{
+    /** The work of one block after the oscillators' waveforms: their
+        integrators and, when `damp`, the loop's damping of its taps, whose
+        chain then runs beside the integrators' chains instead of after them.
+        Without `keep` the oscillators' outputs are not stored (a silent mix
+        does not read them); their states move on all the same. */
+    template <bool damp, bool keep>
+    void integrateBlock (const MultiWaveOscillator::Shaped& s1, const MultiWaveOscillator::Shaped& s2, int32_t& acc1,
+                         int32_t& acc2, int16_t* __restrict out1, int16_t* __restrict out2, const int32_t* taps, int64_t c,
+                         int64_t& lp, int32_t& dc, int32_t* __restrict damped) noexcept
+    {
+        int32_t a1 = acc1, a2 = acc2, d = dc;
+        int64_t l = lp;
+        for (int k = 0; k < 32; ++k)
+        {
+            const int16_t o1 = MultiWaveOscillator::integrateSample (s1.halfWave[k], s1.gain[k], a1);
+            const int16_t o2 = MultiWaveOscillator::integrateSample (s2.halfWave[k], s2.gain[k], a2);
+            if constexpr (keep)
+            {
+                out1[k] = o1;
+                out2[k] = o2;
+            }
+            if constexpr (damp)
+                damped[k] = dampSample (c, taps[k], l, d);
+        }
+        acc1 = a1;
+        acc2 = a2;
+        lp = l;
+        dc = d;
+    }
+}
+
+void SynthVoice::oscillatorsWithDamping (bool osc1Sync, int16_t vib1, bool osc2Sync, int16_t vib2, bool keepOutput,
+                                         LoopBlock& b) noexcept
 {
     MultiWaveOscillator::Shaped s1, s2;
     osc1.shapeBlock (osc1Sync, vib1, s1);
     osc2.shapeBlock (osc2Sync, vib2, s2);
     int32_t acc1 = osc1.integrator, acc2 = osc2.integrator;
-    int16_t* __restrict const out1 = osc1.out;
-    int16_t* __restrict const out2 = osc2.out;
-    if (!(b.ahead && b.hStep == 0))
-    {
-        for (int k = 0; k < 32; ++k)
-        {
-            out1[k] = MultiWaveOscillator::integrateSample (s1.halfWave[k], s1.gain[k], acc1);
-            out2[k] = MultiWaveOscillator::integrateSample (s2.halfWave[k], s2.gain[k], acc2);
-        }
-    }
+    const int64_t c = 2 * (int32_t) previousDamping;
+    int64_t lp = waveguideLowpass;
+    int32_t dc = dcBlocker;
+    int32_t damped[32];
+    const bool damp = b.ahead && b.hStep == 0;
+    if (damp)
+        keepOutput ? integrateBlock<true, true> (s1, s2, acc1, acc2, osc1.out, osc2.out, b.taps, c, lp, dc, damped)
+                   : integrateBlock<true, false> (s1, s2, acc1, acc2, osc1.out, osc2.out, b.taps, c, lp, dc, damped);
     else
+        keepOutput ? integrateBlock<false, true> (s1, s2, acc1, acc2, osc1.out, osc2.out, b.taps, c, lp, dc, damped)
+                   : integrateBlock<false, false> (s1, s2, acc1, acc2, osc1.out, osc2.out, b.taps, c, lp, dc, damped);
+    osc1.integrator = acc1;
+    osc2.integrator = acc2;
+    if (damp)
     {
-        // The loop's damping needs only its taps: its chain runs beside the
-        // integrators' chains instead of after them.
-        const int64_t c = 2 * (int32_t) previousDamping;
-        int64_t lp = waveguideLowpass;
-        int32_t dc = dcBlocker;
-        int32_t damped[32];
-        for (int k = 0; k < 32; ++k)
-        {
-            out1[k] = MultiWaveOscillator::integrateSample (s1.halfWave[k], s1.gain[k], acc1);
-            out2[k] = MultiWaveOscillator::integrateSample (s2.halfWave[k], s2.gain[k], acc2);
-            damped[k] = dampSample (c, b.taps[k], lp, dc);
-        }
         EngineMath::shiftSaturate32<14> (damped, ring + writeIndex);
         waveguideLowpass = (int32_t) lp;
         dcBlocker = dc;
         b.damped = true;
     }
-    osc1.integrator = acc1;
-    osc2.integrator = acc2;
 }
 
 int64_t SynthVoice::renderWaveguide (LoopBlock& b, int32_t newDelay, int16_t newDamping, int32_t newTap, bool silentMix) noexcept
@@ -765,6 +788,7 @@ bool SynthVoice::renderSource() noexcept
     const int16_t vib1 = toInt16 (mods[3] * lfo);
     const int16_t vib2 = toInt16 (lfo * mods[5]);
     const bool osc2Sync = (mode & 1) == 0;
+    const bool silentMix = (amp1 | amp2 | ampRing | ampNoise | previousOsc1Amp | previousOsc2Amp | previousRingAmp | previousNoiseAmp) == 0;
     LoopBlock loopBlock;
     planLoop (newDelay, newDamping, loopBlock);
     if (samplePlayback)
@@ -774,10 +798,9 @@ bool SynthVoice::renderSource() noexcept
     }
     else
     {
-        oscillatorsWithDamping (mode == 2 || mode == 3, vib1, osc2Sync, vib2, loopBlock);
+        oscillatorsWithDamping (mode == 2 || mode == 3, vib1, osc2Sync, vib2, !silentMix, loopBlock);
     }
 
-    const bool silentMix = (amp1 | amp2 | ampRing | ampNoise | previousOsc1Amp | previousOsc2Amp | previousRingAmp | previousNoiseAmp) == 0;
     if (silentMix)
         std::memset (mix, 0, sizeof (mix));   // every source level at zero: the mix is silent
     else

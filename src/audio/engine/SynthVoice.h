@@ -115,6 +115,7 @@ private:
 
     void mixSources (int32_t amp1, int32_t amp2, int32_t ampRing, int32_t ampNoise) noexcept;
     void planLoop (int32_t newDelay, int16_t newDamping, LoopBlock& block) noexcept;
-    void oscillatorsWithDamping (bool osc1Sync, int16_t vib1, bool osc2Sync, int16_t vib2, LoopBlock& block) noexcept;
+    void oscillatorsWithDamping (bool osc1Sync, int16_t vib1, bool osc2Sync, int16_t vib2, bool keepOutput,
+                                 LoopBlock& block) noexcept;
     int64_t renderWaveguide (LoopBlock& block, int32_t newDelay, int16_t newDamping, int32_t newTap, bool silentMix) noexcept;
 };
