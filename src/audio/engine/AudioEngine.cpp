@@ -401,15 +401,8 @@ void AudioEngine::renderBlock (bool stereo) noexcept
     }
     drums.endRender (shakerBlock);
     lead.endProcess();
-    for (int k = 0; k < 32; ++k)
-    {
-        const int32_t s = lead.output[k];
-        using EngineMath::wrapAdd;
-        mainMix[k][0] = wrapAdd ((int32_t) (((int64_t) drumGain * mainMix[k][0]) >> 16), partGain[0][0] * s);
-        mainMix[k][1] = wrapAdd ((int32_t) (((int64_t) drumGain * mainMix[k][1]) >> 16), partGain[0][1] * s);
-        fxSend[k][0] = wrapAdd ((int32_t) (((int64_t) drumReverbGain * fxSend[k][0]) >> 16), partSend[0][0] * s);
-        fxSend[k][1] = wrapAdd ((int32_t) (((int64_t) drumReverbGain * fxSend[k][1]) >> 16), partSend[0][1] * s);
-    }
+    scaleAndMixMono16Channel (mainMix, drumGain, lead.output, partGain[0][0], partGain[0][1]);
+    scaleAndMixMono16Channel (fxSend, drumReverbGain, lead.output, partSend[0][0], partSend[0][1]);
 
     chords.endProcess();
     mixMono16Channel (mainMix, chords.output, partGain[1][0], partGain[1][1]);

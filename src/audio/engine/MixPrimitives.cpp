@@ -5,6 +5,9 @@
 #if defined(__SSE2__)
  #include <emmintrin.h>
 #endif
+#if LUMO2_ENGINE_AVX2
+ #include <immintrin.h>
+#endif
 
 void mixMono16Channel (StereoBlock32& mix, const int16_t* s, int16_t leftGain, int16_t rightGain) noexcept
 {
@@ -35,4 +38,41 @@ void mixMono16Channel (StereoBlock32& mix, const int16_t* s, int16_t leftGain, i
         mix[k][1] = EngineMath::wrapAdd (mix[k][1], rightGain * s[k]);
     }
 #endif
+}
+
+#if LUMO2_ENGINE_AVX2
+namespace
+{
+    /** (x x scale) >> 16 per lane from the signed 64-bit products: bits 16 to
+        47 of each, which are the whole value, (|x| < 2^31, |scale| <= 2^15). */
+    __attribute__ ((target ("avx2"))) void scaleAvx2 (int32_t* words, int32_t scale) noexcept
+    {
+        const __m256i g = _mm256_set1_epi32 (scale);
+        for (int k = 0; k < 64; k += 8)
+        {
+            __m256i* p = reinterpret_cast<__m256i*> (words + k);
+            const __m256i x = _mm256_loadu_si256 (p);
+            const __m256i even = _mm256_srli_epi64 (_mm256_mul_epi32 (x, g), 16);
+            const __m256i odd = _mm256_slli_epi64 (_mm256_srli_epi64 (_mm256_mul_epi32 (_mm256_srli_epi64 (x, 32), g), 16), 32);
+            _mm256_storeu_si256 (p, _mm256_blend_epi32 (even, odd, 0xAA));
+        }
+    }
+}
+#endif
+
+void scaleAndMixMono16Channel (StereoBlock32& mix, int16_t scale, const int16_t* s, int16_t leftGain, int16_t rightGain) noexcept
+{
+#if LUMO2_ENGINE_AVX2
+    if (EngineMath::cpuHasAvx2())
+    {
+        scaleAvx2 (&mix[0][0], scale);
+        mixMono16Channel (mix, s, leftGain, rightGain);
+        return;
+    }
+#endif
+    for (int k = 0; k < 32; ++k)
+    {
+        mix[k][0] = EngineMath::wrapAdd ((int32_t) (((int64_t) scale * mix[k][0]) >> 16), leftGain * s[k]);
+        mix[k][1] = EngineMath::wrapAdd ((int32_t) (((int64_t) scale * mix[k][1]) >> 16), rightGain * s[k]);
+    }
 }
