@@ -54,7 +54,9 @@ void PresetManager::addUrl (const juce::URL& url, const juce::Uuid& uuid, juce::
     if (findInList (part, uuid.toString()).isValid())
         return;
 
-    PresetEntry placeholder (LumoMode::Invalid);
+    if (! placeholderTemplate.isValid())
+        placeholderTemplate = PresetEntry (LumoMode::Invalid).valueTree;
+    PresetEntry placeholder (placeholderTemplate.createCopy());
     placeholder.setURL (url);
     const auto fileName = url.toString (false).fromLastOccurrenceOf ("/", false, false);
     const auto name = fileName.containsChar ('_') ? fileName.upToLastOccurrenceOf ("_", false, false) : fileName;

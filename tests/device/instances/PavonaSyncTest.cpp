@@ -117,24 +117,25 @@ const SyncRow rows[] = {
       { 3, 5, 7 },
       false },
     // A first-seen instrument is listed whatever it reports, FFFFFFFF too.
-    // Three chains share the queue; the first result to find it empty
-    // stores the counters.
+    // Three chains share the queue, a few folders asked for ahead; the
+    // counters are stored once the last listing of all is in, never while a
+    // folder is still to be listed.
     { "NewInstrument",
       std::nullopt,
       false,
       { 3, 5, 0xFFFFFFFF },
       { "file listing for /Songs",
         "file listing for /Presets/Drum",
-        "file listing for /SamplePools",
-        "Firware didn't list the User sample pool as existing. Here's the listing:",
         "file listing for /Presets/Bass",
         "file listing for /Presets/Chord",
-        "Storing song directory counter: 3 for device PV20000001",
-        "Storing preset directory counter: 5 for device PV20000001",
-        "Storing sample pool directory counter: -1 for device PV20000001",
+        "file listing for /SamplePools",
+        "Firware didn't list the User sample pool as existing. Here's the listing:",
         "file listing for /Presets/Lead",
         "file listing for /SamplePools/Factory",
-        "file listing for /SamplePools/Factory/Kit1" },
+        "file listing for /SamplePools/Factory/Kit1",
+        "Storing song directory counter: 3 for device PV20000001",
+        "Storing preset directory counter: 5 for device PV20000001",
+        "Storing sample pool directory counter: -1 for device PV20000001" },
       { 3, 5, -1 },
       true },
 };
