@@ -46,7 +46,9 @@ void SongManager::addUrl (const juce::URL& url, const juce::Uuid& uuid, juce::ui
     if (library.findSong (uuid).isValid())
         return;
 
-    SongEntry placeholder;
+    if (! placeholderTemplate.isValid())
+        placeholderTemplate = SongEntry().valueTree;
+    MediaEntry placeholder (placeholderTemplate.createCopy());
     placeholder.setURL (url);
     const auto fileName = url.toString (false).fromLastOccurrenceOf ("/", false, false);
     placeholder.setValue (fileName.containsChar ('_') ? fileName.upToLastOccurrenceOf ("_", false, false) : fileName,

@@ -6,6 +6,7 @@
 #include "device/state/LumoDeviceProperties.h"
 #include "foundation/MessageThreadPoster.h"
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <vector>
@@ -66,6 +67,11 @@ public:
         pending counters when it was the last listing outstanding. On the
         message thread. */
     void handleFileListResult (const juce::String& path, const juce::String& listing);
+
+    /** True while a step of the synchronisation is posted or waiting, or a
+        listing is queued, asked for or having its entries added. Message
+        thread. */
+    bool isSynchronising() const;
 
     /** A counter to store for an instrument when the running listings end;
         nothing is pending while the serial number is empty (a counter of -1
@@ -156,6 +162,8 @@ private:
     // that runs the next one is posted.
     std::deque<Step> waitingSteps;
     bool stepPosted = false;
+    /** Steps posted from any thread that have not reached waitingSteps. */
+    std::atomic<int> stepsInTransit { 0 };
     /** Listings read whose entries are still to be added. */
     int listingsToAdd = 0;
 

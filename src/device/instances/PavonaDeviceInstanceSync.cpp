@@ -154,7 +154,22 @@ juce::uint16 leadingNumber (juce::String::CharPointerType p, juce::String::CharP
 //==============================================================================
 void PavonaDeviceInstance::postStep (Step step)
 {
-    poster.post ([this, s = std::move (step)]() mutable { runInOrder (std::move (s)); });
+    ++stepsInTransit;
+    poster.post (
+        [this, s = std::move (step)]() mutable
+        {
+            --stepsInTransit;
+            runInOrder (std::move (s));
+        });
+}
+
+bool PavonaDeviceInstance::isSynchronising() const
+{
+    jassert (juce::MessageManager::existsAndIsCurrentThread());
+    if (stepsInTransit.load() > 0 || ! waitingSteps.empty() || listingsToAdd > 0)
+        return true;
+    const juce::ScopedLock queueGuard (fileListQueueLock);
+    return ! fileListQueue.empty() || ! listingsAskedFor.empty();
 }
 
 void PavonaDeviceInstance::runInOrder (Step step)
@@ -441,9 +456,17 @@ void PavonaDeviceInstance::handleFileListData (const juce::String& listing)
     // The link writes listings on the message thread: read at once, the next
     // folder is asked for without waiting for the message loop's next turn.
     if (juce::MessageManager::existsAndIsCurrentThread())
+    {
         handleFileListResult (path, listing);
-    else
-        poster.post ([this, path, listing] { handleFileListResult (path, listing); });
+        return;
+    }
+    ++stepsInTransit;
+    poster.post (
+        [this, path, listing]
+        {
+            --stepsInTransit;
+            handleFileListResult (path, listing);
+        });
 }
 
 struct PavonaDeviceInstance::Additions
