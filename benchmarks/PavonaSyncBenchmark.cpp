@@ -11,8 +11,9 @@
 // For each: the time from the serial number to the end of the
 // synchronisation (every item in the libraries, nothing of it left to run),
 // the round trips on the wire in that time, and the time per round trip
-// against a single GET's on the same link in the same run; for the restart
-// also the part up to the last counter answer, the link's share. And the
+// against a single GET's on the same link in the same run; for the
+// reconnection and the restart also the part up to the last counter answer,
+// the link's share (the rest is the restore of the libraries). And the
 // longest gap between two ticks of a message-thread timer meanwhile.
 
 #include "device/instances/PavonaDeviceInstance.h"
@@ -250,7 +251,7 @@ void pavonaSynchronisationOverPseudoTerminal (benchmark::State& state)
             roundTrips += (double) trips;
             ratio += m / (double) trips / getMs;
         }
-    } first, reconnect, restart, restartLink;
+    } first, reconnect, reconnectLink, restart, restartLink;
     double getMs = 0, restartRebuildMs = 0, gap = 0;
     int runs = 0;
     for (auto _ : state)
@@ -290,6 +291,7 @@ void pavonaSynchronisationOverPseudoTerminal (benchmark::State& state)
 
         first.add (f[0].ms, f[0].roundTrips, gets[0]);
         reconnect.add (f[1].ms, f[1].roundTrips, gets[1]);
+        reconnectLink.add (f[1].countersMs, f[1].roundTripsToCounters, gets[1]);
         restart.add (f[2].ms, f[2].roundTrips, gets[2]);
         restartLink.add (f[2].countersMs, f[2].roundTripsToCounters, gets[2]);
         restartRebuildMs += f[2].ms - f[2].countersMs;
@@ -306,6 +308,7 @@ void pavonaSynchronisationOverPseudoTerminal (benchmark::State& state)
     };
     report ("first", first);
     report ("reconnect", reconnect);
+    report ("reconnect_to_counters", reconnectLink);
     report ("restart", restart);
     report ("restart_to_counters", restartLink);
     state.counters["restart_rebuild_ms"] = restartRebuildMs / runs;

@@ -56,11 +56,11 @@ LumoMode::ModeId partOfFolder (const juce::String& folder)
     return LumoMode::Invalid;
 }
 
-/** The folder of an instrument URL's path, with its leading "/". */
-juce::String folderOfDeviceUrl (const juce::String& urlText, const juce::String& serialNumber)
+/** The folder of an instrument URL's path, with its leading "/"; the text
+    after the URL's "lumo://<serial number>" start. */
+juce::String folderOfDevicePath (const juce::String& pathText)
 {
-    const auto path = urlText.substring ((URLHelpers::lumoScheme + "://" + serialNumber).length());
-    return "/" + path.trimCharactersAtStart ("/").upToLastOccurrenceOf ("/", false, false);
+    return "/" + pathText.trimCharactersAtStart ("/").upToLastOccurrenceOf ("/", false, false);
 }
 
 /** The text before the last "/"; "/" when that is the first character, the
@@ -354,18 +354,31 @@ void PavonaDeviceInstance::restoreDeviceEntries (const Kind& kind, const juce::S
     if (&kind == &samplePoolKind)
         return;
 
-    std::vector<MediaLocations::Record> records;
+    struct Restored
+    {
+        MediaLocations::Record record;
+        LumoMode::ModeId part;
+    };
+    // The instrument's URLs start so (the test of URLHelpers::isLumoUrl,
+    // with the start made once).
+    const auto urlStart = URLHelpers::lumoScheme + "://" + serialNumber + "/";
+    const auto serialPartLength = urlStart.length() - 1;
+    std::vector<Restored> records;
     getLocations (kind)->forEachLocation (
         [&] (const juce::Uuid& uuid, const juce::URL& url, juce::uint16 crc)
         {
-            if (URLHelpers::isLumoUrl (url.toString (false), serialNumber))
-                records.push_back ({ uuid, url, crc });
+            const auto text = url.toString (false);
+            if (! text.startsWith (urlStart))
+                return;
+            const auto part = &kind == &presetKind ? partOfFolder (folderOfDevicePath (text.substring (serialPartLength)))
+                                                   : LumoMode::Invalid;
+            records.push_back ({ { uuid, url, crc }, part });
         });
 
-    auto shared = std::make_shared<const std::vector<MediaLocations::Record>> (std::move (records));
+    auto shared = std::make_shared<const std::vector<Restored>> (std::move (records));
     std::vector<Step> steps;
     steps.push_back (makeSlicedStep (shared->size(),
-                                     [this, &kind, shared, serialNumber] (size_t begin, size_t end)
+                                     [this, &kind, shared] (size_t begin, size_t end)
                                      {
                                          auto* manager = getManager (kind);
                                          if (manager == nullptr)
@@ -373,11 +386,7 @@ void PavonaDeviceInstance::restoreDeviceEntries (const Kind& kind, const juce::S
                                          for (auto i = begin; i < end; ++i)
                                          {
                                              const auto& r = (*shared)[i];
-                                             const auto part = &kind == &presetKind
-                                                                   ? partOfFolder (folderOfDeviceUrl (
-                                                                         r.url.toString (false), serialNumber))
-                                                                   : LumoMode::Invalid;
-                                             manager->addUrl (r.url, r.uuid, r.crc, part);
+                                             manager->addUrl (r.record.url, r.record.uuid, r.record.crc, r.part);
                                          }
                                      }));
     steps.push_back (
