@@ -57,8 +57,9 @@ public:
         record lists every folder again. */
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
 
-    /** Appends a folder to the listing queue; it is asked for when a
-        result of a running listing arrives. */
+    /** Appends a folder to the listing queue; it is asked for once fewer
+        than listingsAhead listings are outstanding, checked when the
+        synchronisation starts listings and when a listing arrives. */
     void scheduleFileListing (const juce::String& path);
 
     /** Reads one folder's listing: queues its sub-folders and asks for the
