@@ -28,6 +28,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <string>
 #include <thread>
 
 namespace
@@ -182,8 +183,9 @@ std::unique_ptr<PavonaDeviceInstance> makeDevice (juce::ValueTree persistentRoot
 }
 
 /** Starts the device's connection and waits until the synchronisation that
-    follows the serial number is over with every item in the libraries. */
-bool synchronise (PavonaDeviceInstance& device, Instrument& sim, Figures& figures)
+    follows the serial number is over with every item in the libraries; what
+    was missing when it did not end in time. */
+const char* synchronise (PavonaDeviceInstance& device, Instrument& sim, Figures& figures)
 {
     ConnectionWatch watch;
     watch.requestCount = [&sim] { return sim.instrument.getDistinctRequests().size(); };
@@ -195,15 +197,18 @@ bool synchronise (PavonaDeviceInstance& device, Instrument& sim, Figures& figure
     const auto end = nowMs();
     watch.ticks.end();
     device.runtimeDeviceTree.removeListener (&watch);
-    if (! done || watch.atMs == 0)
-        return false;
+    if (watch.atMs == 0)
+        return "no serial number";
+    if (! done)
+        return watch.countersAnswered() ? (holdsEverything (device) ? "still synchronising" : "items missing")
+                                        : "counters unanswered";
 
     figures.ms = end - watch.atMs;
     figures.countersMs = watch.countersAtMs - watch.atMs;
     figures.roundTrips = sim.instrument.getDistinctRequests().size() - watch.requestsAt;
     figures.roundTripsToCounters = watch.requestsAtCounters - watch.requestsAt;
     figures.longestGapMs = watch.ticks.longestGapMs;
-    return true;
+    return nullptr;
 }
 
 /** The median round trip of a single GET on the device's link. The end is
@@ -260,32 +265,36 @@ void pavonaSynchronisationOverPseudoTerminal (benchmark::State& state)
         Figures f[3];
         double gets[3] {};
         auto device = makeDevice (persistentRoot);
-        const char* failure = nullptr;
-        if (! synchronise (*device, sim, f[0]))
-            failure = "the first synchronisation did not finish";
+        std::string failure;
+        const auto connect = [&] (const char* which, Figures& figures)
+        {
+            if (! failure.empty())
+                return;
+            if (const auto* missing = synchronise (*device, sim, figures))
+                failure = std::string (which) + " did not finish: " + missing;
+        };
+        connect ("the first synchronisation", f[0]);
         gets[0] = medianGetMs (*device->comm);
 
         device->stop();
         const auto comms = device->runtimeDeviceTree.getChildWithName (CommProperties::CommPropertiesId);
-        if (failure == nullptr &&
+        if (failure.empty() &&
             ! MessageLoopWait::until ([&] { return comms[CommProperties::HardwareSerialNumberId].toString() != serial; }, 30000))
             failure = "the connection did not end";
-        if (failure == nullptr && ! synchronise (*device, sim, f[1]))
-            failure = "the reconnection did not finish";
+        connect ("the reconnection", f[1]);
         gets[1] = medianGetMs (*device->comm);
 
         device.reset();
         device = makeDevice (persistentRoot);
-        if (failure == nullptr && ! synchronise (*device, sim, f[2]))
-            failure = "the restart did not finish";
+        connect ("the restart", f[2]);
         gets[2] = medianGetMs (*device->comm);
         device.reset();
 
-        if (failure == nullptr && (gets[0] <= 0 || gets[1] <= 0 || gets[2] <= 0))
+        if (failure.empty() && (gets[0] <= 0 || gets[1] <= 0 || gets[2] <= 0))
             failure = "a GET got no answer";
-        if (failure != nullptr)
+        if (! failure.empty())
         {
-            state.SkipWithError (failure);
+            state.SkipWithError (failure.c_str());
             return;
         }
 
