@@ -505,13 +505,26 @@ void PavonaDeviceInstance::handleFileListResult (const juce::String& path, const
     jassert (juce::MessageManager::existsAndIsCurrentThread());
 
     // The link answers in the order asked: a folder asked for before this
-    // one and not answered got no listing (a failed transfer), and is not
-    // waited for.
+    // one and not answered got no listing (a failed transfer). It is not
+    // waited for, and the counters are not stored: the libraries lack its
+    // entries, so the next connection lists again.
     {
         const juce::ScopedLock queueGuard (fileListQueueLock);
         const auto asked = std::find (listingsAskedFor.begin(), listingsAskedFor.end(), path);
         if (asked != listingsAskedFor.end())
+        {
+            if (asked != listingsAskedFor.begin())
+            {
+                DebugLog (logTag, "no listing came for " + listingsAskedFor.front() +
+                                      "; the directory counters are not stored");
+                for (const auto* kind : { &songKind, &presetKind, &samplePoolKind })
+                {
+                    const juce::ScopedLock pendingGuard (getPendingLock (*kind));
+                    getPending (*kind) = {};
+                }
+            }
             listingsAskedFor.erase (listingsAskedFor.begin(), asked + 1);
+        }
     }
 
     const auto serialNumber = getConnectedSerialNumber();
