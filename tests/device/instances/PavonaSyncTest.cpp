@@ -457,3 +457,26 @@ TEST_F (PavonaSyncTest, AForcedRescanListsEveryFolderOfTheConnectedInstrumentAga
     EXPECT_EQ (deviceUrls (device->presetLocations, otherSerial).size(), 1);
     EXPECT_EQ (log.count (logPrefix + "Storing", 100), 0) << "no counter was pending";
 }
+
+TEST_F (PavonaSyncTest, AListingThatNeverComesIsNotWaitedForAndKeepsTheCountersFromBeingStored)
+{
+    setInstrumentCounters ({ 3, 5, 7 });
+    storeIndexAndCounters ({ 3, 4, 7 });
+    // An announced length past the link's limit: the link drops the transfer,
+    // and no listing of the folder ever arrives.
+    files.setRawListing ("/Presets/Bass", std::vector<uint8_t> (4 * 1024 * 1024 + 1, 'x'));
+
+    device->start();
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return listedFolders().contains ("/Presets/Lead"); }, 30000))
+        << log.text();
+    settle (1500);
+
+    EXPECT_EQ (listedFolders(), juce::StringArray ({ "/Presets/Drum", "/Presets/Chord", "/Presets/Lead" }));
+    EXPECT_EQ (log.count (logPrefix + "no listing came for /Presets/Bass; the directory counters are not stored", 100), 1)
+        << log.text();
+    EXPECT_EQ (log.count (logPrefix + "Storing", 100), 0);
+    // The next connection lists the presets again.
+    EXPECT_EQ ((int) device->directoryCounters.getDeviceChild (serial)[DirectoryCounters::presetDirId], 4);
+    EXPECT_FALSE (device->isSynchronising());
+    EXPECT_EQ (presetNames (LumoMode::Lead), "Glass");
+}
