@@ -182,10 +182,22 @@ std::unique_ptr<PavonaDeviceInstance> makeDevice (juce::ValueTree persistentRoot
     return device;
 }
 
+/** What the device holds of the instrument's items, and the counters stored. */
+std::string holdings (const PavonaDeviceInstance& d)
+{
+    const auto child = d.directoryCounters.getDeviceChild (serial);
+    return "presets " + std::to_string (presetsInLibrary (d)) + ", songs " +
+           std::to_string (d.songManager->library.valueTree.getNumChildren()) + ", samples " +
+           std::to_string (entriesOf (d.sampleLocations)) + ", counters " +
+           child[DirectoryCounters::songDirId].toString().toStdString() + "/" +
+           child[DirectoryCounters::presetDirId].toString().toStdString() + "/" +
+           child[DirectoryCounters::samplePoolDirId].toString().toStdString();
+}
+
 /** Starts the device's connection and waits until the synchronisation that
     follows the serial number is over with every item in the libraries; what
     was missing when it did not end in time. */
-const char* synchronise (PavonaDeviceInstance& device, Instrument& sim, Figures& figures)
+std::string synchronise (PavonaDeviceInstance& device, Instrument& sim, Figures& figures)
 {
     ConnectionWatch watch;
     watch.requestCount = [&sim] { return sim.instrument.getDistinctRequests().size(); };
@@ -200,7 +212,7 @@ const char* synchronise (PavonaDeviceInstance& device, Instrument& sim, Figures&
     if (watch.atMs == 0)
         return "no serial number";
     if (! done)
-        return watch.countersAnswered() ? (holdsEverything (device) ? "still synchronising" : "items missing")
+        return watch.countersAnswered() ? (holdsEverything (device) ? "still synchronising" : "items missing: " + holdings (device))
                                         : "counters unanswered";
 
     figures.ms = end - watch.atMs;
@@ -208,7 +220,7 @@ const char* synchronise (PavonaDeviceInstance& device, Instrument& sim, Figures&
     figures.roundTrips = sim.instrument.getDistinctRequests().size() - watch.requestsAt;
     figures.roundTripsToCounters = watch.requestsAtCounters - watch.requestsAt;
     figures.longestGapMs = watch.ticks.longestGapMs;
-    return nullptr;
+    return {};
 }
 
 /** The median round trip of a single GET on the device's link. The end is
@@ -270,7 +282,8 @@ void pavonaSynchronisationOverPseudoTerminal (benchmark::State& state)
         {
             if (! failure.empty())
                 return;
-            if (const auto* missing = synchronise (*device, sim, figures))
+            const auto missing = synchronise (*device, sim, figures);
+            if (! missing.empty())
                 failure = std::string (which) + " did not finish: " + missing;
         };
         connect ("the first synchronisation", f[0]);
