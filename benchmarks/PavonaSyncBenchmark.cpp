@@ -4,18 +4,21 @@
 // - first: a new user's instance, every folder listed;
 // - reconnect: the same instance with its connection switched off and on, as
 //   a running application sees the instrument again (counters unchanged,
-//   nothing listed, the libraries already hold every item);
+//   nothing listed, the libraries already hold every item, and the factory
+//   content the local scan adds);
 // - restart: a new instance on the stored state, as the next start of the
 //   application (nothing listed; the libraries are rebuilt from the stored
 //   locations, which is message-thread work, not the link's).
 // For each: the time from the serial number to the end of the
-// synchronisation (every item in the libraries, nothing of it left to run),
+// synchronisation (every item of the instrument in the libraries, nothing of
+// it left to run),
 // the round trips on the wire in that time, and the time per round trip
 // against a single GET's on the same link in the same run; for the
 // reconnection and the restart also the part up to the last counter answer,
 // the link's share (the rest is the restore of the libraries). And the
 // longest gap between two ticks of a message-thread timer meanwhile.
 
+#include "content/library/MediaEntry.h"
 #include "device/instances/PavonaDeviceInstance.h"
 #include "foundation/TemporaryHome.h"
 #include "support/InstrumentAnswers.h"
@@ -149,24 +152,64 @@ struct Figures
     size_t roundTrips = 0, roundTripsToCounters = 0;
 };
 
+// Only the instrument's items count: the libraries also take the factory
+// content, which the scan of the local folders adds on its own schedule
+// (under load, in the middle of a later connection).
+const juce::String& instrumentPrefix()
+{
+    // Made on first use: the scheme is another file's constant.
+    static const auto prefix = MediaLocations::getDevicePrefix (serial);
+    return prefix;
+}
+
+int instrumentEntries (const juce::ValueTree& list)
+{
+    int count = 0;
+    for (const auto& entry : list)
+        count += entry.getProperty (MediaEntry::urlId).toString().startsWith (instrumentPrefix()) ? 1 : 0;
+    return count;
+}
+
 int entriesOf (const MediaLocations& index)
 {
-    return index.valueTree.getNumChildren();
+    int count = 0;
+    for (const auto& entry : index.valueTree)
+        for (const auto& location : entry)
+            if (location.getProperty (MediaLocations::urlId).toString().startsWith (instrumentPrefix()))
+            {
+                ++count;
+                break;
+            }
+    return count;
 }
 
 int presetsInLibrary (const PavonaDeviceInstance& device)
 {
     int count = 0;
     for (int part = LumoMode::Drums; part <= LumoMode::Lead; ++part)
-        count += device.presetManager->library.getPresetList ((LumoMode::ModeId) part).getNumChildren();
+        count += instrumentEntries (device.presetManager->library.getPresetList ((LumoMode::ModeId) part));
     return count;
+}
+
+int songsInLibrary (const PavonaDeviceInstance& device)
+{
+    return instrumentEntries (device.songManager->library.valueTree);
+}
+
+/** Whether the local scan has added the factory content: the libraries hold
+    more than the instrument's items. */
+bool holdsFactoryContent (const PavonaDeviceInstance& device)
+{
+    int presets = 0;
+    for (int part = LumoMode::Drums; part <= LumoMode::Lead; ++part)
+        presets += device.presetManager->library.getPresetList ((LumoMode::ModeId) part).getNumChildren();
+    return presets > presetsInLibrary (device) || device.songManager->library.valueTree.getNumChildren() > songsInLibrary (device);
 }
 
 bool holdsEverything (const PavonaDeviceInstance& d)
 {
     const auto child = d.directoryCounters.getDeviceChild (serial);
-    return presetsInLibrary (d) == 4 * presetsPerPart &&
-           (int) d.songManager->library.valueTree.getNumChildren() == songCount &&
+    return presetsInLibrary (d) == 4 * presetsPerPart && songsInLibrary (d) == songCount &&
            entriesOf (d.sampleLocations) == sampleSets * samplesPerSet && (int) child[DirectoryCounters::songDirId] == 21 &&
            (int) child[DirectoryCounters::presetDirId] == 22 && (int) child[DirectoryCounters::samplePoolDirId] == 23;
 }
@@ -186,8 +229,8 @@ std::unique_ptr<PavonaDeviceInstance> makeDevice (juce::ValueTree persistentRoot
 std::string holdings (const PavonaDeviceInstance& d)
 {
     const auto child = d.directoryCounters.getDeviceChild (serial);
-    return "presets " + std::to_string (presetsInLibrary (d)) + ", songs " +
-           std::to_string (d.songManager->library.valueTree.getNumChildren()) + ", samples " +
+    return "presets " + std::to_string (presetsInLibrary (d)) + ", songs " + std::to_string (songsInLibrary (d)) +
+           ", samples " +
            std::to_string (entriesOf (d.sampleLocations)) + ", counters " +
            child[DirectoryCounters::songDirId].toString().toStdString() + "/" +
            child[DirectoryCounters::presetDirId].toString().toStdString() + "/" +
@@ -212,7 +255,7 @@ std::string synchronise (PavonaDeviceInstance& device, Instrument& sim, Figures&
     if (watch.atMs == 0)
         return "no serial number";
     if (! done)
-        return watch.countersAnswered() ? (holdsEverything (device) ? "still synchronising" : "items missing: " + holdings (device))
+        return watch.countersAnswered() ? (holdsEverything (device) ? "still synchronising" : "holdings differ: " + holdings (device))
                                         : "counters unanswered";
 
     figures.ms = end - watch.atMs;
@@ -288,6 +331,11 @@ void pavonaSynchronisationOverPseudoTerminal (benchmark::State& state)
         };
         connect ("the first synchronisation", f[0]);
         gets[0] = medianGetMs (*device->comm);
+        // The reconnection starts with the factory content in the libraries
+        // in every run, as it does under load: its count must not change
+        // what the end of a synchronisation is.
+        if (failure.empty() && ! MessageLoopWait::until ([&] { return holdsFactoryContent (*device); }, 30000))
+            failure = "the factory content never reached the libraries";
 
         device->stop();
         const auto comms = device->runtimeDeviceTree.getChildWithName (CommProperties::CommPropertiesId);
