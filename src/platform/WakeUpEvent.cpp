@@ -1,6 +1,8 @@
 #include "platform/WakeUpEvent.h"
 
+#include <algorithm>
 #include <chrono>
+#include <thread>
 
 #if JUCE_LINUX
  #include <cerrno>
@@ -32,12 +34,40 @@ void sleepWhileZero (std::atomic<int>& word, bool forever, Clock::time_point dea
                nullptr, 0);
 }
 #endif
+
+/** Tells the processor that this is a wait loop (less power, and a sibling
+    hardware thread runs faster meanwhile). */
+inline void pauseInSpin()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__) || defined(__arm__)
+    __asm__ __volatile__ ("yield");
+#endif
+}
 } // namespace
 
-bool WakeUpEvent::wait (int timeoutMs) const
+bool WakeUpEvent::wait (int timeoutMs, std::chrono::nanoseconds spinFor) const
 {
     const bool forever = timeoutMs < 0;
-    const auto deadline = Clock::now() + std::chrono::milliseconds (forever ? 0 : timeoutMs);
+    const auto start = Clock::now();
+    const auto deadline = start + std::chrono::milliseconds (forever ? 0 : timeoutMs);
+
+    if (spinFor > std::chrono::nanoseconds::zero())
+    {
+        // Not counted as a waiter: a signal meanwhile only sets the word.
+        // The yield matters: the threads a hand-over waits for are often
+        // woken on the spinning thread's processor, and a spin that kept it
+        // would delay them (measured: the serial reader woke 10 us later).
+        const auto spinEnd = forever ? start + spinFor : std::min (deadline, start + spinFor);
+        do
+        {
+            if (triggered.load (std::memory_order_relaxed) == 1 && triggered.exchange (0) == 1)
+                return true;
+            pauseInSpin();
+            std::this_thread::yield();
+        } while (Clock::now() < spinEnd);
+    }
 
     for (;;)
     {

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -17,8 +18,15 @@ class WakeUpEvent
 public:
     WakeUpEvent() = default;
 
-    /** Waits at most timeoutMs (forever when negative); true when signalled. */
-    bool wait (int timeoutMs) const;
+    /** Waits at most timeoutMs (forever when negative); true when signalled.
+        For the first spinFor of that time (when given) it keeps looking at
+        the event instead of sleeping: for a hand-over due within
+        microseconds, which then costs neither side a system call nor the
+        waiter the time a sleeping thread takes to run again. Between looks
+        it gives its processor to any other thread ready to run there, so a
+        spinning waiter holds up no one on a busy machine; still, it keeps a
+        processor awake, so the bound must stay short. */
+    bool wait (int timeoutMs, std::chrono::nanoseconds spinFor = std::chrono::nanoseconds::zero()) const;
 
     void signal() const;
 
