@@ -46,6 +46,36 @@ TEST (WakeUpEventTest, ASpinIsBoundedByTheTimeOutAndTakesASignalGivenMeanwhile)
     EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - start, 49.0);
 }
 
+TEST (WakeUpEventTest, SpinsThatKeepRunningOutPauseSpinningForAWhile)
+{
+    using namespace std::chrono_literals;
+    WakeUpEvent event;
+    const auto missOnce = [&event] { EXPECT_FALSE (event.wait (1, 100us)); };
+
+    // Misses broken by a hit do not count together.
+    for (int i = 0; i < 3; ++i)
+        missOnce();
+    event.signal();
+    EXPECT_TRUE (event.wait (1, 100us));
+    for (int i = 0; i < 3; ++i)
+        missOnce();
+    EXPECT_TRUE (event.wouldSpin());
+
+    // The fourth in a row pauses spinning for some milliseconds (looked at
+    // only when the look comes soon enough to tell), then it comes back.
+    const auto beforeFourth = juce::Time::getMillisecondCounterHiRes();
+    missOnce();
+    const bool spinsNow = event.wouldSpin();
+    if (juce::Time::getMillisecondCounterHiRes() - beforeFourth < 4.0)
+    {
+        EXPECT_FALSE (spinsNow);
+    }
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    while (! event.wouldSpin() && juce::Time::getMillisecondCounterHiRes() - start < 5000.0)
+        std::this_thread::sleep_for (1ms);
+    EXPECT_TRUE (event.wouldSpin());
+}
+
 class WakeUpEventHandOverTest : public ::testing::TestWithParam<std::chrono::nanoseconds>
 {
 };

@@ -275,7 +275,8 @@ void Comm::installTransportCallbacks (NuvraComm& transport)
             // handles it, the send thread is woken to look out for the next
             // command (see followUpSpinTime). From here the wake-up costs the
             // reader, which has nothing else to do, not the event thread.
-            if (events->accepting.load() && events->answerAwaitedSinceNs.load() != 0)
+            if (events->accepting.load() && events->answerAwaitedSinceNs.load() != 0
+                && events->sendWake.wouldSpin())
             {
                 events->followUpAwaitedSinceNs = steadyNowNs();
                 events->sendWake.signal();
@@ -668,7 +669,8 @@ void Comm::sendPayloadOfType (juce::uint8 messageType, const std::vector<juce::u
         commsEvents->answerAwaitedSinceNs = steadyNowNs();
         // Woken while the frame travels, so that "commsEventThread" is
         // already looking out when the answer comes (see answerSpinTime).
-        commsEvents->wake.signal();
+        if (commsEvents->wake.wouldSpin())
+            commsEvents->wake.signal();
     }
 }
 
