@@ -21,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <ctime>
 #include <memory>
@@ -113,14 +114,19 @@ struct Fixture
         runtime.appendChild (library, nullptr);
     }
 
-    /** One export, from the request to the completion call. */
+    /** One export, from the request until its completion call and every
+        record write it posted have run. The message thread waits blocked,
+        as the application's loop does, instead of polling its queue: the
+        posted writes are applied after the thread ends. */
     void exportOnce (const juce::String& type, const juce::File& file)
     {
-        std::atomic<bool> done { false };
+        juce::WaitableEvent done;
         SongExport exporter (std::make_unique<FixedChooser> (file));
         exporter.init ({}, runtime);
-        exporter.exportSong (type, song, passes, [&done] (juce::File) { done = true; });
-        MessageLoopWait::until ([&] { return done.load() && ! exporter.isThreadRunning(); }, 600000);
+        exporter.exportSong (type, song, passes, [&done] (juce::File) { done.signal(); });
+        done.wait (600000);
+        exporter.waitForThreadToExit (600000);
+        MessageLoopWait::runPostedMessages (600000);
     }
 
     /** An export whose destination dialog was dismissed: prepared as for a
@@ -255,20 +261,35 @@ void renderEngineOnly (const Fixture& fixture, const RenderedSong& rendered, Sto
     engine->releaseResources();
 }
 
+/** The median of the values. */
+double median (std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort (values.begin(), values.end());
+    const auto mid = values.size() / 2;
+    return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2.0;
+}
+
 /** The WAV export end to end and the engine alone on the same song, taken in
     turns so that both see the same machine: "overhead" is what the export
-    costs beyond the engine's render, as a fraction of it (by CPU time);
-    "realtime_engine" and "realtime" are the two rates. */
+    costs beyond the engine's render, as a fraction of it: the median over
+    the pairs of the export's CPU time (all its threads) to the engine's, and
+    "overhead_wall" the same by the wall clock. A pair's two runs are close
+    in time, so the median over pairs stands a shared machine's load better
+    than totals do. "realtime_engine" and "realtime" are the two rates. */
 void BM_SongExportWavOverEngine (benchmark::State& state)
 {
     Fixture fixture;
     const RenderedSong rendered (fixture);
     const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("lumo2_bench_pair.wav");
     Stopwatch engine, exported;
+    std::vector<double> cpuRatios, wallRatios;
     int turn = 0;
     for (auto _ : state)
     {
         file.deleteFile();
+        const Stopwatch engineBefore = engine, exportedBefore = exported;
         auto exportOnce = [&] { exported.time ([&] { fixture.exportOnce ("audio", file); }); };
         if (turn++ % 2 == 0)
         {
@@ -280,14 +301,17 @@ void BM_SongExportWavOverEngine (benchmark::State& state)
             exportOnce();
             renderEngineOnly (fixture, rendered, engine);
         }
+        cpuRatios.push_back ((exported.cpuSeconds - exportedBefore.cpuSeconds) / (engine.cpuSeconds - engineBefore.cpuSeconds));
+        wallRatios.push_back ((exported.wallSeconds - exportedBefore.wallSeconds)
+                              / (engine.wallSeconds - engineBefore.wallSeconds));
     }
     file.deleteFile();
     const auto n = (double) state.iterations();
     state.counters["realtime"] = n * songSeconds / exported.wallSeconds;
     state.counters["realtime_cpu"] = n * songSeconds / exported.cpuSeconds;
     state.counters["realtime_engine"] = n * songSeconds / engine.cpuSeconds;
-    state.counters["overhead"] = exported.cpuSeconds / engine.cpuSeconds - 1.0;
-    state.counters["overhead_wall"] = exported.wallSeconds / engine.wallSeconds - 1.0;
+    state.counters["overhead"] = median (cpuRatios) - 1.0;
+    state.counters["overhead_wall"] = median (wallRatios) - 1.0;
 }
 
 /** A step of a prepared export: the looper alone, the song's loops into four
@@ -384,8 +408,8 @@ void BM_SongExportStageMovieWriter (benchmark::State& state)
 } // namespace
 
 BENCHMARK (BM_SongExportWav)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
-BENCHMARK (BM_SongExportVideo)->Unit (benchmark::kMillisecond)->Iterations (2)->UseRealTime();
-BENCHMARK (BM_SongExportWavOverEngine)->Unit (benchmark::kMillisecond)->Iterations (6)->UseRealTime();
+BENCHMARK (BM_SongExportVideo)->Unit (benchmark::kMillisecond)->Iterations (4)->UseRealTime();
+BENCHMARK (BM_SongExportWavOverEngine)->Unit (benchmark::kMillisecond)->Iterations (10)->UseRealTime();
 BENCHMARK (BM_SongExportStageSteps)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
 BENCHMARK (BM_SongExportStageWavWriter)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->Iterations (5)->UseRealTime();
 BENCHMARK (BM_SongExportStageMovieWriter)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->Iterations (2)->UseRealTime();

@@ -208,6 +208,16 @@ bool SongExport::exportWavFile()
     if (! openFromStart (stream))
         return false;
 
-    const auto audio = generateAudio();
-    return Wav24BitWriter::write (stream, audio, sampleRate) && stream.getStatus().wasOk();
+    // The song goes to the file as it renders: no copy of the whole song is
+    // kept. A failed write ends the render.
+    Wav24BitWriter wav (stream, sampleRate);
+    bool writesOk = true;
+    renderAudio ({},
+                 [&] (const juce::AudioBuffer<float>& block)
+                 {
+                     writesOk = wav.add (block.getReadPointer (0), block.getReadPointer (1), block.getNumSamples());
+                     return writesOk;
+                 });
+    // A cancelled file is removed: it needs no final header.
+    return writesOk && (cancelRequested.load() || (wav.finish() && stream.getStatus().wasOk()));
 }

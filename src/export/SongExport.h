@@ -24,6 +24,9 @@
     The thread reads only its own copy of the song's tree, taken on the
     message thread before it starts; the presets are loaded into the export's
     engine there too. Its record writes are posted to the message thread.
+    A video's movie is written on a second thread, "SongExportMovie", from
+    the rendered sound the export thread hands it through a bounded queue;
+    that thread touches no tree and writes no record.
     Destroying the object stops a running export. */
 class SongExport : public juce::Thread
 {
@@ -33,6 +36,9 @@ public:
     static constexpr int renderBlockSize = 256;
     static constexpr int pictureSize = 1562;
     static constexpr int framesPerSecond = 30;
+    /** The rendered sound a video's render may be ahead of its movie writer,
+        in samples: a little over a second. */
+    static constexpr int videoSoundQueueSize = 65536;
 
     /** The chooser asks for the destination; without one the platform's save
         dialog is used. */
@@ -68,6 +74,11 @@ public:
     ExportProperties exportProperties;
 
 private:
+    /** Renders the song: `prepare` hears the longest length the song can
+        have, `keep` each block of the song in order (false stops the
+        render); returns the song's length in samples. Export thread. */
+    juce::int64 renderAudio (const std::function<void (juce::int64)>& prepare,
+                             const std::function<bool (const juce::AudioBuffer<float>&)>& keep);
     void initSynth();
     void feedEvent (int part, const juce::MidiMessage& message);
     bool writeMidiFile (const juce::MidiFile& file);
@@ -88,7 +99,6 @@ private:
     int numLoops = 1;
     int numSteps = 1;
     int currentStep = 0;
-    double audioSeconds = 0.0;
     juce::File tempVideoFile;
     std::function<void (juce::File)> onExportFinished;
     uint8_t runningStatus[4] {};

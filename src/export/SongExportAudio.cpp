@@ -18,9 +18,11 @@ juce::int64 near (double x)
 constexpr float quietLevel = 0.001f;
 
 /** Progress is posted when it has moved on by this much of the render step
-    since the last post: a few hundred writes for a long song instead of one
-    per block, each a message and a tree write on the message thread. */
+    and this much time has passed since the last post: a few dozen writes a
+    second at most instead of one per block, each a message (a wake-up of the
+    message thread) and a tree write there. */
 constexpr float progressResolution = 1.0f / 512.0f;
+constexpr juce::uint32 progressIntervalMs = 20;
 } // namespace
 
 void SongExport::initSynth()
@@ -64,6 +66,31 @@ void SongExport::feedEvent (int part, const juce::MidiMessage& message)
 
 juce::AudioBuffer<float> SongExport::generateAudio()
 {
+    juce::AudioBuffer<float> result;
+    juce::int64 kept = 0;
+    const auto length = renderAudio (
+        [&] (juce::int64 capacity)
+        {
+            // Allocated cleared (zeroed by the allocator, so the pages of the
+            // tail room the render never reaches cost nothing) and only cut
+            // at the end.
+            result.setSize (2, (int) capacity, false, true);
+        },
+        [&] (const juce::AudioBuffer<float>& block)
+        {
+            const int count = (int) std::min<juce::int64> (block.getNumSamples(), result.getNumSamples() - kept);
+            for (int channel = 0; channel < 2; ++channel)
+                result.copyFrom (channel, (int) kept, block, channel, 0, count);
+            kept += count;
+            return true;
+        });
+    result.setSize (2, (int) length, true, false, true);
+    return result;
+}
+
+juce::int64 SongExport::renderAudio (const std::function<void (juce::int64)>& prepare,
+                                     const std::function<bool (const juce::AudioBuffer<float>&)>& keep)
+{
     const auto midi = generateMidi();
 
     // A song file with no usable tempo plays at the default tempo instead of
@@ -81,12 +108,10 @@ juce::AudioBuffer<float> SongExport::generateAudio()
     const auto songSamples = near (lastTick / ticksPerBeat * samplesPerBeat);
     const auto tailRoom = near (64.0 * samplesPerBeat);
     const auto quietLimit = (int) std::lround ((double) near (0.1 * samplesPerBeat) / renderBlockSize);
-    const auto resultLength = (int) (songSamples + tailRoom + renderBlockSize);
+    const auto resultLength = songSamples + tailRoom + renderBlockSize;
+    if (prepare)
+        prepare (resultLength);
 
-    // Allocated cleared (zeroed by the allocator, so the pages of the tail
-    // room the render never reaches cost nothing) and only cut at the end.
-    juce::AudioBuffer<float> result;
-    result.setSize (2, resultLength, false, true);
     juce::AudioBuffer<float> block (2, renderBlockSize);
 
     std::vector<std::vector<std::pair<juce::int64, const juce::MidiMessage*>>> events ((size_t) numTracks);
@@ -107,10 +132,36 @@ juce::AudioBuffer<float> SongExport::generateAudio()
     juce::int64 position = 0;
     float fraction = 0.0f;
     float postedFraction = -1.0f;
+    juce::uint32 postedAt = 0;
     while (quiet <= quietLimit)
     {
         if (cancelRequested.load())
             break;
+
+        // The block before this one belongs to the song: the render goes on
+        // past it. (The last block rendered is not kept.)
+        if (position > 0 && position - renderBlockSize < resultLength)
+        {
+            bool kept = false;
+            if (position == renderBlockSize)
+            {
+                // The song starts from silence.
+                juce::AudioBuffer<float> first;
+                first.makeCopyOf (block);
+                for (int channel = 0; channel < 2; ++channel)
+                {
+                    first.setSample (channel, 0, 0.0f);
+                    first.setSample (channel, 1, first.getSample (channel, 1) * 0.5f);
+                }
+                kept = keep (first);
+            }
+            else
+            {
+                kept = keep (block);
+            }
+            if (! kept)
+                break;
+        }
 
         const auto b = position;
         const auto e = b + renderBlockSize;
@@ -154,19 +205,17 @@ juce::AudioBuffer<float> SongExport::generateAudio()
             }
         }
 
-        if (b < resultLength)
-        {
-            const int count = (int) std::min<juce::int64> (renderBlockSize, resultLength - b);
-            for (int channel = 0; channel < 2; ++channel)
-                result.copyFrom (channel, (int) b, block, channel, 0, count);
-        }
-
         // A song of no length has nothing left to render: its progress is whole.
         fraction = songSamples > 0 ? (float) ((double) position / (double) songSamples) : 1.0f;
         if (fraction - postedFraction >= progressResolution)
         {
-            setExportProgress (fraction);
-            postedFraction = fraction;
+            const auto now = juce::Time::getMillisecondCounter();
+            if (postedFraction < 0.0f || now - postedAt >= progressIntervalMs)
+            {
+                setExportProgress (fraction);
+                postedFraction = fraction;
+                postedAt = now;
+            }
         }
     }
     // The render's last progress is always posted.
@@ -176,14 +225,5 @@ juce::AudioBuffer<float> SongExport::generateAudio()
     ++currentStep;
     engine.releaseResources();
 
-    result.setSize (2, (int) std::max<juce::int64> (0, position - renderBlockSize), true, false, true);
-    if (! result.hasBeenCleared())
-        for (int channel = 0; channel < 2; ++channel)
-        {
-            if (result.getNumSamples() > 0)
-                result.setSample (channel, 0, 0.0f);
-            if (result.getNumSamples() > 1)
-                result.setSample (channel, 1, result.getSample (channel, 1) * 0.5f);
-        }
-    return result;
+    return std::min (resultLength, std::max<juce::int64> (0, position - renderBlockSize));
 }

@@ -2,6 +2,7 @@
 
 #include "export/SongExport.h"
 
+#include "export/RenderedSoundQueue.h"
 #include "export/StillPictureMovieWriter.h"
 #include "foundation/DebugLog.h"
 
@@ -12,7 +13,20 @@
 namespace
 {
 const juce::String logTag ("SongExport");
-}
+
+/** Runs one call on a thread named for it. */
+class MovieThread : public juce::Thread
+{
+public:
+    explicit MovieThread (std::function<void()> work) : juce::Thread ("SongExportMovie"), call (std::move (work)) {}
+    ~MovieThread() override { stopThread (-1); }
+
+    void run() override { call(); }
+
+private:
+    std::function<void()> call;
+};
+} // namespace
 
 juce::Image SongExport::generateImage()
 {
@@ -38,34 +52,46 @@ bool SongExport::runVideoExport()
     tempVideoFile = targetFile.getSiblingFile (targetFile.getFileNameWithoutExtension() + "_video.mp4");
     tempVideoFile.deleteFile();
 
-    const auto picture = generateImage();
-    const auto audio = generateAudio();
-
-    audioSeconds = audio.getNumSamples() / sampleRate;
-    if (audioSeconds <= 0.0)
-    {
-        // A cancel before the first block also leaves no audio: that is no failure.
-        if (cancelRequested.load())
-            return true;
-        DebugLog (logTag, "Audio is empty... error and quitting export");
-        return false;
-    }
-    if (cancelRequested.load())
-        return true;
-
-    DebugLog (logTag, "Generated image with width: " + juce::String (picture.getWidth())
-                          + " and height: " + juce::String (picture.getHeight()));
-    const int numFrames = (int) std::ceil (audioSeconds / (1.0 / framesPerSecond));
+    // The movie is written on a thread of its own while this one renders the
+    // song into the queue, so the export takes about as long as the slower
+    // of the two. The writer reads the queue in order and writes the same
+    // file as it would from the whole render.
+    RenderedSoundQueue sound (videoSoundQueueSize);
+    auto written = StillPictureMovieWriter::Result::failed;
     juce::String error;
-    const auto written = StillPictureMovieWriter::write (picture, numFrames, framesPerSecond, audio, sampleRate,
-                                                         tempVideoFile, [this] { return cancelRequested.load(); },
-                                                         error);
-    if (written == StillPictureMovieWriter::Result::cancelled)
+    MovieThread movie (
+        [&]
+        {
+            const auto picture = generateImage();
+            DebugLog (logTag, "Generated image with width: " + juce::String (picture.getWidth())
+                                  + " and height: " + juce::String (picture.getHeight()));
+            written = StillPictureMovieWriter::write (picture, framesPerSecond, sound, sampleRate, tempVideoFile,
+                                                      [this] { return cancelRequested.load(); }, error);
+            // A writer that stops early stops the render too.
+            sound.close();
+        });
+    if (! movie.startThread())
+        sound.close();
+    const auto length = renderAudio ({}, [&sound] (const juce::AudioBuffer<float>& block) { return sound.push (block); });
+    sound.end();
+    movie.waitForThreadToExit (-1);
+
+    if (cancelRequested.load())
+    {
+        // A cancel at any time leaves no movie, even one the writer finished.
+        tempVideoFile.deleteFile();
         return true;
+    }
     if (written == StillPictureMovieWriter::Result::failed)
     {
         DebugLog (logTag, "Error writing video");
         DebugLog (logTag, "Error Desc: " + error);
+        return false;
+    }
+    if (length <= 0 || written != StillPictureMovieWriter::Result::written)
+    {
+        DebugLog (logTag, "Audio is empty... error and quitting export");
+        tempVideoFile.deleteFile();
         return false;
     }
     DebugLog (logTag, "Wrote video file successfully");

@@ -2,7 +2,9 @@
 
 #include "export/H264RepeatedPicture.h"
 
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 extern "C"
 {
@@ -145,6 +147,8 @@ struct Movie
         av_channel_layout_copy (&sound->ch_layout, &audio->ch_layout);
         if (const int r = av_frame_get_buffer (sound, 0); r < 0)
             return fail ("out of memory", r);
+        left.assign ((size_t) sound->nb_samples, 0.0f);
+        right.assign ((size_t) sound->nb_samples, 0.0f);
         return true;
     }
 
@@ -268,15 +272,21 @@ struct Movie
         return (repeatsCoded || encode (video, videoStream, nullptr)) && encode (audio, audioStream, nullptr);
     }
 
-    bool encodeSound (const juce::AudioBuffer<float>& samples, juce::int64& position)
+    /** Encodes the next frame of sound from `position`, once the soundtrack
+        has it; `more` is cleared when the sound has ended before it. */
+    bool encodeSound (MovieSoundtrack& soundtrack, juce::int64& position, bool& more)
     {
-        const int total = samples.getNumSamples();
         const int frameSize = sound->nb_samples;
-        const int count = (int) std::min<juce::int64> (frameSize, total - position);
+        const auto length = soundtrack.waitForLength (position + frameSize);
+        more = length > position;
+        if (! more)
+            return true;
+        const int count = (int) std::min<juce::int64> (frameSize, length - position);
+        soundtrack.read (position, count, left.data(), right.data());
         if (const int rc = av_frame_make_writable (sound); rc < 0)
             return fail ("out of memory", rc);
-        const uint8_t* in[2] = { reinterpret_cast<const uint8_t*> (samples.getReadPointer (0, (int) position)),
-                                 reinterpret_cast<const uint8_t*> (samples.getReadPointer (1, (int) position)) };
+        const uint8_t* in[2] = { reinterpret_cast<const uint8_t*> (left.data()),
+                                 reinterpret_cast<const uint8_t*> (right.data()) };
         const int converted = swr_convert (resampler, sound->data, frameSize, in, count);
         if (converted < 0)
             return fail ("cannot convert the audio samples", converted);
@@ -291,22 +301,59 @@ struct Movie
         sound->nb_samples = frameSize;
         return ok;
     }
-};
-} // namespace
 
-StillPictureMovieWriter::Result StillPictureMovieWriter::write (const juce::Image& image, int numFrames, int fps,
-                                                                const juce::AudioBuffer<float>& samples,
-                                                                double sampleRate, const juce::File& file,
-                                                                const std::function<bool()>& shouldStop,
-                                                                juce::String& error)
+    /** True when the movie has frame `index`: `fixedFrames` of them when
+        that is not negative, else as many as the soundtrack's length needs,
+        waiting only until the soundtrack is long enough to tell. */
+    bool hasFrame (int index, int fixedFrames, int fps, juce::int64 sampleRate, MovieSoundtrack& soundtrack)
+    {
+        if (fixedFrames >= 0)
+            return index < fixedFrames;
+        // A sound longer than the frame's end, by a sample at least, needs the
+        // frame whatever rounding the count of frames meets.
+        const auto longer = (juce::int64) (index + 1) * sampleRate / fps + 1;
+        const auto length = soundtrack.waitForLength (longer);
+        return length >= longer || index < StillPictureMovieWriter::framesFor (length, (double) sampleRate, fps);
+    }
+
+    /** Staging for the soundtrack's samples of one frame of sound. */
+    std::vector<float> left, right;
+};
+
+
+/** A soundtrack that is all there from the start. */
+class WholeSoundtrack : public MovieSoundtrack
 {
+public:
+    explicit WholeSoundtrack (const juce::AudioBuffer<float>& s) : samples (s) {}
+
+    juce::int64 waitForLength (juce::int64) override { return samples.getNumSamples(); }
+
+    void read (juce::int64 position, int count, float* left, float* right) override
+    {
+        std::memcpy (left, samples.getReadPointer (0, (int) position), sizeof (float) * (size_t) count);
+        std::memcpy (right, samples.getReadPointer (1, (int) position), sizeof (float) * (size_t) count);
+    }
+
+private:
+    const juce::AudioBuffer<float>& samples;
+};
+
+/** The movie of `fixedFrames` frames, or when that is negative of as many as
+    the soundtrack's length needs. */
+StillPictureMovieWriter::Result writeMovie (const juce::Image& image, int fixedFrames, int fps,
+                                            MovieSoundtrack& soundtrack, double sampleRate, const juce::File& file,
+                                            const std::function<bool()>& shouldStop, juce::String& error)
+{
+    using Result = StillPictureMovieWriter::Result;
     auto result = Result::failed;
     {
         Movie movie;
         const auto path = file.getFullPathName().toStdString();
+        const auto rate = (juce::int64) sampleRate;
         auto body = [&]() -> Result
         {
-            if (! image.isValid() || image.getWidth() % 2 != 0 || image.getHeight() % 2 != 0 || samples.getNumChannels() < 2)
+            if (! image.isValid() || image.getWidth() % 2 != 0 || image.getHeight() % 2 != 0 || (double) rate != sampleRate)
                 return movie.fail ("the picture or the audio cannot be coded"), Result::failed;
             if (const int rc = avformat_alloc_output_context2 (&movie.format, nullptr, "mp4", path.c_str()); rc < 0)
                 return movie.fail ("cannot make the movie", rc), Result::failed;
@@ -321,20 +368,20 @@ StillPictureMovieWriter::Result StillPictureMovieWriter::write (const juce::Imag
                 return movie.fail ("cannot write the movie header", rc), Result::failed;
 
             juce::int64 audioPosition = 0;
-            const juce::int64 totalSamples = samples.getNumSamples();
-            for (int i = 0; i < numFrames; ++i)
+            bool moreSound = true;
+            for (int i = 0; movie.hasFrame (i, fixedFrames, fps, rate, soundtrack); ++i)
             {
                 if (shouldStop && shouldStop())
                     return Result::cancelled;
                 // The sound up to the end of this frame goes first, keeping the two streams together.
-                while (audioPosition < totalSamples && audioPosition * fps < (juce::int64) (i + 1) * (juce::int64) sampleRate)
-                    if (! movie.encodeSound (samples, audioPosition))
+                while (moreSound && audioPosition * fps < (juce::int64) (i + 1) * rate)
+                    if (! movie.encodeSound (soundtrack, audioPosition, moreSound))
                         return Result::failed;
                 if (! movie.writePicture (i))
                     return Result::failed;
             }
-            while (audioPosition < totalSamples)
-                if (! movie.encodeSound (samples, audioPosition))
+            while (moreSound)
+                if (! movie.encodeSound (soundtrack, audioPosition, moreSound))
                     return Result::failed;
             if (! movie.finishStreams())
                 return Result::failed;
@@ -351,4 +398,36 @@ StillPictureMovieWriter::Result StillPictureMovieWriter::write (const juce::Imag
     if (result != Result::written)
         file.deleteFile();
     return result;
+}
+} // namespace
+
+int StillPictureMovieWriter::framesFor (juce::int64 samples, double sampleRate, int fps)
+{
+    const double seconds = (double) samples / sampleRate;
+    return (int) std::ceil (seconds / (1.0 / fps));
+}
+
+StillPictureMovieWriter::Result StillPictureMovieWriter::write (const juce::Image& image, int numFrames, int fps,
+                                                                const juce::AudioBuffer<float>& samples,
+                                                                double sampleRate, const juce::File& file,
+                                                                const std::function<bool()>& shouldStop,
+                                                                juce::String& error)
+{
+    if (samples.getNumChannels() < 2)
+    {
+        error = "the picture or the audio cannot be coded";
+        file.deleteFile();
+        return Result::failed;
+    }
+    WholeSoundtrack soundtrack (samples);
+    return writeMovie (image, std::max (0, numFrames), fps, soundtrack, sampleRate, file, shouldStop, error);
+}
+
+StillPictureMovieWriter::Result StillPictureMovieWriter::write (const juce::Image& image, int fps,
+                                                                MovieSoundtrack& soundtrack, double sampleRate,
+                                                                const juce::File& file,
+                                                                const std::function<bool()>& shouldStop,
+                                                                juce::String& error)
+{
+    return writeMovie (image, -1, fps, soundtrack, sampleRate, file, shouldStop, error);
 }

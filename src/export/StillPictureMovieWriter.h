@@ -1,5 +1,7 @@
 #pragma once
 
+#include "export/MovieSoundtrack.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_graphics/juce_graphics.h>
 
@@ -28,6 +30,17 @@ public:
     static Result write (const juce::Image& picture, int numFrames, int framesPerSecond,
                          const juce::AudioBuffer<float>& audio, double sampleRate, const juce::File& file,
                          const std::function<bool()>& shouldStop, juce::String& error);
+
+    /** As above, with the soundtrack read as it comes in and as many frames
+        as its whole length needs (framesFor): the same file as the movie of
+        the whole soundtrack written at once. */
+    static Result write (const juce::Image& picture, int framesPerSecond, MovieSoundtrack& soundtrack,
+                         double sampleRate, const juce::File& file, const std::function<bool()>& shouldStop,
+                         juce::String& error);
+
+    /** The frames of a movie as long as `samples` at sampleRate: the last one
+        may show past the sound's end. */
+    static int framesFor (juce::int64 samples, double sampleRate, int framesPerSecond);
 
 private:
     StillPictureMovieWriter() = delete;

@@ -41,15 +41,19 @@ struct HeaderBytes
 };
 } // namespace
 
-bool Wav24BitWriter::write (juce::OutputStream& out, const juce::AudioBuffer<float>& audio, double sampleRate)
+Wav24BitWriter::Wav24BitWriter (juce::OutputStream& o, double rate, juce::int64 expectedFrames)
+    : out (o), sampleRate (rate), block ((size_t) framesPerBlock * bytesPerFrame + 1)
 {
-    if (audio.getNumChannels() != numChannels)
-        return false;
-    const int numFrames = audio.getNumSamples();
+    ok = writeHeader (expectedFrames);
+}
+
+bool Wav24BitWriter::writeHeader (juce::int64 numFrames)
+{
     const auto dataBytes = (juce::uint64) numFrames * bytesPerFrame;
     // The RIFF size below counts the header's 96 bytes after its own field.
-    if (dataBytes > 0xFFFFFFFFull - 96)
+    if (numFrames < 0 || dataBytes > 0xFFFFFFFFull - 96)
         return false;
+    headerFrames = numFrames;
 
     HeaderBytes h;
     h.tag ("RIFF");
@@ -69,27 +73,58 @@ bool Wav24BitWriter::write (juce::OutputStream& out, const juce::AudioBuffer<flo
     h.u16 (24);
     h.tag ("data");
     h.u32 ((uint32_t) dataBytes);
-    if (! out.write (h.bytes.getRawDataPointer(), (size_t) h.bytes.size()))
-        return false;
+    return out.write (h.bytes.getRawDataPointer(), (size_t) h.bytes.size());
+}
 
-    // Each sample goes in as a little-endian 32-bit word whose top byte the
-    // next sample overwrites: one byte to spare after the block.
-    std::vector<uint8_t> block ((size_t) framesPerBlock * bytesPerFrame + 1);
-    for (int start = 0; start < numFrames; start += framesPerBlock)
+bool Wav24BitWriter::add (const float* left, const float* right, int count)
+{
+    while (ok && count > 0)
     {
-        const int count = std::min (framesPerBlock, numFrames - start);
-        const float* left = audio.getReadPointer (0, start);
-        const float* right = audio.getReadPointer (1, start);
-        uint8_t* p = block.data();
-        for (int i = 0; i < count; ++i, p += bytesPerFrame)
+        const int now = std::min (count, framesPerBlock - buffered);
+        uint8_t* p = block.data() + (size_t) buffered * bytesPerFrame;
+        for (int i = 0; i < now; ++i, p += bytesPerFrame)
         {
             const auto l = juce::ByteOrder::swapIfBigEndian ((uint32_t) toSample24 (left[i]));
             const auto r = juce::ByteOrder::swapIfBigEndian ((uint32_t) toSample24 (right[i]));
             std::memcpy (p, &l, 4);
             std::memcpy (p + 3, &r, 4);
         }
-        if (! out.write (block.data(), (size_t) count * bytesPerFrame))
-            return false;
+        buffered += now;
+        frames += now;
+        left += now;
+        right += now;
+        count -= now;
+        if (buffered == framesPerBlock)
+            ok = flushBlock();
     }
-    return true;
+    return ok;
+}
+
+bool Wav24BitWriter::flushBlock()
+{
+    const bool written = buffered == 0 || out.write (block.data(), (size_t) buffered * bytesPerFrame);
+    buffered = 0;
+    return written;
+}
+
+bool Wav24BitWriter::finish()
+{
+    ok = ok && flushBlock();
+    if (ok && frames != headerFrames)
+    {
+        const auto end = out.getPosition();
+        ok = out.setPosition (0) && writeHeader (frames) && out.setPosition (end);
+    }
+    return ok;
+}
+
+bool Wav24BitWriter::write (juce::OutputStream& out, const juce::AudioBuffer<float>& audio, double sampleRate)
+{
+    if (audio.getNumChannels() != numChannels)
+        return false;
+    const int numFrames = audio.getNumSamples();
+    if ((juce::uint64) numFrames * bytesPerFrame > 0xFFFFFFFFull - 96)
+        return false;
+    Wav24BitWriter writer (out, sampleRate, numFrames);
+    return writer.add (audio.getReadPointer (0), audio.getReadPointer (1), numFrames) && writer.finish();
 }

@@ -3,24 +3,52 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
-/** Writes stereo audio as a 24-bit PCM WAV file in one pass.
+#include <vector>
+
+/** Writes stereo audio as a 24-bit PCM WAV file, block by block as it comes.
 
     The bytes are those the framework's WAV writer gives the same audio: its
     header (RIFF with a "JUNK" chunk that keeps room for a 64-bit header, a
     PCM "fmt " chunk, then "data"), and each sample limited to -1..1, scaled
-    to 32 bits, rounded to the nearest and cut to its top 24 bits. As the length is known before
-    the first byte, the header is written first with its final sizes and the
-    stream is never moved back; the samples are converted a block at a time
-    into one buffer that goes out in one write. */
+    to 32 bits, rounded to the nearest and cut to its top 24 bits. The
+    header goes first with the length expected; when the audio ends at
+    another length the stream is moved back once at the end to write it
+    again. The samples are converted into one buffer that goes out in one
+    write each time it is full. */
 class Wav24BitWriter
 {
 public:
     static constexpr int framesPerBlock = 8192;
 
-    /** False when the audio is not stereo, is too long for a 32-bit RIFF
-        size, or a write failed. */
+    /** Writes the header for `expectedFrames` frames to out, which must
+        outlive the writer. */
+    Wav24BitWriter (juce::OutputStream& out, double sampleRate, juce::int64 expectedFrames = 0);
+
+    /** Adds frames of the two channels. False once any write has failed. */
+    bool add (const float* left, const float* right, int count);
+
+    /** Writes the frames still buffered and, when their count is not the one
+        expected, the header again. False when a write failed or the audio is
+        too long for a 32-bit RIFF size. */
+    bool finish();
+
+    /** The whole file of the audio in one go: false when the audio is not
+        stereo, is too long, or a write failed. */
     static bool write (juce::OutputStream& out, const juce::AudioBuffer<float>& audio, double sampleRate);
 
 private:
-    Wav24BitWriter() = delete;
+    bool writeHeader (juce::int64 frames);
+    bool flushBlock();
+
+    juce::OutputStream& out;
+    const double sampleRate;
+    juce::int64 headerFrames = 0;
+    juce::int64 frames = 0;
+    int buffered = 0;
+    bool ok = true;
+    // Each sample goes in as a little-endian 32-bit word whose top byte the
+    // next sample overwrites: one byte to spare after the block.
+    std::vector<uint8_t> block;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Wav24BitWriter)
 };

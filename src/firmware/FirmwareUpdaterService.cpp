@@ -54,17 +54,18 @@ struct Package
     const char* folder;
     const char* resource;
     bool replaceWhenOlder;
+    bool onlyInBuildsGivenIt;
 };
 
 // The packages by kind: the folder each unpacks into and the zip carried by
 // the application. The maker's firmware (kinds 3 and 4) is carried only by
-// builds given those images.
+// builds given those images; every build carries the tools.
 const Package packages[] = {
-    { "nuvrasol_esp32_programmer", "nuvrasol_esp32_programmer.zip", true },
-    { "dfu-util-mac", "dfu-util-mac.zip", false },
-    { "capsense", "capsense.zip", false },
-    { "lumoFw", "lumoFw.zip", false },
-    { "nxp", "nxp.zip", false },
+    { "nuvrasol_esp32_programmer", "nuvrasol_esp32_programmer.zip", true, false },
+    { "dfu-util-mac", "dfu-util-mac.zip", false, false },
+    { "capsense", "capsense.zip", false, false },
+    { "lumoFw", "lumoFw.zip", false, true },
+    { "nxp", "nxp.zip", false, true },
 };
 
 /** The compile date and time of this file, as local time. */
@@ -789,6 +790,14 @@ juce::String FirmwareUpdaterService::getUtilityFolderName (int kind)
     if (kind < 0 || kind >= (int)std::size (packages))
         return {};
     return packages[kind].folder;
+}
+
+bool FirmwareUpdaterService::isUtilityLeftOutOfThisBuild (int kind)
+{
+    if (kind < 0 || kind >= (int)std::size (packages) || !packages[kind].onlyInBuildsGivenIt)
+        return false;
+    int size = 0;
+    return BinaryData::getNamedResource (packages[kind].resource, size) == nullptr;
 }
 
 juce::Result FirmwareUpdaterService::extractFwUpdateUtility (int kind)

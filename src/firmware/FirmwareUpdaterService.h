@@ -118,6 +118,11 @@ public:
     /** The folder of a package kind, or an empty text for an unknown kind. */
     static juce::String getUtilityFolderName (int kind);
 
+    /** True for a package this build goes without by design: the maker's
+        firmware, when the build was not given it. A tool package is never
+        left out; one that is missing is a fault of the build. */
+    static bool isUtilityLeftOutOfThisBuild (int kind);
+
     const juce::File utilitiesFolder;
 
 private:

@@ -1,9 +1,5 @@
 #include "RunningApp.h"
 
-#include "foundation/TemporaryHome.h"
-#include "support/MessageLoopWait.h"
-#include "support/X11TestDisplay.h"
-
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
@@ -16,22 +12,13 @@ bool runTool (const juce::StringArray& command)
     juce::ChildProcess process;
     return process.start (command, 0) && process.waitForProcessToFinish (30000) && process.getExitCode() == 0;
 }
-
-juce::String readLog (const juce::File& log)
-{
-    return RunningApp::readText (log);
-}
 } // namespace
 
-TEST (BrenvikApplicationEndToEnd, StartsShowsItsWindowAndQuitsCleanly)
-{
-    ASSERT_TRUE (X11TestDisplay::internWindowManagerAtoms()) << "needs an X display (run under xvfb-run)";
+using BrenvikApplicationEndToEnd = AppEndToEndTest;
 
-    TemporaryHome temporaryHome;
-    const auto home = temporaryHome.getFolder();
-    const auto deviceFolder = home.getChildFile ("Documents/Nuvrasol/Lumo");
-    const auto log = deviceFolder.getChildFile ("LumoDebugLog.txt");
-    const auto settings = deviceFolder.getChildFile ("app.properties");
+TEST_F (BrenvikApplicationEndToEnd, StartsShowsItsWindowAndQuitsCleanly)
+{
+    const auto settings = lumoFolder.getChildFile ("app.properties");
 
     RunningApp app (home, { "usbmidi" });
     ASSERT_TRUE (app.started);
@@ -39,7 +26,7 @@ TEST (BrenvikApplicationEndToEnd, StartsShowsItsWindowAndQuitsCleanly)
     unsigned long window = 0;
     ASSERT_TRUE (MessageLoopWait::until (
         [&] { return (window = X11TestDisplay::findWindow ("Lumo 2", app.pid)) != 0; }, 60000))
-        << home.getChildFile ("app-output.txt").loadFileAsString();
+        << logAndOutput();
 
     // A picture of the running window, kept after the test for people to look at.
     const auto shot = juce::File::getSpecialLocation (juce::File::tempDirectory)
@@ -67,20 +54,20 @@ TEST (BrenvikApplicationEndToEnd, StartsShowsItsWindowAndQuitsCleanly)
     EXPECT_TRUE (MessageLoopWait::until (
         [&]
         {
-            const auto text = readLog (log);
+            const auto text = readLog();
             for (auto line : expectedLines)
                 if (! text.contains (line))
                     return false;
             return true;
         },
         30000))
-        << readLog (log);
+        << readLog();
 
     // Every line of the application's own carries its times, thread and tag.
     const std::regex timedLine (
         R"(^\[\d{10,}\]\+\d{4,} \[t:MessageManager\] \(BrenvikApplication\) -> Enabling usb midi)");
     bool found = false;
-    for (auto& line : juce::StringArray::fromLines (readLog (log)))
+    for (auto& line : juce::StringArray::fromLines (readLog()))
         found = found || std::regex_search (line.toStdString(), timedLine);
     EXPECT_TRUE (found);
 
@@ -105,8 +92,5 @@ TEST (BrenvikApplicationEndToEnd, StartsShowsItsWindowAndQuitsCleanly)
             EXPECT_TRUE (gui->hasAttribute (name)) << name;
     }
 
-    ASSERT_TRUE (X11TestDisplay::requestClose (window));
-    ASSERT_TRUE (app.waitForExit (60000)) << "still running after the quit request";
-    EXPECT_TRUE (WIFEXITED (app.status)) << "status " << app.status;
-    EXPECT_EQ (WEXITSTATUS (app.status), 0);
+    app.quit();
 }

@@ -1,23 +1,15 @@
 #include "RunningApp.h"
 
-#include "foundation/TemporaryHome.h"
 #include "support/InstrumentAnswers.h"
-#include "support/MessageLoopWait.h"
 #include "support/SimulatedBulkEndpoint.h"
 #include "support/SimulatedFileSystem.h"
 #include "support/SimulatedSerialInstrument.h"
-#include "support/X11TestDisplay.h"
 
 #include <gtest/gtest.h>
 #include <juce_data_structures/juce_data_structures.h>
 
 namespace
 {
-juce::String readLog (const juce::File& log)
-{
-    return RunningApp::readText (log);
-}
-
 int countOf (const juce::String& text, const juce::String& line)
 {
     int count = 0;
@@ -38,43 +30,39 @@ size_t getsOf (const SimulatedInstrument& instrument, int group, int parameter, 
     return count;
 }
 
-/** Asks the application's window to close and waits for a clean exit. */
-void quit (RunningApp& app)
-{
-    const auto window = X11TestDisplay::findWindow ("Lumo 2", app.pid);
-    ASSERT_NE (window, 0ul);
-    ASSERT_TRUE (X11TestDisplay::requestClose (window));
-    ASSERT_TRUE (app.waitForExit (60000)) << "still running after the quit request";
-    EXPECT_TRUE (WIFEXITED (app.status)) << "status " << app.status;
-    EXPECT_EQ (WEXITSTATUS (app.status), 0);
-}
 } // namespace
 
-TEST (PavonaConnectionEndToEnd, ANewUserConnectsPollsAndReconnectsAfterTheInstrumentWentSilent)
+/** The instrument, answering as a connected one does, on a pseudo-terminal
+    behind a link named like an ACM device in a folder of the HOME; the
+    application finds it there through the environment. */
+class PavonaConnectionEndToEnd : public AppEndToEndTest
 {
-    ASSERT_TRUE (X11TestDisplay::internWindowManagerAtoms()) << "needs an X display (run under xvfb-run)";
+protected:
+    void SetUp() override
+    {
+        AppEndToEndTest::SetUp();
+        ASSERT_TRUE (instrument.isReady());
+        instrument.setRepeatAnswersToResends (true);
+        instrument.setSerialNumber ("PV20000001");
+        answerPollsAndConnectionRequests (instrument);
+        const auto devices = home.getChildFile ("devices");
+        ASSERT_TRUE (devices.createDirectory());
+        ASSERT_TRUE (instrument.createLink (devices, "ttyACM0").exists());
+        environment.add ("LUMO2_SERIAL_DEVICE_FOLDER=" + devices.getFullPathName());
+    }
 
-    TemporaryHome temporaryHome;
-    const auto home = temporaryHome.getFolder();
-    const auto log = home.getChildFile ("Documents/Nuvrasol/Lumo/LumoDebugLog.txt");
-
-    // The instrument on a pseudo-terminal behind a link named like an ACM device.
     SimulatedSerialInstrument instrument;
-    ASSERT_TRUE (instrument.isReady());
-    instrument.setRepeatAnswersToResends (true);
-    instrument.setSerialNumber ("PV20000001");
-    answerPollsAndConnectionRequests (instrument);
-    const auto devices = home.getChildFile ("devices");
-    ASSERT_TRUE (devices.createDirectory());
-    ASSERT_TRUE (instrument.createLink (devices, "ttyACM0").exists());
+    juce::StringArray environment;
+};
 
-    RunningApp app (home, {}, { "LUMO2_SERIAL_DEVICE_FOLDER=" + devices.getFullPathName() });
+TEST_F (PavonaConnectionEndToEnd, ANewUserConnectsPollsAndReconnectsAfterTheInstrumentWentSilent)
+{
+    RunningApp app (home, {}, environment);
     ASSERT_TRUE (app.started);
-    const auto output = [&] { return readLog (log) + "\n--- output ---\n" + home.getChildFile ("app-output.txt").loadFileAsString(); };
 
     const juce::String connected ("(PavonaDeviceInstance) -> connectedStatus: 1");
     const juce::String disconnected ("(PavonaDeviceInstance) -> connectedStatus: 0");
-    ASSERT_TRUE (MessageLoopWait::until ([&] { return readLog (log).contains (connected); }, 60000)) << output();
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return readLog().contains (connected); }, 60000)) << logAndOutput();
 
     // The system information made the link connected; the connection-time
     // requests follow and the poll timers keep asking.
@@ -93,40 +81,28 @@ TEST (PavonaConnectionEndToEnd, ANewUserConnectsPollsAndReconnectsAfterTheInstru
             << request.name;
     EXPECT_TRUE (MessageLoopWait::until ([&] { return getsOf (instrument, 1, 3) >= 3; }, 20000))
         << "the active part is polled";
-    EXPECT_TRUE (MessageLoopWait::until ([&] { return readLog (log).contains ("Lumo 2 detected with serial number PV20000001"); },
+    EXPECT_TRUE (MessageLoopWait::until ([&] { return readLog().contains ("Lumo 2 detected with serial number PV20000001"); },
                                          20000))
-        << output();
+        << logAndOutput();
 
     // Silent: the polls time out and the link is given up.
     instrument.setSilent (true);
-    ASSERT_TRUE (MessageLoopWait::until ([&] { return readLog (log).contains (disconnected); }, 60000)) << output();
-    EXPECT_TRUE (readLog (log).contains ("USB timeout error, disconnecting"));
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return readLog().contains (disconnected); }, 60000)) << logAndOutput();
+    EXPECT_TRUE (readLog().contains ("USB timeout error, disconnecting"));
 
     // Back: the next detection pass connects again and polling resumes.
     const auto before = instrument.getDistinctRequests().size();
     instrument.setSilent (false);
-    ASSERT_TRUE (MessageLoopWait::until ([&] { return countOf (readLog (log), connected) >= 2; }, 60000)) << output();
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return countOf (readLog(), connected) >= 2; }, 60000)) << logAndOutput();
     EXPECT_TRUE (MessageLoopWait::until ([&] { return getsOf (instrument, 1, 3, before) >= 3; }, 20000));
 
-    quit (app);
+    app.quit();
 }
 
-TEST (PavonaConnectionEndToEnd, ANewUserGetsTheInstrumentsItemsInTheSettingsAndASecondStartListsNothing)
+TEST_F (PavonaConnectionEndToEnd, ANewUserGetsTheInstrumentsItemsInTheSettingsAndASecondStartListsNothing)
 {
-    ASSERT_TRUE (X11TestDisplay::internWindowManagerAtoms()) << "needs an X display (run under xvfb-run)";
-
-    TemporaryHome temporaryHome;
-    const auto home = temporaryHome.getFolder();
-    const auto lumoFolder = home.getChildFile ("Documents/Nuvrasol/Lumo");
-    const auto log = lumoFolder.getChildFile ("LumoDebugLog.txt");
-
-    SimulatedSerialInstrument instrument;
     SimulatedBulkEndpoint bulk { instrument, 1024 };
     SimulatedFileSystem files { instrument, bulk };
-    ASSERT_TRUE (instrument.isReady());
-    instrument.setRepeatAnswersToResends (true);
-    instrument.setSerialNumber ("PV20000001");
-    answerPollsAndConnectionRequests (instrument);
 
     const juce::StringArray presets { "/Presets/Bass/DeepBass_00000000000000000000000000000001.nuvrapreset",
                                       "/Presets/Lead/Glass_00000000000000000000000000000002.nuvrapreset" };
@@ -146,11 +122,6 @@ TEST (PavonaConnectionEndToEnd, ANewUserGetsTheInstrumentsItemsInTheSettingsAndA
     files.setCounter (SimulatedFileSystem::presetCounterParameter, 12);
     files.setCounter (SimulatedFileSystem::samplePoolCounterParameter, 13);
 
-    const auto devices = home.getChildFile ("devices");
-    ASSERT_TRUE (devices.createDirectory());
-    ASSERT_TRUE (instrument.createLink (devices, "ttyACM0").exists());
-    const juce::StringArray environment { "LUMO2_SERIAL_DEVICE_FOLDER=" + devices.getFullPathName() };
-    const auto output = [&] { return readLog (log) + "\n--- output ---\n" + home.getChildFile ("app-output.txt").loadFileAsString(); };
 
     {
         RunningApp app (home, {}, environment);
@@ -158,13 +129,13 @@ TEST (PavonaConnectionEndToEnd, ANewUserGetsTheInstrumentsItemsInTheSettingsAndA
         for (const auto* line : { "Storing song directory counter: 11 for device PV20000001",
                                   "Storing preset directory counter: 12 for device PV20000001",
                                   "Storing sample pool directory counter: 13 for device PV20000001" })
-            ASSERT_TRUE (MessageLoopWait::until ([&] { return readLog (log).contains (line); }, 90000))
-                << line << "\n" << output();
+            ASSERT_TRUE (MessageLoopWait::until ([&] { return readLog().contains (line); }, 90000))
+                << line << "\n" << logAndOutput();
         // The sample set is the last listing of the chain.
-        ASSERT_TRUE (MessageLoopWait::until ([&] { return readLog (log).contains ("file listing for /SamplePools/User/Kit1"); },
+        ASSERT_TRUE (MessageLoopWait::until ([&] { return readLog().contains ("file listing for /SamplePools/User/Kit1"); },
                                              30000))
-            << output();
-        quit (app);
+            << logAndOutput();
+        app.quit();
     }
 
     // What the settings file holds after the quit.
@@ -204,13 +175,13 @@ TEST (PavonaConnectionEndToEnd, ANewUserGetsTheInstrumentsItemsInTheSettingsAndA
     {
         RunningApp app (home, {}, environment);
         ASSERT_TRUE (app.started);
-        ASSERT_TRUE (MessageLoopWait::until ([&] { return readLog (log).contains ("got sample pool dir write counter: 13"); },
+        ASSERT_TRUE (MessageLoopWait::until ([&] { return readLog().contains ("got sample pool dir write counter: 13"); },
                                              90000))
-            << output();
+            << logAndOutput();
         MessageLoopWait::pumpFor (2000);
-        quit (app);
+        app.quit();
     }
-    EXPECT_FALSE (readLog (log).contains ("file listing for")) << output();
+    EXPECT_FALSE (readLog().contains ("file listing for")) << logAndOutput();
     const auto requests = instrument.getDistinctRequests();
     for (auto i = requestsBefore; i < requests.size(); ++i)
         EXPECT_FALSE (requests[i].type() == SimulatedInstrument::typeSet && requests[i].group() == 9)

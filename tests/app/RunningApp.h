@@ -1,7 +1,10 @@
 #pragma once
 
+#include "foundation/TemporaryHome.h"
 #include "support/MessageLoopWait.h"
+#include "support/X11TestDisplay.h"
 
+#include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
 #include <csignal>
@@ -22,7 +25,7 @@ public:
     RunningApp (const juce::File& home, const juce::StringArray& arguments,
                 const juce::StringArray& extraEnvironment = {})
     {
-        const auto output = home.getChildFile ("app-output.txt").getFullPathName();
+        const auto output = outputFile (home).getFullPathName();
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init (&actions);
         posix_spawn_file_actions_addopen (&actions, 1, output.toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC,
@@ -68,6 +71,21 @@ public:
         return exited;
     }
 
+    /** Asks the window to close, as a window manager does, and expects a
+        clean exit. */
+    void quit()
+    {
+        const auto window = X11TestDisplay::findWindow ("Lumo 2", pid);
+        ASSERT_NE (window, 0ul);
+        ASSERT_TRUE (X11TestDisplay::requestClose (window));
+        ASSERT_TRUE (waitForExit (60000)) << "still running after the quit request";
+        EXPECT_TRUE (WIFEXITED (status)) << "status " << status;
+        EXPECT_EQ (WEXITSTATUS (status), 0);
+    }
+
+    /** Where the output of an application started in home goes. */
+    static juce::File outputFile (const juce::File& home) { return home.getChildFile ("app-output.txt"); }
+
     /** A file's text, or empty text when it does not exist (yet). */
     static juce::String readText (const juce::File& file)
     {
@@ -80,4 +98,29 @@ public:
 
     RunningApp (const RunningApp&) = delete;
     RunningApp& operator= (const RunningApp&) = delete;
+};
+
+/** A test that starts the built application: a temporary HOME with the
+    places the application writes in it, on a display that knows the
+    window-manager atoms. */
+class AppEndToEndTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (X11TestDisplay::internWindowManagerAtoms()) << "needs an X display (run under xvfb-run)";
+    }
+
+    juce::String readLog() const { return RunningApp::readText (log); }
+
+    /** The log and the application's output, for a failure message. */
+    juce::String logAndOutput() const
+    {
+        return readLog() + "\n--- output ---\n" + RunningApp::readText (RunningApp::outputFile (home));
+    }
+
+    TemporaryHome temporaryHome;
+    const juce::File home { temporaryHome.getFolder() };
+    const juce::File lumoFolder { home.getChildFile ("Documents/Nuvrasol/Lumo") };
+    const juce::File log { lumoFolder.getChildFile ("LumoDebugLog.txt") };
 };

@@ -1,5 +1,7 @@
 #include "export/ExportStatusRecorder.h"
 #include "export/SongExport.h"
+#include "export/StillPictureMovieWriter.h"
+#include "export/Wav24BitWriter.h"
 
 #include "audio/engine/MidiLooperTestSupport.h"
 #include "device/state/LumoLoopData.h"
@@ -374,11 +376,14 @@ TEST_F (SongExportTest, DestinationsThatCannotBeWrittenEndInFailed)
     {
         const char* type;
         juce::File destination;
+        const char* statuses;
     } cases[] = {
-        { "midi", notAFolder.getChildFile ("Song.mid") },   // cannot be opened
-        { "audio", notAFolder.getChildFile ("Song.wav") },
-        { "midi", juce::File ("/dev/full") },   // opens, but every write fails
-        { "audio", juce::File ("/dev/full") },
+        { "midi", notAFolder.getChildFile ("Song.mid"), "failed" },   // cannot be opened
+        { "audio", notAFolder.getChildFile ("Song.wav"), "failed" },
+        // The movie's writer fails while the song renders: the render stops.
+        { "video", notAFolder.getChildFile ("Song.mp4"), "exporting,failed" },
+        { "midi", juce::File ("/dev/full"), "failed" },   // opens, but every write fails
+        { "audio", juce::File ("/dev/full"), "exporting,failed" },
     };
     for (const auto& c : cases)
     {
@@ -388,9 +393,7 @@ TEST_F (SongExportTest, DestinationsThatCannotBeWrittenEndInFailed)
         asked->answer = c.destination;
         start (c.type, emptyLoopSong (1));
         ASSERT_TRUE (waitForEnd());
-        EXPECT_EQ (recorder->statuses.joinIntoString (","),
-                   juce::String (c.type) == "audio" && c.destination == juce::File ("/dev/full") ? "exporting,failed"
-                                                                                                 : "failed");
+        EXPECT_EQ (recorder->statuses.joinIntoString (","), c.statuses);
         EXPECT_EQ (finishedCalls(), 1);
         EXPECT_EQ (log.count ("Export failed"), 1);
         EXPECT_EQ (log.count ("Successfully exported"), 0);
@@ -487,6 +490,62 @@ TEST_F (SongExportTest, EveryFrameOfTheMovieDecodesToThePictureWithAKeyFrameEver
     ASSERT_EQ (keys.size(), 360) << keys.joinIntoString ("|");
     for (int i = 0; i < keys.size(); ++i)
         EXPECT_EQ (keys[i], i % 300 == 0 ? "1" : "0") << "frame " << i;
+}
+
+TEST_F (SongExportTest, FilesWrittenWhileTheSongRendersHaveTheBytesOfTheWholeRenderWrittenAtOnce)
+{
+    // Notes in every part and a song of several seconds, many times the
+    // queue between a video's render and its writer.
+    Bytes lead, bass, chords, drums;
+    for (int i = 0; i < 8; ++i)
+    {
+        LooperTest::note (lead, 0, i == 0 ? 0 : 480, 60 + 2 * i, 100, 64, 400);
+        LooperTest::note (bass, 0, i == 0 ? 0 : 480, 36 + i, 110, 64, 440);
+        LooperTest::note (drums, 0, i == 0 ? 0 : 480, i % 2 == 0 ? 36 : 38, 120, 0, 100);
+    }
+    LooperTest::note (chords, 0, 0, 55, 90, 64, 3600);
+    const auto song = makeSong ("Streamed", 120.0, { { "Lead", lead, 2 }, { "Bass", bass, 2 }, { "Chords", chords, 2 },
+                                                     { "Drums", drums, 2 } });
+    for (const char* type : { "audio", "video" })
+    {
+        SCOPED_TRACE (type);
+        const bool video = juce::String (type) == "video";
+        finished.clear();
+        asked->answer = folder.getChildFile (video ? "Streamed.mp4" : "Streamed.wav");
+        start (type, song, 4);
+        ASSERT_TRUE (waitForEnd());
+        EXPECT_EQ (recorder->statuses, juce::StringArray ({ "exporting", "success" }));
+        juce::MemoryBlock streamed;
+        ASSERT_TRUE (asked->answer.loadFileAsData (streamed));
+
+        // The same song rendered whole first, then written.
+        asked->answer = juce::File();
+        start (type, song, 4);
+        const auto audio = exporter->generateAudio();
+        ASSERT_GT (audio.getNumSamples(), 4 * SongExport::videoSoundQueueSize);
+        juce::MemoryBlock whole;
+        if (video)
+        {
+            const auto file = folder.getChildFile ("Whole.mp4");
+            juce::String error;
+            ASSERT_EQ (StillPictureMovieWriter::write (SongExport::generateImage(),
+                                                       StillPictureMovieWriter::framesFor (audio.getNumSamples(),
+                                                                                           SongExport::sampleRate,
+                                                                                           SongExport::framesPerSecond),
+                                                       SongExport::framesPerSecond, audio, SongExport::sampleRate, file,
+                                                       {}, error),
+                       StillPictureMovieWriter::Result::written)
+                << error;
+            ASSERT_TRUE (file.loadFileAsData (whole));
+        }
+        else
+        {
+            juce::MemoryOutputStream out (whole, false);
+            ASSERT_TRUE (Wav24BitWriter::write (out, audio, SongExport::sampleRate));
+        }
+        EXPECT_GT (whole.getSize(), 10000u);
+        EXPECT_TRUE (whole == streamed) << whole.getSize() << " bytes against " << streamed.getSize();
+    }
 }
 
 TEST (SongExportPictureTest, PictureIsOpaqueAndOfTheMovieSize)

@@ -51,14 +51,26 @@ TEST (Wav24BitWriterTest, WritesTheBytesOfTheFrameworksWavWriterAcrossBlockEdges
         const auto expected = frameworkWav (audio);
         ASSERT_GT (expected.getSize(), 0u);
 
-        juce::MemoryOutputStream written;
-        ASSERT_TRUE (Wav24BitWriter::write (written, audio, 48000.0));
-        ASSERT_EQ (written.getDataSize(), expected.getSize());
-        const auto* ours = static_cast<const uint8_t*> (written.getData());
-        const auto* theirs = static_cast<const uint8_t*> (expected.getData());
-        // The header compared whole, so that a difference shows where it lies.
-        constexpr size_t headerSize = 104;
-        EXPECT_EQ (std::vector<int> (ours, ours + headerSize), std::vector<int> (theirs, theirs + headerSize));
-        EXPECT_EQ (std::memcmp (ours + headerSize, theirs + headerSize, expected.getSize() - headerSize), 0);
+        // In one go with the length known, and as a render hands it over: in
+        // blocks of 256 with no length known until the end.
+        juce::MemoryOutputStream whole, streamed;
+        ASSERT_TRUE (Wav24BitWriter::write (whole, audio, 48000.0));
+        {
+            Wav24BitWriter writer (streamed, 48000.0);
+            for (int start = 0; start < frames; start += 256)
+                ASSERT_TRUE (writer.add (audio.getReadPointer (0, start), audio.getReadPointer (1, start),
+                                         std::min (256, frames - start)));
+            ASSERT_TRUE (writer.finish());
+        }
+        for (const auto* written : { &whole, &streamed })
+        {
+            ASSERT_EQ (written->getDataSize(), expected.getSize());
+            const auto* ours = static_cast<const uint8_t*> (written->getData());
+            const auto* theirs = static_cast<const uint8_t*> (expected.getData());
+            // The header compared whole, so that a difference shows where it lies.
+            constexpr size_t headerSize = 104;
+            EXPECT_EQ (std::vector<int> (ours, ours + headerSize), std::vector<int> (theirs, theirs + headerSize));
+            EXPECT_EQ (std::memcmp (ours + headerSize, theirs + headerSize, expected.getSize() - headerSize), 0);
+        }
     }
 }

@@ -200,11 +200,16 @@ TEST_F (FirmwareUpdaterUtilityTest, ToolPackagesUnpackIntoTheUtilitiesFolder)
 
     EXPECT_EQ (juce::String ("unknown utility requested"), service.extractFwUpdateUtility (5).getErrorMessage());
     EXPECT_EQ (juce::String ("unknown utility requested"), service.extractFwUpdateUtility (-1).getErrorMessage());
-    // This build carries none of the maker's firmware.
+    // This build carries none of the maker's firmware: asked for anyway, it
+    // is missing; only those packages may be left out by design.
     EXPECT_EQ (juce::String ("Unable to find utility"),
                service.extractFwUpdateUtility (FirmwareUpdaterService::deviceFirmware).getErrorMessage());
     EXPECT_EQ (juce::String ("Unable to find utility"),
                service.extractFwUpdateUtility (FirmwareUpdaterService::nxp).getErrorMessage());
+    for (int kind = -1; kind <= 5; ++kind)
+        EXPECT_EQ (kind == FirmwareUpdaterService::deviceFirmware || kind == FirmwareUpdaterService::nxp,
+                   FirmwareUpdaterService::isUtilityLeftOutOfThisBuild (kind))
+            << kind;
 
     juce::MemoryOutputStream empty;
     {

@@ -130,6 +130,11 @@ void LumoDeviceInstance::extractUpdaterTools()
     auto& service = getFirmwareUpdater();
     for (int kind = FirmwareUpdaterService::esp32Programmer; kind <= FirmwareUpdaterService::nxp; ++kind)
     {
+        if (FirmwareUpdaterService::isUtilityLeftOutOfThisBuild (kind))
+        {
+            DebugLog (logTag, "No " + FirmwareUpdaterService::getUtilityFolderName (kind) + " package in this build");
+            continue;
+        }
         const auto extracted = service.extractFwUpdateUtility (kind);
         if (extracted.failed())
             DebugLog (logTag, "ERROR: " + extracted.getErrorMessage());

@@ -1,5 +1,7 @@
 #include "ui/framework/StatusBar.h"
 
+#include <cmath>
+
 StatusBar::StatusBar (const juce::ValueTree& runtimeDeviceTree, const juce::ValueTree&)
 {
     deviceProperties.wrap (runtimeDeviceTree);
@@ -40,6 +42,16 @@ void StatusBar::resized()
 
 void StatusBar::timerCallback()
 {
+    // The framework's timers may fire early (they count a restarted timer's
+    // first period from their own last wake-up), so the bar keeps its own
+    // time and waits out the rest.
+    const auto left = hideAtMs - juce::Time::getMillisecondCounterHiRes();
+    if (left > 0.0)
+    {
+        startTimer ((int) std::ceil (left));
+        return;
+    }
+
     label.setText ({}, juce::dontSendNotification);
     setVisible (false);
     stopTimer();
@@ -69,5 +81,6 @@ void StatusBar::showListing (const juce::String& path)
 {
     setVisible (true);
     label.setText (getTextForPath (path), juce::dontSendNotification);
+    hideAtMs = juce::Time::getMillisecondCounterHiRes() + hideAfterMs;
     startTimer (hideAfterMs);
 }

@@ -45,6 +45,10 @@ private:
     juce::Label label;
     LookAndFeel lookAndFeel;
 
+    /** When the bar hides, on the millisecond counter; touched on the
+        message thread only. */
+    double hideAtMs = 0.0;
+
     /** Hands updates from the link's threads over; dropped with the bar. */
     MessageThreadPoster poster;
 

@@ -7,8 +7,7 @@
 #include "device/protocol/LumoCommandSet.h"
 #include "device/protocol/LumoPatchFieldMap.h"
 #include "foundation/TemporaryHome.h"
-
-#include <BinaryData.h>
+#include "support/DeviceContentTrees.h"
 
 #include <atomic>
 #include <cstring>
@@ -27,15 +26,7 @@ struct EditBufferEndToEnd : public ContentLinkFixture
         if (HasFatalFailure())
             return;
         // The libraries the device instance makes before the edit buffer.
-        SongLibrary songs;
-        songs.wrapOrCreate (trees.runtime);
-        PresetLibrary presets;
-        presets.wrapOrCreate (trees.runtime);
-        TuningLibrary tunings;
-        tunings.wrapOrCreate (trees.runtime);
-        const auto xml = juce::parseXML (juce::String::fromUTF8 ((const char*) BinaryData::TuningLibrary_xml,
-                                                                 (int) BinaryData::TuningLibrary_xmlSize));
-        tunings.import (juce::ValueTree::fromXml (*xml));
+        DeviceContentTrees::addLibraries (trees.runtime);
         manager.init (trees.persistent, trees.runtime);
     }
 

@@ -1,8 +1,7 @@
 #include "content/editbuffer/SongEditBufferManager.h"
-#include "foundation/RuntimeRootProperties.h"
+#include "support/DeviceContentTrees.h"
 #include "support/LogLineRecorder.h"
 
-#include <BinaryData.h>
 #include <gtest/gtest.h>
 
 namespace
@@ -31,32 +30,16 @@ struct ChangeCounter : juce::ValueTree::Listener
 
 /** A runtime device tree as the device instance prepares it, with the
     instrument's state written as the link writes it, and the edit buffer. */
-struct Rig
+struct Rig : DeviceContentTrees::Device
 {
-    juce::ValueTree runtimeRoot{ RuntimeRootProperties::RuntimeRootPropertiesId };
-    juce::ValueTree runtime{ "PavonaType" };
     juce::ValueTree persistent{ "PavonaType" };
-    P state{ P::LumoDevicePropertiesId };
     P heard{ P::LumoDevicePropertiesId };
-    CommProperties comm;
-    SongLibrary songs;
     std::unique_ptr<M> manager;
     juce::StringArray events;
 
     explicit Rig (bool connected, const std::function<void (Rig&)>& beforeInit = {})
+        : Device (connected)
     {
-        runtimeRoot.appendChild (runtime, nullptr);
-        state.wrapOrCreate (runtime);
-        comm.wrapOrCreate (runtime);
-        comm.setConnectionStatus (connected ? CommProperties::Connected : CommProperties::NotConnected, true);
-        songs.wrapOrCreate (runtime);
-        PresetLibrary presets;
-        presets.wrapOrCreate (runtime);
-        TuningLibrary tunings;
-        tunings.wrapOrCreate (runtime);
-        const auto xml = juce::parseXML (juce::String::fromUTF8 ((const char*) BinaryData::TuningLibrary_xml,
-                                                                 (int) BinaryData::TuningLibrary_xmlSize));
-        tunings.import (juce::ValueTree::fromXml (*xml));
         if (beforeInit)
             beforeInit (*this);
 

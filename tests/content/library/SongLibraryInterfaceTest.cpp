@@ -1,41 +1,24 @@
 #include "content/library/PresetEntry.h"
 #include "content/library/SongLibraryInterface.h"
 #include "content/records/TuningEntry.h"
+#include "support/DeviceContentTrees.h"
 #include "support/MessageLoopWait.h"
 
-#include <BinaryData.h>
 #include <gtest/gtest.h>
 
 namespace
 {
 using P = LumoDeviceProperties;
 
-struct Device
+struct Device : DeviceContentTrees::Device
 {
-    juce::ValueTree runtimeRoot { RuntimeRootProperties::RuntimeRootPropertiesId };
-    juce::ValueTree runtime { "PavonaType" };
-    P creator { P::LumoDevicePropertiesId };
     juce::StringArray heard;
     P listener { P::LumoDevicePropertiesId };
 
-    Device()
+    Device() : DeviceContentTrees::Device (true)
     {
-        runtimeRoot.appendChild (runtime, nullptr);
-        creator.wrapOrCreate (runtime);
-        CommProperties comm;
-        comm.wrapOrCreate (runtime);
-        comm.setConnectionStatus (CommProperties::Connected, true);
         SongEditBufferInterface editBuffer;
         editBuffer.wrapOrCreate (runtime);
-        SongLibrary songs;
-        songs.wrapOrCreate (runtime);
-        PresetLibrary presets;
-        presets.wrapOrCreate (runtime);
-        TuningLibrary tunings;
-        tunings.wrapOrCreate (runtime);
-        const auto xml = juce::parseXML (juce::String::fromUTF8 ((const char*) BinaryData::TuningLibrary_xml,
-                                                                 (int) BinaryData::TuningLibrary_xmlSize));
-        tunings.import (juce::ValueTree::fromXml (*xml));
 
         listener.wrap (runtime);
         listener.onDeviceUiLock = [this] (bool on) { heard.add (on ? "lock" : "unlock"); };
@@ -142,7 +125,7 @@ TEST (SongLibraryInterface, SaveAsksBeforeOverwritingThenPullsAndTriggersTheSave
     root.triggerSystemRequestedQuit();
     EXPECT_EQ ((int) d.runtimeRoot.getProperty (RuntimeRootProperties::PreferredQuitStatePropertyId), 0);
 
-    d.creator.toggleValue (P::SongPullCompletePropertyId, false);
+    d.state.toggleValue (P::SongPullCompletePropertyId, false);
     EXPECT_EQ (saves, 1);
     EXPECT_EQ (finished, 1);
     EXPECT_FALSE (songs.isPullPending());
@@ -150,7 +133,7 @@ TEST (SongLibraryInterface, SaveAsksBeforeOverwritingThenPullsAndTriggersTheSave
     // Loaded or saved since connecting: no question the second time.
     save (true);
     EXPECT_EQ (asked, 2);
-    d.creator.toggleValue (P::SongPullCompletePropertyId, false);
+    d.state.toggleValue (P::SongPullCompletePropertyId, false);
     EXPECT_EQ (saves, 2);
     control.valueTree.removeListener (&control);
 }
@@ -173,9 +156,9 @@ TEST (SongLibraryInterface, APullThatCannotCompleteEndsWhenTheConnectionGoes)
     // The marker arriving later runs nothing.
     songs.doAsyncPullFromDevice ([&] { ++continued; });
     comm.setConnectionStatus (CommProperties::NotConnected, true);
-    d.creator.toggleValue (P::SongPullCompletePropertyId, false);
+    d.state.toggleValue (P::SongPullCompletePropertyId, false);
     EXPECT_EQ (continued, 1);
-    d.creator.toggleValue (P::SongPullCompletePropertyId, false);
+    d.state.toggleValue (P::SongPullCompletePropertyId, false);
     EXPECT_EQ (continued, 1);
 }
 
@@ -199,9 +182,9 @@ TEST (SongLibraryInterface, ActivatingALocalSongWritesSlotSongAndPartsInOrder)
             .getChildWithName (SongEntry::PresetRefId)
             .setProperty (SongEntry::fileNameId, "P_" + uuid.toString() + ".nuvrapreset", nullptr);
     }
-    d.creator.setValue (juce::String ("1,2"), P::PresetCrcsPropertyId, true); // short list
-    d.creator.setValue (99.0f, P::TempoPropertyId, true);
-    d.creator.setValue (1, P::ScalePropertyId, true);
+    d.state.setValue (juce::String ("1,2"), P::PresetCrcsPropertyId, true); // short list
+    d.state.setValue (99.0f, P::TempoPropertyId, true);
+    d.state.setValue (1, P::ScalePropertyId, true);
     d.take();
 
     SongLibraryInterface::activateSongOnPavona (song, d.runtime);
@@ -211,8 +194,8 @@ TEST (SongLibraryInterface, ActivatingALocalSongWritesSlotSongAndPartsInOrder)
                                     "crcs", "presetName 1 P1", "crcs", "presetName 2 P2", "crcs", "presetName 3 P3",
                                     "loadComplete" }))
         << events;
-    EXPECT_EQ (d.creator.getPresetCrcs().size(), 4u);
-    EXPECT_EQ (d.creator.getPresetCrcs()[0], SongLibraryInterface::getTreeCrc (
+    EXPECT_EQ (d.state.getPresetCrcs().size(), 4u);
+    EXPECT_EQ (d.state.getPresetCrcs()[0], SongLibraryInterface::getTreeCrc (
                                                  PresetEntry (library.getPresetList (LumoMode::Drums).getChild (0)).getSynthOrKitPatch()));
 
     // An instrument-only song names each part's preset after the song and sends no tempo.

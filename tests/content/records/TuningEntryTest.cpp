@@ -1,8 +1,8 @@
 #include "content/records/TuningEntry.h"
 
 #include "content/records/TuningLibrary.h"
+#include "support/DeviceContentTrees.h"
 
-#include <BinaryData.h>
 #include <gtest/gtest.h>
 
 namespace
@@ -19,9 +19,7 @@ juce::ValueTree builtInLibrary()
     juce::ValueTree library (TuningLibrary::TuningLibraryId);
     TuningLibrary record;
     record.wrap (library);
-    const auto xml = juce::parseXML (juce::String::fromUTF8 ((const char*)BinaryData::TuningLibrary_xml,
-                                                             (int)BinaryData::TuningLibrary_xmlSize));
-    record.import (juce::ValueTree::fromXml (*xml));
+    record.import (DeviceContentTrees::builtInTunings());
     return library;
 }
 

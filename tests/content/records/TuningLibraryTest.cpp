@@ -2,18 +2,13 @@
 
 #include "content/records/TuningEntry.h"
 #include "content/records/TuningList.h"
+#include "support/DeviceContentTrees.h"
 
-#include <BinaryData.h>
 #include <gtest/gtest.h>
 
 namespace
 {
-juce::ValueTree parseBuiltIn()
-{
-    const auto xml = juce::parseXML (juce::String::fromUTF8 ((const char*)BinaryData::TuningLibrary_xml,
-                                                             (int)BinaryData::TuningLibrary_xmlSize));
-    return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
-}
+using DeviceContentTrees::builtInTunings;
 
 struct Library
 {
@@ -25,7 +20,7 @@ struct Library
 TEST (TuningLibraryTest, BuiltInLibraryImportsItsListsAndEntries)
 {
     Library lib;
-    lib.record.import (parseBuiltIn());
+    lib.record.import (builtInTunings());
     const auto& root = lib.record.valueTree;
 
     struct Row
@@ -88,7 +83,7 @@ TEST (TuningLibraryTest, BuiltInLibraryImportsItsListsAndEntries)
 TEST (TuningLibraryTest, LookupIsExactAndSharesTheLibrarysNode)
 {
     Library lib;
-    lib.record.import (parseBuiltIn());
+    lib.record.import (builtInTunings());
 
     struct Case
     {
@@ -164,8 +159,8 @@ TEST (TuningLibraryTest, ImportCopiesOnlyListsAndDoesNotGuardAgainstDuplicates)
 TEST (TuningLibraryTest, ImportingTwiceDoublesTheLists)
 {
     Library lib;
-    lib.record.import (parseBuiltIn());
-    lib.record.import (parseBuiltIn());
+    lib.record.import (builtInTunings());
+    lib.record.import (builtInTunings());
     EXPECT_EQ (lib.record.valueTree.getNumChildren(), 4);
     EXPECT_EQ (lib.record.getTuningEntry ("tonal", "Major"),
                lib.record.valueTree.getChild (1).getChildWithProperty (TuningEntry::NamePropertyId, "Major"));

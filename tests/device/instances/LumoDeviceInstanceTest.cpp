@@ -189,19 +189,22 @@ TEST (LumoDeviceInstance, ABundleWithoutEntriesIsLoggedAndTheSetUpGoesOn)
     EXPECT_FALSE (sharedCommon().getChildFile ("Songs").exists());
 
     // The rest of the set-up ran: the built-in tunings, every updater package
-    // tried in turn (this build carries none of the instrument maker's), the
-    // monitors and the edit buffer.
+    // the build carries unpacked in turn (the instrument maker's firmware,
+    // when left out, is no error), the monitors and the edit buffer.
     EXPECT_GT (device.tuningLibrary.valueTree.getNumChildren(), 0);
     const auto tools = Pathfinder::getFirmwareUpdateUtilitiesPath();
     for (const auto* folder : { "nuvrasol_esp32_programmer", "dfu-util-mac", "capsense" })
         EXPECT_TRUE (tools.getChildFile (folder).isDirectory()) << folder;
-    int missing = 0;
-    for (const auto* package : { "lumoFw.zip", "nxp.zip" })
+    for (const auto* package : { "lumoFw", "nxp" })
     {
         int size = 0;
-        missing += BinaryData::getNamedResource (package, size) == nullptr ? 1 : 0;
+        const bool carried = BinaryData::getNamedResource ((juce::String (package) + ".zip").toRawUTF8(), size) != nullptr;
+        EXPECT_EQ (log.count ("(LumoDeviceInstance) -> No " + juce::String (package) + " package in this build"),
+                   carried ? 0 : 1)
+            << package;
+        EXPECT_EQ (tools.getChildFile (package).isDirectory(), carried) << package;
     }
-    EXPECT_EQ (log.count ("(LumoDeviceInstance) -> ERROR: Unable to find utility"), missing);
+    EXPECT_EQ (log.count ("(LumoDeviceInstance) -> ERROR: Unable to find utility"), 0);
     EXPECT_EQ (device.songManager->monitor->getNumJobs(), 1) << "only the user's song folder exists";
     EXPECT_EQ (device.presetManager->monitor->getNumJobs(), 1);
     EXPECT_TRUE (device.runtimeDeviceTree.getChildWithName (SongEditBufferInterface::SongEditBufferInterfaceId).isValid());

@@ -12,26 +12,40 @@
 #include <set>
 #include <vector>
 
-/** The command layer with the handles its tests need: the poll lists and
-    their ticks, the link's status bytes, the payload size, and a connection
-    over the serial transport to a port path without port discovery. */
-class TestLumoComm : public LumoComm
+/** A command layer connected over the serial transport to a port path
+    without port discovery, its poll timers stopped when a test says so. */
+template <typename Layer>
+class SerialTestLayer : public Layer
 {
 public:
-    ~TestLumoComm() override { stopCommsThreads(); }
+    ~SerialTestLayer() override { this->stopCommsThreads(); }
 
     /** Opens the serial transport on path and waits (bounded, pumping the
         message loop) until the link is connected and idle. */
     bool connectOverSerial (const juce::String& path, int timeoutMs = 20000)
     {
-        serialComm.setPortPath (path);
-        setDeviceDetectionState (DeviceDetectionState::waitingForOpenToComplete);
-        serialComm.open();
+        this->serialComm.setPortPath (path);
+        this->setDeviceDetectionState (DeviceDetectionState::waitingForOpenToComplete);
+        this->serialComm.open();
         return MessageLoopWait::until (
-            [this] { return getDeviceDetectionState() == DeviceDetectionState::connected && ! isSendBusy(); },
+            [this]
+            { return this->getDeviceDetectionState() == DeviceDetectionState::connected && ! this->isSendBusy(); },
             timeoutMs);
     }
 
+    /** Keeps the poll timers quiet, so the wire carries only what a test sends. */
+    void stopPollTimers()
+    {
+        this->highPriorityPollTimer.stopTimer();
+        this->lowPriorityPollTimer.stopTimer();
+    }
+};
+
+/** The command layer with the handles its tests need: the poll lists and
+    their ticks, the link's status bytes and the payload size. */
+class TestLumoComm : public SerialTestLayer<LumoComm>
+{
+public:
     /** Closes the serial port from the application's side, as a lost link does. */
     bool dropLink (int timeoutMs = 20000)
     {
@@ -43,11 +57,6 @@ public:
     /** Tests that stop polling keep the link idle for a while: no stall report then. */
     void disableStallReport() { stallTimeoutMs = 0; }
 
-    void stopPollTimers()
-    {
-        highPriorityPollTimer.stopTimer();
-        lowPriorityPollTimer.stopTimer();
-    }
     void startPollTimers()
     {
         highPriorityPollTimer.startTimer (125);

@@ -11,28 +11,7 @@
 
 /** The second-generation layer, connected over the serial transport to a
     port path without port discovery. */
-class TestPavonaComm : public PavonaComm
-{
-public:
-    ~TestPavonaComm() override { stopCommsThreads(); }
-
-    bool connectOverSerial (const juce::String& path, int timeoutMs = 10000)
-    {
-        serialComm.setPortPath (path);
-        setDeviceDetectionState (DeviceDetectionState::waitingForOpenToComplete);
-        serialComm.open();
-        return MessageLoopWait::until (
-            [this] { return getDeviceDetectionState() == DeviceDetectionState::connected && ! isSendBusy(); },
-            timeoutMs);
-    }
-
-    /** Keeps the poll timers quiet, so the wire carries only what a test sends. */
-    void stopPollTimers()
-    {
-        highPriorityPollTimer.stopTimer();
-        lowPriorityPollTimer.stopTimer();
-    }
-};
+using TestPavonaComm = SerialTestLayer<PavonaComm>;
 
 /** A second-generation layer on fresh device trees with the simulated
     instrument and its file system on a pseudo-terminal. The observer is a

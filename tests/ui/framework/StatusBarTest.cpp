@@ -85,14 +85,14 @@ TEST_F (StatusBarTest, HidesFiveSecondsAfterTheLastListing)
     listed ("/Songs");
     MessageLoopWait::pumpFor (3000);
     ASSERT_EQ (watch.hiddenAt, 0) << "hidden within 3 s of a listing";
-    listed ("/Presets/Lead");
     const auto second = juce::Time::getMillisecondCounterHiRes();
+    listed ("/Presets/Lead");
     EXPECT_EQ (bar.getLabel().getText(), "Scanning Lumo 2: Presets (Lead)");
 
     ASSERT_TRUE (MessageLoopWait::until ([&] { return watch.hiddenAt != 0; }, 20000));
-    // The framework's timer thread counts in steps of up to 100 ms, so a
-    // restarted timer may fire that much early; a loaded machine makes it late.
-    EXPECT_GE (watch.hiddenAt - second, StatusBar::hideAfterMs - 150.0);
+    // Never early, though the framework's timers may fire early; a loaded
+    // machine makes it late.
+    EXPECT_GE (watch.hiddenAt - second, (double) StatusBar::hideAfterMs);
     EXPECT_LT (watch.hiddenAt - second, StatusBar::hideAfterMs + 5000.0);
     EXPECT_FALSE (bar.isVisible());
     EXPECT_TRUE (bar.getLabel().getText().isEmpty());
