@@ -3,10 +3,10 @@
 // a temporary folder: the time to list, read, CRC-16, parse and sort them into
 // the preset library, against merely reading the same files' bytes, in the
 // same run. The reading, checksumming and parsing run on the worker pool; the
-// benchmark thread is the message thread and only receives the batches. The
-// time to copy the finished trees is reported beside them: the library keeps
-// each file's whole tree, and making those trees is the part of the scan no
-// reader can avoid.
+// benchmark thread is the message thread and only receives the batches.
+// Beside it: the listing of the folders alone (part of the scan), and the
+// time to build every preset's whole tree afterwards, which the library
+// defers to each preset's first use (activation, export, a transfer).
 
 #include "content/library/PresetManager.h"
 #include "foundation/FileNames.h"
@@ -100,9 +100,9 @@ int librarySize (const PresetLibrary& library)
 struct Pass
 {
     double scan = -1.0;
-    /** Copying the trees the library ended with: the least any reading of
-        these files spends on making them (no parsing, no lookups). */
-    double copy = 0.0;
+    double listing = 0.0;
+    /** Every preset of the library used once, as activating it would. */
+    double firstUse = 0.0;
 };
 
 /** Lists the folders, then hands the set to a fresh preset manager and waits
@@ -120,21 +120,24 @@ Pass scanIntoLibrary (const GeneratedLibrary& library, juce::ThreadPool& pool)
     DirectoryContentMonitor::FileSearchJob listing (library.root, PresetEntry::fileExtension);
     DirectoryContentMonitor::FileSet found;
     listing.getAllUsableFiles (library.root, found);
+    const auto listed = secondsSince (start);
     manager.scanForAndRemoveNonexistentFiles();
     manager.addFiles (found);
     MessageLoopWait::until ([&] { return librarySize (manager.library) == expected; }, 600000);
     Pass pass;
     pass.scan = secondsSince (start);
+    pass.listing = listed;
     if (index.valueTree.getNumChildren() != expected || librarySize (manager.library) != expected)
         return {};
 
-    std::vector<juce::ValueTree> copies;
-    copies.reserve ((size_t) expected);
-    const auto copyStart = std::chrono::steady_clock::now();
+    int built = 0;
+    const auto useStart = std::chrono::steady_clock::now();
     for (const auto& list : manager.library.valueTree)
         for (const auto& preset : list)
-            copies.push_back (preset.createCopy());
-    pass.copy = secondsSince (copyStart);
+            built += PresetEntry (preset).getSynthOrKitPatch().isValid() ? 1 : 0;
+    pass.firstUse = secondsSince (useStart);
+    if (built != expected)
+        return {};
     return pass;
 }
 
@@ -143,7 +146,7 @@ void presetLibraryScan (benchmark::State& state)
     const int count = (int) state.range (0);
     GeneratedLibrary library (count);
     juce::ThreadPool pool (2);
-    double read = 0, scan = 0, copy = 0;
+    double read = 0, scan = 0, listing = 0, firstUse = 0;
     for (auto _ : state)
     {
         const double r = readBytes (library);
@@ -155,7 +158,8 @@ void presetLibraryScan (benchmark::State& state)
         }
         read += r;
         scan += pass.scan;
-        copy += pass.copy;
+        listing += pass.listing;
+        firstUse += pass.firstUse;
         state.SetIterationTime (pass.scan);
     }
     const auto runs = (double) state.iterations();
@@ -165,7 +169,8 @@ void presetLibraryScan (benchmark::State& state)
     state.counters["scan_ms"] = 1000.0 * scan / runs;
     state.counters["scan_us_per_file"] = 1.0e6 * scan / runs / count;
     state.counters["ratio_scan_to_read"] = scan / read;
-    state.counters["ratio_tree_copy_to_read"] = copy / read;
+    state.counters["ratio_listing_to_read"] = listing / read;
+    state.counters["ratio_first_use_of_all_to_read"] = firstUse / read;
 }
 } // namespace
 

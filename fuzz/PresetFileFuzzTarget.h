@@ -36,16 +36,37 @@ inline bool sameTree (const juce::ValueTree& a, const juce::ValueTree& b)
     return true;
 }
 
+/** The root of a tree alone: its type and properties, no children. */
+inline juce::ValueTree rootOf (const juce::ValueTree& tree)
+{
+    if (! tree.isValid())
+        return {};
+    juce::ValueTree root (tree.getType());
+    root.copyPropertiesFrom (tree, nullptr);
+    return root;
+}
+
 /** Arbitrary bytes as a preset file: parsed as the folder scan parses it
     (the direct reading must give exactly the framework's tree whenever it
-    takes the bytes), queried as the library and the transfers query it,
-    translated, and written out again as a preset file would be. */
+    takes the bytes; the scan's reading of the root alone must take exactly
+    the same bytes, give that tree's root and, completed, that very tree),
+    queried as the library and the transfers query it, translated, and
+    written out again as a preset file would be. */
 inline void presetFile (const uint8_t* data, size_t size)
 {
     const auto throughXml = XmlTreeReader::readThroughXmlElement (data, size);
     XmlTreeReader reader;
-    juce::ValueTree plain;
-    if (reader.readPlain (data, size, plain) && ! sameTree (plain, throughXml))
+    juce::ValueTree plain, root;
+    const bool plainTaken = reader.readPlain (data, size, plain);
+    if (plainTaken && ! sameTree (plain, throughXml))
+        std::abort();
+    if (reader.readPlainRoot (data, size, root) != plainTaken || ! sameTree (root, rootOf (plain)))
+        std::abort();
+    auto deferred = MediaEntry::readDeferred (reader, juce::MemoryBlock (data, size));
+    if (MediaEntry::isDeferred (deferred) != plainTaken)
+        std::abort();
+    MediaEntry::completeDeferred (deferred);
+    if (! sameTree (deferred, throughXml))
         std::abort();
     // Twice through one reader: what it keeps from the first reading must
     // not change the second.

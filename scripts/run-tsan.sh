@@ -14,7 +14,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${LUMO2_TSAN_BUILD_DIR:-tsan-build}"
-LABELS="${LUMO2_TSAN_LABELS:-link|state|app|engine|library}"
+LABELS="${LUMO2_TSAN_LABELS:-link|state|app|engine|library|export}"
 JOBS="${LUMO2_JOBS:-$(nproc)}"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export CCACHE_BASEDIR="$PWD"

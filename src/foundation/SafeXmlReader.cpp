@@ -24,6 +24,15 @@ bool SafeXmlReader::hasInstructionInsideElements (const juce::String& text)
     }
 }
 
+bool SafeXmlReader::endsInsideHexReference (const juce::String& text)
+{
+    const int start = text.lastIndexOfChar ('&');
+    if (start < 0 || ! (text.substring (start, start + 3) == "&#x" || text.substring (start, start + 3) == "&#X"))
+        return false;
+    const auto digits = text.substring (start + 3);
+    return digits.length() <= 8 && digits.containsOnly ("0123456789abcdefABCDEF");
+}
+
 bool SafeXmlReader::decodeUtf8 (const void* bytes, size_t size, juce::String& text)
 {
     const auto* chars = static_cast<const char*> (bytes);
@@ -44,7 +53,7 @@ bool SafeXmlReader::decodeUtf8 (const void* bytes, size_t size, juce::String& te
 std::unique_ptr<juce::XmlElement> SafeXmlReader::parse (const void* bytes, size_t size)
 {
     juce::String text;
-    if (! decodeUtf8 (bytes, size, text) || hasInstructionInsideElements (text))
+    if (! decodeUtf8 (bytes, size, text) || hasInstructionInsideElements (text) || endsInsideHexReference (text))
         return nullptr;
     return juce::parseXML (text);
 }

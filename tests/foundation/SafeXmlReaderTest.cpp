@@ -20,6 +20,9 @@ TEST (SafeXmlReaderTest, RefusesTheInputsOnWhichTheFrameworkReaderMisbehaves)
         { "last sequence cut short", "<a>\xC3</a>\xE2\x82", false },
         { "stray continuation byte", "<a>\x80</a>", false },
         { "instruction followed by text inside an element", "<a><?x?>t</a>", false },
+        { "text ending inside a hexadecimal reference", "<P>&#x", false },
+        { "attribute ending inside a hexadecimal reference", "<a v=\"&#x1F", false },
+        { "hexadecimal references that end", "<a v=\"&#x41;\">&#x42;</a>", true },
         { "not a document", "text", false },
     };
     for (const auto& c : cases)

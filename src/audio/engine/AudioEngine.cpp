@@ -4,6 +4,10 @@
 
 #include <cstring>
 
+#if LUMO2_ENGINE_AVX2
+ #include <immintrin.h>
+#endif
+
 namespace
 {
     using EngineMath::clampValue;
@@ -237,39 +241,116 @@ void AudioEngine::setMixPatch (const MixerPatch* patch) noexcept
     drumReverbGain = product >= (1LL << 29) ? (int16_t) 32767 : (shifted < -32767 ? (int16_t) -32768 : (int16_t) shifted);
 }
 
-int32_t AudioEngine::limiterGain (int32_t m) noexcept
+namespace
 {
-    const int32_t diff = m - limiterEnvelope;
-    const int32_t t = limiterEnvelope + (diff >> 10);
-    limiterEnvelope = m > t ? t + (diff >> 6) : t;
-    const int64_t threshold = (int64_t) limiterThreshold * 32768;
-    const int64_t over = clampValue<int64_t> ((int64_t) limiterEnvelope - threshold, 0, (1LL << 30) - 1);
-    return (int32_t) (((1LL << 31) - threshold - over) >> 16);
+    /** The limiter's gain for one frame's magnitude m: its envelope rises fast
+        and falls slowly, and the gain falls as the envelope passes the
+        threshold. The envelope is kept in a local, not the engine, so that the
+        mix's stores in between are not read back into it. */
+    [[gnu::always_inline]] inline int32_t limiterGain (int32_t m, int32_t& envelope, int64_t threshold) noexcept
+    {
+        const int32_t diff = m - envelope;
+        const int32_t t = envelope + (diff >> 10);
+        envelope = m > t ? t + (diff >> 6) : t;
+        const int64_t over = clampValue<int64_t> ((int64_t) envelope - threshold, 0, (1LL << 30) - 1);
+        return (int32_t) (((1LL << 31) - threshold - over) >> 16);
+    }
 }
+
+#if LUMO2_ENGINE_AVX2
+namespace
+{
+    #define LUMO2_AVX2 __attribute__ ((target ("avx2")))
+
+    /** Both sides of four frames clamped to 27 bits and times 32. */
+    LUMO2_AVX2 inline __m256i scaledSides (const int32_t* frames) noexcept
+    {
+        const __m256i x = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (frames));
+        return _mm256_slli_epi32 (_mm256_min_epi32 (_mm256_max_epi32 (x, _mm256_set1_epi32 (-(1 << 26))),
+                                                    _mm256_set1_epi32 ((1 << 26) - 1)),
+                                  5);
+    }
+
+    /** masterStereo's first pass: each frame's mag (sat32 (a + b)), twice. */
+    LUMO2_AVX2 void stereoMagnitudes (const int32_t* frames, int32_t* magnitudes) noexcept
+    {
+        for (int k = 0; k < 64; k += 8)
+        {
+            const __m256i x = scaledSides (frames + k);
+            const __m256i y = _mm256_shuffle_epi32 (x, _MM_SHUFFLE (2, 3, 0, 1));
+            const __m256i sum = _mm256_add_epi32 (x, y);
+            // An overflowed sum has the sign both sides share and it lacks.
+            const __m256i overflow = _mm256_srai_epi32 (_mm256_and_si256 (_mm256_xor_si256 (x, sum), _mm256_xor_si256 (y, sum)), 31);
+            const __m256i saturated = _mm256_xor_si256 (_mm256_srai_epi32 (x, 31), _mm256_set1_epi32 (INT32_MAX));
+            const __m256i s = _mm256_blendv_epi8 (sum, saturated, overflow);
+            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (magnitudes + k), _mm256_xor_si256 (s, _mm256_srai_epi32 (s, 31)));
+        }
+    }
+
+    /** masterStereo's last pass: clamp29 ((side x g) >> 16) x 4 with each
+        frame's gain, 0 <= g < 2^15. With side = 2^16 h + l (l unsigned),
+        (side x g) >> 16 is h x g + ((l x g) >> 16): pmaddwd and pmulhuw. */
+    LUMO2_AVX2 void applyGains (int32_t* frames, const int32_t* gains) noexcept
+    {
+        const __m256i pairs = _mm256_setr_epi32 (0, 0, 1, 1, 2, 2, 3, 3);
+        for (int k = 0; k < 64; k += 8)
+        {
+            const __m256i x = scaledSides (frames + k);
+            const __m256i g = _mm256_permutevar8x32_epi32 (
+                _mm256_castsi128_si256 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (gains + k / 2))), pairs);
+            const __m256i product = _mm256_add_epi32 (_mm256_madd_epi16 (x, _mm256_slli_epi32 (g, 16)), _mm256_mulhi_epu16 (x, g));
+            const __m256i clamped = _mm256_min_epi32 (_mm256_max_epi32 (product, _mm256_set1_epi32 (-(1 << 29))),
+                                                      _mm256_set1_epi32 ((1 << 29) - 1));
+            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (frames + k), _mm256_slli_epi32 (clamped, 2));
+        }
+    }
+
+    #undef LUMO2_AVX2
+}
+#endif
 
 void AudioEngine::masterStereo() noexcept
 {
+    const int64_t threshold = (int64_t) limiterThreshold * 32768;
+    int32_t envelope = limiterEnvelope;
+#if LUMO2_ENGINE_AVX2
+    // A positive threshold keeps every gain below 2^15, as applyGains needs.
+    if (limiterThreshold > 0 && EngineMath::cpuHasAvx2())
+    {
+        int32_t magnitudes[64], gains[32];
+        stereoMagnitudes (&mainMix[0][0], magnitudes);
+        for (int k = 0; k < 32; ++k)
+            gains[k] = limiterGain (magnitudes[2 * k], envelope, threshold);
+        applyGains (&mainMix[0][0], gains);
+        limiterEnvelope = envelope;
+        return;
+    }
+#endif
     for (auto& frame : mainMix)
     {
         const int64_t a = (int64_t) clampValue<int32_t> (frame[0], -(1 << 26), (1 << 26) - 1) * 32;
         const int64_t b = (int64_t) clampValue<int32_t> (frame[1], -(1 << 26), (1 << 26) - 1) * 32;
         const int32_t s = (int32_t) clampValue<int64_t> (a + b, INT32_MIN, INT32_MAX);
-        const int64_t g = limiterGain (EngineMath::mag (s));
+        const int64_t g = limiterGain (EngineMath::mag (s), envelope, threshold);
         frame[0] = (int32_t) clampValue<int64_t> ((a * g) >> 16, -(1 << 29), (1 << 29) - 1) * 4;
         frame[1] = (int32_t) clampValue<int64_t> ((b * g) >> 16, -(1 << 29), (1 << 29) - 1) * 4;
     }
+    limiterEnvelope = envelope;
 }
 
 void AudioEngine::masterMono() noexcept
 {
+    const int64_t threshold = (int64_t) limiterThreshold * 32768;
+    int32_t envelope = limiterEnvelope;
     int32_t* out = &mainMix[0][0];
     for (int k = 0; k < 32; ++k)
     {
         const int32_t s = (int32_t) clampValue<int64_t> ((int64_t) mainMix[k][0] + mainMix[k][1], -(1 << 26), (1 << 26) - 1);
         const int32_t a = s * 32;
-        const int64_t g = limiterGain (a ^ (s >> 26));
+        const int64_t g = limiterGain (a ^ (s >> 26), envelope, threshold);
         out[k] = (int32_t) clampValue<int64_t> (((int64_t) a * g) >> 16, -(1 << 30), (1 << 30) - 1) * 2;
     }
+    limiterEnvelope = envelope;
 }
 
 void AudioEngine::renderBlock (bool stereo) noexcept
@@ -278,15 +359,18 @@ void AudioEngine::renderBlock (bool stereo) noexcept
     noise.generate();
     std::memset (fxSend, 0, sizeof (fxSend));
 
-    drums.render();
+    const bool shakerLowPass = drums.beginRender();
 
-    // Both polyphonic parts up to their filters, then all their low-pass
-    // filters side by side (no part's render depends on the other's).
+    // The synth parts up to their filters, then all their low-pass filters
+    // side by side (no part's render depends on another's).
     lead.beginProcess();
     chords.beginProcess();
+    const bool bassLowPass = bass.beginProcess();
+    const int16_t* bassBlock = nullptr;
+    const int16_t* shakerBlock = nullptr;
     {
-        ResonantFilter* filters[12];
-        const int16_t* inputs[12];
+        ResonantFilter* filters[14];
+        const int16_t* inputs[14];
         int16_t (*blocks)[32] = filteredBoth;
         int n = 0;
         for (int i = 0; i < lead.lowPassCount; ++i, ++n)
@@ -299,26 +383,32 @@ void AudioEngine::renderBlock (bool stereo) noexcept
             filters[n] = chords.lowPass[i];
             inputs[n] = chords.lowPassIn[i];
         }
+        if (bassLowPass)
+        {
+            filters[n] = &bass.voice.filter;
+            inputs[n] = bass.voice.mix;
+            bassBlock = blocks[n++];
+        }
+        if (shakerLowPass)
+        {
+            filters[n] = &drums.shaker.lowpass;
+            inputs[n] = drums.shaker.out;
+            shakerBlock = blocks[n++];
+        }
         ResonantFilter::processLowPassBatch (filters, inputs, blocks, n);
         std::memcpy (lead.filteredBlocks, blocks, (size_t) lead.lowPassCount * sizeof (blocks[0]));
         std::memcpy (chords.filteredBlocks, blocks + lead.lowPassCount, (size_t) chords.lowPassCount * sizeof (blocks[0]));
     }
+    drums.endRender (shakerBlock);
     lead.endProcess();
-    for (int k = 0; k < 32; ++k)
-    {
-        const int32_t s = lead.output[k];
-        using EngineMath::wrapAdd;
-        mainMix[k][0] = wrapAdd ((int32_t) (((int64_t) drumGain * mainMix[k][0]) >> 16), partGain[0][0] * s);
-        mainMix[k][1] = wrapAdd ((int32_t) (((int64_t) drumGain * mainMix[k][1]) >> 16), partGain[0][1] * s);
-        fxSend[k][0] = wrapAdd ((int32_t) (((int64_t) drumReverbGain * fxSend[k][0]) >> 16), partSend[0][0] * s);
-        fxSend[k][1] = wrapAdd ((int32_t) (((int64_t) drumReverbGain * fxSend[k][1]) >> 16), partSend[0][1] * s);
-    }
+    scaleAndMixMono16Channel (mainMix, drumGain, lead.output, partGain[0][0], partGain[0][1]);
+    scaleAndMixMono16Channel (fxSend, drumReverbGain, lead.output, partSend[0][0], partSend[0][1]);
 
     chords.endProcess();
     mixMono16Channel (mainMix, chords.output, partGain[1][0], partGain[1][1]);
     mixMono16Channel (fxSend, chords.output, partSend[1][0], partSend[1][1]);
 
-    bass.process();
+    bass.endProcess (bassBlock);
     mixMono16Channel (mainMix, bass.output, partGain[2][0], partGain[2][1]);
     mixMono16Channel (fxSend, bass.output, partSend[2][0], partSend[2][1]);
 

@@ -50,7 +50,7 @@ struct AudioEngine
     EngineSampleSlot sampleSlots[4];
     const SynthPatch* synthPatches[3] = {};
     SynthScratch scratch {};
-    int16_t filteredBoth[12][32] {};   // the two polyphonic parts' low-pass blocks
+    int16_t filteredBoth[14][32] {};   // the synth parts' and the shaker's low-pass blocks
 
     AudioEngine() noexcept;
 
@@ -74,5 +74,4 @@ private:
     void resetAllParts() noexcept;
     void masterStereo() noexcept;
     void masterMono() noexcept;
-    int32_t limiterGain (int32_t magnitude) noexcept;
 };

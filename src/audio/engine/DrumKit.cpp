@@ -21,7 +21,7 @@ void DrumKit::init (StereoBlock32* mix, StereoBlock32* send, const int16_t (*noi
         c.out = voiceOutput;
         c.noise = noise[0];
     }
-    shaker.out = voiceOutput;
+    shaker.out = shakerOutput;
     shaker.noise = noise[0];
     for (auto& s : sampleVoices)
         s.init (voiceOutput, rampRows, queue);
@@ -230,14 +230,35 @@ void DrumKit::silence() noexcept
         c = noChannel;
 }
 
-void DrumKit::mixVoice (int gainIndex) noexcept
+void DrumKit::mixVoice (int gainIndex, const int16_t* block) noexcept
 {
-    mixMono16Channel (*mainMix, voiceOutput, drumGainLeft[gainIndex], drumGainRight[gainIndex]);
-    mixMono16Channel (*fxSend, voiceOutput, drumReverbSend[gainIndex], 0);
+    mixMono16Channel (*mainMix, block, drumGainLeft[gainIndex], drumGainRight[gainIndex]);
+    mixMono16Channel (*fxSend, block, drumReverbSend[gainIndex], 0);
 }
 
 void DrumKit::render() noexcept
 {
+    beginRender();
+    endRender (nullptr);
+}
+
+void DrumKit::endRender (const int16_t* shakerLowPassed) noexcept
+{
+    if (!shakerPending)
+        return;
+    shakerPending = false;
+    if (shakerLowPassed == nullptr)
+    {
+        shaker.lowpass.process (shaker.out, shaker.out);
+        shakerLowPassed = shaker.out;
+    }
+    shaker.finishBlock (shakerLowPassed);
+    mixVoice (KitPatch::shakerSlot, shaker.out);
+}
+
+bool DrumKit::beginRender() noexcept
+{
+    shakerPending = false;
     int64_t sumL = 0, sumR = 0;
     for (int t = 0; t < numTails; ++t)
     {
@@ -278,25 +299,25 @@ void DrumKit::render() noexcept
     smoothedTailRight += 32 * stepR;
 
     if (kit == nullptr)
-        return;
+        return false;
     for (int i = 0; i < KitPatch::numDrums; ++i)
         if (drums[i].sounding())
         {
             drums[i].process();
-            mixVoice (i);
+            mixVoice (i, voiceOutput);
         }
     for (int i = 0; i < KitPatch::numCymbals; ++i)
         if (cymbals[i].sounding())
         {
             cymbals[i].process();
-            mixVoice (KitPatch::firstCymbalSlot + i);
+            mixVoice (KitPatch::firstCymbalSlot + i, voiceOutput);
         }
-    if (shaker.process())
-        mixVoice (KitPatch::shakerSlot);
+    shakerPending = shaker.renderSource();
     for (int i = 0; i < numSampleVoices; ++i)
         if (sampleVoices[i].sounding())
         {
             sampleVoices[i].process();
-            mixVoice (sampleVoiceGainIndex[i]);
+            mixVoice (sampleVoiceGainIndex[i], voiceOutput);
         }
+    return shakerPending;
 }

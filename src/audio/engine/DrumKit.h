@@ -22,6 +22,7 @@ struct DrumKit
     StereoBlock32* fxSend = nullptr;
     const int16_t (*noiseBlock)[32] = nullptr;
     int16_t voiceOutput[32] = {};
+    int16_t shakerOutput[32] = {};   // the shaker's own: its filters may wait until the other voices are mixed
     const KitPatch* kit = nullptr;
     float tuningBase = 13.75f;
     DrumVoice drums[KitPatch::numDrums];
@@ -54,11 +55,20 @@ struct DrumKit
     void silence() noexcept;
     /** Tails into mainMix (overwriting it), then every sounding voice mixed in. */
     void render() noexcept;
+    /** render() in two steps around the shaker's low-pass, which the engine
+        runs beside the synth parts' filters: beginRender() renders all but
+        the shaker's filters and mixing, and is true when shaker.lowpass is to
+        filter shaker.out; endRender() takes that filtered block (nullptr:
+        the shaker filters it itself) and mixes the shaker in. The mix is a
+        sum modulo 2^32, so the shaker's place in it changes nothing. */
+    bool beginRender() noexcept;
+    void endRender (const int16_t* shakerLowPassed) noexcept;
 
     float noteFrequency (int note) const noexcept;
 
 private:
     void startTail (int tail, int32_t A, const DrumMix& mix, int gainIndex) noexcept;
     void noteOnSampleDrum (int channel, int note, int velocity, int patchIndex) noexcept;
-    void mixVoice (int gainIndex) noexcept;
+    void mixVoice (int gainIndex, const int16_t* block) noexcept;
+    bool shakerPending = false;
 };

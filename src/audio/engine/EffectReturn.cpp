@@ -2,6 +2,10 @@
 
 #include "audio/engine/EngineMath.h"
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace
 {
     void upsample (const int16_t* o, int16_t previous, int16_t* out) noexcept
@@ -23,12 +27,41 @@ void EffectReturn::add (StereoBlock32& mix, const int16_t* left, const int16_t* 
     if (right != nullptr)
         upsample (right, last[1], up[1]);
     const int32_t g0 = previousGain;
+    const int16_t* r = up[right != nullptr ? 1 : 0];
+#if defined(__SSE2__)
+    // The ramped gain lies between the two gains, so it and its products
+    // with the 16-bit samples are pmullw / pmulhw pairs; the words interleaved
+    // (left, right) per frame come out widened in the mix's order.
+    alignas (16) int16_t g[32];
+    for (int k = 0; k < 32; ++k)
+        g[k] = (int16_t) (((g0 << 16) + (k + 1) * ((gain - g0) << 11)) >> 16);
+    int32_t* out = &mix[0][0];
+    for (int k = 0; k < 32; k += 8)
+    {
+        const __m128i gk = _mm_load_si128 (reinterpret_cast<const __m128i*> (g + k));
+        const __m128i l = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (up[0] + k));
+        const __m128i rr = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (r + k));
+        const __m128i samples[2] = { _mm_unpacklo_epi16 (l, rr), _mm_unpackhi_epi16 (l, rr) };
+        const __m128i gains[2] = { _mm_unpacklo_epi16 (gk, gk), _mm_unpackhi_epi16 (gk, gk) };
+        for (int h = 0; h < 2; ++h)
+        {
+            const __m128i lo = _mm_mullo_epi16 (samples[h], gains[h]), hi = _mm_mulhi_epi16 (samples[h], gains[h]);
+            const __m128i products[2] = { _mm_unpacklo_epi16 (lo, hi), _mm_unpackhi_epi16 (lo, hi) };
+            for (int q = 0; q < 2; ++q)
+            {
+                __m128i* m = reinterpret_cast<__m128i*> (out + 2 * k + 8 * h + 4 * q);
+                _mm_storeu_si128 (m, _mm_add_epi32 (_mm_loadu_si128 (m), products[q]));
+            }
+        }
+    }
+#else
     for (int k = 0; k < 32; ++k)
     {
         const int32_t g = ((g0 << 16) + (k + 1) * ((gain - g0) << 11)) >> 16;
         mix[k][0] = EngineMath::wrapAdd (mix[k][0], up[0][k] * g);
-        mix[k][1] = EngineMath::wrapAdd (mix[k][1], up[right != nullptr ? 1 : 0][k] * g);
+        mix[k][1] = EngineMath::wrapAdd (mix[k][1], r[k] * g);
     }
+#endif
     previousGain = gain;
     last[0] = left[15];
     if (right != nullptr)

@@ -69,6 +69,23 @@ namespace EngineMath
 #endif
     }
 
+    /** out[k] = saturate16 (in[k] >> shift) for a block of 32 samples. */
+    template <int shift>
+    inline void shiftSaturate32 (const int32_t* in, int16_t* out) noexcept
+    {
+#if defined(__SSE2__)
+        for (int k = 0; k < 32; k += 8)
+        {
+            const __m128i a = _mm_srai_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (in + k)), shift);
+            const __m128i b = _mm_srai_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (in + k + 4)), shift);
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + k), _mm_packs_epi32 (a, b));
+        }
+#else
+        for (int k = 0; k < 32; ++k)
+            out[k] = saturate16 (in[k] >> shift);
+#endif
+    }
+
     /** 2^((n - 12) / 12) for n = 0..24: one octave down to one octave up. */
     extern const float semis_tab[25];
 

@@ -8,3 +8,7 @@ using StereoBlock32 = int32_t[32][2];
 /** Adds a mono 16-bit block into a stereo 32-bit block with a gain per side,
     in plain 32-bit arithmetic (no saturation at this stage). */
 void mixMono16Channel (StereoBlock32& mix, const int16_t* s, int16_t leftGain, int16_t rightGain) noexcept;
+
+/** mix = (mix x scale) >> 16 on both sides, then the mono block added as
+    mixMono16Channel adds it. */
+void scaleAndMixMono16Channel (StereoBlock32& mix, int16_t scale, const int16_t* s, int16_t leftGain, int16_t rightGain) noexcept;

@@ -156,3 +156,26 @@ void MonoSynth::process() noexcept
         std::memset (output, 0, sizeof (output));
     declicker.declick (output);
 }
+
+bool MonoSynth::beginProcess() noexcept
+{
+    sounding = voice.isActive();
+    rendered = sounding && voice.renderSource();
+    return rendered && voice.patchFilterMode() == 0;
+}
+
+void MonoSynth::endProcess (const int16_t* lowPassBlock) noexcept
+{
+    if (!sounding)
+        std::memset (output, 0, sizeof (output));
+    else if (rendered)
+    {
+        const int mode = voice.patchFilterMode();
+        if (mode == 0)
+            std::memcpy (output, lowPassBlock, sizeof (output));
+        else if (mode == 1)
+            voice.filter.processHP (voice.mix, output);
+        voice.finishBlock();
+    }
+    declicker.declick (output);
+}

@@ -40,8 +40,17 @@ struct MonoSynth
     void polyPressure (int c, int n, int v) noexcept;
     void pitchBend (int c, int value) noexcept;
     void process() noexcept;
+    /** process() in two steps around the voice's low-pass filter, which the
+        engine runs beside the polyphonic parts' filters: beginProcess()
+        renders the voice up to its filter and is true when voice.filter is to
+        low-pass voice.mix; endProcess() takes that filtered block (or
+        nullptr) and finishes the part's output. */
+    bool beginProcess() noexcept;
+    void endProcess (const int16_t* lowPassBlock) noexcept;
 
 private:
+    bool sounding = false, rendered = false;
+
     void captureTail() noexcept;
     void removeEntry (int i) noexcept;
 };

@@ -80,21 +80,6 @@ void MultiWaveOscillator::shape (int16_t vibrato, Shaped& block) noexcept
     phase = (int32_t) (phase0 + 32u * inc0 + 528u * ustep);
 }
 
-namespace
-{
-    /** One integrator step: out = sat16 ((y - 2 acc) >> 16), taken as
-        (y/2 - acc) >> 15 (the same value: y - 2 acc and 2 (y/2 - acc) lie in
-        one 2^16 step), then acc += out x gain modulo 2^32. */
-    inline int16_t integrateSample (int32_t halfWave, int32_t gain, int32_t& acc) noexcept
-    {
-        int32_t o = (int32_t) (((int64_t) halfWave - acc) >> 15);
-        if (__builtin_expect ((uint32_t) (o + 32768) > 65535u, 0))
-            o = o > 0 ? 32767 : -32768;
-        acc = EngineMath::wrapAdd (acc, EngineMath::wrapMul (o, gain));
-        return (int16_t) o;
-    }
-}
-
 void MultiWaveOscillator::integrate (const Shaped& block) noexcept
 {
     int32_t acc = integrator;

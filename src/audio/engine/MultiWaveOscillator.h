@@ -23,7 +23,6 @@ struct MultiWaveOscillator
                              MultiWaveOscillator& b, bool bSync, int16_t bVibrato) noexcept;
     void reset() noexcept { phase = phaseIncrement = targetIncrement = integrator = 0; }
 
-private:
     /** A block's waveform halved before the integrator, and the integrator's gain per sample. */
     struct Shaped
     {
@@ -31,6 +30,27 @@ private:
         int32_t gain[32];
     };
 
+    /** process() in two steps, so that a caller can run other work beside the
+        integrator: the block's waveform (the phase moves on a block), then the
+        integrator, one sample at a time with integrateSample(). */
+    void shapeBlock (bool sync, int16_t vibrato, Shaped& block) noexcept
+    {
+        sync ? shape<true> (vibrato, block) : shape<false> (vibrato, block);
+    }
+
+    /** One integrator step: out = sat16 ((y - 2 acc) >> 16), taken as
+        (y/2 - acc) >> 15 (the same value: y - 2 acc and 2 (y/2 - acc) lie in
+        one 2^16 step), then acc += out x gain modulo 2^32. */
+    static int16_t integrateSample (int32_t halfWave, int32_t gain, int32_t& acc) noexcept
+    {
+        int32_t o = (int32_t) (((int64_t) halfWave - acc) >> 15);
+        if (__builtin_expect ((uint32_t) (o + 32768) > 65535u, 0))
+            o = o > 0 ? 32767 : -32768;
+        acc = (int32_t) ((uint32_t) acc + (uint32_t) o * (uint32_t) gain);
+        return (int16_t) o;
+    }
+
+private:
     template <bool sync>
     void shape (int16_t vibrato, Shaped& block) noexcept;
     void integrate (const Shaped& block) noexcept;

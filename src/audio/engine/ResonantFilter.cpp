@@ -288,55 +288,162 @@ namespace
         return _mm256_min_epi32 (_mm256_max_epi32 (x, lo), hi);
     }
 
-    #undef LUMO2_AVX2
-
-    /** lowPassFour, eight lanes to a group with AVX2's signed products and
-        32-bit minimum and maximum. */
-    template <int groups>
-    __attribute__ ((target ("avx2"))) void lowPassEight (LowPassLanes<8>* l) noexcept
+    /** m32x8 on four lanes. */
+    LUMO2_AVX2 __m128i m32x4s (__m128i a, __m128i b, __m128i bOdd) noexcept
     {
-        struct State
-        {
-            __m256i G, K, z, w, y, gStep, kStep;
-        } s[groups];
-        for (int j = 0; j < groups; ++j)
-            s[j] = { loadLanes (l[j].G), loadLanes (l[j].K), loadLanes (l[j].z), loadLanes (l[j].w),
-                     loadLanes (l[j].y), loadLanes (l[j].gStep), loadLanes (l[j].kStep) };
+        const __m128i round = _mm_set1_epi64x (1LL << 31);
+        const __m128i even = _mm_add_epi64 (_mm_mul_epi32 (a, b), round);
+        const __m128i odd = _mm_add_epi64 (_mm_mul_epi32 (_mm_srli_epi64 (a, 32), bOdd), round);
+        return _mm_blend_epi32 (_mm_srli_epi64 (even, 32), odd, 0xA);
+    }
+
+    struct LaneState8
+    {
+        __m256i G, K, z, w, y, gStep, kStep;
+    };
+
+    struct LaneState4
+    {
+        __m128i G, K, z, w, y, gStep, kStep;
+    };
+
+    template <int lanes, typename State>
+    LUMO2_AVX2 void loadState (State& s, const LowPassLanes<lanes>& l) noexcept
+    {
+        static_assert (sizeof (s.G) == lanes * sizeof (int32_t));
+        std::memcpy (&s.G, l.G, sizeof (s.G));
+        std::memcpy (&s.K, l.K, sizeof (s.K));
+        std::memcpy (&s.z, l.z, sizeof (s.z));
+        std::memcpy (&s.w, l.w, sizeof (s.w));
+        std::memcpy (&s.y, l.y, sizeof (s.y));
+        std::memcpy (&s.gStep, l.gStep, sizeof (s.gStep));
+        std::memcpy (&s.kStep, l.kStep, sizeof (s.kStep));
+    }
+
+    template <int lanes, typename State>
+    LUMO2_AVX2 void storeState (const State& s, LowPassLanes<lanes>& l) noexcept
+    {
+        std::memcpy (l.z, &s.z, sizeof (s.z));
+        std::memcpy (l.w, &s.w, sizeof (s.w));
+        std::memcpy (l.y, &s.y, sizeof (s.y));
+    }
+
+    /** One sample of lowPassFour's loop on eight lanes, with AVX2's signed
+        products and 32-bit minimum and maximum. */
+    LUMO2_AVX2 void stepEight (LaneState8& v, const int16_t* in, int16_t* out) noexcept
+    {
         const __m256i lowWord = _mm256_set1_epi32 (0xFFFF);
         const __m256i xLo = _mm256_set1_epi32 (-32768), xHi = _mm256_set1_epi32 (32767);
         const __m256i fLo = _mm256_set1_epi32 (-(1 << 27)), fHi = _mm256_set1_epi32 ((1 << 27) - 1);
+        v.G = _mm256_add_epi32 (v.G, v.gStep);
+        v.K = _mm256_add_epi32 (v.K, v.kStep);
+        const __m256i kOdd = _mm256_srli_epi64 (v.K, 32);
+        const __m256i g = _mm256_srai_epi32 (v.G, 16);
+        const __m256i in32 = _mm256_cvtepi16_epi32 (_mm_load_si128 (reinterpret_cast<const __m128i*> (in)));
+        const __m256i x = clampx8 (_mm256_sub_epi32 (in32, _mm256_srai_epi32 (v.z, 15)), xLo, xHi);
+        v.z = _mm256_add_epi32 (v.z, _mm256_madd_epi16 (_mm256_and_si256 (x, lowWord), g));
+        const __m256i core = _mm256_sub_epi32 (_mm256_add_epi32 (_mm256_srai_epi32 (v.z, 1), _mm256_srai_epi32 (v.z, 5)),
+                                               m32x8 (v.z, v.K, kOdd));
+        const __m256i t = m32x8 (v.y, v.K, kOdd);
+        const __m256i d = _mm256_sub_epi32 (_mm256_sub_epi32 (_mm256_add_epi32 (t, t), m32x8 (v.G, t, _mm256_srli_epi64 (t, 32))),
+                                            m32x8 (v.w, v.K, kOdd));
+        const __m256i f = clampx8 (d, fLo, fHi);
+        v.w = _mm256_add_epi32 (t, t);
+        v.y = _mm256_add_epi32 (core, _mm256_add_epi32 (f, f));
+        // Within 16 bits already: packing two copies and taking quarters 0 and 2 keeps lane order.
+        const __m256i o = clampx8 (_mm256_srai_epi32 (v.y, 15), xLo, xHi);
+        _mm_store_si128 (reinterpret_cast<__m128i*> (out), _mm256_castsi256_si128 (_mm256_permute4x64_epi64 (_mm256_packs_epi32 (o, o), 0x08)));
+    }
+
+    /** stepEight on four lanes (lanes 4..7 of the row written zero). */
+    LUMO2_AVX2 void stepFour (LaneState4& v, const int16_t* in, int16_t* out) noexcept
+    {
+        const __m128i lowWord = _mm_set1_epi32 (0xFFFF);
+        const __m128i xLo = _mm_set1_epi32 (-32768), xHi = _mm_set1_epi32 (32767);
+        const __m128i fLo = _mm_set1_epi32 (-(1 << 27)), fHi = _mm_set1_epi32 ((1 << 27) - 1);
+        v.G = _mm_add_epi32 (v.G, v.gStep);
+        v.K = _mm_add_epi32 (v.K, v.kStep);
+        const __m128i kOdd = _mm_srli_epi64 (v.K, 32);
+        const __m128i g = _mm_srai_epi32 (v.G, 16);
+        const __m128i in32 = _mm_cvtepi16_epi32 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (in)));
+        const __m128i x = _mm_min_epi32 (_mm_max_epi32 (_mm_sub_epi32 (in32, _mm_srai_epi32 (v.z, 15)), xLo), xHi);
+        v.z = _mm_add_epi32 (v.z, _mm_madd_epi16 (_mm_and_si128 (x, lowWord), g));
+        const __m128i core = _mm_sub_epi32 (_mm_add_epi32 (_mm_srai_epi32 (v.z, 1), _mm_srai_epi32 (v.z, 5)),
+                                            m32x4s (v.z, v.K, kOdd));
+        const __m128i t = m32x4s (v.y, v.K, kOdd);
+        const __m128i d = _mm_sub_epi32 (_mm_sub_epi32 (_mm_add_epi32 (t, t), m32x4s (v.G, t, _mm_srli_epi64 (t, 32))),
+                                         m32x4s (v.w, v.K, kOdd));
+        const __m128i f = _mm_min_epi32 (_mm_max_epi32 (d, fLo), fHi);
+        v.w = _mm_add_epi32 (t, t);
+        v.y = _mm_add_epi32 (core, _mm_add_epi32 (f, f));
+        _mm_store_si128 (reinterpret_cast<__m128i*> (out), _mm_packs_epi32 (_mm_srai_epi32 (v.y, 15), _mm_setzero_si128()));
+    }
+
+    #undef LUMO2_AVX2
+
+    /** Groups of eight lanes and at most one group of four, their chains
+        overlapping in one loop: a group of four spares four lanes' work where
+        the filters do not fill a group of eight. */
+    template <int eights, int fours>
+    __attribute__ ((target ("avx2"))) void lowPassWide (LowPassLanes<8>* l8, LowPassLanes<4>* l4) noexcept
+    {
+        LaneState8 s8[eights > 0 ? eights : 1];
+        LaneState4 s4[fours > 0 ? fours : 1];
+        for (int j = 0; j < eights; ++j)
+            loadState (s8[j], l8[j]);
+        for (int j = 0; j < fours; ++j)
+            loadState (s4[j], l4[j]);
         for (int k = 0; k < 32; ++k)
         {
-            for (int j = 0; j < groups; ++j)
-            {
-                State& v = s[j];
-                v.G = _mm256_add_epi32 (v.G, v.gStep);
-                v.K = _mm256_add_epi32 (v.K, v.kStep);
-                const __m256i kOdd = _mm256_srli_epi64 (v.K, 32);
-                const __m256i g = _mm256_srai_epi32 (v.G, 16);
-                const __m256i in32 = _mm256_cvtepi16_epi32 (_mm_load_si128 (reinterpret_cast<const __m128i*> (l[j].input[k])));
-                const __m256i x = clampx8 (_mm256_sub_epi32 (in32, _mm256_srai_epi32 (v.z, 15)), xLo, xHi);
-                v.z = _mm256_add_epi32 (v.z, _mm256_madd_epi16 (_mm256_and_si256 (x, lowWord), g));
-                const __m256i core = _mm256_sub_epi32 (_mm256_add_epi32 (_mm256_srai_epi32 (v.z, 1), _mm256_srai_epi32 (v.z, 5)),
-                                                       m32x8 (v.z, v.K, kOdd));
-                const __m256i t = m32x8 (v.y, v.K, kOdd);
-                const __m256i d = _mm256_sub_epi32 (_mm256_sub_epi32 (_mm256_add_epi32 (t, t), m32x8 (v.G, t, _mm256_srli_epi64 (t, 32))),
-                                                    m32x8 (v.w, v.K, kOdd));
-                const __m256i f = clampx8 (d, fLo, fHi);
-                v.w = _mm256_add_epi32 (t, t);
-                v.y = _mm256_add_epi32 (core, _mm256_add_epi32 (f, f));
-                // Within 16 bits already: packing two copies and taking quarters 0 and 2 keeps lane order.
-                const __m256i o = clampx8 (_mm256_srai_epi32 (v.y, 15), xLo, xHi);
-                _mm_store_si128 (reinterpret_cast<__m128i*> (l[j].result[k]),
-                                 _mm256_castsi256_si128 (_mm256_permute4x64_epi64 (_mm256_packs_epi32 (o, o), 0x08)));
-            }
+            for (int j = 0; j < eights; ++j)
+                stepEight (s8[j], l8[j].input[k], l8[j].result[k]);
+            for (int j = 0; j < fours; ++j)
+                stepFour (s4[j], l4[j].input[k], l4[j].result[k]);
         }
-        for (int j = 0; j < groups; ++j)
+        for (int j = 0; j < eights; ++j)
+            storeState (s8[j], l8[j]);
+        for (int j = 0; j < fours; ++j)
+            storeState (s4[j], l4[j]);
+    }
+
+    /** Up to sixteen filters: 2 to 4 in a group of four, 5 to 8 in one of
+        eight, 9 to 12 in one of each, 13 to 16 in two of eight; a short group
+        is made up with spare filters on silence whose results are dropped. */
+    int runWide (ResonantFilter* const* filters, const int16_t* const* in, int16_t (*out)[32], int count) noexcept
+    {
+        static const int16_t silence[32] = {};
+        const int n = count < 16 ? count : 16;
+        const int eights = n > 12 ? 2 : (n > 4 ? 1 : 0);
+        const int fours = (n > 8 && n <= 12) || n <= 4 ? 1 : 0;
+        ResonantFilter spare[16];
+        int16_t dropped[16][32];
+        ResonantFilter* f[16];
+        const int16_t* x[16];
+        int16_t* o[16];
+        for (int i = 0; i < 8 * eights + 4 * fours; ++i)
         {
-            _mm256_store_si256 (reinterpret_cast<__m256i*> (l[j].z), s[j].z);
-            _mm256_store_si256 (reinterpret_cast<__m256i*> (l[j].w), s[j].w);
-            _mm256_store_si256 (reinterpret_cast<__m256i*> (l[j].y), s[j].y);
+            f[i] = i < n ? filters[i] : &spare[i];
+            x[i] = i < n ? in[i] : silence;
+            o[i] = i < n ? out[i] : dropped[i];
         }
+        LowPassLanes<8> l8[2];
+        LowPassLanes<4> l4[1];
+        for (int j = 0; j < eights; ++j)
+            l8[j].load (f + 8 * j, x + 8 * j);
+        const int q = 8 * eights;
+        if (fours != 0)
+            l4[0].load (f + q, x + q);
+        if (eights == 2)
+            lowPassWide<2, 0> (l8, l4);
+        else if (eights == 1)
+            fours != 0 ? lowPassWide<1, 1> (l8, l4) : lowPassWide<1, 0> (l8, l4);
+        else
+            lowPassWide<0, 1> (l8, l4);
+        for (int j = 0; j < eights; ++j)
+            l8[j].store (f + 8 * j, o + 8 * j);
+        if (fours != 0)
+            l4[0].store (f + q, o + q);
+        return n;
     }
 }
 #endif
@@ -385,9 +492,7 @@ void ResonantFilter::processLowPassBatch (ResonantFilter* const* filters, const 
  #if LUMO2_ENGINE_AVX2
         if (EngineMath::cpuHasAvx2())
         {
-            done += runGroups<8> (filters + done, in + done, out + done, count - done,
-                                  [] (LowPassLanes<8>* l) { lowPassEight<1> (l); },
-                                  [] (LowPassLanes<8>* l) { lowPassEight<2> (l); });
+            done += runWide (filters + done, in + done, out + done, count - done);
             continue;
         }
  #endif

@@ -33,6 +33,15 @@ void ShakerVoice::shake (int v) noexcept
 
 bool ShakerVoice::process() noexcept
 {
+    if (!renderSource())
+        return false;
+    lowpass.process (out, out);
+    highpass.processHP (out, out);
+    return true;
+}
+
+bool ShakerVoice::renderSource() noexcept
+{
     const ShakerVoicePatch& p = *patch;
     if (energy > 0)
         energy = (int16_t) (energy - 1 + (((energy - 1) * decayFactor) >> 16));
@@ -66,7 +75,5 @@ bool ShakerVoice::process() noexcept
         y *= level;
         out[k] = y >= (1 << 29) ? (int16_t) 32767 : (int16_t) ((y >> 14) < -32768 ? -32768 : (y >> 14));
     }
-    lowpass.process (out, out);
-    highpass.processHP (out, out);
     return true;
 }

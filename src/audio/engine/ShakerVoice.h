@@ -21,6 +21,11 @@ struct ShakerVoice
     void shake (int value) noexcept;
     /** Renders a block; false when it was silent (nothing to mix). */
     bool process() noexcept;
+    /** process() in two steps around the low-pass, which may run beside
+        other filters: the grains into out (false when silent: then nothing
+        else happens), and the high-pass of the low-passed block into out. */
+    bool renderSource() noexcept;
+    void finishBlock (const int16_t* lowPassed) noexcept { highpass.processHP (lowPassed, out); }
     void clear() noexcept;
 };
 

@@ -5,6 +5,13 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+#if LUMO2_ENGINE_AVX2
+ #include <immintrin.h>
+#endif
+
 namespace
 {
     using namespace SynthParam;
@@ -72,6 +79,24 @@ namespace
         const int16_t fbWord = (int16_t) (uint16_t) fbLow;
         const int16_t fbCarry = (int16_t) ((fb >> 16) + (fbLow >= 32768 ? 1 : 0));
         const int16_t back = (int16_t) mixBack;
+#if defined(__SSE2__)
+        // Per word: the top half of Q x fbWord is pmulhw; (Q x back + 2^15) >> 16
+        // is the top half plus bit 15 of the low half. mag (Q) < 2^15 sums in pairs.
+        const __m128i fbW = _mm_set1_epi16 (fbWord), carry = _mm_set1_epi16 (fbCarry), backW = _mm_set1_epi16 (back);
+        __m128i sums = _mm_setzero_si128();
+        for (int j = 0; j < 16; j += 8)
+        {
+            const __m128i q = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (loop + j));
+            const __m128i fed = _mm_add_epi16 (_mm_mulhi_epi16 (q, fbW), _mm_mullo_epi16 (q, carry));
+            const __m128i back16 = _mm_add_epi16 (_mm_mulhi_epi16 (q, backW), _mm_srli_epi16 (_mm_mullo_epi16 (q, backW), 15));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (loop + j), fed);
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (mix + j), back16);
+            sums = _mm_add_epi32 (sums, _mm_madd_epi16 (_mm_xor_si128 (q, _mm_srai_epi16 (q, 15)), _mm_set1_epi16 (1)));
+        }
+        sums = _mm_add_epi32 (sums, _mm_shuffle_epi32 (sums, _MM_SHUFFLE (1, 0, 3, 2)));
+        sums = _mm_add_epi32 (sums, _mm_shuffle_epi32 (sums, _MM_SHUFFLE (2, 3, 0, 1)));
+        return _mm_cvtsi128_si32 (sums);
+#else
         int32_t magnitudes = 0;
         for (int j = 0; j < 16; ++j)
         {
@@ -82,6 +107,7 @@ namespace
             magnitudes += mag (Q);
         }
         return magnitudes;
+#endif
     }
 }
 
@@ -344,38 +370,218 @@ void SynthVoice::clear() noexcept
         setPatch (patch, sampleSet);
 }
 
-int64_t SynthVoice::renderWaveguide (int32_t newDelay, int16_t newDamping, int32_t newTap, bool silentMix) noexcept
+namespace
+{
+    /** One sample of the loop's damping at a steady coefficient c = 2h: the
+        lowpass, then the DC blocker, whose output dd the loop takes as
+        saturate16 (dd >> 14). The lowpass stays between its last value and
+        the tap (0 <= c < 2^16), and taps lie within [-2^29, 2^29): the step
+        c (x - lp) >> 16 is below 2^30, so it needs no truncation. */
+    [[gnu::always_inline]] inline int32_t dampSample (int64_t c, int32_t x, int64_t& lp, int32_t& dc) noexcept
+    {
+        lp += (c * (x - lp)) >> 16;
+        const int32_t dd = (int32_t) lp - dc;
+        dc += dd >> 8;
+        return dd;
+    }
+}
+
+namespace
+{
+    /** mix += (v x level + 2^31) >> 32 for the 32 echo taps v, with 16-bit
+        saturation; 0 <= level < 2^15. */
+    void addEcho (const int32_t* taps, int32_t level, int16_t* mix) noexcept
+    {
+#if defined(__SSE2__)
+        // With v = 2^16 vh + vl (vl unsigned), the value is
+        // (vh x level + ((vl x level) >> 16) + 2^15) >> 16: pmaddwd takes vh x level
+        // from the upper words, pmulhuw (vl x level) >> 16 from the lower ones.
+        const __m128i upper = _mm_set1_epi32 (level << 16), lower = _mm_set1_epi32 (level), round = _mm_set1_epi32 (1 << 15);
+        auto scaled = [&] (const int32_t* v) {
+            const __m128i x = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (v));
+            const __m128i sum = _mm_add_epi32 (_mm_madd_epi16 (x, upper), _mm_mulhi_epu16 (x, lower));
+            return _mm_srai_epi32 (_mm_add_epi32 (sum, round), 16);
+        };
+        for (int k = 0; k < 32; k += 8)
+        {
+            const __m128i echo = _mm_packs_epi32 (scaled (taps + k), scaled (taps + k + 4));
+            const __m128i m = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (mix + k));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (mix + k), _mm_adds_epi16 (m, echo));
+        }
+#else
+        int16_t echo[32];
+        for (int k = 0; k < 32; ++k)
+            echo[k] = (int16_t) (((int64_t) taps[k] * level + (1LL << 31)) >> 32);
+        EngineMath::addSaturated32 (mix, echo);
+#endif
+    }
+}
+
+#if LUMO2_ENGINE_AVX2
+namespace
+{
+    /** The echo's 32 taps from their pairs of neighbours, pairs[k] holding
+        loop[i] in its low and loop[i + 1] in its high half. */
+    __attribute__ ((target ("avx2"))) void echoTapsAvx2 (const int32_t* pairs, int32_t pp, int32_t step, int32_t* taps) noexcept
+    {
+        __m256i p = _mm256_add_epi32 (_mm256_set1_epi32 (pp), _mm256_mullo_epi32 (_mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7),
+                                                                                 _mm256_set1_epi32 (step)));
+        const __m256i eight = _mm256_set1_epi32 (8 * step), low = _mm256_set1_epi32 (65535), one = _mm256_set1_epi32 (65536);
+        for (int k = 0; k < 32; k += 8)
+        {
+            const __m256i pair = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (pairs + k));
+            const __m256i a = _mm256_srai_epi32 (_mm256_slli_epi32 (pair, 16), 16), b = _mm256_srai_epi32 (pair, 16);
+            const __m256i f = _mm256_and_si256 (p, low);
+            const __m256i v = _mm256_add_epi32 (_mm256_mullo_epi32 (a, _mm256_sub_epi32 (one, f)), _mm256_mullo_epi32 (b, f));
+            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (taps + k), v);
+            p = _mm256_add_epi32 (p, eight);
+        }
+    }
+}
+#endif
+
+void SynthVoice::planLoop (int32_t newDelay, int16_t newDamping, LoopBlock& b) noexcept
+{
+    const int16_t* __restrict const loop = ring;
+    const int W = writeIndex;
+    constexpr int mask = ringSize - 1;
+    b.damped = false;
+    b.ahead = false;
+    if ((int64_t) W * 16384 >= storedDelay)
+        waveguideFlags &= (uint8_t) ~2;
+    b.feeding = (waveguideFlags & 2) == 0;
+    if (!b.feeding)
+        return;
+    b.pos0 = (int32_t) (((int64_t) W * 16384 - storedDelay) & ((1 << 23) - 1));
+    b.inc = EngineMath::clampValue<int32_t> ((newDelay - storedDelay) >> 5, -32768, 32767) + 16384;
+    b.hStep = (newDamping - previousDamping) >> 5;
+
+    // The loop's taps for the block, interpolated between neighbours. A tap
+    // on a sample this block writes must wait for that write; only when none
+    // does can every tap be read ahead of the writes.
+    const int32_t pos0 = b.pos0, inc = b.inc;
+    const int32_t last = pos0 + 31 * inc;
+    const int lo = (inc >= 0 ? pos0 : last) >> 14;
+    const int span = ((inc >= 0 ? last : pos0) >> 14) + 1 - lo + 1;
+    const int from = (lo - W) & mask;
+    b.ahead = from >= 32 && from + span <= ringSize;
+    if (!b.ahead)
+        return;
+    const int first = (pos0 >> 14) & mask;
+    if (inc == 16384 && first + 32 < ringSize)
+    {
+        // A steady loop length: 33 neighbours in a row, one fraction for all.
+        const int32_t f = pos0 & 16383;
+        const int16_t* __restrict a = loop + first;
+#if defined(__SSE2__)
+        // Each tap one multiply-add of the pair (a[j], a[j + 1]) with (16384 - f, f).
+        const __m128i weights = _mm_set1_epi32 ((int32_t) ((uint32_t) f << 16 | (uint32_t) (16384 - f)));
+        for (int j = 0; j < 32; j += 8)
+        {
+            const __m128i x0 = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (a + j));
+            const __m128i x1 = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (a + j + 1));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (b.taps + j), _mm_madd_epi16 (_mm_unpacklo_epi16 (x0, x1), weights));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (b.taps + j + 4), _mm_madd_epi16 (_mm_unpackhi_epi16 (x0, x1), weights));
+        }
+#else
+        for (int j = 0; j < 32; ++j)
+            b.taps[j] = a[j] * (16384 - f) + a[j + 1] * f;
+#endif
+    }
+    else
+    {
+        int32_t pos = pos0;
+        for (int j = 0; j < 32; ++j, pos += inc)
+        {
+            const int i0 = (pos >> 14) & mask;
+            const int i1 = (i0 + 1) & mask;
+            b.taps[j] = (int32_t) loop[i0] * 16384 + (int32_t) (loop[i1] - loop[i0]) * (pos & 16383);
+        }
+    }
+}
+
+namespace
+{
+    /** The work of one block after the oscillators' waveforms: their
+        integrators and, when `damp`, the loop's damping of its taps, whose
+        chain then runs beside the integrators' chains instead of after them.
+        Without `keep` the oscillators' outputs are not stored (a silent mix
+        does not read them); their states move on all the same. */
+    template <bool damp, bool keep>
+    void integrateBlock (const MultiWaveOscillator::Shaped& s1, const MultiWaveOscillator::Shaped& s2, int32_t& acc1,
+                         int32_t& acc2, int16_t* __restrict out1, int16_t* __restrict out2, const int32_t* taps, int64_t c,
+                         int64_t& lp, int32_t& dc, int32_t* __restrict damped) noexcept
+    {
+        int32_t a1 = acc1, a2 = acc2, d = dc;
+        int64_t l = lp;
+        for (int k = 0; k < 32; ++k)
+        {
+            const int16_t o1 = MultiWaveOscillator::integrateSample (s1.halfWave[k], s1.gain[k], a1);
+            const int16_t o2 = MultiWaveOscillator::integrateSample (s2.halfWave[k], s2.gain[k], a2);
+            if constexpr (keep)
+            {
+                out1[k] = o1;
+                out2[k] = o2;
+            }
+            if constexpr (damp)
+                damped[k] = dampSample (c, taps[k], l, d);
+        }
+        acc1 = a1;
+        acc2 = a2;
+        lp = l;
+        dc = d;
+    }
+}
+
+void SynthVoice::oscillatorsWithDamping (bool osc1Sync, int16_t vib1, bool osc2Sync, int16_t vib2, bool keepOutput,
+                                         LoopBlock& b) noexcept
+{
+    MultiWaveOscillator::Shaped s1, s2;
+    osc1.shapeBlock (osc1Sync, vib1, s1);
+    osc2.shapeBlock (osc2Sync, vib2, s2);
+    int32_t acc1 = osc1.integrator, acc2 = osc2.integrator;
+    const int64_t c = 2 * (int32_t) previousDamping;
+    int64_t lp = waveguideLowpass;
+    int32_t dc = dcBlocker;
+    int32_t damped[32];
+    const bool damp = b.ahead && b.hStep == 0;
+    if (damp)
+        keepOutput ? integrateBlock<true, true> (s1, s2, acc1, acc2, osc1.out, osc2.out, b.taps, c, lp, dc, damped)
+                   : integrateBlock<true, false> (s1, s2, acc1, acc2, osc1.out, osc2.out, b.taps, c, lp, dc, damped);
+    else
+        keepOutput ? integrateBlock<false, true> (s1, s2, acc1, acc2, osc1.out, osc2.out, b.taps, c, lp, dc, damped)
+                   : integrateBlock<false, false> (s1, s2, acc1, acc2, osc1.out, osc2.out, b.taps, c, lp, dc, damped);
+    osc1.integrator = acc1;
+    osc2.integrator = acc2;
+    if (damp)
+    {
+        EngineMath::shiftSaturate32<14> (damped, ring + writeIndex);
+        waveguideLowpass = (int32_t) lp;
+        dcBlocker = dc;
+        b.damped = true;
+    }
+}
+
+int64_t SynthVoice::renderWaveguide (LoopBlock& b, int32_t newDelay, int16_t newDamping, int32_t newTap, bool silentMix) noexcept
 {
     int16_t* __restrict const loop = ring;
     const int W = writeIndex;
     constexpr int mask = ringSize - 1;
     int64_t energy = 0;
 
-    if ((int64_t) W * 16384 >= storedDelay)
-        waveguideFlags &= (uint8_t) ~2;
-    if ((waveguideFlags & 2) != 0)
+    if (!b.feeding)
     {
         std::memcpy (loop + W, mix, 32 * sizeof (int16_t));
         energy = 32768;
     }
     else
     {
-        const int32_t pos0 = (int32_t) (((int64_t) W * 16384 - storedDelay) & ((1 << 23) - 1));
-        const int32_t inc = EngineMath::clampValue<int32_t> ((newDelay - storedDelay) >> 5, -32768, 32767) + 16384;
-        const int32_t hStep = (newDamping - previousDamping) >> 5;
+        const int32_t pos0 = b.pos0, inc = b.inc, hStep = b.hStep;
         const int32_t fb = (regeneration * limiterGain) >> 13;   // |fb| <= 65530: Q x fb fits in 32 bits
         const int32_t mixBack = mixBackLevel;
         const bool fadeIn = (waveguideFlags & 4) != 0;
         waveguideFlags &= (uint8_t) ~4;
-
-        // The loop's taps for the block, interpolated between neighbours. A
-        // tap on a sample this block writes must wait for that write; only
-        // when none does can every tap be read ahead of the writes.
-        const int32_t last = pos0 + 31 * inc;
-        const int lo = (inc >= 0 ? pos0 : last) >> 14;
-        const int span = ((inc >= 0 ? last : pos0) >> 14) + 1 - lo + 1;
-        const int from = (lo - W) & mask;
-        const bool tapsBeforeWrites = from >= 32 && from + span <= ringSize;
+        const bool tapsBeforeWrites = b.ahead;
 
         int32_t h = previousDamping;
         int32_t lowpass = waveguideLowpass, dc = dcBlocker;
@@ -391,47 +597,27 @@ int64_t SynthVoice::renderWaveguide (int32_t newDelay, int16_t newDamping, int32
             const int i1 = (i0 + 1) & mask;
             return (int32_t) loop[i0] * 16384 + (int32_t) (loop[i1] - loop[i0]) * (pos & 16383);
         };
-        if (tapsBeforeWrites)
+        if (tapsBeforeWrites && !b.damped)
         {
-            int32_t taps[32];
-            const int first = (pos0 >> 14) & mask;
-            if (inc == 16384 && first + 32 < ringSize)
-            {
-                // A steady loop length: 33 neighbours in a row, one fraction for all.
-                const int32_t f = pos0 & 16383;
-                const int16_t* __restrict a = loop + first;
-                for (int j = 0; j < 32; ++j)
-                    taps[j] = a[j] * (16384 - f) + a[j + 1] * f;
-            }
-            else
-            {
-                int32_t pos = pos0;
-                for (int j = 0; j < 32; ++j, pos += inc)
-                    taps[j] = tap (pos);
-            }
             if (hStep == 0)
             {
                 // A steady damping: the lowpass coefficient holds for the block.
                 const int64_t c = 2 * h;
                 int64_t lp = lowpass;
-                int16_t* __restrict out = loop + W;
+                int32_t damped[32];
                 for (int j = 0; j < 32; ++j)
-                {
-                    lp += (int32_t) ((c * (taps[j] - lp)) >> 16);
-                    const int32_t dd = (int32_t) lp - dc;
-                    out[j] = (int16_t) EngineMath::clampValue<int32_t> (dd >> 14, -32768, 32767);
-                    dc += dd >> 8;
-                }
+                    damped[j] = dampSample (c, b.taps[j], lp, dc);
+                EngineMath::shiftSaturate32<14> (damped, loop + W);
                 lowpass = (int32_t) lp;
             }
             else
             {
                 for (int j = 0; j < 32; ++j)
-                    loopSample (j, taps[j]);
+                    loopSample (j, b.taps[j]);
             }
         }
 
-        // The loop's output fed back with the mix and mixed back into it
+    // The loop's output fed back with the mix and mixed back into it
         // (faded in over the first half-block of a note).
         int32_t pos = pos0;
         int32_t magnitudes = 0;
@@ -449,8 +635,11 @@ int64_t SynthVoice::renderWaveguide (int32_t newDelay, int16_t newDamping, int32
             else
                 magnitudes += feedBack (r, m, fb, mixBack);
         }
-        waveguideLowpass = lowpass;
-        dcBlocker = dc;
+        if (!b.damped)
+        {
+            waveguideLowpass = lowpass;
+            dcBlocker = dc;
+        }
         energy = magnitudes;
     }
 
@@ -459,19 +648,34 @@ int64_t SynthVoice::renderWaveguide (int32_t newDelay, int16_t newDamping, int32
     if ((waveguideFlags & 1) == 0 && echoLevel != 0)   // at level 0 the echo adds nothing
     {
         const int32_t step = EngineMath::clampValue<int32_t> ((newTap - storedTap) >> 5, -32768, 32767) + 65536;
-        const int64_t level = echoLevel;
         int32_t pp = (int32_t) (((int64_t) W * 65536 - storedTap) & ((1 << 25) - 1)) + step;
-        // The echo tap gathered first, then added: |echo| <= 2^31 x 32640 / 2^32 fits in 16 bits.
-        int16_t echo[32];
+        // The echo tap gathered first, then scaled and added. A tap
+        // v = a (65536 - f) + b f lies between a and b times 2^16, so it and
+        // both products fit in 32 bits; |echo| <= 2^31 x 32640 / 2^32 fits in 16.
+        int32_t taps[32];
+        const int first = (pp >> 16) & mask;
+        const int span = ((pp + 31 * step) >> 16) - (pp >> 16);
+#if LUMO2_ENGINE_AVX2
+        if (first + span < mask && EngineMath::cpuHasAvx2())
+        {
+            // No pair wraps around the ring: each is one 32-bit load.
+            int32_t pairs[32];
+            const int offset = (pp >> 16) - first;
+            for (int k = 0, p = pp; k < 32; ++k, p += step)
+                std::memcpy (pairs + k, loop + ((p >> 16) - offset), sizeof (int32_t));
+            echoTapsAvx2 (pairs, pp, step, taps);
+        }
+        else
+#endif
         for (int k = 0; k < 32; ++k)
         {
             const int i0 = (pp >> 16) & mask;
             const int i1 = (i0 + 1) & mask;
-            const int64_t v = (int64_t) loop[i0] * 65536 + (int64_t) (loop[i1] - loop[i0]) * (pp & 65535);
-            echo[k] = (int16_t) ((v * level + (1LL << 31)) >> 32);
+            const int32_t f = pp & 65535;
+            taps[k] = (int32_t) loop[i0] * (65536 - f) + (int32_t) loop[i1] * f;
             pp += step;
         }
-        EngineMath::addSaturated32 (mix, echo);
+        addEcho (taps, echoLevel, mix);
     }
 
     writeIndex = (int16_t) ((W + 32) & mask);
@@ -587,6 +791,9 @@ bool SynthVoice::renderSource() noexcept
     const int16_t vib1 = toInt16 (mods[3] * lfo);
     const int16_t vib2 = toInt16 (lfo * mods[5]);
     const bool osc2Sync = (mode & 1) == 0;
+    const bool silentMix = (amp1 | amp2 | ampRing | ampNoise | previousOsc1Amp | previousOsc2Amp | previousRingAmp | previousNoiseAmp) == 0;
+    LoopBlock loopBlock;
+    planLoop (newDelay, newDamping, loopBlock);
     if (samplePlayback)
     {
         samplePlayer.process ((mods[3] * lfo * 0.00001f + 1.0f) * pitchFactor, scratch->osc1Rows, scratch->osc1Out);
@@ -594,10 +801,9 @@ bool SynthVoice::renderSource() noexcept
     }
     else
     {
-        MultiWaveOscillator::processPair (osc1, mode == 2 || mode == 3, vib1, osc2, osc2Sync, vib2);
+        oscillatorsWithDamping (mode == 2 || mode == 3, vib1, osc2Sync, vib2, !silentMix, loopBlock);
     }
 
-    const bool silentMix = (amp1 | amp2 | ampRing | ampNoise | previousOsc1Amp | previousOsc2Amp | previousRingAmp | previousNoiseAmp) == 0;
     if (silentMix)
         std::memset (mix, 0, sizeof (mix));   // every source level at zero: the mix is silent
     else
@@ -607,7 +813,7 @@ bool SynthVoice::renderSource() noexcept
     previousRingAmp = ampRing;
     previousNoiseAmp = ampNoise;
 
-    blockEnergy = renderWaveguide (newDelay, newDamping, newTap, silentMix);
+    blockEnergy = renderWaveguide (loopBlock, newDelay, newDamping, newTap, silentMix);
     return true;
 }
 

@@ -101,6 +101,21 @@ private:
     SynthPartEnvelopes* envelopeParams = nullptr;
     float baseValue (int destination) const noexcept;
     float appliedValue (int destination, int16_t amount) const noexcept;
+    /** A block of the waveguide's loop, laid out before the sources render:
+        where its taps lie and, when none waits for this block's writes, the
+        taps themselves, so their damping can run beside the oscillators. */
+    struct LoopBlock
+    {
+        int32_t pos0 = 0, inc = 0, hStep = 0;
+        bool feeding = false;    // past the first fill: the loop feeds back
+        bool ahead = false;      // taps holds the block's taps, read before any write
+        bool damped = false;     // the damped taps are in the ring already
+        int32_t taps[32];
+    };
+
     void mixSources (int32_t amp1, int32_t amp2, int32_t ampRing, int32_t ampNoise) noexcept;
-    int64_t renderWaveguide (int32_t newDelay, int16_t newDamping, int32_t newTap, bool silentMix) noexcept;
+    void planLoop (int32_t newDelay, int16_t newDamping, LoopBlock& block) noexcept;
+    void oscillatorsWithDamping (bool osc1Sync, int16_t vib1, bool osc2Sync, int16_t vib2, bool keepOutput,
+                                 LoopBlock& block) noexcept;
+    int64_t renderWaveguide (LoopBlock& block, int32_t newDelay, int16_t newDamping, int32_t newTap, bool silentMix) noexcept;
 };

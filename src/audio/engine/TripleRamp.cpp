@@ -1,5 +1,9 @@
 #include "audio/engine/TripleRamp.h"
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 void TripleRamp::setRamp (int i, int startByte, int endByte, int timeByte, int scale) noexcept
 {
     Ramp& r = ramps[i];
@@ -43,11 +47,28 @@ void TripleRamp::process (int16_t a1, int16_t a2, int16_t a3) noexcept
         }
         else
         {
+#if defined(__SSE2__)
+            // Row k holds the top word of v + (k + 1) step (modulo 2^32); an
+            // arithmetic shift keeps that word in range, so the pack is exact.
+            const __m128i s = _mm_set1_epi32 ((int32_t) step);
+            __m128i a = _mm_add_epi32 (_mm_set1_epi32 ((int32_t) v),
+                                       _mm_set_epi32 ((int32_t) (4u * step), (int32_t) (3u * step), (int32_t) (2u * step), (int32_t) step));
+            __m128i b = _mm_add_epi32 (a, _mm_slli_epi32 (s, 2));
+            const __m128i eight = _mm_slli_epi32 (s, 3);
+            for (int k = 0; k < 32; k += 8)
+            {
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (row + k),
+                                  _mm_packs_epi32 (_mm_srai_epi32 (a, 16), _mm_srai_epi32 (b, 16)));
+                a = _mm_add_epi32 (a, eight);
+                b = _mm_add_epi32 (b, eight);
+            }
+#else
             for (int k = 0; k < 32; ++k)
             {
                 v += step;
                 row[k] = (int16_t) (uint16_t) (v >> 16);
             }
+#endif
         }
         previousOffset[i] = offsets[i];
         r.value += r.increment;

@@ -22,9 +22,16 @@ const juce::Identifier MediaEntry::coverArtId ("CoverArt");
 const juce::Identifier MediaEntry::coverImageRefId ("coverImageRef");
 const juce::Identifier MediaEntry::readOnlyId ("readOnly");
 const juce::Identifier MediaEntry::factoryId ("factory");
+const juce::Identifier MediaEntry::deferredContentId ("deferredContent");
 
 namespace
 {
+/** The bytes of a file whose tree is listed before it is built. */
+struct DeferredContent : public juce::ReferenceCountedObject
+{
+    explicit DeferredContent (juce::MemoryBlock&& fileBytes) : bytes (std::move (fileBytes)) {}
+    const juce::MemoryBlock bytes;
+};
 // Identifier refuses an empty text; an invalid tree gets a placeholder type.
 juce::Identifier typeOf (const juce::ValueTree& tree)
 {
@@ -163,8 +170,52 @@ juce::Image MediaEntry::getCoverImage() const
     return getDefaultCoverImage();
 }
 
+juce::ValueTree MediaEntry::readDeferred (XmlTreeReader& reader, juce::MemoryBlock&& bytes)
+{
+    juce::ValueTree root;
+    if (! reader.readPlainRoot (bytes.getData(), bytes.getSize(), root))
+        // Not the plain form: XmlTreeReader::read would hand these bytes on
+        // to the framework's reader, which may still take them.
+        return XmlTreeReader::readThroughXmlElement (bytes.getData(), bytes.getSize());
+    root.setProperty (deferredContentId, new DeferredContent (std::move (bytes)), nullptr);
+    return root;
+}
+
+bool MediaEntry::isDeferred (const juce::ValueTree& tree)
+{
+    return dynamic_cast<DeferredContent*> (tree.getProperty (deferredContentId).getObject()) != nullptr;
+}
+
+void MediaEntry::completeDeferred (juce::ValueTree tree)
+{
+    const juce::ReferenceCountedObjectPtr<DeferredContent> content (
+        dynamic_cast<DeferredContent*> (tree.getProperty (deferredContentId).getObject()));
+    if (content == nullptr)
+        return;
+    tree.removeProperty (deferredContentId, nullptr);
+    // The whole file, read as a scan that builds everything reads it; its
+    // root is the record's (whose properties may have changed since). One
+    // reader serves every completion: they all happen on the message
+    // thread, and a reader that has seen the names before reads a preset
+    // several times faster than a new one.
+    static XmlTreeReader reader;
+    auto whole = reader.read (content->bytes);
+    while (whole.getNumChildren() > 0)
+    {
+        auto child = whole.getChild (0);
+        whole.removeChild (0, nullptr);
+        tree.appendChild (child, nullptr);
+    }
+}
+
 juce::String MediaEntry::toFileText (const juce::ValueTree& tree)
 {
+    if (isDeferred (tree))
+    {
+        const auto copy = tree.createCopy();
+        completeDeferred (copy);
+        return toFileText (copy);
+    }
     auto xml = tree.createXml();
     if (xml == nullptr)
         return {};
@@ -187,6 +238,7 @@ juce::Result MediaEntry::saveToDisk (const juce::File& file)
             return created;
     }
 
+    completeDeferred (valueTree);
     setTagList (getTagList());
 
     const auto text = toFileText (valueTree);

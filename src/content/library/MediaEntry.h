@@ -4,6 +4,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+class XmlTreeReader;
+
 /** The record at the root of every library item (presets and songs): the
     item's identity, metadata, flags and cover reference. Its tree is what an
     item's file holds: saveToDisk writes it as XML and loadFromDisk reads it
@@ -58,7 +60,7 @@ public:
     /** The built-in cover, shared through the image cache. */
     static juce::Image getDefaultCoverImage();
 
-    /** Writes the tree (without "url") as XML with CRLF lines, through a
+    /** Writes the tree (without "url", completed when deferred) as XML with CRLF lines, through a
         temporary file so that a failed write leaves the old contents. */
     virtual juce::Result saveToDisk (const juce::File& file);
 
@@ -77,7 +79,28 @@ public:
     /** The same with the file's URL already made (by the worker that read it). */
     juce::Result adoptLoadedTree (const juce::ValueTree& parsed, const juce::File& file, const juce::URL& fileUrl);
 
-    /** The XML text saveToDisk writes for a tree. */
+    /** A file's bytes as a folder scan reads them for its list. Bytes in the
+        plain form saved items have give the root element with its
+        attributes, the root's children deferred: the record keeps the bytes
+        (the very bytes the scan checksummed) and completeDeferred builds the
+        children from them on first use (the block is taken over). Other bytes give the whole tree, as
+        XmlTreeReader::read does; invalid when they are not a document. Any
+        thread (one reader per thread); the tree is the caller's. */
+    static juce::ValueTree readDeferred (XmlTreeReader& reader, juce::MemoryBlock&& bytes);
+
+    /** Gives a tree from readDeferred the children its file holds, exactly as
+        reading the whole file gives them, and drops the kept bytes (the
+        property that held them goes, so the tree is then the one reading the
+        whole file gives). Nothing happens to any other tree. Message thread,
+        where the library's trees live. */
+    static void completeDeferred (juce::ValueTree tree);
+
+    static bool isDeferred (const juce::ValueTree& tree);
+
+    /** The property of a deferred tree that holds its file's bytes. */
+    static const juce::Identifier deferredContentId;
+
+    /** The XML text saveToDisk writes for a tree (a deferred one completed). */
     static juce::String toFileText (const juce::ValueTree& tree);
 
     /** The first child of a library list whose "uuid" is the UUID's text

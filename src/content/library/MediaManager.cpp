@@ -8,6 +8,7 @@
 #include "foundation/URLHelpers.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 MediaManager::MediaManager (juce::ThreadPool& pool, const juce::String& ext, const juce::Identifier& locationsKind,
@@ -48,26 +49,152 @@ void MediaManager::addLocation (const juce::File& folder)
 
 void MediaManager::addToLibrary (const juce::File&) {}
 
+bool MediaManager::recordUrl (const juce::URL& url, const juce::Uuid& uuid, juce::uint16 crc)
+{
+    locations->addOrUpdateEntry (uuid, url, crc);
+    if (url.getScheme() != URLHelpers::localScheme)
+        return false;
+    addToLibrary (url.getLocalFile());
+    return true;
+}
+
+void MediaManager::fillPlaceholder (MediaEntry& placeholder, const juce::URL& url, const juce::Uuid& uuid)
+{
+    placeholder.setURL (url);
+    const auto fileName = url.toString (false).fromLastOccurrenceOf ("/", false, false);
+    placeholder.setValue (fileName.containsChar ('_') ? fileName.upToLastOccurrenceOf ("_", false, false) : fileName,
+                          MediaEntry::nameId, true);
+    placeholder.setValue (uuid.toString(), MediaEntry::uuidId, true);
+}
+
+void MediaManager::removeOldLibraryEntries()
+{
+    for (auto list : getLibraryLists())
+    {
+        for (int i = list.getNumChildren(); --i >= 0;)
+        {
+            const auto child = list.getChild (i);
+            bool stale = isStaleRecord (child);
+            if (! stale)
+            {
+                const MediaEntry record (child);
+                const auto urlText = child.getProperty (MediaEntry::urlId).toString();
+                stale = URLHelpers::getScheme (urlText) == URLHelpers::localScheme
+                        && ! record.getLocalFile().existsAsFile();
+            }
+            if (stale)
+                list.removeChild (i, nullptr);
+        }
+    }
+}
+
+/** The records a check for gone files looks at, taken on the message thread:
+    each with the URL of its file, which the worker looks at. */
+struct MediaManager::FileCheck
+{
+    struct Record
+    {
+        juce::ValueTree node;
+        juce::ValueTree parent;
+        /** A location of the index (the file or folder must exist), else a
+            library record (the file must exist). */
+        bool isLocation = false;
+    };
+    std::vector<Record> records;
+    std::vector<juce::String> urls;
+    juce::uint64 generation = 0;
+};
+
+void MediaManager::addCountedJob (std::function<void()> job)
+{
+    {
+        std::lock_guard<std::mutex> guard (scanLock);
+        ++runningScans;
+    }
+    threadPool.addJob (
+        [this, job = std::move (job)]
+        {
+            job();
+            std::lock_guard<std::mutex> guard (scanLock);
+            --runningScans;
+            scansDone.notify_all();
+        });
+}
+
 void MediaManager::scanForAndRemoveNonexistentFiles()
 {
-    removeOldLibraryEntries();
+    if (cancelled)
+        return;
+    auto check = std::make_shared<FileCheck>();
+    for (auto list : getLibraryLists())
+    {
+        for (int i = list.getNumChildren(); --i >= 0;)
+        {
+            const auto child = list.getChild (i);
+            if (isStaleRecord (child))
+            {
+                list.removeChild (i, nullptr);
+                continue;
+            }
+            const auto urlText = child.getProperty (MediaEntry::urlId).toString();
+            if (URLHelpers::getScheme (urlText) == URLHelpers::localScheme)
+            {
+                check->records.push_back ({ child, list, false });
+                check->urls.push_back (urlText);
+            }
+        }
+    }
+    for (const auto& entry : locations->valueTree)
+    {
+        for (const auto& location : entry)
+        {
+            const auto urlText = location.getProperty (MediaLocations::urlId).toString();
+            if (URLHelpers::getScheme (urlText) == URLHelpers::localScheme)
+            {
+                check->records.push_back ({ location, entry, true });
+                check->urls.push_back (urlText);
+            }
+        }
+    }
 
+    check->generation = ++latestCheck;
+    checking = true;
+    addCountedJob ([this, check] { runFileCheck (check); });
+}
+
+void MediaManager::runFileCheck (const std::shared_ptr<FileCheck>& shared)
+{
+    const auto& check = *shared;
+    // Only the URL texts are read here; the trees stay on the message thread.
+    std::vector<bool> gone (check.urls.size(), false);
+    for (size_t i = 0; i < check.urls.size(); ++i)
+    {
+        if (cancelled)
+            return;
+        const auto file = juce::URL (check.urls[i]).getLocalFile();
+        gone[i] = check.records[i].isLocation ? file.getFullPathName().isEmpty() || ! file.exists()
+                                               : ! file.existsAsFile();
+    }
+    poster.post ([this, shared, gone = std::move (gone)] { applyFileCheck (*shared, gone); });
+}
+
+void MediaManager::applyFileCheck (const FileCheck& check, const std::vector<bool>& gone)
+{
+    if (cancelled || check.generation != latestCheck)
+        return;
+    for (size_t i = 0; i < check.records.size(); ++i)
+    {
+        auto parent = check.records[i].parent;
+        if (gone[i] && check.records[i].node.getParent() == parent)
+            parent.removeChild (check.records[i].node, nullptr);
+    }
     auto& index = locations->valueTree;
     for (int e = index.getNumChildren(); --e >= 0;)
-    {
-        auto entry = index.getChild (e);
-        for (int l = entry.getNumChildren(); --l >= 0;)
-        {
-            const auto urlText = entry.getChild (l).getProperty (MediaLocations::urlId).toString();
-            if (URLHelpers::getScheme (urlText) != URLHelpers::localScheme)
-                continue;
-            const auto file = juce::URL (urlText).getLocalFile();
-            if (file.getFullPathName().isEmpty() || ! file.exists())
-                entry.removeChild (l, nullptr);
-        }
-        if (entry.getNumChildren() == 0)
+        if (index.getChild (e).getNumChildren() == 0)
             index.removeChild (e, nullptr);
-    }
+
+    checking = false;
+    applyReadyBatches();
 }
 
 juce::uint16 MediaManager::computeFileCrc (const juce::File& file)
@@ -93,6 +220,23 @@ struct MediaManager::ScanJob
         juce::URL (file) makes it one path component at a time. */
     juce::URL urlOf (const juce::File& file)
     {
+        // Files of one folder come in runs: the last folder is tried first,
+        // by its path as the start of the file's (no path made or compared
+        // as a String).
+        const auto& fullPath = file.getFullPathName();
+        const auto* text = fullPath.toRawUTF8();
+        const auto textLength = std::strlen (text);
+        const auto inFolder = [text, textLength] (const juce::String& folderPath)
+        {
+            const auto length = (size_t) folderPath.getNumBytesAsUTF8();
+            const auto separator = (char) juce::File::getSeparatorChar();
+            return length > 0 && textLength > length + 1 && text[length] == separator
+                   && std::memcmp (text, folderPath.toRawUTF8(), length) == 0
+                   && std::strchr (text + length + 1, separator) == nullptr;
+        };
+        if (! folderUrls.empty() && inFolder (folderUrls.back().first))
+            return juce::URL (folderUrls.back().second + "/" + juce::URL::addEscapeChars (file.getFileName(), false));
+
         const auto folder = file.getParentDirectory();
         if (folder.isRoot() || folder == file)
             return juce::URL (file);
@@ -105,6 +249,11 @@ struct MediaManager::ScanJob
             if (folderUrls.size() >= 16)
                 folderUrls.erase (folderUrls.begin());
             folderUrls.emplace_back (path, juce::URL (folder).toString (false));
+            known = folderUrls.end() - 1;
+        }
+        else if (known != folderUrls.end() - 1)
+        {
+            std::iter_swap (known, folderUrls.end() - 1);
             known = folderUrls.end() - 1;
         }
         return juce::URL (known->second + "/" + juce::URL::addEscapeChars (file.getFileName(), false));
@@ -145,12 +294,19 @@ MediaManager::ScannedFile MediaManager::scanFile (const juce::File& file, ScanJo
     if (file.getFileExtension() == ".wav")
         return scanned;
 
-    // A file gone or unreadable keeps CRC 0 and no tree.
-    if (! readFileBytes (file, job.bytes))
+    // A file gone or unreadable keeps CRC 0 and no tree. A deferred tree
+    // keeps the bytes it was read from: they are read into a block of their
+    // own, which the tree takes over.
+    const bool defers = parsesFiles() && defersContent();
+    juce::MemoryBlock own;
+    auto& bytes = defers ? own : job.bytes;
+    if (! readFileBytes (file, bytes))
         return scanned;
-    scanned.crc = Crc16Step::compute (static_cast<const uint8_t*> (job.bytes.getData()), job.bytes.getSize());
-    if (parsesFiles())
-        scanned.tree = job.reader.read (job.bytes);
+    scanned.crc = Crc16Step::compute (static_cast<const uint8_t*> (bytes.getData()), bytes.getSize());
+    if (defers)
+        scanned.tree = MediaEntry::readDeferred (job.reader, std::move (own));
+    else if (parsesFiles())
+        scanned.tree = job.reader.read (bytes);
     return scanned;
 }
 
@@ -185,20 +341,7 @@ void MediaManager::addFiles (const DirectoryContentMonitor::FileSet& files)
     const auto batches = (files.size() + (size_t) batchSize - 1) / (size_t) batchSize;
     const auto jobs = std::min ((size_t) scanJobs, batches);
     for (size_t j = 0; j < jobs; ++j)
-    {
-        {
-            std::lock_guard<std::mutex> guard (scanLock);
-            ++runningScans;
-        }
-        threadPool.addJob (
-            [this, pass]
-            {
-                runScan (*pass);
-                std::lock_guard<std::mutex> guard (scanLock);
-                --runningScans;
-                scansDone.notify_all();
-            });
-    }
+        addCountedJob ([this, pass] { runScan (*pass); });
 }
 
 bool MediaManager::isStale (juce::uint64 generation) const
@@ -237,23 +380,24 @@ void MediaManager::receiveBatch (size_t batchIndex, std::vector<ScannedFile>& ba
 {
     if (isStale (generation))
         return;
+    earlyBatches.emplace (batchIndex, std::move (batch));
+    applyReadyBatches();
+}
 
+void MediaManager::applyReadyBatches()
+{
     // Batches are applied in the order of the files, whichever job read
     // them first, so that of two files of one UUID the later one wins as it
-    // always has.
-    if (batchIndex != nextBatch)
+    // always has; none while a check for gone files is out, which may drop
+    // records of the files a batch adds.
+    while (! checking)
     {
-        earlyBatches.emplace (batchIndex, std::move (batch));
-        return;
-    }
-    applyBatch (batch);
-    ++nextBatch;
-    for (auto early = earlyBatches.find (nextBatch); early != earlyBatches.end();
-         early = earlyBatches.find (nextBatch))
-    {
-        const auto ready = std::move (early->second);
-        earlyBatches.erase (early);
-        applyBatch (ready);
+        const auto ready = earlyBatches.find (nextBatch);
+        if (ready == earlyBatches.end())
+            return;
+        const auto batch = std::move (ready->second);
+        earlyBatches.erase (ready);
+        applyBatch (batch);
         ++nextBatch;
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "content/library/MediaEntry.h"
 #include "content/library/MediaLocations.h"
 #include "device/state/LumoMode.h"
 #include "foundation/DirectoryContentMonitor.h"
@@ -7,6 +8,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -34,8 +36,9 @@ public:
         juce::URL url;
         juce::Uuid uuid;
         juce::uint16 crc = 0;
-        /** The file's contents parsed on the worker, for managers that
-            parse; invalid when they do not parse. */
+        /** The file's contents parsed on the worker (deferred for managers
+            that defer), for managers that parse; invalid when they do not
+            parse. */
         juce::ValueTree tree;
     };
 
@@ -54,6 +57,10 @@ public:
     /** Watches one more folder (an existing one). */
     void addLocation (const juce::File& folder);
 
+    /** Drops the index locations and library records of files that are
+        gone. The files are looked at on the worker pool; the records are
+        dropped on the message thread when the answer comes, before any batch
+        of a pass that started after the call is applied. */
     void scanForAndRemoveNonexistentFiles() override;
     void addFiles (const DirectoryContentMonitor::FileSet& files) override;
 
@@ -61,7 +68,10 @@ public:
     virtual void addUrl (const juce::URL& url, const juce::Uuid& uuid, juce::uint16 crc, LumoMode::ModeId part) = 0;
     virtual void addToLibrary (const juce::File& file);
     virtual void sortLibrary() {}
-    virtual void removeOldLibraryEntries() {}
+
+    /** Drops, right away, the library records whose local file is gone and
+        those isStaleRecord names. */
+    void removeOldLibraryEntries();
     virtual juce::Identifier getMediaEntryId() const { return {}; }
 
     /** Re-sorts when a library record is renamed. */
@@ -90,12 +100,40 @@ protected:
     /** Whether scans parse the files' contents as XML for addScannedToLibrary. */
     virtual bool parsesFiles() const { return false; }
 
+    /** Whether the parsed trees are read deferred (MediaEntry::readDeferred):
+        the root for the lists, the rest built on first use. */
+    virtual bool defersContent() const { return false; }
+
+    /** The library lists whose records follow the files (none by default). */
+    virtual std::vector<juce::ValueTree> getLibraryLists() const { return {}; }
+
+    /** A record dropped from a library list whatever its file says. */
+    virtual bool isStaleRecord (const juce::ValueTree&) const { return false; }
+
+    /** The steps addUrl takes for every kind of item: records the location,
+        and hands a local file to the library. False when the URL is the
+        instrument's: the caller adds a placeholder unless the library holds
+        the item. */
+    bool recordUrl (const juce::URL& url, const juce::Uuid& uuid, juce::uint16 crc);
+
+    /** A placeholder for an item only the instrument holds: its URL, the UUID
+        and as name the URL's file name up to its last "_" (the UUID's), else
+        all of it. */
+    static void fillPlaceholder (MediaEntry& placeholder, const juce::URL& url, const juce::Uuid& uuid);
+
     /** Adds one scanned file to the library; on the message thread. */
     virtual void addScannedToLibrary (const ScannedFile& scanned) { addToLibrary (scanned.file); }
 
 private:
     struct Pass;
     struct ScanJob;
+    struct FileCheck;
+
+    void runFileCheck (const std::shared_ptr<FileCheck>& check);
+    void applyFileCheck (const FileCheck& check, const std::vector<bool>& gone);
+    void applyReadyBatches();
+    /** Adds a job to the pool, counted so that stopScans waits for it. */
+    void addCountedJob (std::function<void()> job);
 
     ScannedFile scanFile (const juce::File& file, ScanJob& job) const;
 
@@ -105,9 +143,13 @@ private:
     bool isStale (juce::uint64 generation) const;
 
     // Message thread only: files of the latest pass not yet applied, the
-    // next of its batches to apply and those that came before their turn.
+    // next of its batches to apply and those that came before their turn
+    // (or while a check was out).
     size_t filesToApply = 0;
     size_t nextBatch = 0;
+    // The latest check for gone files; batches wait while it is out.
+    juce::uint64 latestCheck = 0;
+    bool checking = false;
     std::map<size_t, std::vector<ScannedFile>> earlyBatches;
 
     juce::ThreadPool& threadPool;

@@ -82,6 +82,9 @@ PresetEntry::PresetEntry (const juce::ValueTree& tree) : MediaEntry (PresetEntry
 {
     // Only the binding is observable, so no throw-away default tree is built.
     wrapOrCreate (tree);
+    // Everything a preset is used for reads its sound and records: a library
+    // record listed before its file was built is built now.
+    completeDeferred (valueTree);
 }
 
 void PresetEntry::setMode (LumoMode::ModeId part, juce::UndoManager*)

@@ -26,7 +26,8 @@ public:
     explicit PresetEntry (LumoMode::ModeId part);
 
     /** Binds to the tree when it is a preset, else to its first preset child;
-        with neither, to a new empty preset node appended to a valid tree. */
+        with neither, to a new empty preset node appended to a valid tree. A
+        deferred library record is completed (see MediaEntry::readDeferred). */
     explicit PresetEntry (const juce::ValueTree& tree);
     ~PresetEntry() override = default;
 

@@ -80,6 +80,9 @@ juce::ValueTree PresetLibrary::getPreset (const juce::Uuid& uuid) const
 {
     for (const auto& list : valueTree)
         if (const auto preset = MediaEntry::findChildWithUuid (list, uuid); preset.isValid())
+        {
+            MediaEntry::completeDeferred (preset);
             return preset;
+        }
     return {};
 }

@@ -33,6 +33,8 @@ public:
     /** Natural order of names in every list. */
     void sort();
 
+    /** The first preset of the UUID in any list, completed when it was
+        deferred (see MediaEntry::readDeferred); invalid when none. */
     juce::ValueTree getPreset (const juce::Uuid& uuid) const;
 
 protected:

@@ -27,12 +27,14 @@ juce::ValueTree PresetList::create (const juce::String& partName)
 
 juce::ValueTree PresetList::findPreset (const juce::Uuid& uuid) const
 {
-    return MediaEntry::findChildWithUuid (valueTree, uuid);
+    const auto preset = MediaEntry::findChildWithUuid (valueTree, uuid);
+    MediaEntry::completeDeferred (preset);
+    return preset;
 }
 
 void PresetList::removePreset (const juce::Uuid& uuid)
 {
-    const auto preset = findPreset (uuid);
+    const auto preset = MediaEntry::findChildWithUuid (valueTree, uuid);
     if (preset.isValid())
         valueTree.removeChild (preset, nullptr);
 }

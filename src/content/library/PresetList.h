@@ -27,7 +27,8 @@ public:
         returns false. */
     void forEachPreset (const std::function<bool (juce::ValueTree)>& predicate);
 
-    /** The first child whose "uuid" is the UUID's text; invalid when none. */
+    /** The first child whose "uuid" is the UUID's text, completed when it was
+        deferred (see MediaEntry::readDeferred); invalid when none. */
     juce::ValueTree findPreset (const juce::Uuid& uuid) const;
 
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& id) override;

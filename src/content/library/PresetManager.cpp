@@ -2,7 +2,6 @@
 
 #include "foundation/DebugLog.h"
 #include "foundation/Pathfinder.h"
-#include "foundation/URLHelpers.h"
 
 PresetManager::PresetManager (juce::ThreadPool& pool, const juce::ValueTree& persistentDeviceTree,
                               const juce::ValueTree& runtimeDeviceTree)
@@ -43,23 +42,11 @@ juce::ValueTree PresetManager::findInList (LumoMode::ModeId part, const juce::St
 
 void PresetManager::addUrl (const juce::URL& url, const juce::Uuid& uuid, juce::uint16 crc, LumoMode::ModeId part)
 {
-    locations->addOrUpdateEntry (uuid, url, crc);
-
-    if (url.getScheme() == URLHelpers::localScheme)
-    {
-        addToLibrary (url.getLocalFile());
-        return;
-    }
-
-    if (findInList (part, uuid.toString()).isValid())
+    if (recordUrl (url, uuid, crc) || findInList (part, uuid.toString()).isValid())
         return;
 
     PresetEntry placeholder (LumoMode::Invalid);
-    placeholder.setURL (url);
-    const auto fileName = url.toString (false).fromLastOccurrenceOf ("/", false, false);
-    const auto name = fileName.containsChar ('_') ? fileName.upToLastOccurrenceOf ("_", false, false) : fileName;
-    placeholder.setValue (name, MediaEntry::nameId, true);
-    placeholder.setValue (uuid.toString(), MediaEntry::uuidId, true);
+    fillPlaceholder (placeholder, url, uuid);
     // PresetLibrary::add, its duplicate check made above through the index:
     // an instrument listing thousands of presets adds each with one lookup.
     auto list = library.getPresetList (part);
@@ -119,24 +106,16 @@ void PresetManager::addLoaded (PresetEntry& preset, const juce::Result& loaded, 
                    nullptr);
 }
 
-void PresetManager::removeOldLibraryEntries()
+std::vector<juce::ValueTree> PresetManager::getLibraryLists() const
 {
+    std::vector<juce::ValueTree> lists;
     for (int part = LumoMode::Drums; part <= LumoMode::Lead; ++part)
-    {
-        auto list = library.getPresetList ((LumoMode::ModeId) part);
-        for (int i = list.getNumChildren(); --i >= 0;)
-        {
-            const auto child = list.getChild (i);
-            bool stale = ! child.isValid() || ! child.hasType (PresetEntry::PresetEntryId);
-            if (! stale)
-            {
-                const MediaEntry preset (child);
-                const auto urlText = child.getProperty (MediaEntry::urlId).toString();
-                if (URLHelpers::getScheme (urlText) == URLHelpers::localScheme)
-                    stale = ! preset.getLocalFile().existsAsFile();
-            }
-            if (stale)
-                list.removeChild (i, nullptr);
-        }
-    }
+        if (const auto list = library.getPresetList ((LumoMode::ModeId) part); list.isValid())
+            lists.push_back (list);
+    return lists;
+}
+
+bool PresetManager::isStaleRecord (const juce::ValueTree& record) const
+{
+    return ! record.isValid() || ! record.hasType (PresetEntry::PresetEntryId);
 }

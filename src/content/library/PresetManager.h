@@ -23,14 +23,19 @@ public:
     void addUrl (const juce::URL& url, const juce::Uuid& uuid, juce::uint16 crc, LumoMode::ModeId part) override;
     void addToLibrary (const juce::File& file) override;
     void sortLibrary() override;
-    void removeOldLibraryEntries() override;
     juce::Identifier getMediaEntryId() const override;
 
     PresetLibrary library;
 
 protected:
     bool parsesFiles() const override { return true; }
+    /** A preset is listed by its root element's attributes; its sound and
+        records are built when it is first used. */
+    bool defersContent() const override { return true; }
     void addScannedToLibrary (const ScannedFile& scanned) override;
+    std::vector<juce::ValueTree> getLibraryLists() const override;
+    /** Anything in a part's list that is not a preset. */
+    bool isStaleRecord (const juce::ValueTree& record) const override;
 
 private:
     /** Adds a record that loadFromDisk (or a scan) has filled. */

@@ -2,7 +2,6 @@
 
 #include "foundation/DebugLog.h"
 #include "foundation/Pathfinder.h"
-#include "foundation/URLHelpers.h"
 
 SongManager::SongManager (juce::ThreadPool& pool, const juce::ValueTree& persistentDeviceTree,
                           const juce::ValueTree& runtimeDeviceTree)
@@ -36,22 +35,11 @@ void SongManager::sortLibrary()
 
 void SongManager::addUrl (const juce::URL& url, const juce::Uuid& uuid, juce::uint16 crc, LumoMode::ModeId)
 {
-    locations->addOrUpdateEntry (uuid, url, crc);
-
-    if (url.getScheme() == URLHelpers::localScheme)
-    {
-        addToLibrary (url.getLocalFile());
-        return;
-    }
-    if (library.findSong (uuid).isValid())
+    if (recordUrl (url, uuid, crc) || library.findSong (uuid).isValid())
         return;
 
     SongEntry placeholder;
-    placeholder.setURL (url);
-    const auto fileName = url.toString (false).fromLastOccurrenceOf ("/", false, false);
-    placeholder.setValue (fileName.containsChar ('_') ? fileName.upToLastOccurrenceOf ("_", false, false) : fileName,
-                          MediaEntry::nameId, true);
-    placeholder.setValue (uuid.toString(), MediaEntry::uuidId, true);
+    fillPlaceholder (placeholder, url, uuid);
     library.valueTree.appendChild (placeholder.valueTree, nullptr);
 }
 
@@ -80,16 +68,4 @@ void SongManager::addLoaded (SongEntry& song, const juce::Result& loaded, const 
     // A song library stays small (tens of songs), so the linear lookups stay cheap.
     library.removeSong (juce::Uuid (song.valueTree.getProperty (MediaEntry::uuidId).toString()));
     library.valueTree.appendChild (song.valueTree, nullptr);
-}
-
-void SongManager::removeOldLibraryEntries()
-{
-    auto& songs = library.valueTree;
-    for (int i = songs.getNumChildren(); --i >= 0;)
-    {
-        const MediaEntry song (songs.getChild (i));
-        const auto urlText = song.valueTree.getProperty (MediaEntry::urlId).toString();
-        if (URLHelpers::getScheme (urlText) == URLHelpers::localScheme && ! song.getLocalFile().existsAsFile())
-            songs.removeChild (i, nullptr);
-    }
 }

@@ -21,7 +21,6 @@ public:
     void addUrl (const juce::URL& url, const juce::Uuid& uuid, juce::uint16 crc, LumoMode::ModeId part) override;
     void addToLibrary (const juce::File& file) override;
     void sortLibrary() override;
-    void removeOldLibraryEntries() override;
     juce::Identifier getMediaEntryId() const override;
 
     SongLibrary library;
@@ -29,6 +28,7 @@ public:
 protected:
     bool parsesFiles() const override { return true; }
     void addScannedToLibrary (const ScannedFile& scanned) override;
+    std::vector<juce::ValueTree> getLibraryLists() const override { return { library.valueTree }; }
 
 private:
     void addLoaded (SongEntry& song, const juce::Result& loaded, const juce::File& file);

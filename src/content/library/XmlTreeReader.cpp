@@ -77,6 +77,16 @@ const char* skipSpace (const char* p, const char* end)
     return p;
 }
 
+/** skipSpace for the common gap between attributes: none or one space. */
+inline const char* skipShortSpace (const char* p, const char* end)
+{
+    if (p < end && ! isSpace (*p))
+        return p;
+    if (end - p > 1 && ! isSpace (p[1]))
+        return p + 1;
+    return skipSpace (p, end);
+}
+
 /** The first quote, "&" or "<" at or after p; end when none. */
 const char* findValueStop (const char* p, const char* end, char quote)
 {
@@ -310,7 +320,7 @@ bool XmlTreeReader::readReference (const char*& p, const char* end)
     return true;
 }
 
-bool XmlTreeReader::readValue (const char*& p, const char* end, const juce::var*& value)
+bool XmlTreeReader::readValue (const char*& p, const char* end, const juce::var** value)
 {
     // At the opening quote. Everything up to the matching quote is the value,
     // references decoded; "<?" anywhere in a document is refused by the safe
@@ -322,7 +332,8 @@ bool XmlTreeReader::readValue (const char*& p, const char* end, const juce::var*
         return false;
     if (*p == quote)
     {
-        value = &valueFor (start, p, end);
+        if (value != nullptr)
+            *value = &valueFor (start, p, end);
         ++p;
         return true;
     }
@@ -351,89 +362,166 @@ bool XmlTreeReader::readValue (const char*& p, const char* end, const juce::var*
         p = findValueStop (p, end, quote);
         scratch.append (run, (size_t) (p - run));
     }
-    value = &valueFor (scratch.data(), scratch.data() + scratch.size(), scratch.data() + scratch.size());
+    if (value != nullptr)
+        *value = &valueFor (scratch.data(), scratch.data() + scratch.size(), scratch.data() + scratch.size());
     ++p;
     return true;
 }
 
-bool XmlTreeReader::readElement (const char*& p, const char* end, Name& name, juce::ValueTree& node, int depth)
+bool XmlTreeReader::readElement (const char*& p, const char* end, Name& name, juce::ValueTree* node, int depth)
 {
-    // Just past the element's name, its node made and in its parent: a node
-    // gets its children after it has a parent, so that adding each one
-    // tells only that one of its new parent.
+    // Just past the element's name, its node (when it is built) made and in
+    // its parent: a node gets its children after it has a parent, so that
+    // adding each one tells only that one of its new parent.
     if (p == end || ! (isSpace (*p) || *p == '/' || *p == '>'))
         return false;
+    const auto unbuilt = node == nullptr ? ++elementsUnbuilt : 0;
 
     for (size_t position = 0;; ++position)
     {
-        p = skipSpace (p, end);
-        if (p == end)
-            return false;
-        if (*p == '/')
-        {
-            if (p + 1 == end || p[1] != '>')
-                return false;
-            p += 2;
-            return true;
-        }
-        if (*p == '>')
-        {
-            ++p;
+        const auto next = toNextAttribute (p, end);
+        if (next == Next::content)
             break;
+        if (next != Next::attribute)
+            return next == Next::closed;
+
+        auto* attribute = readGuessedName (p, end, name.attributes, position);
+        if (attribute == nullptr || attribute->binary || ! toValue (p, end))
+            return false;
+        if (node == nullptr)
+        {
+            // A repeated attribute stays twice in the framework's tree.
+            if (attribute->lastElement == unbuilt || ! readValue (p, end, nullptr))
+                return false;
+            attribute->lastElement = unbuilt;
+            continue;
         }
-        if (! isNameChar (*p))
-            return false;
-
-        const auto* attribute = readName (p, end, name.attributes, position);
-        if (attribute == nullptr || attribute->binary)
-            return false;
-        p = skipSpace (p, end);
-        if (p == end || *p != '=')
-            return false;
-        p = skipSpace (p + 1, end);
-        if (p == end || (*p != '"' && *p != '\''))
-            return false;
-
         const juce::var* value = nullptr;
-        if (! readValue (p, end, value))
+        if (! readValue (p, end, &value))
             return false;
-        node.setProperty (attribute->identifier, *value, nullptr);
-        // A repeated attribute stays twice in the framework's tree.
-        if (node.getNumProperties() != (int) position + 1)
+        node->setProperty (attribute->identifier, *value, nullptr);
+        if (node->getNumProperties() != (int) position + 1)
             return false;
     }
 
     for (size_t position = 0;; ++position)
     {
-        p = skipSpace (p, end);
-        if (end - p < 2 || *p != '<')
-            return false;
-        if (p[1] == '/')
-        {
-            p += 2;
-            const auto length = name.key.length;
-            if ((size_t) (end - p) < length || std::memcmp (p, bytesOf (name.identifier), length) != 0)
-                return false;
-            p = skipSpace (p + length, end);
-            if (p == end || *p != '>')
-                return false;
-            ++p;
-            return true;
-        }
-        if (! isNameChar (p[1]) || depth >= maxDepth)
-            return false;
-        ++p;
-        auto* childName = readName (p, end, name.children, position);
+        const auto next = toNextChild (p, end, name, depth);
+        if (next != Next::child)
+            return next == Next::closed;
+        auto* childName = readGuessedName (p, end, name.children, position);
         if (childName == nullptr)
             return false;
+        if (node == nullptr || ! buildChildren)
+        {
+            if (! readElement (p, end, *childName, nullptr, depth + 1))
+                return false;
+            continue;
+        }
         juce::ValueTree child (childName->identifier);
-        node.appendChild (child, nullptr);
-        if (! readElement (p, end, *childName, child, depth + 1))
+        node->appendChild (child, nullptr);
+        if (! readElement (p, end, *childName, &child, depth + 1))
             return false;
     }
 }
 
+bool XmlTreeReader::isGuessAt (const char* p, const char* end, const Name& guess)
+{
+    const auto length = guess.key.length;
+#if defined(__SSE2__)
+    // Both halves of the key loaded, and the byte after the name read.
+    if (length > 32 || end - p <= 32)
+        return false;
+    const auto* key = reinterpret_cast<const char*> (guess.key.words);
+    const auto low = (uint32_t) _mm_movemask_epi8 (
+        _mm_cmpeq_epi8 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (p)),
+                        _mm_loadu_si128 (reinterpret_cast<const __m128i*> (key))));
+    const auto high = (uint32_t) _mm_movemask_epi8 (
+        _mm_cmpeq_epi8 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (p + 16)),
+                        _mm_loadu_si128 (reinterpret_cast<const __m128i*> (key + 16))));
+    const uint32_t equal = low | (high << 16);
+    const uint32_t needed = length == 32 ? 0xffffffffu : (((uint32_t) 1 << length) - 1);
+    return (equal & needed) == needed && ! isNameChar (p[length]);
+#else
+    juce::ignoreUnused (p, end, length);
+    return false;
+#endif
+}
+
+XmlTreeReader::Name* XmlTreeReader::readGuessedName (const char*& p, const char* end, std::vector<Name*>& guesses,
+                                                     size_t position)
+{
+    if (position < guesses.size() && isGuessAt (p, end, *guesses[position]))
+    {
+        p += guesses[position]->key.length;
+        return guesses[position];
+    }
+    return readName (p, end, guesses, position);
+}
+
+XmlTreeReader::Next XmlTreeReader::toNextAttribute (const char*& p, const char* end)
+{
+    p = skipShortSpace (p, end);
+    if (p == end)
+        return Next::failed;
+    if (*p == '/')
+    {
+        if (p + 1 == end || p[1] != '>')
+            return Next::failed;
+        p += 2;
+        return Next::closed;
+    }
+    if (*p == '>')
+    {
+        ++p;
+        return Next::content;
+    }
+    return isNameChar (*p) ? Next::attribute : Next::failed;
+}
+
+bool XmlTreeReader::toValue (const char*& p, const char* end)
+{
+    p = skipShortSpace (p, end);
+    if (p == end || *p != '=')
+        return false;
+    p = skipShortSpace (p + 1, end);
+    return p != end && (*p == '"' || *p == '\'');
+}
+
+XmlTreeReader::Next XmlTreeReader::toNextChild (const char*& p, const char* end, const Name& name, int depth)
+{
+    p = skipSpace (p, end);
+    if (end - p < 2 || *p != '<')
+        return Next::failed;
+    if (p[1] == '/')
+    {
+        p += 2;
+        const auto length = name.key.length;
+        if ((size_t) (end - p) < length || std::memcmp (p, bytesOf (name.identifier), length) != 0)
+            return Next::failed;
+        p = skipSpace (p + length, end);
+        if (p == end || *p != '>')
+            return Next::failed;
+        ++p;
+        return Next::closed;
+    }
+    if (! isNameChar (p[1]) || depth >= maxDepth)
+        return Next::failed;
+    ++p;
+    return Next::child;
+}
+
 bool XmlTreeReader::readPlain (const void* data, size_t size, juce::ValueTree& tree)
+{
+    return readDocument (data, size, tree, true);
+}
+
+bool XmlTreeReader::readPlainRoot (const void* data, size_t size, juce::ValueTree& root)
+{
+    return readDocument (data, size, root, false);
+}
+
+bool XmlTreeReader::readDocument (const void* data, size_t size, juce::ValueTree& tree, bool childrenToo)
 {
     tree = {};
     const auto* text = static_cast<const char*> (data);
@@ -477,7 +565,8 @@ bool XmlTreeReader::readPlain (const void* data, size_t size, juce::ValueTree& t
     if (rootName == nullptr)
         return false;
     juce::ValueTree root (rootName->identifier);
-    if (! readElement (p, end, *rootName, root, 0))
+    buildChildren = childrenToo;
+    if (! readElement (p, end, *rootName, &root, 0))
         return false;
     // The framework's reader ignores what follows the root element, except
     // that the safe reader refuses an instruction there: only whitespace may

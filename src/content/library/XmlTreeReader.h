@@ -41,6 +41,13 @@ public:
         tests and the fuzz target that compare it with the framework's. */
     bool readPlain (const void* data, size_t size, juce::ValueTree& tree);
 
+    /** The direct reading of the root element alone: the root with its
+        attributes (no children), the rest of the document checked as
+        readPlain checks it without building it. True exactly when readPlain
+        is, and the root is then readPlain's without its children; a folder
+        scan lists an item from it and builds the rest on first use. */
+    bool readPlainRoot (const void* data, size_t size, juce::ValueTree& root);
+
     /** The framework's reading alone (SafeXmlReader, then ValueTree::fromXml). */
     static juce::ValueTree readThroughXmlElement (const void* data, size_t size);
 
@@ -66,6 +73,9 @@ private:
         Key key; // the first 32 bytes
         size_t hash = 0;
         bool binary = false; // "base64:", which the framework reads as binary data
+        // The element it was last an attribute of, among those read unbuilt:
+        // the same name twice in one element is a repeated attribute.
+        uint64_t lastElement = 0;
         std::vector<Name*> attributes, children;
     };
 
@@ -75,8 +85,34 @@ private:
         juce::var value;
     };
 
-    bool readElement (const char*& p, const char* end, Name& name, juce::ValueTree& node, int depth);
-    bool readValue (const char*& p, const char* end, const juce::var*& value);
+    /** With node nullptr, the element is checked and nothing of it is built
+        (a repeated attribute is told by the name's lastElement). */
+    bool readElement (const char*& p, const char* end, Name& name, juce::ValueTree* node, int depth);
+    /** Where the reading of an element goes on. */
+    enum class Next
+    {
+        failed,
+        closed,    // past "/>" or the closing tag: the element is whole
+        content,   // past the ">" that ends the attributes
+        attribute, // at the name of an attribute
+        child      // past the "<" of a child element
+    };
+    /** Between an element's attributes. */
+    static Next toNextAttribute (const char*& p, const char* end);
+    /** Past an attribute's name: past the "=", at the value's opening quote. */
+    static bool toValue (const char*& p, const char* end);
+    /** Between an element's children. */
+    static Next toNextChild (const char*& p, const char* end, const Name& name, int depth);
+
+    /** readName with the guess compared first by isGuessAt. */
+    Name* readGuessedName (const char*& p, const char* end, std::vector<Name*>& guesses, size_t position);
+
+    /** Whether the guess is the whole name at p (its first 32 bytes compared
+        as words); false also when that cannot be told cheaply. */
+    static bool isGuessAt (const char* p, const char* end, const Name& guess);
+    /** With value nullptr, the value is checked and not made. */
+    bool readValue (const char*& p, const char* end, const juce::var** value);
+    bool readDocument (const void* data, size_t size, juce::ValueTree& tree, bool childrenToo);
     bool readReference (const char*& p, const char* end);
 
     /** At a name character: the name there (guessed as guesses[position], else
@@ -101,6 +137,9 @@ private:
     std::vector<Value> valueTable;
     juce::var emptyValue { juce::String() }, madeValue;
     std::string scratch;
+    uint64_t elementsUnbuilt = 0;
+    // Whether the document being read gets its root's children built.
+    bool buildChildren = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (XmlTreeReader)
 };

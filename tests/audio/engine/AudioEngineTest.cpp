@@ -2,8 +2,11 @@
 
 #include "audio/engine/EnginePatchDefaults.h"
 
+#include "support/EngineTestRig.h"
+
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 namespace
@@ -138,3 +141,64 @@ TEST (AudioEngineTest, SustainPedalThroughControllers)
     EXPECT_EQ (s.e->chords.voices[0].vca1.stage, EnvelopeWithGate::release);
 }
 
+// The engine filters the bass and the shaker in one batch with the
+// polyphonic voices; each part's own render filters them itself.
+TEST (AudioEngineTest, TheBassAndShakerFilteredInTheSharedBatchMatchTheirOwnRender)
+{
+    auto own = std::make_unique<EngineTestRig>(), shared = std::make_unique<EngineTestRig>();
+    int shakerBatched = 0, bassBatched = 0;
+    for (int block = 0; block < 400; ++block)
+    {
+        for (auto* r : { own.get(), shared.get() })
+            if (block % 100 == 0)
+            {
+                r->kit.noteOn (9, 70, 120);   // the shaker
+                r->kit.noteOn (9, 42, 100);
+                r->mono.noteOn (36 + block / 100, 1, 100);
+                r->poly.attack (60 + block / 100, 1, 100);
+            }
+        own->beginBlock();
+        own->kit.render();
+        own->poly.process();
+        own->mono.process();
+
+        shared->beginBlock();
+        const bool shaker = shared->kit.beginRender();
+        shared->poly.beginProcess();
+        const bool bass = shared->mono.beginProcess();
+        ResonantFilter* filters[8];
+        const int16_t* in[8];
+        int16_t out[8][32];
+        int n = 0;
+        for (int i = 0; i < shared->poly.lowPassCount; ++i, ++n)
+        {
+            filters[n] = shared->poly.lowPass[i];
+            in[n] = shared->poly.lowPassIn[i];
+        }
+        const int bassAt = n, shakerAt = n + (bass ? 1 : 0);
+        if (bass)
+        {
+            filters[n] = &shared->mono.voice.filter;
+            in[n++] = shared->mono.voice.mix;
+        }
+        if (shaker)
+        {
+            filters[n] = &shared->kit.shaker.lowpass;
+            in[n++] = shared->kit.shaker.out;
+        }
+        ResonantFilter::processLowPassBatch (filters, in, out, n);
+        std::memcpy (shared->poly.filteredBlocks, out, (size_t) shared->poly.lowPassCount * sizeof (out[0]));
+        shared->kit.endRender (shaker ? out[shakerAt] : nullptr);
+        shared->poly.endProcess();
+        shared->mono.endProcess (bass ? out[bassAt] : nullptr);
+        shakerBatched += shaker ? 1 : 0;
+        bassBatched += bass ? 1 : 0;
+
+        ASSERT_EQ (std::memcmp (own->mainMix, shared->mainMix, sizeof (own->mainMix)), 0) << block;
+        ASSERT_EQ (std::memcmp (own->fxSend, shared->fxSend, sizeof (own->fxSend)), 0) << block;
+        ASSERT_EQ (std::memcmp (own->mono.output, shared->mono.output, sizeof (own->mono.output)), 0) << block;
+        ASSERT_EQ (std::memcmp (own->poly.output, shared->poly.output, sizeof (own->poly.output)), 0) << block;
+    }
+    EXPECT_GT (shakerBatched, 50);
+    EXPECT_GT (bassBatched, 50);
+}

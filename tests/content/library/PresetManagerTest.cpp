@@ -1,3 +1,4 @@
+#include "../../../fuzz/PresetFileFuzzTarget.h"
 #include "content/library/PresetManager.h"
 #include "content/library/SampleManager.h"
 #include "foundation/FileNames.h"
@@ -149,6 +150,104 @@ TEST (PresetManager, ChangedFileReplacesItsEntryAndDeletedFileLeavesAtTheNextPas
     EXPECT_FALSE (s.index.getEntry (getUUIDFromFileName (other.getFileName())).isValid());
     EXPECT_EQ (s.index.getDeviceUrl (uuid, "S").toString (true), onDevice.toString (true));
     EXPECT_EQ (s.index.getEntry (uuid).getNumChildren(), 2);
+}
+
+// The files of the index and the library are looked at on the pool: the
+// call drops nothing itself, the answer drops the records of gone files, and
+// a pass started meanwhile applies its batches only after that, so a file
+// gone at the check and back for the pass stays listed.
+TEST (PresetManager, GoneFilesAreLookedAtOnThePoolAndDroppedBeforeTheNextPassApplies)
+{
+    Store s;
+    const juce::Uuid back;
+    const auto a = s.write (Pathfinder::userDocuments, "Drum", "A", LumoMode::Drums, back);
+    const auto b = s.write (Pathfinder::userDocuments, "Drum", "B", LumoMode::Drums);
+    s.pass ({ a, b }, [&] { return s.names (LumoMode::Drums) == "A,B"; });
+
+    ASSERT_TRUE (a.deleteFile() && b.deleteFile());
+    s.manager->scanForAndRemoveNonexistentFiles();
+    EXPECT_EQ (s.names (LumoMode::Drums), "A,B");
+    EXPECT_EQ (s.index.valueTree.getNumChildren(), 2);
+
+    s.write (Pathfinder::userDocuments, "Drum", "A", LumoMode::Drums, back);
+    s.manager->addFiles ({ a });
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return s.names (LumoMode::Drums) == "A"; }, 20000));
+    ASSERT_TRUE (MessageLoopWait::runPostedMessages (20000));
+    EXPECT_EQ (s.names (LumoMode::Drums), "A");
+    EXPECT_EQ (s.index.valueTree.getNumChildren(), 1);
+    EXPECT_EQ (s.crcOf (a), arc (a));
+}
+
+// A scan lists a preset from its root element and keeps the file's bytes;
+// whichever way the preset is first used, it is then exactly the tree that
+// reading the whole file gives, built from the bytes the scan read.
+TEST (PresetManager, ScannedPresetIsListedFromItsRootAndBuiltWholeOnFirstUse)
+{
+    Store s;
+    enum class Use { findPreset, getPreset, entry, save };
+    const Use uses[] = { Use::findPreset, Use::getPreset, Use::entry, Use::save };
+    std::vector<juce::File> files;
+    std::vector<juce::ValueTree> expected;
+    std::vector<juce::String> texts;
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto file = s.write (Pathfinder::userDocuments, "Lead", "Lead " + juce::String (i), LumoMode::Lead);
+        PresetEntry preset { juce::ValueTree() };
+        ASSERT_TRUE (preset.loadFromDisk (file).wasOk());
+        preset.setTagList ({ "warm", "pad" });
+        preset.setValue (true, MediaEntry::factoryId, true);
+        ASSERT_TRUE (preset.saveToDisk (file).wasOk());
+        files.push_back (file);
+        texts.push_back (file.loadFileAsString());
+        PresetEntry loaded { juce::ValueTree() };
+        ASSERT_TRUE (loaded.loadFromDisk (file).wasOk());
+        expected.push_back (loaded.valueTree);
+    }
+    // A form the direct reading leaves to the framework's is read whole.
+    const auto commented = s.presets (Pathfinder::userDocuments).getChildFile ("Lead").getChildFile (
+        "Commented_0123456789abcdef0123456789abcdef.nuvrapreset");
+    ASSERT_TRUE (commented.replaceWithText ("<!-- kept by hand -->\r\n" + texts[0].fromFirstOccurrenceOf ("?>", false, false)
+                                                .replace (expected[0][MediaEntry::uuidId].toString(),
+                                                          "0123456789abcdef0123456789abcdef")
+                                                .replace ("name=\"Lead 0\"", "name=\"Commented\"")));
+    s.pass ({ files[0], files[1], files[2], files[3], commented },
+            [&] { return s.manager->library.getPresetList (LumoMode::Lead).getNumChildren() == 5; });
+
+    const auto list = s.manager->library.getPresetList (LumoMode::Lead);
+    const auto wholeFile = list.getChild (0);
+    EXPECT_EQ (wholeFile[MediaEntry::nameId].toString(), "Commented");
+    EXPECT_FALSE (MediaEntry::isDeferred (wholeFile));
+    EXPECT_GT (wholeFile.getNumChildren(), 5);
+
+    for (int i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE (i);
+        // Changed on disk after the scan: the record keeps what was read.
+        ASSERT_TRUE (files[(size_t) i].replaceWithText ("<PresetEntry/>"));
+        auto node = list.getChild (i + 1);
+        ASSERT_TRUE (MediaEntry::isDeferred (node));
+        EXPECT_EQ (node.getNumChildren(), 0);
+        for (const auto& id : { MediaEntry::nameId, MediaEntry::uuidId, MediaEntry::tagListId, MediaEntry::factoryId,
+                                MediaEntry::readOnlyId, PresetEntry::modeId, MediaEntry::urlId })
+            EXPECT_TRUE (node[id].equalsWithSameType (expected[(size_t) i][id])) << id.toString();
+
+        const juce::Uuid uuid (node[MediaEntry::uuidId].toString());
+        switch (uses[i])
+        {
+            case Use::findPreset: EXPECT_EQ (PresetList (list).findPreset (uuid), node); break;
+            case Use::getPreset:  EXPECT_EQ (s.manager->library.getPreset (uuid), node); break;
+            case Use::entry:      EXPECT_TRUE (PresetEntry (node).getSynthOrKitPatch().isValid()); break;
+            case Use::save:
+                // The text is written from a completed copy; saving completes the record.
+                EXPECT_EQ (MediaEntry::toFileText (node), MediaEntry::toFileText (expected[(size_t) i]));
+                EXPECT_TRUE (MediaEntry::isDeferred (node));
+                EXPECT_TRUE (MediaEntry (node).saveToDisk (files[(size_t) i]).wasOk());
+                EXPECT_EQ (files[(size_t) i].loadFileAsString(), texts[(size_t) i]);
+                break;
+        }
+        EXPECT_FALSE (MediaEntry::isDeferred (node));
+        EXPECT_TRUE (PresetFileFuzzTarget::sameTree (node, expected[(size_t) i]));
+    }
 }
 
 TEST (PresetManager, InstrumentOnlyPresetGetsAPlaceholder)

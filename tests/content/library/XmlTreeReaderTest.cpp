@@ -53,6 +53,19 @@ TEST (XmlTreeReader, ReadsAsTheFrameworkDoesAndTakesOnlyThePlainForm)
         { "<\xC3\xA9/>", false, false },
         { "<a\x0B x=\"1\"/>", false, true },
         { nested (20), true, true },
+        // The same inside a child, which a scan checks without building it.
+        { "<r><a x=\"1\"y='2'/><a y=\"1\" x=\"2\"></a><a x=\"&amp;&#65;\" w=\"a<b\"/></r>", true, true },
+        { "<r><a a_name_longer_than_thirty-two_bytes=\"1\" a_name_longer_than_thirty-two_bytez=\"2\"/></r>", true, true },
+        { "<r><a x=\"1\" y=\"2\"/><a x=\"1\" x=\"2\"/></r>", false, true },
+        { "<r><a a_name_longer_than_thirty-two_bytes=\"1\" a_name_longer_than_thirty-two_bytes=\"1\"/></r>",
+          false, true },
+        { "<r><a base64:x=\"AAEC\"/></r>", false, true },
+        { "<r><a><b></c></a></r>", false, true },
+        { "<r><a v=\"&AMP;\"/></r>", false, true },
+        { "<r><a>text</a></r>", false, true },
+        { "<r>" + nested (70) + "</r>", false, true },
+        { "<r><a v=\"<?\"/></r>", false, false },
+        { "<r><a x=\"1/></r>", false, false },
         { nested (70), false, true },
         // Refused by both.
         { "", false, false },
@@ -76,6 +89,9 @@ TEST (XmlTreeReader, ReadsAsTheFrameworkDoesAndTakesOnlyThePlainForm)
         EXPECT_EQ (framework.isValid(), c.valid);
         const auto tree = reader.read (c.bytes.data(), c.bytes.size());
         EXPECT_TRUE (PresetFileFuzzTarget::sameTree (tree, framework));
+        juce::ValueTree root;
+        EXPECT_EQ (reader.readPlainRoot (c.bytes.data(), c.bytes.size(), root), c.plain);
+        EXPECT_TRUE (PresetFileFuzzTarget::sameTree (root, PresetFileFuzzTarget::rootOf (plain)));
         if (c.plain)
         {
             EXPECT_TRUE (PresetFileFuzzTarget::sameTree (plain, framework));
