@@ -1,10 +1,20 @@
 // The device instance synchronising the simulated instrument's 1,000
-// presets, 200 songs and 500 samples over a pseudo-terminal: the first
-// connection (every folder listed) and the second (counters unchanged,
-// nothing listed). For each: the time from the serial number to the last
-// library entry, the round trips on the wire in that time, and the time per
-// round trip against a single GET's on the same link in the same run; and
-// the longest gap between two ticks of a message-thread timer meanwhile.
+// presets, 200 songs and 500 samples over a pseudo-terminal, in three
+// connections:
+// - first: a new user's instance, every folder listed;
+// - reconnect: the same instance with its connection switched off and on, as
+//   a running application sees the instrument again (counters unchanged,
+//   nothing listed, the libraries already hold every item);
+// - restart: a new instance on the stored state, as the next start of the
+//   application (nothing listed; the libraries are rebuilt from the stored
+//   locations, which is message-thread work, not the link's).
+// For each: the time from the serial number to the end of the
+// synchronisation (every item in the libraries, nothing of it left to run),
+// the round trips on the wire in that time, and the time per round trip
+// against a single GET's on the same link in the same run; for the
+// reconnection and the restart also the part up to the last counter answer,
+// the link's share (the rest is the restore of the libraries). And the
+// longest gap between two ticks of a message-thread timer meanwhile.
 
 #include "device/instances/PavonaDeviceInstance.h"
 #include "foundation/TemporaryHome.h"
@@ -18,6 +28,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <string>
 #include <thread>
 
 namespace
@@ -59,8 +70,10 @@ struct TickWatch : juce::Timer
     double last = 0, longestGapMs = 0;
 };
 
-/** Tells when the connection record takes the instrument's serial number. */
-struct SerialWatch : juce::ValueTree::Listener
+/** Watches the device's runtime records: when the connection record takes
+    the instrument's serial number, and when the three counters are answered
+    after it. */
+struct ConnectionWatch : juce::ValueTree::Listener
 {
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& id) override
     {
@@ -69,13 +82,32 @@ struct SerialWatch : juce::ValueTree::Listener
             atMs = nowMs();
             requestsAt = requestCount();
             ticks.begin();
+            return;
         }
+        if (atMs == 0 || tree[id].toString().isEmpty())
+            return;
+        const juce::Identifier* counters[] = { &LumoDeviceProperties::SongDirWriteCounterPropertyId,
+                                               &LumoDeviceProperties::PresetDirWriteCounterPropertyId,
+                                               &LumoDeviceProperties::SamplePoolDirWriteCounterPropertyId };
+        for (size_t i = 0; i < std::size (counters); ++i)
+            if (id == *counters[i] && ! answered[i])
+            {
+                answered[i] = true;
+                if (countersAnswered())
+                {
+                    countersAtMs = nowMs();
+                    requestsAtCounters = requestCount();
+                }
+            }
     }
+    bool countersAnswered() const { return answered[0] && answered[1] && answered[2]; }
+
     std::function<size_t()> requestCount;
     // Connecting is not what is measured: the ticks count from the serial number on.
     TickWatch ticks;
-    double atMs = 0;
-    size_t requestsAt = 0;
+    double atMs = 0, countersAtMs = 0;
+    size_t requestsAt = 0, requestsAtCounters = 0;
+    bool answered[3] {};
 };
 
 struct Instrument
@@ -113,8 +145,8 @@ struct Instrument
 
 struct Figures
 {
-    double ms = 0, longestGapMs = 0;
-    size_t roundTrips = 0;
+    double ms = 0, countersMs = 0, longestGapMs = 0;
+    size_t roundTrips = 0, roundTripsToCounters = 0;
 };
 
 int entriesOf (const MediaLocations& index)
@@ -130,43 +162,65 @@ int presetsInLibrary (const PavonaDeviceInstance& device)
     return count;
 }
 
-/** Starts a device instance on the trees and waits until its libraries hold
-    every item of the instrument. */
-bool synchronise (juce::ValueTree persistentRoot, Instrument& sim, Figures& figures,
-                  std::unique_ptr<PavonaDeviceInstance>& device)
+bool holdsEverything (const PavonaDeviceInstance& d)
+{
+    const auto child = d.directoryCounters.getDeviceChild (serial);
+    return presetsInLibrary (d) == 4 * presetsPerPart &&
+           (int) d.songManager->library.valueTree.getNumChildren() == songCount &&
+           entriesOf (d.sampleLocations) == sampleSets * samplesPerSet && (int) child[DirectoryCounters::songDirId] == 21 &&
+           (int) child[DirectoryCounters::presetDirId] == 22 && (int) child[DirectoryCounters::samplePoolDirId] == 23;
+}
+
+std::unique_ptr<PavonaDeviceInstance> makeDevice (juce::ValueTree persistentRoot)
 {
     juce::ValueTree runtimeRoot ("RuntimeRoot");
-    device = std::make_unique<PavonaDeviceInstance>();
+    auto device = std::make_unique<PavonaDeviceInstance>();
     device->init (persistentRoot, runtimeRoot);
     device->initAppData();
     device->initComms();
     device->initContent();
+    return device;
+}
 
-    SerialWatch serialWatch;
-    serialWatch.requestCount = [&sim] { return sim.instrument.getDistinctRequests().size(); };
-    auto comms = device->runtimeDeviceTree.getChildWithName (CommProperties::CommPropertiesId);
-    comms.addListener (&serialWatch);
+/** What the device holds of the instrument's items, and the counters stored. */
+std::string holdings (const PavonaDeviceInstance& d)
+{
+    const auto child = d.directoryCounters.getDeviceChild (serial);
+    return "presets " + std::to_string (presetsInLibrary (d)) + ", songs " +
+           std::to_string (d.songManager->library.valueTree.getNumChildren()) + ", samples " +
+           std::to_string (entriesOf (d.sampleLocations)) + ", counters " +
+           child[DirectoryCounters::songDirId].toString().toStdString() + "/" +
+           child[DirectoryCounters::presetDirId].toString().toStdString() + "/" +
+           child[DirectoryCounters::samplePoolDirId].toString().toStdString();
+}
 
-    device->start();
-    const auto& d = *device;
-    const auto complete = [&d]
-    {
-        const auto child = d.directoryCounters.getDeviceChild (serial);
-        return presetsInLibrary (d) == 4 * presetsPerPart && (int) d.songManager->library.valueTree.getNumChildren() == songCount &&
-               entriesOf (d.sampleLocations) == sampleSets * samplesPerSet && (int) child[DirectoryCounters::songDirId] == 21 &&
-               (int) child[DirectoryCounters::presetDirId] == 22 && (int) child[DirectoryCounters::samplePoolDirId] == 23;
-    };
-    const bool done = MessageLoopWait::until (complete, 120000);
+/** Starts the device's connection and waits until the synchronisation that
+    follows the serial number is over with every item in the libraries; what
+    was missing when it did not end in time. */
+std::string synchronise (PavonaDeviceInstance& device, Instrument& sim, Figures& figures)
+{
+    ConnectionWatch watch;
+    watch.requestCount = [&sim] { return sim.instrument.getDistinctRequests().size(); };
+    device.runtimeDeviceTree.addListener (&watch);
+
+    device.start();
+    const bool done = MessageLoopWait::until (
+        [&] { return watch.countersAnswered() && ! device.isSynchronising() && holdsEverything (device); }, 120000);
     const auto end = nowMs();
-    serialWatch.ticks.end();
-    comms.removeListener (&serialWatch);
-    if (! done || serialWatch.atMs == 0)
-        return false;
+    watch.ticks.end();
+    device.runtimeDeviceTree.removeListener (&watch);
+    if (watch.atMs == 0)
+        return "no serial number";
+    if (! done)
+        return watch.countersAnswered() ? (holdsEverything (device) ? "still synchronising" : "items missing: " + holdings (device))
+                                        : "counters unanswered";
 
-    figures.ms = end - serialWatch.atMs;
-    figures.roundTrips = sim.instrument.getDistinctRequests().size() - serialWatch.requestsAt;
-    figures.longestGapMs = serialWatch.ticks.longestGapMs;
-    return true;
+    figures.ms = end - watch.atMs;
+    figures.countersMs = watch.countersAtMs - watch.atMs;
+    figures.roundTrips = sim.instrument.getDistinctRequests().size() - watch.requestsAt;
+    figures.roundTripsToCounters = watch.requestsAtCounters - watch.requestsAt;
+    figures.longestGapMs = watch.ticks.longestGapMs;
+    return {};
 }
 
 /** The median round trip of a single GET on the device's link. The end is
@@ -205,54 +259,81 @@ void pavonaSynchronisationOverPseudoTerminal (benchmark::State& state)
         return;
     }
 
-    Figures first, second;
-    double getMs = 0, firstRatio = 0, secondRatio = 0, gap = 0;
+    struct Totals
+    {
+        double ms = 0, roundTrips = 0, ratio = 0;
+        void add (double m, size_t trips, double getMs)
+        {
+            ms += m;
+            roundTrips += (double) trips;
+            ratio += m / (double) trips / getMs;
+        }
+    } first, reconnect, reconnectLink, restart, restartLink;
+    double getMs = 0, restartRebuildMs = 0, gap = 0;
     int runs = 0;
     for (auto _ : state)
     {
         juce::ValueTree persistentRoot ("PersistentRoot");
-        std::unique_ptr<PavonaDeviceInstance> device;
-        Figures f1, f2;
-        if (! synchronise (persistentRoot, sim, f1, device))
+        Figures f[3];
+        double gets[3] {};
+        auto device = makeDevice (persistentRoot);
+        std::string failure;
+        const auto connect = [&] (const char* which, Figures& figures)
         {
-            state.SkipWithError ("the first synchronisation did not finish");
-            return;
-        }
-        const auto get1 = medianGetMs (*device->comm);
+            if (! failure.empty())
+                return;
+            const auto missing = synchronise (*device, sim, figures);
+            if (! missing.empty())
+                failure = std::string (which) + " did not finish: " + missing;
+        };
+        connect ("the first synchronisation", f[0]);
+        gets[0] = medianGetMs (*device->comm);
+
+        device->stop();
+        const auto comms = device->runtimeDeviceTree.getChildWithName (CommProperties::CommPropertiesId);
+        if (failure.empty() &&
+            ! MessageLoopWait::until ([&] { return comms[CommProperties::HardwareSerialNumberId].toString() != serial; }, 30000))
+            failure = "the connection did not end";
+        connect ("the reconnection", f[1]);
+        gets[1] = medianGetMs (*device->comm);
+
         device.reset();
-        // A restart: the stored counters and index, new libraries.
-        if (! synchronise (persistentRoot, sim, f2, device))
-        {
-            state.SkipWithError ("the second synchronisation did not finish");
-            return;
-        }
-        const auto get2 = medianGetMs (*device->comm);
+        device = makeDevice (persistentRoot);
+        connect ("the restart", f[2]);
+        gets[2] = medianGetMs (*device->comm);
         device.reset();
-        if (get1 <= 0 || get2 <= 0)
+
+        if (failure.empty() && (gets[0] <= 0 || gets[1] <= 0 || gets[2] <= 0))
+            failure = "a GET got no answer";
+        if (! failure.empty())
         {
-            state.SkipWithError ("a GET got no answer");
+            state.SkipWithError (failure.c_str());
             return;
         }
 
-        first.ms += f1.ms;
-        first.roundTrips += f1.roundTrips;
-        second.ms += f2.ms;
-        second.roundTrips += f2.roundTrips;
-        getMs += (get1 + get2) / 2;
-        firstRatio += f1.ms / (double) f1.roundTrips / get1;
-        secondRatio += f2.ms / (double) f2.roundTrips / get2;
-        gap = std::max ({ gap, f1.longestGapMs, f2.longestGapMs });
+        first.add (f[0].ms, f[0].roundTrips, gets[0]);
+        reconnect.add (f[1].ms, f[1].roundTrips, gets[1]);
+        reconnectLink.add (f[1].countersMs, f[1].roundTripsToCounters, gets[1]);
+        restart.add (f[2].ms, f[2].roundTrips, gets[2]);
+        restartLink.add (f[2].countersMs, f[2].roundTripsToCounters, gets[2]);
+        restartRebuildMs += f[2].ms - f[2].countersMs;
+        getMs += (gets[0] + gets[1] + gets[2]) / 3;
+        gap = std::max ({ gap, f[0].longestGapMs, f[1].longestGapMs, f[2].longestGapMs });
         ++runs;
     }
 
-    state.counters["first_ms"] = first.ms / runs;
-    state.counters["first_round_trips"] = (double) first.roundTrips / runs;
-    state.counters["first_ms_per_round_trip"] = first.ms / (double) first.roundTrips;
-    state.counters["first_ratio_to_get"] = firstRatio / runs;
-    state.counters["second_ms"] = second.ms / runs;
-    state.counters["second_round_trips"] = (double) second.roundTrips / runs;
-    state.counters["second_ms_per_round_trip"] = second.ms / (double) second.roundTrips;
-    state.counters["second_ratio_to_get"] = secondRatio / runs;
+    const auto report = [&] (const std::string& name, const Totals& t)
+    {
+        state.counters[name + "_ms"] = t.ms / runs;
+        state.counters[name + "_round_trips"] = t.roundTrips / runs;
+        state.counters[name + "_ratio_to_get"] = t.ratio / runs;
+    };
+    report ("first", first);
+    report ("reconnect", reconnect);
+    report ("reconnect_to_counters", reconnectLink);
+    report ("restart", restart);
+    report ("restart_to_counters", restartLink);
+    state.counters["restart_rebuild_ms"] = restartRebuildMs / runs;
     state.counters["get_round_trip_ms"] = getMs / runs;
     state.counters["longest_message_thread_gap_ms"] = gap;
 }

@@ -48,7 +48,9 @@ void PresetManager::addUrl (const juce::URL& url, const juce::Uuid& uuid, juce::
     if (recordUrl (url, uuid, crc) || findInList (part, uuid.toString()).isValid())
         return;
 
-    PresetEntry placeholder (LumoMode::Invalid);
+    if (! placeholderTemplate.isValid())
+        placeholderTemplate = PresetEntry (LumoMode::Invalid).valueTree;
+    PresetEntry placeholder (placeholderTemplate.createCopy());
     fillPlaceholder (placeholder, url, uuid);
     // PresetLibrary::add, its duplicate check made above through the index:
     // an instrument listing thousands of presets adds each with one lookup.

@@ -56,5 +56,9 @@ private:
     UuidIndex presetsByUuid[4] { UuidIndex (MediaEntry::uuidId), UuidIndex (MediaEntry::uuidId),
                                  UuidIndex (MediaEntry::uuidId), UuidIndex (MediaEntry::uuidId) };
 
+    // The record of an instrument-only preset before its name, UUID and URL:
+    // built once (a default preset is costly to build) and copied for each.
+    juce::ValueTree placeholderTemplate;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
 };

@@ -38,7 +38,9 @@ void SongManager::addUrl (const juce::URL& url, const juce::Uuid& uuid, juce::ui
     if (recordUrl (url, uuid, crc) || library.findSong (uuid).isValid())
         return;
 
-    SongEntry placeholder;
+    if (! placeholderTemplate.isValid())
+        placeholderTemplate = SongEntry().valueTree;
+    MediaEntry placeholder (placeholderTemplate.createCopy());
     fillPlaceholder (placeholder, url, uuid);
     library.valueTree.appendChild (placeholder.valueTree, nullptr);
 }

@@ -33,5 +33,9 @@ protected:
 private:
     void addLoaded (SongEntry& song, const juce::Result& loaded, const juce::File& file);
 
+    // The record of an instrument-only song before its name, UUID and URL:
+    // built once (a default song is costly to build) and copied for each.
+    juce::ValueTree placeholderTemplate;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SongManager)
 };

@@ -6,6 +6,7 @@
 #include "device/state/LumoDeviceProperties.h"
 #include "foundation/MessageThreadPoster.h"
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <vector>
@@ -23,16 +24,22 @@
     the one stored for that serial number gets its library entries back from
     the stored instrument locations; one changed by this application's own
     write (its skip flag set) takes the counter over; any other change drops
-    the kind's instrument locations and lists its folders again, one listing
-    at a time through fileListQueue, and the new counter is stored when the
-    queue runs dry.
+    the kind's instrument locations and lists its folders again through
+    fileListQueue, and the new counters are stored once every listing asked
+    for is answered and its entries are added.
+
+    The link answers one listing at a time, in the order asked. A few queued
+    folders are asked for ahead, so that the link goes on listing while the
+    message thread adds the entries of earlier results; each result is read
+    (its sub-folders queued, the next folder asked for) as soon as it arrives,
+    and its entries are added behind those of the results before it.
 
     Threads: every handler's work runs on the message thread, posted in the
     order the writes arrived (the indexes, libraries and counters are trees
-    that views read). The queue and the pending counters keep their own locks;
-    the completion step holds the queue lock and takes the pending locks one
-    after another, and nothing waits for the queue lock while it holds a
-    pending lock. */
+    that views read). The queue (with the listings asked for) and the pending
+    counters keep their own locks; the completion step holds the queue lock
+    and takes the pending locks one after another, and nothing waits for the
+    queue lock while it holds a pending lock. */
 class PavonaDeviceInstance : public LumoDeviceInstance, public juce::ValueTree::Listener
 {
 public:
@@ -50,14 +57,22 @@ public:
         record lists every folder again. */
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
 
-    /** Appends a folder to the listing queue; it is listed when a running
-        listing ends. */
+    /** Appends a folder to the listing queue; it is asked for once fewer
+        than listingsAhead listings are outstanding, checked when the
+        synchronisation starts listings and when a listing arrives. */
     void scheduleFileListing (const juce::String& path);
 
-    /** Reads one folder's listing into the indexes and libraries and starts
-        the next queued listing, or stores the pending counters when none is
-        left. On the message thread. */
+    /** Reads one folder's listing: queues its sub-folders and asks for the
+        next queued folders at once, then adds its entries to the indexes and
+        libraries in order after those of earlier results, and stores the
+        pending counters when it was the last listing outstanding. On the
+        message thread. */
     void handleFileListResult (const juce::String& path, const juce::String& listing);
+
+    /** True while a step of the synchronisation is posted or waiting, or a
+        listing is queued, asked for or having its entries added. Message
+        thread. */
+    bool isSynchronising() const;
 
     /** A counter to store for an instrument when the running listings end;
         nothing is pending while the serial number is empty (a counter of -1
@@ -72,6 +87,12 @@ public:
         the entries of a large listing (or of a restore from the index) are
         added in several steps, so views and timers run in between. */
     static constexpr double stepBudgetMs = 10.0;
+
+    /** How many listings the synchronisation keeps asked for at once: the
+        link queues them and works through them while the message thread is
+        busy (a slice of entries, a view), so it is not left idle between two
+        folders. */
+    static constexpr size_t listingsAhead = 4;
 
     LumoDeviceProperties deviceProperties { LumoDeviceProperties::LumoDevicePropertiesId };
     DirectoryCounters directoryCounters;
@@ -89,9 +110,16 @@ private:
     void handleDirCounter (const Kind& kind, int counter);
     void restoreDeviceEntries (const Kind& kind, const juce::String& serialNumber);
     void forceRescan (const juce::String& serialNumber);
-    void readListing (const juce::String& path, const juce::String& listing);
-    void finishListing (const juce::String& path, const juce::String& listing, bool userPoolListed,
-                        bool chainEnds);
+    /** Asks the link for a folder's listing and notes it as outstanding. */
+    void requestListing (const juce::String& path);
+
+    /** Asks for queued folders while fewer than listingsAhead are outstanding. */
+    void requestQueuedListings();
+
+    /** Adding the entries of the listing results read so far. */
+    struct Additions;
+    void addEntries (const Additions& additions, size_t begin, size_t end);
+    void finishListing (const Additions& additions);
 
     /** Hands a step of the synchronisation to the message thread from any
         thread; steps run in the order they were posted. */
@@ -122,6 +150,8 @@ private:
 
     juce::CriticalSection fileListQueueLock;
     std::deque<juce::String> fileListQueue;
+    /** Folders asked for whose listing has not arrived, in the order asked. */
+    std::deque<juce::String> listingsAskedFor;
     PendingDirCounter pendingSongDirCounter;
     PendingDirCounter pendingPresetDirCounter;
     PendingDirCounter pendingSamplePoolDirCounter;
@@ -133,6 +163,10 @@ private:
     // that runs the next one is posted.
     std::deque<Step> waitingSteps;
     bool stepPosted = false;
+    /** Steps posted from any thread that have not reached waitingSteps. */
+    std::atomic<int> stepsInTransit { 0 };
+    /** Listings read whose entries are still to be added. */
+    int listingsToAdd = 0;
 
     /** Last: calls still queued when the instance goes are dropped. */
     MessageThreadPoster poster;

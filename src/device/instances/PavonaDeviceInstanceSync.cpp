@@ -9,6 +9,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
+
 struct PavonaDeviceInstance::Kind
 {
     /** Songs 0, presets 1, sample pools 2: the order of every per-kind member. */
@@ -54,11 +56,11 @@ LumoMode::ModeId partOfFolder (const juce::String& folder)
     return LumoMode::Invalid;
 }
 
-/** The folder of an instrument URL's path, with its leading "/". */
-juce::String folderOfDeviceUrl (const juce::String& urlText, const juce::String& serialNumber)
+/** The folder of an instrument URL's path, with its leading "/"; the text
+    after the URL's "lumo://<serial number>" start. */
+juce::String folderOfDevicePath (const juce::String& pathText)
 {
-    const auto path = urlText.substring ((URLHelpers::lumoScheme + "://" + serialNumber).length());
-    return "/" + path.trimCharactersAtStart ("/").upToLastOccurrenceOf ("/", false, false);
+    return "/" + pathText.trimCharactersAtStart ("/").upToLastOccurrenceOf ("/", false, false);
 }
 
 /** The text before the last "/"; "/" when that is the first character, the
@@ -71,7 +73,7 @@ juce::String parentOf (const juce::String& path)
     return slash == 0 ? juce::String ("/") : path.substring (0, slash);
 }
 
-/** Calls fn with each line; a line ends at CR LF, LF or CR. */
+/** Calls fn with the start and end of each line; a line ends at CR LF, LF or CR. */
 template <typename Function>
 void forEachLine (const juce::String& text, Function&& fn)
 {
@@ -81,7 +83,7 @@ void forEachLine (const juce::String& text, Function&& fn)
         const auto start = p;
         while (! p.isEmpty() && *p != '\r' && *p != '\n')
             ++p;
-        fn (juce::String (start, p));
+        fn (start, p);
         if (p.isEmpty())
             break;
         if (*p == '\r')
@@ -97,34 +99,53 @@ void forEachLine (const juce::String& text, Function&& fn)
     }
 }
 
-/** The fields of a listing line, split at every single blank (consecutive
-    blanks make empty fields). */
-juce::StringArray fieldsOf (const juce::String& line)
+/** What the synchronisation reads of a listing line. Its fields are split
+    at every single blank (consecutive blanks make empty fields): the name is
+    the first field, "DIR" as the third marks a folder, and the last field
+    starts with the file's CRC-16. */
+struct ListingLine
 {
-    juce::StringArray fields;
-    auto p = line.getCharPointer();
-    auto start = p;
+    juce::String name;
+    bool isFolder = false;
+    juce::String::CharPointerType lastField;
+};
+
+ListingLine readLine (juce::String::CharPointerType start, juce::String::CharPointerType end)
+{
+    auto p = start;
+    while (p != end && *p != ' ')
+        ++p;
+    ListingLine line { juce::String (start, p), false, start };
+
+    int field = 0;
+    auto fieldStart = start;
     for (;;)
     {
-        if (p.isEmpty() || *p == ' ')
+        if (p == end || *p == ' ')
         {
-            fields.add (juce::String (start, p));
-            if (p.isEmpty())
+            if (field == 2)
+            {
+                auto q = fieldStart;
+                line.isFolder = p.getAddress() - fieldStart.getAddress() == 3 && *q++ == 'D' && *q++ == 'I' && *q == 'R';
+            }
+            line.lastField = fieldStart;
+            if (p == end)
                 break;
+            ++field;
             ++p;
-            start = p;
+            fieldStart = p;
             continue;
         }
         ++p;
     }
-    return fields;
+    return line;
 }
 
 /** The leading decimal digits of the text, modulo 2^16 (0 when there are none). */
-juce::uint16 leadingNumber (const juce::String& text)
+juce::uint16 leadingNumber (juce::String::CharPointerType p, juce::String::CharPointerType end)
 {
     juce::uint32 value = 0;
-    for (auto p = text.getCharPointer(); *p >= '0' && *p <= '9'; ++p)
+    for (; p != end && *p >= '0' && *p <= '9'; ++p)
         value = (value * 10 + (juce::uint32) (*p - '0')) & 0xFFFFu;
     return (juce::uint16) value;
 }
@@ -133,7 +154,22 @@ juce::uint16 leadingNumber (const juce::String& text)
 //==============================================================================
 void PavonaDeviceInstance::postStep (Step step)
 {
-    poster.post ([this, s = std::move (step)]() mutable { runInOrder (std::move (s)); });
+    ++stepsInTransit;
+    poster.post (
+        [this, s = std::move (step)]() mutable
+        {
+            --stepsInTransit;
+            runInOrder (std::move (s));
+        });
+}
+
+bool PavonaDeviceInstance::isSynchronising() const
+{
+    jassert (juce::MessageManager::existsAndIsCurrentThread());
+    if (stepsInTransit.load() > 0 || ! waitingSteps.empty() || listingsToAdd > 0)
+        return true;
+    const juce::ScopedLock queueGuard (fileListQueueLock);
+    return ! fileListQueue.empty() || ! listingsAskedFor.empty();
 }
 
 void PavonaDeviceInstance::runInOrder (Step step)
@@ -243,6 +279,7 @@ void PavonaDeviceInstance::handleSerialNumberChange (const juce::String&)
             {
                 const juce::ScopedLock queueGuard (fileListQueueLock);
                 fileListQueue.clear();
+                listingsAskedFor.clear();
             }
             // A synchronisation of another instrument (or an interrupted one)
             // stores nothing: its listings are not complete.
@@ -304,10 +341,11 @@ void PavonaDeviceInstance::handleDirCounter (const Kind& kind, int counter)
         getPending (kind) = { serialNumber, counter };
     }
     getLocations (kind)->removeAllDeviceLocations (serialNumber);
-    deviceProperties.doFileListDirectory (kind.firstFolder);
+    requestListing (kind.firstFolder);
     if (&kind == &presetKind)
         for (int i = 1; i < (int) std::size (presetFolders); ++i)
             scheduleFileListing (presetFolders[i].folder);
+    requestQueuedListings();
 }
 
 void PavonaDeviceInstance::restoreDeviceEntries (const Kind& kind, const juce::String& serialNumber)
@@ -316,18 +354,31 @@ void PavonaDeviceInstance::restoreDeviceEntries (const Kind& kind, const juce::S
     if (&kind == &samplePoolKind)
         return;
 
-    std::vector<MediaLocations::Record> records;
+    struct Restored
+    {
+        MediaLocations::Record record;
+        LumoMode::ModeId part;
+    };
+    // The instrument's URLs start so (the test of URLHelpers::isLumoUrl,
+    // with the start made once).
+    const auto urlStart = URLHelpers::lumoScheme + "://" + serialNumber + "/";
+    const auto serialPartLength = urlStart.length() - 1;
+    std::vector<Restored> records;
     getLocations (kind)->forEachLocation (
         [&] (const juce::Uuid& uuid, const juce::URL& url, juce::uint16 crc)
         {
-            if (URLHelpers::isLumoUrl (url.toString (false), serialNumber))
-                records.push_back ({ uuid, url, crc });
+            const auto text = url.toString (false);
+            if (! text.startsWith (urlStart))
+                return;
+            const auto part = &kind == &presetKind ? partOfFolder (folderOfDevicePath (text.substring (serialPartLength)))
+                                                   : LumoMode::Invalid;
+            records.push_back ({ { uuid, url, crc }, part });
         });
 
-    auto shared = std::make_shared<const std::vector<MediaLocations::Record>> (std::move (records));
+    auto shared = std::make_shared<const std::vector<Restored>> (std::move (records));
     std::vector<Step> steps;
     steps.push_back (makeSlicedStep (shared->size(),
-                                     [this, &kind, shared, serialNumber] (size_t begin, size_t end)
+                                     [this, &kind, shared] (size_t begin, size_t end)
                                      {
                                          auto* manager = getManager (kind);
                                          if (manager == nullptr)
@@ -335,11 +386,7 @@ void PavonaDeviceInstance::restoreDeviceEntries (const Kind& kind, const juce::S
                                          for (auto i = begin; i < end; ++i)
                                          {
                                              const auto& r = (*shared)[i];
-                                             const auto part = &kind == &presetKind
-                                                                   ? partOfFolder (folderOfDeviceUrl (
-                                                                         r.url.toString (false), serialNumber))
-                                                                   : LumoMode::Invalid;
-                                             manager->addUrl (r.url, r.uuid, r.crc, part);
+                                             manager->addUrl (r.record.url, r.record.uuid, r.record.crc, r.part);
                                          }
                                      }));
     steps.push_back (
@@ -371,10 +418,11 @@ void PavonaDeviceInstance::forceRescan (const juce::String& serialNumber)
     presetLocations.removeAllDeviceLocations (serialNumber);
     sampleLocations.removeAllDeviceLocations (serialNumber);
 
-    deviceProperties.doFileListDirectory ("/Songs");
+    requestListing ("/Songs");
     for (const auto& row : presetFolders)
         scheduleFileListing (row.folder);
     scheduleFileListing (samplePoolsFolder);
+    requestQueuedListings();
 }
 
 //==============================================================================
@@ -384,21 +432,100 @@ void PavonaDeviceInstance::scheduleFileListing (const juce::String& path)
     fileListQueue.push_back (path);
 }
 
+void PavonaDeviceInstance::requestListing (const juce::String& path)
+{
+    {
+        const juce::ScopedLock queueGuard (fileListQueueLock);
+        listingsAskedFor.push_back (path);
+    }
+    deviceProperties.doFileListDirectory (path);
+}
+
+void PavonaDeviceInstance::requestQueuedListings()
+{
+    for (;;)
+    {
+        juce::String next;
+        {
+            const juce::ScopedLock queueGuard (fileListQueueLock);
+            if (fileListQueue.empty() || listingsAskedFor.size() >= listingsAhead)
+                return;
+            next = fileListQueue.front();
+            fileListQueue.pop_front();
+            listingsAskedFor.push_back (next);
+        }
+        deviceProperties.doFileListDirectory (next);
+    }
+}
+
 void PavonaDeviceInstance::handleFileListData (const juce::String& listing)
 {
     const auto path = deviceProperties.valueTree.getProperty (LumoDeviceProperties::FileListDirectoryPathPropertyId)
                           .toString();
-    poster.post ([this, path, listing] { handleFileListResult (path, listing); });
+    // The link writes listings on the message thread: read at once, the next
+    // folder is asked for without waiting for the message loop's next turn.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        handleFileListResult (path, listing);
+        return;
+    }
+    ++stepsInTransit;
+    poster.post (
+        [this, path, listing]
+        {
+            --stepsInTransit;
+            handleFileListResult (path, listing);
+        });
 }
+
+struct PavonaDeviceInstance::Additions
+{
+    enum class Target
+    {
+        preset,
+        song,
+        sample
+    };
+    struct Entry
+    {
+        Target target;
+        juce::URL url;
+        juce::Uuid uuid;
+        juce::uint16 crc;
+        LumoMode::ModeId part;
+    };
+
+    juce::String path, listing;
+    bool poolsListed = false, userPoolListed = false, presets = false, songs = false;
+    std::vector<Entry> entries;
+};
 
 void PavonaDeviceInstance::handleFileListResult (const juce::String& path, const juce::String& listing)
 {
-    runInOrder ([this, path, listing] { readListing (path, listing); });
-}
+    jassert (juce::MessageManager::existsAndIsCurrentThread());
 
-void PavonaDeviceInstance::readListing (const juce::String& path, const juce::String& listing)
-{
-    DebugLog (logTag, "file listing for " + path);
+    // The link answers in the order asked: a folder asked for before this
+    // one and not answered got no listing (a failed transfer). It is not
+    // waited for, and the counters are not stored: the libraries lack its
+    // entries, so the next connection lists again.
+    {
+        const juce::ScopedLock queueGuard (fileListQueueLock);
+        const auto asked = std::find (listingsAskedFor.begin(), listingsAskedFor.end(), path);
+        if (asked != listingsAskedFor.end())
+        {
+            if (asked != listingsAskedFor.begin())
+            {
+                DebugLog (logTag, "no listing came for " + listingsAskedFor.front() +
+                                      "; the directory counters are not stored");
+                for (const auto* kind : { &songKind, &presetKind, &samplePoolKind })
+                {
+                    const juce::ScopedLock pendingGuard (getPendingLock (*kind));
+                    getPending (*kind) = {};
+                }
+            }
+            listingsAskedFor.erase (listingsAskedFor.begin(), asked + 1);
+        }
+    }
 
     const auto serialNumber = getConnectedSerialNumber();
     if (serialNumber.isEmpty())
@@ -409,49 +536,36 @@ void PavonaDeviceInstance::readListing (const juce::String& path, const juce::St
         return;
     }
 
-    enum class Target
-    {
-        preset,
-        song,
-        sample
-    };
-    struct Addition
-    {
-        Target target;
-        juce::URL url;
-        juce::Uuid uuid;
-        juce::uint16 crc;
-        LumoMode::ModeId part;
-    };
-
-    const bool pools = path == samplePoolsFolder;
-    const bool onePool = ! pools && parentOf (path) == samplePoolsFolder;
+    using Target = Additions::Target;
+    auto additions = std::make_shared<Additions>();
+    additions->path = path;
+    additions->poolsListed = path == samplePoolsFolder;
+    const bool onePool = ! additions->poolsListed && parentOf (path) == samplePoolsFolder;
     const auto folderPart = partOfFolder (path);
-    bool userPoolListed = false;
+    const auto presetPart = folderPart == LumoMode::Invalid ? LumoMode::Drums : folderPart;
+    const auto urlStart = URLHelpers::makeDeviceUrl (serialNumber, path) + "/";
     juce::StringArray subFolders;
-    auto additions = std::make_shared<std::vector<Addition>>();
 
     forEachLine (listing,
-                 [&] (const juce::String& line)
+                 [&] (juce::String::CharPointerType start, juce::String::CharPointerType end)
                  {
-                     const auto fields = fieldsOf (line);
-                     const auto& name = fields[0];
-                     const bool isFolder = fields[2] == "DIR";
+                     const auto line = readLine (start, end);
+                     const auto& name = line.name;
 
-                     if (pools || onePool)
+                     if (additions->poolsListed || onePool)
                      {
                          // The pools, and one pool's sample sets: only folders count.
-                         if (isFolder)
+                         if (line.isFolder)
                          {
                              subFolders.add (path + "/" + name);
-                             userPoolListed = userPoolListed || (pools && name == userPoolName);
+                             additions->userPoolListed = additions->userPoolListed ||
+                                                         (additions->poolsListed && name == userPoolName);
                          }
                          return;
                      }
 
-                     if (isFolder || name.startsWith ("._"))
+                     if (line.isFolder || name.startsWith ("._"))
                          return;
-                     const auto crc = leadingNumber (fields[fields.size() - 1]);
 
                      Target target;
                      if (name.endsWith (".nuvrapreset"))
@@ -471,76 +585,73 @@ void PavonaDeviceInstance::readListing (const juce::String& path, const juce::St
                          DebugLog (logTag, "no UUID in the name of " + path + "/" + name + "; left out");
                          return;
                      }
-                     const juce::URL url (URLHelpers::makeDeviceUrl (serialNumber, path + "/" + name));
-                     const auto part = target != Target::preset                ? LumoMode::Invalid
-                                       : folderPart == LumoMode::Invalid ? LumoMode::Drums
-                                                                          : folderPart;
-                     additions->push_back ({ target, url, uuid, crc, part });
+                     additions->presets = additions->presets || target == Target::preset;
+                     additions->songs = additions->songs || target == Target::song;
+                     additions->entries.push_back ({ target, juce::URL (urlStart + name), uuid,
+                                                     leadingNumber (line.lastField, end),
+                                                     target == Target::preset ? presetPart : LumoMode::Invalid });
                  });
+    if (additions->poolsListed && ! additions->userPoolListed)
+        additions->listing = listing;
 
-    // The next folder is asked for before this one's entries are added, so
-    // that the link works while the message thread adds them. Whether the
-    // chain ends here is decided now, as it would be once they are added:
-    // nothing else of the synchronisation runs in between.
+    // The next folders are asked for before this one's entries are added, so
+    // that the link works while the message thread adds them.
     for (const auto& folder : subFolders)
         scheduleFileListing (folder);
-    bool chainEnds = false;
-    {
-        const juce::ScopedLock queueGuard (fileListQueueLock);
-        if (fileListQueue.empty())
-        {
-            chainEnds = true;
-        }
-        else
-        {
-            const auto next = fileListQueue.front();
-            fileListQueue.pop_front();
-            deviceProperties.doFileListDirectory (next);
-        }
-    }
+    requestQueuedListings();
 
-    std::vector<Step> steps;
-    steps.push_back (makeSlicedStep (additions->size(),
-                                     [this, additions] (size_t begin, size_t end)
-                                     {
-                                         std::vector<MediaLocations::Record> samples;
-                                         for (auto i = begin; i < end; ++i)
-                                         {
-                                             const auto& a = (*additions)[i];
-                                             if (a.target == Target::preset && presetManager != nullptr)
-                                                 presetManager->addUrl (a.url, a.uuid, a.crc, a.part);
-                                             else if (a.target == Target::song && songManager != nullptr)
-                                                 songManager->addUrl (a.url, a.uuid, a.crc, LumoMode::Invalid);
-                                             else if (a.target == Target::sample)
-                                                 samples.push_back ({ a.uuid, a.url, a.crc });
-                                         }
-                                         if (! samples.empty() && sampleManager != nullptr)
-                                             sampleManager->locations->addOrUpdateEntries (samples);
-                                     }));
-    steps.push_back ([this, path, listing, userPoolListed, chainEnds]
-                     { finishListing (path, listing, userPoolListed, chainEnds); });
-    runNext (std::move (steps));
+    ++listingsToAdd;
+    runInOrder (
+        [this, additions]
+        {
+            DebugLog (logTag, "file listing for " + additions->path);
+            std::vector<Step> steps;
+            steps.push_back (makeSlicedStep (additions->entries.size(), [this, additions] (size_t begin, size_t end)
+                                             { addEntries (*additions, begin, end); }));
+            steps.push_back ([this, additions] { finishListing (*additions); });
+            runNext (std::move (steps));
+        });
 }
 
-void PavonaDeviceInstance::finishListing (const juce::String& path, const juce::String& listing,
-                                          bool userPoolListed, bool chainEnds)
+void PavonaDeviceInstance::addEntries (const Additions& additions, size_t begin, size_t end)
 {
-    if (presetManager != nullptr)
+    using Target = Additions::Target;
+    std::vector<MediaLocations::Record> samples;
+    for (auto i = begin; i < end; ++i)
+    {
+        const auto& a = additions.entries[i];
+        if (a.target == Target::preset && presetManager != nullptr)
+            presetManager->addUrl (a.url, a.uuid, a.crc, a.part);
+        else if (a.target == Target::song && songManager != nullptr)
+            songManager->addUrl (a.url, a.uuid, a.crc, LumoMode::Invalid);
+        else if (a.target == Target::sample)
+            samples.push_back ({ a.uuid, a.url, a.crc });
+    }
+    if (! samples.empty() && sampleManager != nullptr)
+        sampleManager->locations->addOrUpdateEntries (samples);
+}
+
+void PavonaDeviceInstance::finishListing (const Additions& additions)
+{
+    if (additions.presets && presetManager != nullptr)
         presetManager->sortLibrary();
-    if (songManager != nullptr)
+    if (additions.songs && songManager != nullptr)
         songManager->sortLibrary();
 
-    if (path == samplePoolsFolder && ! userPoolListed)
+    if (additions.poolsListed && ! additions.userPoolListed)
     {
-        DebugLog (logTag, "Firware didn't list the User sample pool as existing. Here's the listing:\n" + listing);
+        DebugLog (logTag, "Firware didn't list the User sample pool as existing. Here's the listing:\n" +
+                              additions.listing);
         deviceProperties.doFileCreateDirectory (samplePoolsFolder + "/" + userPoolName);
     }
 
-    if (! chainEnds)
-        return;
+    --listingsToAdd;
 
-    // Every listing is done: the counters they were started for are stored.
+    // The counters are stored when every listing they were started for is
+    // in: nothing queued or asked for, and no read listing left to add.
     const juce::ScopedLock queueGuard (fileListQueueLock);
+    if (! fileListQueue.empty() || ! listingsAskedFor.empty() || listingsToAdd > 0)
+        return;
     for (const auto* kind : { &songKind, &presetKind, &samplePoolKind })
     {
         const juce::ScopedLock pendingGuard (getPendingLock (*kind));

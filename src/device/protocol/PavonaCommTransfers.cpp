@@ -107,7 +107,9 @@ void PavonaComm::queueFileListDirectory (const juce::String& path)
 
 juce::String PavonaComm::makeListingText (const std::vector<PavonaCommFileData::Record>& records)
 {
-    juce::String text;
+    // Gathered as UTF-8 and made a String once: appending line by line
+    // copies the text again and again.
+    std::string text;
     for (const auto& record : records)
     {
         const auto name = juce::String::fromUTF8 (record.name.data(), (int) record.name.size());
@@ -119,10 +121,9 @@ juce::String PavonaComm::makeListingText (const std::vector<PavonaCommFileData::
                                   name + "\"");
             continue;
         }
-        const auto line = PavonaCommFileData::formatLine (record);
-        text += juce::String::fromUTF8 (line.data(), (int) line.size());
+        text += PavonaCommFileData::formatLine (record);
     }
-    return text;
+    return juce::String::fromUTF8 (text.data(), (int) text.size());
 }
 
 void PavonaComm::handleListing (const juce::String& path, const BulkTransferOperation::Blocks& blocks)

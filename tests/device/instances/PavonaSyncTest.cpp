@@ -117,24 +117,25 @@ const SyncRow rows[] = {
       { 3, 5, 7 },
       false },
     // A first-seen instrument is listed whatever it reports, FFFFFFFF too.
-    // Three chains share the queue; the first result to find it empty
-    // stores the counters.
+    // Three chains share the queue, a few folders asked for ahead; the
+    // counters are stored once the last listing of all is in, never while a
+    // folder is still to be listed.
     { "NewInstrument",
       std::nullopt,
       false,
       { 3, 5, 0xFFFFFFFF },
       { "file listing for /Songs",
         "file listing for /Presets/Drum",
-        "file listing for /SamplePools",
-        "Firware didn't list the User sample pool as existing. Here's the listing:",
         "file listing for /Presets/Bass",
         "file listing for /Presets/Chord",
-        "Storing song directory counter: 3 for device PV20000001",
-        "Storing preset directory counter: 5 for device PV20000001",
-        "Storing sample pool directory counter: -1 for device PV20000001",
+        "file listing for /SamplePools",
+        "Firware didn't list the User sample pool as existing. Here's the listing:",
         "file listing for /Presets/Lead",
         "file listing for /SamplePools/Factory",
-        "file listing for /SamplePools/Factory/Kit1" },
+        "file listing for /SamplePools/Factory/Kit1",
+        "Storing song directory counter: 3 for device PV20000001",
+        "Storing preset directory counter: 5 for device PV20000001",
+        "Storing sample pool directory counter: -1 for device PV20000001" },
       { 3, 5, -1 },
       true },
 };
@@ -455,4 +456,27 @@ TEST_F (PavonaSyncTest, AForcedRescanListsEveryFolderOfTheConnectedInstrumentAga
     EXPECT_EQ (deviceUrls (device->sampleLocations), expectedUrls (InstrumentFile::sample));
     EXPECT_EQ (deviceUrls (device->presetLocations, otherSerial).size(), 1);
     EXPECT_EQ (log.count (logPrefix + "Storing", 100), 0) << "no counter was pending";
+}
+
+TEST_F (PavonaSyncTest, AListingThatNeverComesIsNotWaitedForAndKeepsTheCountersFromBeingStored)
+{
+    setInstrumentCounters ({ 3, 5, 7 });
+    storeIndexAndCounters ({ 3, 4, 7 });
+    // An announced length past the link's limit: the link drops the transfer,
+    // and no listing of the folder ever arrives.
+    files.setRawListing ("/Presets/Bass", std::vector<uint8_t> (4 * 1024 * 1024 + 1, 'x'));
+
+    device->start();
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return listedFolders().contains ("/Presets/Lead"); }, 30000))
+        << log.text();
+    settle (1500);
+
+    EXPECT_EQ (listedFolders(), juce::StringArray ({ "/Presets/Drum", "/Presets/Chord", "/Presets/Lead" }));
+    EXPECT_EQ (log.count (logPrefix + "no listing came for /Presets/Bass; the directory counters are not stored", 100), 1)
+        << log.text();
+    EXPECT_EQ (log.count (logPrefix + "Storing", 100), 0);
+    // The next connection lists the presets again.
+    EXPECT_EQ ((int) device->directoryCounters.getDeviceChild (serial)[DirectoryCounters::presetDirId], 4);
+    EXPECT_FALSE (device->isSynchronising());
+    EXPECT_EQ (presetNames (LumoMode::Lead), "Glass");
 }
