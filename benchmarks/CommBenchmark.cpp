@@ -8,8 +8,8 @@
 // pseudo-terminal to the simulated instrument (with the time of each hop of
 // a round trip), and over an in-process loopback transport that shows the
 // connection base's own share. Then bulk transfers of 64 KiB each way, in
-// bytes per second and time per message, and the processor share of an idle
-// connected link that only polls.
+// bytes per second, time per message and the processor share they take, and
+// the processor share of an idle connected link that only polls.
 
 #include "device/link/BulkTransferHelper.h"
 #include "support/BulkTestComm.h"
@@ -381,6 +381,8 @@ void sequentialGetsOverLoopback (benchmark::State& state)
 
 constexpr int bulkBytes = 64 * 1024;
 
+double processorSecondsOfThreadsBut (const juce::String& excludedThreadName);
+
 /** The simulated instrument with its bulk side, connected through the serial transport. */
 struct BulkLink
 {
@@ -436,12 +438,13 @@ void timeBulkTransfers (benchmark::State& state, const std::function<juce::int64
         return;
     }
 
-    double seconds = 0;
+    double seconds = 0, processorSeconds = 0;
     juce::int64 bytes = 0;
     size_t messages = 0;
     for (auto _ : state)
     {
         link.instrument.clearRecord();
+        const auto cpuStart = processorSecondsOfThreadsBut ("PseudoTerminal");
         const auto start = juce::Time::getMillisecondCounterHiRes();
         const auto moved = transfer (link);
         if (moved != bulkBytes)
@@ -450,6 +453,7 @@ void timeBulkTransfers (benchmark::State& state, const std::function<juce::int64
             return;
         }
         seconds += (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+        processorSeconds += processorSecondsOfThreadsBut ("PseudoTerminal") - cpuStart;
         bytes += moved;
         messages += link.instrument.getRequestCount();
     }
@@ -458,6 +462,8 @@ void timeBulkTransfers (benchmark::State& state, const std::function<juce::int64
     const auto perRoundTripUs = seconds * 1.0e6 / (double) messages;
     state.counters["round_trips"] = (double) messages / (double) state.iterations();
     state.counters["per_round_trip_us"] = perRoundTripUs;
+    // Every thread of the process but the simulated instrument's, as a share of one core.
+    state.counters["cpu_percent_of_a_core"] = processorSeconds / seconds * 100.0;
     if (getMedianUs.load() > 0)
         state.counters["per_round_trip_to_get"] = perRoundTripUs / getMedianUs.load();
 }
@@ -515,6 +521,16 @@ double processorSecondsOfThreadsBut (const juce::String& excludedThreadName)
         const auto name = task.getChildFile ("comm").loadFileAsString().trim();
         if (name == excludedThreadName)
             continue;
+        // The thread's own processor clock, to the nanosecond (the clock
+        // pthread_getcpuclockid gives for it); the tick counts in stat miss
+        // the short bursts an idle link is made of.
+        const auto tid = (clockid_t) task.getFileName().getIntValue();
+        timespec used {};
+        if (::clock_gettime ((~tid << 3) | 6, &used) == 0)
+        {
+            seconds += (double) used.tv_sec + (double) used.tv_nsec * 1.0e-9;
+            continue;
+        }
         // After the name in parentheses come the state (field 3), ..., utime (14) and stime (15).
         const auto stat = task.getChildFile ("stat").loadFileAsString().fromLastOccurrenceOf (")", false, false);
         const auto fields = juce::StringArray::fromTokens (stat, " ", "");

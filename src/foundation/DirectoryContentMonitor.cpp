@@ -28,6 +28,15 @@ std::string canonicalPath (const juce::File& dir)
 } // namespace
 
 //==============================================================================
+size_t DirectoryContentMonitor::FileHash::operator() (const juce::File& f) const noexcept
+{
+    juce::uint64 hash = 0;
+    for (auto c = f.getFullPathName().getCharPointer(); ! c.isEmpty();)
+        hash = hash * 101 + (juce::uint64) juce::CharacterFunctions::toLowerCase (c.getAndAdvance());
+    return (size_t) hash;
+}
+
+//==============================================================================
 DirectoryContentMonitor::FileSearchJob::FileSearchJob (const juce::File& f, const juce::String& ext)
     : juce::ThreadPoolJob ("FileSearchJob"), folder (f), extension (ext)
 {
@@ -71,11 +80,18 @@ DirectoryContentMonitor::FileSet DirectoryContentMonitor::FileSearchJob::getFoun
 
 bool DirectoryContentMonitor::FileSearchJob::getAllUsableFiles (const juce::File& dir, FileSet& result)
 {
+    // Listed first, then put in the set at once: the set is sized once
+    // instead of growing (and hashing every file again) as folders are walked.
     std::set<std::string> visited;
-    return collect (dir, result, visited);
+    std::vector<juce::File> files;
+    if (!collect (dir, files, visited))
+        return false;
+    result.reserve (result.size() + files.size());
+    result.insert (std::make_move_iterator (files.begin()), std::make_move_iterator (files.end()));
+    return true;
 }
 
-bool DirectoryContentMonitor::FileSearchJob::collect (const juce::File& dir, FileSet& result,
+bool DirectoryContentMonitor::FileSearchJob::collect (const juce::File& dir, std::vector<juce::File>& result,
                                                       std::set<std::string>& visited)
 {
     if (shouldExit())
@@ -92,13 +108,7 @@ bool DirectoryContentMonitor::FileSearchJob::collect (const juce::File& dir, Fil
     // name but those made of dots only; a folder, or a link to one, is a
     // folder), read with the kinds the listing carries: a folder of
     // thousands of files costs no status call per file.
-    struct Child
-    {
-        juce::File file;
-        bool isFolder;
-        bool operator< (const Child& other) const { return file < other.file; }
-    };
-    std::vector<Child> children;
+    std::vector<juce::File> folders;
     const auto prefix = juce::File::addTrailingSeparator (dir.getFullPathName());
     std::error_code error;
     for (std::filesystem::directory_iterator entry (dir.getFullPathName().toStdString(), error), end;
@@ -108,25 +118,21 @@ bool DirectoryContentMonitor::FileSearchJob::collect (const juce::File& dir, Fil
         if (name.containsOnly ("."))
             continue;
         std::error_code kindError;
-        const bool isFolder = entry->is_directory (kindError);
-        children.push_back ({ juce::File::createFileWithoutCheckingPath (prefix + name), isFolder && !kindError });
+        const bool isFolder = entry->is_directory (kindError) && !kindError;
+        auto child = juce::File::createFileWithoutCheckingPath (prefix + name);
+        if (isFolder)
+            folders.push_back (std::move (child));
+        else if (child.hasFileExtension (extension))
+            result.push_back (std::move (child));
     }
 
-    // Sorted, so that which of two links to one folder is walked does not
-    // depend on the order the file system lists them in.
-    std::sort (children.begin(), children.end());
-    for (const auto& child : children)
-    {
-        if (child.isFolder)
-        {
-            if (!collect (child.file, result, visited))
-                return false;
-        }
-        else if (child.file.hasFileExtension (extension))
-        {
-            result.insert (child.file);
-        }
-    }
+    // The folders sorted, so that which of two links to one folder is walked
+    // does not depend on the order the file system lists them in (the files
+    // go into a set: their order does not matter).
+    std::sort (folders.begin(), folders.end());
+    for (const auto& folder : folders)
+        if (!collect (folder, result, visited))
+            return false;
     return true;
 }
 

@@ -20,10 +20,10 @@ public:
     /** Files compare equal when their full paths are equal ignoring case. */
     struct FileHash
     {
-        size_t operator() (const juce::File& f) const noexcept
-        {
-            return (size_t)f.getFullPathName().toLowerCase().hashCode64();
-        }
+        /** The path's characters lower-cased one at a time: no lower-cased
+            copy is made, as a set of thousands of files hashes every path
+            again whenever it grows. */
+        size_t operator() (const juce::File& f) const noexcept;
     };
     struct FileEqual
     {
@@ -64,7 +64,7 @@ public:
         bool getAllUsableFiles (const juce::File& dir, FileSet& result);
 
     private:
-        bool collect (const juce::File& dir, FileSet& result, std::set<std::string>& visited);
+        bool collect (const juce::File& dir, std::vector<juce::File>& result, std::set<std::string>& visited);
 
         const juce::File folder;
         const juce::String extension;

@@ -30,6 +30,8 @@ SerialPortInputStream::SerialPortInputStream (SerialPort& p) : juce::Thread ("Se
 
 SerialPortInputStream::~SerialPortInputStream()
 {
+    signalThreadShouldExit();
+    notify(); // its wait while the consumer waits ends at once
     stopThread (5000);
     for (int end : wakePipe)
         if (end >= 0)
@@ -93,6 +95,11 @@ void SerialPortInputStream::wakeConsumer()
     [[maybe_unused]] const auto written = ::write (wakePipe[1], &byte, 1);
 }
 
+void SerialPortInputStream::interruptWait()
+{
+    wakeConsumer();
+}
+
 void SerialPortInputStream::run()
 {
     uint8_t chunk[1024];
@@ -100,10 +107,11 @@ void SerialPortInputStream::run()
     while (! threadShouldExit() && ! port.isClosed())
     {
         // While the consumer waits on the device itself, this thread keeps
-        // off it, so that arriving bytes wake one thread, not two.
+        // off it, so that arriving bytes wake one thread, not two. It looks
+        // again seldom: an idle link's consumer waits nearly all the time.
         if (consumerWaiting.load())
         {
-            wait (20);
+            wait (readAheadIdleWaitMs);
             continue;
         }
 

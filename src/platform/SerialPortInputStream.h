@@ -35,6 +35,14 @@ public:
         port failed or closed and nothing is buffered. */
     int read (void* destination, int maxBytes);
 
+    /** Ends a wait in waitForData at once (it returns as if bytes had come):
+        for a consumer asked to stop. Any thread. */
+    void interruptWait();
+
+    /** The longest this stream's own thread sleeps while the consumer waits
+        on the device; a stop wakes it at once. */
+    static constexpr int readAheadIdleWaitMs = 100;
+
 private:
     void run() override;
 

@@ -301,9 +301,10 @@ int MediaEntry::Comparator::compareElements (const juce::ValueTree& a, const juc
     return a.getProperty (nameId).toString().compareNatural (b.getProperty (nameId).toString());
 }
 
-int MediaEntry::getSortedIndex (const juce::ValueTree& list, const juce::String& name)
+int MediaEntry::getSortedIndex (const juce::ValueTree& list, const juce::String& name, int low, int high)
 {
-    int low = 0, high = list.getNumChildren();
+    if (high < 0)
+        high = list.getNumChildren();
     while (low < high)
     {
         const int middle = low + (high - low) / 2;

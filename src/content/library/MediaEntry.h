@@ -123,8 +123,9 @@ public:
     static void sortList (juce::ValueTree& list);
 
     /** Where a record of that name goes in a list in the Comparator's order:
-        after every child whose name sorts before it or the same. */
-    static int getSortedIndex (const juce::ValueTree& list, const juce::String& name);
+        after every child whose name sorts before it or the same. The search
+        stays within the children from low up to high (-1: the last). */
+    static int getSortedIndex (const juce::ValueTree& list, const juce::String& name, int low = 0, int high = -1);
 
     /** The child's index in the list, found by its name when the list is in
         the Comparator's order (else by a walk); -1 when it is not a child. */

@@ -371,6 +371,7 @@ void MediaManager::runScan (Pass& pass)
                 return;
             batch.push_back (scanFile (pass.files[i], job));
         }
+        orderBatch (batch);
         poster.post ([this, index, b = std::move (batch), generation = pass.generation]() mutable
                      { receiveBatch (index, b, generation); });
     }
@@ -419,14 +420,19 @@ void MediaManager::applyBatch (const std::vector<ScannedFile>& batch)
     }
     locations->addOrUpdateEntries (records);
 
-    for (const auto& scanned : batch)
-        if (! scanned.uuid.isNull())
-            addScannedToLibrary (scanned);
+    addScannedBatchToLibrary (batch);
 
     // The library is sorted once per pass, after its last batch.
     filesToApply -= std::min (filesToApply, batch.size());
     if (filesToApply == 0)
         sortLibrary();
+}
+
+void MediaManager::addScannedBatchToLibrary (const std::vector<ScannedFile>& batch)
+{
+    for (const auto& scanned : batch)
+        if (! scanned.uuid.isNull())
+            addScannedToLibrary (scanned);
 }
 
 void MediaManager::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& id)

@@ -40,6 +40,9 @@ public:
             that defer), for managers that parse; invalid when they do not
             parse. */
         juce::ValueTree tree;
+        /** The file's place in its batch as orderBatch ranks it; the batch
+            itself stays in the order of the files. */
+        size_t rank = 0;
     };
 
     /** Files per batch handed to the message thread, and the most jobs that
@@ -123,6 +126,15 @@ protected:
 
     /** Adds one scanned file to the library; on the message thread. */
     virtual void addScannedToLibrary (const ScannedFile& scanned) { addToLibrary (scanned.file); }
+
+    /** Ranks the files of a batch (ScannedFile::rank) on the worker that read
+        them, for addScannedBatchToLibrary; ranks nothing by default. */
+    virtual void orderBatch (std::vector<ScannedFile>&) const {}
+
+    /** Adds a batch's files with a UUID to the library, as
+        addScannedToLibrary one after the other in the order of the files
+        would; on the message thread. */
+    virtual void addScannedBatchToLibrary (const std::vector<ScannedFile>& batch);
 
 private:
     struct Pass;

@@ -1,5 +1,8 @@
 #include "content/library/PresetManager.h"
 
+#include <numeric>
+#include <unordered_map>
+
 #include "foundation/DebugLog.h"
 #include "foundation/Pathfinder.h"
 
@@ -84,16 +87,7 @@ void PresetManager::addLoaded (PresetEntry& preset, const juce::Result& loaded, 
     const juce::Uuid uuid (preset.valueTree.getProperty (MediaEntry::uuidId).toString());
     const auto uuidText = uuid.toString();
     if (! uuid.isNull())
-    {
-        const auto part = preset.getMode();
-        const auto held = findInList (part, uuidText);
-        if (held.isValid())
-        {
-            // What PresetLibrary::remove would find: the first of that UUID.
-            auto heldList = library.getPresetList (part);
-            heldList.removeChild (MediaEntry::getIndexInList (heldList, held), nullptr);
-        }
-    }
+        removeFromList (preset.getMode(), uuidText);
 
     // PresetLibrary::add by the file's folder, with the duplicate check made
     // through the index, at the preset's place in natural order: a pass
@@ -106,6 +100,136 @@ void PresetManager::addLoaded (PresetEntry& preset, const juce::Result& loaded, 
     list.addChild (preset.valueTree,
                    MediaEntry::getSortedIndex (list, preset.valueTree.getProperty (MediaEntry::nameId).toString()),
                    nullptr);
+}
+
+bool PresetManager::removeFromList (LumoMode::ModeId part, const juce::String& uuidText)
+{
+    const auto held = findInList (part, uuidText);
+    if (! held.isValid())
+        return false;
+    // What PresetLibrary::remove would find: the first of that UUID.
+    auto heldList = library.getPresetList (part);
+    heldList.removeChild (MediaEntry::getIndexInList (heldList, held), nullptr);
+    return true;
+}
+
+void PresetManager::orderBatch (std::vector<ScannedFile>& batch) const
+{
+    std::vector<std::pair<int, juce::String>> keys;
+    keys.reserve (batch.size());
+    for (const auto& scanned : batch)
+        keys.emplace_back ((int) PresetLibrary::getPartOfFile (scanned.file),
+                           scanned.tree.getProperty (MediaEntry::nameId).toString());
+    std::vector<size_t> order (batch.size());
+    std::iota (order.begin(), order.end(), 0);
+    std::stable_sort (order.begin(), order.end(),
+                      [&keys] (size_t a, size_t b)
+                      {
+                          if (keys[a].first != keys[b].first)
+                              return keys[a].first < keys[b].first;
+                          return keys[a].second.compareNatural (keys[b].second) < 0;
+                      });
+    for (size_t rank = 0; rank < order.size(); ++rank)
+        batch[order[rank]].rank = rank;
+}
+
+namespace
+{
+/** A preset of a batch on its way into a list. */
+struct Arrival
+{
+    juce::ValueTree tree;
+    juce::String name;
+    LumoMode::ModeId part = LumoMode::Invalid;
+    bool dropped = false;
+};
+
+/** Where each of the arrivals (in the list's order) goes in the list, in
+    the list as it is before any of them is added: the middle one is
+    searched for first, and those before and after it only on their side. */
+void placeArrivals (const juce::ValueTree& list, const std::vector<const Arrival*>& arrivals, size_t first,
+                    size_t last, int low, int high, std::vector<int>& places)
+{
+    if (first >= last)
+        return;
+    const auto middle = first + (last - first) / 2;
+    const auto at = MediaEntry::getSortedIndex (list, arrivals[middle]->name, low, high);
+    places[middle] = at;
+    placeArrivals (list, arrivals, first, middle, low, at, places);
+    placeArrivals (list, arrivals, middle + 1, last, at, high, places);
+}
+} // namespace
+
+void PresetManager::addScannedBatchToLibrary (const std::vector<ScannedFile>& batch)
+{
+    // One file after the other, as addLoaded takes them, but with the adding
+    // held back: a file that replaces (by its UUID) one that came earlier in
+    // the batch drops that arrival instead of a child of the list.
+    constexpr int parts = LumoMode::Lead - LumoMode::Drums + 1;
+    std::vector<Arrival> arrivals (batch.size());
+    std::unordered_map<juce::String, size_t> arrivalByUuid[parts];
+    const auto slot = [] (LumoMode::ModeId part) { return (int) part - (int) LumoMode::Drums; };
+    const auto inRange = [&slot] (LumoMode::ModeId part) { return slot (part) >= 0 && slot (part) < parts; };
+
+    for (size_t i = 0; i < batch.size(); ++i)
+    {
+        const auto& scanned = batch[i];
+        if (scanned.uuid.isNull())
+            continue;
+        PresetEntry preset { juce::ValueTree() };
+        if (preset.adoptLoadedTree (scanned.tree, scanned.file, scanned.url).failed())
+        {
+            addLoaded (preset, juce::Result::fail ({}), scanned.file);
+            continue;
+        }
+
+        const juce::Uuid uuid (preset.valueTree.getProperty (MediaEntry::uuidId).toString());
+        const auto uuidText = uuid.toString();
+        if (const auto mode = preset.getMode(); ! uuid.isNull() && inRange (mode) && ! removeFromList (mode, uuidText))
+        {
+            auto& held = arrivalByUuid[slot (mode)];
+            if (const auto found = held.find (uuidText); found != held.end())
+            {
+                arrivals[found->second].dropped = true;
+                held.erase (found);
+            }
+        }
+
+        const auto part = PresetLibrary::getPartOfFile (scanned.file);
+        if (! inRange (part) || ! library.getPresetList (part).hasType (PresetList::PresetListId)
+            || findInList (part, uuidText).isValid())
+            continue;
+        // Keyed by the UUID's text as the file has it, as the list's index is.
+        auto& held = arrivalByUuid[slot (part)];
+        const auto key = preset.valueTree.getProperty (MediaEntry::uuidId).toString();
+        if (held.count (uuidText) != 0)
+            continue;
+        arrivals[scanned.rank] = { preset.valueTree, preset.valueTree.getProperty (MediaEntry::nameId).toString(),
+                                   part };
+        if (key.isNotEmpty())
+            held.emplace (key, scanned.rank);
+    }
+
+    // The arrivals by rank are in the order of the lists: each list takes
+    // its run of them in one merge, from its end so that the places found
+    // stay right; of equal names, the later file goes behind.
+    std::vector<const Arrival*> run;
+    std::vector<int> places;
+    for (size_t first = 0; first < arrivals.size();)
+    {
+        const auto part = arrivals[first].part;
+        run.clear();
+        for (; first < arrivals.size() && arrivals[first].part == part; ++first)
+            if (arrivals[first].tree.isValid() && ! arrivals[first].dropped)
+                run.push_back (&arrivals[first]);
+        if (run.empty())
+            continue;
+        auto list = library.getPresetList (part);
+        places.assign (run.size(), 0);
+        placeArrivals (list, run, 0, run.size(), 0, list.getNumChildren(), places);
+        for (size_t k = run.size(); k-- > 0;)
+            list.addChild (run[k]->tree, places[k], nullptr);
+    }
 }
 
 std::vector<juce::ValueTree> PresetManager::getLibraryLists() const

@@ -33,6 +33,11 @@ protected:
         records are built when it is first used. */
     bool defersContent() const override { return true; }
     void addScannedToLibrary (const ScannedFile& scanned) override;
+    /** By part of the file's folder, then name. */
+    void orderBatch (std::vector<ScannedFile>& batch) const override;
+    /** The presets of a list placed in one merge, the batch ordered on the
+        worker: a search for each narrowed by the searches of the others. */
+    void addScannedBatchToLibrary (const std::vector<ScannedFile>& batch) override;
     std::vector<juce::ValueTree> getLibraryLists() const override;
     /** Anything in a part's list that is not a preset. */
     bool isStaleRecord (const juce::ValueTree& record) const override;
@@ -40,6 +45,8 @@ protected:
 private:
     /** Adds a record that loadFromDisk (or a scan) has filled. */
     void addLoaded (PresetEntry& preset, const juce::Result& loaded, const juce::File& file);
+    /** Removes the first preset of the UUID from the part's list; false when none. */
+    bool removeFromList (LumoMode::ModeId part, const juce::String& uuidText);
 
     /** The first preset of the UUID in the part's list; invalid when none. */
     juce::ValueTree findInList (LumoMode::ModeId part, const juce::String& uuidText);

@@ -119,7 +119,7 @@ void Comm::stopCommsThreads()
     }
     dfuCheckThread.signal();
     commsEvents->wake.signal();
-    sendWake.signal();
+    commsEvents->sendWake.signal();
     stop (dfuCheckThread);
     stop (deviceDetectionThread);
     stop (commsEventThread);
@@ -237,8 +237,22 @@ void Comm::dequeueCommsEvent()
 
     if (event)
         event();
-    else
-        queue.wake.wait (maxIdleWaitMs); // woken at once by queueCommsEvent
+    else // woken at once by queueCommsEvent
+        queue.wake.wait (maxIdleWaitMs, spinLeft (queue.answerAwaitedSinceNs.load(), answerSpinTime));
+}
+
+juce::int64 Comm::steadyNowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::chrono::nanoseconds Comm::spinLeft (juce::int64 sinceNs, std::chrono::microseconds length)
+{
+    if (sinceNs == 0)
+        return std::chrono::nanoseconds::zero();
+    return std::max (std::chrono::nanoseconds::zero(),
+                     std::chrono::nanoseconds (sinceNs + std::chrono::nanoseconds (length).count() - steadyNowNs()));
 }
 
 void Comm::installTransportCallbacks (NuvraComm& transport)
@@ -256,6 +270,17 @@ void Comm::installTransportCallbacks (NuvraComm& transport)
             std::vector<juce::uint8> copy (payload, payload + length);
             pushCommsEvent (*events, [this, copy = std::move (copy), sequence]
                             { handleReceivedPacket (copy, sequence); });
+
+            // The answer a command someone waits for: while "commsEventThread"
+            // handles it, the send thread is woken to look out for the next
+            // command (see followUpSpinTime). From here the wake-up costs the
+            // reader, which has nothing else to do, not the event thread.
+            if (events->accepting.load() && events->answerAwaitedSinceNs.load() != 0
+                && events->sendWake.wouldSpin())
+            {
+                events->followUpAwaitedSinceNs = steadyNowNs();
+                events->sendWake.signal();
+            }
         });
 
     transport.setStatusCallback (
@@ -293,6 +318,8 @@ void Comm::dequeueSendCommand()
             // Until this entry has written its message, a late repeat of the
             // previous answer (after a resend) must not complete it.
             activeEntryUnsent = true;
+            activeEntryInAHurry = ! activeSendEvent.background;
+            commsEvents->followUpAwaitedSinceNs = 0;
             queueLock.unlock();
             const SendEvent performing = activeSendEvent;
             activeLock.unlock();
@@ -328,7 +355,7 @@ void Comm::dequeueSendCommand()
     // output yet) is looked at again after a millisecond.
     if (!sendBusy.load() && getSendQueueSize() > 0)
         waitMs = 1;
-    sendWake.wait (waitMs);
+    commsEvents->sendWake.wait (waitMs, spinLeft (commsEvents->followUpAwaitedSinceNs.load(), followUpSpinTime));
 }
 
 void Comm::reportStall (NuvraComm* transport)
@@ -359,12 +386,13 @@ void Comm::resetActiveSendEvent()
         activeSendEvent = SendEvent();
         sendBusy = false;
         activeEntryUnsent = false;
+        commsEvents->answerAwaitedSinceNs = 0;
     }
     // The send thread is woken only when an entry waits for the freed slot;
     // one queued later wakes it itself (addToSendQueue queues, then looks at
     // the slot, which is free by then).
     if (getSendQueueSize() > 0)
-        sendWake.signal();
+        commsEvents->sendWake.signal();
 }
 
 void Comm::clearSendAndBulkTranferQueues()
@@ -443,7 +471,7 @@ void Comm::resetComms (std::optional<DeviceDetectionState> nextState)
 
 //==============================================================================
 void Comm::addToSendQueue (SendEvent::Action action, const juce::String& name, QueuePlacement placement,
-                           int signatureVersion)
+                           int signatureVersion, bool background)
 {
     // An entry without an action could never be completed and would hold the
     // send slot until the stall report.
@@ -459,6 +487,7 @@ void Comm::addToSendQueue (SendEvent::Action action, const juce::String& name, Q
     event.name = name;
     event.resetAfterCompletion = false;
     event.signatureVersion = signatureVersion;
+    event.background = background;
 
     {
         std::lock_guard<RecursivePriorityMutex> lock (sendQueueLock);
@@ -472,12 +501,21 @@ void Comm::addToSendQueue (SendEvent::Action action, const juce::String& name, Q
     // non-empty). So a follow-up queued by a completion wakes it once, when
     // it can go, not also before.
     if (! sendBusy.load())
-        sendWake.signal();
+        commsEvents->sendWake.signal();
 }
 
 void Comm::queueCommand (const char* name, juce::uint8 messageType, juce::uint8 group, juce::uint16 parameter,
                          std::vector<juce::uint8> data, std::function<void()> onPerform,
                          std::function<void()> onFailure, IsManuallyQueued manuallyQueued)
+{
+    queueCommandEntry (name, messageType, group, parameter, std::move (data), std::move (onPerform),
+                       std::move (onFailure), manuallyQueued, false);
+}
+
+void Comm::queueCommandEntry (const char* name, juce::uint8 messageType, juce::uint8 group,
+                              juce::uint16 parameter, std::vector<juce::uint8> data,
+                              std::function<void()> onPerform, std::function<void()> onFailure,
+                              IsManuallyQueued manuallyQueued, bool background)
 {
     if (deviceDetectionState.load() != DeviceDetectionState::connected)
         return;
@@ -535,7 +573,7 @@ void Comm::queueCommand (const char* name, juce::uint8 messageType, juce::uint8 
         }
     };
 
-    addToSendQueue (std::move (command), juce::String (name), QueuePlacement::back, 0);
+    addToSendQueue (std::move (command), juce::String (name), QueuePlacement::back, 0, background);
 }
 
 void Comm::queueGetCommand (const char* name, juce::uint8 group, juce::uint16 parameter,
@@ -557,14 +595,14 @@ void Comm::queueSetCommand (const char* name, juce::uint8 group, juce::uint16 pa
 void Comm::queuePollCommand (const char* name, juce::uint8 group, juce::uint16 parameter,
                              std::atomic<bool>* inFlight)
 {
-    queueCommand (
+    queueCommandEntry (
         name, getMessageType, group, parameter, {}, nullptr,
         [inFlight]
         {
             if (inFlight != nullptr)
                 inFlight->store (false);
         },
-        IsManuallyQueued::yes);
+        IsManuallyQueued::yes, true);
 }
 
 void Comm::sendPayloadOfType (juce::uint8 messageType, const std::vector<juce::uint8>& body,
@@ -625,6 +663,15 @@ void Comm::sendPayloadOfType (juce::uint8 messageType, const std::vector<juce::u
 
     transport->write (payload.data(), (uint16_t)payload.size(), sequence,
                       responseExpected == ResponseToMsgExpected::yes, (CommsSignatureVersion)signature);
+
+    if (responseExpected == ResponseToMsgExpected::yes && activeEntryInAHurry.load())
+    {
+        commsEvents->answerAwaitedSinceNs = steadyNowNs();
+        // Woken while the frame travels, so that "commsEventThread" is
+        // already looking out when the answer comes (see answerSpinTime).
+        if (commsEvents->wake.wouldSpin())
+            commsEvents->wake.signal();
+    }
 }
 
 void Comm::queueUserCallback (juce::int64 token)

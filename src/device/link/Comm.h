@@ -24,6 +24,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -124,6 +125,18 @@ public:
         at its stop request again; work wakes it at once. */
     static constexpr int maxIdleWaitMs = 100;
 
+    /** How long after a command that expects an answer was written
+        "commsEventThread" keeps looking at its queue instead of sleeping.
+        Woken as the command goes out, it is running when the answer comes
+        over a fast link, so the answer is handled without a thread waking
+        up; over a slower one it sleeps as before once this has passed. */
+    static constexpr std::chrono::microseconds answerSpinTime{ 100 };
+
+    /** The same for "dequeueThread" once the answer has come: it is woken
+        then, and the next command usually follows within microseconds,
+        queued by the completion or by its caller. */
+    static constexpr std::chrono::microseconds followUpSpinTime{ 50 };
+
     /** The longest payload (type byte included) the transport can carry in
         one frame; a longer one fails its command where it is framed. */
     static int getMaxPayloadLength (NuvraComm& transport);
@@ -185,9 +198,10 @@ public:
     // Send queue
 
     /** Queues one entry; never blocks for long; any thread, also from inside a
-        performing or completing entry. */
+        performing or completing entry. A background entry (a poll) is one
+        nobody waits for in a hurry: no link thread spins for its answer. */
     void addToSendQueue (SendEvent::Action action, const juce::String& name, QueuePlacement placement,
-                         int signatureVersion);
+                         int signatureVersion, bool background = false);
 
     /** Queues a command at the back, only while connected. */
     void queueCommand (const char* name, juce::uint8 messageType, juce::uint8 group, juce::uint16 parameter,
@@ -350,6 +364,7 @@ protected:
     SendEvent activeSendEvent;
     std::atomic<bool> sendBusy{ false };
     std::atomic<bool> activeEntryUnsent{ false }; // taken from the queue, its message not yet written
+    std::atomic<bool> activeEntryInAHurry{ false }; // the active entry is not a background one
 
     SignaledThread dfuCheckThread{ "DfuCheckThread" };
 
@@ -370,6 +385,14 @@ private:
         std::deque<std::function<void()>> events;
         WakeUpEvent wake;
         std::atomic<bool> accepting{ true };
+
+        // Here too, because the packet callback wakes the send thread:
+        // "dequeueThread"'s wake, and when the spins at the hand-overs of a
+        // command someone waits for began (0: none; never for a poll, so an
+        // idle link keeps its threads asleep).
+        WakeUpEvent sendWake;
+        std::atomic<juce::int64> answerAwaitedSinceNs{ 0 };   // the active entry's message went out
+        std::atomic<juce::int64> followUpAwaitedSinceNs{ 0 }; // its answer came
     };
 
     static void pushCommsEvent (CommsEventQueue& queue, std::function<void()> event);
@@ -377,6 +400,15 @@ private:
     // Thread bodies
     void dequeueSendCommand();
     void dequeueCommsEvent();
+
+    /** queueCommand; a background entry is a poll. */
+    void queueCommandEntry (const char* name, juce::uint8 messageType, juce::uint8 group, juce::uint16 parameter,
+                            std::vector<juce::uint8> data, std::function<void()> onPerform,
+                            std::function<void()> onFailure, IsManuallyQueued manuallyQueued, bool background);
+
+    static juce::int64 steadyNowNs();
+    /** What is left of a spin of length that began at sinceNs (0: none). */
+    static std::chrono::nanoseconds spinLeft (juce::int64 sinceNs, std::chrono::microseconds length);
     void doDeviceDetection();
     void runDeviceDetectionStep();
     void checkForDfuMode();
@@ -439,7 +471,6 @@ private:
     void postTreeWrite (std::function<void()> write);
 
     std::shared_ptr<CommsEventQueue> commsEvents = std::make_shared<CommsEventQueue>();
-    WakeUpEvent sendWake;
     std::atomic<bool> threadsStopped{ false };
     FirmwareUpdateStartedCopy firmwareUpdateStarted;
 

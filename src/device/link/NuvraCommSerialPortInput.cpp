@@ -1,11 +1,23 @@
 #include "device/link/NuvraCommSerialPortInput.h"
 
-NuvraCommSerialPortInput::NuvraCommSerialPortInput() : juce::Thread ("NuvraCommSerialPortInput") {}
+NuvraCommSerialPortInput::NuvraCommSerialPortInput() : juce::Thread ("NuvraCommSerialPortInput")
+{
+    addListener (this);
+}
 
 NuvraCommSerialPortInput::~NuvraCommSerialPortInput()
 {
     stopThread (5000);
+    removeListener (this);
     inputStream.reset();
+}
+
+void NuvraCommSerialPortInput::exitSignalSent()
+{
+    // The stream is set and dropped only while this thread is stopped, by
+    // the thread that stops it, so it stays put here.
+    if (inputStream != nullptr)
+        inputStream->interruptWait();
 }
 
 void NuvraCommSerialPortInput::setStream (std::unique_ptr<SerialPortInputStream> stream, SerialPort* port)
@@ -31,10 +43,10 @@ void NuvraCommSerialPortInput::run()
         {
             if (idleCount < 0xFFFF)
                 ++idleCount;
-            // Woken at once when bytes arrive or the port fails; the time-out
-            // bounds how long a stop request waits.
+            // Woken at once when bytes arrive, the port fails or a stop is
+            // asked for.
             if (idleCount >= 3)
-                inputStream->waitForData (20);
+                inputStream->waitForData (maxWaitMs);
             continue;
         }
 

@@ -10,7 +10,7 @@
 
 /** The serial reader thread: reads the port in blocks of up to 1024 bytes
     and hands them to the frame parser. */
-class NuvraCommSerialPortInput : public juce::Thread
+class NuvraCommSerialPortInput : public juce::Thread, private juce::Thread::Listener
 {
 public:
     NuvraCommSerialPortInput();
@@ -24,7 +24,14 @@ public:
     std::function<void (const uint8_t*, uint16_t)> parseCallback;
     std::function<void()> connectionErrorCallback;
 
+    /** The longest the reader waits for bytes before it looks at its stop
+        request again; a stop request ends the wait at once. */
+    static constexpr int maxWaitMs = 100;
+
 private:
+    /** Called on the thread that asks this one to stop. */
+    void exitSignalSent() override;
+
     std::unique_ptr<SerialPortInputStream> inputStream;
     SerialPort* serialPort = nullptr;
     uint8_t readBuffer[1024] {};

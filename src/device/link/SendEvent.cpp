@@ -8,4 +8,5 @@ void SendEvent::reset()
     id = juce::Uuid();
     name.clear();
     signatureVersion = 0;
+    background = false;
 }

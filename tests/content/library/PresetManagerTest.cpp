@@ -360,6 +360,58 @@ TEST (PresetManager, LargePassAppliesBatchesInFileOrderAndARepeatedPassChangesNo
     }
 }
 
+TEST (PresetManager, BatchMergeGivesTheListsOfAddingFileAfterFile)
+{
+    // Equal names, natural order, a UUID twice in one folder, and a preset
+    // whose mode is not its folder's replacing one of another list; the
+    // second pass merges into lists that hold the first pass's presets.
+    Store s;
+    const juce::Uuid twice, moved;
+    std::vector<juce::File> first, second;
+    for (int i = 0; i < 40; ++i)
+        first.push_back (s.write (Pathfinder::userDocuments, i % 2 == 0 ? "Bass" : "Lead",
+                                  i % 3 == 0 ? juce::String ("Same") : "P" + juce::String (i * 7 % 23),
+                                  i % 2 == 0 ? LumoMode::Bass : LumoMode::Lead));
+    first.push_back (s.write (Pathfinder::userDocuments, "Lead", "Moved", LumoMode::Lead, moved));
+    second = first;
+    for (int i = 0; i < 30; ++i)
+        second.push_back (s.write (Pathfinder::userDocuments, i % 2 == 0 ? "Bass" : "Drums",
+                                   i % 4 == 0 ? juce::String ("Same") : "P" + juce::String (i * 5 % 17),
+                                   i % 2 == 0 ? LumoMode::Bass : LumoMode::Drums));
+    second.push_back (s.write (Pathfinder::userDocuments, "Bass", "Twice a", LumoMode::Bass, twice));
+    second.push_back (s.write (Pathfinder::userDocuments, "Bass", "Twice b", LumoMode::Bass, twice));
+    second.push_back (s.write (Pathfinder::userDocuments, "Bass", "Moved here", LumoMode::Lead, moved));
+
+    juce::ValueTree persistent ("PavonaType"), runtime ("PavonaType");
+    MediaLocations otherIndex (MediaLocations::PresetLocationsId);
+    otherIndex.wrapOrCreate (persistent);
+    PresetManager oneByOne (s.pool, persistent, runtime);
+    const auto listed = [] (const PresetManager& m, LumoMode::ModeId part)
+    {
+        juce::StringArray items;
+        for (const auto& p : m.library.getPresetList (part))
+            items.add (p.getProperty (MediaEntry::nameId).toString() + "@" + p.getProperty (MediaEntry::urlId).toString());
+        return items.joinIntoString ("\n");
+    };
+    for (const auto* files : { &first, &second })
+    {
+        const DirectoryContentMonitor::FileSet set (files->begin(), files->end());
+        // Every file's location is in the index once its batch is applied.
+        s.pass (*files,
+                [&]
+                {
+                    size_t locations = 0;
+                    for (const auto& entry : s.index.valueTree)
+                        locations += (size_t) entry.getNumChildren();
+                    return locations == files->size();
+                });
+        for (const auto& f : set)
+            oneByOne.addToLibrary (f);
+        for (auto part : { LumoMode::Drums, LumoMode::Bass, LumoMode::Lead })
+            EXPECT_EQ (listed (*s.manager, part), listed (oneByOne, part)) << LumoMode::getName (part);
+    }
+}
+
 TEST (PresetManager, ScanRecordsEachFileUnderItsOwnUrl)
 {
     Store s;
