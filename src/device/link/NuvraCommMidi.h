@@ -1,7 +1,7 @@
 #pragma once
 
 #include "device/link/CommProperties.h"
-#include "device/link/DeadlineTimer.h"
+#include "foundation/DeadlineTimer.h"
 #include "device/link/MidiDeviceListEntry.h"
 #include "device/link/NuvraComm.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/link/DeadlineTimer.h"
+#include "foundation/DeadlineTimer.h"
 
 #include <atomic>
 #include <mutex>

@@ -1,7 +1,5 @@
 #include "ui/framework/StatusBar.h"
 
-#include <cmath>
-
 StatusBar::StatusBar (const juce::ValueTree& runtimeDeviceTree, const juce::ValueTree&)
 {
     deviceProperties.wrap (runtimeDeviceTree);
@@ -40,21 +38,10 @@ void StatusBar::resized()
     label.setBounds (0, 0, getWidth(), getHeight());
 }
 
-void StatusBar::timerCallback()
+void StatusBar::deadlineReached()
 {
-    // The framework's timers may fire early (they count a restarted timer's
-    // first period from their own last wake-up), so the bar keeps its own
-    // time and waits out the rest.
-    const auto left = hideAtMs - juce::Time::getMillisecondCounterHiRes();
-    if (left > 0.0)
-    {
-        startTimer ((int) std::ceil (left));
-        return;
-    }
-
     label.setText ({}, juce::dontSendNotification);
     setVisible (false);
-    stopTimer();
 }
 
 juce::String StatusBar::getTextForPath (const juce::String& path)
@@ -81,6 +68,5 @@ void StatusBar::showListing (const juce::String& path)
 {
     setVisible (true);
     label.setText (getTextForPath (path), juce::dontSendNotification);
-    hideAtMs = juce::Time::getMillisecondCounterHiRes() + hideAfterMs;
-    startTimer (hideAfterMs);
+    startDeadline (hideAfterMs);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/state/LumoDeviceProperties.h"
+#include "foundation/DeadlineTimer.h"
 #include "foundation/MessageThreadPoster.h"
 #include "ui/framework/BrenvikLookAndFeel.h"
 
@@ -8,7 +9,7 @@
     are listed: "Scanning Lumo 2: " and the kind of folder being scanned. It
     shows itself with every listing result and hides itself 5 seconds after
     the last one. */
-class StatusBar : public juce::Component, private juce::Timer
+class StatusBar : public juce::Component, private DeadlineTimer
 {
 public:
     /** How long the bar stays up after the last listing result. */
@@ -38,7 +39,7 @@ public:
     };
 
 private:
-    void timerCallback() override;
+    void deadlineReached() override;
     void showListing (const juce::String& path);
 
     LumoDeviceProperties deviceProperties { LumoDeviceProperties::LumoDevicePropertiesId };
@@ -47,7 +48,6 @@ private:
 
     /** When the bar hides, on the millisecond counter; touched on the
         message thread only. */
-    double hideAtMs = 0.0;
 
     /** Hands updates from the link's threads over; dropped with the bar. */
     MessageThreadPoster poster;

@@ -1,4 +1,4 @@
-#include "device/link/DeadlineTimer.h"
+#include "foundation/DeadlineTimer.h"
 
 #include <cmath>
 
@@ -11,7 +11,7 @@ void DeadlineTimer::startDeadline (int milliseconds)
 void DeadlineTimer::timerCallback()
 {
     const auto left = dueAtMs.load() - juce::Time::getMillisecondCounterHiRes();
-    if (left >= 1.0)
+    if (left > 0.0)
     {
         startTimer ((int) std::ceil (left));
         return;
