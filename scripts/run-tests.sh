@@ -22,7 +22,7 @@ if [ -x scripts/run-fuzzers.sh ]; then
   ./scripts/run-fuzzers.sh || status=$?
 fi
 
-# The link, state, application, engine and library tests again, built with
+# The link, state, application, engine, library and export tests again, built with
 # ThreadSanitizer: any report fails the run.
 ./scripts/run-tsan.sh || status=$?
 

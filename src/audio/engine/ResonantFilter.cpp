@@ -278,11 +278,6 @@ namespace
         return _mm256_blend_epi32 (_mm256_srli_epi64 (even, 32), odd, 0xAA);
     }
 
-    LUMO2_AVX2 __m256i loadLanes (const int32_t* row) noexcept
-    {
-        return _mm256_load_si256 (reinterpret_cast<const __m256i*> (row));
-    }
-
     LUMO2_AVX2 __m256i clampx8 (__m256i x, __m256i lo, __m256i hi) noexcept
     {
         return _mm256_min_epi32 (_mm256_max_epi32 (x, lo), hi);
