@@ -401,16 +401,14 @@ void AudioEngine::renderBlock (bool stereo) noexcept
     }
     drums.endRender (shakerBlock);
     lead.endProcess();
-    scaleAndMixMono16Channel (mainMix, drumGain, lead.output, partGain[0][0], partGain[0][1]);
-    scaleAndMixMono16Channel (fxSend, drumReverbGain, lead.output, partSend[0][0], partSend[0][1]);
+    scaleAndMixMono16Buses (mainMix, drumGain, partGain[0][0], partGain[0][1], fxSend, drumReverbGain, partSend[0][0], partSend[0][1],
+                            lead.output);
 
     chords.endProcess();
-    mixMono16Channel (mainMix, chords.output, partGain[1][0], partGain[1][1]);
-    mixMono16Channel (fxSend, chords.output, partSend[1][0], partSend[1][1]);
+    mixMono16Buses (mainMix, partGain[1][0], partGain[1][1], fxSend, partSend[1][0], partSend[1][1], chords.output);
 
     bass.endProcess (bassBlock);
-    mixMono16Channel (mainMix, bass.output, partGain[2][0], partGain[2][1]);
-    mixMono16Channel (fxSend, bass.output, partSend[2][0], partSend[2][1]);
+    mixMono16Buses (mainMix, partGain[2][0], partGain[2][1], fxSend, partSend[2][0], partSend[2][1], bass.output);
 
     int16_t reverbIn[16], delayIn[16], left[16], right[16], delayed[16];
     decimator.process (fxSend, reverbIn, delayIn);

@@ -2,6 +2,8 @@
 
 #include "audio/engine/EngineMath.h"
 
+#include <cstring>
+
 namespace
 {
     const int16_t R2APDelays[4] = { 113, 151, 117, 143 };
@@ -61,6 +63,8 @@ void Reverb2::process (const int16_t (&in)[16], const int16_t* noiseRow0, int16_
             ring[w + k] = EngineMath::saturate16 (in[k] + (((int64_t) Z * time) >> 22));
         }
     }
+    if (w == 0)
+        std::memcpy (ring + ringSize, ring, 16 * sizeof (int16_t));
     writeIndex = (uint16_t) ((w + 16) & (ringSize - 1));
     if (writeIndex == 0)
         clearing = 0;
