@@ -3,6 +3,10 @@
 #include "audio/engine/DrumDecay.h"
 #include "audio/engine/EngineMath.h"
 
+#if LUMO2_ENGINE_AVX2
+ #include <immintrin.h>
+#endif
+
 namespace
 {
     using namespace DrumParam;
@@ -81,11 +85,50 @@ namespace
     template <bool triangle>
     void drumShapeBaseline (const DrumBlock& b, int16_t* out) noexcept { drumShape<triangle> (b, out); }
 
+    /** The grit (band noise at the noise level) and the snare rattle added
+        to the waveform, with the snap offset and saturation while snapping. */
+    [[gnu::always_inline]] inline void addNoise (int16_t* __restrict o, const int16_t* noise, const int16_t* bandNoise,
+                                                 const int32_t* noiseLevel, int32_t D, int32_t snap, bool snapping) noexcept
+    {
+        for (int k = 0; k < 32; ++k)
+        {
+            const int32_t w = noise[k];
+            const int32_t bnd = bandNoise[2 * k];
+            const int32_t x = o[k];
+            const int32_t add = ((noiseLevel[k] * bnd) >> 16) + (((x + ((x * w) >> 15)) * D) >> 16);
+            o[k] = snapping ? EngineMath::saturate16 (x + snap + add) : (int16_t) (x + add);
+        }
+    }
+
 #if LUMO2_ENGINE_AVX2
     template <bool triangle>
     __attribute__ ((target ("avx2"))) void drumShapeAvx2 (const DrumBlock& b, int16_t* out) noexcept
     {
         drumShape<triangle> (b, out);
+    }
+
+    /** addNoise eight samples at a time: every product is within 32 bits, and
+        the even words of the band-noise run are its low halves of 32. */
+    __attribute__ ((target ("avx2"))) void addNoiseAvx2 (int16_t* o, const int16_t* noise, const int16_t* bandNoise,
+                                                         const int32_t* noiseLevel, int32_t D, int32_t snap, bool snapping) noexcept
+    {
+        const __m256i d = _mm256_set1_epi32 (D), s = _mm256_set1_epi32 (snapping ? snap : 0);
+        for (int k = 0; k < 32; k += 8)
+        {
+            const __m256i w = _mm256_cvtepi16_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (noise + k)));
+            const __m256i x = _mm256_cvtepi16_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (o + k)));
+            const __m256i band = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (bandNoise + 2 * k));
+            const __m256i bnd = _mm256_srai_epi32 (_mm256_slli_epi32 (band, 16), 16);
+            const __m256i level = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (noiseLevel + k));
+            const __m256i grit = _mm256_srai_epi32 (_mm256_mullo_epi32 (level, bnd), 16);
+            const __m256i rattle = _mm256_srai_epi32 (
+                _mm256_mullo_epi32 (_mm256_add_epi32 (x, _mm256_srai_epi32 (_mm256_mullo_epi32 (x, w), 15)), d), 16);
+            __m256i y = _mm256_add_epi32 (_mm256_add_epi32 (x, s), _mm256_add_epi32 (grit, rattle));
+            if (!snapping)
+                y = _mm256_srai_epi32 (_mm256_slli_epi32 (y, 16), 16);   // the low half, which the pack keeps
+            const __m256i packed = _mm256_permute4x64_epi64 (_mm256_packs_epi32 (y, y), _MM_SHUFFLE (3, 1, 2, 0));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (o + k), _mm256_castsi256_si128 (packed));
+        }
     }
 #endif
 }
@@ -140,15 +183,12 @@ void DrumVoice::process() noexcept
         b.noiseLevel[k] = (int32_t) ((nv - (int64_t) (k + 1) * dn) >> 16);
     const int32_t D = -p[ensnare] * 128;
     const int32_t snap = snapCounter > 0 ? snapLevel : 0;
-    int16_t* __restrict o = out;
-    for (int k = 0; k < 32; ++k)
-    {
-        const int32_t w = noise[k];
-        const int32_t bnd = bandNoise[2 * k];
-        const int32_t x = o[k];
-        const int32_t add = ((b.noiseLevel[k] * bnd) >> 16) + (((x + ((x * w) >> 15)) * D) >> 16);
-        o[k] = snapCounter > 0 ? EngineMath::saturate16 (x + snap + add) : (int16_t) (x + add);
-    }
+#if LUMO2_ENGINE_AVX2
+    if (EngineMath::cpuHasAvx2())
+        addNoiseAvx2 (out, noise, bandNoise, b.noiseLevel, D, snap, snapCounter > 0);
+    else
+#endif
+        addNoise (out, noise, bandNoise, b.noiseLevel, D, snap, snapCounter > 0);
     if (snapCounter > 0)
         --snapCounter;
 
