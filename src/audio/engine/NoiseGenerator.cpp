@@ -1,7 +1,12 @@
 #include "audio/engine/NoiseGenerator.h"
 
+#include "audio/engine/EngineMath.h"
+
 #if defined(__SSE2__)
  #include <emmintrin.h>
+#endif
+#if LUMO2_ENGINE_AVX2
+ #include <immintrin.h>
 #endif
 
 namespace
@@ -28,6 +33,27 @@ namespace
         }
     }
 #endif
+
+#if LUMO2_ENGINE_AVX2
+    /** The 64 generator steps after x as eight chains, each a jump of eight steps. */
+    __attribute__ ((target ("avx2"))) void stepsAvx2 (uint32_t x, int32_t* steps) noexcept
+    {
+        uint32_t power[9] = { 1 }, offset[9] = { 0 };
+        for (int j = 1; j <= 8; ++j)
+        {
+            power[j] = power[j - 1] * a;
+            offset[j] = offset[j - 1] * a + c;
+        }
+        __m256i v = _mm256_add_epi32 (_mm256_mullo_epi32 (_mm256_set1_epi32 ((int32_t) x), _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (power + 1))),
+                                      _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (offset + 1)));
+        const __m256i jump = _mm256_set1_epi32 ((int32_t) power[8]), jumpOffset = _mm256_set1_epi32 ((int32_t) offset[8]);
+        for (int k = 0; k < 64; k += 8)
+        {
+            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (steps + k), v);
+            v = _mm256_add_epi32 (_mm256_mullo_epi32 (v, jump), jumpOffset);
+        }
+    }
+#endif
 }
 
 void NoiseGenerator::generate() noexcept
@@ -38,18 +64,25 @@ void NoiseGenerator::generate() noexcept
     // before; then both band filters side by side in one register.
     constexpr uint32_t a2 = a * a, a3 = a2 * a, a4 = a3 * a;
     constexpr uint32_t c2 = a * c + c, c3 = a * c2 + c, c4 = a * c3 + c;
-    alignas (16) int32_t steps[32][2];
-    uint32_t x0 = noiseSeed * a + c, x1 = noiseSeed * a2 + c2, x2 = noiseSeed * a3 + c3, x3 = noiseSeed * a4 + c4;
-    for (int k = 0; k < 32; k += 2)
+    alignas (32) int32_t steps[32][2];
+#if LUMO2_ENGINE_AVX2
+    if (EngineMath::cpuHasAvx2())
+        stepsAvx2 (noiseSeed, &steps[0][0]);
+    else
+#endif
     {
-        steps[k][0] = (int32_t) x0;
-        steps[k][1] = (int32_t) x1;
-        steps[k + 1][0] = (int32_t) x2;
-        steps[k + 1][1] = (int32_t) x3;
-        x0 = x0 * a4 + c4;
-        x1 = x1 * a4 + c4;
-        x2 = x2 * a4 + c4;
-        x3 = x3 * a4 + c4;
+        uint32_t x0 = noiseSeed * a + c, x1 = noiseSeed * a2 + c2, x2 = noiseSeed * a3 + c3, x3 = noiseSeed * a4 + c4;
+        for (int k = 0; k < 32; k += 2)
+        {
+            steps[k][0] = (int32_t) x0;
+            steps[k][1] = (int32_t) x1;
+            steps[k + 1][0] = (int32_t) x2;
+            steps[k + 1][1] = (int32_t) x3;
+            x0 = x0 * a4 + c4;
+            x1 = x1 * a4 + c4;
+            x2 = x2 * a4 + c4;
+            x3 = x3 * a4 + c4;
+        }
     }
     noiseSeed = (uint32_t) steps[31][1];
     splitPairs<16> (steps, noiseBlock[0], noiseBlock[1]);
