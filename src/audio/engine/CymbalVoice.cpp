@@ -125,28 +125,25 @@ void CymbalVoice::process() noexcept
 #endif
         tableValues (tablePhase, tableIncrement, x);
     tablePhase = (int32_t) ((uint32_t) tablePhase + 32u * (uint32_t) tableIncrement);
-    int16_t tmp[32];
+    // The decaying low-pass and the two high-pass stages in one pass: the
+    // chains are independent from sample to sample and overlap.
+    int32_t highPassed[32];
     for (int k = 0; k < 32; ++k)
     {
         filterState += (int32_t) ((((int64_t) x[k] * 128 - filterState) >> 16) * (filterCoefficient >> 16));
-        tmp[k] = (int16_t) (filterState >> 15);
         filterCoefficient -= filterDecrement;
+        const int64_t lowPassed = (int64_t) (int16_t) (filterState >> 15) * 65536;
+        const int64_t r = lowPassed - highpass1;
+        highpass1 += (int32_t) (r >> 4);
+        const int64_t r2 = r - highpass2;
+        highpass2 += (int32_t) (r2 >> 4);
+        highPassed[k] = (int32_t) (r2 >> 16);
     }
     const int32_t nextDecrement = filterDecrement - (filterDecrement >> 10) - 1;
     if (nextDecrement > 0)
         filterDecrement = nextDecrement;
 
     const int32_t dec = ((amplitude >> 16) * decayRate) >> 7;
-    int32_t highPassed[32];
-    for (int k = 0; k < 32; ++k)
-    {
-        const int64_t x = (int64_t) tmp[k] * 65536;
-        const int64_t r = x - highpass1;
-        highpass1 += (int32_t) (r >> 4);
-        const int64_t r2 = r - highpass2;
-        highpass2 += (int32_t) (r2 >> 4);
-        highPassed[k] = (int32_t) (r2 >> 16);
-    }
 #if LUMO2_ENGINE_AVX2
     if (avx2)
         scaledOutputAvx2 (highPassed, amplitude, dec, out);
