@@ -108,18 +108,27 @@ namespace
     }
 
     /** addNoise eight samples at a time: every product is within 32 bits, and
-        the even words of the band-noise run are its low halves of 32. */
-    __attribute__ ((target ("avx2"))) void addNoiseAvx2 (int16_t* o, const int16_t* noise, const int16_t* bandNoise,
-                                                         const int32_t* noiseLevel, int32_t D, int32_t snap, bool snapping) noexcept
+        the even words of the band-noise run are its low halves of 32. The
+        noise levels (nv - (k + 1) dn) >> 16 come from 64-bit lanes, whose
+        bits 16 to 47 they are, whichever way the shift fills. */
+    __attribute__ ((target ("avx2"))) void addNoiseAvx2 (int16_t* o, const int16_t* noise, const int16_t* bandNoise, int64_t nv,
+                                                         int64_t dn, int32_t D, int32_t snap, bool snapping) noexcept
     {
         const __m256i d = _mm256_set1_epi32 (D), s = _mm256_set1_epi32 (snapping ? snap : 0);
+        __m256i levelLow = _mm256_setr_epi64x (nv - dn, nv - 2 * dn, nv - 3 * dn, nv - 4 * dn);
+        __m256i levelHigh = _mm256_sub_epi64 (levelLow, _mm256_set1_epi64x (4 * dn));
+        const __m256i levelNext = _mm256_set1_epi64x (8 * dn);
+        const __m256i evenWords = _mm256_setr_epi32 (0, 2, 4, 6, 0, 2, 4, 6);
         for (int k = 0; k < 32; k += 8)
         {
+            const __m256i level = _mm256_blend_epi32 (_mm256_permutevar8x32_epi32 (_mm256_srli_epi64 (levelLow, 16), evenWords),
+                                                      _mm256_permutevar8x32_epi32 (_mm256_srli_epi64 (levelHigh, 16), evenWords), 0xF0);
+            levelLow = _mm256_sub_epi64 (levelLow, levelNext);
+            levelHigh = _mm256_sub_epi64 (levelHigh, levelNext);
             const __m256i w = _mm256_cvtepi16_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (noise + k)));
             const __m256i x = _mm256_cvtepi16_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (o + k)));
             const __m256i band = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (bandNoise + 2 * k));
             const __m256i bnd = _mm256_srai_epi32 (_mm256_slli_epi32 (band, 16), 16);
-            const __m256i level = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (noiseLevel + k));
             const __m256i grit = _mm256_srai_epi32 (_mm256_mullo_epi32 (level, bnd), 16);
             const __m256i rattle = _mm256_srai_epi32 (
                 _mm256_mullo_epi32 (_mm256_add_epi32 (x, _mm256_srai_epi32 (_mm256_mullo_epi32 (x, w), 15)), d), 16);
@@ -231,16 +240,18 @@ void DrumVoice::process() noexcept
     const int32_t g = p[grit];
     const int64_t dn = (int64_t) g * ((((int64_t) (amplitudeAtStart >> 16)) * decayRate) >> 14);
     const int64_t nv = (int64_t) g * (amplitudeAtStart >> 7);
-    for (int k = 0; k < 32; ++k)
-        b.noiseLevel[k] = (int32_t) ((nv - (int64_t) (k + 1) * dn) >> 16);
     const int32_t D = -p[ensnare] * 128;
     const int32_t snap = snapCounter > 0 ? snapLevel : 0;
 #if LUMO2_ENGINE_AVX2
     if (EngineMath::cpuHasAvx2())
-        addNoiseAvx2 (out, noise, bandNoise, b.noiseLevel, D, snap, snapCounter > 0);
+        addNoiseAvx2 (out, noise, bandNoise, nv, dn, D, snap, snapCounter > 0);
     else
 #endif
+    {
+        for (int k = 0; k < 32; ++k)
+            b.noiseLevel[k] = (int32_t) ((nv - (int64_t) (k + 1) * dn) >> 16);
         addNoise (out, noise, bandNoise, b.noiseLevel, D, snap, snapCounter > 0);
+    }
     if (snapCounter > 0)
         --snapCounter;
 
