@@ -3,6 +3,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace
 {
 constexpr int numChannels = 2;
@@ -16,6 +20,30 @@ int32_t toSample24 (float sample) noexcept
     const double limited = juce::jlimit (-1.0, 1.0, (double) sample);
     return juce::roundToInt (limited * 2147483647.0) >> 8;
 }
+
+#if defined(__SSE2__)
+/** toSample24 of two samples: jlimit's two comparisons (a NaN passes both
+    and stays), the same product, and the rounding's sum with 1.5 x 2^52,
+    whose low 32 bits are the rounded value. */
+__m128i toSamples24 (__m128d x) noexcept
+{
+    const __m128d lower = _mm_set1_pd (-1.0), upper = _mm_set1_pd (1.0);
+    const __m128d below = _mm_cmplt_pd (x, lower);
+    x = _mm_or_pd (_mm_and_pd (below, lower), _mm_andnot_pd (below, x));
+    const __m128d above = _mm_cmplt_pd (upper, x);
+    x = _mm_or_pd (_mm_and_pd (above, upper), _mm_andnot_pd (above, x));
+    const __m128d rounded = _mm_add_pd (_mm_mul_pd (x, _mm_set1_pd (2147483647.0)), _mm_set1_pd (6755399441055744.0));
+    return _mm_srai_epi32 (_mm_shuffle_epi32 (_mm_castpd_si128 (rounded), _MM_SHUFFLE (3, 1, 2, 0)), 8);
+}
+
+/** toSample24 of four samples. */
+void toSamples24 (const float* in, int32_t* out) noexcept
+{
+    const __m128 x = _mm_loadu_ps (in);
+    const __m128i low = toSamples24 (_mm_cvtps_pd (x)), high = toSamples24 (_mm_cvtps_pd (_mm_movehl_ps (x, x)));
+    _mm_storeu_si128 (reinterpret_cast<__m128i*> (out), _mm_unpacklo_epi64 (low, high));
+}
+#endif
 
 struct HeaderBytes
 {
@@ -82,7 +110,21 @@ bool Wav24BitWriter::add (const float* left, const float* right, int count)
     {
         const int now = std::min (count, framesPerBlock - buffered);
         uint8_t* p = block.data() + (size_t) buffered * bytesPerFrame;
-        for (int i = 0; i < now; ++i, p += bytesPerFrame)
+        int i = 0;
+#if defined(__SSE2__)
+        for (; i + 4 <= now; i += 4)
+        {
+            int32_t l[4], r[4];
+            toSamples24 (left + i, l);
+            toSamples24 (right + i, r);
+            for (int j = 0; j < 4; ++j, p += bytesPerFrame)
+            {
+                std::memcpy (p, &l[j], 4);
+                std::memcpy (p + 3, &r[j], 4);
+            }
+        }
+#endif
+        for (; i < now; ++i, p += bytesPerFrame)
         {
             const auto l = juce::ByteOrder::swapIfBigEndian ((uint32_t) toSample24 (left[i]));
             const auto r = juce::ByteOrder::swapIfBigEndian ((uint32_t) toSample24 (right[i]));

@@ -247,11 +247,16 @@ namespace
         and falls slowly, and the gain falls as the envelope passes the
         threshold. The envelope is kept in a local, not the engine, so that the
         mix's stores in between are not read back into it. */
-    [[gnu::always_inline]] inline int32_t limiterGain (int32_t m, int32_t& envelope, int64_t threshold) noexcept
+    [[gnu::always_inline]] inline void followEnvelope (int32_t m, int32_t& envelope) noexcept
     {
         const int32_t diff = m - envelope;
         const int32_t t = envelope + (diff >> 10);
         envelope = m > t ? t + (diff >> 6) : t;
+    }
+
+    [[gnu::always_inline]] inline int32_t limiterGain (int32_t m, int32_t& envelope, int64_t threshold) noexcept
+    {
+        followEnvelope (m, envelope);
         const int64_t over = clampValue<int64_t> ((int64_t) envelope - threshold, 0, (1LL << 30) - 1);
         return (int32_t) (((1LL << 31) - threshold - over) >> 16);
     }
@@ -287,6 +292,21 @@ namespace
         }
     }
 
+    /** limiterGain's gains from the envelopes, which lie in [0, 2^31): the
+        excess over the threshold and the gain fit in 32 bits. */
+    LUMO2_AVX2 void limiterGains (const int32_t* envelopes, int32_t threshold, int32_t* gains) noexcept
+    {
+        const __m256i t = _mm256_set1_epi32 (threshold);
+        const __m256i top = _mm256_set1_epi32 ((int32_t) (0x80000000u - (uint32_t) threshold));
+        for (int k = 0; k < 32; k += 8)
+        {
+            const __m256i e = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (envelopes + k));
+            const __m256i over = _mm256_min_epi32 (_mm256_max_epi32 (_mm256_sub_epi32 (e, t), _mm256_setzero_si256()),
+                                                   _mm256_set1_epi32 ((1 << 30) - 1));
+            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (gains + k), _mm256_srli_epi32 (_mm256_sub_epi32 (top, over), 16));
+        }
+    }
+
     /** masterStereo's last pass: clamp29 ((side x g) >> 16) x 4 with each
         frame's gain, 0 <= g < 2^15. With side = 2^16 h + l (l unsigned),
         (side x g) >> 16 is h x g + ((l x g) >> 16): pmaddwd and pmulhuw. */
@@ -317,10 +337,15 @@ void AudioEngine::masterStereo() noexcept
     // A positive threshold keeps every gain below 2^15, as applyGains needs.
     if (limiterThreshold > 0 && EngineMath::cpuHasAvx2())
     {
-        int32_t magnitudes[64], gains[32];
+        // The envelope frame by frame, then the gains from it side by side.
+        int32_t magnitudes[64], envelopes[32], gains[32];
         stereoMagnitudes (&mainMix[0][0], magnitudes);
         for (int k = 0; k < 32; ++k)
-            gains[k] = limiterGain (magnitudes[2 * k], envelope, threshold);
+        {
+            followEnvelope (magnitudes[2 * k], envelope);
+            envelopes[k] = envelope;
+        }
+        limiterGains (envelopes, (int32_t) threshold, gains);
         applyGains (&mainMix[0][0], gains);
         limiterEnvelope = envelope;
         return;
@@ -401,16 +426,14 @@ void AudioEngine::renderBlock (bool stereo) noexcept
     }
     drums.endRender (shakerBlock);
     lead.endProcess();
-    scaleAndMixMono16Channel (mainMix, drumGain, lead.output, partGain[0][0], partGain[0][1]);
-    scaleAndMixMono16Channel (fxSend, drumReverbGain, lead.output, partSend[0][0], partSend[0][1]);
+    scaleAndMixMono16Buses (mainMix, drumGain, partGain[0][0], partGain[0][1], fxSend, drumReverbGain, partSend[0][0], partSend[0][1],
+                            lead.output);
 
     chords.endProcess();
-    mixMono16Channel (mainMix, chords.output, partGain[1][0], partGain[1][1]);
-    mixMono16Channel (fxSend, chords.output, partSend[1][0], partSend[1][1]);
+    mixMono16Buses (mainMix, partGain[1][0], partGain[1][1], fxSend, partSend[1][0], partSend[1][1], chords.output);
 
     bass.endProcess (bassBlock);
-    mixMono16Channel (mainMix, bass.output, partGain[2][0], partGain[2][1]);
-    mixMono16Channel (fxSend, bass.output, partSend[2][0], partSend[2][1]);
+    mixMono16Buses (mainMix, partGain[2][0], partGain[2][1], fxSend, partSend[2][0], partSend[2][1], bass.output);
 
     int16_t reverbIn[16], delayIn[16], left[16], right[16], delayed[16];
     decimator.process (fxSend, reverbIn, delayIn);

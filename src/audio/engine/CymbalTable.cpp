@@ -1,7 +1,7 @@
 #include "audio/engine/CymbalTable.h"
 
 // A metallic waveform: six pulse partials at inharmonic ratios, smoothed.
-const int8_t cymbal_tab[cymbalTableSize] = {
+const int8_t cymbal_tab[cymbalTableSize + 2] = {
     -73, -4, 99, 109, 43, -14, -49, -6, 54, 65, 36, -31, -69, -55, -52, -58,
     -48, -64, -62, -41, 8, 31, 20, -24, 4, 32, 65, 80, 78, 78, 31, -4,
     -20, -42, -56, -65, -69, -40, -62, 12, 60, 82, 95, 85, 50, 4, 1, 0,

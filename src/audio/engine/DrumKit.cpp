@@ -5,6 +5,13 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+#if LUMO2_ENGINE_AVX2
+ #include <immintrin.h>
+#endif
+
 void DrumKit::init (StereoBlock32* mix, StereoBlock32* send, const int16_t (*noise)[32], SampleRequestQueue* queue) noexcept
 {
     mainMix = mix;
@@ -88,15 +95,6 @@ void DrumKit::setPatch (const KitPatch* patch, const stSampleSet* set) noexcept
         const int decay = t < KitPatch::numDrums ? k.drumMixes[t].tailDecay : k.sampleDrumMixes[t - KitPatch::numDrums].tailDecay;
         tailDecayRate[t] = (int16_t) (11000 / (decay + 5));
     }
-}
-
-void DrumKit::startTail (int tail, int32_t A, const DrumMix& mix, int gainIndex) noexcept
-{
-    tailWait[tail] = (uint16_t) (mix.tailDelay + 1);
-    const int64_t s = ((int64_t) (A >> 9) * mix.tailLevel) >> 14;
-    const int64_t lt = drumGainLeft[gainIndex] * s, rt = drumGainRight[gainIndex] * s;
-    tailTargetLeft[tail] = (int32_t) EngineMath::clampValue<int64_t> (lt + (rt >> 2), INT32_MIN, INT32_MAX);
-    tailTargetRight[tail] = (int32_t) EngineMath::clampValue<int64_t> (rt + (lt >> 2), INT32_MIN, INT32_MAX);
 }
 
 void DrumKit::noteOn (int c, int n, int v) noexcept
@@ -221,6 +219,8 @@ void DrumKit::silence() noexcept
         tailLeft[t] = tailRight[t] = tailTargetLeft[t] = tailTargetRight[t] = 0;
         tailWait[t] = 0;
     }
+    movingTails = 0;
+    restingTailLeft = restingTailRight = 0;
     smoothedTailLeft = smoothedTailRight = 0;
     for (auto& n : sampleVoiceNote)
         n = 255;
@@ -232,8 +232,7 @@ void DrumKit::silence() noexcept
 
 void DrumKit::mixVoice (int gainIndex, const int16_t* block) noexcept
 {
-    mixMono16Channel (*mainMix, block, drumGainLeft[gainIndex], drumGainRight[gainIndex]);
-    mixMono16Channel (*fxSend, block, drumReverbSend[gainIndex], 0);
+    mixMono16Buses (*mainMix, drumGainLeft[gainIndex], drumGainRight[gainIndex], *fxSend, drumReverbSend[gainIndex], 0, block);
 }
 
 void DrumKit::render() noexcept
@@ -256,12 +255,60 @@ void DrumKit::endRender (const int16_t* shakerLowPassed) noexcept
     mixVoice (KitPatch::shakerSlot, shaker.out);
 }
 
+namespace
+{
+    /** A tail that waits for nothing and lies in [0, 2^14) on both sides
+        decays by nothing: it stays as it is until it is started again. */
+    bool tailAtRest (int32_t left, int32_t right, uint16_t wait) noexcept
+    {
+        return wait == 0 && (uint32_t) left < (1u << 14) && (uint32_t) right < (1u << 14);
+    }
+
+#if LUMO2_ENGINE_AVX2
+    /** The tail mix, (level x noise) >> 16 in 32 bits per word, from the
+        interleaved band-noise levels and the levels ramped across the block. */
+    __attribute__ ((target ("avx2"))) void tailMixAvx2 (const int32_t* noise, int32_t startL, int32_t stepL, int32_t startR,
+                                                        int32_t stepR, int32_t* mix) noexcept
+    {
+        __m256i level = _mm256_setr_epi32 (startL, startR, startL + stepL, startR + stepR, startL + 2 * stepL, startR + 2 * stepR,
+                                           startL + 3 * stepL, startR + 3 * stepR);
+        const __m256i next = _mm256_setr_epi32 (4 * stepL, 4 * stepR, 4 * stepL, 4 * stepR, 4 * stepL, 4 * stepR, 4 * stepL, 4 * stepR);
+        for (int k = 0; k < 64; k += 8)
+        {
+            const __m256i n = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (noise + k));
+            const __m256i even = _mm256_srli_epi64 (_mm256_mul_epi32 (level, n), 16);
+            const __m256i odd = _mm256_mul_epi32 (_mm256_srli_epi64 (level, 32), _mm256_srli_epi64 (n, 32));
+            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (mix + k), _mm256_blend_epi32 (even, _mm256_slli_epi64 (_mm256_srli_epi64 (odd, 16), 32), 0xAA));
+            level = _mm256_add_epi32 (level, next);
+        }
+    }
+#endif
+}
+
+void DrumKit::startTail (int tail, int32_t A, const DrumMix& mix, int gainIndex) noexcept
+{
+    if ((movingTails & (1u << tail)) == 0)
+    {
+        restingTailLeft -= tailLeft[tail];
+        restingTailRight -= tailRight[tail];
+        movingTails |= 1u << tail;
+    }
+    tailWait[tail] = (uint16_t) (mix.tailDelay + 1);
+    const int64_t s = ((int64_t) (A >> 9) * mix.tailLevel) >> 14;
+    const int64_t lt = drumGainLeft[gainIndex] * s, rt = drumGainRight[gainIndex] * s;
+    tailTargetLeft[tail] = (int32_t) EngineMath::clampValue<int64_t> (lt + (rt >> 2), INT32_MIN, INT32_MAX);
+    tailTargetRight[tail] = (int32_t) EngineMath::clampValue<int64_t> (rt + (lt >> 2), INT32_MIN, INT32_MAX);
+}
+
 bool DrumKit::beginRender() noexcept
 {
     shakerPending = false;
-    int64_t sumL = 0, sumR = 0;
-    for (int t = 0; t < numTails; ++t)
+    // Only the tails that may still change are stepped; the sum of the ones
+    // at rest is kept.
+    int64_t sumL = restingTailLeft, sumR = restingTailRight;
+    for (uint32_t moving = movingTails; moving != 0; moving &= moving - 1)
     {
+        const int t = __builtin_ctz (moving);
         if (tailWait[t] > 0)
         {
             if (--tailWait[t] == 0)
@@ -277,24 +324,64 @@ bool DrumKit::beginRender() noexcept
         }
         sumL += tailLeft[t];
         sumR += tailRight[t];
+        if (tailAtRest (tailLeft[t], tailRight[t], tailWait[t]))
+        {
+            movingTails &= ~(1u << t);
+            restingTailLeft += tailLeft[t];
+            restingTailRight += tailRight[t];
+        }
     }
     const int32_t targetL = (int32_t) EngineMath::clampValue<int64_t> (sumL, INT32_MIN, INT32_MAX);
     const int32_t targetR = (int32_t) EngineMath::clampValue<int64_t> (sumR, INT32_MIN, INT32_MAX);
     const int32_t stepL = (int32_t) (((int64_t) targetL - smoothedTailLeft) >> 5);
     const int32_t stepR = (int32_t) (((int64_t) targetR - smoothedTailRight) >> 5);
-    StereoBlock32& mix = *mainMix;
-    const int16_t* bandL = noiseBlock[2];
-    const int16_t* bandR = noiseBlock[3];
-    int32_t nL = noiseFilterLeft, nR = noiseFilterRight;
-    for (int k = 0; k < 32; ++k)
+
+    // The two band-noise filters side by side, then the levels times them.
+    alignas (32) int32_t noise[32][2];
+#if defined(__SSE2__)
     {
-        nL += (bandL[k] - nL) >> 3;
-        nR += (bandR[k] - nR) >> 3;
-        mix[k][0] = (int32_t) (((int64_t) (smoothedTailLeft + k * stepL) * nL) >> 16);
-        mix[k][1] = (int32_t) (((int64_t) (smoothedTailRight + k * stepR) * nR) >> 16);
+        __m128i n = _mm_setr_epi32 (noiseFilterLeft, noiseFilterRight, 0, 0);
+        const int16_t* bandL = noiseBlock[2];
+        const int16_t* bandR = noiseBlock[3];
+        for (int k = 0; k < 32; k += 4)
+        {
+            const __m128i w = _mm_unpacklo_epi16 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (bandL + k)),
+                                                  _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (bandR + k)));
+            const __m128i pairs[2] = { _mm_srai_epi32 (_mm_unpacklo_epi16 (w, w), 16), _mm_srai_epi32 (_mm_unpackhi_epi16 (w, w), 16) };
+            for (int q = 0; q < 2; ++q)
+            {
+                n = _mm_add_epi32 (n, _mm_srai_epi32 (_mm_sub_epi32 (pairs[q], n), 3));
+                _mm_storel_epi64 (reinterpret_cast<__m128i*> (noise[k + 2 * q]), n);
+                n = _mm_add_epi32 (n, _mm_srai_epi32 (_mm_sub_epi32 (_mm_srli_si128 (pairs[q], 8), n), 3));
+                _mm_storel_epi64 (reinterpret_cast<__m128i*> (noise[k + 2 * q + 1]), n);
+            }
+        }
     }
-    noiseFilterLeft = (int16_t) nL;
-    noiseFilterRight = (int16_t) nR;
+#else
+    {
+        int32_t nL = noiseFilterLeft, nR = noiseFilterRight;
+        for (int k = 0; k < 32; ++k)
+        {
+            nL += (noiseBlock[2][k] - nL) >> 3;
+            nR += (noiseBlock[3][k] - nR) >> 3;
+            noise[k][0] = nL;
+            noise[k][1] = nR;
+        }
+    }
+#endif
+    noiseFilterLeft = (int16_t) noise[31][0];
+    noiseFilterRight = (int16_t) noise[31][1];
+    StereoBlock32& mix = *mainMix;
+#if LUMO2_ENGINE_AVX2
+    if (EngineMath::cpuHasAvx2())
+        tailMixAvx2 (&noise[0][0], smoothedTailLeft, stepL, smoothedTailRight, stepR, &mix[0][0]);
+    else
+#endif
+        for (int k = 0; k < 32; ++k)
+        {
+            mix[k][0] = (int32_t) (((int64_t) (smoothedTailLeft + k * stepL) * noise[k][0]) >> 16);
+            mix[k][1] = (int32_t) (((int64_t) (smoothedTailRight + k * stepR) * noise[k][1]) >> 16);
+        }
     smoothedTailLeft += 32 * stepL;
     smoothedTailRight += 32 * stepR;
 

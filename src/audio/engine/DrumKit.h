@@ -32,6 +32,8 @@ struct DrumKit
     int32_t tailLeft[numTails] = {}, tailTargetLeft[numTails] = {};
     int32_t tailRight[numTails] = {}, tailTargetRight[numTails] = {};
     int32_t smoothedTailLeft = 0, smoothedTailRight = 0;
+    uint32_t movingTails = 0;                          // a bit per tail that may still change
+    int64_t restingTailLeft = 0, restingTailRight = 0;   // the sums of the others
     uint16_t tailWait[numTails] = {};   // blocks until the tail starts (a delay byte of 255 waits 256)
     int16_t tailDecayRate[numTails] = {};
     int16_t noiseFilterLeft = 0, noiseFilterRight = 0;

@@ -14,7 +14,7 @@ struct Reverb2
 
     ReverbGrain grains[3];
     ReverbAllPass<2> allPasses[2];
-    int16_t ring[ringSize] = {};
+    int16_t ring[ringSize + 16] = {};   // the last 16 copy the first 16 (see ReverbGrain)
     int32_t accumulators[3][16] = {};
     int32_t Z = 0;
     uint16_t writeIndex = 0;

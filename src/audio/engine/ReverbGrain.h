@@ -12,5 +12,7 @@ struct ReverbGrain
     uint8_t crossfadeStep = 32;
     uint8_t holdCountdown = 0;
 
+    /** Sixteen taps of the ring into out; the ring's 4096 samples are
+        followed by a copy of its first 16, so no run of 16 wraps. */
     void process (const int16_t* ring, int writeIndex, int32_t* out, uint16_t random) noexcept;
 };
