@@ -37,6 +37,17 @@ void removeEmptyEntry (juce::ValueTree& index, const juce::ValueTree& entry)
         index.removeChild (entry, nullptr);
 }
 
+/** Whether the text is what Uuid::toString makes: 32 lower-case hex digits. */
+bool isUuidText (const juce::String& text)
+{
+    if (text.length() != 32)
+        return false;
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        if (! ((*p >= '0' && *p <= '9') || (*p >= 'a' && *p <= 'f')))
+            return false;
+    return true;
+}
+
 bool isLocal (const juce::String& urlText)
 {
     return URLHelpers::getScheme (urlText) == URLHelpers::localScheme;
@@ -189,4 +200,32 @@ void MediaLocations::forEachLocation (
     }
     for (const auto& record : records)
         fn (record.uuid, record.url, record.crc);
+}
+
+std::vector<MediaLocations::LocationText> MediaLocations::getDeviceLocations (const juce::String& serialNumber) const
+{
+    std::vector<LocationText> found;
+    if (serialNumber.isEmpty())
+        return found;
+    const auto prefix = getDevicePrefix (serialNumber);
+    for (const auto& entry : valueTree)
+    {
+        juce::String uuidText;
+        for (const auto& location : entry)
+        {
+            const auto urlText = location.getProperty (urlId).toString();
+            if (! urlText.startsWith (prefix))
+                continue;
+            if (uuidText.isEmpty())
+            {
+                // The index writes Uuid::toString; a text read from elsewhere
+                // is made so as a Uuid reads it.
+                uuidText = entry.getProperty (uuidId).toString();
+                if (! isUuidText (uuidText))
+                    uuidText = juce::Uuid (uuidText).toString();
+            }
+            found.push_back ({ uuidText, urlText, (juce::uint16) (int) location.getProperty (crcId) });
+        }
+    }
+    return found;
 }

@@ -60,11 +60,18 @@ bool MediaManager::recordUrl (const juce::URL& url, const juce::Uuid& uuid, juce
 
 void MediaManager::fillPlaceholder (MediaEntry& placeholder, const juce::URL& url, const juce::Uuid& uuid)
 {
-    placeholder.setURL (url);
-    const auto fileName = url.toString (false).fromLastOccurrenceOf ("/", false, false);
+    fillPlaceholder (placeholder, url.toString (true), uuid.toString());
+}
+
+void MediaManager::fillPlaceholder (MediaEntry& placeholder, const juce::String& urlText, const juce::String& uuidText)
+{
+    placeholder.setValue (urlText, MediaEntry::urlId, true);
+    // The name comes from the path: a text with parameters is parsed to drop them.
+    const auto path = urlText.containsChar ('?') ? juce::URL (urlText).toString (false) : urlText;
+    const auto fileName = path.fromLastOccurrenceOf ("/", false, false);
     placeholder.setValue (fileName.containsChar ('_') ? fileName.upToLastOccurrenceOf ("_", false, false) : fileName,
                           MediaEntry::nameId, true);
-    placeholder.setValue (uuid.toString(), MediaEntry::uuidId, true);
+    placeholder.setValue (uuidText, MediaEntry::uuidId, true);
 }
 
 void MediaManager::removeOldLibraryEntries()

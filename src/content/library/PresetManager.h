@@ -21,6 +21,7 @@ public:
     void addDefaultLocations();
 
     void addUrl (const juce::URL& url, const juce::Uuid& uuid, juce::uint16 crc, LumoMode::ModeId part) override;
+    size_t addDevicePlaceholders (const std::vector<DeviceItem>& items) override;
     void addToLibrary (const juce::File& file) override;
     void sortLibrary() override;
     juce::Identifier getMediaEntryId() const override;
@@ -55,6 +56,9 @@ private:
     // so that adding a large folder costs one lookup per file.
     UuidIndex presetsByUuid[4] { UuidIndex (MediaEntry::uuidId), UuidIndex (MediaEntry::uuidId),
                                  UuidIndex (MediaEntry::uuidId), UuidIndex (MediaEntry::uuidId) };
+
+    /** A placeholder for an instrument-only preset: a copy of the template. */
+    PresetEntry makePlaceholder();
 
     // The record of an instrument-only preset before its name, UUID and URL:
     // built once (a default preset is costly to build) and copied for each.

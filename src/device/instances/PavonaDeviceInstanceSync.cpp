@@ -56,11 +56,32 @@ LumoMode::ModeId partOfFolder (const juce::String& folder)
     return LumoMode::Invalid;
 }
 
-/** The folder of an instrument URL's path, with its leading "/"; the text
-    after the URL's "lumo://<serial number>" start. */
-juce::String folderOfDevicePath (const juce::String& pathText)
+/** The part of the preset folder that holds the file of an instrument
+    URL's path (the text after its "lumo://<serial number>" start, leading
+    "/"s and all): the folder is the path up to its last "/". */
+LumoMode::ModeId partOfDevicePath (juce::String::CharPointerType path)
 {
-    return "/" + pathText.trimCharactersAtStart ("/").upToLastOccurrenceOf ("/", false, false);
+    while (*path == '/')
+        ++path;
+    for (const auto& row : presetFolders)
+    {
+        // The row's folder without its leading "/", then "/" and a name
+        // without one.
+        auto p = path;
+        const char* f = row.folder + 1;
+        while (*f != 0 && *p == (juce::juce_wchar) *f)
+        {
+            ++p;
+            ++f;
+        }
+        if (*f == 0 && *p == '/')
+        {
+            ++p;
+            if (p.indexOf ((juce::juce_wchar) '/') < 0)
+                return row.part;
+        }
+    }
+    return LumoMode::Invalid;
 }
 
 /** The text before the last "/"; "/" when that is the first character, the
@@ -354,45 +375,41 @@ void PavonaDeviceInstance::restoreDeviceEntries (const Kind& kind, const juce::S
     if (&kind == &samplePoolKind)
         return;
 
-    struct Restored
+    // The locations are the index's own: only the library entries the
+    // libraries lack are made, read from the index's texts (no URL parsed).
+    const auto afterSerial = (int) MediaLocations::getDevicePrefix (serialNumber).length() - 1;
+    std::vector<MediaManager::DeviceItem> items;
+    for (auto& location : getLocations (kind)->getDeviceLocations (serialNumber))
     {
-        MediaLocations::Record record;
-        LumoMode::ModeId part;
-    };
-    // The instrument's URLs start so (the test of URLHelpers::isLumoUrl,
-    // with the start made once).
-    const auto urlStart = URLHelpers::lumoScheme + "://" + serialNumber + "/";
-    const auto serialPartLength = urlStart.length() - 1;
-    std::vector<Restored> records;
-    getLocations (kind)->forEachLocation (
-        [&] (const juce::Uuid& uuid, const juce::URL& url, juce::uint16 crc)
-        {
-            const auto text = url.toString (false);
-            if (! text.startsWith (urlStart))
-                return;
-            const auto part = &kind == &presetKind ? partOfFolder (folderOfDevicePath (text.substring (serialPartLength)))
-                                                   : LumoMode::Invalid;
-            records.push_back ({ { uuid, url, crc }, part });
-        });
+        const auto part = &kind == &presetKind ? partOfDevicePath (location.urlText.getCharPointer() + afterSerial)
+                                               : LumoMode::Invalid;
+        items.push_back ({ std::move (location.uuidText), std::move (location.urlText), part });
+    }
 
-    auto shared = std::make_shared<const std::vector<Restored>> (std::move (records));
+    struct Restore
+    {
+        std::vector<MediaManager::DeviceItem> items;
+        size_t added = 0;
+    };
+    auto shared = std::make_shared<Restore>();
+    shared->items = std::move (items);
     std::vector<Step> steps;
-    steps.push_back (makeSlicedStep (shared->size(),
+    steps.push_back (makeSlicedStep (shared->items.size(),
                                      [this, &kind, shared] (size_t begin, size_t end)
                                      {
                                          auto* manager = getManager (kind);
                                          if (manager == nullptr)
                                              return;
-                                         for (auto i = begin; i < end; ++i)
-                                         {
-                                             const auto& r = (*shared)[i];
-                                             manager->addUrl (r.record.url, r.record.uuid, r.record.crc, r.part);
-                                         }
+                                         const auto first = shared->items.begin();
+                                         shared->added += manager->addDevicePlaceholders (
+                                             { first + (std::ptrdiff_t) begin, first + (std::ptrdiff_t) end });
                                      }));
+    // The libraries stay in order as they change: only placeholders added
+    // here need the sort.
     steps.push_back (
-        [this, &kind]
+        [this, &kind, shared]
         {
-            if (auto* manager = getManager (kind))
+            if (auto* manager = getManager (kind); manager != nullptr && shared->added > 0)
                 manager->sortLibrary();
         });
     runNext (std::move (steps));
