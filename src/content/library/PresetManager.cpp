@@ -50,7 +50,8 @@ void PresetManager::addUrl (const juce::URL& url, const juce::Uuid& uuid, juce::
     if (recordUrl (url, uuid, crc) || findInList (part, uuid.toString()).isValid())
         return;
 
-    auto placeholder = makePlaceholder();
+    // Wrapped as a plain record: a preset's wrapper would build it.
+    MediaEntry placeholder (makePlaceholder());
     fillPlaceholder (placeholder, url, uuid);
     // PresetLibrary::add, its duplicate check made above through the index:
     // an instrument listing thousands of presets adds each with one lookup.
@@ -59,11 +60,11 @@ void PresetManager::addUrl (const juce::URL& url, const juce::Uuid& uuid, juce::
         list.appendChild (placeholder.valueTree, nullptr);
 }
 
-PresetEntry PresetManager::makePlaceholder()
+juce::ValueTree PresetManager::makePlaceholder()
 {
     if (! placeholderTemplate.isValid())
-        placeholderTemplate = PresetEntry (LumoMode::Invalid).valueTree;
-    return PresetEntry (placeholderTemplate.createCopy());
+        placeholderTemplate = MediaEntry::deferChildren (PresetEntry (LumoMode::Invalid).valueTree);
+    return placeholderTemplate.createCopy();
 }
 
 void PresetManager::addToLibrary (const juce::File& file)
@@ -195,7 +196,7 @@ size_t PresetManager::addDevicePlaceholders (const std::vector<DeviceItem>& item
             || presetsByUuid[item.part].find (lists[slot], item.uuidText).isValid()
             || ! arriving[slot].insert (item.uuidText).second)
             continue;
-        auto placeholder = makePlaceholder();
+        MediaEntry placeholder (makePlaceholder());
         fillPlaceholder (placeholder, item.urlText, item.uuidText);
         arrivals.push_back ({ placeholder.valueTree, placeholder.valueTree[MediaEntry::nameId].toString(), item.part });
     }

@@ -57,11 +57,13 @@ private:
     UuidIndex presetsByUuid[4] { UuidIndex (MediaEntry::uuidId), UuidIndex (MediaEntry::uuidId),
                                  UuidIndex (MediaEntry::uuidId), UuidIndex (MediaEntry::uuidId) };
 
-    /** A placeholder for an instrument-only preset: a copy of the template. */
-    PresetEntry makePlaceholder();
+    /** A placeholder for an instrument-only preset before its name, UUID
+        and URL: a copy of the template. */
+    juce::ValueTree makePlaceholder();
 
     // The record of an instrument-only preset before its name, UUID and URL:
-    // built once (a default preset is costly to build) and copied for each.
+    // a default preset (costly to build) built once, its children deferred
+    // so that a copy for each of a thousand presets costs its root only.
     juce::ValueTree placeholderTemplate;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)

@@ -267,6 +267,16 @@ TEST (PresetManager, InstrumentOnlyPresetGetsAPlaceholder)
     EXPECT_EQ (placeholder.getProperty (MediaEntry::uuidId).toString(), uuid.toString());
     EXPECT_EQ ((int) s.index.getEntry (uuid).getChild (0).getProperty (MediaLocations::crcId), 78);
 
+    // Its sound and records are built when it is used: a default preset's.
+    EXPECT_TRUE (MediaEntry::isDeferred (placeholder));
+    EXPECT_EQ (placeholder.getNumChildren(), 0);
+    PresetEntry built (LumoMode::Invalid);
+    built.setValue (url.toString (true), MediaEntry::urlId, true);
+    built.setValue (juce::String ("Groove"), MediaEntry::nameId, true);
+    built.setValue (uuid.toString(), MediaEntry::uuidId, true);
+    EXPECT_TRUE (s.manager->library.getPreset (uuid).isEquivalentTo (built.valueTree));
+    EXPECT_FALSE (MediaEntry::isDeferred (placeholder));
+
     // The placeholder survives a pass; a name without "_" is taken whole.
     s.manager->removeOldLibraryEntries();
     s.manager->addUrl (juce::URL ("lumo://S/Presets/Lead/Plain.nuvrapreset"), juce::Uuid(), 1, LumoMode::Lead);
@@ -330,6 +340,10 @@ TEST (PresetManager, PlaceholdersRestoredFromTheIndexAreThoseAddUrlMakes)
         const auto unsorted = list.createCopy();
         restored.sortLibrary();
         EXPECT_TRUE (list.isEquivalentTo (unsorted)) << part;
+        // Each manager's placeholders share a template of their own until built.
+        for (const auto& built : { list, expected })
+            for (const auto& child : built)
+                MediaEntry::completeDeferred (child);
         EXPECT_TRUE (list.isEquivalentTo (expected)) << part;
     }
     EXPECT_EQ (s.names (LumoMode::Bass), "Alpha 9,alpha 10,Beta,Groove,Groove");
