@@ -3,6 +3,8 @@
 #include "foundation/DebugLog.h"
 #include "foundation/URLHelpers.h"
 
+#include <cstring>
+
 
 const juce::Identifier MediaLocations::PresetLocationsId ("PresetLocations");
 const juce::Identifier MediaLocations::SongLocationsId ("SongLocations");
@@ -40,12 +42,11 @@ void removeEmptyEntry (juce::ValueTree& index, const juce::ValueTree& entry)
 /** Whether the text is what Uuid::toString makes: 32 lower-case hex digits. */
 bool isUuidText (const juce::String& text)
 {
-    if (text.length() != 32)
-        return false;
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-        if (! ((*p >= '0' && *p <= '9') || (*p >= 'a' && *p <= 'f')))
+    int digits = 0;
+    for (const auto* p = text.toRawUTF8(); *p != 0; ++p, ++digits)
+        if (digits == 32 || ! ((*p >= '0' && *p <= '9') || (*p >= 'a' && *p <= 'f')))
             return false;
-    return true;
+    return digits == 32;
 }
 
 bool isLocal (const juce::String& urlText)
@@ -207,14 +208,19 @@ std::vector<MediaLocations::LocationText> MediaLocations::getDeviceLocations (co
     std::vector<LocationText> found;
     if (serialNumber.isEmpty())
         return found;
+    found.reserve ((size_t) valueTree.getNumChildren());
+    // The start compared as bytes of UTF-8, as String::startsWith would
+    // compare its characters.
     const auto prefix = getDevicePrefix (serialNumber);
+    const auto* prefixBytes = prefix.toRawUTF8();
+    const auto prefixLength = prefix.getNumBytesAsUTF8();
     for (const auto& entry : valueTree)
     {
         juce::String uuidText;
         for (const auto& location : entry)
         {
             const auto urlText = location.getProperty (urlId).toString();
-            if (! urlText.startsWith (prefix))
+            if (std::strncmp (urlText.toRawUTF8(), prefixBytes, prefixLength) != 0)
                 continue;
             if (uuidText.isEmpty())
             {

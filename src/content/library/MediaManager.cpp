@@ -68,9 +68,12 @@ void MediaManager::fillPlaceholder (MediaEntry& placeholder, const juce::String&
     placeholder.setValue (urlText, MediaEntry::urlId, true);
     // The name comes from the path: a text with parameters is parsed to drop them.
     const auto path = urlText.containsChar ('?') ? juce::URL (urlText).toString (false) : urlText;
-    const auto fileName = path.fromLastOccurrenceOf ("/", false, false);
-    placeholder.setValue (fileName.containsChar ('_') ? fileName.upToLastOccurrenceOf ("_", false, false) : fileName,
-                          MediaEntry::nameId, true);
+    // The file name after the last "/", up to its last "_" (the characters
+    // found one at a time: the framework's search for a text is far slower).
+    const auto slash = path.lastIndexOfChar ('/');
+    const auto fileName = slash < 0 ? path : path.substring (slash + 1);
+    const auto underscore = fileName.lastIndexOfChar ('_');
+    placeholder.setValue (underscore < 0 ? fileName : fileName.substring (0, underscore), MediaEntry::nameId, true);
     placeholder.setValue (uuidText, MediaEntry::uuidId, true);
 }
 

@@ -10,6 +10,7 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <cstring>
 
 struct PavonaDeviceInstance::Kind
 {
@@ -59,27 +60,20 @@ LumoMode::ModeId partOfFolder (const juce::String& folder)
 /** The part of the preset folder that holds the file of an instrument
     URL's path (the text after its "lumo://<serial number>" start, leading
     "/"s and all): the folder is the path up to its last "/". */
-LumoMode::ModeId partOfDevicePath (juce::String::CharPointerType path)
+LumoMode::ModeId partOfDevicePath (const char* path)
 {
+    // Bytes of UTF-8: a "/" is never part of another character.
     while (*path == '/')
         ++path;
     for (const auto& row : presetFolders)
     {
         // The row's folder without its leading "/", then "/" and a name
         // without one.
-        auto p = path;
-        const char* f = row.folder + 1;
-        while (*f != 0 && *p == (juce::juce_wchar) *f)
-        {
-            ++p;
-            ++f;
-        }
-        if (*f == 0 && *p == '/')
-        {
-            ++p;
-            if (p.indexOf ((juce::juce_wchar) '/') < 0)
-                return row.part;
-        }
+        const auto* folder = row.folder + 1;
+        const auto length = std::strlen (folder);
+        if (std::strncmp (path, folder, length) == 0 && path[length] == '/'
+            && std::strchr (path + length + 1, '/') == nullptr)
+            return row.part;
     }
     return LumoMode::Invalid;
 }
@@ -222,15 +216,17 @@ void PavonaDeviceInstance::runWaitingStep()
 }
 
 PavonaDeviceInstance::Step PavonaDeviceInstance::makeSlicedStep (size_t count,
-                                                                std::function<void (size_t, size_t)> work)
+                                                                std::function<void (size_t, size_t)> work,
+                                                                size_t block)
 {
     struct Progress
     {
-        size_t next = 0, count = 0;
+        size_t next = 0, count = 0, block = 1;
         std::function<void (size_t, size_t)> work;
     };
     auto progress = std::make_shared<Progress>();
     progress->count = count;
+    progress->block = std::max<size_t> (1, block);
     progress->work = std::move (work);
 
     struct Slicer
@@ -239,14 +235,19 @@ PavonaDeviceInstance::Step PavonaDeviceInstance::makeSlicedStep (size_t count,
         {
             return [&owner, p]
             {
-                constexpr size_t block = 10;
+                // A step ends before a block as long as the longest so far
+                // would take it past the budget (it does one block at least).
                 const auto start = juce::Time::getMillisecondCounterHiRes();
+                double longestBlockMs = 0;
                 while (p->next < p->count)
                 {
-                    const auto end = std::min (p->count, p->next + block);
+                    const auto blockStart = juce::Time::getMillisecondCounterHiRes();
+                    const auto end = std::min (p->count, p->next + p->block);
                     p->work (p->next, end);
                     p->next = end;
-                    if (juce::Time::getMillisecondCounterHiRes() - start >= stepBudgetMs)
+                    const auto now = juce::Time::getMillisecondCounterHiRes();
+                    longestBlockMs = std::max (longestBlockMs, now - blockStart);
+                    if (now - start + longestBlockMs >= stepBudgetMs)
                         break;
                 }
                 if (p->next < p->count)
@@ -377,11 +378,13 @@ void PavonaDeviceInstance::restoreDeviceEntries (const Kind& kind, const juce::S
 
     // The locations are the index's own: only the library entries the
     // libraries lack are made, read from the index's texts (no URL parsed).
-    const auto afterSerial = (int) MediaLocations::getDevicePrefix (serialNumber).length() - 1;
+    const auto afterSerial = MediaLocations::getDevicePrefix (serialNumber).getNumBytesAsUTF8() - 1;
+    auto locations = getLocations (kind)->getDeviceLocations (serialNumber);
     std::vector<MediaManager::DeviceItem> items;
-    for (auto& location : getLocations (kind)->getDeviceLocations (serialNumber))
+    items.reserve (locations.size());
+    for (auto& location : locations)
     {
-        const auto part = &kind == &presetKind ? partOfDevicePath (location.urlText.getCharPointer() + afterSerial)
+        const auto part = &kind == &presetKind ? partOfDevicePath (location.urlText.toRawUTF8() + afterSerial)
                                                : LumoMode::Invalid;
         items.push_back ({ std::move (location.uuidText), std::move (location.urlText), part });
     }
@@ -403,7 +406,8 @@ void PavonaDeviceInstance::restoreDeviceEntries (const Kind& kind, const juce::S
                                          const auto first = shared->items.begin();
                                          shared->added += manager->addDevicePlaceholders (
                                              { first + (std::ptrdiff_t) begin, first + (std::ptrdiff_t) end });
-                                     }));
+                                     },
+                                     restoreBlock));
     // The libraries stay in order as they change: only placeholders added
     // here need the sort.
     steps.push_back (

@@ -277,11 +277,16 @@ TEST (PresetManager, InstrumentOnlyPresetGetsAPlaceholder)
     EXPECT_TRUE (s.manager->library.getPreset (uuid).isEquivalentTo (built.valueTree));
     EXPECT_FALSE (MediaEntry::isDeferred (placeholder));
 
-    // The placeholder survives a pass; a name without "_" is taken whole.
+    // The placeholder survives a pass; a name without "_" is taken whole,
+    // one with several up to the last; parameters are no part of it.
     s.manager->removeOldLibraryEntries();
     s.manager->addUrl (juce::URL ("lumo://S/Presets/Lead/Plain.nuvrapreset"), juce::Uuid(), 1, LumoMode::Lead);
+    s.manager->addUrl (juce::URL ("lumo://S/Presets/Chord/Two_Parts_" + juce::Uuid().toString() + ".nuvrapreset"),
+                       juce::Uuid(), 1, LumoMode::Chords);
+    s.manager->addUrl (juce::URL ("lumo://S/Presets/Chord/Asked_x.nuvrapreset?a_b=c/d"), juce::Uuid(), 1, LumoMode::Chords);
     EXPECT_EQ (s.names (LumoMode::Bass), "Groove");
     EXPECT_EQ (s.names (LumoMode::Lead), "Plain.nuvrapreset");
+    EXPECT_EQ (s.names (LumoMode::Chords), "Two_Parts,Asked");
 }
 
 TEST (PresetManager, PlaceholdersRestoredFromTheIndexAreThoseAddUrlMakes)
