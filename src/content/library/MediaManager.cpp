@@ -67,13 +67,15 @@ void MediaManager::fillPlaceholder (MediaEntry& placeholder, const juce::String&
 {
     placeholder.setValue (urlText, MediaEntry::urlId, true);
     // The name comes from the path: a text with parameters is parsed to drop them.
-    const auto path = urlText.containsChar ('?') ? juce::URL (urlText).toString (false) : urlText;
-    // The file name after the last "/", up to its last "_" (the characters
-    // found one at a time: the framework's search for a text is far slower).
-    const auto slash = path.lastIndexOfChar ('/');
-    const auto fileName = slash < 0 ? path : path.substring (slash + 1);
-    const auto underscore = fileName.lastIndexOfChar ('_');
-    placeholder.setValue (underscore < 0 ? fileName : fileName.substring (0, underscore), MediaEntry::nameId, true);
+    const auto path = std::strchr (urlText.toRawUTF8(), '?') != nullptr ? juce::URL (urlText).toString (false) : urlText;
+    // The file name after the last "/", up to its last "_", found in the
+    // bytes of UTF-8 (neither is ever part of another character).
+    const auto* text = path.toRawUTF8();
+    const auto* slash = std::strrchr (text, '/');
+    const auto* nameStart = slash != nullptr ? slash + 1 : text;
+    const auto* underscore = std::strrchr (nameStart, '_');
+    const auto* nameEnd = underscore != nullptr ? underscore : nameStart + std::strlen (nameStart);
+    placeholder.setValue (juce::String::fromUTF8 (nameStart, (int) (nameEnd - nameStart)), MediaEntry::nameId, true);
     placeholder.setValue (uuidText, MediaEntry::uuidId, true);
 }
 
