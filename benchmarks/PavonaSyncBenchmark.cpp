@@ -264,9 +264,16 @@ std::string synchronise (PavonaDeviceInstance& device, Instrument& sim, Figures&
     device.runtimeDeviceTree.addListener (&watch);
 
     device.start();
+    // The end is the moment the check that finds it begins: counting the
+    // libraries' instrument items takes a good part of a millisecond.
+    double end = 0;
     const bool done = runUntil (
-        [&] { return watch.countersAnswered() && ! device.isSynchronising() && holdsEverything (device); }, 120000);
-    const auto end = nowMs();
+        [&]
+        {
+            end = nowMs();
+            return watch.countersAnswered() && ! device.isSynchronising() && holdsEverything (device);
+        },
+        120000);
     watch.ticks.end();
     device.runtimeDeviceTree.removeListener (&watch);
     if (watch.atMs == 0)
