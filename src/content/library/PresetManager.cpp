@@ -205,9 +205,12 @@ size_t PresetManager::addDevicePlaceholders (const std::vector<DeviceItem>& item
 
     // By part, then in the order the list sorts them (equal names in the
     // order of the items, as sorting the list after appending them would).
-    std::stable_sort (arrivals.begin(), arrivals.end(),
-                      [] (const Arrival& a, const Arrival& b)
-                      { return a.part != b.part ? a.part < b.part : a.name.compareNatural (b.name) < 0; });
+    // An instrument lists a folder in that order already, mostly: checked
+    // first, as sorting costs many more comparisons of names.
+    const auto before = [] (const Arrival& a, const Arrival& b)
+    { return a.part != b.part ? a.part < b.part : a.name.compareNatural (b.name) < 0; };
+    if (! std::is_sorted (arrivals.begin(), arrivals.end(), before))
+        std::stable_sort (arrivals.begin(), arrivals.end(), before);
     std::vector<const Arrival*> run;
     std::vector<int> places;
     for (int slot = 0; slot < parts; ++slot)
