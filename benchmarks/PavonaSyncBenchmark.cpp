@@ -73,6 +73,23 @@ struct TickWatch : juce::Timer
     double last = 0, longestGapMs = 0;
 };
 
+/** MessageLoopWait::until with the condition checked after each turn of
+    the message loop instead of after each 2 ms slice of it: the end of a
+    synchronisation is seen when its last step has run, not up to a slice
+    later. An idle loop sleeps a millisecond, as in the slices. */
+bool runUntil (const std::function<bool()>& condition, int timeoutMs)
+{
+    auto* messages = juce::MessageManager::getInstance();
+    const auto deadline = nowMs() + timeoutMs;
+    while (! condition())
+    {
+        if (nowMs() >= deadline)
+            return condition();
+        messages->runDispatchLoopUntil (0);
+    }
+    return true;
+}
+
 /** Watches the device's runtime records: when the connection record takes
     the instrument's serial number, and when the three counters are answered
     after it. */
@@ -247,9 +264,16 @@ std::string synchronise (PavonaDeviceInstance& device, Instrument& sim, Figures&
     device.runtimeDeviceTree.addListener (&watch);
 
     device.start();
-    const bool done = MessageLoopWait::until (
-        [&] { return watch.countersAnswered() && ! device.isSynchronising() && holdsEverything (device); }, 120000);
-    const auto end = nowMs();
+    // The end is the moment the check that finds it begins: counting the
+    // libraries' instrument items takes a good part of a millisecond.
+    double end = 0;
+    const bool done = runUntil (
+        [&]
+        {
+            end = nowMs();
+            return watch.countersAnswered() && ! device.isSynchronising() && holdsEverything (device);
+        },
+        120000);
     watch.ticks.end();
     device.runtimeDeviceTree.removeListener (&watch);
     if (watch.atMs == 0)

@@ -26,11 +26,15 @@ const juce::Identifier MediaEntry::deferredContentId ("deferredContent");
 
 namespace
 {
-/** The bytes of a file whose tree is listed before it is built. */
+/** The bytes of a file whose tree is listed before it is built, or the
+    tree whose children a record listed without them takes copies of. */
 struct DeferredContent : public juce::ReferenceCountedObject
 {
     explicit DeferredContent (juce::MemoryBlock&& fileBytes) : bytes (std::move (fileBytes)) {}
+    explicit DeferredContent (const juce::ValueTree& source) : children (source.createCopy()) {}
     const juce::MemoryBlock bytes;
+    /** Held nowhere else and never changed; invalid for file bytes. */
+    const juce::ValueTree children;
 };
 // Identifier refuses an empty text; an invalid tree gets a placeholder type.
 juce::Identifier typeOf (const juce::ValueTree& tree)
@@ -181,6 +185,14 @@ juce::ValueTree MediaEntry::readDeferred (XmlTreeReader& reader, juce::MemoryBlo
     return root;
 }
 
+juce::ValueTree MediaEntry::deferChildren (const juce::ValueTree& tree)
+{
+    juce::ValueTree root (typeOf (tree));
+    root.copyPropertiesFrom (tree, nullptr);
+    root.setProperty (deferredContentId, new DeferredContent (tree), nullptr);
+    return root;
+}
+
 bool MediaEntry::isDeferred (const juce::ValueTree& tree)
 {
     return dynamic_cast<DeferredContent*> (tree.getProperty (deferredContentId).getObject()) != nullptr;
@@ -193,6 +205,12 @@ void MediaEntry::completeDeferred (juce::ValueTree tree)
     if (content == nullptr)
         return;
     tree.removeProperty (deferredContentId, nullptr);
+    if (content->children.isValid())
+    {
+        for (const auto& child : content->children)
+            tree.appendChild (child.createCopy(), nullptr);
+        return;
+    }
     // The whole file, read as a scan that builds everything reads it; its
     // root is the record's (whose properties may have changed since). One
     // reader serves every completion: they all happen on the message

@@ -97,6 +97,13 @@ public:
 
     static bool isDeferred (const juce::ValueTree& tree);
 
+    /** A record of the tree's type and root properties whose children are
+        deferred: completeDeferred gives it copies of the children the tree
+        has now (it keeps a copy of its own). Copies of the record made with
+        createCopy share that copy, so a record copied many times (a
+        placeholder) costs its root only until it is used. */
+    static juce::ValueTree deferChildren (const juce::ValueTree& tree);
+
     /** The property of a deferred tree that holds its file's bytes. */
     static const juce::Identifier deferredContentId;
 

@@ -3,6 +3,8 @@
 #include "foundation/DebugLog.h"
 #include "foundation/URLHelpers.h"
 
+#include <cstring>
+
 
 const juce::Identifier MediaLocations::PresetLocationsId ("PresetLocations");
 const juce::Identifier MediaLocations::SongLocationsId ("SongLocations");
@@ -35,6 +37,16 @@ void removeEmptyEntry (juce::ValueTree& index, const juce::ValueTree& entry)
 {
     if (entry.getNumChildren() == 0)
         index.removeChild (entry, nullptr);
+}
+
+/** Whether the text is what Uuid::toString makes: 32 lower-case hex digits. */
+bool isUuidText (const juce::String& text)
+{
+    int digits = 0;
+    for (const auto* p = text.toRawUTF8(); *p != 0; ++p, ++digits)
+        if (digits == 32 || ! ((*p >= '0' && *p <= '9') || (*p >= 'a' && *p <= 'f')))
+            return false;
+    return digits == 32;
 }
 
 bool isLocal (const juce::String& urlText)
@@ -189,4 +201,37 @@ void MediaLocations::forEachLocation (
     }
     for (const auto& record : records)
         fn (record.uuid, record.url, record.crc);
+}
+
+std::vector<MediaLocations::LocationText> MediaLocations::getDeviceLocations (const juce::String& serialNumber) const
+{
+    std::vector<LocationText> found;
+    if (serialNumber.isEmpty())
+        return found;
+    found.reserve ((size_t) valueTree.getNumChildren());
+    // The start compared as bytes of UTF-8, as String::startsWith would
+    // compare its characters.
+    const auto prefix = getDevicePrefix (serialNumber);
+    const auto* prefixBytes = prefix.toRawUTF8();
+    const auto prefixLength = prefix.getNumBytesAsUTF8();
+    for (const auto& entry : valueTree)
+    {
+        juce::String uuidText;
+        for (const auto& location : entry)
+        {
+            const auto urlText = location.getProperty (urlId).toString();
+            if (std::strncmp (urlText.toRawUTF8(), prefixBytes, prefixLength) != 0)
+                continue;
+            if (uuidText.isEmpty())
+            {
+                // The index writes Uuid::toString; a text read from elsewhere
+                // is made so as a Uuid reads it.
+                uuidText = entry.getProperty (uuidId).toString();
+                if (! isUuidText (uuidText))
+                    uuidText = juce::Uuid (uuidText).toString();
+            }
+            found.push_back ({ uuidText, urlText, (juce::uint16) (int) location.getProperty (crcId) });
+        }
+    }
+    return found;
 }

@@ -102,6 +102,19 @@ public:
 
     void forEachLocation (const std::function<void (const juce::Uuid&, const juce::URL&, juce::uint16)>& fn) const;
 
+    /** A location as the index holds it: its entry's UUID text (as
+        Uuid::toString writes it) and its URL text, no URL parsed. */
+    struct LocationText
+    {
+        juce::String uuidText;
+        juce::String urlText;
+        juce::uint16 crc = 0;
+    };
+
+    /** The locations on the instrument with that serial number, in the
+        index's order; none for an empty serial number. */
+    std::vector<LocationText> getDeviceLocations (const juce::String& serialNumber) const;
+
     /** The item's codes from the connection (its record's tree or a tree
         holding it), the link in use and where the item's copies and, for a
         preset, its samples are. A song whose copies differ or exist nowhere

@@ -60,11 +60,23 @@ bool MediaManager::recordUrl (const juce::URL& url, const juce::Uuid& uuid, juce
 
 void MediaManager::fillPlaceholder (MediaEntry& placeholder, const juce::URL& url, const juce::Uuid& uuid)
 {
-    placeholder.setURL (url);
-    const auto fileName = url.toString (false).fromLastOccurrenceOf ("/", false, false);
-    placeholder.setValue (fileName.containsChar ('_') ? fileName.upToLastOccurrenceOf ("_", false, false) : fileName,
-                          MediaEntry::nameId, true);
-    placeholder.setValue (uuid.toString(), MediaEntry::uuidId, true);
+    fillPlaceholder (placeholder, url.toString (true), uuid.toString());
+}
+
+void MediaManager::fillPlaceholder (MediaEntry& placeholder, const juce::String& urlText, const juce::String& uuidText)
+{
+    placeholder.setValue (urlText, MediaEntry::urlId, true);
+    // The name comes from the path: a text with parameters is parsed to drop them.
+    const auto path = std::strchr (urlText.toRawUTF8(), '?') != nullptr ? juce::URL (urlText).toString (false) : urlText;
+    // The file name after the last "/", up to its last "_", found in the
+    // bytes of UTF-8 (neither is ever part of another character).
+    const auto* text = path.toRawUTF8();
+    const auto* slash = std::strrchr (text, '/');
+    const auto* nameStart = slash != nullptr ? slash + 1 : text;
+    const auto* underscore = std::strrchr (nameStart, '_');
+    const auto* nameEnd = underscore != nullptr ? underscore : nameStart + std::strlen (nameStart);
+    placeholder.setValue (juce::String::fromUTF8 (nameStart, (int) (nameEnd - nameStart)), MediaEntry::nameId, true);
+    placeholder.setValue (uuidText, MediaEntry::uuidId, true);
 }
 
 void MediaManager::removeOldLibraryEntries()

@@ -69,6 +69,23 @@ public:
 
     /** Records one item found at a URL; the part matters for presets only. */
     virtual void addUrl (const juce::URL& url, const juce::Uuid& uuid, juce::uint16 crc, LumoMode::ModeId part) = 0;
+
+    /** An instrument item whose location the index holds: its UUID text (as
+        Uuid::toString makes it), its URL text as recorded, and for a preset
+        the part of its folder. */
+    struct DeviceItem
+    {
+        juce::String uuidText;
+        juce::String urlText;
+        LumoMode::ModeId part = LumoMode::Invalid;
+    };
+
+    /** What addUrl does for instrument items whose locations are recorded
+        already (restored from the index): a placeholder for each item the
+        library lacks, the placeholders of one list added in one merge at
+        their places in the list's order. The number of placeholders added;
+        none by default (a kind without a library). Message thread. */
+    virtual size_t addDevicePlaceholders (const std::vector<DeviceItem>&) { return 0; }
     virtual void addToLibrary (const juce::File& file);
     virtual void sortLibrary() {}
 
@@ -123,6 +140,10 @@ protected:
         and as name the URL's file name up to its last "_" (the UUID's), else
         all of it. */
     static void fillPlaceholder (MediaEntry& placeholder, const juce::URL& url, const juce::Uuid& uuid);
+
+    /** The same from the URL's text (as URL::toString (true) gives it) and
+        the UUID's (as Uuid::toString gives it). */
+    static void fillPlaceholder (MediaEntry& placeholder, const juce::String& urlText, const juce::String& uuidText);
 
     /** Adds one scanned file to the library; on the message thread. */
     virtual void addScannedToLibrary (const ScannedFile& scanned) { addToLibrary (scanned.file); }

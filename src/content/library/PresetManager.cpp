@@ -1,7 +1,9 @@
 #include "content/library/PresetManager.h"
 
+#include <algorithm>
 #include <numeric>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "foundation/DebugLog.h"
 #include "foundation/Pathfinder.h"
@@ -48,15 +50,21 @@ void PresetManager::addUrl (const juce::URL& url, const juce::Uuid& uuid, juce::
     if (recordUrl (url, uuid, crc) || findInList (part, uuid.toString()).isValid())
         return;
 
-    if (! placeholderTemplate.isValid())
-        placeholderTemplate = PresetEntry (LumoMode::Invalid).valueTree;
-    PresetEntry placeholder (placeholderTemplate.createCopy());
+    // Wrapped as a plain record: a preset's wrapper would build it.
+    MediaEntry placeholder (makePlaceholder());
     fillPlaceholder (placeholder, url, uuid);
     // PresetLibrary::add, its duplicate check made above through the index:
     // an instrument listing thousands of presets adds each with one lookup.
     auto list = library.getPresetList (part);
     if (list.hasType (PresetList::PresetListId))
         list.appendChild (placeholder.valueTree, nullptr);
+}
+
+juce::ValueTree PresetManager::makePlaceholder()
+{
+    if (! placeholderTemplate.isValid())
+        placeholderTemplate = MediaEntry::deferChildren (PresetEntry (LumoMode::Invalid).valueTree);
+    return placeholderTemplate.createCopy();
 }
 
 void PresetManager::addToLibrary (const juce::File& file)
@@ -158,7 +166,64 @@ void placeArrivals (const juce::ValueTree& list, const std::vector<const Arrival
     placeArrivals (list, arrivals, first, middle, low, at, places);
     placeArrivals (list, arrivals, middle + 1, last, at, high, places);
 }
+
+/** Adds a run of arrivals in the list's order to the list in one merge:
+    from its end, so that the places found stay right; of equal names, a
+    later arrival goes behind an earlier one and both behind the list's. */
+void mergeIntoList (juce::ValueTree list, const std::vector<const Arrival*>& run, std::vector<int>& places)
+{
+    places.assign (run.size(), 0);
+    placeArrivals (list, run, 0, run.size(), 0, list.getNumChildren(), places);
+    for (size_t k = run.size(); k-- > 0;)
+        list.addChild (run[k]->tree, places[k], nullptr);
+}
 } // namespace
+
+size_t PresetManager::addDevicePlaceholders (const std::vector<DeviceItem>& items)
+{
+    // As addUrl one after the other: an item the part's list holds (or one
+    // an earlier item of these brought) gets nothing.
+    constexpr int parts = LumoMode::Lead - LumoMode::Drums + 1;
+    juce::ValueTree lists[parts];
+    for (int slot = 0; slot < parts; ++slot)
+        lists[slot] = library.getPresetList ((LumoMode::ModeId) (LumoMode::Drums + slot));
+    std::vector<Arrival> arrivals;
+    std::unordered_set<juce::String> arriving[parts];
+    for (const auto& item : items)
+    {
+        const auto slot = (int) item.part - (int) LumoMode::Drums;
+        if (slot < 0 || slot >= parts || ! lists[slot].hasType (PresetList::PresetListId)
+            || presetsByUuid[item.part].find (lists[slot], item.uuidText).isValid()
+            || ! arriving[slot].insert (item.uuidText).second)
+            continue;
+        MediaEntry placeholder (makePlaceholder());
+        fillPlaceholder (placeholder, item.urlText, item.uuidText);
+        arrivals.push_back ({ placeholder.valueTree, placeholder.valueTree[MediaEntry::nameId].toString(), item.part });
+    }
+    if (arrivals.empty())
+        return 0;
+
+    // By part, then in the order the list sorts them (equal names in the
+    // order of the items, as sorting the list after appending them would).
+    // An instrument lists a folder in that order already, mostly: checked
+    // first, as sorting costs many more comparisons of names.
+    const auto before = [] (const Arrival& a, const Arrival& b)
+    { return a.part != b.part ? a.part < b.part : a.name.compareNatural (b.name) < 0; };
+    if (! std::is_sorted (arrivals.begin(), arrivals.end(), before))
+        std::stable_sort (arrivals.begin(), arrivals.end(), before);
+    std::vector<const Arrival*> run;
+    std::vector<int> places;
+    for (int slot = 0; slot < parts; ++slot)
+    {
+        run.clear();
+        for (const auto& arrival : arrivals)
+            if (arrival.part == LumoMode::Drums + slot)
+                run.push_back (&arrival);
+        if (! run.empty())
+            mergeIntoList (lists[slot], run, places);
+    }
+    return arrivals.size();
+}
 
 void PresetManager::addScannedBatchToLibrary (const std::vector<ScannedFile>& batch)
 {
@@ -224,11 +289,7 @@ void PresetManager::addScannedBatchToLibrary (const std::vector<ScannedFile>& ba
                 run.push_back (&arrivals[first]);
         if (run.empty())
             continue;
-        auto list = library.getPresetList (part);
-        places.assign (run.size(), 0);
-        placeArrivals (list, run, 0, run.size(), 0, list.getNumChildren(), places);
-        for (size_t k = run.size(); k-- > 0;)
-            list.addChild (run[k]->tree, places[k], nullptr);
+        mergeIntoList (library.getPresetList (part), run, places);
     }
 }
 

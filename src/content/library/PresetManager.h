@@ -21,6 +21,7 @@ public:
     void addDefaultLocations();
 
     void addUrl (const juce::URL& url, const juce::Uuid& uuid, juce::uint16 crc, LumoMode::ModeId part) override;
+    size_t addDevicePlaceholders (const std::vector<DeviceItem>& items) override;
     void addToLibrary (const juce::File& file) override;
     void sortLibrary() override;
     juce::Identifier getMediaEntryId() const override;
@@ -56,8 +57,13 @@ private:
     UuidIndex presetsByUuid[4] { UuidIndex (MediaEntry::uuidId), UuidIndex (MediaEntry::uuidId),
                                  UuidIndex (MediaEntry::uuidId), UuidIndex (MediaEntry::uuidId) };
 
+    /** A placeholder for an instrument-only preset before its name, UUID
+        and URL: a copy of the template. */
+    juce::ValueTree makePlaceholder();
+
     // The record of an instrument-only preset before its name, UUID and URL:
-    // built once (a default preset is costly to build) and copied for each.
+    // a default preset (costly to build) built once, its children deferred
+    // so that a copy for each of a thousand presets costs its root only.
     juce::ValueTree placeholderTemplate;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)

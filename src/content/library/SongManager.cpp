@@ -35,14 +35,30 @@ void SongManager::sortLibrary()
 
 void SongManager::addUrl (const juce::URL& url, const juce::Uuid& uuid, juce::uint16 crc, LumoMode::ModeId)
 {
-    if (recordUrl (url, uuid, crc) || library.findSong (uuid).isValid())
-        return;
+    if (! recordUrl (url, uuid, crc))
+        addPlaceholder (url.toString (true), uuid.toString());
+}
+
+size_t SongManager::addDevicePlaceholders (const std::vector<DeviceItem>& items)
+{
+    size_t added = 0;
+    for (const auto& item : items)
+        added += addPlaceholder (item.urlText, item.uuidText) ? 1 : 0;
+    return added;
+}
+
+bool SongManager::addPlaceholder (const juce::String& urlText, const juce::String& uuidText)
+{
+    // SongLibrary::findSong, through the index.
+    if (songsByUuid.find (library.valueTree, uuidText).isValid())
+        return false;
 
     if (! placeholderTemplate.isValid())
         placeholderTemplate = SongEntry().valueTree;
     MediaEntry placeholder (placeholderTemplate.createCopy());
-    fillPlaceholder (placeholder, url, uuid);
+    fillPlaceholder (placeholder, urlText, uuidText);
     library.valueTree.appendChild (placeholder.valueTree, nullptr);
+    return true;
 }
 
 void SongManager::addToLibrary (const juce::File& file)

@@ -2,6 +2,7 @@
 
 #include "content/library/MediaManager.h"
 #include "content/library/SongLibrary.h"
+#include "content/library/UuidIndex.h"
 
 /** Keeps the song library and the song location index in step with the song
     files on the computer and the songs listed on the instrument; a song only
@@ -19,6 +20,9 @@ public:
     void addDefaultLocations();
 
     void addUrl (const juce::URL& url, const juce::Uuid& uuid, juce::uint16 crc, LumoMode::ModeId part) override;
+    /** The placeholders are appended, as addUrl appends them; sortLibrary
+        puts them in order. */
+    size_t addDevicePlaceholders (const std::vector<DeviceItem>& items) override;
     void addToLibrary (const juce::File& file) override;
     void sortLibrary() override;
     juce::Identifier getMediaEntryId() const override;
@@ -32,6 +36,14 @@ protected:
 
 private:
     void addLoaded (SongEntry& song, const juce::Result& loaded, const juce::File& file);
+
+    /** Appends a placeholder for an instrument-only song unless the library
+        holds the UUID (its text as Uuid::toString gives it). */
+    bool addPlaceholder (const juce::String& urlText, const juce::String& uuidText);
+
+    // The songs of the library by UUID, kept as the library changes: an
+    // instrument listing hundreds of songs costs one lookup per song.
+    UuidIndex songsByUuid { MediaEntry::uuidId };
 
     // The record of an instrument-only song before its name, UUID and URL:
     // built once (a default song is costly to build) and copied for each.

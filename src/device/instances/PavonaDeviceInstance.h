@@ -134,10 +134,15 @@ private:
 
     void runWaitingStep();
 
-    /** A step that calls work (first, end) over 0 to count in blocks, as many
-        blocks as fit in the step budget, and puts itself in front of the
-        waiting steps again until every block is done. */
-    Step makeSlicedStep (size_t count, std::function<void (size_t, size_t)> work);
+    /** A step that calls work (first, end) over 0 to count in blocks of the
+        size, as many blocks as fit in the step budget, and puts itself in
+        front of the waiting steps again until every block is done. */
+    Step makeSlicedStep (size_t count, std::function<void (size_t, size_t)> work, size_t block = 10);
+
+    /** The items a block of a restore from the index takes: most of them
+        are in the libraries already (a reconnection), so a block costs
+        little more than its calls. */
+    static constexpr size_t restoreBlock = 50;
 
     /** The connected instrument's serial number; empty when no instrument is
         connected or its number is the placeholder of an unknown one. */

@@ -10,6 +10,7 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <cstring>
 
 struct PavonaDeviceInstance::Kind
 {
@@ -56,11 +57,25 @@ LumoMode::ModeId partOfFolder (const juce::String& folder)
     return LumoMode::Invalid;
 }
 
-/** The folder of an instrument URL's path, with its leading "/"; the text
-    after the URL's "lumo://<serial number>" start. */
-juce::String folderOfDevicePath (const juce::String& pathText)
+/** The part of the preset folder that holds the file of an instrument
+    URL's path (the text after its "lumo://<serial number>" start, leading
+    "/"s and all): the folder is the path up to its last "/". */
+LumoMode::ModeId partOfDevicePath (const char* path)
 {
-    return "/" + pathText.trimCharactersAtStart ("/").upToLastOccurrenceOf ("/", false, false);
+    // Bytes of UTF-8: a "/" is never part of another character.
+    while (*path == '/')
+        ++path;
+    for (const auto& row : presetFolders)
+    {
+        // The row's folder without its leading "/", then "/" and a name
+        // without one.
+        const auto* folder = row.folder + 1;
+        const auto length = std::strlen (folder);
+        if (std::strncmp (path, folder, length) == 0 && path[length] == '/'
+            && std::strchr (path + length + 1, '/') == nullptr)
+            return row.part;
+    }
+    return LumoMode::Invalid;
 }
 
 /** The text before the last "/"; "/" when that is the first character, the
@@ -201,15 +216,17 @@ void PavonaDeviceInstance::runWaitingStep()
 }
 
 PavonaDeviceInstance::Step PavonaDeviceInstance::makeSlicedStep (size_t count,
-                                                                std::function<void (size_t, size_t)> work)
+                                                                std::function<void (size_t, size_t)> work,
+                                                                size_t block)
 {
     struct Progress
     {
-        size_t next = 0, count = 0;
+        size_t next = 0, count = 0, block = 1;
         std::function<void (size_t, size_t)> work;
     };
     auto progress = std::make_shared<Progress>();
     progress->count = count;
+    progress->block = std::max<size_t> (1, block);
     progress->work = std::move (work);
 
     struct Slicer
@@ -218,14 +235,19 @@ PavonaDeviceInstance::Step PavonaDeviceInstance::makeSlicedStep (size_t count,
         {
             return [&owner, p]
             {
-                constexpr size_t block = 10;
+                // A step ends before a block as long as the longest so far
+                // would take it past the budget (it does one block at least).
                 const auto start = juce::Time::getMillisecondCounterHiRes();
+                double longestBlockMs = 0;
                 while (p->next < p->count)
                 {
-                    const auto end = std::min (p->count, p->next + block);
+                    const auto blockStart = juce::Time::getMillisecondCounterHiRes();
+                    const auto end = std::min (p->count, p->next + p->block);
                     p->work (p->next, end);
                     p->next = end;
-                    if (juce::Time::getMillisecondCounterHiRes() - start >= stepBudgetMs)
+                    const auto now = juce::Time::getMillisecondCounterHiRes();
+                    longestBlockMs = std::max (longestBlockMs, now - blockStart);
+                    if (now - start + longestBlockMs >= stepBudgetMs)
                         break;
                 }
                 if (p->next < p->count)
@@ -354,45 +376,44 @@ void PavonaDeviceInstance::restoreDeviceEntries (const Kind& kind, const juce::S
     if (&kind == &samplePoolKind)
         return;
 
-    struct Restored
+    // The locations are the index's own: only the library entries the
+    // libraries lack are made, read from the index's texts (no URL parsed).
+    const auto afterSerial = MediaLocations::getDevicePrefix (serialNumber).getNumBytesAsUTF8() - 1;
+    auto locations = getLocations (kind)->getDeviceLocations (serialNumber);
+    std::vector<MediaManager::DeviceItem> items;
+    items.reserve (locations.size());
+    for (auto& location : locations)
     {
-        MediaLocations::Record record;
-        LumoMode::ModeId part;
-    };
-    // The instrument's URLs start so (the test of URLHelpers::isLumoUrl,
-    // with the start made once).
-    const auto urlStart = URLHelpers::lumoScheme + "://" + serialNumber + "/";
-    const auto serialPartLength = urlStart.length() - 1;
-    std::vector<Restored> records;
-    getLocations (kind)->forEachLocation (
-        [&] (const juce::Uuid& uuid, const juce::URL& url, juce::uint16 crc)
-        {
-            const auto text = url.toString (false);
-            if (! text.startsWith (urlStart))
-                return;
-            const auto part = &kind == &presetKind ? partOfFolder (folderOfDevicePath (text.substring (serialPartLength)))
-                                                   : LumoMode::Invalid;
-            records.push_back ({ { uuid, url, crc }, part });
-        });
+        const auto part = &kind == &presetKind ? partOfDevicePath (location.urlText.toRawUTF8() + afterSerial)
+                                               : LumoMode::Invalid;
+        items.push_back ({ std::move (location.uuidText), std::move (location.urlText), part });
+    }
 
-    auto shared = std::make_shared<const std::vector<Restored>> (std::move (records));
+    struct Restore
+    {
+        std::vector<MediaManager::DeviceItem> items;
+        size_t added = 0;
+    };
+    auto shared = std::make_shared<Restore>();
+    shared->items = std::move (items);
     std::vector<Step> steps;
-    steps.push_back (makeSlicedStep (shared->size(),
+    steps.push_back (makeSlicedStep (shared->items.size(),
                                      [this, &kind, shared] (size_t begin, size_t end)
                                      {
                                          auto* manager = getManager (kind);
                                          if (manager == nullptr)
                                              return;
-                                         for (auto i = begin; i < end; ++i)
-                                         {
-                                             const auto& r = (*shared)[i];
-                                             manager->addUrl (r.record.url, r.record.uuid, r.record.crc, r.part);
-                                         }
-                                     }));
+                                         const auto first = shared->items.begin();
+                                         shared->added += manager->addDevicePlaceholders (
+                                             { first + (std::ptrdiff_t) begin, first + (std::ptrdiff_t) end });
+                                     },
+                                     restoreBlock));
+    // The libraries stay in order as they change: only placeholders added
+    // here need the sort.
     steps.push_back (
-        [this, &kind]
+        [this, &kind, shared]
         {
-            if (auto* manager = getManager (kind))
+            if (auto* manager = getManager (kind); manager != nullptr && shared->added > 0)
                 manager->sortLibrary();
         });
     runNext (std::move (steps));

@@ -49,6 +49,21 @@ TEST (MediaLocations, RecordsUpdatesAndRemovesLocationsInSequence)
     EXPECT_TRUE (l.doLocalAndDeviceCrcsMatch (a, "S1"));
     EXPECT_FALSE (l.doLocalAndDeviceCrcsMatch (a, "S12"));
     EXPECT_FALSE (l.doLocalAndDeviceCrcsMatch (b, "S12")); // only on the instrument
+    const auto deviceLocations = [&l] (const juce::String& serial)
+    {
+        juce::StringArray found;
+        for (const auto& location : l.getDeviceLocations (serial))
+            found.add (location.uuidText.substring (0, 4) + " " + location.urlText + " " + juce::String (location.crc));
+        return found.joinIntoString ("|");
+    };
+    EXPECT_EQ (deviceLocations ("S1"), "aaaa " + onS1.toString (true) + " 200");
+    EXPECT_EQ (deviceLocations ("S12"), "aaaa " + onS12.toString (true) + " 300|bbbb " + onS12.toString (true) + " 7");
+    EXPECT_EQ (deviceLocations (""), "");
+    // A UUID text stored in another form is given as Uuid::toString writes it.
+    auto entryOfB = l.getEntry (b);
+    entryOfB.setProperty (MediaLocations::uuidId, b.toDashedString().toUpperCase(), nullptr);
+    EXPECT_EQ (l.getDeviceLocations ("S12")[1].uuidText, b.toString());
+    entryOfB.setProperty (MediaLocations::uuidId, b.toString(), nullptr);
 
     // An empty serial number removes nothing; "S1" leaves "S12" alone.
     l.removeAllDeviceLocations ("");
@@ -88,6 +103,7 @@ TEST (MediaLocations, SerialNumberInsideALocalPathIsNotAnInstrument)
     l.removeAllDeviceLocations ("home");
     EXPECT_EQ (index.dump().size(), 1);
     EXPECT_EQ (l.getDeviceUrl (a, "S1").toString (true), "");
+    EXPECT_TRUE (l.getDeviceLocations ("S1").empty());
 }
 
 TEST (MediaLocations, LookupsPreferTheFirstLocalCopyAndTheLastCrc)

@@ -267,11 +267,92 @@ TEST (PresetManager, InstrumentOnlyPresetGetsAPlaceholder)
     EXPECT_EQ (placeholder.getProperty (MediaEntry::uuidId).toString(), uuid.toString());
     EXPECT_EQ ((int) s.index.getEntry (uuid).getChild (0).getProperty (MediaLocations::crcId), 78);
 
-    // The placeholder survives a pass; a name without "_" is taken whole.
+    // Its sound and records are built when it is used: a default preset's.
+    EXPECT_TRUE (MediaEntry::isDeferred (placeholder));
+    EXPECT_EQ (placeholder.getNumChildren(), 0);
+    PresetEntry built (LumoMode::Invalid);
+    built.setValue (url.toString (true), MediaEntry::urlId, true);
+    built.setValue (juce::String ("Groove"), MediaEntry::nameId, true);
+    built.setValue (uuid.toString(), MediaEntry::uuidId, true);
+    EXPECT_TRUE (s.manager->library.getPreset (uuid).isEquivalentTo (built.valueTree));
+    EXPECT_FALSE (MediaEntry::isDeferred (placeholder));
+
+    // The placeholder survives a pass; a name without "_" is taken whole,
+    // one with several up to the last; parameters are no part of it.
     s.manager->removeOldLibraryEntries();
     s.manager->addUrl (juce::URL ("lumo://S/Presets/Lead/Plain.nuvrapreset"), juce::Uuid(), 1, LumoMode::Lead);
+    s.manager->addUrl (juce::URL ("lumo://S/Presets/Chord/Two_Parts_" + juce::Uuid().toString() + ".nuvrapreset"),
+                       juce::Uuid(), 1, LumoMode::Chords);
+    s.manager->addUrl (juce::URL ("lumo://S/Presets/Chord/Asked_x.nuvrapreset?a_b=c/d"), juce::Uuid(), 1, LumoMode::Chords);
     EXPECT_EQ (s.names (LumoMode::Bass), "Groove");
     EXPECT_EQ (s.names (LumoMode::Lead), "Plain.nuvrapreset");
+    EXPECT_EQ (s.names (LumoMode::Chords), "Two_Parts,Asked");
+}
+
+TEST (PresetManager, PlaceholdersRestoredFromTheIndexAreThoseAddUrlMakes)
+{
+    // One manager takes the instrument's items one by one through addUrl,
+    // the other restores them in blocks; both then sort, as a
+    // synchronisation does. Equal names, a UUID twice in a part and once in
+    // another, an item a list holds and one without a part.
+    Store s;
+    juce::ValueTree persistent ("PavonaType"), runtime ("PavonaType");
+    MediaLocations otherIndex (MediaLocations::PresetLocationsId);
+    otherIndex.wrapOrCreate (persistent);
+    PresetManager restored (s.pool, persistent, runtime);
+
+    const auto uuid = [] (int n) { return juce::String::formatted ("%032d", n); };
+    const struct
+    {
+        const char* path;
+        int id;
+        LumoMode::ModeId part;
+    } items[] = {
+        { "Bass/Groove", 1, LumoMode::Bass },    { "Bass/alpha 10", 2, LumoMode::Bass },
+        { "Bass/Alpha 9", 3, LumoMode::Bass },   { "Bass/Groove", 4, LumoMode::Bass },
+        { "Bass/Again", 1, LumoMode::Bass },     { "Lead/Groove", 1, LumoMode::Lead },
+        { "Lead/Held", 5, LumoMode::Lead },      { "Chord/Lost", 6, LumoMode::Invalid },
+        { "Lead/beta", 7, LumoMode::Lead },      { "Lead/Alpha", 8, LumoMode::Lead },
+    };
+    const auto urlOf = [&] (size_t i)
+    { return juce::URL ("lumo://S/Presets/" + juce::String (items[i].path) + "_" + uuid (items[i].id) + ".nuvrapreset"); };
+
+    // Both lists already hold a preset of each of two UUIDs.
+    for (auto* manager : { s.manager.get(), &restored })
+    {
+        manager->addUrl (juce::URL ("lumo://S/Presets/Lead/Held_" + uuid (5) + ".nuvrapreset"), juce::Uuid (uuid (5)), 1,
+                         LumoMode::Lead);
+        manager->addUrl (juce::URL ("lumo://S/Presets/Bass/Beta_" + uuid (9) + ".nuvrapreset"), juce::Uuid (uuid (9)), 1,
+                         LumoMode::Bass);
+    }
+
+    std::vector<MediaManager::DeviceItem> restoring;
+    for (size_t i = 0; i < std::size (items); ++i)
+    {
+        s.manager->addUrl (urlOf (i), juce::Uuid (uuid (items[i].id)), 3, items[i].part);
+        restoring.push_back ({ uuid (items[i].id), urlOf (i).toString (true), items[i].part });
+    }
+    s.manager->sortLibrary();
+    const auto split = restoring.begin() + 4;
+    EXPECT_EQ (restored.addDevicePlaceholders ({ restoring.begin(), split }), 4u);
+    EXPECT_EQ (restored.addDevicePlaceholders ({ split, restoring.end() }), 3u);
+
+    for (int part = LumoMode::Drums; part <= LumoMode::Lead; ++part)
+    {
+        const auto expected = s.manager->library.getPresetList ((LumoMode::ModeId) part);
+        auto list = restored.library.getPresetList ((LumoMode::ModeId) part);
+        // Merged at their places: the sort has nothing left to move.
+        const auto unsorted = list.createCopy();
+        restored.sortLibrary();
+        EXPECT_TRUE (list.isEquivalentTo (unsorted)) << part;
+        // Each manager's placeholders share a template of their own until built.
+        for (const auto& built : { list, expected })
+            for (const auto& child : built)
+                MediaEntry::completeDeferred (child);
+        EXPECT_TRUE (list.isEquivalentTo (expected)) << part;
+    }
+    EXPECT_EQ (s.names (LumoMode::Bass), "Alpha 9,alpha 10,Beta,Groove,Groove");
+    EXPECT_EQ (s.names (LumoMode::Lead), "Alpha,beta,Groove,Held");
 }
 
 TEST (PresetManager, RenameResortsAndOtherChangesDoNot)
