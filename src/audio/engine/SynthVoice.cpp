@@ -653,9 +653,9 @@ int64_t SynthVoice::renderWaveguide (LoopBlock& b, int32_t newDelay, int16_t new
         // v = a (65536 - f) + b f lies between a and b times 2^16, so it and
         // both products fit in 32 bits; |echo| <= 2^31 x 32640 / 2^32 fits in 16.
         int32_t taps[32];
+#if LUMO2_ENGINE_AVX2
         const int first = (pp >> 16) & mask;
         const int span = ((pp + 31 * step) >> 16) - (pp >> 16);
-#if LUMO2_ENGINE_AVX2
         if (first + span < mask && EngineMath::cpuHasAvx2())
         {
             // No pair wraps around the ring: each is one 32-bit load.
