@@ -533,12 +533,11 @@ namespace
     }
 }
 
-void SynthVoice::oscillatorsWithDamping (bool osc1Sync, int16_t vib1, bool osc2Sync, int16_t vib2, bool keepOutput,
-                                         LoopBlock& b) noexcept
+void SynthVoice::oscillatorsWithDamping (bool keepOutput, LoopBlock& b) noexcept
 {
-    MultiWaveOscillator::Shaped s1, s2;
-    osc1.shapeBlock (osc1Sync, vib1, s1);
-    osc2.shapeBlock (osc2Sync, vib2, s2);
+    const MultiWaveOscillator::Shaped& s1 = pending.shaped[0];
+    const MultiWaveOscillator::Shaped& s2 = pending.shaped[1];
+    pending.integratorsWaiting = false;
     int32_t acc1 = osc1.integrator, acc2 = osc2.integrator;
     const int64_t c = 2 * (int32_t) previousDamping;
     int64_t lp = waveguideLowpass;
@@ -560,6 +559,210 @@ void SynthVoice::oscillatorsWithDamping (bool osc1Sync, int16_t vib1, bool osc2S
         dcBlocker = dc;
         b.damped = true;
     }
+}
+
+#if LUMO2_ENGINE_AVX2
+namespace
+{
+    /** Up to eight voices' blocks in lanes: lane l of the oscillator vectors
+        is oscillator l % 2 of voice l / 2, lane v of the damping vector the
+        loop of voice v. Rows a lane does not use read zeros and write aside. */
+    struct SideBySide
+    {
+        static constexpr int maxVoices = 8;
+        const int32_t* halfWave[2 * maxVoices];
+        int32_t acc[2 * maxVoices];
+        uint32_t increment[2 * maxVoices], step[2 * maxVoices];
+        int16_t* out[2 * maxVoices];   // nullptr where the output is not kept
+        const int32_t* taps[maxVoices];
+        int32_t lowpass[maxVoices], dc[maxVoices], c[maxVoices];
+        int32_t damped[maxVoices][32];
+        int oscVectors = 1;
+        bool keepAny = false, dampAny = false;
+    };
+
+    /** Rows r[i] (lane i's eight samples) into columns (sample j's eight lanes), in place. */
+    __attribute__ ((target ("avx2"))) inline void transpose8 (__m256i (&r)[8]) noexcept
+    {
+        __m256i t[8], u[8];
+        for (int i = 0; i < 8; i += 2)
+        {
+            t[i] = _mm256_unpacklo_epi32 (r[i], r[i + 1]);
+            t[i + 1] = _mm256_unpackhi_epi32 (r[i], r[i + 1]);
+        }
+        for (int i = 0; i < 8; i += 4)
+        {
+            u[i] = _mm256_unpacklo_epi64 (t[i], t[i + 2]);
+            u[i + 1] = _mm256_unpackhi_epi64 (t[i], t[i + 2]);
+            u[i + 2] = _mm256_unpacklo_epi64 (t[i + 1], t[i + 3]);
+            u[i + 3] = _mm256_unpackhi_epi64 (t[i + 1], t[i + 3]);
+        }
+        for (int i = 0; i < 4; ++i)
+        {
+            r[i] = _mm256_permute2x128_si256 (u[i], u[i + 4], 0x20);
+            r[i + 4] = _mm256_permute2x128_si256 (u[i], u[i + 4], 0x31);
+        }
+    }
+
+    /** integrateSample() and dampSample() in every lane, eight samples at a
+        time. The difference y/2 - acc is taken modulo 2^32: where that wraps,
+        the true difference is at least 2^31 in size with the sign of y/2, so
+        the output saturates that way. The saturated output and the gain are
+        words in the low halves of their lanes, so one pmaddwd forms out x gain.
+        The damping's step c (x - lp) >> 16 is c (d >> 16) plus the top half
+        of c times d's low word (0 <= c < 2^16, |d| < 2^30). */
+    template <int vectors, bool damp>
+    __attribute__ ((target ("avx2"))) void runSideBySide (SideBySide& job) noexcept
+    {
+        static const int32_t zeros[32] = {};
+        __m256i acc[2], inc[2], step[2];
+        for (int v = 0; v < vectors; ++v)
+        {
+            acc[v] = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (job.acc + 8 * v));
+            inc[v] = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (job.increment + 8 * v));
+            step[v] = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (job.step + 8 * v));
+        }
+        __m256i lp = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (job.lowpass));
+        __m256i dc = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (job.dc));
+        const __m256i c = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (job.c));
+        const __m256i maxPositive = _mm256_set1_epi32 (0x7FFFFFFF), zero = _mm256_setzero_si256();
+        for (int q = 0; q < 32; q += 8)
+        {
+            __m256i h[2][8], x[8];
+            for (int v = 0; v < vectors; ++v)
+            {
+                for (int i = 0; i < 8; ++i)
+                    h[v][i] = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (job.halfWave[8 * v + i] + q));
+                transpose8 (h[v]);
+            }
+            if constexpr (damp)
+            {
+                for (int i = 0; i < 8; ++i)
+                    x[i] = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> ((job.taps[i] != nullptr ? job.taps[i] : zeros) + q));
+                transpose8 (x);
+            }
+            for (int j = 0; j < 8; ++j)
+            {
+                for (int v = 0; v < vectors; ++v)
+                {
+                    inc[v] = _mm256_add_epi32 (inc[v], step[v]);
+                    const __m256i y = h[v][j];
+                    const __m256i d = _mm256_sub_epi32 (y, acc[v]);
+                    const __m256i wrapped = _mm256_and_si256 (_mm256_xor_si256 (y, acc[v]), _mm256_xor_si256 (y, d));
+                    const __m256i far = _mm256_xor_si256 (_mm256_srai_epi32 (y, 31), maxPositive);
+                    const __m256i s = _mm256_srai_epi32 (_mm256_castps_si256 (_mm256_blendv_ps (
+                                                             _mm256_castsi256_ps (d), _mm256_castsi256_ps (far),
+                                                             _mm256_castsi256_ps (wrapped))), 15);
+                    const __m256i o = _mm256_unpacklo_epi16 (_mm256_packs_epi32 (s, s), zero);
+                    acc[v] = _mm256_add_epi32 (acc[v], _mm256_madd_epi16 (o, _mm256_srli_epi32 (inc[v], 16)));
+                    h[v][j] = s;   // packs to the output
+                }
+                if constexpr (damp)
+                {
+                    const __m256i d = _mm256_sub_epi32 (x[j], lp);
+                    lp = _mm256_add_epi32 (lp, _mm256_add_epi32 (_mm256_mullo_epi32 (c, _mm256_srai_epi32 (d, 16)),
+                                                                 _mm256_mulhi_epu16 (c, d)));
+                    const __m256i dd = _mm256_sub_epi32 (lp, dc);
+                    dc = _mm256_add_epi32 (dc, _mm256_srai_epi32 (dd, 8));
+                    x[j] = dd;
+                }
+            }
+            if (job.keepAny)
+                for (int v = 0; v < vectors; ++v)
+                {
+                    transpose8 (h[v]);
+                    for (int i = 0; i < 8; ++i)
+                        if (int16_t* out = job.out[8 * v + i])
+                        {
+                            const __m256i packed = _mm256_permute4x64_epi64 (_mm256_packs_epi32 (h[v][i], h[v][i]), _MM_SHUFFLE (3, 1, 2, 0));
+                            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + q), _mm256_castsi256_si128 (packed));
+                        }
+                }
+            if constexpr (damp)
+            {
+                transpose8 (x);
+                for (int i = 0; i < 8; ++i)
+                    _mm256_storeu_si256 (reinterpret_cast<__m256i*> (job.damped[i] + q), x[i]);
+            }
+        }
+        for (int v = 0; v < vectors; ++v)
+            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (job.acc + 8 * v), acc[v]);
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (job.lowpass), lp);
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (job.dc), dc);
+    }
+}
+#endif
+
+void SynthVoice::integrateSideBySide (SynthVoice* const* waiting, int n) noexcept
+{
+#if LUMO2_ENGINE_AVX2
+    static const int32_t zeros[32] = {};
+    SideBySide job;
+    job.oscVectors = n > 4 ? 2 : 1;
+    // Lane by lane, each either a voice's or an idle one.
+    for (int l = 0; l < 8 * job.oscVectors; ++l)
+    {
+        const int i = l / 2, o = l % 2;
+        if (i < n)
+        {
+            SynthVoice& v = *waiting[i];
+            const PendingBlock& q = v.pending;
+            job.halfWave[l] = q.shaped[o].halfWave;
+            job.acc[l] = (o == 0 ? v.osc1 : v.osc2).integrator;
+            job.increment[l] = q.shaped[o].increment;
+            job.step[l] = q.shaped[o].step;
+            job.out[l] = q.silentMix ? nullptr : v.pending.outputs[o];
+            job.keepAny = job.keepAny || !q.silentMix;
+        }
+        else
+        {
+            job.halfWave[l] = zeros;
+            job.acc[l] = 0;
+            job.increment[l] = job.step[l] = 0;
+            job.out[l] = nullptr;
+        }
+    }
+    for (int i = 0; i < SideBySide::maxVoices; ++i)
+    {
+        SynthVoice* v = i < n ? waiting[i] : nullptr;
+        if (v != nullptr && v->pending.loop.ahead && v->pending.loop.hStep == 0)
+        {
+            job.taps[i] = v->pending.loop.taps;
+            job.lowpass[i] = v->waveguideLowpass;
+            job.dc[i] = v->dcBlocker;
+            job.c[i] = 2 * (int32_t) v->previousDamping;
+            job.dampAny = true;
+        }
+        else
+        {
+            job.taps[i] = nullptr;
+            job.lowpass[i] = job.dc[i] = job.c[i] = 0;
+        }
+    }
+    if (job.oscVectors == 2)
+        job.dampAny ? runSideBySide<2, true> (job) : runSideBySide<2, false> (job);
+    else
+        job.dampAny ? runSideBySide<1, true> (job) : runSideBySide<1, false> (job);
+    for (int i = 0; i < n; ++i)
+    {
+        SynthVoice& v = *waiting[i];
+        PendingBlock& q = v.pending;
+        v.osc1.integrator = job.acc[2 * i];
+        v.osc2.integrator = job.acc[2 * i + 1];
+        q.integratorsWaiting = false;
+        q.outputsAside = !q.silentMix;
+        if (job.taps[i] != nullptr)
+        {
+            EngineMath::shiftSaturate32<14> (job.damped[i], v.ring + v.writeIndex);
+            v.waveguideLowpass = job.lowpass[i];
+            v.dcBlocker = job.dc[i];
+            q.loop.damped = true;
+        }
+    }
+#else
+    (void) waiting;
+    (void) n;
+#endif
 }
 
 int64_t SynthVoice::renderWaveguide (LoopBlock& b, int32_t newDelay, int16_t newDamping, int32_t newTap, bool silentMix) noexcept
@@ -732,6 +935,17 @@ void SynthVoice::process (bool overwrite) noexcept
 
 bool SynthVoice::renderSource() noexcept
 {
+    if (!beginSource())
+        return false;
+    if (pending.integratorsWaiting)
+        oscillatorsWithDamping (!pending.silentMix, pending.loop);
+    endSource();
+    return true;
+}
+
+bool SynthVoice::beginSource() noexcept
+{
+    pending.integratorsWaiting = false;
     if (patch == nullptr)
         return false;
     const SynthPatch& p = *patch;
@@ -791,9 +1005,18 @@ bool SynthVoice::renderSource() noexcept
     const int16_t vib1 = toInt16 (mods[3] * lfo);
     const int16_t vib2 = toInt16 (lfo * mods[5]);
     const bool osc2Sync = (mode & 1) == 0;
-    const bool silentMix = (amp1 | amp2 | ampRing | ampNoise | previousOsc1Amp | previousOsc2Amp | previousRingAmp | previousNoiseAmp) == 0;
-    LoopBlock loopBlock;
-    planLoop (newDelay, newDamping, loopBlock);
+    PendingBlock& q = pending;
+    q.silentMix = (amp1 | amp2 | ampRing | ampNoise | previousOsc1Amp | previousOsc2Amp | previousRingAmp | previousNoiseAmp) == 0;
+    q.amp1 = amp1;
+    q.amp2 = amp2;
+    q.ampRing = ampRing;
+    q.ampNoise = ampNoise;
+    q.newDelay = newDelay;
+    q.newDamping = newDamping;
+    q.newTap = newTap;
+    q.outputsAside = false;
+    planLoop (newDelay, newDamping, q.loop);
+    q.integratorsWaiting = !samplePlayback;
     if (samplePlayback)
     {
         samplePlayer.process ((mods[3] * lfo * 0.00001f + 1.0f) * pitchFactor, scratch->osc1Rows, scratch->osc1Out);
@@ -801,20 +1024,64 @@ bool SynthVoice::renderSource() noexcept
     }
     else
     {
-        oscillatorsWithDamping (mode == 2 || mode == 3, vib1, osc2Sync, vib2, !silentMix, loopBlock);
+        osc1.shapeBlock (mode == 2 || mode == 3, vib1, q.shaped[0]);
+        osc2.shapeBlock (osc2Sync, vib2, q.shaped[1]);
     }
+    return true;
+}
 
-    if (silentMix)
+void SynthVoice::endSource() noexcept
+{
+    PendingBlock& q = pending;
+    if (q.silentMix)
         std::memset (mix, 0, sizeof (mix));   // every source level at zero: the mix is silent
     else
-        mixSources (amp1, amp2, ampRing, ampNoise);
-    previousOsc1Amp = amp1;
-    previousOsc2Amp = amp2;
-    previousRingAmp = ampRing;
-    previousNoiseAmp = ampNoise;
+    {
+        if (q.outputsAside)
+        {
+            std::memcpy (osc1.out, q.outputs[0], sizeof (q.outputs[0]));
+            std::memcpy (osc2.out, q.outputs[1], sizeof (q.outputs[1]));
+        }
+        mixSources (q.amp1, q.amp2, q.ampRing, q.ampNoise);
+    }
+    previousOsc1Amp = q.amp1;
+    previousOsc2Amp = q.amp2;
+    previousRingAmp = q.ampRing;
+    previousNoiseAmp = q.ampNoise;
 
-    blockEnergy = renderWaveguide (loopBlock, newDelay, newDamping, newTap, silentMix);
-    return true;
+    blockEnergy = renderWaveguide (q.loop, q.newDelay, q.newDamping, q.newTap, q.silentMix);
+}
+
+void SynthVoice::renderSources (SynthVoice* const* voices, bool* rendered, int count) noexcept
+{
+    // A voice whose oscillators' outputs go to the shared scratch ends its
+    // block before the next voice begins; the others end after their
+    // integrators have run side by side, their outputs set aside.
+    constexpr int limit = 8;
+    SynthVoice* waiting[limit];
+    int n = 0;
+    const bool sideBySide = LUMO2_ENGINE_AVX2 && EngineMath::cpuHasAvx2();
+    for (int i = 0; i < count; ++i)
+    {
+        SynthVoice& v = *voices[i];
+        rendered[i] = v.beginSource();
+        if (!rendered[i])
+            continue;
+        if (v.pending.integratorsWaiting && sideBySide && n < limit)
+        {
+            waiting[n++] = &v;
+            continue;
+        }
+        if (v.pending.integratorsWaiting)
+            v.oscillatorsWithDamping (!v.pending.silentMix, v.pending.loop);
+        v.endSource();
+    }
+    if (n == 1)
+        waiting[0]->oscillatorsWithDamping (!waiting[0]->pending.silentMix, waiting[0]->pending.loop);
+    else if (n > 1)
+        integrateSideBySide (waiting, n);
+    for (int i = 0; i < n; ++i)
+        waiting[i]->endSource();
 }
 
 void SynthVoice::finishBlock() noexcept
