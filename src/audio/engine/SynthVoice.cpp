@@ -420,16 +420,19 @@ namespace
 #if LUMO2_ENGINE_AVX2
 namespace
 {
-    /** The echo's 32 taps from their pairs of neighbours, pairs[k] holding
-        loop[i] in its low and loop[i + 1] in its high half. */
-    __attribute__ ((target ("avx2"))) void echoTapsAvx2 (const int32_t* pairs, int32_t pp, int32_t step, int32_t* taps) noexcept
+    /** The echo's 32 taps, tap k from the pair of neighbours at
+        (pp + k step) >> 16 less `offset` in the ring, each pair one 32-bit
+        gather (loop[i] in its low half, loop[i + 1] in its high one). */
+    __attribute__ ((target ("avx2"))) void echoTapsAvx2 (const int16_t* loop, int offset, int32_t pp, int32_t step, int32_t* taps) noexcept
     {
         __m256i p = _mm256_add_epi32 (_mm256_set1_epi32 (pp), _mm256_mullo_epi32 (_mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7),
                                                                                  _mm256_set1_epi32 (step)));
         const __m256i eight = _mm256_set1_epi32 (8 * step), low = _mm256_set1_epi32 (65535), one = _mm256_set1_epi32 (65536);
+        const __m256i shift = _mm256_set1_epi32 (offset);
         for (int k = 0; k < 32; k += 8)
         {
-            const __m256i pair = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (pairs + k));
+            const __m256i index = _mm256_sub_epi32 (_mm256_srai_epi32 (p, 16), shift);
+            const __m256i pair = _mm256_i32gather_epi32 (reinterpret_cast<const int*> (loop), index, 2);
             const __m256i a = _mm256_srai_epi32 (_mm256_slli_epi32 (pair, 16), 16), b = _mm256_srai_epi32 (pair, 16);
             const __m256i f = _mm256_and_si256 (p, low);
             const __m256i v = _mm256_add_epi32 (_mm256_mullo_epi32 (a, _mm256_sub_epi32 (one, f)), _mm256_mullo_epi32 (b, f));
@@ -862,11 +865,7 @@ int64_t SynthVoice::renderWaveguide (LoopBlock& b, int32_t newDelay, int16_t new
         if (first + span < mask && EngineMath::cpuHasAvx2())
         {
             // No pair wraps around the ring: each is one 32-bit load.
-            int32_t pairs[32];
-            const int offset = (pp >> 16) - first;
-            for (int k = 0, p = pp; k < 32; ++k, p += step)
-                std::memcpy (pairs + k, loop + ((p >> 16) - offset), sizeof (int32_t));
-            echoTapsAvx2 (pairs, pp, step, taps);
+            echoTapsAvx2 (loop, (pp >> 16) - first, pp, step, taps);
         }
         else
 #endif
