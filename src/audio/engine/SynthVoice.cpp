@@ -124,12 +124,13 @@ void SynthVoice::init (SynthScratch* scratchBuffers, int16_t* ringBuffer, SynthP
     noiseRow = noiseRow0;
     partOutput = output;
     samplePlayer.queue = queue;
-    osc1Ramps.rows = scratch->osc1Rows;
-    osc2Ramps.rows = scratch->osc2Rows;
+    osc1Ramps.rows = osc1Rows;
+    osc2Ramps.rows = osc2Rows;
+    osc1Ramps.rowsKept = osc2Ramps.rowsKept = true;
     osc1.out = scratch->osc1Out;
-    osc1.rampRows = scratch->osc1Rows;
+    osc1.rampRows = osc1Rows;
     osc2.out = scratch->osc2Out;
-    osc2.rampRows = scratch->osc2Rows;
+    osc2.rampRows = osc2Rows;
     std::memset (ring, 0, ringSize * sizeof (int16_t));
     clear();
 }
@@ -1018,7 +1019,7 @@ bool SynthVoice::beginSource() noexcept
     q.integratorsWaiting = !samplePlayback;
     if (samplePlayback)
     {
-        samplePlayer.process ((mods[3] * lfo * 0.00001f + 1.0f) * pitchFactor, scratch->osc1Rows, scratch->osc1Out);
+        samplePlayer.process ((mods[3] * lfo * 0.00001f + 1.0f) * pitchFactor, osc1Rows, scratch->osc1Out);
         osc2Sync ? osc2.process_saw_tri_sync (vib2) : osc2.process_saw_tri_pulse (vib2);
     }
     else

@@ -15,8 +15,6 @@ struct SynthScratch
 {
     int16_t osc1Out[32];
     int16_t osc2Out[32];
-    int16_t osc1Rows[3][32];
-    int16_t osc2Rows[3][32];
 };
 
 /** The three envelope settings of a synth part, shared by its voices. */
@@ -39,6 +37,9 @@ struct SynthVoice
 
     TripleRamp osc1Ramps;
     TripleRamp osc2Ramps;
+    // The ramps' rows, the voice's own: a ramp at rest need not write its row again.
+    int16_t osc1Rows[3][32] = {};
+    int16_t osc2Rows[3][32] = {};
     EnvelopeWithGate vca1;
     EnvelopeWithGate vca2;
     EnvelopeWithGate filterEnv;
