@@ -983,16 +983,26 @@ bool SynthVoice::beginSource() noexcept
     filter.newCutoff = ResonantFilter::cutoffCoefficient (c);
     filter.newResonance = ResonantFilter::resonanceCoefficient (e2 * resonanceEnvDepth + mods[1]);
 
-    double lengthQ14 = 48000.0 / ((double) (p[wgPitch] + 1) * 0.5 * (double) pitchFactor * (double) frequency) * 16384.0;
-    if (!(lengthQ14 < 1.0e15))
-        lengthQ14 = 1.0e15;
-    int64_t L = (int64_t) lengthQ14;
-    if (L < 1)
-        L = 1;
-    while (L > (1 << 23))
-        L >>= 1;
-    while (L < (1 << 18))
-        L <<= 1;
+    // The loop's length follows the pitch, which seldom changes from block to
+    // block: it is worked out again only when its inputs' bits change.
+    uint32_t pitchBits, frequencyBits;
+    std::memcpy (&pitchBits, &pitchFactor, sizeof (pitchBits));
+    std::memcpy (&frequencyBits, &frequency, sizeof (frequencyBits));
+    if (loopLength.wgPitch != p[wgPitch] || loopLength.pitchBits != pitchBits || loopLength.frequencyBits != frequencyBits)
+    {
+        double lengthQ14 = 48000.0 / ((double) (p[wgPitch] + 1) * 0.5 * (double) pitchFactor * (double) frequency) * 16384.0;
+        if (!(lengthQ14 < 1.0e15))
+            lengthQ14 = 1.0e15;
+        int64_t length = (int64_t) lengthQ14;
+        if (length < 1)
+            length = 1;
+        while (length > (1 << 23))
+            length >>= 1;
+        while (length < (1 << 18))
+            length <<= 1;
+        loopLength = { p[wgPitch], pitchBits, frequencyBits, (int32_t) length };
+    }
+    const int32_t L = loopLength.length;
     const int32_t newDelay = (int32_t) L - delayCompensation * 16;
     const int16_t newDamping = (int16_t) ((dampingTarget * (32767 - ((3 * mag ((int32_t) (L & 16383) - 8192)) >> 2))) >> 15);
 

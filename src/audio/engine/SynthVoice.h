@@ -135,6 +135,15 @@ private:
     };
     PendingBlock pending;
 
+    /** The loop's length in Q14 for the waveguide pitch byte and the bits of pitchFactor and frequency. */
+    struct LoopLength
+    {
+        int wgPitch = -1;
+        uint32_t pitchBits = 0, frequencyBits = 0;
+        int32_t length = 0;
+    };
+    LoopLength loopLength;
+
     bool beginSource() noexcept;
     void endSource() noexcept;
     void mixSources (int32_t amp1, int32_t amp2, int32_t ampRing, int32_t ampNoise) noexcept;
