@@ -38,13 +38,15 @@ namespace
         return (int16_t) (int32_t) (34000000.0f / (float) damping - 1024.0f);
     }
 
-    /** One half-block of the waveguide's feedback: the loop's output Q goes
-        back into the loop with the mix R, and is mixed back into the mix.
-        Each of these returns the sum of the magnitudes of Q. */
+    /** n samples (a half-block, or a whole one) of the waveguide's feedback:
+        the loop's output Q goes back into the loop with the mix R, and is
+        mixed back into the mix. Each of these returns the sum of the
+        magnitudes of Q. */
+    template <int n>
     [[gnu::noinline]] int32_t feedBack (int16_t* __restrict loop, int16_t* __restrict mix, int32_t fb, int32_t mixBack) noexcept
     {
         int32_t magnitudes = 0;
-        for (int j = 0; j < 16; ++j)
+        for (int j = 0; j < n; ++j)
         {
             const int32_t Q = loop[j], R = mix[j];
             loop[j] = saturate16 (R + ((Q * fb) >> 16));   // |fb| <= 65530: Q x fb fits in 32 bits
@@ -73,6 +75,7 @@ namespace
         saturation, is the top half of Q x (fb's low half as a signed word)
         plus Q x (-1, 0 or 1); (Q x mixBack x 2^16 + 2^31) >> 32 is
         (Q x mixBack + 2^15) >> 16. */
+    template <int n>
     [[gnu::noinline]] int32_t feedBackSilent (int16_t* __restrict loop, int16_t* __restrict mix, int32_t fb, int32_t mixBack) noexcept
     {
         const int32_t fbLow = fb & 0xFFFF;
@@ -84,7 +87,7 @@ namespace
         // is the top half plus bit 15 of the low half. mag (Q) < 2^15 sums in pairs.
         const __m128i fbW = _mm_set1_epi16 (fbWord), carry = _mm_set1_epi16 (fbCarry), backW = _mm_set1_epi16 (back);
         __m128i sums = _mm_setzero_si128();
-        for (int j = 0; j < 16; j += 8)
+        for (int j = 0; j < n; j += 8)
         {
             const __m128i q = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (loop + j));
             const __m128i fed = _mm_add_epi16 (_mm_mulhi_epi16 (q, fbW), _mm_mullo_epi16 (q, carry));
@@ -98,7 +101,7 @@ namespace
         return _mm_cvtsi128_si32 (sums);
 #else
         int32_t magnitudes = 0;
-        for (int j = 0; j < 16; ++j)
+        for (int j = 0; j < n; ++j)
         {
             const int16_t Q = loop[j];
             const int16_t top = (int16_t) (((int32_t) Q * fbWord) >> 16);
@@ -824,23 +827,31 @@ int64_t SynthVoice::renderWaveguide (LoopBlock& b, int32_t newDelay, int16_t new
             }
         }
 
-    // The loop's output fed back with the mix and mixed back into it
+        // The loop's output fed back with the mix and mixed back into it
         // (faded in over the first half-block of a note).
         int32_t pos = pos0;
         int32_t magnitudes = 0;
-        for (int half = 0; half < 2; ++half)
+        if (tapsBeforeWrites && !fadeIn)
         {
-            if (!tapsBeforeWrites)
-                for (int j = half * 16; j < half * 16 + 16; ++j, pos += inc)
-                    loopSample (j, tap (pos));
-            int16_t* r = loop + W + half * 16;
-            int16_t* m = mix + half * 16;
-            if (fadeIn && half == 0)
-                magnitudes += feedBackFadingIn (r, m, fb, mixBack);
-            else if (silentMix)
-                magnitudes += feedBackSilent (r, m, fb, mixBack);
-            else
-                magnitudes += feedBack (r, m, fb, mixBack);
+            // Every tap is in the loop already: the whole block in one pass.
+            magnitudes = silentMix ? feedBackSilent<32> (loop + W, mix, fb, mixBack) : feedBack<32> (loop + W, mix, fb, mixBack);
+        }
+        else
+        {
+            for (int half = 0; half < 2; ++half)
+            {
+                if (!tapsBeforeWrites)
+                    for (int j = half * 16; j < half * 16 + 16; ++j, pos += inc)
+                        loopSample (j, tap (pos));
+                int16_t* r = loop + W + half * 16;
+                int16_t* m = mix + half * 16;
+                if (fadeIn && half == 0)
+                    magnitudes += feedBackFadingIn (r, m, fb, mixBack);
+                else if (silentMix)
+                    magnitudes += feedBackSilent<16> (r, m, fb, mixBack);
+                else
+                    magnitudes += feedBack<16> (r, m, fb, mixBack);
+            }
         }
         if (!b.damped)
         {
