@@ -583,7 +583,7 @@ namespace
         int16_t* out[2 * maxVoices];   // nullptr where the output is not kept
         const int32_t* taps[maxVoices];
         int32_t lowpass[maxVoices], dc[maxVoices], c[maxVoices];
-        int32_t damped[maxVoices][32];
+        int16_t* damped[maxVoices];   // where the loop takes the damped taps, saturate16 (dd >> 14)
         int oscVectors = 1;
         bool keepAny = false, dampAny = false;
     };
@@ -689,7 +689,12 @@ namespace
             {
                 transpose8 (x);
                 for (int i = 0; i < 8; ++i)
-                    _mm256_storeu_si256 (reinterpret_cast<__m256i*> (job.damped[i] + q), x[i]);
+                    if (int16_t* out = job.damped[i])
+                    {
+                        const __m256i shifted = _mm256_srai_epi32 (x[i], 14);
+                        const __m256i packed = _mm256_permute4x64_epi64 (_mm256_packs_epi32 (shifted, shifted), _MM_SHUFFLE (3, 1, 2, 0));
+                        _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + q), _mm256_castsi256_si128 (packed));
+                    }
             }
         }
         for (int v = 0; v < vectors; ++v)
@@ -738,11 +743,13 @@ void SynthVoice::integrateSideBySide (SynthVoice* const* waiting, int n) noexcep
             job.lowpass[i] = v->waveguideLowpass;
             job.dc[i] = v->dcBlocker;
             job.c[i] = 2 * (int32_t) v->previousDamping;
+            job.damped[i] = v->ring + v->writeIndex;
             job.dampAny = true;
         }
         else
         {
             job.taps[i] = nullptr;
+            job.damped[i] = nullptr;
             job.lowpass[i] = job.dc[i] = job.c[i] = 0;
         }
     }
@@ -760,7 +767,6 @@ void SynthVoice::integrateSideBySide (SynthVoice* const* waiting, int n) noexcep
         q.outputsAside = !q.silentMix;
         if (job.taps[i] != nullptr)
         {
-            EngineMath::shiftSaturate32<14> (job.damped[i], v.ring + v.writeIndex);
             v.waveguideLowpass = job.lowpass[i];
             v.dcBlocker = job.dc[i];
             q.loop.damped = true;
