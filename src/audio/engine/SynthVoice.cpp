@@ -921,6 +921,54 @@ void SynthVoice::mixSources (int32_t amp1, int32_t amp2, int32_t ampRing, int32_
     const int16_t* noise = noiseRow;
     const int32_t d1 = (amp1 - previousOsc1Amp) >> 5, d2 = (amp2 - previousOsc2Amp) >> 5;
     const int32_t dR = (ampRing - previousRingAmp) >> 5, dN = (ampNoise - previousNoiseAmp) >> 5;
+#if defined(__SSE2__)
+    // Eight samples at a time. The gliding levels' top halves lie within
+    // -1..32767, so they and the sources pair up in pmaddwd without overflow;
+    // (t >> 15) packed with saturation is the clamp of s, pmulhw the >> 16 of
+    // the ring and noise products. Lanes k hold the pair-swapped k ^ 1 terms
+    // where the scalar form reads them so.
+
+    /** A level at eight samples: its 32-bit values in two vectors, moved on
+        eight steps after each use. */
+    struct Glide
+    {
+        __m128i lo, hi, eight;
+        Glide (int32_t previous, int32_t d, const int (&order)[8]) noexcept
+        {
+            auto at = [&] (int i) { return (int32_t) ((uint32_t) previous + (uint32_t) (order[i] + 1) * (uint32_t) d); };
+            lo = _mm_setr_epi32 (at (0), at (1), at (2), at (3));
+            hi = _mm_setr_epi32 (at (4), at (5), at (6), at (7));
+            eight = _mm_set1_epi32 ((int32_t) (8u * (uint32_t) d));
+        }
+        __m128i next() noexcept
+        {
+            const __m128i top = _mm_packs_epi32 (_mm_srai_epi32 (lo, 16), _mm_srai_epi32 (hi, 16));
+            lo = _mm_add_epi32 (lo, eight);
+            hi = _mm_add_epi32 (hi, eight);
+            return top;
+        }
+    };
+    static constexpr int straight[8] = { 0, 1, 2, 3, 4, 5, 6, 7 }, swapped[8] = { 1, 0, 3, 2, 5, 4, 7, 6 };
+    Glide g1 (previousOsc1Amp, d1, straight), g2 (previousOsc2Amp, d2, straight);
+    Glide gR (previousRingAmp, dR, straight), gN (previousNoiseAmp, dN, swapped);
+    auto swapPairs = [] (__m128i x) { return _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (x, _MM_SHUFFLE (2, 3, 0, 1)), _MM_SHUFFLE (2, 3, 0, 1)); };
+    for (int k = 0; k < 32; k += 8)
+    {
+        const __m128i va = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (a + k));
+        const __m128i vb = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (b + k));
+        const __m128i vn = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (noise + k));
+        const __m128i A1 = g1.next(), A2 = g2.next(), R = gR.next(), N = gN.next();
+        const __m128i ring16 = swapPairs (_mm_mulhi_epi16 (va, vb));
+        const __m128i noise16 = _mm_mulhi_epi16 (swapPairs (vn), N);
+        const __m128i ringLo = _mm_mullo_epi16 (R, ring16), ringHi = _mm_mulhi_epi16 (R, ring16);
+        const __m128i tLo = _mm_add_epi32 (_mm_madd_epi16 (_mm_unpacklo_epi16 (A1, A2), _mm_unpacklo_epi16 (va, vb)),
+                                           _mm_unpacklo_epi16 (ringLo, ringHi));
+        const __m128i tHi = _mm_add_epi32 (_mm_madd_epi16 (_mm_unpackhi_epi16 (A1, A2), _mm_unpackhi_epi16 (va, vb)),
+                                           _mm_unpackhi_epi16 (ringLo, ringHi));
+        const __m128i s16 = _mm_packs_epi32 (_mm_srai_epi32 (tLo, 15), _mm_srai_epi32 (tHi, 15));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (mix + k), _mm_adds_epi16 (s16, noise16));
+    }
+#else
     int32_t ringTerm[32], noiseTerm[32];
     for (int k = 0; k < 32; ++k)
     {
@@ -936,6 +984,7 @@ void SynthVoice::mixSources (int32_t amp1, int32_t amp2, int32_t ampRing, int32_
         const int32_t s = t >= (1 << 30) ? 32767 : ((t >> 15) < -32768 ? -32768 : (t >> 15));
         mix[k] = saturate16 (s + noiseTerm[k]);
     }
+#endif
 }
 
 void SynthVoice::process (bool overwrite) noexcept
