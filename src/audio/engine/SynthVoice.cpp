@@ -433,10 +433,35 @@ namespace
                                                                                  _mm256_set1_epi32 (step)));
         const __m256i eight = _mm256_set1_epi32 (8 * step), low = _mm256_set1_epi32 (65535), one = _mm256_set1_epi32 (65536);
         const __m256i shift = _mm256_set1_epi32 (offset);
+        // Where the tap moves by one sample per sample give or take less than
+        // one over the block, tap k's pair starts at base + k or base + k + 1:
+        // two neighbouring pairs from contiguous loads, one chosen per lane.
+        const int drift = step - 65536;
+        const int first = (pp >> 16) - offset, below = drift < 0 ? 1 : 0, base = first - below;
+        const bool near = drift > -2114 && drift < 2114 && base >= 0 && base + 34 <= SynthVoice::ringSize;
+        const __m256i lane = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
+        const __m256i start = _mm256_set1_epi32 ((pp >> 16) - below);
         for (int k = 0; k < 32; k += 8)
         {
-            const __m256i index = _mm256_sub_epi32 (_mm256_srai_epi32 (p, 16), shift);
-            const __m256i pair = _mm256_i32gather_epi32 (reinterpret_cast<const int*> (loop), index, 2);
+            __m256i pair;
+            if (near)
+            {
+                const int16_t* at = loop + base + k;
+                const __m256i x0 = _mm256_cvtepu16_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (at)));
+                const __m256i x1 = _mm256_cvtepu16_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (at + 1)));
+                const __m256i x2 = _mm256_cvtepu16_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (at + 2)));
+                const __m256i step0 = _mm256_or_si256 (x0, _mm256_slli_epi32 (x1, 16));
+                const __m256i step1 = _mm256_or_si256 (x1, _mm256_slli_epi32 (x2, 16));
+                const __m256i ahead = _mm256_sub_epi32 (_mm256_sub_epi32 (_mm256_srai_epi32 (p, 16), start),
+                                                        _mm256_add_epi32 (lane, _mm256_set1_epi32 (k)));
+                pair = _mm256_castps_si256 (_mm256_blendv_ps (_mm256_castsi256_ps (step0), _mm256_castsi256_ps (step1),
+                                                              _mm256_castsi256_ps (_mm256_slli_epi32 (ahead, 31))));
+            }
+            else
+            {
+                const __m256i index = _mm256_sub_epi32 (_mm256_srai_epi32 (p, 16), shift);
+                pair = _mm256_i32gather_epi32 (reinterpret_cast<const int*> (loop), index, 2);
+            }
             const __m256i a = _mm256_srai_epi32 (_mm256_slli_epi32 (pair, 16), 16), b = _mm256_srai_epi32 (pair, 16);
             const __m256i f = _mm256_and_si256 (p, low);
             const __m256i v = _mm256_add_epi32 (_mm256_mullo_epi32 (a, _mm256_sub_epi32 (one, f)), _mm256_mullo_epi32 (b, f));
