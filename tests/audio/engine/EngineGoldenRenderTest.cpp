@@ -92,8 +92,9 @@ namespace
     };
 
     /** Random notes, controllers, bends, pressure and pedals on the three synth
-        parts, whose patches are the lead patch with some bytes replaced (every
-        byte for seed 3), and a patch change on the way. */
+        parts, whose patches are the lead patch with some bytes replaced (for
+        seed 3 every byte, the level and the modes kept where they sound), and
+        a patch change on the way. */
     uint64_t randomStreamHash (uint64_t seed, int blocks)
     {
         Random r { seed * 0x9E3779B97F4A7C15ull + 1 };
