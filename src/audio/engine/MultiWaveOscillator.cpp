@@ -76,6 +76,8 @@ void MultiWaveOscillator::shape (int16_t vibrato, Shaped& block) noexcept
     else
 #endif
         shapeBlockBaseline<sync> (rampRows[0], rampRows[1], rampRows[2], inc0, phase0, ustep, block.halfWave, block.gain);
+    block.increment = inc0;
+    block.step = ustep;
     phaseIncrement = (int32_t) (inc0 + 32u * ustep);
     phase = (int32_t) (phase0 + 32u * inc0 + 528u * ustep);
 }

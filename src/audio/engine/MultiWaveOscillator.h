@@ -28,6 +28,8 @@ struct MultiWaveOscillator
     {
         int32_t halfWave[32];
         int32_t gain[32];
+        // gain[k] is the top half of increment + (k + 1) step, modulo 2^32.
+        uint32_t increment = 0, step = 0;
     };
 
     /** process() in two steps, so that a caller can run other work beside the

@@ -186,12 +186,12 @@ struct PolySynth
         soundingCount = 0;
         lowPassCount = 0;
         for (auto& v : voices)
+            if (v.isActive())
+                sounding[soundingCount++] = &v;
+        SynthVoice::renderSources (sounding, rendered, soundingCount);
+        for (int i = 0; i < soundingCount; ++i)
         {
-            if (!v.isActive())
-                continue;
-            const int i = soundingCount++;
-            sounding[i] = &v;
-            rendered[i] = v.renderSource();
+            SynthVoice& v = *sounding[i];
             if (rendered[i] && v.patchFilterMode() == 0)
             {
                 lowPass[lowPassCount] = &v.filter;

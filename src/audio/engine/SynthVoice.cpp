@@ -38,13 +38,15 @@ namespace
         return (int16_t) (int32_t) (34000000.0f / (float) damping - 1024.0f);
     }
 
-    /** One half-block of the waveguide's feedback: the loop's output Q goes
-        back into the loop with the mix R, and is mixed back into the mix.
-        Each of these returns the sum of the magnitudes of Q. */
+    /** n samples (a half-block, or a whole one) of the waveguide's feedback:
+        the loop's output Q goes back into the loop with the mix R, and is
+        mixed back into the mix. Each of these returns the sum of the
+        magnitudes of Q. */
+    template <int n>
     [[gnu::noinline]] int32_t feedBack (int16_t* __restrict loop, int16_t* __restrict mix, int32_t fb, int32_t mixBack) noexcept
     {
         int32_t magnitudes = 0;
-        for (int j = 0; j < 16; ++j)
+        for (int j = 0; j < n; ++j)
         {
             const int32_t Q = loop[j], R = mix[j];
             loop[j] = saturate16 (R + ((Q * fb) >> 16));   // |fb| <= 65530: Q x fb fits in 32 bits
@@ -73,6 +75,7 @@ namespace
         saturation, is the top half of Q x (fb's low half as a signed word)
         plus Q x (-1, 0 or 1); (Q x mixBack x 2^16 + 2^31) >> 32 is
         (Q x mixBack + 2^15) >> 16. */
+    template <int n>
     [[gnu::noinline]] int32_t feedBackSilent (int16_t* __restrict loop, int16_t* __restrict mix, int32_t fb, int32_t mixBack) noexcept
     {
         const int32_t fbLow = fb & 0xFFFF;
@@ -84,7 +87,7 @@ namespace
         // is the top half plus bit 15 of the low half. mag (Q) < 2^15 sums in pairs.
         const __m128i fbW = _mm_set1_epi16 (fbWord), carry = _mm_set1_epi16 (fbCarry), backW = _mm_set1_epi16 (back);
         __m128i sums = _mm_setzero_si128();
-        for (int j = 0; j < 16; j += 8)
+        for (int j = 0; j < n; j += 8)
         {
             const __m128i q = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (loop + j));
             const __m128i fed = _mm_add_epi16 (_mm_mulhi_epi16 (q, fbW), _mm_mullo_epi16 (q, carry));
@@ -98,7 +101,7 @@ namespace
         return _mm_cvtsi128_si32 (sums);
 #else
         int32_t magnitudes = 0;
-        for (int j = 0; j < 16; ++j)
+        for (int j = 0; j < n; ++j)
         {
             const int16_t Q = loop[j];
             const int16_t top = (int16_t) (((int32_t) Q * fbWord) >> 16);
@@ -124,12 +127,13 @@ void SynthVoice::init (SynthScratch* scratchBuffers, int16_t* ringBuffer, SynthP
     noiseRow = noiseRow0;
     partOutput = output;
     samplePlayer.queue = queue;
-    osc1Ramps.rows = scratch->osc1Rows;
-    osc2Ramps.rows = scratch->osc2Rows;
+    osc1Ramps.rows = osc1Rows;
+    osc2Ramps.rows = osc2Rows;
+    osc1Ramps.rowsKept = osc2Ramps.rowsKept = true;
     osc1.out = scratch->osc1Out;
-    osc1.rampRows = scratch->osc1Rows;
+    osc1.rampRows = osc1Rows;
     osc2.out = scratch->osc2Out;
-    osc2.rampRows = scratch->osc2Rows;
+    osc2.rampRows = osc2Rows;
     std::memset (ring, 0, ringSize * sizeof (int16_t));
     clear();
 }
@@ -420,16 +424,44 @@ namespace
 #if LUMO2_ENGINE_AVX2
 namespace
 {
-    /** The echo's 32 taps from their pairs of neighbours, pairs[k] holding
-        loop[i] in its low and loop[i + 1] in its high half. */
-    __attribute__ ((target ("avx2"))) void echoTapsAvx2 (const int32_t* pairs, int32_t pp, int32_t step, int32_t* taps) noexcept
+    /** The echo's 32 taps, tap k from the pair of neighbours at
+        (pp + k step) >> 16 less `offset` in the ring, each pair one 32-bit
+        gather (loop[i] in its low half, loop[i + 1] in its high one). */
+    __attribute__ ((target ("avx2"))) void echoTapsAvx2 (const int16_t* loop, int offset, int32_t pp, int32_t step, int32_t* taps) noexcept
     {
         __m256i p = _mm256_add_epi32 (_mm256_set1_epi32 (pp), _mm256_mullo_epi32 (_mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7),
                                                                                  _mm256_set1_epi32 (step)));
         const __m256i eight = _mm256_set1_epi32 (8 * step), low = _mm256_set1_epi32 (65535), one = _mm256_set1_epi32 (65536);
+        const __m256i shift = _mm256_set1_epi32 (offset);
+        // Where the tap moves by one sample per sample give or take less than
+        // one over the block, tap k's pair starts at base + k or base + k + 1:
+        // two neighbouring pairs from contiguous loads, one chosen per lane.
+        const int drift = step - 65536;
+        const int first = (pp >> 16) - offset, below = drift < 0 ? 1 : 0, base = first - below;
+        const bool near = drift > -2114 && drift < 2114 && base >= 0 && base + 34 <= SynthVoice::ringSize;
+        const __m256i lane = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
+        const __m256i start = _mm256_set1_epi32 ((pp >> 16) - below);
         for (int k = 0; k < 32; k += 8)
         {
-            const __m256i pair = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (pairs + k));
+            __m256i pair;
+            if (near)
+            {
+                const int16_t* at = loop + base + k;
+                const __m256i x0 = _mm256_cvtepu16_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (at)));
+                const __m256i x1 = _mm256_cvtepu16_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (at + 1)));
+                const __m256i x2 = _mm256_cvtepu16_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (at + 2)));
+                const __m256i step0 = _mm256_or_si256 (x0, _mm256_slli_epi32 (x1, 16));
+                const __m256i step1 = _mm256_or_si256 (x1, _mm256_slli_epi32 (x2, 16));
+                const __m256i ahead = _mm256_sub_epi32 (_mm256_sub_epi32 (_mm256_srai_epi32 (p, 16), start),
+                                                        _mm256_add_epi32 (lane, _mm256_set1_epi32 (k)));
+                pair = _mm256_castps_si256 (_mm256_blendv_ps (_mm256_castsi256_ps (step0), _mm256_castsi256_ps (step1),
+                                                              _mm256_castsi256_ps (_mm256_slli_epi32 (ahead, 31))));
+            }
+            else
+            {
+                const __m256i index = _mm256_sub_epi32 (_mm256_srai_epi32 (p, 16), shift);
+                pair = _mm256_i32gather_epi32 (reinterpret_cast<const int*> (loop), index, 2);
+            }
             const __m256i a = _mm256_srai_epi32 (_mm256_slli_epi32 (pair, 16), 16), b = _mm256_srai_epi32 (pair, 16);
             const __m256i f = _mm256_and_si256 (p, low);
             const __m256i v = _mm256_add_epi32 (_mm256_mullo_epi32 (a, _mm256_sub_epi32 (one, f)), _mm256_mullo_epi32 (b, f));
@@ -533,12 +565,11 @@ namespace
     }
 }
 
-void SynthVoice::oscillatorsWithDamping (bool osc1Sync, int16_t vib1, bool osc2Sync, int16_t vib2, bool keepOutput,
-                                         LoopBlock& b) noexcept
+void SynthVoice::oscillatorsWithDamping (bool keepOutput, LoopBlock& b) noexcept
 {
-    MultiWaveOscillator::Shaped s1, s2;
-    osc1.shapeBlock (osc1Sync, vib1, s1);
-    osc2.shapeBlock (osc2Sync, vib2, s2);
+    const MultiWaveOscillator::Shaped& s1 = pending.shaped[0];
+    const MultiWaveOscillator::Shaped& s2 = pending.shaped[1];
+    pending.integratorsWaiting = false;
     int32_t acc1 = osc1.integrator, acc2 = osc2.integrator;
     const int64_t c = 2 * (int32_t) previousDamping;
     int64_t lp = waveguideLowpass;
@@ -560,6 +591,216 @@ void SynthVoice::oscillatorsWithDamping (bool osc1Sync, int16_t vib1, bool osc2S
         dcBlocker = dc;
         b.damped = true;
     }
+}
+
+#if LUMO2_ENGINE_AVX2
+namespace
+{
+    /** Up to eight voices' blocks in lanes: lane l of the oscillator vectors
+        is oscillator l % 2 of voice l / 2, lane v of the damping vector the
+        loop of voice v. Rows a lane does not use read zeros and write aside. */
+    struct SideBySide
+    {
+        static constexpr int maxVoices = 8;
+        const int32_t* halfWave[2 * maxVoices];
+        int32_t acc[2 * maxVoices];
+        uint32_t increment[2 * maxVoices], step[2 * maxVoices];
+        int16_t* out[2 * maxVoices];   // nullptr where the output is not kept
+        const int32_t* taps[maxVoices];
+        int32_t lowpass[maxVoices], dc[maxVoices], c[maxVoices];
+        int16_t* damped[maxVoices];   // where the loop takes the damped taps, saturate16 (dd >> 14)
+        int oscVectors = 1;
+        bool keepAny = false, dampAny = false;
+    };
+
+    /** Rows r[i] (lane i's eight samples) into columns (sample j's eight lanes), in place. */
+    __attribute__ ((target ("avx2"))) inline void transpose8 (__m256i (&r)[8]) noexcept
+    {
+        __m256i t[8], u[8];
+        for (int i = 0; i < 8; i += 2)
+        {
+            t[i] = _mm256_unpacklo_epi32 (r[i], r[i + 1]);
+            t[i + 1] = _mm256_unpackhi_epi32 (r[i], r[i + 1]);
+        }
+        for (int i = 0; i < 8; i += 4)
+        {
+            u[i] = _mm256_unpacklo_epi64 (t[i], t[i + 2]);
+            u[i + 1] = _mm256_unpackhi_epi64 (t[i], t[i + 2]);
+            u[i + 2] = _mm256_unpacklo_epi64 (t[i + 1], t[i + 3]);
+            u[i + 3] = _mm256_unpackhi_epi64 (t[i + 1], t[i + 3]);
+        }
+        for (int i = 0; i < 4; ++i)
+        {
+            r[i] = _mm256_permute2x128_si256 (u[i], u[i + 4], 0x20);
+            r[i + 4] = _mm256_permute2x128_si256 (u[i], u[i + 4], 0x31);
+        }
+    }
+
+    /** integrateSample() and dampSample() in every lane, eight samples at a
+        time. The difference y/2 - acc is taken modulo 2^32: where that wraps,
+        the true difference is at least 2^31 in size with the sign of y/2, so
+        the output saturates that way. The saturated output and the gain are
+        words in the low halves of their lanes, so one pmaddwd forms out x gain.
+        The damping's step c (x - lp) >> 16 is c (d >> 16) plus the top half
+        of c times d's low word (0 <= c < 2^16, |d| < 2^30). */
+    template <int vectors, bool damp>
+    __attribute__ ((target ("avx2"))) void runSideBySide (SideBySide& job) noexcept
+    {
+        static const int32_t zeros[32] = {};
+        __m256i acc[2], inc[2], step[2];
+        for (int v = 0; v < vectors; ++v)
+        {
+            acc[v] = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (job.acc + 8 * v));
+            inc[v] = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (job.increment + 8 * v));
+            step[v] = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (job.step + 8 * v));
+        }
+        __m256i lp = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (job.lowpass));
+        __m256i dc = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (job.dc));
+        const __m256i c = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (job.c));
+        const __m256i maxPositive = _mm256_set1_epi32 (0x7FFFFFFF), zero = _mm256_setzero_si256();
+        for (int q = 0; q < 32; q += 8)
+        {
+            __m256i h[2][8], x[8];
+            for (int v = 0; v < vectors; ++v)
+            {
+                for (int i = 0; i < 8; ++i)
+                    h[v][i] = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (job.halfWave[8 * v + i] + q));
+                transpose8 (h[v]);
+            }
+            if constexpr (damp)
+            {
+                for (int i = 0; i < 8; ++i)
+                    x[i] = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> ((job.taps[i] != nullptr ? job.taps[i] : zeros) + q));
+                transpose8 (x);
+            }
+            for (int j = 0; j < 8; ++j)
+            {
+                for (int v = 0; v < vectors; ++v)
+                {
+                    inc[v] = _mm256_add_epi32 (inc[v], step[v]);
+                    const __m256i y = h[v][j];
+                    const __m256i d = _mm256_sub_epi32 (y, acc[v]);
+                    const __m256i wrapped = _mm256_and_si256 (_mm256_xor_si256 (y, acc[v]), _mm256_xor_si256 (y, d));
+                    const __m256i far = _mm256_xor_si256 (_mm256_srai_epi32 (y, 31), maxPositive);
+                    const __m256i s = _mm256_srai_epi32 (_mm256_castps_si256 (_mm256_blendv_ps (
+                                                             _mm256_castsi256_ps (d), _mm256_castsi256_ps (far),
+                                                             _mm256_castsi256_ps (wrapped))), 15);
+                    const __m256i o = _mm256_unpacklo_epi16 (_mm256_packs_epi32 (s, s), zero);
+                    acc[v] = _mm256_add_epi32 (acc[v], _mm256_madd_epi16 (o, _mm256_srli_epi32 (inc[v], 16)));
+                    h[v][j] = s;   // packs to the output
+                }
+                if constexpr (damp)
+                {
+                    const __m256i d = _mm256_sub_epi32 (x[j], lp);
+                    lp = _mm256_add_epi32 (lp, _mm256_add_epi32 (_mm256_mullo_epi32 (c, _mm256_srai_epi32 (d, 16)),
+                                                                 _mm256_mulhi_epu16 (c, d)));
+                    const __m256i dd = _mm256_sub_epi32 (lp, dc);
+                    dc = _mm256_add_epi32 (dc, _mm256_srai_epi32 (dd, 8));
+                    x[j] = dd;
+                }
+            }
+            if (job.keepAny)
+                for (int v = 0; v < vectors; ++v)
+                {
+                    transpose8 (h[v]);
+                    for (int i = 0; i < 8; ++i)
+                        if (int16_t* out = job.out[8 * v + i])
+                        {
+                            const __m256i packed = _mm256_permute4x64_epi64 (_mm256_packs_epi32 (h[v][i], h[v][i]), _MM_SHUFFLE (3, 1, 2, 0));
+                            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + q), _mm256_castsi256_si128 (packed));
+                        }
+                }
+            if constexpr (damp)
+            {
+                transpose8 (x);
+                for (int i = 0; i < 8; ++i)
+                    if (int16_t* out = job.damped[i])
+                    {
+                        const __m256i shifted = _mm256_srai_epi32 (x[i], 14);
+                        const __m256i packed = _mm256_permute4x64_epi64 (_mm256_packs_epi32 (shifted, shifted), _MM_SHUFFLE (3, 1, 2, 0));
+                        _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + q), _mm256_castsi256_si128 (packed));
+                    }
+            }
+        }
+        for (int v = 0; v < vectors; ++v)
+            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (job.acc + 8 * v), acc[v]);
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (job.lowpass), lp);
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (job.dc), dc);
+    }
+}
+#endif
+
+void SynthVoice::integrateSideBySide (SynthVoice* const* waiting, int n) noexcept
+{
+#if LUMO2_ENGINE_AVX2
+    static const int32_t zeros[32] = {};
+    SideBySide job;
+    job.oscVectors = n > 4 ? 2 : 1;
+    // Lane by lane, each either a voice's or an idle one.
+    for (int l = 0; l < 8 * job.oscVectors; ++l)
+    {
+        const int i = l / 2, o = l % 2;
+        if (i < n)
+        {
+            SynthVoice& v = *waiting[i];
+            const PendingBlock& q = v.pending;
+            job.halfWave[l] = q.shaped[o].halfWave;
+            job.acc[l] = (o == 0 ? v.osc1 : v.osc2).integrator;
+            job.increment[l] = q.shaped[o].increment;
+            job.step[l] = q.shaped[o].step;
+            job.out[l] = q.silentMix ? nullptr : v.pending.outputs[o];
+            job.keepAny = job.keepAny || !q.silentMix;
+        }
+        else
+        {
+            job.halfWave[l] = zeros;
+            job.acc[l] = 0;
+            job.increment[l] = job.step[l] = 0;
+            job.out[l] = nullptr;
+        }
+    }
+    for (int i = 0; i < SideBySide::maxVoices; ++i)
+    {
+        SynthVoice* v = i < n ? waiting[i] : nullptr;
+        if (v != nullptr && v->pending.loop.ahead && v->pending.loop.hStep == 0)
+        {
+            job.taps[i] = v->pending.loop.taps;
+            job.lowpass[i] = v->waveguideLowpass;
+            job.dc[i] = v->dcBlocker;
+            job.c[i] = 2 * (int32_t) v->previousDamping;
+            job.damped[i] = v->ring + v->writeIndex;
+            job.dampAny = true;
+        }
+        else
+        {
+            job.taps[i] = nullptr;
+            job.damped[i] = nullptr;
+            job.lowpass[i] = job.dc[i] = job.c[i] = 0;
+        }
+    }
+    if (job.oscVectors == 2)
+        job.dampAny ? runSideBySide<2, true> (job) : runSideBySide<2, false> (job);
+    else
+        job.dampAny ? runSideBySide<1, true> (job) : runSideBySide<1, false> (job);
+    for (int i = 0; i < n; ++i)
+    {
+        SynthVoice& v = *waiting[i];
+        PendingBlock& q = v.pending;
+        v.osc1.integrator = job.acc[2 * i];
+        v.osc2.integrator = job.acc[2 * i + 1];
+        q.integratorsWaiting = false;
+        q.outputsAside = !q.silentMix;
+        if (job.taps[i] != nullptr)
+        {
+            v.waveguideLowpass = job.lowpass[i];
+            v.dcBlocker = job.dc[i];
+            q.loop.damped = true;
+        }
+    }
+#else
+    (void) waiting;
+    (void) n;
+#endif
 }
 
 int64_t SynthVoice::renderWaveguide (LoopBlock& b, int32_t newDelay, int16_t newDamping, int32_t newTap, bool silentMix) noexcept
@@ -617,23 +858,31 @@ int64_t SynthVoice::renderWaveguide (LoopBlock& b, int32_t newDelay, int16_t new
             }
         }
 
-    // The loop's output fed back with the mix and mixed back into it
+        // The loop's output fed back with the mix and mixed back into it
         // (faded in over the first half-block of a note).
         int32_t pos = pos0;
         int32_t magnitudes = 0;
-        for (int half = 0; half < 2; ++half)
+        if (tapsBeforeWrites && !fadeIn)
         {
-            if (!tapsBeforeWrites)
-                for (int j = half * 16; j < half * 16 + 16; ++j, pos += inc)
-                    loopSample (j, tap (pos));
-            int16_t* r = loop + W + half * 16;
-            int16_t* m = mix + half * 16;
-            if (fadeIn && half == 0)
-                magnitudes += feedBackFadingIn (r, m, fb, mixBack);
-            else if (silentMix)
-                magnitudes += feedBackSilent (r, m, fb, mixBack);
-            else
-                magnitudes += feedBack (r, m, fb, mixBack);
+            // Every tap is in the loop already: the whole block in one pass.
+            magnitudes = silentMix ? feedBackSilent<32> (loop + W, mix, fb, mixBack) : feedBack<32> (loop + W, mix, fb, mixBack);
+        }
+        else
+        {
+            for (int half = 0; half < 2; ++half)
+            {
+                if (!tapsBeforeWrites)
+                    for (int j = half * 16; j < half * 16 + 16; ++j, pos += inc)
+                        loopSample (j, tap (pos));
+                int16_t* r = loop + W + half * 16;
+                int16_t* m = mix + half * 16;
+                if (fadeIn && half == 0)
+                    magnitudes += feedBackFadingIn (r, m, fb, mixBack);
+                else if (silentMix)
+                    magnitudes += feedBackSilent<16> (r, m, fb, mixBack);
+                else
+                    magnitudes += feedBack<16> (r, m, fb, mixBack);
+            }
         }
         if (!b.damped)
         {
@@ -653,17 +902,13 @@ int64_t SynthVoice::renderWaveguide (LoopBlock& b, int32_t newDelay, int16_t new
         // v = a (65536 - f) + b f lies between a and b times 2^16, so it and
         // both products fit in 32 bits; |echo| <= 2^31 x 32640 / 2^32 fits in 16.
         int32_t taps[32];
+#if LUMO2_ENGINE_AVX2
         const int first = (pp >> 16) & mask;
         const int span = ((pp + 31 * step) >> 16) - (pp >> 16);
-#if LUMO2_ENGINE_AVX2
         if (first + span < mask && EngineMath::cpuHasAvx2())
         {
             // No pair wraps around the ring: each is one 32-bit load.
-            int32_t pairs[32];
-            const int offset = (pp >> 16) - first;
-            for (int k = 0, p = pp; k < 32; ++k, p += step)
-                std::memcpy (pairs + k, loop + ((p >> 16) - offset), sizeof (int32_t));
-            echoTapsAvx2 (pairs, pp, step, taps);
+            echoTapsAvx2 (loop, (pp >> 16) - first, pp, step, taps);
         }
         else
 #endif
@@ -701,6 +946,54 @@ void SynthVoice::mixSources (int32_t amp1, int32_t amp2, int32_t ampRing, int32_
     const int16_t* noise = noiseRow;
     const int32_t d1 = (amp1 - previousOsc1Amp) >> 5, d2 = (amp2 - previousOsc2Amp) >> 5;
     const int32_t dR = (ampRing - previousRingAmp) >> 5, dN = (ampNoise - previousNoiseAmp) >> 5;
+#if defined(__SSE2__)
+    // Eight samples at a time. The gliding levels' top halves lie within
+    // -1..32767, so they and the sources pair up in pmaddwd without overflow;
+    // (t >> 15) packed with saturation is the clamp of s, pmulhw the >> 16 of
+    // the ring and noise products. Lanes k hold the pair-swapped k ^ 1 terms
+    // where the scalar form reads them so.
+
+    /** A level at eight samples: its 32-bit values in two vectors, moved on
+        eight steps after each use. */
+    struct Glide
+    {
+        __m128i lo, hi, eight;
+        Glide (int32_t previous, int32_t d, const int (&order)[8]) noexcept
+        {
+            auto at = [&] (int i) { return (int32_t) ((uint32_t) previous + (uint32_t) (order[i] + 1) * (uint32_t) d); };
+            lo = _mm_setr_epi32 (at (0), at (1), at (2), at (3));
+            hi = _mm_setr_epi32 (at (4), at (5), at (6), at (7));
+            eight = _mm_set1_epi32 ((int32_t) (8u * (uint32_t) d));
+        }
+        __m128i next() noexcept
+        {
+            const __m128i top = _mm_packs_epi32 (_mm_srai_epi32 (lo, 16), _mm_srai_epi32 (hi, 16));
+            lo = _mm_add_epi32 (lo, eight);
+            hi = _mm_add_epi32 (hi, eight);
+            return top;
+        }
+    };
+    static constexpr int straight[8] = { 0, 1, 2, 3, 4, 5, 6, 7 }, swapped[8] = { 1, 0, 3, 2, 5, 4, 7, 6 };
+    Glide g1 (previousOsc1Amp, d1, straight), g2 (previousOsc2Amp, d2, straight);
+    Glide gR (previousRingAmp, dR, straight), gN (previousNoiseAmp, dN, swapped);
+    auto swapPairs = [] (__m128i x) { return _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (x, _MM_SHUFFLE (2, 3, 0, 1)), _MM_SHUFFLE (2, 3, 0, 1)); };
+    for (int k = 0; k < 32; k += 8)
+    {
+        const __m128i va = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (a + k));
+        const __m128i vb = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (b + k));
+        const __m128i vn = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (noise + k));
+        const __m128i A1 = g1.next(), A2 = g2.next(), R = gR.next(), N = gN.next();
+        const __m128i ring16 = swapPairs (_mm_mulhi_epi16 (va, vb));
+        const __m128i noise16 = _mm_mulhi_epi16 (swapPairs (vn), N);
+        const __m128i ringLo = _mm_mullo_epi16 (R, ring16), ringHi = _mm_mulhi_epi16 (R, ring16);
+        const __m128i tLo = _mm_add_epi32 (_mm_madd_epi16 (_mm_unpacklo_epi16 (A1, A2), _mm_unpacklo_epi16 (va, vb)),
+                                           _mm_unpacklo_epi16 (ringLo, ringHi));
+        const __m128i tHi = _mm_add_epi32 (_mm_madd_epi16 (_mm_unpackhi_epi16 (A1, A2), _mm_unpackhi_epi16 (va, vb)),
+                                           _mm_unpackhi_epi16 (ringLo, ringHi));
+        const __m128i s16 = _mm_packs_epi32 (_mm_srai_epi32 (tLo, 15), _mm_srai_epi32 (tHi, 15));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (mix + k), _mm_adds_epi16 (s16, noise16));
+    }
+#else
     int32_t ringTerm[32], noiseTerm[32];
     for (int k = 0; k < 32; ++k)
     {
@@ -716,6 +1009,7 @@ void SynthVoice::mixSources (int32_t amp1, int32_t amp2, int32_t ampRing, int32_
         const int32_t s = t >= (1 << 30) ? 32767 : ((t >> 15) < -32768 ? -32768 : (t >> 15));
         mix[k] = saturate16 (s + noiseTerm[k]);
     }
+#endif
 }
 
 void SynthVoice::process (bool overwrite) noexcept
@@ -732,6 +1026,17 @@ void SynthVoice::process (bool overwrite) noexcept
 
 bool SynthVoice::renderSource() noexcept
 {
+    if (!beginSource())
+        return false;
+    if (pending.integratorsWaiting)
+        oscillatorsWithDamping (!pending.silentMix, pending.loop);
+    endSource();
+    return true;
+}
+
+bool SynthVoice::beginSource() noexcept
+{
+    pending.integratorsWaiting = false;
     if (patch == nullptr)
         return false;
     const SynthPatch& p = *patch;
@@ -769,16 +1074,26 @@ bool SynthVoice::renderSource() noexcept
     filter.newCutoff = ResonantFilter::cutoffCoefficient (c);
     filter.newResonance = ResonantFilter::resonanceCoefficient (e2 * resonanceEnvDepth + mods[1]);
 
-    double lengthQ14 = 48000.0 / ((double) (p[wgPitch] + 1) * 0.5 * (double) pitchFactor * (double) frequency) * 16384.0;
-    if (!(lengthQ14 < 1.0e15))
-        lengthQ14 = 1.0e15;
-    int64_t L = (int64_t) lengthQ14;
-    if (L < 1)
-        L = 1;
-    while (L > (1 << 23))
-        L >>= 1;
-    while (L < (1 << 18))
-        L <<= 1;
+    // The loop's length follows the pitch, which seldom changes from block to
+    // block: it is worked out again only when its inputs' bits change.
+    uint32_t pitchBits, frequencyBits;
+    std::memcpy (&pitchBits, &pitchFactor, sizeof (pitchBits));
+    std::memcpy (&frequencyBits, &frequency, sizeof (frequencyBits));
+    if (loopLength.wgPitch != p[wgPitch] || loopLength.pitchBits != pitchBits || loopLength.frequencyBits != frequencyBits)
+    {
+        double lengthQ14 = 48000.0 / ((double) (p[wgPitch] + 1) * 0.5 * (double) pitchFactor * (double) frequency) * 16384.0;
+        if (!(lengthQ14 < 1.0e15))
+            lengthQ14 = 1.0e15;
+        int64_t length = (int64_t) lengthQ14;
+        if (length < 1)
+            length = 1;
+        while (length > (1 << 23))
+            length >>= 1;
+        while (length < (1 << 18))
+            length <<= 1;
+        loopLength = { p[wgPitch], pitchBits, frequencyBits, (int32_t) length };
+    }
+    const int32_t L = loopLength.length;
     const int32_t newDelay = (int32_t) L - delayCompensation * 16;
     const int16_t newDamping = (int16_t) ((dampingTarget * (32767 - ((3 * mag ((int32_t) (L & 16383) - 8192)) >> 2))) >> 15);
 
@@ -791,30 +1106,83 @@ bool SynthVoice::renderSource() noexcept
     const int16_t vib1 = toInt16 (mods[3] * lfo);
     const int16_t vib2 = toInt16 (lfo * mods[5]);
     const bool osc2Sync = (mode & 1) == 0;
-    const bool silentMix = (amp1 | amp2 | ampRing | ampNoise | previousOsc1Amp | previousOsc2Amp | previousRingAmp | previousNoiseAmp) == 0;
-    LoopBlock loopBlock;
-    planLoop (newDelay, newDamping, loopBlock);
+    PendingBlock& q = pending;
+    q.silentMix = (amp1 | amp2 | ampRing | ampNoise | previousOsc1Amp | previousOsc2Amp | previousRingAmp | previousNoiseAmp) == 0;
+    q.amp1 = amp1;
+    q.amp2 = amp2;
+    q.ampRing = ampRing;
+    q.ampNoise = ampNoise;
+    q.newDelay = newDelay;
+    q.newDamping = newDamping;
+    q.newTap = newTap;
+    q.outputsAside = false;
+    planLoop (newDelay, newDamping, q.loop);
+    q.integratorsWaiting = !samplePlayback;
     if (samplePlayback)
     {
-        samplePlayer.process ((mods[3] * lfo * 0.00001f + 1.0f) * pitchFactor, scratch->osc1Rows, scratch->osc1Out);
+        samplePlayer.process ((mods[3] * lfo * 0.00001f + 1.0f) * pitchFactor, osc1Rows, scratch->osc1Out);
         osc2Sync ? osc2.process_saw_tri_sync (vib2) : osc2.process_saw_tri_pulse (vib2);
     }
     else
     {
-        oscillatorsWithDamping (mode == 2 || mode == 3, vib1, osc2Sync, vib2, !silentMix, loopBlock);
+        osc1.shapeBlock (mode == 2 || mode == 3, vib1, q.shaped[0]);
+        osc2.shapeBlock (osc2Sync, vib2, q.shaped[1]);
     }
+    return true;
+}
 
-    if (silentMix)
+void SynthVoice::endSource() noexcept
+{
+    PendingBlock& q = pending;
+    if (q.silentMix)
         std::memset (mix, 0, sizeof (mix));   // every source level at zero: the mix is silent
     else
-        mixSources (amp1, amp2, ampRing, ampNoise);
-    previousOsc1Amp = amp1;
-    previousOsc2Amp = amp2;
-    previousRingAmp = ampRing;
-    previousNoiseAmp = ampNoise;
+    {
+        if (q.outputsAside)
+        {
+            std::memcpy (osc1.out, q.outputs[0], sizeof (q.outputs[0]));
+            std::memcpy (osc2.out, q.outputs[1], sizeof (q.outputs[1]));
+        }
+        mixSources (q.amp1, q.amp2, q.ampRing, q.ampNoise);
+    }
+    previousOsc1Amp = q.amp1;
+    previousOsc2Amp = q.amp2;
+    previousRingAmp = q.ampRing;
+    previousNoiseAmp = q.ampNoise;
 
-    blockEnergy = renderWaveguide (loopBlock, newDelay, newDamping, newTap, silentMix);
-    return true;
+    blockEnergy = renderWaveguide (q.loop, q.newDelay, q.newDamping, q.newTap, q.silentMix);
+}
+
+void SynthVoice::renderSources (SynthVoice* const* voices, bool* rendered, int count) noexcept
+{
+    // A voice whose oscillators' outputs go to the shared scratch ends its
+    // block before the next voice begins; the others end after their
+    // integrators have run side by side, their outputs set aside.
+    constexpr int limit = 8;
+    SynthVoice* waiting[limit];
+    int n = 0;
+    const bool sideBySide = LUMO2_ENGINE_AVX2 && EngineMath::cpuHasAvx2();
+    for (int i = 0; i < count; ++i)
+    {
+        SynthVoice& v = *voices[i];
+        rendered[i] = v.beginSource();
+        if (!rendered[i])
+            continue;
+        if (v.pending.integratorsWaiting && sideBySide && n < limit)
+        {
+            waiting[n++] = &v;
+            continue;
+        }
+        if (v.pending.integratorsWaiting)
+            v.oscillatorsWithDamping (!v.pending.silentMix, v.pending.loop);
+        v.endSource();
+    }
+    if (n == 1)
+        waiting[0]->oscillatorsWithDamping (!waiting[0]->pending.silentMix, waiting[0]->pending.loop);
+    else if (n > 1)
+        integrateSideBySide (waiting, n);
+    for (int i = 0; i < n; ++i)
+        waiting[i]->endSource();
 }
 
 void SynthVoice::finishBlock() noexcept

@@ -15,8 +15,6 @@ struct SynthScratch
 {
     int16_t osc1Out[32];
     int16_t osc2Out[32];
-    int16_t osc1Rows[3][32];
-    int16_t osc2Rows[3][32];
 };
 
 /** The three envelope settings of a synth part, shared by its voices. */
@@ -39,6 +37,9 @@ struct SynthVoice
 
     TripleRamp osc1Ramps;
     TripleRamp osc2Ramps;
+    // The ramps' rows, the voice's own: a ramp at rest need not write its row again.
+    int16_t osc1Rows[3][32] = {};
+    int16_t osc2Rows[3][32] = {};
     EnvelopeWithGate vca1;
     EnvelopeWithGate vca2;
     EnvelopeWithGate filterEnv;
@@ -85,6 +86,11 @@ struct SynthVoice
         nothing else happens), and after the filter the check that ends a
         voice which has faded out. */
     bool renderSource() noexcept;
+    /** renderSource() of several voices (rendered[i] its result for
+        voices[i]), their oscillators' integrators and loop damping computed
+        side by side in vector lanes where the processor has them: the same
+        states and blocks as renderSource() on each voice in turn. */
+    static void renderSources (SynthVoice* const* voices, bool* rendered, int count) noexcept;
     void finishBlock() noexcept;
     int patchFilterMode() const noexcept { return patch != nullptr ? (*patch)[SynthParam::filterMode] : 0; }
     void clear() noexcept;
@@ -113,9 +119,38 @@ private:
         int32_t taps[32];
     };
 
+    /** A block between renderSource()'s steps: beginSource() leaves the
+        oscillators' waveforms shaped and their integrators waiting, so that
+        several voices' integrators can run side by side before endSource(). */
+    struct PendingBlock
+    {
+        MultiWaveOscillator::Shaped shaped[2];
+        LoopBlock loop;
+        int32_t amp1 = 0, amp2 = 0, ampRing = 0, ampNoise = 0, newDelay = 0, newTap = 0;
+        int16_t newDamping = 0;
+        bool silentMix = false;
+        bool integratorsWaiting = false;
+        bool outputsAside = false;   // the oscillators' outputs wait in outputs, not in the scratch
+        int16_t outputs[2][32];
+    };
+    PendingBlock pending;
+
+    /** The loop's length in Q14 for the waveguide pitch byte and the bits of pitchFactor and frequency. */
+    struct LoopLength
+    {
+        int wgPitch = -1;
+        uint32_t pitchBits = 0, frequencyBits = 0;
+        int32_t length = 0;
+    };
+    LoopLength loopLength;
+
+    bool beginSource() noexcept;
+    void endSource() noexcept;
     void mixSources (int32_t amp1, int32_t amp2, int32_t ampRing, int32_t ampNoise) noexcept;
     void planLoop (int32_t newDelay, int16_t newDamping, LoopBlock& block) noexcept;
-    void oscillatorsWithDamping (bool osc1Sync, int16_t vib1, bool osc2Sync, int16_t vib2, bool keepOutput,
-                                 LoopBlock& block) noexcept;
+    /** The waiting integrators, with the loop's damping beside them when its taps are read ahead. */
+    void oscillatorsWithDamping (bool keepOutput, LoopBlock& block) noexcept;
+    /** Two to eight voices' waiting integrators and dampings in vector lanes (AVX2). */
+    static void integrateSideBySide (SynthVoice* const* waiting, int n) noexcept;
     int64_t renderWaveguide (LoopBlock& block, int32_t newDelay, int16_t newDamping, int32_t newTap, bool silentMix) noexcept;
 };

@@ -14,6 +14,8 @@ void TripleRamp::setRamp (int i, int startByte, int endByte, int timeByte, int s
 
 void TripleRamp::start() noexcept
 {
+    for (auto& s : settled)
+        s = false;
     for (auto& r : ramps)
     {
         r.value = r.start * 16384;
@@ -31,6 +33,16 @@ void TripleRamp::process (int16_t a1, int16_t a2, int16_t a3) noexcept
     for (int i = 0; i < 3; ++i)
     {
         Ramp& r = ramps[i];
+        // At rest with the same offset as in a block that was itself at rest:
+        // the same value from start to end again, which the row still holds.
+        const bool still = r.increment == 0 && offsets[i] == previousOffset[i];
+        if (still && settled[i])
+        {
+            if (r.steps > 0 && --r.steps == 0)
+                r.increment = 0;
+            continue;
+        }
+        settled[i] = still && rowsKept;
         int64_t from = (int64_t) r.value + (int64_t) previousOffset[i] * 16384;
         int64_t to = (int64_t) r.value + (int64_t) offsets[i] * 16384 + r.increment;
         from = from < 0 ? 0 : (from > top ? top : from);

@@ -20,6 +20,10 @@ struct TripleRamp
     Ramp ramps[3];
     int16_t (*rows)[32] = nullptr;
     int16_t previousOffset[3] = { 0, 0, 0 };
+    /** True when nothing else writes the rows: then a ramp that stood still
+        with an unchanged offset in its last block keeps its row as it is. */
+    bool rowsKept = false;
+    bool settled[3] = { false, false, false };
 
     /** Settings of ramp i from its start, end and time bytes; `scale` is the
         factor for start and end (128, or 122 for the synth's osc1 ramp 1). */

@@ -50,3 +50,44 @@ TEST (TripleRampTest, OffsetsMoveTheRowsAndStayWithinSixteenBits)
     }
     EXPECT_EQ (rows[1][31], 32767);
 }
+
+TEST (TripleRampTest, KeptRowsMatchRowsWrittenEveryBlock)
+{
+    // Ramps that move, stand, restart on a new patch and take offsets that change and hold:
+    // a set that keeps its rows must show the same rows as one that rewrites them.
+    struct Step
+    {
+        int16_t a1, a2, a3;
+        bool restart;
+    };
+    const Step steps[] = { { 0, 0, 0, false },    { 0, 0, 0, false },    { 0, 0, 0, false },   { 500, 0, 0, false },
+                           { 500, 0, 0, false },  { 500, 0, -300, false }, { 500, 0, -300, false }, { 500, 0, -300, true },
+                           { 0, 0, -300, false }, { 0, 32767, 0, false }, { 0, 32767, 0, false }, { 0, 0, 0, false } };
+    int16_t written[3][32] {}, kept[3][32] {};
+    TripleRamp a, b;
+    a.rows = written;
+    b.rows = kept;
+    b.rowsKept = true;
+    for (TripleRamp* r : { &a, &b })
+    {
+        r->setRamp (0, 100, 100, 40);
+        r->setRamp (1, 0, 255, 0);
+        r->setRamp (2, 200, 10, 3);
+        r->start();
+    }
+    for (int pass = 0; pass < 3; ++pass)
+        for (const Step& s : steps)
+        {
+            if (s.restart)
+                for (TripleRamp* r : { &a, &b })
+                {
+                    r->setRamp (0, 120 + pass, 120 + pass, 40);   // a new patch: another constant value
+                    r->start();
+                }
+            a.process (s.a1, s.a2, s.a3);
+            b.process (s.a1, s.a2, s.a3);
+            for (int i = 0; i < 3; ++i)
+                for (int k = 0; k < 32; ++k)
+                    ASSERT_EQ (kept[i][k], written[i][k]) << "row " << i << " sample " << k;
+        }
+}
