@@ -24,24 +24,40 @@ int32_t toSample24 (float sample) noexcept
 #if defined(__SSE2__)
 /** toSample24 of two samples: jlimit's two comparisons (a NaN passes both
     and stays), the same product, and the rounding's sum with 1.5 x 2^52,
-    whose low 32 bits are the rounded value. */
+    whose low 32 bits are the rounded value. maxpd (a, b) is a > b ? a : b and
+    minpd (a, b) is a < b ? a : b, b whenever one is a NaN: with the limit
+    first they are jlimit's comparisons exactly. */
 __m128i toSamples24 (__m128d x) noexcept
 {
-    const __m128d lower = _mm_set1_pd (-1.0), upper = _mm_set1_pd (1.0);
-    const __m128d below = _mm_cmplt_pd (x, lower);
-    x = _mm_or_pd (_mm_and_pd (below, lower), _mm_andnot_pd (below, x));
-    const __m128d above = _mm_cmplt_pd (upper, x);
-    x = _mm_or_pd (_mm_and_pd (above, upper), _mm_andnot_pd (above, x));
+    x = _mm_min_pd (_mm_set1_pd (1.0), _mm_max_pd (_mm_set1_pd (-1.0), x));
     const __m128d rounded = _mm_add_pd (_mm_mul_pd (x, _mm_set1_pd (2147483647.0)), _mm_set1_pd (6755399441055744.0));
     return _mm_srai_epi32 (_mm_shuffle_epi32 (_mm_castpd_si128 (rounded), _MM_SHUFFLE (3, 1, 2, 0)), 8);
 }
 
 /** toSample24 of four samples. */
-void toSamples24 (const float* in, int32_t* out) noexcept
+__m128i toSamples24 (const float* in) noexcept
 {
     const __m128 x = _mm_loadu_ps (in);
     const __m128i low = toSamples24 (_mm_cvtps_pd (x)), high = toSamples24 (_mm_cvtps_pd (_mm_movehl_ps (x, x)));
-    _mm_storeu_si128 (reinterpret_cast<__m128i*> (out), _mm_unpacklo_epi64 (low, high));
+    return _mm_unpacklo_epi64 (low, high);
+}
+
+/** Two frames, each a 64-bit lane of (left, right) words, as their six bytes
+    at the bottom of the lane: the left's low three bytes, then the right's
+    four moved down over the left's top byte. */
+__m128i packFrames (__m128i pairs) noexcept
+{
+    const __m128i left = _mm_and_si128 (pairs, _mm_set1_epi64x (0xFFFFFF));
+    const __m128i right = _mm_and_si128 (_mm_srli_epi64 (pairs, 8), _mm_set1_epi64x ((long long) 0xFFFFFFFFFF000000ull));
+    return _mm_or_si128 (left, right);
+}
+
+/** Stores two packed frames as twelve bytes; eight bytes go at each frame, so
+    two to spare follow. */
+void storeFrames (uint8_t* p, __m128i packed) noexcept
+{
+    _mm_storel_epi64 (reinterpret_cast<__m128i*> (p), packed);
+    _mm_storel_epi64 (reinterpret_cast<__m128i*> (p + bytesPerFrame), _mm_unpackhi_epi64 (packed, packed));
 }
 #endif
 
@@ -70,7 +86,7 @@ struct HeaderBytes
 } // namespace
 
 Wav24BitWriter::Wav24BitWriter (juce::OutputStream& o, double rate, juce::int64 expectedFrames)
-    : out (o), sampleRate (rate), block ((size_t) framesPerBlock * bytesPerFrame + 1)
+    : out (o), sampleRate (rate), block ((size_t) framesPerBlock * bytesPerFrame + 2)
 {
     ok = writeHeader (expectedFrames);
 }
@@ -112,16 +128,11 @@ bool Wav24BitWriter::add (const float* left, const float* right, int count)
         uint8_t* p = block.data() + (size_t) buffered * bytesPerFrame;
         int i = 0;
 #if defined(__SSE2__)
-        for (; i + 4 <= now; i += 4)
+        for (; i + 4 <= now; i += 4, p += 4 * bytesPerFrame)
         {
-            int32_t l[4], r[4];
-            toSamples24 (left + i, l);
-            toSamples24 (right + i, r);
-            for (int j = 0; j < 4; ++j, p += bytesPerFrame)
-            {
-                std::memcpy (p, &l[j], 4);
-                std::memcpy (p + 3, &r[j], 4);
-            }
+            const __m128i l = toSamples24 (left + i), r = toSamples24 (right + i);
+            storeFrames (p, packFrames (_mm_unpacklo_epi32 (l, r)));
+            storeFrames (p + 2 * bytesPerFrame, packFrames (_mm_unpackhi_epi32 (l, r)));
         }
 #endif
         for (; i < now; ++i, p += bytesPerFrame)

@@ -46,8 +46,9 @@ private:
     juce::int64 frames = 0;
     int buffered = 0;
     bool ok = true;
-    // Each sample goes in as a little-endian 32-bit word whose top byte the
-    // next sample overwrites: one byte to spare after the block.
+    // Samples go in as little-endian words whose top bytes the next sample
+    // overwrites: a sample's four bytes, or two frames' eight at a time, so
+    // two bytes to spare after the block.
     std::vector<uint8_t> block;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Wav24BitWriter)
