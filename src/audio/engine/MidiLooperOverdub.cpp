@@ -3,6 +3,7 @@
 #include "audio/engine/MidiLooper.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -336,6 +337,19 @@ uint8_t ml_thickener_get_messages (uint8_t slot, uint32_t position, uint8_t* out
 {
     auto& lpr = loopers[slot];
     if (lpr.thickenerMode == 0)
+        return 0;
+
+    // Playback asks every tick, and mostly no channel holds a ramp at all:
+    // the free channels' bytes, taken four at a time, answer that first.
+    uint32_t allFree = ~0u;
+    for (const auto& block : lpr.thickenerBlocks)
+    {
+        static_assert (sizeof (block.channel) == sizeof (uint32_t), "four channels to a block");
+        uint32_t channels;
+        std::memcpy (&channels, block.channel, sizeof (channels));
+        allFree &= channels;
+    }
+    if (allFree == ~0u)
         return 0;
 
     const uint8_t ccNums[3] = { lpr.config.ccA, lpr.config.ccB, lpr.config.ccC };
