@@ -577,13 +577,17 @@ uint8_t ml_handle_playback (uint8_t slot, uint32_t tick, uint8_t* out, int maxMe
     int n = 0;
 
     // Messages of the fast-forward first; what does not fit waits in the buffer.
+    // Mostly there are none: the library copies are not worth calling then.
     auto& startBuf = playbackStartBuf[slot];
     const int pending = startBuf.count / 3;
-    const int sent = pending < room ? pending : room;
-    std::memcpy (out, startBuf.msgs, (size_t) sent * 3);
-    std::memmove (startBuf.msgs, startBuf.msgs + sent * 3, (size_t) (pending - sent) * 3);
-    startBuf.count = (uint8_t) ((pending - sent) * 3);
-    n += sent;
+    if (pending != 0)
+    {
+        const int sent = pending < room ? pending : room;
+        std::memcpy (out, startBuf.msgs, (size_t) sent * 3);
+        std::memmove (startBuf.msgs, startBuf.msgs + sent * 3, (size_t) (pending - sent) * 3);
+        startBuf.count = (uint8_t) ((pending - sent) * 3);
+        n += sent;
+    }
 
     for (auto& note : lpr.playingNotes)
     {
