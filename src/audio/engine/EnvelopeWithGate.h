@@ -42,7 +42,45 @@ struct EnvelopeWithGate
     void start (int velocity, bool withGate = true) noexcept;
     /** Note-off with velocity v. */
     void releaseNote (int velocity, bool withGate = true) noexcept;
-    /** One block; returns the envelope's output. */
+    /** One block; returns the envelope's output. Inline: a voice steps three
+        envelopes every block, and most blocks take none of the branches. */
     float process (bool withGate = true) noexcept;
     void reset() noexcept;
 };
+
+inline float EnvelopeWithGate::process (bool withGate) noexcept
+{
+    if (withGate && gateSteps != 0)
+    {
+        gate += gateIncrement;
+        if (--gateSteps == 0)
+        {
+            gate = gateIncrement > 0.0f ? 1.0f : 0.0f;
+            gateIncrement = 0.0f;
+        }
+    }
+    if (steps != 0)
+    {
+        level += increment;
+        if (--steps == 0)
+        {
+            ++stage;
+            if (stage == 5)
+            {
+                stage = idle;
+                increment = 0.0f;
+            }
+            else if (stage == decay)
+            {
+                level = peakLevel;
+                increment = (sustainLevel - peakLevel) / (float) params->decaySteps;
+                steps = params->decaySteps;
+            }
+            else
+            {
+                increment = 0.0f;
+            }
+        }
+    }
+    return stage == attack ? level : level * level;
+}

@@ -11,18 +11,6 @@
  #include <immintrin.h>
 #endif
 
-int16_t ResonantFilter::cutoffCoefficient (float c) noexcept
-{
-    return (int16_t) ((int32_t) (32755.0f * c * c * c) + 8);
-}
-
-int16_t ResonantFilter::resonanceCoefficient (float r) noexcept
-{
-    float q = r * 12750.0f;
-    q = q < -20000.0f ? -20000.0f : (q > 12600.0f ? 12600.0f : q);
-    return (int16_t) ((int32_t) q + 20000);
-}
-
 template <bool highPass, bool add>
 void ResonantFilter::run (const int16_t* in, int16_t* out) noexcept
 {

@@ -16,9 +16,17 @@ struct ResonantFilter
     int16_t newResonance = 0;
 
     /** trunc(32755 x c^3) + 8 for c in 0..1. */
-    static int16_t cutoffCoefficient (float c) noexcept;
+    static int16_t cutoffCoefficient (float c) noexcept
+    {
+        return (int16_t) ((int32_t) (32755.0f * c * c * c) + 8);
+    }
     /** clamp(trunc(r x 12750), -20000, 12600) + 20000. */
-    static int16_t resonanceCoefficient (float r) noexcept;
+    static int16_t resonanceCoefficient (float r) noexcept
+    {
+        float q = r * 12750.0f;
+        q = q < -20000.0f ? -20000.0f : (q > 12600.0f ? 12600.0f : q);
+        return (int16_t) ((int32_t) q + 20000);
+    }
 
     void process (const int16_t* in, int16_t* out) noexcept { run<false, false> (in, out); }
     void processHP (const int16_t* in, int16_t* out) noexcept { run<true, false> (in, out); }

@@ -183,7 +183,7 @@ void SynthVoice::setPatch (const SynthPatch* newPatch, const stSampleSet* set) n
 
     for (int d = 0; d < numDestinations; ++d)
     {
-        mods[d] = baseValue (d);
+        storeMod (d, baseValue (d));
         modDirty[d] = 0;
     }
     for (int slot = 0; slot < 12; ++slot)
@@ -238,12 +238,14 @@ void SynthVoice::computeMods() noexcept
     if (patch == nullptr)
         return;
     const SynthPatch& p = *patch;
-    int16_t amount[numDestinations] = {};
-    bool any = false;
-    for (int d = 0; d < numDestinations; ++d)
-        any = any || modDirty[d] != 0;
-    if (!any)
+    // Most blocks change no modulation: the flags are read as two words.
+    static_assert (numDestinations == 15);
+    uint64_t lowFlags, highFlags;
+    std::memcpy (&lowFlags, modDirty, 8);
+    std::memcpy (&highFlags, modDirty + 7, 8);
+    if ((lowFlags | highFlags) == 0)
         return;
+    int16_t amount[numDestinations] = {};
     for (int slot = 0; slot < 12; ++slot)
     {
         const int dest = p[modSource1_1Destination + 2 * slot];
@@ -256,9 +258,16 @@ void SynthVoice::computeMods() noexcept
     {
         if (modDirty[d] == 0)
             continue;
-        mods[d] = appliedValue (d, amount[d]);
+        storeMod (d, appliedValue (d, amount[d]));
         modDirty[d] = 0;
     }
+}
+
+void SynthVoice::storeMod (int d, float value) noexcept
+{
+    mods[d] = value;
+    if (d >= firstRampDestination)
+        rampOffsets[d - firstRampDestination] = toInt16 (value);
 }
 
 void SynthVoice::markSource (int source) noexcept
@@ -1101,8 +1110,8 @@ bool SynthVoice::beginSource() noexcept
     tapF = tapF < 2097152.0f ? 2097152.0f : (tapF > 33554432.0f ? 33554432.0f : tapF);
     const int32_t newTap = (int32_t) tapF;
 
-    osc1Ramps.process (toInt16 (mods[9]), toInt16 (mods[10]), toInt16 (mods[11]));
-    osc2Ramps.process (toInt16 (mods[12]), toInt16 (mods[13]), toInt16 (mods[14]));
+    osc1Ramps.process (rampOffsets[0], rampOffsets[1], rampOffsets[2]);
+    osc2Ramps.process (rampOffsets[3], rampOffsets[4], rampOffsets[5]);
     const int16_t vib1 = toInt16 (mods[3] * lfo);
     const int16_t vib2 = toInt16 (lfo * mods[5]);
     const bool osc2Sync = (mode & 1) == 0;

@@ -62,6 +62,9 @@ struct SynthVoice
     uint8_t waveguideFlags = 7;
     float frequency = 0.0f, echoDepthFactor = 0.0f, pitchFactor = 1.0f;
     float mods[numDestinations] = {};
+    // Destinations 9..14 offset the six ramps: their rows' offsets, converted when the value changes.
+    static constexpr int firstRampDestination = 9;
+    int16_t rampOffsets[numDestinations - firstRampDestination] = {};
     int16_t* partOutput = nullptr;
     int16_t mix[32] = {};        // the block's sources and waveguide, the filter's input
     int64_t blockEnergy = 0;
@@ -107,6 +110,7 @@ private:
     SynthPartEnvelopes* envelopeParams = nullptr;
     float baseValue (int destination) const noexcept;
     float appliedValue (int destination, int16_t amount) const noexcept;
+    void storeMod (int destination, float value) noexcept;
     /** A block of the waveguide's loop, laid out before the sources render:
         where its taps lie and, when none waits for this block's writes, the
         taps themselves, so their damping can run beside the oscillators. */
