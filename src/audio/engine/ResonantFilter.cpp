@@ -255,6 +255,155 @@ namespace
 {
     #define LUMO2_AVX2 __attribute__ ((target ("avx2"), always_inline)) inline
 
+    /** The coefficients and states of a group of filters: in a group of
+        eight, one filter per 32-bit slot; in a group of four, whose lanes are
+        64 bits wide, one per even slot (the odd slots are never read back). */
+    struct WideGroup
+    {
+        alignas (32) int32_t G[8], gStep[8], K[8], kStep[8], z[8], w[8], y[8];
+
+        void load (ResonantFilter* const* f, int n, int stride) noexcept
+        {
+            *this = {};
+            for (int i = 0; i < n; ++i)
+            {
+                const int s = i * stride;
+                G[s] = f[i]->oldCutoff * 65536;
+                gStep[s] = (f[i]->newCutoff - f[i]->oldCutoff) * 2048;
+                K[s] = f[i]->oldResonance * 65536;
+                kStep[s] = (f[i]->newResonance - f[i]->oldResonance) * 2048;
+                z[s] = f[i]->z;
+                w[s] = f[i]->w;
+                y[s] = f[i]->y;
+            }
+        }
+
+        void store (ResonantFilter* const* f, int n, int stride) const noexcept
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const int s = i * stride;
+                f[i]->z = z[s];
+                f[i]->w = w[s];
+                f[i]->y = y[s];
+                f[i]->oldCutoff = f[i]->newCutoff;
+                f[i]->oldResonance = f[i]->newResonance;
+            }
+        }
+    };
+
+    /** Up to two groups of eight and one of four with their inputs and
+        results in the orders the loop reads and writes them (see below). */
+    struct WideBatch
+    {
+        WideGroup eight[2], four;
+        __m256i eightIn[2][16], fourIn[8], eightOut[2][16], fourOut[16];
+    };
+
+    LUMO2_AVX2 __m256i load256 (const void* p) noexcept { return _mm256_loadu_si256 (static_cast<const __m256i*> (p)); }
+    LUMO2_AVX2 void store256 (void* p, __m256i v) noexcept { _mm256_storeu_si256 (static_cast<__m256i*> (p), v); }
+
+    /** Eight blocks as rows of eight lanes, the 8 x 8 transpose on both
+        halves at once: slot 8h + j holds sample 16h + j in its low half and
+        sample 16h + 8 + j in its high half. */
+    LUMO2_AVX2 void blocksToEights (const int16_t* const* blocks, __m256i (&slots)[16]) noexcept
+    {
+        for (int h = 0; h < 2; ++h)
+        {
+            __m256i r[8];
+            for (int i = 0; i < 8; ++i)
+                r[i] = load256 (blocks[i] + 16 * h);
+            const __m256i t0 = _mm256_unpacklo_epi16 (r[0], r[1]), t1 = _mm256_unpackhi_epi16 (r[0], r[1]);
+            const __m256i t2 = _mm256_unpacklo_epi16 (r[2], r[3]), t3 = _mm256_unpackhi_epi16 (r[2], r[3]);
+            const __m256i t4 = _mm256_unpacklo_epi16 (r[4], r[5]), t5 = _mm256_unpackhi_epi16 (r[4], r[5]);
+            const __m256i t6 = _mm256_unpacklo_epi16 (r[6], r[7]), t7 = _mm256_unpackhi_epi16 (r[6], r[7]);
+            const __m256i u0 = _mm256_unpacklo_epi32 (t0, t2), u1 = _mm256_unpackhi_epi32 (t0, t2);
+            const __m256i u2 = _mm256_unpacklo_epi32 (t1, t3), u3 = _mm256_unpackhi_epi32 (t1, t3);
+            const __m256i u4 = _mm256_unpacklo_epi32 (t4, t6), u5 = _mm256_unpackhi_epi32 (t4, t6);
+            const __m256i u6 = _mm256_unpacklo_epi32 (t5, t7), u7 = _mm256_unpackhi_epi32 (t5, t7);
+            __m256i* c = slots + 8 * h;
+            c[0] = _mm256_unpacklo_epi64 (u0, u4);
+            c[1] = _mm256_unpackhi_epi64 (u0, u4);
+            c[2] = _mm256_unpacklo_epi64 (u1, u5);
+            c[3] = _mm256_unpackhi_epi64 (u1, u5);
+            c[4] = _mm256_unpacklo_epi64 (u2, u6);
+            c[5] = _mm256_unpackhi_epi64 (u2, u6);
+            c[6] = _mm256_unpacklo_epi64 (u3, u7);
+            c[7] = _mm256_unpackhi_epi64 (u3, u7);
+        }
+    }
+
+    /** Four blocks as rows of four words: slot 4h + m holds the rows of
+        samples 16h + 2m and 16h + 2m + 1, then 16h + 2m + 8 and 16h + 2m + 9. */
+    LUMO2_AVX2 void blocksToFours (const int16_t* const* blocks, __m256i (&slots)[8]) noexcept
+    {
+        for (int h = 0; h < 2; ++h)
+        {
+            const __m256i r0 = load256 (blocks[0] + 16 * h), r1 = load256 (blocks[1] + 16 * h);
+            const __m256i r2 = load256 (blocks[2] + 16 * h), r3 = load256 (blocks[3] + 16 * h);
+            const __m256i a = _mm256_unpacklo_epi16 (r0, r1), b = _mm256_unpackhi_epi16 (r0, r1);
+            const __m256i c = _mm256_unpacklo_epi16 (r2, r3), d = _mm256_unpackhi_epi16 (r2, r3);
+            slots[4 * h] = _mm256_unpacklo_epi32 (a, c);
+            slots[4 * h + 1] = _mm256_unpackhi_epi32 (a, c);
+            slots[4 * h + 2] = _mm256_unpacklo_epi32 (b, d);
+            slots[4 * h + 3] = _mm256_unpackhi_epi32 (b, d);
+        }
+    }
+
+    /** A group of eight's results back into blocks. Slot q holds samples 2q
+        and 2q + 1 of lanes 0..3 in its low half, of lanes 4..7 in its high
+        half, as packed words. */
+    LUMO2_AVX2 void eightsToBlocks (const __m256i (&slots)[16], int16_t* const* blocks) noexcept
+    {
+        for (int h = 0; h < 2; ++h)
+        {
+            __m256i r[2][4];   // [eighth of the samples][lane within a half]
+            for (int e = 0; e < 2; ++e)
+            {
+                const __m256i* p = slots + 8 * h + 4 * e;
+                const __m256i a = _mm256_unpacklo_epi16 (p[0], p[1]), b = _mm256_unpackhi_epi16 (p[0], p[1]);
+                const __m256i a2 = _mm256_unpacklo_epi16 (p[2], p[3]), b2 = _mm256_unpackhi_epi16 (p[2], p[3]);
+                const __m256i lo = _mm256_unpacklo_epi16 (a, b), hi = _mm256_unpackhi_epi16 (a, b);
+                const __m256i lo2 = _mm256_unpacklo_epi16 (a2, b2), hi2 = _mm256_unpackhi_epi16 (a2, b2);
+                r[e][0] = _mm256_unpacklo_epi64 (lo, lo2);
+                r[e][1] = _mm256_unpackhi_epi64 (lo, lo2);
+                r[e][2] = _mm256_unpacklo_epi64 (hi, hi2);
+                r[e][3] = _mm256_unpackhi_epi64 (hi, hi2);
+            }
+            for (int i = 0; i < 4; ++i)
+            {
+                store256 (blocks[i] + 16 * h, _mm256_permute2x128_si256 (r[0][i], r[1][i], 0x20));
+                store256 (blocks[i + 4] + 16 * h, _mm256_permute2x128_si256 (r[0][i], r[1][i], 0x31));
+            }
+        }
+    }
+
+    /** A group of four's results back into blocks, saturated to words. Slot
+        q holds samples 2q and 2q + 1 side by side in each 64-bit lane. */
+    LUMO2_AVX2 void foursToBlocks (const __m256i (&slots)[16], int16_t* const* blocks) noexcept
+    {
+        for (int h = 0; h < 2; ++h)
+        {
+            __m256i r[2][2];   // [eighth of the samples][lanes 0 and 2, lanes 1 and 3]
+            for (int e = 0; e < 2; ++e)
+            {
+                const __m256i* p = slots + 8 * h + 4 * e;
+                r[e][0] = _mm256_packs_epi32 (_mm256_unpacklo_epi64 (p[0], p[1]), _mm256_unpacklo_epi64 (p[2], p[3]));
+                r[e][1] = _mm256_packs_epi32 (_mm256_unpackhi_epi64 (p[0], p[1]), _mm256_unpackhi_epi64 (p[2], p[3]));
+            }
+            for (int i = 0; i < 2; ++i)
+            {
+                store256 (blocks[i] + 16 * h, _mm256_permute2x128_si256 (r[0][i], r[1][i], 0x20));
+                store256 (blocks[i + 2] + 16 * h, _mm256_permute2x128_si256 (r[0][i], r[1][i], 0x31));
+            }
+        }
+    }
+
+    struct LaneState
+    {
+        __m256i G, K, z, w, y;
+    };
+
     /** (a x b + 2^31) >> 32 per lane: the even lanes' products shifted down
         beside the odd lanes' products, whose top halves are in place; bOdd
         is b >> 32 per 64-bit lane. */
@@ -266,168 +415,165 @@ namespace
         return _mm256_blend_epi32 (_mm256_srli_epi64 (even, 32), odd, 0xAA);
     }
 
-    LUMO2_AVX2 __m256i clampx8 (__m256i x, __m256i lo, __m256i hi) noexcept
+    /** The same on 64-bit lanes, with the factors and the result in the low halves. */
+    LUMO2_AVX2 __m256i m32x4q (__m256i a, __m256i b) noexcept
     {
-        return _mm256_min_epi32 (_mm256_max_epi32 (x, lo), hi);
+        return _mm256_srli_epi64 (_mm256_add_epi64 (_mm256_mul_epi32 (a, b), _mm256_set1_epi64x (1LL << 31)), 32);
     }
 
-    /** m32x8 on four lanes. */
-    LUMO2_AVX2 __m128i m32x4s (__m128i a, __m128i b, __m128i bOdd) noexcept
+    /** One sample of lowPassFour's loop on a group of eight (32-bit lanes)
+        or of four (64-bit lanes, which need one product per m32 instead of
+        two). Where the words are saturated, a word's value is taken from its
+        low half: the cutoff's high word is zero, so the multiply-add takes the
+        input's low word only. Returns the new y. */
+    template <bool four>
+    LUMO2_AVX2 __m256i stepLanes (LaneState& v, const WideGroup& c, const int16_t* row) noexcept
     {
-        const __m128i round = _mm_set1_epi64x (1LL << 31);
-        const __m128i even = _mm_add_epi64 (_mm_mul_epi32 (a, b), round);
-        const __m128i odd = _mm_add_epi64 (_mm_mul_epi32 (_mm_srli_epi64 (a, 32), bOdd), round);
-        return _mm_blend_epi32 (_mm_srli_epi64 (even, 32), odd, 0xA);
-    }
-
-    struct LaneState8
-    {
-        __m256i G, K, z, w, y, gStep, kStep;
-    };
-
-    struct LaneState4
-    {
-        __m128i G, K, z, w, y, gStep, kStep;
-    };
-
-    template <int lanes, typename State>
-    LUMO2_AVX2 void loadState (State& s, const LowPassLanes<lanes>& l) noexcept
-    {
-        static_assert (sizeof (s.G) == lanes * sizeof (int32_t));
-        std::memcpy (&s.G, l.G, sizeof (s.G));
-        std::memcpy (&s.K, l.K, sizeof (s.K));
-        std::memcpy (&s.z, l.z, sizeof (s.z));
-        std::memcpy (&s.w, l.w, sizeof (s.w));
-        std::memcpy (&s.y, l.y, sizeof (s.y));
-        std::memcpy (&s.gStep, l.gStep, sizeof (s.gStep));
-        std::memcpy (&s.kStep, l.kStep, sizeof (s.kStep));
-    }
-
-    template <int lanes, typename State>
-    LUMO2_AVX2 void storeState (const State& s, LowPassLanes<lanes>& l) noexcept
-    {
-        std::memcpy (l.z, &s.z, sizeof (s.z));
-        std::memcpy (l.w, &s.w, sizeof (s.w));
-        std::memcpy (l.y, &s.y, sizeof (s.y));
-    }
-
-    /** One sample of lowPassFour's loop on eight lanes, with AVX2's signed
-        products and 32-bit minimum and maximum. */
-    LUMO2_AVX2 void stepEight (LaneState8& v, const int16_t* in, int16_t* out) noexcept
-    {
-        const __m256i lowWord = _mm256_set1_epi32 (0xFFFF);
-        const __m256i xLo = _mm256_set1_epi32 (-32768), xHi = _mm256_set1_epi32 (32767);
         const __m256i fLo = _mm256_set1_epi32 (-(1 << 27)), fHi = _mm256_set1_epi32 ((1 << 27) - 1);
-        v.G = _mm256_add_epi32 (v.G, v.gStep);
-        v.K = _mm256_add_epi32 (v.K, v.kStep);
-        const __m256i kOdd = _mm256_srli_epi64 (v.K, 32);
-        const __m256i g = _mm256_srai_epi32 (v.G, 16);
-        const __m256i in32 = _mm256_cvtepi16_epi32 (_mm_load_si128 (reinterpret_cast<const __m128i*> (in)));
-        const __m256i x = clampx8 (_mm256_sub_epi32 (in32, _mm256_srai_epi32 (v.z, 15)), xLo, xHi);
-        v.z = _mm256_add_epi32 (v.z, _mm256_madd_epi16 (_mm256_and_si256 (x, lowWord), g));
-        const __m256i core = _mm256_sub_epi32 (_mm256_add_epi32 (_mm256_srai_epi32 (v.z, 1), _mm256_srai_epi32 (v.z, 5)),
-                                               m32x8 (v.z, v.K, kOdd));
-        const __m256i t = m32x8 (v.y, v.K, kOdd);
-        const __m256i d = _mm256_sub_epi32 (_mm256_sub_epi32 (_mm256_add_epi32 (t, t), m32x8 (v.G, t, _mm256_srli_epi64 (t, 32))),
-                                            m32x8 (v.w, v.K, kOdd));
-        const __m256i f = clampx8 (d, fLo, fHi);
+        v.G = _mm256_add_epi32 (v.G, _mm256_load_si256 (reinterpret_cast<const __m256i*> (c.gStep)));
+        v.K = _mm256_add_epi32 (v.K, _mm256_load_si256 (reinterpret_cast<const __m256i*> (c.kStep)));
+        __m256i in32;
+        if constexpr (four)
+            in32 = _mm256_cvtepi16_epi64 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (row)));
+        else
+            in32 = _mm256_cvtepi16_epi32 (_mm_load_si128 (reinterpret_cast<const __m128i*> (row)));
+        const __m256i d = _mm256_sub_epi32 (in32, _mm256_srai_epi32 (v.z, 15));
+        const __m256i x = _mm256_packs_epi32 (d, d);
+        v.z = _mm256_add_epi32 (v.z, _mm256_madd_epi16 (_mm256_unpacklo_epi16 (x, x), _mm256_srli_epi32 (v.G, 16)));
+        __m256i byKz, t, byKw, byGt;
+        if constexpr (four)
+        {
+            byKz = m32x4q (v.z, v.K);
+            t = m32x4q (v.y, v.K);
+            byKw = m32x4q (v.w, v.K);
+            byGt = m32x4q (v.G, t);
+        }
+        else
+        {
+            const __m256i kOdd = _mm256_srli_epi64 (v.K, 32);
+            byKz = m32x8 (v.z, v.K, kOdd);
+            t = m32x8 (v.y, v.K, kOdd);
+            byKw = m32x8 (v.w, v.K, kOdd);
+            byGt = m32x8 (v.G, t, _mm256_srli_epi64 (t, 32));
+        }
+        const __m256i core = _mm256_sub_epi32 (_mm256_add_epi32 (_mm256_srai_epi32 (v.z, 1), _mm256_srai_epi32 (v.z, 5)), byKz);
+        const __m256i f = _mm256_min_epi32 (_mm256_max_epi32 (_mm256_sub_epi32 (_mm256_sub_epi32 (_mm256_add_epi32 (t, t), byGt), byKw), fLo), fHi);
         v.w = _mm256_add_epi32 (t, t);
         v.y = _mm256_add_epi32 (core, _mm256_add_epi32 (f, f));
-        // Within 16 bits already: packing two copies and taking quarters 0 and 2 keeps lane order.
-        const __m256i o = clampx8 (_mm256_srai_epi32 (v.y, 15), xLo, xHi);
-        _mm_store_si128 (reinterpret_cast<__m128i*> (out), _mm256_castsi256_si128 (_mm256_permute4x64_epi64 (_mm256_packs_epi32 (o, o), 0x08)));
+        return v.y;
     }
 
-    /** stepEight on four lanes (lanes 4..7 of the row written zero). */
-    LUMO2_AVX2 void stepFour (LaneState4& v, const int16_t* in, int16_t* out) noexcept
+    LUMO2_AVX2 void loadState (LaneState& s, const WideGroup& g) noexcept
     {
-        const __m128i lowWord = _mm_set1_epi32 (0xFFFF);
-        const __m128i xLo = _mm_set1_epi32 (-32768), xHi = _mm_set1_epi32 (32767);
-        const __m128i fLo = _mm_set1_epi32 (-(1 << 27)), fHi = _mm_set1_epi32 ((1 << 27) - 1);
-        v.G = _mm_add_epi32 (v.G, v.gStep);
-        v.K = _mm_add_epi32 (v.K, v.kStep);
-        const __m128i kOdd = _mm_srli_epi64 (v.K, 32);
-        const __m128i g = _mm_srai_epi32 (v.G, 16);
-        const __m128i in32 = _mm_cvtepi16_epi32 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (in)));
-        const __m128i x = _mm_min_epi32 (_mm_max_epi32 (_mm_sub_epi32 (in32, _mm_srai_epi32 (v.z, 15)), xLo), xHi);
-        v.z = _mm_add_epi32 (v.z, _mm_madd_epi16 (_mm_and_si128 (x, lowWord), g));
-        const __m128i core = _mm_sub_epi32 (_mm_add_epi32 (_mm_srai_epi32 (v.z, 1), _mm_srai_epi32 (v.z, 5)),
-                                            m32x4s (v.z, v.K, kOdd));
-        const __m128i t = m32x4s (v.y, v.K, kOdd);
-        const __m128i d = _mm_sub_epi32 (_mm_sub_epi32 (_mm_add_epi32 (t, t), m32x4s (v.G, t, _mm_srli_epi64 (t, 32))),
-                                         m32x4s (v.w, v.K, kOdd));
-        const __m128i f = _mm_min_epi32 (_mm_max_epi32 (d, fLo), fHi);
-        v.w = _mm_add_epi32 (t, t);
-        v.y = _mm_add_epi32 (core, _mm_add_epi32 (f, f));
-        _mm_store_si128 (reinterpret_cast<__m128i*> (out), _mm_packs_epi32 (_mm_srai_epi32 (v.y, 15), _mm_setzero_si128()));
+        s = { load256 (g.G), load256 (g.K), load256 (g.z), load256 (g.w), load256 (g.y) };
     }
 
-    #undef LUMO2_AVX2
+    LUMO2_AVX2 void storeState (const LaneState& s, WideGroup& g) noexcept
+    {
+        _mm256_store_si256 (reinterpret_cast<__m256i*> (g.z), s.z);
+        _mm256_store_si256 (reinterpret_cast<__m256i*> (g.w), s.w);
+        _mm256_store_si256 (reinterpret_cast<__m256i*> (g.y), s.y);
+    }
 
     /** Groups of eight lanes and at most one group of four, their chains
-        overlapping in one loop: a group of four spares four lanes' work where
-        the filters do not fill a group of eight. */
+        overlapping in one loop, two samples a pass. Pass p runs samples
+        s = 2p = 16h + 8e + 2j and s + 1, whose rows lie in slots 8h + 2j and
+        8h + 2j + 1 (half e) of a group of eight and in slot 4h + j (half e)
+        of a group of four. */
     template <int eights, int fours>
-    __attribute__ ((target ("avx2"))) void lowPassWide (LowPassLanes<8>* l8, LowPassLanes<4>* l4) noexcept
+    __attribute__ ((target ("avx2"), noinline)) void lowPassWide (WideBatch& b) noexcept
     {
-        LaneState8 s8[eights > 0 ? eights : 1];
-        LaneState4 s4[fours > 0 ? fours : 1];
-        for (int j = 0; j < eights; ++j)
-            loadState (s8[j], l8[j]);
-        for (int j = 0; j < fours; ++j)
-            loadState (s4[j], l4[j]);
-        for (int k = 0; k < 32; ++k)
+        LaneState s8[eights > 0 ? eights : 1], s4;
+        for (int g = 0; g < eights; ++g)
+            loadState (s8[g], b.eight[g]);
+        if constexpr (fours != 0)
+            loadState (s4, b.four);
+        for (int he = 0; he < 4; ++he)
         {
-            for (int j = 0; j < eights; ++j)
-                stepEight (s8[j], l8[j].input[k], l8[j].result[k]);
-            for (int j = 0; j < fours; ++j)
-                stepFour (s4[j], l4[j].input[k], l4[j].result[k]);
+            const int h = he >> 1, e = he & 1;
+            const int16_t* in8[eights > 0 ? eights : 1];
+            for (int g = 0; g < eights; ++g)
+                in8[g] = reinterpret_cast<const int16_t*> (&b.eightIn[g][8 * h]) + 8 * e;
+            const int16_t* in4 = reinterpret_cast<const int16_t*> (&b.fourIn[4 * h]) + 8 * e;
+            #pragma GCC unroll 4
+            for (int j = 0; j < 4; ++j)
+            {
+                const int p = 4 * he + j;
+                __m256i first8[eights > 0 ? eights : 1], first4 = _mm256_setzero_si256();
+                for (int g = 0; g < eights; ++g)
+                    first8[g] = _mm256_srai_epi32 (stepLanes<false> (s8[g], b.eight[g], in8[g] + 32 * j), 15);
+                if constexpr (fours != 0)
+                    first4 = stepLanes<true> (s4, b.four, in4 + 16 * j);
+                for (int g = 0; g < eights; ++g)
+                {
+                    const __m256i second = _mm256_srai_epi32 (stepLanes<false> (s8[g], b.eight[g], in8[g] + 32 * j + 16), 15);
+                    b.eightOut[g][p] = _mm256_packs_epi32 (first8[g], second);
+                }
+                if constexpr (fours != 0)
+                {
+                    const __m256i second = stepLanes<true> (s4, b.four, in4 + 16 * j + 4);
+                    b.fourOut[p] = _mm256_srai_epi32 (_mm256_blend_epi32 (first4, _mm256_slli_epi64 (second, 32), 0xAA), 15);
+                }
+            }
         }
-        for (int j = 0; j < eights; ++j)
-            storeState (s8[j], l8[j]);
-        for (int j = 0; j < fours; ++j)
-            storeState (s4[j], l4[j]);
+        for (int g = 0; g < eights; ++g)
+            storeState (s8[g], b.eight[g]);
+        if constexpr (fours != 0)
+            storeState (s4, b.four);
     }
 
     /** Up to sixteen filters: 2 to 4 in a group of four, 5 to 8 in one of
-        eight, 9 to 12 in one of each, 13 to 16 in two of eight; a short group
-        is made up with spare filters on silence whose results are dropped. */
-    int runWide (ResonantFilter* const* filters, const int16_t* const* in, int16_t (*out)[32], int count) noexcept
+        eight, 9 to 12 in one of each, 13 to 16 in two of eight; the spare
+        lanes of a short group run on silence and their results are dropped. */
+    __attribute__ ((target ("avx2"))) int runWide (ResonantFilter* const* filters, const int16_t* const* in, int16_t (*out)[32],
+                                                   int count) noexcept
     {
         static const int16_t silence[32] = {};
         const int n = count < 16 ? count : 16;
         const int eights = n > 12 ? 2 : (n > 4 ? 1 : 0);
         const int fours = (n > 8 && n <= 12) || n <= 4 ? 1 : 0;
-        ResonantFilter spare[16];
-        int16_t dropped[16][32];
-        ResonantFilter* f[16];
+        alignas (32) int16_t dropped[32];
         const int16_t* x[16];
         int16_t* o[16];
         for (int i = 0; i < 8 * eights + 4 * fours; ++i)
         {
-            f[i] = i < n ? filters[i] : &spare[i];
             x[i] = i < n ? in[i] : silence;
-            o[i] = i < n ? out[i] : dropped[i];
+            o[i] = i < n ? out[i] : dropped;
         }
-        LowPassLanes<8> l8[2];
-        LowPassLanes<4> l4[1];
-        for (int j = 0; j < eights; ++j)
-            l8[j].load (f + 8 * j, x + 8 * j);
+        WideBatch b;
+        for (int g = 0; g < eights; ++g)
+        {
+            const int first = 8 * g, used = n - first < 8 ? n - first : 8;
+            b.eight[g].load (filters + first, used, 1);
+            blocksToEights (x + first, b.eightIn[g]);
+        }
         const int q = 8 * eights;
         if (fours != 0)
-            l4[0].load (f + q, x + q);
+        {
+            b.four.load (filters + q, n - q, 2);
+            blocksToFours (x + q, b.fourIn);
+        }
         if (eights == 2)
-            lowPassWide<2, 0> (l8, l4);
+            lowPassWide<2, 0> (b);
         else if (eights == 1)
-            fours != 0 ? lowPassWide<1, 1> (l8, l4) : lowPassWide<1, 0> (l8, l4);
+            fours != 0 ? lowPassWide<1, 1> (b) : lowPassWide<1, 0> (b);
         else
-            lowPassWide<0, 1> (l8, l4);
-        for (int j = 0; j < eights; ++j)
-            l8[j].store (f + 8 * j, o + 8 * j);
+            lowPassWide<0, 1> (b);
+        for (int g = 0; g < eights; ++g)
+        {
+            const int first = 8 * g, used = n - first < 8 ? n - first : 8;
+            b.eight[g].store (filters + first, used, 1);
+            eightsToBlocks (b.eightOut[g], o + first);
+        }
         if (fours != 0)
-            l4[0].store (f + q, o + q);
+        {
+            b.four.store (filters + q, n - q, 2);
+            foursToBlocks (b.fourOut, o + q);
+        }
         return n;
     }
+
+    #undef LUMO2_AVX2
 }
 #endif
 
