@@ -2,6 +2,7 @@
 
 #include "audio/engine/EngineMath.h"
 
+#include <cstddef>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -257,39 +258,12 @@ namespace
 
     /** The coefficients and states of a group of filters: in a group of
         eight, one filter per 32-bit slot; in a group of four, whose lanes are
-        64 bits wide, one per even slot (the odd slots are never read back). */
+        64 bits wide, one per even slot (the odd slots are never read back).
+        next holds each filter's new cutoff and resonance, which become its
+        old ones. */
     struct WideGroup
     {
-        alignas (32) int32_t G[8], gStep[8], K[8], kStep[8], z[8], w[8], y[8];
-
-        void load (ResonantFilter* const* f, int n, int stride) noexcept
-        {
-            *this = {};
-            for (int i = 0; i < n; ++i)
-            {
-                const int s = i * stride;
-                G[s] = f[i]->oldCutoff * 65536;
-                gStep[s] = (f[i]->newCutoff - f[i]->oldCutoff) * 2048;
-                K[s] = f[i]->oldResonance * 65536;
-                kStep[s] = (f[i]->newResonance - f[i]->oldResonance) * 2048;
-                z[s] = f[i]->z;
-                w[s] = f[i]->w;
-                y[s] = f[i]->y;
-            }
-        }
-
-        void store (ResonantFilter* const* f, int n, int stride) const noexcept
-        {
-            for (int i = 0; i < n; ++i)
-            {
-                const int s = i * stride;
-                f[i]->z = z[s];
-                f[i]->w = w[s];
-                f[i]->y = y[s];
-                f[i]->oldCutoff = f[i]->newCutoff;
-                f[i]->oldResonance = f[i]->newResonance;
-            }
-        }
+        alignas (32) int32_t G[8], gStep[8], K[8], kStep[8], z[8], w[8], y[8], next[8];
     };
 
     /** Up to two groups of eight and one of four with their inputs and
@@ -302,6 +276,97 @@ namespace
 
     LUMO2_AVX2 __m256i load256 (const void* p) noexcept { return _mm256_loadu_si256 (static_cast<const __m256i*> (p)); }
     LUMO2_AVX2 void store256 (void* p, __m256i v) noexcept { _mm256_storeu_si256 (static_cast<__m256i*> (p), v); }
+
+    // A filter's last four words and its states are read as one row, from w:
+    // w, y, old cutoff and resonance, new cutoff and resonance. A row written
+    // at z leaves the new values as the old ones.
+    static_assert (offsetof (ResonantFilter, w) == 4 && offsetof (ResonantFilter, y) == 8
+                   && offsetof (ResonantFilter, oldCutoff) == 12 && offsetof (ResonantFilter, oldResonance) == 14
+                   && offsetof (ResonantFilter, newCutoff) == 16 && offsetof (ResonantFilter, newResonance) == 18);
+
+    LUMO2_AVX2 __m128i rowFromW (const ResonantFilter* f) noexcept
+    {
+        return _mm_loadu_si128 (reinterpret_cast<const __m128i*> (&f->w));
+    }
+
+    /** Two filters' rows from w, one in each half. */
+    LUMO2_AVX2 __m256i rowsFromW (const ResonantFilter* low, const ResonantFilter* high) noexcept
+    {
+        return _mm256_inserti128_si256 (_mm256_castsi128_si256 (rowFromW (low)), rowFromW (high), 1);
+    }
+
+    LUMO2_AVX2 __m128i fourZ (ResonantFilter* const* f) noexcept
+    {
+        return _mm_insert_epi32 (_mm_insert_epi32 (_mm_insert_epi32 (_mm_cvtsi32_si128 (f[0]->z), f[1]->z, 1), f[2]->z, 2), f[3]->z, 3);
+    }
+
+    /** G, K and their steps from each lane's old (low half) and new cutoff
+        and resonance words. */
+    LUMO2_AVX2 void storeCoefficients (WideGroup& g, __m256i old, __m256i next) noexcept
+    {
+        const __m256i G = _mm256_slli_epi32 (old, 16);
+        const __m256i gStep = _mm256_slli_epi32 (_mm256_sub_epi32 (_mm256_srai_epi32 (_mm256_slli_epi32 (next, 16), 16), _mm256_srai_epi32 (G, 16)), 11);
+        const __m256i kStep = _mm256_slli_epi32 (_mm256_sub_epi32 (_mm256_srai_epi32 (next, 16), _mm256_srai_epi32 (old, 16)), 11);
+        _mm256_store_si256 (reinterpret_cast<__m256i*> (g.G), G);
+        _mm256_store_si256 (reinterpret_cast<__m256i*> (g.gStep), gStep);
+        _mm256_store_si256 (reinterpret_cast<__m256i*> (g.K), _mm256_and_si256 (old, _mm256_set1_epi32 ((int32_t) 0xFFFF0000)));
+        _mm256_store_si256 (reinterpret_cast<__m256i*> (g.kStep), kStep);
+        _mm256_store_si256 (reinterpret_cast<__m256i*> (g.next), next);
+    }
+
+    /** Eight filters into a group of eight: rows i and i + 4 share a
+        register, and a 4 x 4 transpose in each half puts filter i in lane i. */
+    LUMO2_AVX2 void loadEight (WideGroup& g, ResonantFilter* const* f) noexcept
+    {
+        const __m256i r0 = rowsFromW (f[0], f[4]), r1 = rowsFromW (f[1], f[5]);
+        const __m256i r2 = rowsFromW (f[2], f[6]), r3 = rowsFromW (f[3], f[7]);
+        const __m256i a = _mm256_unpacklo_epi32 (r0, r1), b = _mm256_unpacklo_epi32 (r2, r3);
+        const __m256i c = _mm256_unpackhi_epi32 (r0, r1), d = _mm256_unpackhi_epi32 (r2, r3);
+        _mm256_store_si256 (reinterpret_cast<__m256i*> (g.w), _mm256_unpacklo_epi64 (a, b));
+        _mm256_store_si256 (reinterpret_cast<__m256i*> (g.y), _mm256_unpackhi_epi64 (a, b));
+        _mm256_store_si256 (reinterpret_cast<__m256i*> (g.z), _mm256_inserti128_si256 (_mm256_castsi128_si256 (fourZ (f)), fourZ (f + 4), 1));
+        storeCoefficients (g, _mm256_unpacklo_epi64 (c, d), _mm256_unpackhi_epi64 (c, d));
+    }
+
+    /** Four filters into a group of four (64-bit lanes): rows 0 and 2 share
+        a register, as do rows 1 and 3, so that interleaving their quarters
+        puts filter i in the low half of 64-bit lane i. */
+    LUMO2_AVX2 void loadFour (WideGroup& g, ResonantFilter* const* f) noexcept
+    {
+        const __m256i r02 = rowsFromW (f[0], f[2]), r13 = rowsFromW (f[1], f[3]);
+        const __m256i wy = _mm256_unpacklo_epi64 (r02, r13), oldNext = _mm256_unpackhi_epi64 (r02, r13);
+        _mm256_store_si256 (reinterpret_cast<__m256i*> (g.w), wy);
+        _mm256_store_si256 (reinterpret_cast<__m256i*> (g.y), _mm256_srli_epi64 (wy, 32));
+        _mm256_store_si256 (reinterpret_cast<__m256i*> (g.z), _mm256_cvtepu32_epi64 (fourZ (f)));
+        storeCoefficients (g, oldNext, _mm256_srli_epi64 (oldNext, 32));
+    }
+
+    /** Rows z, w, y, next written back at z, filter by filter; the high
+        halves of a and b hold filters `half` places on. */
+    LUMO2_AVX2 void storeRows (ResonantFilter* const* f, __m256i a, __m256i b, int half) noexcept
+    {
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (&f[0]->z), _mm256_castsi256_si128 (a));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (&f[half]->z), _mm256_extracti128_si256 (a, 1));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (&f[1]->z), _mm256_castsi256_si128 (b));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (&f[1 + half]->z), _mm256_extracti128_si256 (b, 1));
+    }
+
+    LUMO2_AVX2 void storeEight (const WideGroup& g, ResonantFilter* const* f) noexcept
+    {
+        const __m256i z = load256 (g.z), w = load256 (g.w), y = load256 (g.y), next = load256 (g.next);
+        const __m256i lo = _mm256_unpacklo_epi32 (z, w), lo2 = _mm256_unpacklo_epi32 (y, next);
+        const __m256i hi = _mm256_unpackhi_epi32 (z, w), hi2 = _mm256_unpackhi_epi32 (y, next);
+        storeRows (f, _mm256_unpacklo_epi64 (lo, lo2), _mm256_unpackhi_epi64 (lo, lo2), 4);
+        storeRows (f + 2, _mm256_unpacklo_epi64 (hi, hi2), _mm256_unpackhi_epi64 (hi, hi2), 4);
+    }
+
+    LUMO2_AVX2 void storeFour (const WideGroup& g, ResonantFilter* const* f) noexcept
+    {
+        const __m256i z = load256 (g.z), w = load256 (g.w), y = load256 (g.y), next = load256 (g.next);
+        const __m256i lo = _mm256_unpacklo_epi32 (z, w), lo2 = _mm256_unpacklo_epi32 (y, next);
+        const __m256i hi = _mm256_unpackhi_epi32 (z, w), hi2 = _mm256_unpackhi_epi32 (y, next);
+        storeRows (f, _mm256_unpacklo_epi64 (lo, lo2), _mm256_unpacklo_epi64 (hi, hi2), 2);
+    }
 
     /** Eight blocks as rows of eight lanes, the 8 x 8 transpose on both
         halves at once: slot 8h + j holds sample 16h + j in its low half and
@@ -533,24 +598,26 @@ namespace
         const int eights = n > 12 ? 2 : (n > 4 ? 1 : 0);
         const int fours = (n > 8 && n <= 12) || n <= 4 ? 1 : 0;
         alignas (32) int16_t dropped[32];
+        ResonantFilter spare;   // read as silence before any filter's state is written back
+        ResonantFilter* f[16];
         const int16_t* x[16];
         int16_t* o[16];
         for (int i = 0; i < 8 * eights + 4 * fours; ++i)
         {
+            f[i] = i < n ? filters[i] : &spare;
             x[i] = i < n ? in[i] : silence;
             o[i] = i < n ? out[i] : dropped;
         }
         WideBatch b;
         for (int g = 0; g < eights; ++g)
         {
-            const int first = 8 * g, used = n - first < 8 ? n - first : 8;
-            b.eight[g].load (filters + first, used, 1);
-            blocksToEights (x + first, b.eightIn[g]);
+            loadEight (b.eight[g], f + 8 * g);
+            blocksToEights (x + 8 * g, b.eightIn[g]);
         }
         const int q = 8 * eights;
         if (fours != 0)
         {
-            b.four.load (filters + q, n - q, 2);
+            loadFour (b.four, f + q);
             blocksToFours (x + q, b.fourIn);
         }
         if (eights == 2)
@@ -561,13 +628,12 @@ namespace
             lowPassWide<0, 1> (b);
         for (int g = 0; g < eights; ++g)
         {
-            const int first = 8 * g, used = n - first < 8 ? n - first : 8;
-            b.eight[g].store (filters + first, used, 1);
-            eightsToBlocks (b.eightOut[g], o + first);
+            storeEight (b.eight[g], f + 8 * g);
+            eightsToBlocks (b.eightOut[g], o + 8 * g);
         }
         if (fours != 0)
         {
-            b.four.store (filters + q, n - q, 2);
+            storeFour (b.four, f + q);
             foursToBlocks (b.fourOut, o + q);
         }
         return n;
