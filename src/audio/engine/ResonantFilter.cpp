@@ -587,6 +587,37 @@ namespace
             storeState (s4, b.four);
     }
 
+    /** Entries 0..n-1 of `from`, then `spare` up to 16 entries, four at a
+        time (the masked loads never read past entry n - 1). */
+    template <typename T>
+    LUMO2_AVX2 void pointersOrSpare (T* const* from, int n, T* spare, T* (&to)[16]) noexcept
+    {
+        const __m256i count = _mm256_set1_epi64x (n);
+        const __m256i fill = _mm256_set1_epi64x ((long long) reinterpret_cast<uintptr_t> (spare));
+        const uintptr_t first = reinterpret_cast<uintptr_t> (from);
+        for (int c = 0; c < 16; c += 4)
+        {
+            const __m256i used = _mm256_cmpgt_epi64 (count, _mm256_setr_epi64x (c, c + 1, c + 2, c + 3));
+            const __m256i p = _mm256_maskload_epi64 (reinterpret_cast<const long long*> (first + (uintptr_t) c * sizeof (T*)), used);
+            store256 (to + c, _mm256_blendv_epi8 (fill, p, used));
+        }
+    }
+
+    /** The blocks' addresses, then `spare` up to 16 entries. */
+    LUMO2_AVX2 void blocksOrSpare (int16_t (*blocks)[32], int n, int16_t* spare, int16_t* (&to)[16]) noexcept
+    {
+        const __m256i count = _mm256_set1_epi64x (n);
+        const __m256i fill = _mm256_set1_epi64x ((long long) reinterpret_cast<uintptr_t> (spare));
+        const __m256i first = _mm256_set1_epi64x ((long long) reinterpret_cast<uintptr_t> (blocks));
+        for (int c = 0; c < 16; c += 4)
+        {
+            const __m256i i = _mm256_setr_epi64x (c, c + 1, c + 2, c + 3);
+            const __m256i used = _mm256_cmpgt_epi64 (count, i);
+            const __m256i p = _mm256_add_epi64 (first, _mm256_slli_epi64 (i, 6));   // 64 bytes a block
+            store256 (to + c, _mm256_blendv_epi8 (fill, p, used));
+        }
+    }
+
     /** Up to sixteen filters: 2 to 4 in a group of four, 5 to 8 in one of
         eight, 9 to 12 in one of each, 13 to 16 in two of eight; the spare
         lanes of a short group run on silence and their results are dropped. */
@@ -602,12 +633,9 @@ namespace
         ResonantFilter* f[16];
         const int16_t* x[16];
         int16_t* o[16];
-        for (int i = 0; i < 8 * eights + 4 * fours; ++i)
-        {
-            f[i] = i < n ? filters[i] : &spare;
-            x[i] = i < n ? in[i] : silence;
-            o[i] = i < n ? out[i] : dropped;
-        }
+        pointersOrSpare (filters, n, &spare, f);
+        pointersOrSpare (in, n, silence, x);
+        blocksOrSpare (out, n, dropped, o);
         WideBatch b;
         for (int g = 0; g < eights; ++g)
         {
