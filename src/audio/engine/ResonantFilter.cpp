@@ -517,12 +517,19 @@ namespace
         {
             const __m256i kOdd = _mm256_srli_epi64 (v.K, 32);
             byKz = m32x8 (v.z, v.K, kOdd);
-            t = m32x8 (v.y, v.K, kOdd);
             byKw = m32x8 (v.w, v.K, kOdd);
-            byGt = m32x8 (v.G, t, _mm256_srli_epi64 (t, 32));
+            // t's halves go on to m32 (G, t) before they are blended: the
+            // blend is off the chain from one sample's y to the next.
+            const __m256i round = _mm256_set1_epi64x (1LL << 31);
+            const __m256i tEven = _mm256_srli_epi64 (_mm256_add_epi64 (_mm256_mul_epi32 (v.y, v.K), round), 32);
+            const __m256i tOdd = _mm256_add_epi64 (_mm256_mul_epi32 (_mm256_srli_epi64 (v.y, 32), kOdd), round);
+            t = _mm256_blend_epi32 (tEven, tOdd, 0xAA);
+            byGt = m32x8 (v.G, tEven, _mm256_srli_epi64 (tOdd, 32));
         }
         const __m256i core = _mm256_sub_epi32 (_mm256_add_epi32 (_mm256_srai_epi32 (v.z, 1), _mm256_srai_epi32 (v.z, 5)), byKz);
-        const __m256i f = _mm256_min_epi32 (_mm256_max_epi32 (_mm256_sub_epi32 (_mm256_sub_epi32 (_mm256_add_epi32 (t, t), byGt), byKw), fLo), fHi);
+        // 2t - m32 (w, K) first, as m32 (G, t) comes last; in 32-bit words
+        // the order of the two differences does not change the result.
+        const __m256i f = _mm256_min_epi32 (_mm256_max_epi32 (_mm256_sub_epi32 (_mm256_sub_epi32 (_mm256_add_epi32 (t, t), byKw), byGt), fLo), fHi);
         v.w = _mm256_add_epi32 (t, t);
         v.y = _mm256_add_epi32 (core, _mm256_add_epi32 (f, f));
         return v.y;
