@@ -571,20 +571,17 @@ namespace
             for (int j = 0; j < 4; ++j)
             {
                 const int p = 4 * he + j;
-                __m256i first8[eights > 0 ? eights : 1], first4 = _mm256_setzero_si256();
-                for (int g = 0; g < eights; ++g)
-                    first8[g] = _mm256_srai_epi32 (stepLanes<false> (s8[g], b.eight[g], in8[g] + 32 * j), 15);
-                if constexpr (fours != 0)
-                    first4 = stepLanes<true> (s4, b.four, in4 + 16 * j);
                 for (int g = 0; g < eights; ++g)
                 {
+                    const __m256i first = _mm256_srai_epi32 (stepLanes<false> (s8[g], b.eight[g], in8[g] + 32 * j), 15);
                     const __m256i second = _mm256_srai_epi32 (stepLanes<false> (s8[g], b.eight[g], in8[g] + 32 * j + 16), 15);
-                    b.eightOut[g][p] = _mm256_packs_epi32 (first8[g], second);
+                    b.eightOut[g][p] = _mm256_packs_epi32 (first, second);
                 }
                 if constexpr (fours != 0)
                 {
+                    const __m256i first = stepLanes<true> (s4, b.four, in4 + 16 * j);
                     const __m256i second = stepLanes<true> (s4, b.four, in4 + 16 * j + 4);
-                    b.fourOut[p] = _mm256_srai_epi32 (_mm256_blend_epi32 (first4, _mm256_slli_epi64 (second, 32), 0xAA), 15);
+                    b.fourOut[p] = _mm256_srai_epi32 (_mm256_blend_epi32 (first, _mm256_slli_epi64 (second, 32), 0xAA), 15);
                 }
             }
         }
