@@ -488,9 +488,10 @@ namespace
 
     /** One sample of lowPassFour's loop on a group of eight (32-bit lanes)
         or of four (64-bit lanes, which need one product per m32 instead of
-        two). Where the words are saturated, a word's value is taken from its
-        low half: the cutoff's high word is zero, so the multiply-add takes the
-        input's low word only. Returns the new y. */
+        two). The saturated inputs are doubled up so that each 32-bit lane's
+        low word is its own input; G >> 16 shifted in zeros leaves the high
+        word of the cutoff zero, so the multiply-add takes that low word only.
+        Returns the new y. */
     template <bool four>
     LUMO2_AVX2 __m256i stepLanes (LaneState& v, const WideGroup& c, const int16_t* row) noexcept
     {
