@@ -38,8 +38,8 @@ struct ResonantFilter
 
     /** The low-pass of several filters over their own inputs, each written to
         its own block: the same samples and states as process() on each in
-        turn, computed side by side in lanes of four (SSE2) or eight (AVX2),
-        two groups of lanes per pass. */
+        turn, computed side by side: two groups of four lanes per pass
+        (SSE2), or groups of eight and four lanes (AVX2). */
     static void processLowPassBatch (ResonantFilter* const* filters, const int16_t* const* in, int16_t (*out)[32],
                                      int count) noexcept;
 
