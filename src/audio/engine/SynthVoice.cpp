@@ -45,6 +45,36 @@ namespace
     template <int n>
     [[gnu::noinline]] int32_t feedBack (int16_t* __restrict loop, int16_t* __restrict mix, int32_t fb, int32_t mixBack) noexcept
     {
+#if defined(__SSE2__)
+        // (Q x fb) >> 16 lies within 16 bits: with fb = 2^16 carry + word
+        // (word signed), it is the top half of Q x word plus Q x carry, modulo
+        // 2^16. The mix takes R plus bits 16..31 of (Q - 2R) x mixBack + 2^15,
+        // which only need that sum modulo 2^32: (Q - R) x mixBack less
+        // R x mixBack, two pmaddwd of the pairs (Q, R) (0 <= mixBack < 2^15).
+        const int32_t fbLow = fb & 0xFFFF;
+        const __m128i fbW = _mm_set1_epi16 ((int16_t) (uint16_t) fbLow);
+        const __m128i carry = _mm_set1_epi16 ((int16_t) ((fb >> 16) + (fbLow >= 32768 ? 1 : 0)));
+        const __m128i both = _mm_set1_epi32 ((int32_t) ((uint32_t) (-mixBack) << 16 | (uint32_t) mixBack));
+        const __m128i second = _mm_set1_epi32 (mixBack << 16), round = _mm_set1_epi32 (1 << 15);
+        __m128i sums = _mm_setzero_si128();
+        for (int j = 0; j < n; j += 8)
+        {
+            const __m128i q = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (loop + j));
+            const __m128i r = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (mix + j));
+            const __m128i fed = _mm_add_epi16 (_mm_mulhi_epi16 (q, fbW), _mm_mullo_epi16 (q, carry));
+            auto back = [&] (__m128i pairs) {
+                const __m128i x = _mm_sub_epi32 (_mm_madd_epi16 (pairs, both), _mm_madd_epi16 (pairs, second));
+                return _mm_srai_epi32 (_mm_add_epi32 (x, round), 16);
+            };
+            const __m128i backs = _mm_packs_epi32 (back (_mm_unpacklo_epi16 (q, r)), back (_mm_unpackhi_epi16 (q, r)));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (loop + j), _mm_adds_epi16 (r, fed));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (mix + j), _mm_add_epi16 (r, backs));
+            sums = _mm_add_epi32 (sums, _mm_madd_epi16 (_mm_xor_si128 (q, _mm_srai_epi16 (q, 15)), _mm_set1_epi16 (1)));
+        }
+        sums = _mm_add_epi32 (sums, _mm_shuffle_epi32 (sums, _MM_SHUFFLE (1, 0, 3, 2)));
+        sums = _mm_add_epi32 (sums, _mm_shuffle_epi32 (sums, _MM_SHUFFLE (2, 3, 0, 1)));
+        return _mm_cvtsi128_si32 (sums);
+#else
         int32_t magnitudes = 0;
         for (int j = 0; j < n; ++j)
         {
@@ -54,6 +84,7 @@ namespace
             magnitudes += mag (Q);
         }
         return magnitudes;
+#endif
     }
 
     /** The first half-block of a note: the mix-back level rises in 16 steps. */
@@ -433,27 +464,23 @@ namespace
 #if LUMO2_ENGINE_AVX2
 namespace
 {
-    /** The echo's 32 taps, tap k from the pair of neighbours at
-        (pp + k step) >> 16 less `offset` in the ring, each pair one 32-bit
-        gather (loop[i] in its low half, loop[i + 1] in its high one). */
-    __attribute__ ((target ("avx2"))) void echoTapsAvx2 (const int16_t* loop, int offset, int32_t pp, int32_t step, int32_t* taps) noexcept
+    /** addEchoAvx2()'s work once it knows where the pairs come from: tap k
+        from the pair at (p + k step) >> 16 less `shift`, gathered, or where
+        `near`, chosen from the pairs at base + k and base + k + 1, which come
+        from contiguous loads. A tap v = a (65536 - f) + b f is a 2^16 + (b - a) f,
+        whose product may wrap but whose sum is v. */
+    template <bool near>
+    [[gnu::always_inline]] __attribute__ ((target ("avx2"))) inline void echoLanes (const int16_t* loop, int base, __m256i p, __m256i ahead0,
+                                                                                   __m256i shift, __m256i eight, int32_t level, int16_t* mix) noexcept
     {
-        __m256i p = _mm256_add_epi32 (_mm256_set1_epi32 (pp), _mm256_mullo_epi32 (_mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7),
-                                                                                 _mm256_set1_epi32 (step)));
-        const __m256i eight = _mm256_set1_epi32 (8 * step), low = _mm256_set1_epi32 (65535), one = _mm256_set1_epi32 (65536);
-        const __m256i shift = _mm256_set1_epi32 (offset);
-        // Where the tap moves by one sample per sample give or take less than
-        // one over the block, tap k's pair starts at base + k or base + k + 1:
-        // two neighbouring pairs from contiguous loads, one chosen per lane.
-        const int drift = step - 65536;
-        const int first = (pp >> 16) - offset, below = drift < 0 ? 1 : 0, base = first - below;
-        const bool near = drift > -2114 && drift < 2114 && base >= 0 && base + 34 <= SynthVoice::ringSize;
-        const __m256i lane = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
-        const __m256i start = _mm256_set1_epi32 ((pp >> 16) - below);
+        const __m256i low = _mm256_set1_epi32 (65535);
+        // addEcho()'s scaling, eight taps a vector, and its saturating add, sixteen.
+        const __m256i upper = _mm256_set1_epi32 (level << 16), lower = _mm256_set1_epi32 (level), round = _mm256_set1_epi32 (1 << 15);
+        __m256i scaled[2];
         for (int k = 0; k < 32; k += 8)
         {
             __m256i pair;
-            if (near)
+            if constexpr (near)
             {
                 const int16_t* at = loop + base + k;
                 const __m256i x0 = _mm256_cvtepu16_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (at)));
@@ -461,8 +488,7 @@ namespace
                 const __m256i x2 = _mm256_cvtepu16_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (at + 2)));
                 const __m256i step0 = _mm256_or_si256 (x0, _mm256_slli_epi32 (x1, 16));
                 const __m256i step1 = _mm256_or_si256 (x1, _mm256_slli_epi32 (x2, 16));
-                const __m256i ahead = _mm256_sub_epi32 (_mm256_sub_epi32 (_mm256_srai_epi32 (p, 16), start),
-                                                        _mm256_add_epi32 (lane, _mm256_set1_epi32 (k)));
+                const __m256i ahead = _mm256_sub_epi32 (_mm256_srai_epi32 (p, 16), _mm256_add_epi32 (ahead0, _mm256_set1_epi32 (k)));
                 pair = _mm256_castps_si256 (_mm256_blendv_ps (_mm256_castsi256_ps (step0), _mm256_castsi256_ps (step1),
                                                               _mm256_castsi256_ps (_mm256_slli_epi32 (ahead, 31))));
             }
@@ -471,12 +497,42 @@ namespace
                 const __m256i index = _mm256_sub_epi32 (_mm256_srai_epi32 (p, 16), shift);
                 pair = _mm256_i32gather_epi32 (reinterpret_cast<const int*> (loop), index, 2);
             }
-            const __m256i a = _mm256_srai_epi32 (_mm256_slli_epi32 (pair, 16), 16), b = _mm256_srai_epi32 (pair, 16);
-            const __m256i f = _mm256_and_si256 (p, low);
-            const __m256i v = _mm256_add_epi32 (_mm256_mullo_epi32 (a, _mm256_sub_epi32 (one, f)), _mm256_mullo_epi32 (b, f));
-            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (taps + k), v);
+            const __m256i a = _mm256_slli_epi32 (pair, 16);
+            const __m256i d = _mm256_sub_epi32 (_mm256_srai_epi32 (pair, 16), _mm256_srai_epi32 (a, 16));
+            const __m256i v = _mm256_add_epi32 (a, _mm256_mullo_epi32 (d, _mm256_and_si256 (p, low)));
+            const __m256i sum = _mm256_add_epi32 (_mm256_madd_epi16 (v, upper), _mm256_mulhi_epu16 (v, lower));
+            scaled[(k >> 3) & 1] = _mm256_srai_epi32 (_mm256_add_epi32 (sum, round), 16);
             p = _mm256_add_epi32 (p, eight);
+            if ((k & 8) != 0)
+            {
+                const __m256i echo = _mm256_permute4x64_epi64 (_mm256_packs_epi32 (scaled[0], scaled[1]), _MM_SHUFFLE (3, 1, 2, 0));
+                int16_t* m = mix + k - 8;
+                _mm256_storeu_si256 (reinterpret_cast<__m256i*> (m), _mm256_adds_epi16 (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (m)), echo));
+            }
         }
+    }
+
+    /** The echo's 32 taps, tap k from the pair of neighbours at
+        (pp + k step) >> 16 less `offset` in the ring (loop[i] in the pair's
+        low half, loop[i + 1] in its high one, each pair one 32-bit load),
+        scaled and added into the mix as addEcho() does. */
+    __attribute__ ((target ("avx2"))) void addEchoAvx2 (const int16_t* loop, int offset, int32_t pp, int32_t step, int32_t level,
+                                                        int16_t* mix) noexcept
+    {
+        const __m256i p = _mm256_add_epi32 (_mm256_set1_epi32 (pp), _mm256_mullo_epi32 (_mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7),
+                                                                                       _mm256_set1_epi32 (step)));
+        const __m256i eight = _mm256_set1_epi32 (8 * step);
+        // Where the tap moves by one sample per sample give or take less than
+        // one over the block, tap k's pair starts at base + k or base + k + 1:
+        // two neighbouring pairs from contiguous loads, one chosen per lane.
+        const int drift = step - 65536;
+        const int first = (pp >> 16) - offset, below = drift < 0 ? 1 : 0, base = first - below;
+        const __m256i ahead0 = _mm256_add_epi32 (_mm256_set1_epi32 ((pp >> 16) - below), _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7));
+        const __m256i shift = _mm256_set1_epi32 (offset);
+        if (drift > -2114 && drift < 2114 && base >= 0 && base + 34 <= SynthVoice::ringSize)
+            echoLanes<true> (loop, base, p, ahead0, shift, eight, level, mix);
+        else
+            echoLanes<false> (loop, base, p, ahead0, shift, eight, level, mix);
     }
 }
 #endif
@@ -910,26 +966,28 @@ int64_t SynthVoice::renderWaveguide (LoopBlock& b, int32_t newDelay, int16_t new
         // The echo tap gathered first, then scaled and added. A tap
         // v = a (65536 - f) + b f lies between a and b times 2^16, so it and
         // both products fit in 32 bits; |echo| <= 2^31 x 32640 / 2^32 fits in 16.
-        int32_t taps[32];
 #if LUMO2_ENGINE_AVX2
         const int first = (pp >> 16) & mask;
         const int span = ((pp + 31 * step) >> 16) - (pp >> 16);
         if (first + span < mask && EngineMath::cpuHasAvx2())
         {
             // No pair wraps around the ring: each is one 32-bit load.
-            echoTapsAvx2 (loop, (pp >> 16) - first, pp, step, taps);
+            addEchoAvx2 (loop, (pp >> 16) - first, pp, step, echoLevel, mix);
         }
         else
 #endif
-        for (int k = 0; k < 32; ++k)
         {
-            const int i0 = (pp >> 16) & mask;
-            const int i1 = (i0 + 1) & mask;
-            const int32_t f = pp & 65535;
-            taps[k] = (int32_t) loop[i0] * (65536 - f) + (int32_t) loop[i1] * f;
-            pp += step;
+            int32_t taps[32];
+            for (int k = 0; k < 32; ++k)
+            {
+                const int i0 = (pp >> 16) & mask;
+                const int i1 = (i0 + 1) & mask;
+                const int32_t f = pp & 65535;
+                taps[k] = (int32_t) loop[i0] * (65536 - f) + (int32_t) loop[i1] * f;
+                pp += step;
+            }
+            addEcho (taps, echoLevel, mix);
         }
-        addEcho (taps, echoLevel, mix);
     }
 
     writeIndex = (int16_t) ((W + 32) & mask);
