@@ -38,6 +38,28 @@ namespace
         return (int16_t) (int32_t) (34000000.0f / (float) damping - 1024.0f);
     }
 
+    /** The feedback gain fb as 2^16 carry + word, the word signed: then
+        (Q x fb) >> 16 is Q x carry plus the top half of Q x word. */
+    struct FeedbackWords
+    {
+        int16_t word, carry;
+    };
+
+    FeedbackWords splitFeedback (int32_t fb) noexcept
+    {
+        const int32_t fbLow = fb & 0xFFFF;
+        return { (int16_t) (uint16_t) fbLow, (int16_t) ((fb >> 16) + (fbLow >= 32768 ? 1 : 0)) };
+    }
+
+#if defined(__SSE2__)
+    int32_t sumLanes (__m128i sums) noexcept
+    {
+        sums = _mm_add_epi32 (sums, _mm_shuffle_epi32 (sums, _MM_SHUFFLE (1, 0, 3, 2)));
+        sums = _mm_add_epi32 (sums, _mm_shuffle_epi32 (sums, _MM_SHUFFLE (2, 3, 0, 1)));
+        return _mm_cvtsi128_si32 (sums);
+    }
+#endif
+
     /** n samples (a half-block, or a whole one) of the waveguide's feedback:
         the loop's output Q goes back into the loop with the mix R, and is
         mixed back into the mix. Each of these returns the sum of the
@@ -46,14 +68,13 @@ namespace
     [[gnu::noinline]] int32_t feedBack (int16_t* __restrict loop, int16_t* __restrict mix, int32_t fb, int32_t mixBack) noexcept
     {
 #if defined(__SSE2__)
-        // (Q x fb) >> 16 lies within 16 bits: with fb = 2^16 carry + word
-        // (word signed), it is the top half of Q x word plus Q x carry, modulo
-        // 2^16. The mix takes R plus bits 16..31 of (Q - 2R) x mixBack + 2^15,
-        // which only need that sum modulo 2^32: (Q - R) x mixBack less
-        // R x mixBack, two pmaddwd of the pairs (Q, R) (0 <= mixBack < 2^15).
-        const int32_t fbLow = fb & 0xFFFF;
-        const __m128i fbW = _mm_set1_epi16 ((int16_t) (uint16_t) fbLow);
-        const __m128i carry = _mm_set1_epi16 ((int16_t) ((fb >> 16) + (fbLow >= 32768 ? 1 : 0)));
+        // (Q x fb) >> 16 lies within 16 bits, so splitFeedback()'s sum may be
+        // taken modulo 2^16. The mix takes R plus bits 16..31 of
+        // (Q - 2R) x mixBack + 2^15, which only need that sum modulo 2^32:
+        // (Q - R) x mixBack less R x mixBack, two pmaddwd of the pairs (Q, R)
+        // (0 <= mixBack < 2^15).
+        const FeedbackWords w = splitFeedback (fb);
+        const __m128i fbW = _mm_set1_epi16 (w.word), carry = _mm_set1_epi16 (w.carry);
         const __m128i both = _mm_set1_epi32 ((int32_t) ((uint32_t) (-mixBack) << 16 | (uint32_t) mixBack));
         const __m128i second = _mm_set1_epi32 (mixBack << 16), round = _mm_set1_epi32 (1 << 15);
         __m128i sums = _mm_setzero_si128();
@@ -71,9 +92,7 @@ namespace
             _mm_storeu_si128 (reinterpret_cast<__m128i*> (mix + j), _mm_add_epi16 (r, backs));
             sums = _mm_add_epi32 (sums, _mm_madd_epi16 (_mm_xor_si128 (q, _mm_srai_epi16 (q, 15)), _mm_set1_epi16 (1)));
         }
-        sums = _mm_add_epi32 (sums, _mm_shuffle_epi32 (sums, _MM_SHUFFLE (1, 0, 3, 2)));
-        sums = _mm_add_epi32 (sums, _mm_shuffle_epi32 (sums, _MM_SHUFFLE (2, 3, 0, 1)));
-        return _mm_cvtsi128_si32 (sums);
+        return sumLanes (sums);
 #else
         int32_t magnitudes = 0;
         for (int j = 0; j < n; ++j)
@@ -109,9 +128,8 @@ namespace
     template <int n>
     [[gnu::noinline]] int32_t feedBackSilent (int16_t* __restrict loop, int16_t* __restrict mix, int32_t fb, int32_t mixBack) noexcept
     {
-        const int32_t fbLow = fb & 0xFFFF;
-        const int16_t fbWord = (int16_t) (uint16_t) fbLow;
-        const int16_t fbCarry = (int16_t) ((fb >> 16) + (fbLow >= 32768 ? 1 : 0));
+        const FeedbackWords w = splitFeedback (fb);
+        const int16_t fbWord = w.word, fbCarry = w.carry;
         const int16_t back = (int16_t) mixBack;
 #if defined(__SSE2__)
         // Per word: the top half of Q x fbWord is pmulhw; (Q x back + 2^15) >> 16
@@ -127,9 +145,7 @@ namespace
             _mm_storeu_si128 (reinterpret_cast<__m128i*> (mix + j), back16);
             sums = _mm_add_epi32 (sums, _mm_madd_epi16 (_mm_xor_si128 (q, _mm_srai_epi16 (q, 15)), _mm_set1_epi16 (1)));
         }
-        sums = _mm_add_epi32 (sums, _mm_shuffle_epi32 (sums, _MM_SHUFFLE (1, 0, 3, 2)));
-        sums = _mm_add_epi32 (sums, _mm_shuffle_epi32 (sums, _MM_SHUFFLE (2, 3, 0, 1)));
-        return _mm_cvtsi128_si32 (sums);
+        return sumLanes (sums);
 #else
         int32_t magnitudes = 0;
         for (int j = 0; j < n; ++j)
@@ -143,6 +159,27 @@ namespace
         return magnitudes;
 #endif
     }
+
+#if LUMO2_ENGINE_AVX2
+    /** feedBackSilent<32>() sixteen words a step. */
+    [[gnu::noinline]] __attribute__ ((target ("avx2"))) int32_t feedBackSilentAvx2 (int16_t* __restrict loop, int16_t* __restrict mix,
+                                                                                     int32_t fb, int32_t mixBack) noexcept
+    {
+        const FeedbackWords w = splitFeedback (fb);
+        const __m256i fbW = _mm256_set1_epi16 (w.word), carry = _mm256_set1_epi16 (w.carry), backW = _mm256_set1_epi16 ((int16_t) mixBack);
+        __m256i sums = _mm256_setzero_si256();
+        for (int j = 0; j < 32; j += 16)
+        {
+            const __m256i q = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (loop + j));
+            const __m256i fed = _mm256_add_epi16 (_mm256_mulhi_epi16 (q, fbW), _mm256_mullo_epi16 (q, carry));
+            const __m256i back16 = _mm256_add_epi16 (_mm256_mulhi_epi16 (q, backW), _mm256_srli_epi16 (_mm256_mullo_epi16 (q, backW), 15));
+            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (loop + j), fed);
+            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (mix + j), back16);
+            sums = _mm256_add_epi32 (sums, _mm256_madd_epi16 (_mm256_xor_si256 (q, _mm256_srai_epi16 (q, 15)), _mm256_set1_epi16 (1)));
+        }
+        return sumLanes (_mm_add_epi32 (_mm256_castsi256_si128 (sums), _mm256_extracti128_si256 (sums, 1)));
+    }
+#endif
 }
 
 
@@ -537,6 +574,17 @@ namespace
 }
 #endif
 
+namespace
+{
+    /** n samples of the ring from `start` on, where they run on past its end, into `line`. */
+    void unwrapRing (const int16_t* ring, int start, int n, int16_t* line) noexcept
+    {
+        const int first = SynthVoice::ringSize - start;
+        std::memcpy (line, ring + start, (size_t) first * sizeof (int16_t));
+        std::memcpy (line + first, ring, (size_t) (n - first) * sizeof (int16_t));
+    }
+}
+
 void SynthVoice::planLoop (int32_t newDelay, int16_t newDamping, LoopBlock& b) noexcept
 {
     const int16_t* __restrict const loop = ring;
@@ -565,11 +613,14 @@ void SynthVoice::planLoop (int32_t newDelay, int16_t newDamping, LoopBlock& b) n
     if (!b.ahead)
         return;
     const int first = (pos0 >> 14) & mask;
-    if (inc == 16384 && first + 32 < ringSize)
+    if (inc == 16384)
     {
         // A steady loop length: 33 neighbours in a row, one fraction for all.
         const int32_t f = pos0 & 16383;
-        const int16_t* __restrict a = loop + first;
+        int16_t line[33];
+        if (first + 32 >= ringSize)
+            unwrapRing (loop, first, 33, line);
+        const int16_t* __restrict a = first + 32 < ringSize ? loop + first : line;
 #if defined(__SSE2__)
         // Each tap one multiply-add of the pair (a[j], a[j + 1]) with (16384 - f, f).
         const __m128i weights = _mm_set1_epi32 ((int32_t) ((uint32_t) f << 16 | (uint32_t) (16384 - f)));
@@ -868,11 +919,105 @@ void SynthVoice::integrateSideBySide (SynthVoice* const* waiting, int n) noexcep
 #endif
 }
 
+namespace
+{
+    /** A whole block's feedback where every tap was read before the block's writes. */
+    int32_t feedBackBlock (int16_t* loop, int16_t* mix, int32_t fb, int32_t mixBack, bool silentMix, bool avx2) noexcept
+    {
+        if (!silentMix)
+            return feedBack<32> (loop, mix, fb, mixBack);
+#if LUMO2_ENGINE_AVX2
+        if (avx2)
+            return feedBackSilentAvx2 (loop, mix, fb, mixBack);
+#endif
+        (void) avx2;
+        return feedBackSilent<32> (loop, mix, fb, mixBack);
+    }
+}
+
+int32_t SynthVoice::feedLoop (const LoopBlock& b, int32_t fb, bool fadeIn, bool silentMix, bool avx2) noexcept
+{
+    int16_t* __restrict const loop = ring;
+    const int W = writeIndex;
+    constexpr int mask = ringSize - 1;
+    const int32_t pos0 = b.pos0, inc = b.inc, hStep = b.hStep;
+    const int32_t mixBack = mixBackLevel;
+    const bool tapsBeforeWrites = b.ahead;
+
+    int32_t h = previousDamping;
+    int32_t lowpass = waveguideLowpass, dc = dcBlocker;
+    auto loopSample = [&] (int j, int32_t x) noexcept {
+        h += hStep;
+        lowpass += (int32_t) (((int64_t) (2 * h) * ((int64_t) x - lowpass)) >> 16);
+        const int32_t dd = lowpass - dc;
+        loop[W + j] = (int16_t) EngineMath::clampValue<int32_t> (dd >> 14, -32768, 32767);
+        dc += dd >> 8;
+    };
+    auto tap = [loop] (int32_t pos) noexcept {
+        const int i0 = (pos >> 14) & mask;
+        const int i1 = (i0 + 1) & mask;
+        return (int32_t) loop[i0] * 16384 + (int32_t) (loop[i1] - loop[i0]) * (pos & 16383);
+    };
+    if (tapsBeforeWrites && !b.damped)
+    {
+        if (hStep == 0)
+        {
+            // A steady damping: the lowpass coefficient holds for the block.
+            const int64_t c = 2 * h;
+            int64_t lp = lowpass;
+            int32_t damped[32];
+            for (int j = 0; j < 32; ++j)
+                damped[j] = dampSample (c, b.taps[j], lp, dc);
+            EngineMath::shiftSaturate32<14> (damped, loop + W);
+            lowpass = (int32_t) lp;
+        }
+        else
+        {
+            for (int j = 0; j < 32; ++j)
+                loopSample (j, b.taps[j]);
+        }
+    }
+
+    // The loop's output fed back with the mix and mixed back into it
+    // (faded in over the first half-block of a note).
+    int32_t pos = pos0;
+    int32_t magnitudes = 0;
+    if (tapsBeforeWrites && !fadeIn)
+    {
+        // Every tap is in the loop already: the whole block in one pass.
+        magnitudes = feedBackBlock (loop + W, mix, fb, mixBack, silentMix, avx2);
+    }
+    else
+    {
+        for (int half = 0; half < 2; ++half)
+        {
+            if (!tapsBeforeWrites)
+                for (int j = half * 16; j < half * 16 + 16; ++j, pos += inc)
+                    loopSample (j, tap (pos));
+            int16_t* r = loop + W + half * 16;
+            int16_t* m = mix + half * 16;
+            if (fadeIn && half == 0)
+                magnitudes += feedBackFadingIn (r, m, fb, mixBack);
+            else if (silentMix)
+                magnitudes += feedBackSilent<16> (r, m, fb, mixBack);
+            else
+                magnitudes += feedBack<16> (r, m, fb, mixBack);
+        }
+    }
+    if (!b.damped)
+    {
+        waveguideLowpass = lowpass;
+        dcBlocker = dc;
+    }
+    return magnitudes;
+}
+
 int64_t SynthVoice::renderWaveguide (LoopBlock& b, int32_t newDelay, int16_t newDamping, int32_t newTap, bool silentMix) noexcept
 {
     int16_t* __restrict const loop = ring;
     const int W = writeIndex;
     constexpr int mask = ringSize - 1;
+    const bool avx2 = LUMO2_ENGINE_AVX2 && EngineMath::cpuHasAvx2();
     int64_t energy = 0;
 
     if (!b.feeding)
@@ -882,79 +1027,15 @@ int64_t SynthVoice::renderWaveguide (LoopBlock& b, int32_t newDelay, int16_t new
     }
     else
     {
-        const int32_t pos0 = b.pos0, inc = b.inc, hStep = b.hStep;
         const int32_t fb = (regeneration * limiterGain) >> 13;   // |fb| <= 65530: Q x fb fits in 32 bits
-        const int32_t mixBack = mixBackLevel;
         const bool fadeIn = (waveguideFlags & 4) != 0;
         waveguideFlags &= (uint8_t) ~4;
-        const bool tapsBeforeWrites = b.ahead;
-
-        int32_t h = previousDamping;
-        int32_t lowpass = waveguideLowpass, dc = dcBlocker;
-        auto loopSample = [&] (int j, int32_t x) noexcept {
-            h += hStep;
-            lowpass += (int32_t) (((int64_t) (2 * h) * ((int64_t) x - lowpass)) >> 16);
-            const int32_t dd = lowpass - dc;
-            loop[W + j] = (int16_t) EngineMath::clampValue<int32_t> (dd >> 14, -32768, 32767);
-            dc += dd >> 8;
-        };
-        auto tap = [loop] (int32_t pos) noexcept {
-            const int i0 = (pos >> 14) & mask;
-            const int i1 = (i0 + 1) & mask;
-            return (int32_t) loop[i0] * 16384 + (int32_t) (loop[i1] - loop[i0]) * (pos & 16383);
-        };
-        if (tapsBeforeWrites && !b.damped)
-        {
-            if (hStep == 0)
-            {
-                // A steady damping: the lowpass coefficient holds for the block.
-                const int64_t c = 2 * h;
-                int64_t lp = lowpass;
-                int32_t damped[32];
-                for (int j = 0; j < 32; ++j)
-                    damped[j] = dampSample (c, b.taps[j], lp, dc);
-                EngineMath::shiftSaturate32<14> (damped, loop + W);
-                lowpass = (int32_t) lp;
-            }
-            else
-            {
-                for (int j = 0; j < 32; ++j)
-                    loopSample (j, b.taps[j]);
-            }
-        }
-
-        // The loop's output fed back with the mix and mixed back into it
-        // (faded in over the first half-block of a note).
-        int32_t pos = pos0;
-        int32_t magnitudes = 0;
-        if (tapsBeforeWrites && !fadeIn)
-        {
-            // Every tap is in the loop already: the whole block in one pass.
-            magnitudes = silentMix ? feedBackSilent<32> (loop + W, mix, fb, mixBack) : feedBack<32> (loop + W, mix, fb, mixBack);
-        }
+        // Mostly the block was damped beside the oscillators, its taps read
+        // before its writes: then only the feedback is left.
+        if (b.damped && !fadeIn)
+            energy = feedBackBlock (loop + W, mix, fb, mixBackLevel, silentMix, avx2);
         else
-        {
-            for (int half = 0; half < 2; ++half)
-            {
-                if (!tapsBeforeWrites)
-                    for (int j = half * 16; j < half * 16 + 16; ++j, pos += inc)
-                        loopSample (j, tap (pos));
-                int16_t* r = loop + W + half * 16;
-                int16_t* m = mix + half * 16;
-                if (fadeIn && half == 0)
-                    magnitudes += feedBackFadingIn (r, m, fb, mixBack);
-                else if (silentMix)
-                    magnitudes += feedBackSilent<16> (r, m, fb, mixBack);
-                else
-                    magnitudes += feedBack<16> (r, m, fb, mixBack);
-            }
-        }
-        if (!b.damped)
-        {
-            waveguideLowpass = lowpass;
-            dcBlocker = dc;
-        }
-        energy = magnitudes;
+            energy = feedLoop (b, fb, fadeIn, silentMix, avx2);
     }
 
     if ((int64_t) W * 65536 >= storedTap)
@@ -967,12 +1048,23 @@ int64_t SynthVoice::renderWaveguide (LoopBlock& b, int32_t newDelay, int16_t new
         // v = a (65536 - f) + b f lies between a and b times 2^16, so it and
         // both products fit in 32 bits; |echo| <= 2^31 x 32640 / 2^32 fits in 16.
 #if LUMO2_ENGINE_AVX2
-        const int first = (pp >> 16) & mask;
-        const int span = ((pp + 31 * step) >> 16) - (pp >> 16);
-        if (first + span < mask && EngineMath::cpuHasAvx2())
+        if (avx2)
         {
-            // No pair wraps around the ring: each is one 32-bit load.
-            addEchoAvx2 (loop, (pp >> 16) - first, pp, step, echoLevel, mix);
+            const int first = (pp >> 16) & mask;
+            const int span = ((pp + 31 * step) >> 16) - (pp >> 16);
+            if (first + span < mask)
+            {
+                // No pair wraps around the ring: each is one 32-bit load.
+                addEchoAvx2 (loop, (pp >> 16) - first, pp, step, echoLevel, mix);
+            }
+            else
+            {
+                // The pairs run on past the ring's end: they come from a copy
+                // of the ring that starts one sample before the first tap.
+                int16_t line[64];
+                unwrapRing (loop, first - 1, 64, line);
+                addEchoAvx2 (line, (pp >> 16) - 1, pp, step, echoLevel, mix);
+            }
         }
         else
 #endif
