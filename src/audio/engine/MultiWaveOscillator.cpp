@@ -14,8 +14,10 @@ namespace
 namespace
 {
     /** The waveform of a block before the integrator. No sample depends on
-        another: the increment and the phase advance in closed form, modulo 2^32. */
-    template <bool sync>
+        another: the increment and the phase advance in closed form, modulo 2^32.
+        Without `mixed` the third row is zero, so that the sync's copy adds
+        nothing and the shaped saw is the wave. */
+    template <bool sync, bool mixed>
     [[gnu::always_inline]] inline void shapeBlock (const int16_t* __restrict r0, const int16_t* __restrict r1,
                                                    const int16_t* __restrict r2, uint32_t inc0, uint32_t phase0,
                                                    uint32_t ustep, int32_t* __restrict halfWave,
@@ -29,14 +31,14 @@ namespace
             const int32_t P = (int32_t) (phase0 + n * inc0 + stepSums[k] * ustep);
             const uint32_t s = (uint32_t) (P >> 1)
                                - (uint32_t) r1[k] * (uint32_t) ((mag (P) >> 15) + (P >> 16) - 32768);
-            uint32_t y;
-            if constexpr (sync)
+            uint32_t y = s;
+            if constexpr (sync && mixed)
             {
                 const uint32_t synced = ((uint32_t) (r0[k] * 32 + 110592) * (uint32_t) (P >> 16)) >> 16;
                 const int32_t w = (int16_t) (uint16_t) (synced - (s >> 16));
                 y = s + (uint32_t) r2[k] * (uint32_t) w;
             }
-            else
+            else if constexpr (!sync)
             {
                 const int32_t q = (P >> 16) + r0[k] >= 0 ? 49152 : -49153;
                 y = s + (uint32_t) r2[k] * (uint32_t) ((r0[k] >> 1) - ((int32_t) s >> 15) + q);
@@ -46,20 +48,37 @@ namespace
         }
     }
 
-    template <bool sync>
-    void shapeBlockBaseline (const int16_t* r0, const int16_t* r1, const int16_t* r2, uint32_t inc0, uint32_t phase0,
-                             uint32_t ustep, int32_t* halfWave, int32_t* gain) noexcept
+    [[gnu::always_inline]] inline bool rowIsZero (const int16_t* row) noexcept
     {
-        shapeBlock<sync> (r0, r1, r2, inc0, phase0, ustep, halfWave, gain);
+        int16_t any = 0;
+        for (int k = 0; k < 32; ++k)
+            any = (int16_t) (any | row[k]);
+        return any == 0;
+    }
+
+    /** The block's waveform from the oscillator's rows, its phase before the
+        block, and the block's increment and step. A synced wave without the
+        copy (a zero third row) takes the shorter loop. */
+    template <bool sync>
+    [[gnu::always_inline]] inline void shapeRows (const int16_t (*rows)[32], uint32_t phase0, MultiWaveOscillator::Shaped& block) noexcept
+    {
+        if (sync && rowIsZero (rows[2]))
+            shapeBlock<sync, false> (rows[0], rows[1], rows[2], block.increment, phase0, block.step, block.halfWave, block.gain);
+        else
+            shapeBlock<sync, true> (rows[0], rows[1], rows[2], block.increment, phase0, block.step, block.halfWave, block.gain);
+    }
+
+    template <bool sync>
+    void shapeBaseline (const int16_t (*rows)[32], uint32_t phase0, MultiWaveOscillator::Shaped& block) noexcept
+    {
+        shapeRows<sync> (rows, phase0, block);
     }
 
 #if LUMO2_ENGINE_AVX2
     template <bool sync>
-    __attribute__ ((target ("avx2"))) void shapeBlockAvx2 (const int16_t* r0, const int16_t* r1, const int16_t* r2,
-                                                           uint32_t inc0, uint32_t phase0, uint32_t ustep,
-                                                           int32_t* halfWave, int32_t* gain) noexcept
+    __attribute__ ((target ("avx2"))) void shapeAvx2 (const int16_t (*rows)[32], uint32_t phase0, MultiWaveOscillator::Shaped& block) noexcept
     {
-        shapeBlock<sync> (r0, r1, r2, inc0, phase0, ustep, halfWave, gain);
+        shapeRows<sync> (rows, phase0, block);
     }
 #endif
 }
@@ -70,16 +89,16 @@ void MultiWaveOscillator::shape (int16_t vibrato, Shaped& block) noexcept
     const int32_t step = (int32_t) ((((int64_t) targetIncrement - phaseIncrement)
                                      + (((int64_t) (phaseIncrement >> 16) * vibrato) >> 1)) >> 5);
     const uint32_t inc0 = (uint32_t) phaseIncrement, phase0 = (uint32_t) phase, ustep = (uint32_t) step;
-#if LUMO2_ENGINE_AVX2
-    if (EngineMath::cpuHasAvx2())
-        shapeBlockAvx2<sync> (rampRows[0], rampRows[1], rampRows[2], inc0, phase0, ustep, block.halfWave, block.gain);
-    else
-#endif
-        shapeBlockBaseline<sync> (rampRows[0], rampRows[1], rampRows[2], inc0, phase0, ustep, block.halfWave, block.gain);
     block.increment = inc0;
     block.step = ustep;
     phaseIncrement = (int32_t) (inc0 + 32u * ustep);
     phase = (int32_t) (phase0 + 32u * inc0 + 528u * ustep);
+#if LUMO2_ENGINE_AVX2
+    if (EngineMath::cpuHasAvx2())
+        shapeAvx2<sync> (rampRows, phase0, block);
+    else
+#endif
+        shapeBaseline<sync> (rampRows, phase0, block);
 }
 
 void MultiWaveOscillator::integrate (const Shaped& block) noexcept
