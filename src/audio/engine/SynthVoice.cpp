@@ -576,12 +576,16 @@ namespace
 
 namespace
 {
-    /** n samples of the ring from `start` on, where they run on past its end, into `line`. */
-    void unwrapRing (const int16_t* ring, int start, int n, int16_t* line) noexcept
+    /** The ring's last 64 samples and then its first 64, in a row: taps that
+        run on past the ring's end from index i >= ringSize - 64 read line
+        from i - (ringSize - 64) on. Fixed sizes, so that the copies are a few
+        vector moves. */
+    constexpr int straightStart = SynthVoice::ringSize - 64;
+
+    void straightenRingEnd (const int16_t* ring, int16_t (&line)[128]) noexcept
     {
-        const int first = SynthVoice::ringSize - start;
-        std::memcpy (line, ring + start, (size_t) first * sizeof (int16_t));
-        std::memcpy (line + first, ring, (size_t) (n - first) * sizeof (int16_t));
+        std::memcpy (line, ring + straightStart, 64 * sizeof (int16_t));
+        std::memcpy (line + 64, ring, 64 * sizeof (int16_t));
     }
 }
 
@@ -617,10 +621,10 @@ void SynthVoice::planLoop (int32_t newDelay, int16_t newDamping, LoopBlock& b) n
     {
         // A steady loop length: 33 neighbours in a row, one fraction for all.
         const int32_t f = pos0 & 16383;
-        int16_t line[33];
+        int16_t line[128];
         if (first + 32 >= ringSize)
-            unwrapRing (loop, first, 33, line);
-        const int16_t* __restrict a = first + 32 < ringSize ? loop + first : line;
+            straightenRingEnd (loop, line);
+        const int16_t* __restrict a = first + 32 < ringSize ? loop + first : line + (first - straightStart);
 #if defined(__SSE2__)
         // Each tap one multiply-add of the pair (a[j], a[j + 1]) with (16384 - f, f).
         const __m128i weights = _mm_set1_epi32 ((int32_t) ((uint32_t) f << 16 | (uint32_t) (16384 - f)));
@@ -1059,11 +1063,11 @@ int64_t SynthVoice::renderWaveguide (LoopBlock& b, int32_t newDelay, int16_t new
             }
             else
             {
-                // The pairs run on past the ring's end: they come from a copy
-                // of the ring that starts one sample before the first tap.
-                int16_t line[64];
-                unwrapRing (loop, first - 1, 64, line);
-                addEchoAvx2 (line, (pp >> 16) - 1, pp, step, echoLevel, mix);
+                // The pairs run on past the ring's end (so the first lies in
+                // its last 64 samples): they come from a straightened copy.
+                int16_t line[128];
+                straightenRingEnd (loop, line);
+                addEchoAvx2 (line, (pp >> 16) - (first - straightStart), pp, step, echoLevel, mix);
             }
         }
         else
