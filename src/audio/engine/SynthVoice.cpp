@@ -503,11 +503,12 @@ namespace
 {
     /** addEchoAvx2()'s work once it knows where the pairs come from: tap k
         from the pair at (p + k step) >> 16 less `shift`, gathered, or where
-        `near`, chosen from the pairs at base + k and base + k + 1, which come
-        from contiguous loads. A tap v = a (65536 - f) + b f is a 2^16 + (b - a) f,
-        whose product may wrap but whose sum is v. */
+        `near`, from base + k or base + k + 1, whichever bit 16 of p (against
+        the sign bits of `parity`) picks, from contiguous loads. A tap
+        v = a (65536 - f) + b f is a 2^16 + (b - a) f, whose product may wrap
+        but whose sum is v. */
     template <bool near>
-    [[gnu::always_inline]] __attribute__ ((target ("avx2"))) inline void echoLanes (const int16_t* loop, int base, __m256i p, __m256i ahead0,
+    [[gnu::always_inline]] __attribute__ ((target ("avx2"))) inline void echoLanes (const int16_t* loop, int base, __m256i p, __m256i parity,
                                                                                    __m256i shift, __m256i eight, int32_t level, int16_t* mix) noexcept
     {
         const __m256i low = _mm256_set1_epi32 (65535);
@@ -516,27 +517,25 @@ namespace
         __m256i scaled[2];
         for (int k = 0; k < 32; k += 8)
         {
-            __m256i pair;
+            __m256i a, b;
             if constexpr (near)
             {
                 const int16_t* at = loop + base + k;
-                const __m256i x0 = _mm256_cvtepu16_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (at)));
-                const __m256i x1 = _mm256_cvtepu16_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (at + 1)));
-                const __m256i x2 = _mm256_cvtepu16_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (at + 2)));
-                const __m256i step0 = _mm256_or_si256 (x0, _mm256_slli_epi32 (x1, 16));
-                const __m256i step1 = _mm256_or_si256 (x1, _mm256_slli_epi32 (x2, 16));
-                const __m256i ahead = _mm256_sub_epi32 (_mm256_srai_epi32 (p, 16), _mm256_add_epi32 (ahead0, _mm256_set1_epi32 (k)));
-                pair = _mm256_castps_si256 (_mm256_blendv_ps (_mm256_castsi256_ps (step0), _mm256_castsi256_ps (step1),
-                                                              _mm256_castsi256_ps (_mm256_slli_epi32 (ahead, 31))));
+                const __m256i x0 = _mm256_cvtepi16_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (at)));
+                const __m256i x1 = _mm256_cvtepi16_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (at + 1)));
+                const __m256i x2 = _mm256_cvtepi16_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (at + 2)));
+                const __m256 ahead = _mm256_castsi256_ps (_mm256_xor_si256 (_mm256_slli_epi32 (p, 15), parity));
+                a = _mm256_castps_si256 (_mm256_blendv_ps (_mm256_castsi256_ps (x0), _mm256_castsi256_ps (x1), ahead));
+                b = _mm256_castps_si256 (_mm256_blendv_ps (_mm256_castsi256_ps (x1), _mm256_castsi256_ps (x2), ahead));
             }
             else
             {
                 const __m256i index = _mm256_sub_epi32 (_mm256_srai_epi32 (p, 16), shift);
-                pair = _mm256_i32gather_epi32 (reinterpret_cast<const int*> (loop), index, 2);
+                const __m256i pair = _mm256_i32gather_epi32 (reinterpret_cast<const int*> (loop), index, 2);
+                a = _mm256_srai_epi32 (_mm256_slli_epi32 (pair, 16), 16);
+                b = _mm256_srai_epi32 (pair, 16);
             }
-            const __m256i a = _mm256_slli_epi32 (pair, 16);
-            const __m256i d = _mm256_sub_epi32 (_mm256_srai_epi32 (pair, 16), _mm256_srai_epi32 (a, 16));
-            const __m256i v = _mm256_add_epi32 (a, _mm256_mullo_epi32 (d, _mm256_and_si256 (p, low)));
+            const __m256i v = _mm256_add_epi32 (_mm256_slli_epi32 (a, 16), _mm256_mullo_epi32 (_mm256_sub_epi32 (b, a), _mm256_and_si256 (p, low)));
             const __m256i sum = _mm256_add_epi32 (_mm256_madd_epi16 (v, upper), _mm256_mulhi_epu16 (v, lower));
             scaled[(k >> 3) & 1] = _mm256_srai_epi32 (_mm256_add_epi32 (sum, round), 16);
             p = _mm256_add_epi32 (p, eight);
@@ -564,12 +563,16 @@ namespace
         // two neighbouring pairs from contiguous loads, one chosen per lane.
         const int drift = step - 65536;
         const int first = (pp >> 16) - offset, below = drift < 0 ? 1 : 0, base = first - below;
-        const __m256i ahead0 = _mm256_add_epi32 (_mm256_set1_epi32 ((pp >> 16) - below), _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7));
+        // Lane l of a vector k..k + 7 takes the later pair where
+        // (p >> 16) - ((pp >> 16) - below + k + l) is 1, that is (k being even)
+        // where its lowest bit differs from that of (pp >> 16) - below + l.
+        const __m256i parity = _mm256_slli_epi32 (_mm256_add_epi32 (_mm256_set1_epi32 ((pp >> 16) - below),
+                                                                    _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7)), 31);
         const __m256i shift = _mm256_set1_epi32 (offset);
         if (drift > -2114 && drift < 2114 && base >= 0 && base + 34 <= SynthVoice::ringSize)
-            echoLanes<true> (loop, base, p, ahead0, shift, eight, level, mix);
+            echoLanes<true> (loop, base, p, parity, shift, eight, level, mix);
         else
-            echoLanes<false> (loop, base, p, ahead0, shift, eight, level, mix);
+            echoLanes<false> (loop, base, p, parity, shift, eight, level, mix);
     }
 }
 #endif
