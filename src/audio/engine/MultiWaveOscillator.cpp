@@ -2,6 +2,10 @@
 
 #include "audio/engine/EngineMath.h"
 
+#if LUMO2_ENGINE_AVX2
+ #include <immintrin.h>
+#endif
+
 namespace
 {
     // (k + 1)(k + 2) / 2: how many times the block's first increment step
@@ -75,10 +79,60 @@ namespace
     }
 
 #if LUMO2_ENGINE_AVX2
+    /** shapeBlock() eight samples a vector. Sample k + 8 of the phase is
+        sample k's plus 8 times sample k's increment plus 36 steps (the step
+        sums differ by 8k + 44), so the lanes move on by additions. */
+    template <bool sync, bool mixed>
+    [[gnu::always_inline]] __attribute__ ((target ("avx2"))) inline void shapeLanes (const int16_t (*rows)[32], uint32_t phase0,
+                                                                                     MultiWaveOscillator::Shaped& block) noexcept
+    {
+        const uint32_t inc0 = block.increment, ustep = block.step;
+        const __m256i n = _mm256_setr_epi32 (1, 2, 3, 4, 5, 6, 7, 8);
+        const __m256i u = _mm256_set1_epi32 ((int32_t) ustep);
+        __m256i inc = _mm256_add_epi32 (_mm256_set1_epi32 ((int32_t) inc0), _mm256_mullo_epi32 (n, u));
+        __m256i P = _mm256_add_epi32 (_mm256_add_epi32 (_mm256_set1_epi32 ((int32_t) phase0), _mm256_mullo_epi32 (n, _mm256_set1_epi32 ((int32_t) inc0))),
+                                      _mm256_mullo_epi32 (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (stepSums)), u));
+        const __m256i incStep = _mm256_set1_epi32 ((int32_t) (8u * ustep)), phaseStep = _mm256_set1_epi32 ((int32_t) (36u * ustep));
+        const __m256i half = _mm256_set1_epi32 (-32768);
+        auto row = [rows] (int r, int k) { return _mm_loadu_si128 (reinterpret_cast<const __m128i*> (rows[r] + k)); };
+        for (int k = 0; k < 32; k += 8)
+        {
+            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (block.gain + k), _mm256_srai_epi32 (inc, 16));
+            const __m256i top = _mm256_srai_epi32 (P, 16);
+            const __m256i tri = _mm256_add_epi32 (_mm256_add_epi32 (_mm256_srai_epi32 (_mm256_xor_si256 (P, _mm256_srai_epi32 (P, 31)), 15), top), half);
+            const __m256i s = _mm256_sub_epi32 (_mm256_srai_epi32 (P, 1), _mm256_mullo_epi32 (_mm256_cvtepi16_epi32 (row (1, k)), tri));
+            __m256i y = s;
+            if constexpr (sync && mixed)
+            {
+                const __m256i r0 = _mm256_cvtepi16_epi32 (row (0, k));
+                const __m256i synced = _mm256_srli_epi32 (_mm256_mullo_epi32 (_mm256_add_epi32 (_mm256_slli_epi32 (r0, 5), _mm256_set1_epi32 (110592)), top), 16);
+                const __m256i w = _mm256_srai_epi32 (_mm256_slli_epi32 (_mm256_sub_epi32 (synced, _mm256_srli_epi32 (s, 16)), 16), 16);
+                y = _mm256_add_epi32 (s, _mm256_mullo_epi32 (_mm256_cvtepi16_epi32 (row (2, k)), w));
+            }
+            else if constexpr (!sync)
+            {
+                const __m256i r0 = _mm256_cvtepi16_epi32 (row (0, k));
+                const __m256 below = _mm256_castsi256_ps (_mm256_add_epi32 (top, r0));
+                const __m256i q = _mm256_castps_si256 (_mm256_blendv_ps (_mm256_castsi256_ps (_mm256_set1_epi32 (49152)),
+                                                                         _mm256_castsi256_ps (_mm256_set1_epi32 (-49153)), below));
+                const __m256i pulse = _mm256_add_epi32 (_mm256_sub_epi32 (_mm256_srai_epi32 (r0, 1), _mm256_srai_epi32 (s, 15)), q);
+                y = _mm256_add_epi32 (s, _mm256_mullo_epi32 (_mm256_cvtepi16_epi32 (row (2, k)), pulse));
+            }
+            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (block.halfWave + k), _mm256_srai_epi32 (y, 1));
+            P = _mm256_add_epi32 (_mm256_add_epi32 (P, _mm256_slli_epi32 (inc, 3)), phaseStep);
+            inc = _mm256_add_epi32 (inc, incStep);
+        }
+    }
+
     template <bool sync>
     __attribute__ ((target ("avx2"))) void shapeAvx2 (const int16_t (*rows)[32], uint32_t phase0, MultiWaveOscillator::Shaped& block) noexcept
     {
-        shapeRows<sync> (rows, phase0, block);
+        const __m256i r2 = _mm256_or_si256 (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (rows[2])),
+                                            _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (rows[2] + 16)));
+        if (sync && _mm256_testz_si256 (r2, r2))
+            shapeLanes<sync, false> (rows, phase0, block);
+        else
+            shapeLanes<sync, true> (rows, phase0, block);
     }
 #endif
 }
