@@ -73,7 +73,7 @@ namespace
     }
 
     template <bool sync>
-    void shapeBaseline (const int16_t (*rows)[32], uint32_t phase0, MultiWaveOscillator::Shaped& block) noexcept
+    [[gnu::noinline]] void shapeBaseline (const int16_t (*rows)[32], uint32_t phase0, MultiWaveOscillator::Shaped& block) noexcept
     {
         shapeRows<sync> (rows, phase0, block);
     }
@@ -154,6 +154,10 @@ void MultiWaveOscillator::shape (int16_t vibrato, Shaped& block) noexcept
 #endif
         shapeBaseline<sync> (rampRows, phase0, block);
 }
+
+// shapeBlock() in the header calls both.
+template void MultiWaveOscillator::shape<false> (int16_t, Shaped&) noexcept;
+template void MultiWaveOscillator::shape<true> (int16_t, Shaped&) noexcept;
 
 void MultiWaveOscillator::integrate (const Shaped& block) noexcept
 {
