@@ -38,6 +38,28 @@ namespace
         return (int16_t) (int32_t) (34000000.0f / (float) damping - 1024.0f);
     }
 
+    /** The feedback gain fb as 2^16 carry + word, the word signed: then
+        (Q x fb) >> 16 is Q x carry plus the top half of Q x word. */
+    struct FeedbackWords
+    {
+        int16_t word, carry;
+    };
+
+    FeedbackWords splitFeedback (int32_t fb) noexcept
+    {
+        const int32_t fbLow = fb & 0xFFFF;
+        return { (int16_t) (uint16_t) fbLow, (int16_t) ((fb >> 16) + (fbLow >= 32768 ? 1 : 0)) };
+    }
+
+#if defined(__SSE2__)
+    int32_t sumLanes (__m128i sums) noexcept
+    {
+        sums = _mm_add_epi32 (sums, _mm_shuffle_epi32 (sums, _MM_SHUFFLE (1, 0, 3, 2)));
+        sums = _mm_add_epi32 (sums, _mm_shuffle_epi32 (sums, _MM_SHUFFLE (2, 3, 0, 1)));
+        return _mm_cvtsi128_si32 (sums);
+    }
+#endif
+
     /** n samples (a half-block, or a whole one) of the waveguide's feedback:
         the loop's output Q goes back into the loop with the mix R, and is
         mixed back into the mix. Each of these returns the sum of the
@@ -45,6 +67,33 @@ namespace
     template <int n>
     [[gnu::noinline]] int32_t feedBack (int16_t* __restrict loop, int16_t* __restrict mix, int32_t fb, int32_t mixBack) noexcept
     {
+#if defined(__SSE2__)
+        // (Q x fb) >> 16 lies within 16 bits, so splitFeedback()'s sum may be
+        // taken modulo 2^16. The mix takes R plus bits 16..31 of
+        // (Q - 2R) x mixBack + 2^15, which only need that sum modulo 2^32:
+        // (Q - R) x mixBack less R x mixBack, two pmaddwd of the pairs (Q, R)
+        // (0 <= mixBack < 2^15).
+        const FeedbackWords w = splitFeedback (fb);
+        const __m128i fbW = _mm_set1_epi16 (w.word), carry = _mm_set1_epi16 (w.carry);
+        const __m128i both = _mm_set1_epi32 ((int32_t) ((uint32_t) (-mixBack) << 16 | (uint32_t) mixBack));
+        const __m128i second = _mm_set1_epi32 (mixBack << 16), round = _mm_set1_epi32 (1 << 15);
+        __m128i sums = _mm_setzero_si128();
+        for (int j = 0; j < n; j += 8)
+        {
+            const __m128i q = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (loop + j));
+            const __m128i r = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (mix + j));
+            const __m128i fed = _mm_add_epi16 (_mm_mulhi_epi16 (q, fbW), _mm_mullo_epi16 (q, carry));
+            auto back = [&] (__m128i pairs) {
+                const __m128i x = _mm_sub_epi32 (_mm_madd_epi16 (pairs, both), _mm_madd_epi16 (pairs, second));
+                return _mm_srai_epi32 (_mm_add_epi32 (x, round), 16);
+            };
+            const __m128i backs = _mm_packs_epi32 (back (_mm_unpacklo_epi16 (q, r)), back (_mm_unpackhi_epi16 (q, r)));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (loop + j), _mm_adds_epi16 (r, fed));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (mix + j), _mm_add_epi16 (r, backs));
+            sums = _mm_add_epi32 (sums, _mm_madd_epi16 (_mm_xor_si128 (q, _mm_srai_epi16 (q, 15)), _mm_set1_epi16 (1)));
+        }
+        return sumLanes (sums);
+#else
         int32_t magnitudes = 0;
         for (int j = 0; j < n; ++j)
         {
@@ -54,6 +103,7 @@ namespace
             magnitudes += mag (Q);
         }
         return magnitudes;
+#endif
     }
 
     /** The first half-block of a note: the mix-back level rises in 16 steps. */
@@ -78,9 +128,8 @@ namespace
     template <int n>
     [[gnu::noinline]] int32_t feedBackSilent (int16_t* __restrict loop, int16_t* __restrict mix, int32_t fb, int32_t mixBack) noexcept
     {
-        const int32_t fbLow = fb & 0xFFFF;
-        const int16_t fbWord = (int16_t) (uint16_t) fbLow;
-        const int16_t fbCarry = (int16_t) ((fb >> 16) + (fbLow >= 32768 ? 1 : 0));
+        const FeedbackWords w = splitFeedback (fb);
+        const int16_t fbWord = w.word, fbCarry = w.carry;
         const int16_t back = (int16_t) mixBack;
 #if defined(__SSE2__)
         // Per word: the top half of Q x fbWord is pmulhw; (Q x back + 2^15) >> 16
@@ -96,9 +145,7 @@ namespace
             _mm_storeu_si128 (reinterpret_cast<__m128i*> (mix + j), back16);
             sums = _mm_add_epi32 (sums, _mm_madd_epi16 (_mm_xor_si128 (q, _mm_srai_epi16 (q, 15)), _mm_set1_epi16 (1)));
         }
-        sums = _mm_add_epi32 (sums, _mm_shuffle_epi32 (sums, _MM_SHUFFLE (1, 0, 3, 2)));
-        sums = _mm_add_epi32 (sums, _mm_shuffle_epi32 (sums, _MM_SHUFFLE (2, 3, 0, 1)));
-        return _mm_cvtsi128_si32 (sums);
+        return sumLanes (sums);
 #else
         int32_t magnitudes = 0;
         for (int j = 0; j < n; ++j)
@@ -112,6 +159,27 @@ namespace
         return magnitudes;
 #endif
     }
+
+#if LUMO2_ENGINE_AVX2
+    /** feedBackSilent<32>() sixteen words a step. */
+    [[gnu::noinline]] __attribute__ ((target ("avx2"))) int32_t feedBackSilentAvx2 (int16_t* __restrict loop, int16_t* __restrict mix,
+                                                                                     int32_t fb, int32_t mixBack) noexcept
+    {
+        const FeedbackWords w = splitFeedback (fb);
+        const __m256i fbW = _mm256_set1_epi16 (w.word), carry = _mm256_set1_epi16 (w.carry), backW = _mm256_set1_epi16 ((int16_t) mixBack);
+        __m256i sums = _mm256_setzero_si256();
+        for (int j = 0; j < 32; j += 16)
+        {
+            const __m256i q = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (loop + j));
+            const __m256i fed = _mm256_add_epi16 (_mm256_mulhi_epi16 (q, fbW), _mm256_mullo_epi16 (q, carry));
+            const __m256i back16 = _mm256_add_epi16 (_mm256_mulhi_epi16 (q, backW), _mm256_srli_epi16 (_mm256_mullo_epi16 (q, backW), 15));
+            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (loop + j), fed);
+            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (mix + j), back16);
+            sums = _mm256_add_epi32 (sums, _mm256_madd_epi16 (_mm256_xor_si256 (q, _mm256_srai_epi16 (q, 15)), _mm256_set1_epi16 (1)));
+        }
+        return sumLanes (_mm_add_epi32 (_mm256_castsi256_si128 (sums), _mm256_extracti128_si256 (sums, 1)));
+    }
+#endif
 }
 
 
@@ -433,53 +501,96 @@ namespace
 #if LUMO2_ENGINE_AVX2
 namespace
 {
-    /** The echo's 32 taps, tap k from the pair of neighbours at
-        (pp + k step) >> 16 less `offset` in the ring, each pair one 32-bit
-        gather (loop[i] in its low half, loop[i + 1] in its high one). */
-    __attribute__ ((target ("avx2"))) void echoTapsAvx2 (const int16_t* loop, int offset, int32_t pp, int32_t step, int32_t* taps) noexcept
+    /** addEchoAvx2()'s work once it knows where the pairs come from: tap k
+        from the pair at (p + k step) >> 16 less `shift`, gathered, or where
+        `near`, from base + k or base + k + 1, whichever bit 16 of p (against
+        the sign bits of `parity`) picks, from contiguous loads. A tap
+        v = a (65536 - f) + b f is a 2^16 + (b - a) f, whose product may wrap
+        but whose sum is v. */
+    template <bool near>
+    [[gnu::always_inline]] __attribute__ ((target ("avx2"))) inline void echoLanes (const int16_t* loop, int base, __m256i p, __m256i parity,
+                                                                                   __m256i shift, __m256i eight, int32_t level, int16_t* mix) noexcept
     {
-        __m256i p = _mm256_add_epi32 (_mm256_set1_epi32 (pp), _mm256_mullo_epi32 (_mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7),
-                                                                                 _mm256_set1_epi32 (step)));
-        const __m256i eight = _mm256_set1_epi32 (8 * step), low = _mm256_set1_epi32 (65535), one = _mm256_set1_epi32 (65536);
-        const __m256i shift = _mm256_set1_epi32 (offset);
+        const __m256i low = _mm256_set1_epi32 (65535);
+        // addEcho()'s scaling, eight taps a vector, and its saturating add, sixteen.
+        const __m256i upper = _mm256_set1_epi32 (level << 16), lower = _mm256_set1_epi32 (level), round = _mm256_set1_epi32 (1 << 15);
+        __m256i scaled[2];
+        for (int k = 0; k < 32; k += 8)
+        {
+            __m256i a, b;
+            if constexpr (near)
+            {
+                const int16_t* at = loop + base + k;
+                const __m256i x0 = _mm256_cvtepi16_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (at)));
+                const __m256i x1 = _mm256_cvtepi16_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (at + 1)));
+                const __m256i x2 = _mm256_cvtepi16_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (at + 2)));
+                const __m256 ahead = _mm256_castsi256_ps (_mm256_xor_si256 (_mm256_slli_epi32 (p, 15), parity));
+                a = _mm256_castps_si256 (_mm256_blendv_ps (_mm256_castsi256_ps (x0), _mm256_castsi256_ps (x1), ahead));
+                b = _mm256_castps_si256 (_mm256_blendv_ps (_mm256_castsi256_ps (x1), _mm256_castsi256_ps (x2), ahead));
+            }
+            else
+            {
+                const __m256i index = _mm256_sub_epi32 (_mm256_srai_epi32 (p, 16), shift);
+                const __m256i pair = _mm256_i32gather_epi32 (reinterpret_cast<const int*> (loop), index, 2);
+                a = _mm256_srai_epi32 (_mm256_slli_epi32 (pair, 16), 16);
+                b = _mm256_srai_epi32 (pair, 16);
+            }
+            const __m256i v = _mm256_add_epi32 (_mm256_slli_epi32 (a, 16), _mm256_mullo_epi32 (_mm256_sub_epi32 (b, a), _mm256_and_si256 (p, low)));
+            const __m256i sum = _mm256_add_epi32 (_mm256_madd_epi16 (v, upper), _mm256_mulhi_epu16 (v, lower));
+            scaled[(k >> 3) & 1] = _mm256_srai_epi32 (_mm256_add_epi32 (sum, round), 16);
+            p = _mm256_add_epi32 (p, eight);
+            if ((k & 8) != 0)
+            {
+                const __m256i echo = _mm256_permute4x64_epi64 (_mm256_packs_epi32 (scaled[0], scaled[1]), _MM_SHUFFLE (3, 1, 2, 0));
+                int16_t* m = mix + k - 8;
+                _mm256_storeu_si256 (reinterpret_cast<__m256i*> (m), _mm256_adds_epi16 (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (m)), echo));
+            }
+        }
+    }
+
+    /** The echo's 32 taps, tap k from the pair of neighbours at
+        (pp + k step) >> 16 less `offset` in the ring (loop[i] in the pair's
+        low half, loop[i + 1] in its high one, each pair one 32-bit load),
+        scaled and added into the mix as addEcho() does. */
+    __attribute__ ((target ("avx2"))) void addEchoAvx2 (const int16_t* loop, int offset, int32_t pp, int32_t step, int32_t level,
+                                                        int16_t* mix) noexcept
+    {
+        const __m256i p = _mm256_add_epi32 (_mm256_set1_epi32 (pp), _mm256_mullo_epi32 (_mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7),
+                                                                                       _mm256_set1_epi32 (step)));
+        const __m256i eight = _mm256_set1_epi32 (8 * step);
         // Where the tap moves by one sample per sample give or take less than
         // one over the block, tap k's pair starts at base + k or base + k + 1:
         // two neighbouring pairs from contiguous loads, one chosen per lane.
         const int drift = step - 65536;
         const int first = (pp >> 16) - offset, below = drift < 0 ? 1 : 0, base = first - below;
-        const bool near = drift > -2114 && drift < 2114 && base >= 0 && base + 34 <= SynthVoice::ringSize;
-        const __m256i lane = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
-        const __m256i start = _mm256_set1_epi32 ((pp >> 16) - below);
-        for (int k = 0; k < 32; k += 8)
-        {
-            __m256i pair;
-            if (near)
-            {
-                const int16_t* at = loop + base + k;
-                const __m256i x0 = _mm256_cvtepu16_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (at)));
-                const __m256i x1 = _mm256_cvtepu16_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (at + 1)));
-                const __m256i x2 = _mm256_cvtepu16_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (at + 2)));
-                const __m256i step0 = _mm256_or_si256 (x0, _mm256_slli_epi32 (x1, 16));
-                const __m256i step1 = _mm256_or_si256 (x1, _mm256_slli_epi32 (x2, 16));
-                const __m256i ahead = _mm256_sub_epi32 (_mm256_sub_epi32 (_mm256_srai_epi32 (p, 16), start),
-                                                        _mm256_add_epi32 (lane, _mm256_set1_epi32 (k)));
-                pair = _mm256_castps_si256 (_mm256_blendv_ps (_mm256_castsi256_ps (step0), _mm256_castsi256_ps (step1),
-                                                              _mm256_castsi256_ps (_mm256_slli_epi32 (ahead, 31))));
-            }
-            else
-            {
-                const __m256i index = _mm256_sub_epi32 (_mm256_srai_epi32 (p, 16), shift);
-                pair = _mm256_i32gather_epi32 (reinterpret_cast<const int*> (loop), index, 2);
-            }
-            const __m256i a = _mm256_srai_epi32 (_mm256_slli_epi32 (pair, 16), 16), b = _mm256_srai_epi32 (pair, 16);
-            const __m256i f = _mm256_and_si256 (p, low);
-            const __m256i v = _mm256_add_epi32 (_mm256_mullo_epi32 (a, _mm256_sub_epi32 (one, f)), _mm256_mullo_epi32 (b, f));
-            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (taps + k), v);
-            p = _mm256_add_epi32 (p, eight);
-        }
+        // Lane l of a vector k..k + 7 takes the later pair where
+        // (p >> 16) - ((pp >> 16) - below + k + l) is 1, that is (k being even)
+        // where its lowest bit differs from that of (pp >> 16) - below + l.
+        const __m256i parity = _mm256_slli_epi32 (_mm256_add_epi32 (_mm256_set1_epi32 ((pp >> 16) - below),
+                                                                    _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7)), 31);
+        const __m256i shift = _mm256_set1_epi32 (offset);
+        if (drift > -2114 && drift < 2114 && base >= 0 && base + 34 <= SynthVoice::ringSize)
+            echoLanes<true> (loop, base, p, parity, shift, eight, level, mix);
+        else
+            echoLanes<false> (loop, base, p, parity, shift, eight, level, mix);
     }
 }
 #endif
+
+namespace
+{
+    /** The ring's last 64 samples and then its first 64, in a row: taps that
+        run on past the ring's end from index i >= ringSize - 64 read line
+        from i - (ringSize - 64) on. Fixed sizes, so that the copies are a few
+        vector moves. */
+    constexpr int straightStart = SynthVoice::ringSize - 64;
+
+    void straightenRingEnd (const int16_t* ring, int16_t (&line)[128]) noexcept
+    {
+        std::memcpy (line, ring + straightStart, 64 * sizeof (int16_t));
+        std::memcpy (line + 64, ring, 64 * sizeof (int16_t));
+    }
+}
 
 void SynthVoice::planLoop (int32_t newDelay, int16_t newDamping, LoopBlock& b) noexcept
 {
@@ -509,11 +620,14 @@ void SynthVoice::planLoop (int32_t newDelay, int16_t newDamping, LoopBlock& b) n
     if (!b.ahead)
         return;
     const int first = (pos0 >> 14) & mask;
-    if (inc == 16384 && first + 32 < ringSize)
+    if (inc == 16384)
     {
         // A steady loop length: 33 neighbours in a row, one fraction for all.
         const int32_t f = pos0 & 16383;
-        const int16_t* __restrict a = loop + first;
+        int16_t line[128];
+        if (first + 32 >= ringSize)
+            straightenRingEnd (loop, line);
+        const int16_t* __restrict a = first + 32 < ringSize ? loop + first : line + (first - straightStart);
 #if defined(__SSE2__)
         // Each tap one multiply-add of the pair (a[j], a[j + 1]) with (16384 - f, f).
         const __m128i weights = _mm_set1_epi32 ((int32_t) ((uint32_t) f << 16 | (uint32_t) (16384 - f)));
@@ -812,11 +926,105 @@ void SynthVoice::integrateSideBySide (SynthVoice* const* waiting, int n) noexcep
 #endif
 }
 
+namespace
+{
+    /** A whole block's feedback where every tap was read before the block's writes. */
+    int32_t feedBackBlock (int16_t* loop, int16_t* mix, int32_t fb, int32_t mixBack, bool silentMix, bool avx2) noexcept
+    {
+        if (!silentMix)
+            return feedBack<32> (loop, mix, fb, mixBack);
+#if LUMO2_ENGINE_AVX2
+        if (avx2)
+            return feedBackSilentAvx2 (loop, mix, fb, mixBack);
+#endif
+        (void) avx2;
+        return feedBackSilent<32> (loop, mix, fb, mixBack);
+    }
+}
+
+int32_t SynthVoice::feedLoop (const LoopBlock& b, int32_t fb, bool fadeIn, bool silentMix, bool avx2) noexcept
+{
+    int16_t* __restrict const loop = ring;
+    const int W = writeIndex;
+    constexpr int mask = ringSize - 1;
+    const int32_t pos0 = b.pos0, inc = b.inc, hStep = b.hStep;
+    const int32_t mixBack = mixBackLevel;
+    const bool tapsBeforeWrites = b.ahead;
+
+    int32_t h = previousDamping;
+    int32_t lowpass = waveguideLowpass, dc = dcBlocker;
+    auto loopSample = [&] (int j, int32_t x) noexcept {
+        h += hStep;
+        lowpass += (int32_t) (((int64_t) (2 * h) * ((int64_t) x - lowpass)) >> 16);
+        const int32_t dd = lowpass - dc;
+        loop[W + j] = (int16_t) EngineMath::clampValue<int32_t> (dd >> 14, -32768, 32767);
+        dc += dd >> 8;
+    };
+    auto tap = [loop] (int32_t pos) noexcept {
+        const int i0 = (pos >> 14) & mask;
+        const int i1 = (i0 + 1) & mask;
+        return (int32_t) loop[i0] * 16384 + (int32_t) (loop[i1] - loop[i0]) * (pos & 16383);
+    };
+    if (tapsBeforeWrites && !b.damped)
+    {
+        if (hStep == 0)
+        {
+            // A steady damping: the lowpass coefficient holds for the block.
+            const int64_t c = 2 * h;
+            int64_t lp = lowpass;
+            int32_t damped[32];
+            for (int j = 0; j < 32; ++j)
+                damped[j] = dampSample (c, b.taps[j], lp, dc);
+            EngineMath::shiftSaturate32<14> (damped, loop + W);
+            lowpass = (int32_t) lp;
+        }
+        else
+        {
+            for (int j = 0; j < 32; ++j)
+                loopSample (j, b.taps[j]);
+        }
+    }
+
+    // The loop's output fed back with the mix and mixed back into it
+    // (faded in over the first half-block of a note).
+    int32_t pos = pos0;
+    int32_t magnitudes = 0;
+    if (tapsBeforeWrites && !fadeIn)
+    {
+        // Every tap is in the loop already: the whole block in one pass.
+        magnitudes = feedBackBlock (loop + W, mix, fb, mixBack, silentMix, avx2);
+    }
+    else
+    {
+        for (int half = 0; half < 2; ++half)
+        {
+            if (!tapsBeforeWrites)
+                for (int j = half * 16; j < half * 16 + 16; ++j, pos += inc)
+                    loopSample (j, tap (pos));
+            int16_t* r = loop + W + half * 16;
+            int16_t* m = mix + half * 16;
+            if (fadeIn && half == 0)
+                magnitudes += feedBackFadingIn (r, m, fb, mixBack);
+            else if (silentMix)
+                magnitudes += feedBackSilent<16> (r, m, fb, mixBack);
+            else
+                magnitudes += feedBack<16> (r, m, fb, mixBack);
+        }
+    }
+    if (!b.damped)
+    {
+        waveguideLowpass = lowpass;
+        dcBlocker = dc;
+    }
+    return magnitudes;
+}
+
 int64_t SynthVoice::renderWaveguide (LoopBlock& b, int32_t newDelay, int16_t newDamping, int32_t newTap, bool silentMix) noexcept
 {
     int16_t* __restrict const loop = ring;
     const int W = writeIndex;
     constexpr int mask = ringSize - 1;
+    const bool avx2 = LUMO2_ENGINE_AVX2 && EngineMath::cpuHasAvx2();
     int64_t energy = 0;
 
     if (!b.feeding)
@@ -826,79 +1034,15 @@ int64_t SynthVoice::renderWaveguide (LoopBlock& b, int32_t newDelay, int16_t new
     }
     else
     {
-        const int32_t pos0 = b.pos0, inc = b.inc, hStep = b.hStep;
         const int32_t fb = (regeneration * limiterGain) >> 13;   // |fb| <= 65530: Q x fb fits in 32 bits
-        const int32_t mixBack = mixBackLevel;
         const bool fadeIn = (waveguideFlags & 4) != 0;
         waveguideFlags &= (uint8_t) ~4;
-        const bool tapsBeforeWrites = b.ahead;
-
-        int32_t h = previousDamping;
-        int32_t lowpass = waveguideLowpass, dc = dcBlocker;
-        auto loopSample = [&] (int j, int32_t x) noexcept {
-            h += hStep;
-            lowpass += (int32_t) (((int64_t) (2 * h) * ((int64_t) x - lowpass)) >> 16);
-            const int32_t dd = lowpass - dc;
-            loop[W + j] = (int16_t) EngineMath::clampValue<int32_t> (dd >> 14, -32768, 32767);
-            dc += dd >> 8;
-        };
-        auto tap = [loop] (int32_t pos) noexcept {
-            const int i0 = (pos >> 14) & mask;
-            const int i1 = (i0 + 1) & mask;
-            return (int32_t) loop[i0] * 16384 + (int32_t) (loop[i1] - loop[i0]) * (pos & 16383);
-        };
-        if (tapsBeforeWrites && !b.damped)
-        {
-            if (hStep == 0)
-            {
-                // A steady damping: the lowpass coefficient holds for the block.
-                const int64_t c = 2 * h;
-                int64_t lp = lowpass;
-                int32_t damped[32];
-                for (int j = 0; j < 32; ++j)
-                    damped[j] = dampSample (c, b.taps[j], lp, dc);
-                EngineMath::shiftSaturate32<14> (damped, loop + W);
-                lowpass = (int32_t) lp;
-            }
-            else
-            {
-                for (int j = 0; j < 32; ++j)
-                    loopSample (j, b.taps[j]);
-            }
-        }
-
-        // The loop's output fed back with the mix and mixed back into it
-        // (faded in over the first half-block of a note).
-        int32_t pos = pos0;
-        int32_t magnitudes = 0;
-        if (tapsBeforeWrites && !fadeIn)
-        {
-            // Every tap is in the loop already: the whole block in one pass.
-            magnitudes = silentMix ? feedBackSilent<32> (loop + W, mix, fb, mixBack) : feedBack<32> (loop + W, mix, fb, mixBack);
-        }
+        // Mostly the block was damped beside the oscillators, its taps read
+        // before its writes: then only the feedback is left.
+        if (b.damped && !fadeIn)
+            energy = feedBackBlock (loop + W, mix, fb, mixBackLevel, silentMix, avx2);
         else
-        {
-            for (int half = 0; half < 2; ++half)
-            {
-                if (!tapsBeforeWrites)
-                    for (int j = half * 16; j < half * 16 + 16; ++j, pos += inc)
-                        loopSample (j, tap (pos));
-                int16_t* r = loop + W + half * 16;
-                int16_t* m = mix + half * 16;
-                if (fadeIn && half == 0)
-                    magnitudes += feedBackFadingIn (r, m, fb, mixBack);
-                else if (silentMix)
-                    magnitudes += feedBackSilent<16> (r, m, fb, mixBack);
-                else
-                    magnitudes += feedBack<16> (r, m, fb, mixBack);
-            }
-        }
-        if (!b.damped)
-        {
-            waveguideLowpass = lowpass;
-            dcBlocker = dc;
-        }
-        energy = magnitudes;
+            energy = feedLoop (b, fb, fadeIn, silentMix, avx2);
     }
 
     if ((int64_t) W * 65536 >= storedTap)
@@ -910,26 +1054,39 @@ int64_t SynthVoice::renderWaveguide (LoopBlock& b, int32_t newDelay, int16_t new
         // The echo tap gathered first, then scaled and added. A tap
         // v = a (65536 - f) + b f lies between a and b times 2^16, so it and
         // both products fit in 32 bits; |echo| <= 2^31 x 32640 / 2^32 fits in 16.
-        int32_t taps[32];
 #if LUMO2_ENGINE_AVX2
-        const int first = (pp >> 16) & mask;
-        const int span = ((pp + 31 * step) >> 16) - (pp >> 16);
-        if (first + span < mask && EngineMath::cpuHasAvx2())
+        if (avx2)
         {
-            // No pair wraps around the ring: each is one 32-bit load.
-            echoTapsAvx2 (loop, (pp >> 16) - first, pp, step, taps);
+            const int first = (pp >> 16) & mask;
+            const int span = ((pp + 31 * step) >> 16) - (pp >> 16);
+            if (first + span < mask)
+            {
+                // No pair wraps around the ring: each is one 32-bit load.
+                addEchoAvx2 (loop, (pp >> 16) - first, pp, step, echoLevel, mix);
+            }
+            else
+            {
+                // The pairs run on past the ring's end (so the first lies in
+                // its last 64 samples): they come from a straightened copy.
+                int16_t line[128];
+                straightenRingEnd (loop, line);
+                addEchoAvx2 (line, (pp >> 16) - (first - straightStart), pp, step, echoLevel, mix);
+            }
         }
         else
 #endif
-        for (int k = 0; k < 32; ++k)
         {
-            const int i0 = (pp >> 16) & mask;
-            const int i1 = (i0 + 1) & mask;
-            const int32_t f = pp & 65535;
-            taps[k] = (int32_t) loop[i0] * (65536 - f) + (int32_t) loop[i1] * f;
-            pp += step;
+            int32_t taps[32];
+            for (int k = 0; k < 32; ++k)
+            {
+                const int i0 = (pp >> 16) & mask;
+                const int i1 = (i0 + 1) & mask;
+                const int32_t f = pp & 65535;
+                taps[k] = (int32_t) loop[i0] * (65536 - f) + (int32_t) loop[i1] * f;
+                pp += step;
+            }
+            addEcho (taps, echoLevel, mix);
         }
-        addEcho (taps, echoLevel, mix);
     }
 
     writeIndex = (int16_t) ((W + 32) & mask);

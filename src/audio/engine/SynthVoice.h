@@ -157,4 +157,8 @@ private:
     /** Two to eight voices' waiting integrators and dampings in vector lanes (AVX2). */
     static void integrateSideBySide (SynthVoice* const* waiting, int n) noexcept;
     int64_t renderWaveguide (LoopBlock& block, int32_t newDelay, int16_t newDamping, int32_t newTap, bool silentMix) noexcept;
+    /** The loop's damping where it did not run beside the oscillators, its
+        taps where they wait for the block's writes, and the feedback: the sum
+        of the magnitudes of the loop's output. */
+    int32_t feedLoop (const LoopBlock& block, int32_t fb, bool fadeIn, bool silentMix, bool avx2) noexcept;
 };
