@@ -80,14 +80,14 @@ TEST (ResonantFilterTest, ABatchOfLowPassFiltersGivesEachFilterItsOwnSamplesAndS
     // Filters with their own cutoff and resonance glides, states reached by
     // playing them, and loud inputs (resonant ones reach the feedback limit):
     // a batch of any size must match each filter processed on its own.
-    for (int count : { 1, 2, 3, 4, 5, 7, 8, 9, 12, 13 })
+    for (int count : { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16 })
     {
         SCOPED_TRACE (count);
         uint32_t seed = 12345u + (uint32_t) count;
         auto next = [&seed] { seed = seed * 1664525u + 1013904223u; return seed >> 8; };
         std::vector<ResonantFilter> batch ((size_t) count);
         std::vector<std::vector<int16_t>> in ((size_t) count, std::vector<int16_t> (32));
-        int16_t out[13][32];
+        int16_t out[16][32];
         for (int b = 0; b < 24; ++b)
         {
             std::vector<ResonantFilter*> filters;
