@@ -285,10 +285,11 @@ protected:
         polling back on, and frees the send slot. */
     void queueMarker (const char* name, std::function<void (LumoDeviceProperties&)> write, bool enablesPolling);
 
-    /** An own send action of the system group with what to do after it was
-        sent, on success and on failure. */
+    /** An own send action of the system group with what to do just before it
+        is sent (the answer may be handled on the event thread before the send
+        call returns), on success and on failure. */
     void queueSystemStep (const char* name, juce::uint8 messageType, std::vector<juce::uint8> body,
-                          QueuePlacement placement, std::function<void()> onPerformed,
+                          QueuePlacement placement, std::function<void()> beforeSending,
                           std::function<void()> onSuccess, std::function<void()> onFailure);
 
     /** Reads a version counter, then writes it back one higher at the front. */

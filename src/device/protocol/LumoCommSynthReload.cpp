@@ -8,20 +8,20 @@ using Set = LumoCommandSet;
 } // namespace
 
 void LumoComm::queueSystemStep (const char* name, juce::uint8 messageType, std::vector<juce::uint8> body,
-                                QueuePlacement placement, std::function<void()> onPerformed,
+                                QueuePlacement placement, std::function<void()> beforeSending,
                                 std::function<void()> onSuccess, std::function<void()> onFailure)
 {
     addToSendQueue (
-        [this, messageType, body = std::move (body), onPerformed = std::move (onPerformed),
+        [this, messageType, body = std::move (body), beforeSending = std::move (beforeSending),
          onSuccess = std::move (onSuccess), onFailure = std::move (onFailure)] (SendQueueAction action)
         {
             switch (action)
             {
                 case SendQueueAction::perform:
+                    if (beforeSending)
+                        beforeSending();
                     sendPayloadOfType (messageType, body, ResponseToMsgExpected::yes, OnlySendIfConnected::yes,
                                        CommsVersionToUse::inUse);
-                    if (onPerformed)
-                        onPerformed();
                     break;
                 case SendQueueAction::done_success:
                     if (onSuccess)
