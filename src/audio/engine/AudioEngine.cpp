@@ -386,10 +386,10 @@ void AudioEngine::renderBlock (bool stereo) noexcept
 
     const bool shakerLowPass = drums.beginRender();
 
-    // The synth parts up to their filters, then all their low-pass filters
-    // side by side (no part's render depends on another's).
-    lead.beginProcess();
-    chords.beginProcess();
+    // The synth parts up to their filters, the polyphonic parts' integrators
+    // together, then all their low-pass filters side by side (no part's
+    // render depends on another's).
+    lead.beginProcessWith (chords);
     const bool bassLowPass = bass.beginProcess();
     const int16_t* bassBlock = nullptr;
     const int16_t* shakerBlock = nullptr;

@@ -183,21 +183,29 @@ struct PolySynth
         endProcess() mixes the voices into output and ends those faded out. */
     void beginProcess() noexcept
     {
-        soundingCount = 0;
-        lowPassCount = 0;
-        for (auto& v : voices)
-            if (v.isActive())
-                sounding[soundingCount++] = &v;
+        listSounding();
         SynthVoice::renderSources (sounding, rendered, soundingCount);
-        for (int i = 0; i < soundingCount; ++i)
-        {
-            SynthVoice& v = *sounding[i];
-            if (rendered[i] && v.patchFilterMode() == 0)
-            {
-                lowPass[lowPassCount] = &v.filter;
-                lowPassIn[lowPassCount++] = v.mix;
-            }
-        }
+        listLowPass();
+    }
+
+    /** beginProcess() of this part and another at once: the voices of both
+        share the side-by-side passes of their integrators, which fill more
+        lanes than either part's alone. Each voice's block is its own, so the
+        result is that of this part's beginProcess() and then the other's. */
+    template <int M>
+    void beginProcessWith (PolySynth<M>& other) noexcept
+    {
+        listSounding();
+        other.listSounding();
+        SynthVoice* both[N + M];
+        bool bothRendered[N + M];
+        std::memcpy (both, sounding, (size_t) soundingCount * sizeof (both[0]));
+        std::memcpy (both + soundingCount, other.sounding, (size_t) other.soundingCount * sizeof (both[0]));
+        SynthVoice::renderSources (both, bothRendered, soundingCount + other.soundingCount);
+        std::memcpy (rendered, bothRendered, (size_t) soundingCount * sizeof (rendered[0]));
+        std::memcpy (other.rendered, bothRendered + soundingCount, (size_t) other.soundingCount * sizeof (rendered[0]));
+        listLowPass();
+        other.listLowPass();
     }
 
     void endProcess() noexcept
@@ -249,9 +257,34 @@ struct PolySynth
     }
 
 private:
+    template <int>
+    friend struct PolySynth;
+
     SynthVoice* sounding[N] = {};
     bool rendered[N] = {};
     int soundingCount = 0;
+
+    void listSounding() noexcept
+    {
+        soundingCount = 0;
+        lowPassCount = 0;
+        for (auto& v : voices)
+            if (v.isActive())
+                sounding[soundingCount++] = &v;
+    }
+
+    void listLowPass() noexcept
+    {
+        for (int i = 0; i < soundingCount; ++i)
+        {
+            SynthVoice& v = *sounding[i];
+            if (rendered[i] && v.patchFilterMode() == 0)
+            {
+                lowPass[lowPassCount] = &v.filter;
+                lowPassIn[lowPassCount++] = v.mix;
+            }
+        }
+    }
 
     void renumberAges() noexcept
     {
