@@ -183,29 +183,39 @@ struct PolySynth
         endProcess() mixes the voices into output and ends those faded out. */
     void beginProcess() noexcept
     {
-        listSounding();
-        SynthVoice::renderSources (sounding, rendered, soundingCount);
-        listLowPass();
+        SynthVoice::renderSources (sounding, rendered, listSounding (nullptr));
+        listLowPass (rendered);
     }
 
-    /** beginProcess() of this part and another at once: the voices of both
-        share the side-by-side passes of their integrators, which fill more
-        lanes than either part's alone. Each voice's block is its own, so the
-        result is that of this part's beginProcess() and then the other's. */
-    template <int M>
-    void beginProcessWith (PolySynth<M>& other) noexcept
+    /** beginProcess() in steps, so the engine can render the sources of
+        several parts' voices together (SynthVoice::renderSources), their
+        integrators sharing vector lanes: listSounding() lists the voices to
+        render, also into `into` unless that is null, and returns their
+        count; listLowPass() takes renderSources' results for them. */
+    int listSounding (SynthVoice** into) noexcept
     {
-        listSounding();
-        other.listSounding();
-        SynthVoice* both[N + M];
-        bool bothRendered[N + M];
-        std::memcpy (both, sounding, (size_t) soundingCount * sizeof (both[0]));
-        std::memcpy (both + soundingCount, other.sounding, (size_t) other.soundingCount * sizeof (both[0]));
-        SynthVoice::renderSources (both, bothRendered, soundingCount + other.soundingCount);
-        std::memcpy (rendered, bothRendered, (size_t) soundingCount * sizeof (rendered[0]));
-        std::memcpy (other.rendered, bothRendered + soundingCount, (size_t) other.soundingCount * sizeof (rendered[0]));
-        listLowPass();
-        other.listLowPass();
+        soundingCount = 0;
+        lowPassCount = 0;
+        for (auto& v : voices)
+            if (v.isActive())
+                sounding[soundingCount++] = &v;
+        if (into != nullptr)
+            std::memcpy (into, sounding, (size_t) soundingCount * sizeof (sounding[0]));
+        return soundingCount;
+    }
+
+    void listLowPass (const bool* renderedVoices) noexcept
+    {
+        for (int i = 0; i < soundingCount; ++i)
+        {
+            SynthVoice& v = *sounding[i];
+            rendered[i] = renderedVoices[i];
+            if (rendered[i] && v.patchFilterMode() == 0)
+            {
+                lowPass[lowPassCount] = &v.filter;
+                lowPassIn[lowPassCount++] = v.mix;
+            }
+        }
     }
 
     void endProcess() noexcept
@@ -257,34 +267,9 @@ struct PolySynth
     }
 
 private:
-    template <int>
-    friend struct PolySynth;
-
     SynthVoice* sounding[N] = {};
     bool rendered[N] = {};
     int soundingCount = 0;
-
-    void listSounding() noexcept
-    {
-        soundingCount = 0;
-        lowPassCount = 0;
-        for (auto& v : voices)
-            if (v.isActive())
-                sounding[soundingCount++] = &v;
-    }
-
-    void listLowPass() noexcept
-    {
-        for (int i = 0; i < soundingCount; ++i)
-        {
-            SynthVoice& v = *sounding[i];
-            if (rendered[i] && v.patchFilterMode() == 0)
-            {
-                lowPass[lowPassCount] = &v.filter;
-                lowPassIn[lowPassCount++] = v.mix;
-            }
-        }
-    }
 
     void renumberAges() noexcept
     {

@@ -1210,9 +1210,15 @@ void SynthVoice::renderSources (SynthVoice* const* voices, bool* rendered, int c
             v.oscillatorsWithDamping (!v.pending.silentMix, v.pending.loop);
         v.endSource();
     }
-    if (n == 1)
-        waiting[0]->oscillatorsWithDamping (!waiting[0]->pending.silentMix, waiting[0]->pending.loop);
-    else if (n > 1)
+    // A pass costs about the same for each vector of four voices, filled or
+    // not: a voice alone, or a ninth, takes fewer instructions on its own.
+    if (n == 1 || n == 9)
+    {
+        SynthVoice& v = *waiting[--n];
+        v.oscillatorsWithDamping (!v.pending.silentMix, v.pending.loop);
+        v.endSource();
+    }
+    if (n > 1)
         integrateSideBySide (waiting, n);
     for (int i = 0; i < n; ++i)
         waiting[i]->endSource();
