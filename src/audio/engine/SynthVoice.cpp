@@ -674,9 +674,9 @@ namespace
     }
 
     /** integrateSample() and dampSample() in every lane, eight samples at a
-        time. The difference y/2 - acc is taken modulo 2^32: where that wraps,
-        the true difference is at least 2^31 in size with the sign of y/2, so
-        the output saturates that way. The saturated output is a word in the
+        time. (y/2 - acc) >> 15, which does not fit in 32 bits before the
+        shift, is (y/2 >> 15) - (acc >> 15) less a borrow where the low 15 bits
+        of acc exceed those of y/2. The saturated output is a word in the
         low half of its lane and the gain (below 2^15) the whole lane, so one
         pmaddwd forms out x gain.
         The damping's step c (x - lp) >> 16 is c (d >> 16) plus the top half
@@ -698,7 +698,7 @@ namespace
             dc[v] = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (job.dc + 8 * v));
             c[v] = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (job.c + 8 * v));
         }
-        const __m256i maxPositive = _mm256_set1_epi32 (0x7FFFFFFF);
+        const __m256i low15 = _mm256_set1_epi32 (0x7FFF);
         for (int q = 0; q < 32; q += 8)
         {
             __m256i h[vectors][8], x[dampVectors][8];
@@ -721,12 +721,8 @@ namespace
                 {
                     inc[v] = _mm256_add_epi32 (inc[v], step[v]);
                     const __m256i y = h[v][j];
-                    const __m256i d = _mm256_sub_epi32 (y, acc[v]);
-                    const __m256i wrapped = _mm256_and_si256 (_mm256_xor_si256 (y, acc[v]), _mm256_xor_si256 (y, d));
-                    const __m256i far = _mm256_xor_si256 (_mm256_srai_epi32 (y, 31), maxPositive);
-                    const __m256i s = _mm256_srai_epi32 (_mm256_castps_si256 (_mm256_blendv_ps (
-                                                             _mm256_castsi256_ps (d), _mm256_castsi256_ps (far),
-                                                             _mm256_castsi256_ps (wrapped))), 15);
+                    const __m256i borrow = _mm256_cmpgt_epi32 (_mm256_and_si256 (acc[v], low15), _mm256_and_si256 (y, low15));
+                    const __m256i s = _mm256_add_epi32 (_mm256_sub_epi32 (_mm256_srai_epi32 (y, 15), _mm256_srai_epi32 (acc[v], 15)), borrow);
                     const __m256i p = _mm256_packs_epi32 (s, s);
                     const __m256i o = _mm256_unpacklo_epi16 (p, p);   // the gain's high word is zero
                     acc[v] = _mm256_add_epi32 (acc[v], _mm256_madd_epi16 (o, _mm256_srli_epi32 (inc[v], 16)));
