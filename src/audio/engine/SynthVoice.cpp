@@ -605,20 +605,20 @@ void SynthVoice::oscillatorsWithDamping (bool keepOutput, LoopBlock& b) noexcept
 #if LUMO2_ENGINE_AVX2
 namespace
 {
-    /** Up to twelve voices' blocks in lanes: lane l of the oscillator vectors
-        is oscillator l % 2 of voice l / 2, lane v of the damping vectors the
+    /** Up to eight voices' blocks in lanes: lane l of the oscillator vectors
+        is oscillator l % 2 of voice l / 2, lane v of the damping vector the
         loop of voice v. Lanes without work read zeros and write to a sink,
         and their states are not taken back. */
     struct SideBySide
     {
-        static constexpr int maxVoices = 12, oscLanes = 2 * maxVoices, dampLanes = 16;
-        const int32_t* halfWave[oscLanes];
-        int32_t acc[oscLanes];
-        uint32_t increment[oscLanes], step[oscLanes];
-        int16_t* out[oscLanes];
-        const int32_t* taps[dampLanes];
-        int32_t lowpass[dampLanes], dc[dampLanes], c[dampLanes];
-        int16_t* damped[dampLanes];   // where the loop takes the damped taps, saturate16 (dd >> 14)
+        static constexpr int maxVoices = 8;
+        const int32_t* halfWave[2 * maxVoices];
+        int32_t acc[2 * maxVoices];
+        uint32_t increment[2 * maxVoices], step[2 * maxVoices];
+        int16_t* out[2 * maxVoices];
+        const int32_t* taps[maxVoices];
+        int32_t lowpass[maxVoices], dc[maxVoices], c[maxVoices];
+        int16_t* damped[maxVoices];   // where the loop takes the damped taps, saturate16 (dd >> 14)
         bool keepAny = false;
     };
 
@@ -684,24 +684,20 @@ namespace
     template <int vectors, bool damp>
     __attribute__ ((target ("avx2"))) void runSideBySide (SideBySide& job) noexcept
     {
-        constexpr int dampVectors = (4 * vectors + 7) / 8;
-        __m256i acc[vectors], inc[vectors], step[vectors], lp[dampVectors], dc[dampVectors], c[dampVectors];
+        __m256i acc[2], inc[2], step[2];
         for (int v = 0; v < vectors; ++v)
         {
             acc[v] = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (job.acc + 8 * v));
             inc[v] = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (job.increment + 8 * v));
             step[v] = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (job.step + 8 * v));
         }
-        for (int v = 0; v < dampVectors; ++v)
-        {
-            lp[v] = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (job.lowpass + 8 * v));
-            dc[v] = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (job.dc + 8 * v));
-            c[v] = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (job.c + 8 * v));
-        }
+        __m256i lp = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (job.lowpass));
+        __m256i dc = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (job.dc));
+        const __m256i c = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (job.c));
         const __m256i low15 = _mm256_set1_epi32 (0x7FFF);
         for (int q = 0; q < 32; q += 8)
         {
-            __m256i h[vectors][8], x[dampVectors][8];
+            __m256i h[2][8], x[8];
             for (int v = 0; v < vectors; ++v)
             {
                 for (int i = 0; i < 8; ++i)
@@ -709,12 +705,11 @@ namespace
                 transpose8 (h[v]);
             }
             if constexpr (damp)
-                for (int v = 0; v < dampVectors; ++v)
-                {
-                    for (int i = 0; i < 8; ++i)
-                        x[v][i] = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (job.taps[8 * v + i] + q));
-                    transpose8 (x[v]);
-                }
+            {
+                for (int i = 0; i < 8; ++i)
+                    x[i] = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (job.taps[i] + q));
+                transpose8 (x);
+            }
             for (int j = 0; j < 8; ++j)
             {
                 for (int v = 0; v < vectors; ++v)
@@ -729,30 +724,25 @@ namespace
                     h[v][j] = s;   // packs to the output
                 }
                 if constexpr (damp)
-                    for (int v = 0; v < dampVectors; ++v)
-                    {
-                        const __m256i d = _mm256_sub_epi32 (x[v][j], lp[v]);
-                        lp[v] = _mm256_add_epi32 (lp[v], _mm256_add_epi32 (_mm256_mullo_epi32 (c[v], _mm256_srai_epi32 (d, 16)),
-                                                                           _mm256_mulhi_epu16 (c[v], d)));
-                        const __m256i dd = _mm256_sub_epi32 (lp[v], dc[v]);
-                        dc[v] = _mm256_add_epi32 (dc[v], _mm256_srai_epi32 (dd, 8));
-                        x[v][j] = _mm256_srai_epi32 (dd, 14);
-                    }
+                {
+                    const __m256i d = _mm256_sub_epi32 (x[j], lp);
+                    lp = _mm256_add_epi32 (lp, _mm256_add_epi32 (_mm256_mullo_epi32 (c, _mm256_srai_epi32 (d, 16)),
+                                                                 _mm256_mulhi_epu16 (c, d)));
+                    const __m256i dd = _mm256_sub_epi32 (lp, dc);
+                    dc = _mm256_add_epi32 (dc, _mm256_srai_epi32 (dd, 8));
+                    x[j] = _mm256_srai_epi32 (dd, 14);
+                }
             }
             if (job.keepAny)
                 for (int v = 0; v < vectors; ++v)
                     storeColumns16 (h[v], job.out + 8 * v, q);
             if constexpr (damp)
-                for (int v = 0; v < dampVectors; ++v)
-                    storeColumns16 (x[v], job.damped + 8 * v, q);
+                storeColumns16 (x, job.damped, q);
         }
         for (int v = 0; v < vectors; ++v)
             _mm256_storeu_si256 (reinterpret_cast<__m256i*> (job.acc + 8 * v), acc[v]);
-        for (int v = 0; v < dampVectors; ++v)
-        {
-            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (job.lowpass + 8 * v), lp[v]);
-            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (job.dc + 8 * v), dc[v]);
-        }
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (job.lowpass), lp);
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (job.dc), dc);
     }
 }
 #endif
@@ -763,7 +753,7 @@ void SynthVoice::integrateSideBySide (SynthVoice* const* waiting, int n) noexcep
     static const int32_t zeros[32] = {};
     int16_t sink[32];   // what lanes without a kept output write
     SideBySide job;
-    const int vectors = (n + 3) / 4, dampLanes = (4 * vectors + 7) / 8 * 8;
+    const int vectors = n > 4 ? 2 : 1;
     bool keepAny = false, dampAny = false;
     for (int i = 0; i < n; ++i)
     {
@@ -795,22 +785,17 @@ void SynthVoice::integrateSideBySide (SynthVoice* const* waiting, int n) noexcep
         job.increment[l] = job.step[l] = 0;
         job.out[l] = sink;
     }
-    for (int i = n; i < dampLanes; ++i)
+    for (int i = n; i < SideBySide::maxVoices; ++i)
     {
         job.taps[i] = zeros;
         job.damped[i] = sink;
         job.lowpass[i] = job.dc[i] = job.c[i] = 0;
     }
     job.keepAny = keepAny;
-    switch (vectors * 2 + (dampAny ? 1 : 0))
-    {
-        case 2: runSideBySide<1, false> (job); break;
-        case 3: runSideBySide<1, true> (job); break;
-        case 4: runSideBySide<2, false> (job); break;
-        case 5: runSideBySide<2, true> (job); break;
-        case 6: runSideBySide<3, false> (job); break;
-        default: runSideBySide<3, true> (job); break;
-    }
+    if (vectors == 2)
+        dampAny ? runSideBySide<2, true> (job) : runSideBySide<2, false> (job);
+    else
+        dampAny ? runSideBySide<1, true> (job) : runSideBySide<1, false> (job);
     for (int i = 0; i < n; ++i)
     {
         SynthVoice& v = *waiting[i];
@@ -1187,7 +1172,7 @@ void SynthVoice::renderSources (SynthVoice* const* voices, bool* rendered, int c
     // A voice whose oscillators' outputs go to the shared scratch ends its
     // block before the next voice begins; the others end after their
     // integrators have run side by side, their outputs set aside.
-    constexpr int limit = 12;
+    constexpr int limit = 16;
     SynthVoice* waiting[limit];
     int n = 0;
     const bool sideBySide = LUMO2_ENGINE_AVX2 && EngineMath::cpuHasAvx2();
@@ -1206,16 +1191,17 @@ void SynthVoice::renderSources (SynthVoice* const* voices, bool* rendered, int c
             v.oscillatorsWithDamping (!v.pending.silentMix, v.pending.loop);
         v.endSource();
     }
-    // A pass costs about the same for each vector of four voices, filled or
-    // not: a voice alone, or a ninth, takes fewer instructions on its own.
-    if (n == 1 || n == 9)
+    // Passes of up to eight voices. A pass costs about the same for each
+    // vector of four voices, filled or not, so a voice left alone runs on
+    // its own; it ends its block at once, as its outputs are in the scratch.
+    if (n % 8 == 1)
     {
         SynthVoice& v = *waiting[--n];
         v.oscillatorsWithDamping (!v.pending.silentMix, v.pending.loop);
         v.endSource();
     }
-    if (n > 1)
-        integrateSideBySide (waiting, n);
+    for (int first = 0; first < n; first += 8)
+        integrateSideBySide (waiting + first, n - first < 8 ? n - first : 8);
     for (int i = 0; i < n; ++i)
         waiting[i]->endSource();
 }
