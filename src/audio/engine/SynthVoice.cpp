@@ -710,6 +710,7 @@ namespace
                     x[i] = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (job.taps[i] + q));
                 transpose8 (x);
             }
+#pragma GCC unroll 8
             for (int j = 0; j < 8; ++j)
             {
                 for (int v = 0; v < vectors; ++v)
