@@ -752,7 +752,7 @@ void SynthVoice::integrateSideBySide (SynthVoice* const* waiting, int n) noexcep
 {
 #if LUMO2_ENGINE_AVX2
     static const int32_t zeros[32] = {};
-    int16_t sink[32];   // what lanes without a kept output write
+    int16_t sink[32];   // what lanes without work write
     SideBySide job;
     const int vectors = n > 4 ? 2 : 1;
     bool keepAny = false, dampAny = false;
@@ -760,14 +760,14 @@ void SynthVoice::integrateSideBySide (SynthVoice* const* waiting, int n) noexcep
     {
         SynthVoice& v = *waiting[i];
         PendingBlock& q = v.pending;
-        const bool keep = !q.silentMix;
-        keepAny |= keep;
+        keepAny |= !q.silentMix;
+        // A silent mix does not read its outputs: they may be written all the same.
         for (int o = 0; o < 2; ++o)
         {
             job.halfWave[2 * i + o] = q.shaped[o].halfWave;
             job.increment[2 * i + o] = q.shaped[o].increment;
             job.step[2 * i + o] = q.shaped[o].step;
-            job.out[2 * i + o] = keep ? q.outputs[o] : sink;
+            job.out[2 * i + o] = q.outputs[o];
         }
         job.acc[2 * i] = v.osc1.integrator;
         job.acc[2 * i + 1] = v.osc2.integrator;
