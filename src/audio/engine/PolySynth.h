@@ -198,9 +198,11 @@ struct PolySynth
         lowPassCount = 0;
         for (auto& v : voices)
             if (v.isActive())
+            {
+                if (into != nullptr)
+                    into[soundingCount] = &v;
                 sounding[soundingCount++] = &v;
-        if (into != nullptr)
-            std::memcpy (into, sounding, (size_t) soundingCount * sizeof (sounding[0]));
+            }
         return soundingCount;
     }
 
