@@ -386,11 +386,24 @@ void AudioEngine::renderBlock (bool stereo) noexcept
 
     const bool shakerLowPass = drums.beginRender();
 
-    // The synth parts up to their filters, then all their low-pass filters
-    // side by side (no part's render depends on another's).
-    lead.beginProcess();
-    chords.beginProcess();
-    const bool bassLowPass = bass.beginProcess();
+    // The synth parts up to their filters, all their voices' integrators in
+    // shared vector lanes, then all their low-pass filters side by side (no
+    // part's render depends on another's).
+    bool bassLowPass = false;
+    {
+        constexpr size_t most = (sizeof (lead.voices) + sizeof (chords.voices)) / sizeof (SynthVoice) + 1;
+        SynthVoice* voices[most];
+        bool rendered[most];
+        const int leadCount = lead.listSounding (voices);
+        const int polyCount = leadCount + chords.listSounding (voices + leadCount);
+        int n = polyCount;
+        if (SynthVoice* v = bass.soundingVoice())
+            voices[n++] = v;
+        SynthVoice::renderSources (voices, rendered, n);
+        lead.listLowPass (rendered);
+        chords.listLowPass (rendered + leadCount);
+        bassLowPass = bass.sourceRendered (n > polyCount && rendered[polyCount]);
+    }
     const int16_t* bassBlock = nullptr;
     const int16_t* shakerBlock = nullptr;
     {

@@ -159,8 +159,19 @@ void MonoSynth::process() noexcept
 
 bool MonoSynth::beginProcess() noexcept
 {
+    SynthVoice* v = soundingVoice();
+    return sourceRendered (v != nullptr && v->renderSource());
+}
+
+SynthVoice* MonoSynth::soundingVoice() noexcept
+{
     sounding = voice.isActive();
-    rendered = sounding && voice.renderSource();
+    return sounding ? &voice : nullptr;
+}
+
+bool MonoSynth::sourceRendered (bool voiceRendered) noexcept
+{
+    rendered = voiceRendered;
     return rendered && voice.patchFilterMode() == 0;
 }
 

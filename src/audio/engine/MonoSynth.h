@@ -46,6 +46,12 @@ struct MonoSynth
         low-pass voice.mix; endProcess() takes that filtered block (or
         nullptr) and finishes the part's output. */
     bool beginProcess() noexcept;
+    /** beginProcess() in two steps, so the engine can render the voice's
+        source together with other parts' voices (SynthVoice::renderSources):
+        the voice to render, or null when it is silent; then whether it
+        rendered, which gives what beginProcess() returns. */
+    SynthVoice* soundingVoice() noexcept;
+    bool sourceRendered (bool voiceRendered) noexcept;
     void endProcess (const int16_t* lowPassBlock) noexcept;
 
 private:

@@ -183,15 +183,35 @@ struct PolySynth
         endProcess() mixes the voices into output and ends those faded out. */
     void beginProcess() noexcept
     {
+        SynthVoice::renderSources (sounding, rendered, listSounding (nullptr));
+        listLowPass (rendered);
+    }
+
+    /** beginProcess() in steps, so the engine can render the sources of
+        several parts' voices together (SynthVoice::renderSources), their
+        integrators sharing vector lanes: listSounding() lists the voices to
+        render, also into `into` unless that is null, and returns their
+        count; listLowPass() takes renderSources' results for them. */
+    int listSounding (SynthVoice** into) noexcept
+    {
         soundingCount = 0;
         lowPassCount = 0;
         for (auto& v : voices)
             if (v.isActive())
+            {
+                if (into != nullptr)
+                    into[soundingCount] = &v;
                 sounding[soundingCount++] = &v;
-        SynthVoice::renderSources (sounding, rendered, soundingCount);
+            }
+        return soundingCount;
+    }
+
+    void listLowPass (const bool* renderedVoices) noexcept
+    {
         for (int i = 0; i < soundingCount; ++i)
         {
             SynthVoice& v = *sounding[i];
+            rendered[i] = renderedVoices[i];
             if (rendered[i] && v.patchFilterMode() == 0)
             {
                 lowPass[lowPassCount] = &v.filter;

@@ -721,19 +721,19 @@ namespace
 {
     /** Up to eight voices' blocks in lanes: lane l of the oscillator vectors
         is oscillator l % 2 of voice l / 2, lane v of the damping vector the
-        loop of voice v. Rows a lane does not use read zeros and write aside. */
+        loop of voice v. Lanes without work read zeros and write to a sink,
+        and their states are not taken back. */
     struct SideBySide
     {
         static constexpr int maxVoices = 8;
         const int32_t* halfWave[2 * maxVoices];
         int32_t acc[2 * maxVoices];
         uint32_t increment[2 * maxVoices], step[2 * maxVoices];
-        int16_t* out[2 * maxVoices];   // nullptr where the output is not kept
+        int16_t* out[2 * maxVoices];
         const int32_t* taps[maxVoices];
         int32_t lowpass[maxVoices], dc[maxVoices], c[maxVoices];
         int16_t* damped[maxVoices];   // where the loop takes the damped taps, saturate16 (dd >> 14)
-        int oscVectors = 1;
-        bool keepAny = false, dampAny = false;
+        bool keepAny = false;
     };
 
     /** Rows r[i] (lane i's eight samples) into columns (sample j's eight lanes), in place. */
@@ -759,17 +759,45 @@ namespace
         }
     }
 
+    /** Columns c[j] (sample j's eight lanes, each within int16 once saturated)
+        as words into rows: out[i] + q takes lane i's eight samples. The
+        saturating packs pair samples; three rounds of unpacks gather each
+        lane's words, lanes i and i + 4 in the halves of one vector. */
+    __attribute__ ((target ("avx2"))) inline void storeColumns16 (const __m256i (&c)[8], int16_t* const* out, int q) noexcept
+    {
+        __m256i p[4], t[4], u[4];
+        for (int j = 0; j < 4; ++j)
+            p[j] = _mm256_packs_epi32 (c[2 * j], c[2 * j + 1]);
+        for (int j = 0; j < 4; j += 2)
+        {
+            t[j] = _mm256_unpacklo_epi16 (p[j], p[j + 1]);
+            t[j + 1] = _mm256_unpackhi_epi16 (p[j], p[j + 1]);
+        }
+        for (int j = 0; j < 4; j += 2)
+        {
+            u[j] = _mm256_unpacklo_epi16 (t[j], t[j + 1]);
+            u[j + 1] = _mm256_unpackhi_epi16 (t[j], t[j + 1]);
+        }
+        const __m256i rows[4] = { _mm256_unpacklo_epi64 (u[0], u[2]), _mm256_unpackhi_epi64 (u[0], u[2]),
+                                  _mm256_unpacklo_epi64 (u[1], u[3]), _mm256_unpackhi_epi64 (u[1], u[3]) };
+        for (int i = 0; i < 4; ++i)
+        {
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out[i] + q), _mm256_castsi256_si128 (rows[i]));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out[i + 4] + q), _mm256_extracti128_si256 (rows[i], 1));
+        }
+    }
+
     /** integrateSample() and dampSample() in every lane, eight samples at a
-        time. The difference y/2 - acc is taken modulo 2^32: where that wraps,
-        the true difference is at least 2^31 in size with the sign of y/2, so
-        the output saturates that way. The saturated output and the gain are
-        words in the low halves of their lanes, so one pmaddwd forms out x gain.
+        time. (y/2 - acc) >> 15, which does not fit in 32 bits before the
+        shift, is (y/2 >> 15) - (acc >> 15) less a borrow where the low 15 bits
+        of acc exceed those of y/2. The saturated output is a word in the
+        low half of its lane and the gain (below 2^15) the whole lane, so one
+        pmaddwd forms out x gain.
         The damping's step c (x - lp) >> 16 is c (d >> 16) plus the top half
         of c times d's low word (0 <= c < 2^16, |d| < 2^30). */
     template <int vectors, bool damp>
     __attribute__ ((target ("avx2"))) void runSideBySide (SideBySide& job) noexcept
     {
-        static const int32_t zeros[32] = {};
         __m256i acc[2], inc[2], step[2];
         for (int v = 0; v < vectors; ++v)
         {
@@ -780,7 +808,7 @@ namespace
         __m256i lp = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (job.lowpass));
         __m256i dc = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (job.dc));
         const __m256i c = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (job.c));
-        const __m256i maxPositive = _mm256_set1_epi32 (0x7FFFFFFF), zero = _mm256_setzero_si256();
+        const __m256i low15 = _mm256_set1_epi32 (0x7FFF);
         for (int q = 0; q < 32; q += 8)
         {
             __m256i h[2][8], x[8];
@@ -793,22 +821,20 @@ namespace
             if constexpr (damp)
             {
                 for (int i = 0; i < 8; ++i)
-                    x[i] = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> ((job.taps[i] != nullptr ? job.taps[i] : zeros) + q));
+                    x[i] = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (job.taps[i] + q));
                 transpose8 (x);
             }
+#pragma GCC unroll 8
             for (int j = 0; j < 8; ++j)
             {
                 for (int v = 0; v < vectors; ++v)
                 {
                     inc[v] = _mm256_add_epi32 (inc[v], step[v]);
                     const __m256i y = h[v][j];
-                    const __m256i d = _mm256_sub_epi32 (y, acc[v]);
-                    const __m256i wrapped = _mm256_and_si256 (_mm256_xor_si256 (y, acc[v]), _mm256_xor_si256 (y, d));
-                    const __m256i far = _mm256_xor_si256 (_mm256_srai_epi32 (y, 31), maxPositive);
-                    const __m256i s = _mm256_srai_epi32 (_mm256_castps_si256 (_mm256_blendv_ps (
-                                                             _mm256_castsi256_ps (d), _mm256_castsi256_ps (far),
-                                                             _mm256_castsi256_ps (wrapped))), 15);
-                    const __m256i o = _mm256_unpacklo_epi16 (_mm256_packs_epi32 (s, s), zero);
+                    const __m256i borrow = _mm256_cmpgt_epi32 (_mm256_and_si256 (acc[v], low15), _mm256_and_si256 (y, low15));
+                    const __m256i s = _mm256_add_epi32 (_mm256_sub_epi32 (_mm256_srai_epi32 (y, 15), _mm256_srai_epi32 (acc[v], 15)), borrow);
+                    const __m256i p = _mm256_packs_epi32 (s, s);
+                    const __m256i o = _mm256_unpacklo_epi16 (p, p);   // the gain's high word is zero
                     acc[v] = _mm256_add_epi32 (acc[v], _mm256_madd_epi16 (o, _mm256_srli_epi32 (inc[v], 16)));
                     h[v][j] = s;   // packs to the output
                 }
@@ -819,31 +845,14 @@ namespace
                                                                  _mm256_mulhi_epu16 (c, d)));
                     const __m256i dd = _mm256_sub_epi32 (lp, dc);
                     dc = _mm256_add_epi32 (dc, _mm256_srai_epi32 (dd, 8));
-                    x[j] = dd;
+                    x[j] = _mm256_srai_epi32 (dd, 14);
                 }
             }
             if (job.keepAny)
                 for (int v = 0; v < vectors; ++v)
-                {
-                    transpose8 (h[v]);
-                    for (int i = 0; i < 8; ++i)
-                        if (int16_t* out = job.out[8 * v + i])
-                        {
-                            const __m256i packed = _mm256_permute4x64_epi64 (_mm256_packs_epi32 (h[v][i], h[v][i]), _MM_SHUFFLE (3, 1, 2, 0));
-                            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + q), _mm256_castsi256_si128 (packed));
-                        }
-                }
+                    storeColumns16 (h[v], job.out + 8 * v, q);
             if constexpr (damp)
-            {
-                transpose8 (x);
-                for (int i = 0; i < 8; ++i)
-                    if (int16_t* out = job.damped[i])
-                    {
-                        const __m256i shifted = _mm256_srai_epi32 (x[i], 14);
-                        const __m256i packed = _mm256_permute4x64_epi64 (_mm256_packs_epi32 (shifted, shifted), _MM_SHUFFLE (3, 1, 2, 0));
-                        _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + q), _mm256_castsi256_si128 (packed));
-                    }
-            }
+                storeColumns16 (x, job.damped, q);
         }
         for (int v = 0; v < vectors; ++v)
             _mm256_storeu_si256 (reinterpret_cast<__m256i*> (job.acc + 8 * v), acc[v]);
@@ -857,54 +866,51 @@ void SynthVoice::integrateSideBySide (SynthVoice* const* waiting, int n) noexcep
 {
 #if LUMO2_ENGINE_AVX2
     static const int32_t zeros[32] = {};
+    int16_t sink[32];   // what lanes without work write
     SideBySide job;
-    job.oscVectors = n > 4 ? 2 : 1;
-    // Lane by lane, each either a voice's or an idle one.
-    for (int l = 0; l < 8 * job.oscVectors; ++l)
+    const int vectors = n > 4 ? 2 : 1;
+    bool keepAny = false, dampAny = false;
+    for (int i = 0; i < n; ++i)
     {
-        const int i = l / 2, o = l % 2;
-        if (i < n)
+        SynthVoice& v = *waiting[i];
+        PendingBlock& q = v.pending;
+        keepAny |= !q.silentMix;
+        // A silent mix does not read its outputs: they may be written all the same.
+        for (int o = 0; o < 2; ++o)
         {
-            SynthVoice& v = *waiting[i];
-            const PendingBlock& q = v.pending;
-            job.halfWave[l] = q.shaped[o].halfWave;
-            job.acc[l] = (o == 0 ? v.osc1 : v.osc2).integrator;
-            job.increment[l] = q.shaped[o].increment;
-            job.step[l] = q.shaped[o].step;
-            job.out[l] = q.silentMix ? nullptr : v.pending.outputs[o];
-            job.keepAny = job.keepAny || !q.silentMix;
+            job.halfWave[2 * i + o] = q.shaped[o].halfWave;
+            job.increment[2 * i + o] = q.shaped[o].increment;
+            job.step[2 * i + o] = q.shaped[o].step;
+            job.out[2 * i + o] = q.outputs[o];
         }
-        else
-        {
-            job.halfWave[l] = zeros;
-            job.acc[l] = 0;
-            job.increment[l] = job.step[l] = 0;
-            job.out[l] = nullptr;
-        }
+        job.acc[2 * i] = v.osc1.integrator;
+        job.acc[2 * i + 1] = v.osc2.integrator;
+        const bool damped = q.loop.ahead && q.loop.hStep == 0;
+        dampAny |= damped;
+        job.taps[i] = damped ? q.loop.taps : zeros;
+        job.damped[i] = damped ? v.ring + v.writeIndex : sink;
+        job.lowpass[i] = v.waveguideLowpass;
+        job.dc[i] = v.dcBlocker;
+        job.c[i] = damped ? 2 * (int32_t) v.previousDamping : 0;
     }
-    for (int i = 0; i < SideBySide::maxVoices; ++i)
+    for (int l = 2 * n; l < 8 * vectors; ++l)
     {
-        SynthVoice* v = i < n ? waiting[i] : nullptr;
-        if (v != nullptr && v->pending.loop.ahead && v->pending.loop.hStep == 0)
-        {
-            job.taps[i] = v->pending.loop.taps;
-            job.lowpass[i] = v->waveguideLowpass;
-            job.dc[i] = v->dcBlocker;
-            job.c[i] = 2 * (int32_t) v->previousDamping;
-            job.damped[i] = v->ring + v->writeIndex;
-            job.dampAny = true;
-        }
-        else
-        {
-            job.taps[i] = nullptr;
-            job.damped[i] = nullptr;
-            job.lowpass[i] = job.dc[i] = job.c[i] = 0;
-        }
+        job.halfWave[l] = zeros;
+        job.acc[l] = 0;
+        job.increment[l] = job.step[l] = 0;
+        job.out[l] = sink;
     }
-    if (job.oscVectors == 2)
-        job.dampAny ? runSideBySide<2, true> (job) : runSideBySide<2, false> (job);
+    for (int i = n; i < SideBySide::maxVoices; ++i)
+    {
+        job.taps[i] = zeros;
+        job.damped[i] = sink;
+        job.lowpass[i] = job.dc[i] = job.c[i] = 0;
+    }
+    job.keepAny = keepAny;
+    if (vectors == 2)
+        dampAny ? runSideBySide<2, true> (job) : runSideBySide<2, false> (job);
     else
-        job.dampAny ? runSideBySide<1, true> (job) : runSideBySide<1, false> (job);
+        dampAny ? runSideBySide<1, true> (job) : runSideBySide<1, false> (job);
     for (int i = 0; i < n; ++i)
     {
         SynthVoice& v = *waiting[i];
@@ -913,7 +919,7 @@ void SynthVoice::integrateSideBySide (SynthVoice* const* waiting, int n) noexcep
         v.osc2.integrator = job.acc[2 * i + 1];
         q.integratorsWaiting = false;
         q.outputsAside = !q.silentMix;
-        if (job.taps[i] != nullptr)
+        if (job.damped[i] != sink)
         {
             v.waveguideLowpass = job.lowpass[i];
             v.dcBlocker = job.dc[i];
@@ -1324,7 +1330,7 @@ void SynthVoice::renderSources (SynthVoice* const* voices, bool* rendered, int c
     // A voice whose oscillators' outputs go to the shared scratch ends its
     // block before the next voice begins; the others end after their
     // integrators have run side by side, their outputs set aside.
-    constexpr int limit = 8;
+    constexpr int limit = 16;
     SynthVoice* waiting[limit];
     int n = 0;
     const bool sideBySide = LUMO2_ENGINE_AVX2 && EngineMath::cpuHasAvx2();
@@ -1343,10 +1349,17 @@ void SynthVoice::renderSources (SynthVoice* const* voices, bool* rendered, int c
             v.oscillatorsWithDamping (!v.pending.silentMix, v.pending.loop);
         v.endSource();
     }
-    if (n == 1)
-        waiting[0]->oscillatorsWithDamping (!waiting[0]->pending.silentMix, waiting[0]->pending.loop);
-    else if (n > 1)
-        integrateSideBySide (waiting, n);
+    // Passes of up to eight voices. A pass costs about the same for each
+    // vector of four voices, filled or not, so a voice left alone runs on
+    // its own; it ends its block at once, as its outputs are in the scratch.
+    if (n % 8 == 1)
+    {
+        SynthVoice& v = *waiting[--n];
+        v.oscillatorsWithDamping (!v.pending.silentMix, v.pending.loop);
+        v.endSource();
+    }
+    for (int first = 0; first < n; first += 8)
+        integrateSideBySide (waiting + first, n - first < 8 ? n - first : 8);
     for (int i = 0; i < n; ++i)
         waiting[i]->endSource();
 }
