@@ -12,13 +12,20 @@ namespace
 const juce::String logTag ("SongExport");
 constexpr int fileBufferSize = 16384;
 
-/** The destination, emptied, with its writes starting at its first byte. */
+/** The destination, emptied, with its writes starting at its first byte.
+    The stream opens at the file's end: only a file with bytes in it is cut,
+    since the stream's truncate first waits for the file to reach the disk
+    (and on some file systems marks it to be written out again when closed),
+    for nothing when the file is new. */
 bool openFromStart (juce::FileOutputStream& stream)
 {
     if (! stream.openedOk())
         return false;
-    stream.setPosition (0);
-    (void) stream.truncate();
+    if (stream.getPosition() != 0)
+    {
+        stream.setPosition (0);
+        (void) stream.truncate();
+    }
     return true;
 }
 

@@ -61,18 +61,19 @@ void storeFrames (uint8_t* p, __m128i packed) noexcept
 }
 #endif
 
+/** Little-endian fields written one after another. */
 struct HeaderBytes
 {
     void tag (const char* name)
     {
-        for (int i = 0; i < 4; ++i)
-            bytes.add ((uint8_t) name[i]);
+        std::memcpy (p, name, 4);
+        p += 4;
     }
 
     void u16 (uint32_t v)
     {
-        bytes.add ((uint8_t) v);
-        bytes.add ((uint8_t) (v >> 8));
+        *p++ = (uint8_t) v;
+        *p++ = (uint8_t) (v >> 8);
     }
 
     void u32 (uint32_t v)
@@ -81,32 +82,39 @@ struct HeaderBytes
         u16 (v >> 16);
     }
 
-    juce::Array<uint8_t> bytes;
+    uint8_t* p;
 };
+
+// The first write's frames fill it exactly, and later writes stay on whole pages.
+static_assert ((Wav24BitWriter::firstWriteBytes - Wav24BitWriter::headerBytes) % bytesPerFrame == 0);
+static_assert (Wav24BitWriter::firstWriteBytes % 4096 == 0 && Wav24BitWriter::framesPerBlock * bytesPerFrame % 4096 == 0);
 } // namespace
 
 Wav24BitWriter::Wav24BitWriter (juce::OutputStream& o, double rate, juce::int64 expectedFrames)
-    : out (o), sampleRate (rate), block ((size_t) framesPerBlock * bytesPerFrame + 2)
+    : out (o),
+      sampleRate (rate),
+      block ((size_t) std::max (firstWriteBytes, framesPerBlock * bytesPerFrame) + 2)
 {
-    ok = writeHeader (expectedFrames);
+    ok = makeHeader (expectedFrames, block.data());
+    buffered = headerBytes;
 }
 
-bool Wav24BitWriter::writeHeader (juce::int64 numFrames)
+bool Wav24BitWriter::makeHeader (juce::int64 numFrames, uint8_t* dest)
 {
     const auto dataBytes = (juce::uint64) numFrames * bytesPerFrame;
-    // The RIFF size below counts the header's 96 bytes after its own field.
-    if (numFrames < 0 || dataBytes > 0xFFFFFFFFull - 96)
+    // The RIFF size below counts the header's bytes after its own field.
+    if (numFrames < 0 || dataBytes > 0xFFFFFFFFull - (headerBytes - 8))
         return false;
     headerFrames = numFrames;
 
-    HeaderBytes h;
+    HeaderBytes h { dest };
     h.tag ("RIFF");
-    h.u32 ((uint32_t) (96 + dataBytes));
+    h.u32 ((uint32_t) (headerBytes - 8 + dataBytes));
     h.tag ("WAVE");
     h.tag ("JUNK");
     h.u32 (52);
-    for (int i = 0; i < 52; ++i)
-        h.bytes.add (0);
+    std::memset (h.p, 0, 52);
+    h.p += 52;
     h.tag ("fmt ");
     h.u32 (16);
     h.u16 (1);   // PCM
@@ -117,15 +125,16 @@ bool Wav24BitWriter::writeHeader (juce::int64 numFrames)
     h.u16 (24);
     h.tag ("data");
     h.u32 ((uint32_t) dataBytes);
-    return out.write (h.bytes.getRawDataPointer(), (size_t) h.bytes.size());
+    jassert (h.p == dest + headerBytes);
+    return true;
 }
 
 bool Wav24BitWriter::add (const float* left, const float* right, int count)
 {
     while (ok && count > 0)
     {
-        const int now = std::min (count, framesPerBlock - buffered);
-        uint8_t* p = block.data() + (size_t) buffered * bytesPerFrame;
+        const int now = std::min (count, (blockEnd - buffered) / bytesPerFrame);
+        uint8_t* p = block.data() + buffered;
         int i = 0;
 #if defined(__SSE2__)
         for (; i + 4 <= now; i += 4, p += 4 * bytesPerFrame)
@@ -142,12 +151,12 @@ bool Wav24BitWriter::add (const float* left, const float* right, int count)
             std::memcpy (p, &l, 4);
             std::memcpy (p + 3, &r, 4);
         }
-        buffered += now;
+        buffered += now * bytesPerFrame;
         frames += now;
         left += now;
         right += now;
         count -= now;
-        if (buffered == framesPerBlock)
+        if (buffered == blockEnd)
             ok = flushBlock();
     }
     return ok;
@@ -155,18 +164,26 @@ bool Wav24BitWriter::add (const float* left, const float* right, int count)
 
 bool Wav24BitWriter::flushBlock()
 {
-    const bool written = buffered == 0 || out.write (block.data(), (size_t) buffered * bytesPerFrame);
+    const bool written = buffered == 0 || out.write (block.data(), (size_t) buffered);
     buffered = 0;
+    blockEnd = framesPerBlock * bytesPerFrame;
+    flushed = true;
     return written;
 }
 
 bool Wav24BitWriter::finish()
 {
+    if (ok && frames != headerFrames && ! flushed)
+    {
+        // The header has not gone out yet: it is corrected where it waits.
+        ok = makeHeader (frames, block.data());
+    }
     ok = ok && flushBlock();
     if (ok && frames != headerFrames)
     {
+        uint8_t header[headerBytes];
         const auto end = out.getPosition();
-        ok = out.setPosition (0) && writeHeader (frames) && out.setPosition (end);
+        ok = makeHeader (frames, header) && out.setPosition (0) && out.write (header, headerBytes) && out.setPosition (end);
     }
     return ok;
 }
@@ -176,7 +193,7 @@ bool Wav24BitWriter::write (juce::OutputStream& out, const juce::AudioBuffer<flo
     if (audio.getNumChannels() != numChannels)
         return false;
     const int numFrames = audio.getNumSamples();
-    if ((juce::uint64) numFrames * bytesPerFrame > 0xFFFFFFFFull - 96)
+    if ((juce::uint64) numFrames * bytesPerFrame > 0xFFFFFFFFull - (headerBytes - 8))
         return false;
     Wav24BitWriter writer (out, sampleRate, numFrames);
     return writer.add (audio.getReadPointer (0), audio.getReadPointer (1), numFrames) && writer.finish();

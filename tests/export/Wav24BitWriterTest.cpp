@@ -43,8 +43,9 @@ juce::AudioBuffer<float> testAudio (int numFrames)
 
 TEST (Wav24BitWriterTest, WritesTheBytesOfTheFrameworksWavWriterAcrossBlockEdges)
 {
-    for (int frames : { 0, 1, 9, Wav24BitWriter::framesPerBlock - 1, Wav24BitWriter::framesPerBlock,
-                        Wav24BitWriter::framesPerBlock + 1, 3 * Wav24BitWriter::framesPerBlock + 77 })
+    // Around the end of the first write (header and frames), then of a later one.
+    constexpr int first = Wav24BitWriter::firstWriteFrames, later = Wav24BitWriter::framesPerBlock;
+    for (int frames : { 0, 1, 9, first - 1, first, first + 1, first + later, first + 2 * later + 77 })
     {
         SCOPED_TRACE (frames);
         const auto audio = testAudio (frames);
