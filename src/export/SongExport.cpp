@@ -219,12 +219,16 @@ bool SongExport::exportWavFile()
     // kept. A failed write ends the render.
     Wav24BitWriter wav (stream, sampleRate);
     bool writesOk = true;
-    renderAudio ({},
-                 [&] (const juce::AudioBuffer<float>& block)
-                 {
-                     writesOk = wav.add (block.getReadPointer (0), block.getReadPointer (1), block.getNumSamples());
-                     return writesOk;
-                 });
+    renderAudio (
+        {},
+        [&] (const SongBlock& block)
+        {
+            writesOk = block.frames != nullptr
+                           ? wav.addFrames (block.frames, block.numFrames)
+                           : wav.add (block.samples->getReadPointer (0), block.samples->getReadPointer (1), block.numFrames);
+            return writesOk;
+        },
+        false);
     // A cancelled file is removed: it needs no final header.
     return writesOk && (cancelRequested.load() || (wav.finish() && stream.getStatus().wasOk()));
 }

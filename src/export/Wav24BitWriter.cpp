@@ -21,6 +21,13 @@ int32_t toSample24 (float sample) noexcept
     return juce::roundToInt (limited * 2147483647.0) >> 8;
 }
 
+/** toSample24 of a 32-bit sample v at full scale 2^31, as the float
+    (float) v / 2^31. */
+int32_t toSample24 (int32_t v) noexcept
+{
+    return toSample24 ((float) v * (1.0f / 2147483648.0f));
+}
+
 #if defined(__SSE2__)
 /** toSample24 of two samples: jlimit's two comparisons (a NaN passes both
     and stays), the same product, and the rounding's sum with 1.5 x 2^52,
@@ -42,6 +49,28 @@ __m128i toSamples24 (const float* in) noexcept
     return _mm_unpacklo_epi64 (low, high);
 }
 
+/** toSample24 of four 32-bit samples at full scale 2^31, from the integers
+    alone. The float of v is the integer f = (float) v (exact below 2^24,
+    rounded above), and f / 2^31 limits to itself. Its product with 2^31 - 1
+    is f - f / 2^31 exactly, f - 1/2 - m / 2^24 for f = 2^30 + 128 m. Above
+    2^30 the product is rounded to a multiple of 2^-22: to f - 1/2 itself
+    for m up to 2 (m = 2 a tie that goes to the even value), whose rounding
+    to an integer is then a tie that goes to the even f, and below f - 1/2
+    for larger m, which rounds to f - 1. Below -2^30 it is f or f + 1 the
+    same way, and f within 2^30. f is a multiple of 128 above 2^30 in size,
+    so the cut to the top 24 bits takes f + 1 to what f gives, and f - 1 to
+    one less exactly when f is a multiple of 256: (f - (f > 2^30 + 256)) >> 8
+    in every case. f = 2^31, beyond a 32-bit integer, comes back from the
+    conversion as -2^31 and is turned into the largest value by the
+    complement. */
+__m128i toSamples24 (__m128i v) noexcept
+{
+    const __m128 f = _mm_cvtepi32_ps (v);
+    __m128i w = _mm_cvttps_epi32 (f);
+    w = _mm_srai_epi32 (_mm_add_epi32 (w, _mm_cmpgt_epi32 (w, _mm_set1_epi32 ((1 << 30) + 256))), 8);
+    return _mm_xor_si128 (w, _mm_castps_si128 (_mm_cmpge_ps (f, _mm_set1_ps (2147483648.0f))));
+}
+
 /** Two frames, each a 64-bit lane of (left, right) words, as their six bytes
     at the bottom of the lane: the left's low three bytes, then the right's
     four moved down over the left's top byte. */
@@ -60,6 +89,16 @@ void storeFrames (uint8_t* p, __m128i packed) noexcept
     _mm_storel_epi64 (reinterpret_cast<__m128i*> (p + bytesPerFrame), _mm_unpackhi_epi64 (packed, packed));
 }
 #endif
+
+/** A frame's six bytes, each sample as a little-endian word whose top byte
+    the next one overwrites: one byte to spare. */
+void storeFrame (uint8_t* p, int32_t left, int32_t right) noexcept
+{
+    const auto l = juce::ByteOrder::swapIfBigEndian ((uint32_t) left);
+    const auto r = juce::ByteOrder::swapIfBigEndian ((uint32_t) right);
+    std::memcpy (p, &l, 4);
+    std::memcpy (p + 3, &r, 4);
+}
 
 /** Little-endian fields written one after another. */
 struct HeaderBytes
@@ -129,37 +168,61 @@ bool Wav24BitWriter::makeHeader (juce::int64 numFrames, uint8_t* dest)
     return true;
 }
 
-bool Wav24BitWriter::add (const float* left, const float* right, int count)
+template <typename Pack>
+bool Wav24BitWriter::addWith (int count, Pack&& pack)
 {
-    while (ok && count > 0)
+    for (int done = 0; ok && done < count;)
     {
-        const int now = std::min (count, (blockEnd - buffered) / bytesPerFrame);
-        uint8_t* p = block.data() + buffered;
-        int i = 0;
-#if defined(__SSE2__)
-        for (; i + 4 <= now; i += 4, p += 4 * bytesPerFrame)
-        {
-            const __m128i l = toSamples24 (left + i), r = toSamples24 (right + i);
-            storeFrames (p, packFrames (_mm_unpacklo_epi32 (l, r)));
-            storeFrames (p + 2 * bytesPerFrame, packFrames (_mm_unpackhi_epi32 (l, r)));
-        }
-#endif
-        for (; i < now; ++i, p += bytesPerFrame)
-        {
-            const auto l = juce::ByteOrder::swapIfBigEndian ((uint32_t) toSample24 (left[i]));
-            const auto r = juce::ByteOrder::swapIfBigEndian ((uint32_t) toSample24 (right[i]));
-            std::memcpy (p, &l, 4);
-            std::memcpy (p + 3, &r, 4);
-        }
+        const int now = std::min (count - done, (blockEnd - buffered) / bytesPerFrame);
+        pack (block.data() + buffered, done, now);
         buffered += now * bytesPerFrame;
         frames += now;
-        left += now;
-        right += now;
-        count -= now;
+        done += now;
         if (buffered == blockEnd)
             ok = flushBlock();
     }
     return ok;
+}
+
+bool Wav24BitWriter::add (const float* left, const float* right, int count)
+{
+    return addWith (count,
+                    [left, right] (uint8_t* p, int first, int now)
+                    {
+                        const float* l = left + first;
+                        const float* r = right + first;
+                        int i = 0;
+#if defined(__SSE2__)
+                        for (; i + 4 <= now; i += 4, p += 4 * bytesPerFrame)
+                        {
+                            const __m128i lw = toSamples24 (l + i), rw = toSamples24 (r + i);
+                            storeFrames (p, packFrames (_mm_unpacklo_epi32 (lw, rw)));
+                            storeFrames (p + 2 * bytesPerFrame, packFrames (_mm_unpackhi_epi32 (lw, rw)));
+                        }
+#endif
+                        for (; i < now; ++i, p += bytesPerFrame)
+                            storeFrame (p, toSample24 (l[i]), toSample24 (r[i]));
+                    });
+}
+
+bool Wav24BitWriter::addFrames (const int32_t* interleaved, int count)
+{
+    return addWith (count,
+                    [interleaved] (uint8_t* p, int first, int now)
+                    {
+                        const int32_t* in = interleaved + 2 * first;
+                        int i = 0;
+#if defined(__SSE2__)
+                        for (; i + 4 <= now; i += 4, p += 4 * bytesPerFrame)
+                        {
+                            const auto* v = reinterpret_cast<const __m128i*> (in + 2 * i);
+                            storeFrames (p, packFrames (toSamples24 (_mm_loadu_si128 (v))));
+                            storeFrames (p + 2 * bytesPerFrame, packFrames (toSamples24 (_mm_loadu_si128 (v + 1))));
+                        }
+#endif
+                        for (; i < now; ++i, p += bytesPerFrame)
+                            storeFrame (p, toSample24 (in[2 * i]), toSample24 (in[2 * i + 1]));
+                    });
 }
 
 bool Wav24BitWriter::flushBlock()

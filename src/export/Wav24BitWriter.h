@@ -36,6 +36,11 @@ public:
     /** Adds frames of the two channels. False once any write has failed. */
     bool add (const float* left, const float* right, int count);
 
+    /** Adds frames of 32-bit samples, left and right interleaved, at full
+        scale 2^31: the bytes that add gives their floats (float) v / 2^31,
+        found from the integers alone. */
+    bool addFrames (const int32_t* interleaved, int count);
+
     /** Writes the frames still buffered and, when their count is not the one
         expected, the header again. False when a write failed or the audio is
         too long for a 32-bit RIFF size. */
@@ -50,6 +55,10 @@ private:
         when the audio is too long for a 32-bit RIFF size. */
     bool makeHeader (juce::int64 frames, uint8_t* dest);
     bool flushBlock();
+    /** Converts count frames block by block: pack (bytes, first, n) packs
+        the n frames from frame first into bytes. */
+    template <typename Pack>
+    bool addWith (int count, Pack&& pack);
 
     juce::OutputStream& out;
     const double sampleRate;
