@@ -5,8 +5,8 @@
 #include "device/state/LumoMode.h"
 #include "foundation/DebugLog.h"
 
+#include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace
 {
@@ -114,12 +114,20 @@ juce::int64 SongExport::renderAudio (const std::function<void (juce::int64)>& pr
     if (prepare)
         prepare (resultLength);
 
-    std::vector<std::vector<std::pair<juce::int64, const juce::MidiMessage*>>> events ((size_t) numTracks);
+    // The events of all tracks in the order they are fed: by sample, the
+    // tracks in turn at one sample, each track's in its order.
+    struct Event
+    {
+        juce::int64 sample;
+        int track;
+        const juce::MidiMessage* message;
+    };
+    std::vector<Event> events;
     for (int k = 0; k < numTracks; ++k)
         for (const auto* holder : *midi.getTrack (k))
-            events[(size_t) k].push_back ({ near (holder->message.getTimeStamp() / ticksPerBeat * samplesPerBeat),
-                                            &holder->message });
-    std::vector<size_t> next ((size_t) numTracks, 0);
+            events.push_back ({ near (holder->message.getTimeStamp() / ticksPerBeat * samplesPerBeat), k, &holder->message });
+    std::stable_sort (events.begin(), events.end(), [] (const Event& a, const Event& b) { return a.sample < b.sample; });
+    size_t next = 0;
     std::fill (std::begin (runningStatus), std::end (runningStatus), (uint8_t) 0);
 
     engine.prepareToPlay (renderBlockSize, sampleRate);
@@ -142,24 +150,13 @@ juce::int64 SongExport::renderAudio (const std::function<void (juce::int64)>& pr
         engine.doPartUpdates();
         for (int j = 0; j < renderBlockSize; j += engineFrames)
         {
-            const auto start = b + j;
-            for (;;)
-            {
-                auto s = start + 1;
-                for (int k = 0; k < numTracks; ++k)
-                    if (next[(size_t) k] < events[(size_t) k].size())
-                        s = std::min (s, events[(size_t) k][next[(size_t) k]].first);
-                if (s > start)
-                    break;
-                for (int k = 0; k < numTracks; ++k)
-                {
-                    auto& track = events[(size_t) k];
-                    while (next[(size_t) k] < track.size() && track[next[(size_t) k]].first == s)
-                        feedEvent (k, *track[next[(size_t) k]++].second);
-                }
-            }
+            for (; next < events.size() && events[next].sample <= b + j; ++next)
+                feedEvent (events[next].track, *events[next].message);
             engine.engine.renderBlock (true);
-            std::memcpy (frames + 2 * j, engine.engine.output(), sizeof (int32_t) * 2 * engineFrames);
+            const int32_t* out = engine.engine.output();
+            int32_t* to = frames + 2 * j;
+            for (int i = 0; i < 2 * engineFrames; ++i)
+                to[i] = out[i];
         }
     };
     // The host's samples of the frames: the same conversion, one at a time.
