@@ -71,6 +71,50 @@ __m128i toSamples24 (__m128i v) noexcept
     return _mm_xor_si128 (w, _mm_castps_si128 (_mm_cmpge_ps (f, _mm_set1_ps (2147483648.0f))));
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && ! defined(__AVX2__)
+ #define LUMO2_WAV_AVX2 1
+ #include <immintrin.h>
+
+/** The processor runs AVX2 code; asked once. */
+bool hasAvx2() noexcept
+{
+    static const bool has = __builtin_cpu_supports ("avx2");
+    return has;
+}
+
+/** The integer toSamples24 of eight samples. */
+__attribute__ ((target ("avx2"))) __m256i toSamples24Avx2 (__m256i v) noexcept
+{
+    const __m256 f = _mm256_cvtepi32_ps (v);
+    __m256i w = _mm256_cvttps_epi32 (f);
+    w = _mm256_srai_epi32 (_mm256_add_epi32 (w, _mm256_cmpgt_epi32 (w, _mm256_set1_epi32 ((1 << 30) + 256))), 8);
+    return _mm256_xor_si256 (w, _mm256_castps_si256 (_mm256_cmp_ps (f, _mm256_set1_ps (2147483648.0f), _CMP_GE_OQ)));
+}
+
+/** The frames of interleaved 32-bit samples packed eight at a time, as many
+    as fill whole groups of eight; returns their count. Each 128-bit lane's
+    two frames have their twelve bytes shuffled to the bottom and go out in
+    one 16-byte store, so four bytes to spare follow the last. */
+__attribute__ ((target ("avx2"))) int packFramesAvx2 (uint8_t* p, const int32_t* in, int count) noexcept
+{
+    const __m256i bottomBytes = _mm256_setr_epi8 (0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
+                                                  0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    int i = 0;
+    for (; i + 8 <= count; i += 8, p += 8 * bytesPerFrame)
+        for (int half = 0; half < 2; ++half)
+        {
+            const auto* v = reinterpret_cast<const __m256i*> (in + 2 * i + 8 * half);
+            const __m256i packed = _mm256_shuffle_epi8 (toSamples24Avx2 (_mm256_loadu_si256 (v)), bottomBytes);
+            uint8_t* q = p + 4 * bytesPerFrame * half;
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (q), _mm256_castsi256_si128 (packed));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (q + 2 * bytesPerFrame), _mm256_extracti128_si256 (packed, 1));
+        }
+    return i;
+}
+#else
+ #define LUMO2_WAV_AVX2 0
+#endif
+
 /** Two frames, each a 64-bit lane of (left, right) words, as their six bytes
     at the bottom of the lane: the left's low three bytes, then the right's
     four moved down over the left's top byte. */
@@ -132,7 +176,7 @@ static_assert (Wav24BitWriter::firstWriteBytes % 4096 == 0 && Wav24BitWriter::fr
 Wav24BitWriter::Wav24BitWriter (juce::OutputStream& o, double rate, juce::int64 expectedFrames)
     : out (o),
       sampleRate (rate),
-      block ((size_t) std::max (firstWriteBytes, framesPerBlock * bytesPerFrame) + 2)
+      block ((size_t) std::max (firstWriteBytes, framesPerBlock * bytesPerFrame) + 4)
 {
     ok = makeHeader (expectedFrames, block.data());
     buffered = headerBytes;
@@ -212,6 +256,13 @@ bool Wav24BitWriter::addFrames (const int32_t* interleaved, int count)
                     {
                         const int32_t* in = interleaved + 2 * first;
                         int i = 0;
+#if LUMO2_WAV_AVX2
+                        if (hasAvx2())
+                        {
+                            i = packFramesAvx2 (p, in, now);
+                            p += i * bytesPerFrame;
+                        }
+#endif
 #if defined(__SSE2__)
                         for (; i + 4 <= now; i += 4, p += 4 * bytesPerFrame)
                         {

@@ -71,8 +71,8 @@ private:
     bool flushed = false;
     bool ok = true;
     // Samples go in as little-endian words whose top bytes the next sample
-    // overwrites: a sample's four bytes, or two frames' eight at a time, so
-    // two bytes to spare after the block.
+    // overwrites: a sample's four bytes, two frames' eight or two frames'
+    // sixteen at a time, so four bytes to spare after the block.
     std::vector<uint8_t> block;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Wav24BitWriter)
