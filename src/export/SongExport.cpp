@@ -12,13 +12,20 @@ namespace
 const juce::String logTag ("SongExport");
 constexpr int fileBufferSize = 16384;
 
-/** The destination, emptied, with its writes starting at its first byte. */
+/** The destination, emptied, with its writes starting at its first byte.
+    The stream opens at the file's end: only a file with bytes in it is cut,
+    since the stream's truncate first waits for the file to reach the disk
+    (and on some file systems marks it to be written out again when closed),
+    for nothing when the file is new. */
 bool openFromStart (juce::FileOutputStream& stream)
 {
     if (! stream.openedOk())
         return false;
-    stream.setPosition (0);
-    (void) stream.truncate();
+    if (stream.getPosition() != 0)
+    {
+        stream.setPosition (0);
+        (void) stream.truncate();
+    }
     return true;
 }
 
@@ -212,12 +219,16 @@ bool SongExport::exportWavFile()
     // kept. A failed write ends the render.
     Wav24BitWriter wav (stream, sampleRate);
     bool writesOk = true;
-    renderAudio ({},
-                 [&] (const juce::AudioBuffer<float>& block)
-                 {
-                     writesOk = wav.add (block.getReadPointer (0), block.getReadPointer (1), block.getNumSamples());
-                     return writesOk;
-                 });
+    renderAudio (
+        {},
+        [&] (const SongBlock& block)
+        {
+            writesOk = block.frames != nullptr
+                           ? wav.addFrames (block.frames, block.numFrames)
+                           : wav.add (block.samples->getReadPointer (0), block.samples->getReadPointer (1), block.numFrames);
+            return writesOk;
+        },
+        false);
     // A cancelled file is removed: it needs no final header.
     return writesOk && (cancelRequested.load() || (wav.finish() && stream.getStatus().wasOk()));
 }

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 /** Turns one library song into a file: a Standard MIDI File, a 24-bit WAV
     rendered offline by the export's own engine, or an MP4 of a still picture
@@ -74,11 +75,25 @@ public:
     ExportProperties exportProperties;
 
 private:
+    /** A block of the rendered song. */
+    struct SongBlock
+    {
+        /** The engine's frames, left and right interleaved at full scale
+            2^31; null for the song's first block, whose start is changed
+            as samples. */
+        const int32_t* frames;
+        /** The block's samples in -1..1 as the engine host delivers them:
+            given when the render was asked for them, or frames is null. */
+        const juce::AudioBuffer<float>* samples;
+        int numFrames;
+    };
+
     /** Renders the song: `prepare` hears the longest length the song can
         have, `keep` each block of the song in order (false stops the
-        render); returns the song's length in samples. Export thread. */
+        render), with its samples when withSamples; returns the song's length
+        in samples. Export thread. */
     juce::int64 renderAudio (const std::function<void (juce::int64)>& prepare,
-                             const std::function<bool (const juce::AudioBuffer<float>&)>& keep);
+                             const std::function<bool (const SongBlock&)>& keep, bool withSamples);
     void initSynth();
     void feedEvent (int part, const juce::MidiMessage& message);
     bool writeMidiFile (const juce::MidiFile& file);

@@ -5,6 +5,7 @@
 #include "device/state/LumoMode.h"
 #include "foundation/DebugLog.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -76,20 +77,21 @@ juce::AudioBuffer<float> SongExport::generateAudio()
             // at the end.
             result.setSize (2, (int) capacity, false, true);
         },
-        [&] (const juce::AudioBuffer<float>& block)
+        [&] (const SongBlock& block)
         {
-            const int count = (int) std::min<juce::int64> (block.getNumSamples(), result.getNumSamples() - kept);
+            const int count = (int) std::min<juce::int64> (block.numFrames, result.getNumSamples() - kept);
             for (int channel = 0; channel < 2; ++channel)
-                result.copyFrom (channel, (int) kept, block, channel, 0, count);
+                result.copyFrom (channel, (int) kept, *block.samples, channel, 0, count);
             kept += count;
             return true;
-        });
+        },
+        true);
     result.setSize (2, (int) length, true, false, true);
     return result;
 }
 
 juce::int64 SongExport::renderAudio (const std::function<void (juce::int64)>& prepare,
-                                     const std::function<bool (const juce::AudioBuffer<float>&)>& keep)
+                                     const std::function<bool (const SongBlock&)>& keep, bool withSamples)
 {
     const auto midi = generateMidi();
 
@@ -112,21 +114,72 @@ juce::int64 SongExport::renderAudio (const std::function<void (juce::int64)>& pr
     if (prepare)
         prepare (resultLength);
 
-    juce::AudioBuffer<float> block (2, renderBlockSize);
-
-    std::vector<std::vector<std::pair<juce::int64, const juce::MidiMessage*>>> events ((size_t) numTracks);
+    // The events of all tracks in the order they are fed: by sample, the
+    // tracks in turn at one sample, each track's in its order.
+    struct Event
+    {
+        juce::int64 sample;
+        int track;
+        const juce::MidiMessage* message;
+    };
+    std::vector<Event> events;
     for (int k = 0; k < numTracks; ++k)
         for (const auto* holder : *midi.getTrack (k))
-            events[(size_t) k].push_back ({ near (holder->message.getTimeStamp() / ticksPerBeat * samplesPerBeat),
-                                            &holder->message });
-    std::vector<size_t> next ((size_t) numTracks, 0);
+            events.push_back ({ near (holder->message.getTimeStamp() / ticksPerBeat * samplesPerBeat), k, &holder->message });
+    std::stable_sort (events.begin(), events.end(), [] (const Event& a, const Event& b) { return a.sample < b.sample; });
+    size_t next = 0;
     std::fill (std::begin (runningStatus), std::end (runningStatus), (uint8_t) 0);
 
     engine.prepareToPlay (renderBlockSize, sampleRate);
     setExportStatus (ExportProperties::ExportStatusExporting);
 
-    auto render = [this, &block] (juce::int64 offset, juce::int64 count)
-    { engine.getNextAudioBlock (juce::AudioSourceChannelInfo (&block, (int) offset, (int) count)); };
+    // The engine renders 32 frames at a time. The host, asked for the frames
+    // up to an event's sample, renders each engine block that the request
+    // reaches into: an event is fed before the first engine block that starts
+    // at or after its sample. The render here asks the engine for its blocks
+    // itself and keeps its 32-bit frames, the samples made from them only
+    // when they are wanted: the export's engine is its own, so nothing else
+    // queues MIDI or jobs for the host to pass on first, and its events go
+    // straight to the engine (feedEvent).
+    constexpr int engineFrames = 32;
+    static_assert (renderBlockSize % engineFrames == 0);
+    int32_t frames[2 * renderBlockSize];
+    juce::AudioBuffer<float> samples (2, renderBlockSize);
+    auto render = [&] (juce::int64 b)
+    {
+        engine.doPartUpdates();
+        for (int j = 0; j < renderBlockSize; j += engineFrames)
+        {
+            for (; next < events.size() && events[next].sample <= b + j; ++next)
+                feedEvent (events[next].track, *events[next].message);
+            engine.engine.renderBlock (true);
+            const int32_t* out = engine.engine.output();
+            int32_t* to = frames + 2 * j;
+            for (int i = 0; i < 2 * engineFrames; ++i)
+                to[i] = out[i];
+        }
+    };
+    // The host's samples of the frames: the same conversion, one at a time.
+    auto toSamples = [&]
+    {
+        constexpr float scale = 4.656612873077393e-10f;
+        float* left = samples.getWritePointer (0);
+        float* right = samples.getWritePointer (1);
+        for (int i = 0; i < renderBlockSize; ++i)
+        {
+            left[i] = (float) frames[2 * i] * scale;
+            right[i] = (float) frames[2 * i + 1] * scale;
+        }
+    };
+    // The largest magnitude of the block's samples, from the frames: the
+    // conversion keeps the order of magnitudes.
+    auto magnitude = [&]
+    {
+        uint32_t largest = 0;
+        for (int i = 0; i < 2 * renderBlockSize; ++i)
+            largest = std::max (largest, frames[i] < 0 ? 0u - (uint32_t) frames[i] : (uint32_t) frames[i]);
+        return (float) largest * 4.656612873077393e-10f;
+    };
 
     int quiet = 0;
     juce::int64 position = 0;
@@ -142,58 +195,29 @@ juce::int64 SongExport::renderAudio (const std::function<void (juce::int64)>& pr
         // past it. (The last block rendered is not kept.)
         if (position > 0 && position - renderBlockSize < resultLength)
         {
-            bool kept = false;
-            if (position == renderBlockSize)
+            const bool first = position == renderBlockSize;
+            if (first || withSamples)
+                toSamples();
+            if (first)
             {
                 // The song starts from silence.
-                juce::AudioBuffer<float> first;
-                first.makeCopyOf (block);
                 for (int channel = 0; channel < 2; ++channel)
                 {
-                    first.setSample (channel, 0, 0.0f);
-                    first.setSample (channel, 1, first.getSample (channel, 1) * 0.5f);
+                    samples.setSample (channel, 0, 0.0f);
+                    samples.setSample (channel, 1, samples.getSample (channel, 1) * 0.5f);
                 }
-                kept = keep (first);
             }
-            else
-            {
-                kept = keep (block);
-            }
-            if (! kept)
+            if (! keep ({ first ? nullptr : frames, first || withSamples ? &samples : nullptr, renderBlockSize }))
                 break;
         }
 
         const auto b = position;
-        const auto e = b + renderBlockSize;
-        position = e;
-        auto r = b;
-
-        for (;;)
-        {
-            auto s = e;
-            for (int k = 0; k < numTracks; ++k)
-                if (next[(size_t) k] < events[(size_t) k].size())
-                    s = std::min (s, events[(size_t) k][next[(size_t) k]].first);
-            if (s >= e)
-                break;
-            if (s > r)
-            {
-                render (r - b, s - r);
-                r = s;
-            }
-            for (int k = 0; k < numTracks; ++k)
-            {
-                auto& track = events[(size_t) k];
-                while (next[(size_t) k] < track.size() && track[next[(size_t) k]].first == s)
-                    feedEvent (k, *track[next[(size_t) k]++].second);
-            }
-        }
-        if (r < e)
-            render (r - b, e - r);
+        position = b + renderBlockSize;
+        render (b);
 
         if (b > songSamples)
         {
-            if (block.getMagnitude (0, renderBlockSize) < quietLevel)
+            if (magnitude() < quietLevel)
                 ++quiet;
             else if (quiet < quietLimit)
                 quiet = 0;

@@ -72,7 +72,7 @@ bool SongExport::runVideoExport()
         });
     if (! movie.startThread())
         sound.close();
-    const auto length = renderAudio ({}, [&sound] (const juce::AudioBuffer<float>& block) { return sound.push (block); });
+    const auto length = renderAudio ({}, [&sound] (const SongBlock& block) { return sound.push (*block.samples); }, true);
     sound.end();
     movie.waitForThreadToExit (-1);
 

@@ -43,8 +43,9 @@ juce::AudioBuffer<float> testAudio (int numFrames)
 
 TEST (Wav24BitWriterTest, WritesTheBytesOfTheFrameworksWavWriterAcrossBlockEdges)
 {
-    for (int frames : { 0, 1, 9, Wav24BitWriter::framesPerBlock - 1, Wav24BitWriter::framesPerBlock,
-                        Wav24BitWriter::framesPerBlock + 1, 3 * Wav24BitWriter::framesPerBlock + 77 })
+    // Around the end of the first write (header and frames), then of a later one.
+    constexpr int first = Wav24BitWriter::firstWriteFrames, later = Wav24BitWriter::framesPerBlock;
+    for (int frames : { 0, 1, 9, first - 1, first, first + 1, first + later, first + 2 * later + 77 })
     {
         SCOPED_TRACE (frames);
         const auto audio = testAudio (frames);
@@ -73,4 +74,44 @@ TEST (Wav24BitWriterTest, WritesTheBytesOfTheFrameworksWavWriterAcrossBlockEdges
             EXPECT_EQ (std::memcmp (ours + headerSize, theirs + headerSize, expected.getSize() - headerSize), 0);
         }
     }
+}
+
+
+TEST (Wav24BitWriterTest, IntegerFramesWriteTheBytesOfTheirFloats)
+{
+    // Where the float of an integer is rounded, where the scaled product is
+    // (just above 2^30, where it meets a tie), and the ends of the range;
+    // then noise, as frames interleaved in the engine's order.
+    constexpr int32_t two24 = 1 << 24, two30 = 1 << 30;
+    const int32_t edges[] = { 0, 1, -1, 255, 256, -256, -257, two24 - 1, two24, two24 + 1, -two24 - 1,
+                              two30 - 1, two30, two30 + 64, two30 + 128, two30 + 192, two30 + 256, two30 + 320,
+                              two30 + 384, two30 + 512, -two30, -two30 - 128, -two30 - 192, -two30 - 256,
+                              -two30 - 320, -two30 - 384, 2147483647, 2147483647 - 63, 2147483647 - 64,
+                              2147483647 - 192, -2147483647, -2147483647 - 1, -2147483647 + 64 };
+    constexpr int frames = Wav24BitWriter::firstWriteFrames + 1000;
+    std::vector<int32_t> interleaved ((size_t) frames * 2);
+    std::mt19937 random (11);
+    for (size_t i = 0; i < interleaved.size(); ++i)
+        interleaved[i] = i < std::size (edges) ? edges[i] : (int32_t) random();
+    juce::AudioBuffer<float> audio (2, frames);
+    for (int i = 0; i < frames; ++i)
+        for (int channel = 0; channel < 2; ++channel)
+            audio.setSample (channel, i, (float) interleaved[(size_t) (2 * i + channel)] * (1.0f / 2147483648.0f));
+
+    juce::MemoryOutputStream fromFloats, fromFrames;
+    ASSERT_TRUE (Wav24BitWriter::write (fromFloats, audio, 48000.0));
+    {
+        // In uneven pieces, across the first write's end.
+        Wav24BitWriter writer (fromFrames, 48000.0);
+        for (int start = 0, n = 1; start < frames; start += n, n = n % 509 + 7)
+            ASSERT_TRUE (writer.addFrames (interleaved.data() + 2 * start, std::min (n, frames - start)));
+        ASSERT_TRUE (writer.finish());
+    }
+    ASSERT_EQ (fromFrames.getDataSize(), fromFloats.getDataSize());
+    const auto* ours = static_cast<const uint8_t*> (fromFrames.getData());
+    const auto* theirs = static_cast<const uint8_t*> (fromFloats.getData());
+    for (size_t i = 0; i < std::size (edges); ++i)
+        EXPECT_EQ (std::vector<int> (ours + 104 + 3 * i, ours + 107 + 3 * i), std::vector<int> (theirs + 104 + 3 * i, theirs + 107 + 3 * i))
+            << edges[i];
+    EXPECT_EQ (std::memcmp (ours, theirs, fromFloats.getDataSize()), 0);
 }
