@@ -266,6 +266,7 @@ void SynthVoice::computeMods() noexcept
 void SynthVoice::storeMod (int d, float value) noexcept
 {
     mods[d] = value;
+    steady.valid = 0;
     if (d >= firstRampDestination)
         rampOffsets[d - firstRampDestination] = toInt16 (value);
 }
@@ -1043,28 +1044,15 @@ bool SynthVoice::renderSource() noexcept
     return true;
 }
 
-bool SynthVoice::beginSource() noexcept
+void SynthVoice::setLevels (int sel, int mode) noexcept
 {
-    pending.integratorsWaiting = false;
-    if (patch == nullptr)
-        return false;
-    const SynthPatch& p = *patch;
-    computeMods();
-
-    lfoPhase += mods[8] * 0.0013333333f;
-    if (lfoPhase > 1.0f)
-        lfoPhase -= 2.0f;
-    const float lu = 2.0f * std::fabs (lfoPhase) - 1.0f;
-    const float lfo = 2.0f * lu - std::fabs (lu) * lu;
-
+    SteadySetup& st = steady;
     const float e1 = vca1.process(), e2 = vca2.process();
     const float g1 = vca1.gate, g2 = vca2.gate;
-    const int sel = p[envSelect];
     const float eOsc2 = (sel & 1) ? e2 : e1, gOsc2 = (sel & 1) ? g2 : g1;
     const float eNoise = (sel & 2) ? e2 : e1, gNoise = (sel & 2) ? g2 : g1;
     const float eRing = (sel & 4) ? e2 : e1, gRing = (sel & 4) ? g2 : g1;
     auto clampLevel = [] (float x) { return x < 0.0f ? 0.0f : (x > 0.5f ? 0.5f : x); };
-    const int mode = p[synthMode];
     const bool samplePlayback = mode == 4 || mode == 5;
     float level1 = clampLevel (osc1Mix * e1 + mods[2] * g1);
     if (samplePlayback)
@@ -1072,22 +1060,33 @@ bool SynthVoice::beginSource() noexcept
     const float level2 = clampLevel (osc2Mix * eOsc2 + mods[4] * gOsc2);
     const float levelRing = clampLevel (ringMix * eRing + mods[6] * gRing);
     const float levelNoise = clampLevel (noiseMix * eNoise + mods[7] * gNoise);
-    const int32_t amp1 = (int32_t) (level1 * 65400.0f) * 16384;
-    const int32_t amp2 = (int32_t) (level2 * 65400.0f) * 16384;
-    const int32_t ampNoise = (int32_t) (levelNoise * 65400.0f) * 32768;
-    const int32_t ampRing = (int32_t) (levelRing * 65400.0f) * 65536;
+    st.amp1 = (int32_t) (level1 * 65400.0f) * 16384;
+    st.amp2 = (int32_t) (level2 * 65400.0f) * 16384;
+    st.ampNoise = (int32_t) (levelNoise * 65400.0f) * 32768;
+    st.ampRing = (int32_t) (levelRing * 65400.0f) * 65536;
+    st.resonance = ResonantFilter::resonanceCoefficient (e2 * resonanceEnvDepth + mods[1]);
+    st.envSelect = (uint8_t) sel;
+    st.mode = (uint8_t) mode;
+    st.valid |= SteadySetup::levelsValid;
+    vca1.restarted = vca2.restarted = false;
+}
 
+void SynthVoice::setCutoff() noexcept
+{
     const float fe = filterEnv.process (false);
     float c = filterKeyTracking * frequency * pitchFactor + fe * filterEnvDepth + mods[0];
     c = c < 0.0f ? 0.0f : (c > 1.0f ? 1.0f : c);
-    filter.newCutoff = ResonantFilter::cutoffCoefficient (c);
-    filter.newResonance = ResonantFilter::resonanceCoefficient (e2 * resonanceEnvDepth + mods[1]);
+    steady.cutoff = ResonantFilter::cutoffCoefficient (c);
+    steady.valid |= SteadySetup::cutoffValid;
+    filterEnv.restarted = false;
+}
 
+void SynthVoice::setLoopDelay (uint32_t pitchBits, uint32_t frequencyBits) noexcept
+{
+    const SynthPatch& p = *patch;
+    SteadySetup& st = steady;
     // The loop's length follows the pitch, which seldom changes from block to
     // block: it is worked out again only when its inputs' bits change.
-    uint32_t pitchBits, frequencyBits;
-    std::memcpy (&pitchBits, &pitchFactor, sizeof (pitchBits));
-    std::memcpy (&frequencyBits, &frequency, sizeof (frequencyBits));
     if (loopLength.wgPitch != p[wgPitch] || loopLength.pitchBits != pitchBits || loopLength.frequencyBits != frequencyBits)
     {
         double lengthQ14 = 48000.0 / ((double) (p[wgPitch] + 1) * 0.5 * (double) pitchFactor * (double) frequency) * 16384.0;
@@ -1103,8 +1102,49 @@ bool SynthVoice::beginSource() noexcept
         loopLength = { p[wgPitch], pitchBits, frequencyBits, (int32_t) length };
     }
     const int32_t L = loopLength.length;
-    const int32_t newDelay = (int32_t) L - delayCompensation * 16;
-    const int16_t newDamping = (int16_t) ((dampingTarget * (32767 - ((3 * mag ((int32_t) (L & 16383) - 8192)) >> 2))) >> 15);
+    st.newDelay = (int32_t) L - delayCompensation * 16;
+    st.newDamping = (int16_t) ((dampingTarget * (32767 - ((3 * mag ((int32_t) (L & 16383) - 8192)) >> 2))) >> 15);
+    st.dampingTarget = dampingTarget;
+    st.delayCompensation = delayCompensation;
+}
+
+bool SynthVoice::beginSource() noexcept
+{
+    pending.integratorsWaiting = false;
+    if (patch == nullptr)
+        return false;
+    const SynthPatch& p = *patch;
+    computeMods();
+
+    lfoPhase += mods[8] * 0.0013333333f;
+    if (lfoPhase > 1.0f)
+        lfoPhase -= 2.0f;
+    const float lu = 2.0f * std::fabs (lfoPhase) - 1.0f;
+    const float lfo = 2.0f * lu - std::fabs (lu) * lu;
+
+    const int sel = p[envSelect];
+    const int mode = p[synthMode];
+    const bool samplePlayback = mode == 4 || mode == 5;
+    uint32_t pitchBits, frequencyBits;
+    std::memcpy (&pitchBits, &pitchFactor, sizeof (pitchBits));
+    std::memcpy (&frequencyBits, &frequency, sizeof (frequencyBits));
+    // The levels, the filter's coefficients and the loop's delay hold from
+    // the last block while the envelopes they follow rest and their other
+    // inputs are the same: the same floats again would give the same bits.
+    SteadySetup& st = steady;
+    if (!((vca1.steps | vca1.gateSteps | vca2.steps | vca2.gateSteps) == 0 && (vca1.restarted | vca2.restarted) == 0
+          && (st.valid & SteadySetup::levelsValid) != 0 && st.envSelect == sel && st.mode == mode))
+        setLevels (sel, mode);
+    const bool samePitch = loopLength.wgPitch == p[wgPitch] && loopLength.pitchBits == pitchBits && loopLength.frequencyBits == frequencyBits;
+    if (!(filterEnv.steps == 0 && !filterEnv.restarted && (st.valid & SteadySetup::cutoffValid) != 0 && samePitch))
+        setCutoff();
+    if (!(samePitch && st.dampingTarget == dampingTarget && st.delayCompensation == delayCompensation))
+        setLoopDelay (pitchBits, frequencyBits);
+    const int32_t amp1 = st.amp1, amp2 = st.amp2, ampRing = st.ampRing, ampNoise = st.ampNoise;
+    const int32_t newDelay = st.newDelay;
+    const int16_t newDamping = st.newDamping;
+    filter.newCutoff = st.cutoff;
+    filter.newResonance = st.resonance;
 
     float tapF = (echoDepthFactor * lfo * (float) p[wgLFOMod] + 8.0f) * 3145728.25f;
     tapF = tapF < 2097152.0f ? 2097152.0f : (tapF > 33554432.0f ? 33554432.0f : tapF);
