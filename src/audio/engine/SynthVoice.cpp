@@ -233,17 +233,25 @@ float SynthVoice::appliedValue (int d, int16_t a) const noexcept
     }
 }
 
+namespace
+{
+    /** Most blocks change no modulation: the 15 flags are read as two words. */
+    inline bool anyModDirty (const uint8_t* flags) noexcept
+    {
+        static_assert (SynthVoice::numDestinations == 15);
+        uint64_t lowFlags, highFlags;
+        std::memcpy (&lowFlags, flags, 8);
+        std::memcpy (&highFlags, flags + 7, 8);
+        return (lowFlags | highFlags) != 0;
+    }
+}
+
 void SynthVoice::computeMods() noexcept
 {
     if (patch == nullptr)
         return;
     const SynthPatch& p = *patch;
-    // Most blocks change no modulation: the flags are read as two words.
-    static_assert (numDestinations == 15);
-    uint64_t lowFlags, highFlags;
-    std::memcpy (&lowFlags, modDirty, 8);
-    std::memcpy (&highFlags, modDirty + 7, 8);
-    if ((lowFlags | highFlags) == 0)
+    if (!anyModDirty (modDirty))
         return;
     int16_t amount[numDestinations] = {};
     for (int slot = 0; slot < 12; ++slot)
@@ -1114,7 +1122,8 @@ bool SynthVoice::beginSource() noexcept
     if (patch == nullptr)
         return false;
     const SynthPatch& p = *patch;
-    computeMods();
+    if (anyModDirty (modDirty))
+        computeMods();
 
     lfoPhase += mods[8] * 0.0013333333f;
     if (lfoPhase > 1.0f)
@@ -1140,32 +1149,29 @@ bool SynthVoice::beginSource() noexcept
         setCutoff();
     if (!(samePitch && st.dampingTarget == dampingTarget && st.delayCompensation == delayCompensation))
         setLoopDelay (pitchBits, frequencyBits);
-    const int32_t amp1 = st.amp1, amp2 = st.amp2, ampRing = st.ampRing, ampNoise = st.ampNoise;
-    const int32_t newDelay = st.newDelay;
-    const int16_t newDamping = st.newDamping;
+    // The block's values go to pending at once: nothing is held across the calls below.
+    PendingBlock& q = pending;
+    q.amp1 = st.amp1;
+    q.amp2 = st.amp2;
+    q.ampRing = st.ampRing;
+    q.ampNoise = st.ampNoise;
+    q.silentMix = (q.amp1 | q.amp2 | q.ampRing | q.ampNoise | previousOsc1Amp | previousOsc2Amp | previousRingAmp | previousNoiseAmp) == 0;
+    q.newDelay = st.newDelay;
+    q.newDamping = st.newDamping;
+    q.outputsAside = false;
     filter.newCutoff = st.cutoff;
     filter.newResonance = st.resonance;
 
     float tapF = (echoDepthFactor * lfo * (float) p[wgLFOMod] + 8.0f) * 3145728.25f;
     tapF = tapF < 2097152.0f ? 2097152.0f : (tapF > 33554432.0f ? 33554432.0f : tapF);
-    const int32_t newTap = (int32_t) tapF;
+    q.newTap = (int32_t) tapF;
 
     osc1Ramps.process (rampOffsets[0], rampOffsets[1], rampOffsets[2]);
     osc2Ramps.process (rampOffsets[3], rampOffsets[4], rampOffsets[5]);
     const int16_t vib1 = toInt16 (mods[3] * lfo);
     const int16_t vib2 = toInt16 (lfo * mods[5]);
     const bool osc2Sync = (mode & 1) == 0;
-    PendingBlock& q = pending;
-    q.silentMix = (amp1 | amp2 | ampRing | ampNoise | previousOsc1Amp | previousOsc2Amp | previousRingAmp | previousNoiseAmp) == 0;
-    q.amp1 = amp1;
-    q.amp2 = amp2;
-    q.ampRing = ampRing;
-    q.ampNoise = ampNoise;
-    q.newDelay = newDelay;
-    q.newDamping = newDamping;
-    q.newTap = newTap;
-    q.outputsAside = false;
-    planLoop (newDelay, newDamping, q.loop);
+    planLoop (q.newDelay, q.newDamping, q.loop);
     q.integratorsWaiting = !samplePlayback;
     if (samplePlayback)
     {
