@@ -45,8 +45,13 @@ void TripleRamp::writeRows (int16_t a1, int16_t a2, int16_t a3) noexcept
             settled &= (uint8_t) ~bit;
         int64_t from = (int64_t) r.value + (int64_t) previousOffset[i] * 16384;
         int64_t to = (int64_t) r.value + (int64_t) offsets[i] * 16384 + r.increment;
-        from = from < 0 ? 0 : (from > top ? top : from);
-        to = to < 0 ? 0 : (to > top ? top : to);
+        // top + 1 is a power of two: both lie within 0..top when their bits
+        // together do, and then neither needs its clamp.
+        if (((uint64_t) from | (uint64_t) to) > (uint64_t) top)
+        {
+            from = from < 0 ? 0 : (from > top ? top : from);
+            to = to < 0 ? 0 : (to > top ? top : to);
+        }
         const int32_t dlt = (int32_t) (to - from);
         const uint32_t step = (uint32_t) (dlt >> 3);
         uint32_t v = (uint32_t) from * 4u;
