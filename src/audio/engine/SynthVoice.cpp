@@ -1168,8 +1168,9 @@ bool SynthVoice::beginSource() noexcept
 
     osc1Ramps.process (rampOffsets[0], rampOffsets[1], rampOffsets[2]);
     osc2Ramps.process (rampOffsets[3], rampOffsets[4], rampOffsets[5]);
-    const int16_t vib1 = toInt16 (mods[3] * lfo);
-    const int16_t vib2 = toInt16 (lfo * mods[5]);
+    // Without a vibrato depth the product is a zero (or a NaN), which converts to 0.
+    const int16_t vib1 = mods[3] != 0.0f ? toInt16 (mods[3] * lfo) : 0;
+    const int16_t vib2 = mods[5] != 0.0f ? toInt16 (lfo * mods[5]) : 0;
     const bool osc2Sync = (mode & 1) == 0;
     planLoop (q.newDelay, q.newDamping, q.loop);
     q.integratorsWaiting = !samplePlayback;
