@@ -1073,6 +1073,7 @@ void SynthVoice::setLevels (int sel, int mode) noexcept
     st.ampNoise = (int32_t) (levelNoise * 65400.0f) * 32768;
     st.ampRing = (int32_t) (levelRing * 65400.0f) * 65536;
     st.resonance = ResonantFilter::resonanceCoefficient (e2 * resonanceEnvDepth + mods[1]);
+    st.ampsOr = st.amp1 | st.amp2 | st.ampRing | st.ampNoise;
     st.envSelect = (uint8_t) sel;
     st.mode = (uint8_t) mode;
     st.valid |= SteadySetup::levelsValid;
@@ -1155,7 +1156,7 @@ bool SynthVoice::beginSource() noexcept
     q.amp2 = st.amp2;
     q.ampRing = st.ampRing;
     q.ampNoise = st.ampNoise;
-    q.silentMix = (q.amp1 | q.amp2 | q.ampRing | q.ampNoise | previousOsc1Amp | previousOsc2Amp | previousRingAmp | previousNoiseAmp) == 0;
+    q.silentMix = (st.ampsOr | previousOsc1Amp | previousOsc2Amp | previousRingAmp | previousNoiseAmp) == 0;
     q.newDelay = st.newDelay;
     q.newDamping = st.newDamping;
     q.outputsAside = false;

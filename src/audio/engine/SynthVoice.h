@@ -156,7 +156,7 @@ private:
     struct SteadySetup
     {
         enum : uint8_t { levelsValid = 1, cutoffValid = 2 };
-        int32_t amp1 = 0, amp2 = 0, ampRing = 0, ampNoise = 0, newDelay = 0;
+        int32_t amp1 = 0, amp2 = 0, ampRing = 0, ampNoise = 0, ampsOr = 0, newDelay = 0;
         int16_t newDamping = 0, cutoff = 0, resonance = 0, dampingTarget = -1, delayCompensation = 0;
         uint8_t envSelect = 0, mode = 0, valid = 0;
     };

@@ -37,7 +37,7 @@ struct TripleRamp
     /** Note-on: every ramp restarts from its start value. */
     void start() noexcept;
     /** One block of the three rows with modulation offsets a1..a3. Inline:
-        a voice calls it twice a block, and mostly all three ramps are settled. */
+        a voice calls it twice a block, and often all three ramps are settled. */
     void process (int16_t a1, int16_t a2, int16_t a3) noexcept
     {
         if (settled == 7 && a1 == previousOffset[0] && a2 == previousOffset[1] && a3 == previousOffset[2])
