@@ -976,12 +976,17 @@ void SynthVoice::mixSources (int32_t amp1, int32_t amp2, int32_t ampRing, int32_
     struct Glide
     {
         __m128i lo, hi, eight;
-        Glide (int32_t previous, int32_t d, const int (&order)[8]) noexcept
+        /** Sample k holds previous + (k + 1) d (modulo 2^32), or with swapped
+            the value of sample k ^ 1; the multiples of d come from additions. */
+        Glide (int32_t previous, int32_t d, bool swapped) noexcept
         {
-            auto at = [&] (int i) { return (int32_t) ((uint32_t) previous + (uint32_t) (order[i] + 1) * (uint32_t) d); };
-            lo = _mm_setr_epi32 (at (0), at (1), at (2), at (3));
-            hi = _mm_setr_epi32 (at (4), at (5), at (6), at (7));
-            eight = _mm_set1_epi32 ((int32_t) (8u * (uint32_t) d));
+            const __m128i one = _mm_set1_epi32 (d), two = _mm_add_epi32 (one, one), four = _mm_add_epi32 (two, two);
+            __m128i steps = _mm_unpacklo_epi64 (_mm_unpacklo_epi32 (one, two), _mm_unpacklo_epi32 (_mm_add_epi32 (two, one), four));
+            if (swapped)
+                steps = _mm_shuffle_epi32 (steps, _MM_SHUFFLE (2, 3, 0, 1));
+            lo = _mm_add_epi32 (_mm_set1_epi32 (previous), steps);
+            hi = _mm_add_epi32 (lo, four);
+            eight = _mm_add_epi32 (four, four);
         }
         __m128i next() noexcept
         {
@@ -991,9 +996,8 @@ void SynthVoice::mixSources (int32_t amp1, int32_t amp2, int32_t ampRing, int32_
             return top;
         }
     };
-    static constexpr int straight[8] = { 0, 1, 2, 3, 4, 5, 6, 7 }, swapped[8] = { 1, 0, 3, 2, 5, 4, 7, 6 };
-    Glide g1 (previousOsc1Amp, d1, straight), g2 (previousOsc2Amp, d2, straight);
-    Glide gR (previousRingAmp, dR, straight), gN (previousNoiseAmp, dN, swapped);
+    Glide g1 (previousOsc1Amp, d1, false), g2 (previousOsc2Amp, d2, false);
+    Glide gR (previousRingAmp, dR, false), gN (previousNoiseAmp, dN, true);
     auto swapPairs = [] (__m128i x) { return _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (x, _MM_SHUFFLE (2, 3, 0, 1)), _MM_SHUFFLE (2, 3, 0, 1)); };
     for (int k = 0; k < 32; k += 8)
     {
