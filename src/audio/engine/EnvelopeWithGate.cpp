@@ -22,12 +22,14 @@ void EnvelopeWithGate::reset() noexcept
     stage = idle;
     gate = gateIncrement = 0.0f;
     gateSteps = 0;
+    restarted = true;
 }
 
 void EnvelopeWithGate::start (int velocity, bool withGate) noexcept
 {
     const EnvelopeParams& p = *params;
     const float vv = (float) velocity * 0.00784f - 1.0f;
+    restarted = true;
     level = 0.0f;
     peakLevel = 1.0f + p.peakVelocity * vv;
     sustainLevel = (1.0f + p.sustainVelocity * vv) * p.sustain;
@@ -63,6 +65,7 @@ void EnvelopeWithGate::releaseNote (int velocity, bool withGate) noexcept
 {
     const EnvelopeParams& p = *params;
     const float d = (float) velocity * 0.00784f;
+    restarted = true;
     float x = stage == attack ? std::sqrt (std::max (0.0f, level)) : level;
     const float r = p.releaseVelocity;
     if (r > 0.0f)

@@ -37,6 +37,10 @@ struct EnvelopeWithGate
     float gate = 0.0f;
     float gateIncrement = 0.0f;
     int16_t gateSteps = 0;
+    /** Set by start(), releaseNote() and reset(): the state moved outside
+        process(). Whoever keeps values worked out from a resting envelope
+        clears it when it works them out again. */
+    bool restarted = true;
 
     /** Note-on with velocity v; withGate false runs it as an envelope without a gate. */
     void start (int velocity, bool withGate = true) noexcept;

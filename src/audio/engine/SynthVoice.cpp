@@ -301,17 +301,25 @@ float SynthVoice::appliedValue (int d, int16_t a) const noexcept
     }
 }
 
+namespace
+{
+    /** Most blocks change no modulation: the 15 flags are read as two words. */
+    inline bool anyModDirty (const uint8_t* flags) noexcept
+    {
+        static_assert (SynthVoice::numDestinations == 15);
+        uint64_t lowFlags, highFlags;
+        std::memcpy (&lowFlags, flags, 8);
+        std::memcpy (&highFlags, flags + 7, 8);
+        return (lowFlags | highFlags) != 0;
+    }
+}
+
 void SynthVoice::computeMods() noexcept
 {
     if (patch == nullptr)
         return;
     const SynthPatch& p = *patch;
-    // Most blocks change no modulation: the flags are read as two words.
-    static_assert (numDestinations == 15);
-    uint64_t lowFlags, highFlags;
-    std::memcpy (&lowFlags, modDirty, 8);
-    std::memcpy (&highFlags, modDirty + 7, 8);
-    if ((lowFlags | highFlags) == 0)
+    if (!anyModDirty (modDirty))
         return;
     int16_t amount[numDestinations] = {};
     for (int slot = 0; slot < 12; ++slot)
@@ -334,6 +342,7 @@ void SynthVoice::computeMods() noexcept
 void SynthVoice::storeMod (int d, float value) noexcept
 {
     mods[d] = value;
+    steady.valid = 0;
     if (d >= firstRampDestination)
         rampOffsets[d - firstRampDestination] = toInt16 (value);
 }
@@ -1130,12 +1139,17 @@ void SynthVoice::mixSources (int32_t amp1, int32_t amp2, int32_t ampRing, int32_
     struct Glide
     {
         __m128i lo, hi, eight;
-        Glide (int32_t previous, int32_t d, const int (&order)[8]) noexcept
+        /** Sample k holds previous + (k + 1) d (modulo 2^32), or with swapped
+            the value of sample k ^ 1; the multiples of d come from additions. */
+        Glide (int32_t previous, int32_t d, bool swapped) noexcept
         {
-            auto at = [&] (int i) { return (int32_t) ((uint32_t) previous + (uint32_t) (order[i] + 1) * (uint32_t) d); };
-            lo = _mm_setr_epi32 (at (0), at (1), at (2), at (3));
-            hi = _mm_setr_epi32 (at (4), at (5), at (6), at (7));
-            eight = _mm_set1_epi32 ((int32_t) (8u * (uint32_t) d));
+            const __m128i one = _mm_set1_epi32 (d), two = _mm_add_epi32 (one, one), four = _mm_add_epi32 (two, two);
+            __m128i steps = _mm_unpacklo_epi64 (_mm_unpacklo_epi32 (one, two), _mm_unpacklo_epi32 (_mm_add_epi32 (two, one), four));
+            if (swapped)
+                steps = _mm_shuffle_epi32 (steps, _MM_SHUFFLE (2, 3, 0, 1));
+            lo = _mm_add_epi32 (_mm_set1_epi32 (previous), steps);
+            hi = _mm_add_epi32 (lo, four);
+            eight = _mm_add_epi32 (four, four);
         }
         __m128i next() noexcept
         {
@@ -1145,9 +1159,8 @@ void SynthVoice::mixSources (int32_t amp1, int32_t amp2, int32_t ampRing, int32_
             return top;
         }
     };
-    static constexpr int straight[8] = { 0, 1, 2, 3, 4, 5, 6, 7 }, swapped[8] = { 1, 0, 3, 2, 5, 4, 7, 6 };
-    Glide g1 (previousOsc1Amp, d1, straight), g2 (previousOsc2Amp, d2, straight);
-    Glide gR (previousRingAmp, dR, straight), gN (previousNoiseAmp, dN, swapped);
+    Glide g1 (previousOsc1Amp, d1, false), g2 (previousOsc2Amp, d2, false);
+    Glide gR (previousRingAmp, dR, false), gN (previousNoiseAmp, dN, true);
     auto swapPairs = [] (__m128i x) { return _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (x, _MM_SHUFFLE (2, 3, 0, 1)), _MM_SHUFFLE (2, 3, 0, 1)); };
     for (int k = 0; k < 32; k += 8)
     {
@@ -1206,28 +1219,15 @@ bool SynthVoice::renderSource() noexcept
     return true;
 }
 
-bool SynthVoice::beginSource() noexcept
+void SynthVoice::setLevels (int sel, int mode) noexcept
 {
-    pending.integratorsWaiting = false;
-    if (patch == nullptr)
-        return false;
-    const SynthPatch& p = *patch;
-    computeMods();
-
-    lfoPhase += mods[8] * 0.0013333333f;
-    if (lfoPhase > 1.0f)
-        lfoPhase -= 2.0f;
-    const float lu = 2.0f * std::fabs (lfoPhase) - 1.0f;
-    const float lfo = 2.0f * lu - std::fabs (lu) * lu;
-
+    SteadySetup& st = steady;
     const float e1 = vca1.process(), e2 = vca2.process();
     const float g1 = vca1.gate, g2 = vca2.gate;
-    const int sel = p[envSelect];
     const float eOsc2 = (sel & 1) ? e2 : e1, gOsc2 = (sel & 1) ? g2 : g1;
     const float eNoise = (sel & 2) ? e2 : e1, gNoise = (sel & 2) ? g2 : g1;
     const float eRing = (sel & 4) ? e2 : e1, gRing = (sel & 4) ? g2 : g1;
     auto clampLevel = [] (float x) { return x < 0.0f ? 0.0f : (x > 0.5f ? 0.5f : x); };
-    const int mode = p[synthMode];
     const bool samplePlayback = mode == 4 || mode == 5;
     float level1 = clampLevel (osc1Mix * e1 + mods[2] * g1);
     if (samplePlayback)
@@ -1235,22 +1235,34 @@ bool SynthVoice::beginSource() noexcept
     const float level2 = clampLevel (osc2Mix * eOsc2 + mods[4] * gOsc2);
     const float levelRing = clampLevel (ringMix * eRing + mods[6] * gRing);
     const float levelNoise = clampLevel (noiseMix * eNoise + mods[7] * gNoise);
-    const int32_t amp1 = (int32_t) (level1 * 65400.0f) * 16384;
-    const int32_t amp2 = (int32_t) (level2 * 65400.0f) * 16384;
-    const int32_t ampNoise = (int32_t) (levelNoise * 65400.0f) * 32768;
-    const int32_t ampRing = (int32_t) (levelRing * 65400.0f) * 65536;
+    st.amp1 = (int32_t) (level1 * 65400.0f) * 16384;
+    st.amp2 = (int32_t) (level2 * 65400.0f) * 16384;
+    st.ampNoise = (int32_t) (levelNoise * 65400.0f) * 32768;
+    st.ampRing = (int32_t) (levelRing * 65400.0f) * 65536;
+    st.resonance = ResonantFilter::resonanceCoefficient (e2 * resonanceEnvDepth + mods[1]);
+    st.ampsOr = st.amp1 | st.amp2 | st.ampRing | st.ampNoise;
+    st.envSelect = (uint8_t) sel;
+    st.mode = (uint8_t) mode;
+    st.valid |= SteadySetup::levelsValid;
+    vca1.restarted = vca2.restarted = false;
+}
 
+void SynthVoice::setCutoff() noexcept
+{
     const float fe = filterEnv.process (false);
     float c = filterKeyTracking * frequency * pitchFactor + fe * filterEnvDepth + mods[0];
     c = c < 0.0f ? 0.0f : (c > 1.0f ? 1.0f : c);
-    filter.newCutoff = ResonantFilter::cutoffCoefficient (c);
-    filter.newResonance = ResonantFilter::resonanceCoefficient (e2 * resonanceEnvDepth + mods[1]);
+    steady.cutoff = ResonantFilter::cutoffCoefficient (c);
+    steady.valid |= SteadySetup::cutoffValid;
+    filterEnv.restarted = false;
+}
 
+void SynthVoice::setLoopDelay (uint32_t pitchBits, uint32_t frequencyBits) noexcept
+{
+    const SynthPatch& p = *patch;
+    SteadySetup& st = steady;
     // The loop's length follows the pitch, which seldom changes from block to
     // block: it is worked out again only when its inputs' bits change.
-    uint32_t pitchBits, frequencyBits;
-    std::memcpy (&pitchBits, &pitchFactor, sizeof (pitchBits));
-    std::memcpy (&frequencyBits, &frequency, sizeof (frequencyBits));
     if (loopLength.wgPitch != p[wgPitch] || loopLength.pitchBits != pitchBits || loopLength.frequencyBits != frequencyBits)
     {
         double lengthQ14 = 48000.0 / ((double) (p[wgPitch] + 1) * 0.5 * (double) pitchFactor * (double) frequency) * 16384.0;
@@ -1266,29 +1278,69 @@ bool SynthVoice::beginSource() noexcept
         loopLength = { p[wgPitch], pitchBits, frequencyBits, (int32_t) length };
     }
     const int32_t L = loopLength.length;
-    const int32_t newDelay = (int32_t) L - delayCompensation * 16;
-    const int16_t newDamping = (int16_t) ((dampingTarget * (32767 - ((3 * mag ((int32_t) (L & 16383) - 8192)) >> 2))) >> 15);
+    st.newDelay = (int32_t) L - delayCompensation * 16;
+    st.newDamping = (int16_t) ((dampingTarget * (32767 - ((3 * mag ((int32_t) (L & 16383) - 8192)) >> 2))) >> 15);
+    st.dampingTarget = dampingTarget;
+    st.delayCompensation = delayCompensation;
+}
+
+bool SynthVoice::beginSource() noexcept
+{
+    pending.integratorsWaiting = false;
+    if (patch == nullptr)
+        return false;
+    const SynthPatch& p = *patch;
+    if (anyModDirty (modDirty))
+        computeMods();
+
+    lfoPhase += mods[8] * 0.0013333333f;
+    if (lfoPhase > 1.0f)
+        lfoPhase -= 2.0f;
+    const float lu = 2.0f * std::fabs (lfoPhase) - 1.0f;
+    const float lfo = 2.0f * lu - std::fabs (lu) * lu;
+
+    const int sel = p[envSelect];
+    const int mode = p[synthMode];
+    const bool samplePlayback = mode == 4 || mode == 5;
+    uint32_t pitchBits, frequencyBits;
+    std::memcpy (&pitchBits, &pitchFactor, sizeof (pitchBits));
+    std::memcpy (&frequencyBits, &frequency, sizeof (frequencyBits));
+    // The levels, the filter's coefficients and the loop's delay hold from
+    // the last block while the envelopes they follow rest and their other
+    // inputs are the same: the same floats again would give the same bits.
+    SteadySetup& st = steady;
+    if (!((vca1.steps | vca1.gateSteps | vca2.steps | vca2.gateSteps) == 0 && (vca1.restarted | vca2.restarted) == 0
+          && (st.valid & SteadySetup::levelsValid) != 0 && st.envSelect == sel && st.mode == mode))
+        setLevels (sel, mode);
+    const bool samePitch = loopLength.wgPitch == p[wgPitch] && loopLength.pitchBits == pitchBits && loopLength.frequencyBits == frequencyBits;
+    if (!(filterEnv.steps == 0 && !filterEnv.restarted && (st.valid & SteadySetup::cutoffValid) != 0 && samePitch))
+        setCutoff();
+    if (!(samePitch && st.dampingTarget == dampingTarget && st.delayCompensation == delayCompensation))
+        setLoopDelay (pitchBits, frequencyBits);
+    // The block's values go to pending at once: nothing is held across the calls below.
+    PendingBlock& q = pending;
+    q.amp1 = st.amp1;
+    q.amp2 = st.amp2;
+    q.ampRing = st.ampRing;
+    q.ampNoise = st.ampNoise;
+    q.silentMix = (st.ampsOr | previousOsc1Amp | previousOsc2Amp | previousRingAmp | previousNoiseAmp) == 0;
+    q.newDelay = st.newDelay;
+    q.newDamping = st.newDamping;
+    q.outputsAside = false;
+    filter.newCutoff = st.cutoff;
+    filter.newResonance = st.resonance;
 
     float tapF = (echoDepthFactor * lfo * (float) p[wgLFOMod] + 8.0f) * 3145728.25f;
     tapF = tapF < 2097152.0f ? 2097152.0f : (tapF > 33554432.0f ? 33554432.0f : tapF);
-    const int32_t newTap = (int32_t) tapF;
+    q.newTap = (int32_t) tapF;
 
     osc1Ramps.process (rampOffsets[0], rampOffsets[1], rampOffsets[2]);
     osc2Ramps.process (rampOffsets[3], rampOffsets[4], rampOffsets[5]);
-    const int16_t vib1 = toInt16 (mods[3] * lfo);
-    const int16_t vib2 = toInt16 (lfo * mods[5]);
+    // Without a vibrato depth the product is a zero (or a NaN), which converts to 0.
+    const int16_t vib1 = mods[3] != 0.0f ? toInt16 (mods[3] * lfo) : 0;
+    const int16_t vib2 = mods[5] != 0.0f ? toInt16 (lfo * mods[5]) : 0;
     const bool osc2Sync = (mode & 1) == 0;
-    PendingBlock& q = pending;
-    q.silentMix = (amp1 | amp2 | ampRing | ampNoise | previousOsc1Amp | previousOsc2Amp | previousRingAmp | previousNoiseAmp) == 0;
-    q.amp1 = amp1;
-    q.amp2 = amp2;
-    q.ampRing = ampRing;
-    q.ampNoise = ampNoise;
-    q.newDelay = newDelay;
-    q.newDamping = newDamping;
-    q.newTap = newTap;
-    q.outputsAside = false;
-    planLoop (newDelay, newDamping, q.loop);
+    planLoop (q.newDelay, q.newDamping, q.loop);
     q.integratorsWaiting = !samplePlayback;
     if (samplePlayback)
     {

@@ -148,6 +148,25 @@ private:
     };
     LoopLength loopLength;
 
+    /** The parts of a block's set-up that change only while an envelope
+        moves or an input changes: the four source levels and the resonance
+        (the two vca envelopes), the cutoff (the filter envelope, the pitch)
+        and the loop's delay and damping, each with the inputs it was worked
+        out from that are not otherwise watched. A new modulation value clears valid. */
+    struct SteadySetup
+    {
+        enum : uint8_t { levelsValid = 1, cutoffValid = 2 };
+        int32_t amp1 = 0, amp2 = 0, ampRing = 0, ampNoise = 0, ampsOr = 0, newDelay = 0;
+        int16_t newDamping = 0, cutoff = 0, resonance = 0, dampingTarget = -1, delayCompensation = 0;
+        uint8_t envSelect = 0, mode = 0, valid = 0;
+    };
+    SteadySetup steady;
+    /** Step the vca envelopes / the filter envelope, and work out their parts of steady. */
+    void setLevels (int sel, int mode) noexcept;
+    void setCutoff() noexcept;
+    /** The loop's length for the pitch, and from it steady's delay and damping. */
+    void setLoopDelay (uint32_t pitchBits, uint32_t frequencyBits) noexcept;
+
     bool beginSource() noexcept;
     void endSource() noexcept;
     void mixSources (int32_t amp1, int32_t amp2, int32_t ampRing, int32_t ampNoise) noexcept;

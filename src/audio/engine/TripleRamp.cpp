@@ -14,8 +14,7 @@ void TripleRamp::setRamp (int i, int startByte, int endByte, int timeByte, int s
 
 void TripleRamp::start() noexcept
 {
-    for (auto& s : settled)
-        s = false;
+    settled = 0;
     for (auto& r : ramps)
     {
         r.value = r.start * 16384;
@@ -24,7 +23,7 @@ void TripleRamp::start() noexcept
     }
 }
 
-void TripleRamp::process (int16_t a1, int16_t a2, int16_t a3) noexcept
+void TripleRamp::writeRows (int16_t a1, int16_t a2, int16_t a3) noexcept
 {
     // Rows are kept within 0..32767: a positive offset on a high value holds
     // at the top instead of wrapping into negative samples.
@@ -35,18 +34,24 @@ void TripleRamp::process (int16_t a1, int16_t a2, int16_t a3) noexcept
         Ramp& r = ramps[i];
         // At rest with the same offset as in a block that was itself at rest:
         // the same value from start to end again, which the row still holds.
-        const bool still = r.increment == 0 && offsets[i] == previousOffset[i];
-        if (still && settled[i])
-        {
-            if (r.steps > 0 && --r.steps == 0)
-                r.increment = 0;
+        // Its increment is 0 until start(), so its steps no longer matter.
+        const bool sameOffset = offsets[i] == previousOffset[i];
+        const uint8_t bit = (uint8_t) (1u << i);
+        if (sameOffset && (settled & bit) != 0)
             continue;
-        }
-        settled[i] = still && rowsKept;
+        if (r.increment == 0 && sameOffset && rowsKept)
+            settled |= bit;
+        else
+            settled &= (uint8_t) ~bit;
         int64_t from = (int64_t) r.value + (int64_t) previousOffset[i] * 16384;
         int64_t to = (int64_t) r.value + (int64_t) offsets[i] * 16384 + r.increment;
-        from = from < 0 ? 0 : (from > top ? top : from);
-        to = to < 0 ? 0 : (to > top ? top : to);
+        // top + 1 is a power of two: both lie within 0..top when their bits
+        // together do, and then neither needs its clamp.
+        if (((uint64_t) from | (uint64_t) to) > (uint64_t) top)
+        {
+            from = from < 0 ? 0 : (from > top ? top : from);
+            to = to < 0 ? 0 : (to > top ? top : to);
+        }
         const int32_t dlt = (int32_t) (to - from);
         const uint32_t step = (uint32_t) (dlt >> 3);
         uint32_t v = (uint32_t) from * 4u;
@@ -62,11 +67,14 @@ void TripleRamp::process (int16_t a1, int16_t a2, int16_t a3) noexcept
 #if defined(__SSE2__)
             // Row k holds the top word of v + (k + 1) step (modulo 2^32); an
             // arithmetic shift keeps that word in range, so the pack is exact.
-            const __m128i s = _mm_set1_epi32 ((int32_t) step);
-            __m128i a = _mm_add_epi32 (_mm_set1_epi32 ((int32_t) v),
-                                       _mm_set_epi32 ((int32_t) (4u * step), (int32_t) (3u * step), (int32_t) (2u * step), (int32_t) step));
-            __m128i b = _mm_add_epi32 (a, _mm_slli_epi32 (s, 2));
-            const __m128i eight = _mm_slli_epi32 (s, 3);
+            if (r.stepLanes[0] != step)
+                for (uint32_t k = 0; k < 4; ++k)
+                    r.stepLanes[k] = (k + 1) * step;
+            const __m128i lanes = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (r.stepLanes));
+            const __m128i four = _mm_shuffle_epi32 (lanes, _MM_SHUFFLE (3, 3, 3, 3));
+            __m128i a = _mm_add_epi32 (_mm_set1_epi32 ((int32_t) v), lanes);
+            __m128i b = _mm_add_epi32 (a, four);
+            const __m128i eight = _mm_add_epi32 (four, four);
             for (int k = 0; k < 32; k += 8)
             {
                 _mm_storeu_si128 (reinterpret_cast<__m128i*> (row + k),
