@@ -260,7 +260,7 @@ std::string holdings (const PavonaDeviceInstance& d)
 std::string synchronise (PavonaDeviceInstance& device, Instrument& sim, Figures& figures)
 {
     ConnectionWatch watch;
-    watch.requestCount = [&sim] { return sim.instrument.getDistinctRequests().size(); };
+    watch.requestCount = [&sim] { return sim.instrument.getDistinctRequestCount(); };
     device.runtimeDeviceTree.addListener (&watch);
 
     device.start();
@@ -284,7 +284,7 @@ std::string synchronise (PavonaDeviceInstance& device, Instrument& sim, Figures&
 
     figures.ms = end - watch.atMs;
     figures.countersMs = watch.countersAtMs - watch.atMs;
-    figures.roundTrips = sim.instrument.getDistinctRequests().size() - watch.requestsAt;
+    figures.roundTrips = sim.instrument.getDistinctRequestCount() - watch.requestsAt;
     figures.roundTripsToCounters = watch.requestsAtCounters - watch.requestsAt;
     figures.longestGapMs = watch.ticks.longestGapMs;
     return {};
