@@ -34,6 +34,13 @@
 #include <string>
 #include <thread>
 
+// The message loop's own step (JUCE's, not in its headers): dispatches the
+// next message, waiting for one when there is none.
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
 namespace
 {
 constexpr int presetsPerPart = 250;
@@ -73,19 +80,26 @@ struct TickWatch : juce::Timer
     double last = 0, longestGapMs = 0;
 };
 
-/** MessageLoopWait::until with the condition checked after each turn of
-    the message loop instead of after each 2 ms slice of it: the end of a
-    synchronisation is seen when its last step has run, not up to a slice
-    later. An idle loop sleeps a millisecond, as in the slices. */
+/** MessageLoopWait::until with the message loop run as the application runs
+    it: an idle loop waits for the next message and is woken by it at once
+    (the tests' loop sleeps a millisecond when idle, which would add up to a
+    millisecond to every hop through the message thread). The condition is
+    checked after each message, so the end of a synchronisation is seen when
+    its last step has run. A slow timer keeps the wait from outlasting the
+    timeout when nothing arrives. */
 bool runUntil (const std::function<bool()>& condition, int timeoutMs)
 {
-    auto* messages = juce::MessageManager::getInstance();
+    struct Wake : juce::Timer
+    {
+        void timerCallback() override {}
+    } wake;
+    wake.startTimer (50);
     const auto deadline = nowMs() + timeoutMs;
     while (! condition())
     {
         if (nowMs() >= deadline)
             return condition();
-        messages->runDispatchLoopUntil (0);
+        juce::dispatchNextMessageOnSystemQueue (false);
     }
     return true;
 }
@@ -260,7 +274,7 @@ std::string holdings (const PavonaDeviceInstance& d)
 std::string synchronise (PavonaDeviceInstance& device, Instrument& sim, Figures& figures)
 {
     ConnectionWatch watch;
-    watch.requestCount = [&sim] { return sim.instrument.getDistinctRequests().size(); };
+    watch.requestCount = [&sim] { return sim.instrument.getDistinctRequestCount(); };
     device.runtimeDeviceTree.addListener (&watch);
 
     device.start();
@@ -284,7 +298,7 @@ std::string synchronise (PavonaDeviceInstance& device, Instrument& sim, Figures&
 
     figures.ms = end - watch.atMs;
     figures.countersMs = watch.countersAtMs - watch.atMs;
-    figures.roundTrips = sim.instrument.getDistinctRequests().size() - watch.requestsAt;
+    figures.roundTrips = sim.instrument.getDistinctRequestCount() - watch.requestsAt;
     figures.roundTripsToCounters = watch.requestsAtCounters - watch.requestsAt;
     figures.longestGapMs = watch.ticks.longestGapMs;
     return {};

@@ -316,6 +316,8 @@ bool SimulatedInstrument::feed (uint8_t b, Request& complete)
         complete.payload.assign (frame.begin() + 5, frame.end() - 2);
         complete.frame = frame;
         complete.receivedAtMs = juce::Time::getMillisecondCounterHiRes();
+        if (requests.empty() || requests.back().frame != complete.frame)
+            ++distinctRequests;
         requests.push_back (complete);
         haveFrame = true;
     }
@@ -336,6 +338,12 @@ std::vector<SimulatedInstrument::Request> SimulatedInstrument::getDistinctReques
         if (result.empty() || result.back().frame != r.frame)
             result.push_back (r);
     return result;
+}
+
+size_t SimulatedInstrument::getDistinctRequestCount() const
+{
+    std::lock_guard<std::mutex> l (lock);
+    return distinctRequests;
 }
 
 size_t SimulatedInstrument::getRequestCount() const
@@ -361,5 +369,6 @@ void SimulatedInstrument::clearRecord()
 {
     std::lock_guard<std::mutex> l (lock);
     requests.clear();
+    distinctRequests = 0;
     receivedBytes.clear();
 }

@@ -118,6 +118,10 @@ public:
     /** The requests without the transport's resends (a frame received again
         right after itself): a slow machine can delay an answer past the resend time. */
     std::vector<Request> getDistinctRequests() const;
+    /** getDistinctRequests().size() without copying the record: an observer
+        that counts while the link runs holds up the instrument's answers no
+        longer than a lock takes. */
+    size_t getDistinctRequestCount() const;
     size_t getRequestCount() const;
     /** Every byte received, frames and noise alike. */
     std::vector<uint8_t> getReceivedBytes() const;
@@ -160,6 +164,7 @@ private:
     std::thread::id capturingThread;
 
     std::vector<Request> requests;
+    size_t distinctRequests = 0;
     std::vector<uint8_t> receivedBytes;
 
     // Receiver of the byte stream.

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
 /** Device instance of the second-generation instrument ("PavonaType"), the
@@ -144,6 +145,51 @@ private:
         little more than its calls. */
     static constexpr size_t restoreBlock = 50;
 
+    /** Follows, for songs or presets, the changes that can leave a location
+        of an instrument in the kind's index without an entry in its library:
+        an instrument location added to the index (or a location's URL or an
+        entry's UUID changed there), and an entry leaving the library (or its
+        UUID changed). While neither happened since the library was known to
+        hold an entry for every location of an instrument, a restore for that
+        instrument would add nothing, and is left out: a reconnection costs
+        the link's time only. Message thread, like the trees. */
+    class CompletenessWatch
+    {
+    public:
+        CompletenessWatch();
+        ~CompletenessWatch();
+
+        /** Follows these trees; starts over (knowing nothing complete) when
+            either is another tree than the one followed. */
+        void follow (const juce::ValueTree& index, const juce::ValueTree& library);
+
+        /** Instrument locations the index took, and entries the library lost,
+            since the trees were first followed. */
+        juce::uint64 getAdditions() const { return additions; }
+        juce::uint64 getLosses() const { return losses; }
+
+        /** The library holds an entry for every location of the instrument,
+            as the index stands now. */
+        void markComplete (const juce::String& serialNumber);
+        bool isComplete (const juce::String& serialNumber) const;
+
+    private:
+        struct IndexListener;
+        struct LibraryListener;
+        std::unique_ptr<IndexListener> indexListener;
+        std::unique_ptr<LibraryListener> libraryListener;
+        juce::uint64 additions = 0, losses = 0;
+        juce::String completeFor;
+        juce::uint64 additionsWhenComplete = 0, lossesWhenComplete = 0;
+
+        JUCE_DECLARE_NON_COPYABLE (CompletenessWatch)
+    };
+
+    /** The kind's watch, following the kind's index and library as they are
+        now; null for sample pools (their locations need no library entries)
+        or while the kind has no manager. */
+    CompletenessWatch* getCompleteness (const Kind& kind);
+
     /** The connected instrument's serial number; empty when no instrument is
         connected or its number is the placeholder of an unknown one. */
     juce::String getConnectedSerialNumber() const;
@@ -172,6 +218,12 @@ private:
     std::atomic<int> stepsInTransit { 0 };
     /** Listings read whose entries are still to be added. */
     int listingsToAdd = 0;
+
+    CompletenessWatch songCompleteness, presetCompleteness;
+    /** Per kind: the watch's losses when the kind's listings of this
+        synchronisation were started. */
+    juce::uint64 lossesAtListingStart[3] {};
+    bool listingStarted[3] {};
 
     /** Last: calls still queued when the instance goes are dropped. */
     MessageThreadPoster poster;

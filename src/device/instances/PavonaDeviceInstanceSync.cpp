@@ -3,6 +3,7 @@
 
 #include "device/instances/PavonaDeviceInstance.h"
 
+#include "content/library/PresetList.h"
 #include "foundation/DebugLog.h"
 #include "foundation/FileNames.h"
 #include "foundation/URLHelpers.h"
@@ -167,6 +168,115 @@ juce::uint16 leadingNumber (juce::String::CharPointerType p, juce::String::CharP
 } // namespace
 
 //==============================================================================
+namespace
+{
+bool isInstrumentUrl (const juce::var& url)
+{
+    static const auto start = URLHelpers::lumoScheme + "://";
+    return url.toString().startsWith (start);
+}
+
+/** Whether the index node (an entry, a location, or anything holding them)
+    holds an instrument location. */
+bool holdsInstrumentLocation (const juce::ValueTree& node)
+{
+    if (isInstrumentUrl (node.getProperty (MediaLocations::urlId)))
+        return true;
+    for (const auto& child : node)
+        if (holdsInstrumentLocation (child))
+            return true;
+    return false;
+}
+} // namespace
+
+struct PavonaDeviceInstance::CompletenessWatch::IndexListener : juce::ValueTree::Listener
+{
+    IndexListener (const juce::ValueTree& t, juce::uint64& c) : tree (t), additions (c) { tree.addListener (this); }
+    ~IndexListener() override { tree.removeListener (this); }
+
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child) override
+    {
+        if (holdsInstrumentLocation (child))
+            ++additions;
+    }
+    void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& id) override
+    {
+        if ((id == MediaLocations::urlId && isInstrumentUrl (node.getProperty (id))) || id == MediaLocations::uuidId)
+            ++additions;
+    }
+    void valueTreeRedirected (juce::ValueTree&) override { ++additions; }
+
+    juce::ValueTree tree;
+    juce::uint64& additions;
+};
+
+struct PavonaDeviceInstance::CompletenessWatch::LibraryListener : juce::ValueTree::Listener
+{
+    LibraryListener (const juce::ValueTree& t, juce::uint64& c) : tree (t), losses (c) { tree.addListener (this); }
+    ~LibraryListener() override { tree.removeListener (this); }
+
+    /** An entry of the library (a song, or a preset of a part's list), or a
+        whole part's list. */
+    bool holdsEntries (const juce::ValueTree& node) const
+    {
+        return node == tree || node.hasType (PresetList::PresetListId);
+    }
+    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree&, int) override
+    {
+        if (holdsEntries (parent))
+            ++losses;
+    }
+    void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& id) override
+    {
+        if (id == MediaEntry::uuidId && holdsEntries (node.getParent()))
+            ++losses;
+    }
+    void valueTreeRedirected (juce::ValueTree&) override { ++losses; }
+
+    juce::ValueTree tree;
+    juce::uint64& losses;
+};
+
+PavonaDeviceInstance::CompletenessWatch::CompletenessWatch() = default;
+PavonaDeviceInstance::CompletenessWatch::~CompletenessWatch() = default;
+
+void PavonaDeviceInstance::CompletenessWatch::follow (const juce::ValueTree& index, const juce::ValueTree& library)
+{
+    if (indexListener != nullptr && indexListener->tree == index && libraryListener->tree == library)
+        return;
+    libraryListener.reset();
+    indexListener.reset();
+    completeFor = {};
+    indexListener = std::make_unique<IndexListener> (index, additions);
+    libraryListener = std::make_unique<LibraryListener> (library, losses);
+}
+
+void PavonaDeviceInstance::CompletenessWatch::markComplete (const juce::String& serialNumber)
+{
+    completeFor = serialNumber;
+    additionsWhenComplete = additions;
+    lossesWhenComplete = losses;
+}
+
+bool PavonaDeviceInstance::CompletenessWatch::isComplete (const juce::String& serialNumber) const
+{
+    return serialNumber.isNotEmpty() && serialNumber == completeFor && additions == additionsWhenComplete &&
+           losses == lossesWhenComplete;
+}
+
+PavonaDeviceInstance::CompletenessWatch* PavonaDeviceInstance::getCompleteness (const Kind& kind)
+{
+    CompletenessWatch* const watches[] = { &songCompleteness, &presetCompleteness, nullptr };
+    auto* watch = watches[kind.index];
+    const auto* manager = getManager (kind);
+    if (watch == nullptr || manager == nullptr)
+        return nullptr;
+    const auto& library = &kind == &songKind ? songManager->library.valueTree : presetManager->library.valueTree;
+    watch->follow (getLocations (kind)->valueTree, library);
+    return watch;
+}
+
+//==============================================================================
 void PavonaDeviceInstance::postStep (Step step)
 {
     ++stepsInTransit;
@@ -309,6 +419,7 @@ void PavonaDeviceInstance::handleSerialNumberChange (const juce::String&)
             {
                 const juce::ScopedLock pendingGuard (getPendingLock (*kind));
                 getPending (*kind) = {};
+                listingStarted[kind->index] = false;
             }
 
             // The counters of the previous instrument are forgotten unheard,
@@ -362,6 +473,11 @@ void PavonaDeviceInstance::handleDirCounter (const Kind& kind, int counter)
         const juce::ScopedLock pendingGuard (getPendingLock (kind));
         getPending (kind) = { serialNumber, counter };
     }
+    if (auto* completeness = getCompleteness (kind))
+    {
+        lossesAtListingStart[kind.index] = completeness->getLosses();
+        listingStarted[kind.index] = true;
+    }
     getLocations (kind)->removeAllDeviceLocations (serialNumber);
     requestListing (kind.firstFolder);
     if (&kind == &presetKind)
@@ -375,6 +491,12 @@ void PavonaDeviceInstance::restoreDeviceEntries (const Kind& kind, const juce::S
     // Sample locations need no library entries: they simply stay.
     if (&kind == &samplePoolKind)
         return;
+
+    auto* completeness = getCompleteness (kind);
+    if (completeness != nullptr && completeness->isComplete (serialNumber))
+        return;
+    const auto additionsBefore = completeness != nullptr ? completeness->getAdditions() : 0;
+    const auto lossesBefore = completeness != nullptr ? completeness->getLosses() : 0;
 
     // The locations are the index's own: only the library entries the
     // libraries lack are made, read from the index's texts (no URL parsed).
@@ -411,10 +533,15 @@ void PavonaDeviceInstance::restoreDeviceEntries (const Kind& kind, const juce::S
     // The libraries stay in order as they change: only placeholders added
     // here need the sort.
     steps.push_back (
-        [this, &kind, shared]
+        [this, &kind, shared, serialNumber, additionsBefore, lossesBefore]
         {
             if (auto* manager = getManager (kind); manager != nullptr && shared->added > 0)
                 manager->sortLibrary();
+            // Complete unless the trees changed meanwhile in a way that the
+            // items collected before could not show.
+            if (auto* watch = getCompleteness (kind); watch != nullptr && watch->getAdditions() == additionsBefore &&
+                                                       watch->getLosses() == lossesBefore)
+                watch->markComplete (serialNumber);
         });
     runNext (std::move (steps));
 }
@@ -682,6 +809,13 @@ void PavonaDeviceInstance::finishListing (const Additions& additions)
         DebugLog (logTag, "Storing " + juce::String (kind->name) + " directory counter: " +
                               juce::String (pending.counter) + " for device " + pending.serialNumber);
         directoryCounters.addOrSetDeviceDirCounter (pending.serialNumber, kind->counterId, pending.counter);
+        // Every instrument location the listings recorded came with its
+        // library entry (or found one): complete, unless an entry left the
+        // library meanwhile.
+        if (auto* completeness = getCompleteness (*kind); completeness != nullptr && listingStarted[kind->index] &&
+                                                          completeness->getLosses() == lossesAtListingStart[kind->index])
+            completeness->markComplete (pending.serialNumber);
+        listingStarted[kind->index] = false;
         pending = {};
     }
 }

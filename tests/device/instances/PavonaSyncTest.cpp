@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 namespace
@@ -480,3 +481,91 @@ TEST_F (PavonaSyncTest, AListingThatNeverComesIsNotWaitedForAndKeepsTheCountersF
     EXPECT_FALSE (device->isSynchronising());
     EXPECT_EQ (presetNames (LumoMode::Lead), "Glass");
 }
+
+namespace
+{
+/** What happens to the trees between two connections of the instrument. */
+struct ReconnectionRow
+{
+    const char* name;
+    /** The first connection lists the presets (their stored counter is
+        another), instead of restoring them from the index. */
+    bool presetsListedFirst;
+    std::function<void (PavonaDeviceInstance&)> change;
+    juce::String drums, chords, songs;
+};
+
+void removeEntryNamed (juce::ValueTree list, const juce::String& name)
+{
+    list.removeChild (list.getChildWithProperty (MediaEntry::nameId, name), nullptr);
+}
+
+const ReconnectionRow reconnectionRows[] = {
+    { "NothingChanged", false, [] (PavonaDeviceInstance&) {}, "KickKit", "WarmPad", "FirstSong" },
+    { "APresetLeftTheLibrary", false,
+      [] (PavonaDeviceInstance& d) { removeEntryNamed (d.presetManager->library.getPresetList (LumoMode::Drums), "KickKit"); },
+      "KickKit", "WarmPad", "FirstSong" },
+    { "AListedPresetLeftTheLibrary", true,
+      [] (PavonaDeviceInstance& d) { removeEntryNamed (d.presetManager->library.getPresetList (LumoMode::Drums), "KickKit"); },
+      "KickKit", "WarmPad", "FirstSong" },
+    { "ASongLeftTheLibrary", true,
+      [] (PavonaDeviceInstance& d) { removeEntryNamed (d.songManager->library.valueTree, "FirstSong"); }, "KickKit",
+      "WarmPad", "FirstSong" },
+    { "TheIndexTookALocationOfTheInstrument", false,
+      [] (PavonaDeviceInstance& d)
+      {
+          d.presetLocations.addOrUpdateEntry (juce::Uuid (uuidText (40)),
+                                              juce::URL ("lumo://" + serial + "/Presets/Chord/" + fileName ("Extra", 40, ".nuvrapreset")),
+                                              1);
+      },
+      "KickKit", "Extra, WarmPad", "FirstSong" },
+};
+
+void PrintTo (const ReconnectionRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+struct PavonaReconnectionTest : PavonaSyncTest, ::testing::WithParamInterface<ReconnectionRow>
+{
+};
+} // namespace
+
+// A reconnection whose counters are unchanged finds the libraries holding
+// every instrument item already; whatever left them since, or came into the
+// index, is restored all the same.
+TEST_P (PavonaReconnectionTest, UnchangedCountersBringBackWhatTheLibrariesLack)
+{
+    const auto& row = GetParam();
+    setInstrumentCounters ({ 3, 5, 7 });
+    storeIndexAndCounters ({ 3, row.presetsListedFirst ? 4 : 5, 7 });
+
+    device->start();
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return allCountersHandled() && ! device->isSynchronising(); }, 30000))
+        << log.text();
+    settle (500);
+    ASSERT_EQ (presetNames (LumoMode::Drums), "KickKit");
+    ASSERT_EQ (songNames(), "FirstSong");
+    ASSERT_EQ (listedFolders().contains ("/Presets/Drum"), row.presetsListedFirst);
+
+    row.change (*device);
+    device->stop();
+    const auto comms = device->runtimeDeviceTree.getChildWithName (CommProperties::CommPropertiesId);
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return comms[CommProperties::HardwareSerialNumberId].toString() != serial; }, 30000));
+    const auto handledBefore = log.count (logPrefix + "got sample pool dir write counter: ", 100);
+    device->start();
+    ASSERT_TRUE (MessageLoopWait::until (
+        [&] { return log.count (logPrefix + "got sample pool dir write counter: ", 100) > handledBefore && ! device->isSynchronising(); },
+        30000))
+        << log.text();
+    settle (500);
+
+    EXPECT_EQ (presetNames (LumoMode::Drums), row.drums);
+    EXPECT_EQ (presetNames (LumoMode::Bass), "DeepBass");
+    EXPECT_EQ (presetNames (LumoMode::Chords), row.chords);
+    EXPECT_EQ (songNames(), row.songs);
+    EXPECT_EQ (listedFolders().contains ("/Presets/Drum"), row.presetsListedFirst) << "nothing listed again";
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, PavonaReconnectionTest, ::testing::ValuesIn (reconnectionRows),
+                          [] (const ::testing::TestParamInfo<ReconnectionRow>& info) { return std::string (info.param.name); });
