@@ -56,52 +56,80 @@ namespace
 #endif
 }
 
+#if defined(__SSE2__)
+namespace
+{
+    /** Rows 0 and 1 from the 64 generator steps, then both band filters side
+        by side in one register and rows 2 and 3 from them. steps has a 33rd
+        pair so that each step's pair can be read with its neighbour's, as
+        one 16-byte operand of the shift. */
+    [[gnu::always_inline]] inline void rowsFromSteps (const int32_t (*steps)[2], NoiseGenerator& n) noexcept
+    {
+        n.noiseSeed = (uint32_t) steps[31][1];
+        splitPairs<16> (steps, n.noiseBlock[0], n.noiseBlock[1]);
+
+        alignas (16) int32_t band[32][2];
+        __m128i f = _mm_setr_epi32 (n.f1, n.f2, 0, 0), g = _mm_setr_epi32 (n.g1, n.g2, 0, 0);
+#pragma GCC unroll 32
+        for (int k = 0; k < 32; ++k)
+        {
+            const __m128i x = _mm_srai_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (steps[k])), 2);
+            f = _mm_add_epi32 (f, _mm_srai_epi32 (_mm_sub_epi32 (x, f), 6));
+            const __m128i d = _mm_sub_epi32 (f, g);
+            _mm_storel_epi64 (reinterpret_cast<__m128i*> (band[k]), d);
+            g = _mm_add_epi32 (g, _mm_srai_epi32 (d, 3));
+        }
+        n.f1 = _mm_cvtsi128_si32 (f);
+        n.f2 = _mm_cvtsi128_si32 (_mm_srli_si128 (f, 4));
+        n.g1 = _mm_cvtsi128_si32 (g);
+        n.g2 = _mm_cvtsi128_si32 (_mm_srli_si128 (g, 4));
+        splitPairs<11> (band, n.noiseBlock[2], n.noiseBlock[3]);
+    }
+
+#if LUMO2_ENGINE_AVX2
+    /** The whole block in AVX2 code: the steps as eight chains, the rest in
+        three-operand instructions that also take the loads as operands. */
+    __attribute__ ((target ("avx2"))) void generateAvx2 (NoiseGenerator& n) noexcept
+    {
+        alignas (32) int32_t steps[33][2];
+        stepsAvx2 (n.noiseSeed, &steps[0][0]);
+        steps[32][0] = steps[32][1] = 0;
+        rowsFromSteps (steps, n);
+    }
+#endif
+}
+#endif
+
 void NoiseGenerator::generate() noexcept
 {
 #if defined(__SSE2__)
-    // The 64 generator steps as four interleaved chains (each a jump of four
-    // steps, a^4 x + (a^3 + a^2 + a + 1) c), so that no step waits on the one
-    // before; then both band filters side by side in one register.
-    constexpr uint32_t a2 = a * a, a3 = a2 * a, a4 = a3 * a;
-    constexpr uint32_t c2 = a * c + c, c3 = a * c2 + c, c4 = a * c3 + c;
-    alignas (32) int32_t steps[32][2];
 #if LUMO2_ENGINE_AVX2
     if (EngineMath::cpuHasAvx2())
-        stepsAvx2 (noiseSeed, &steps[0][0]);
-    else
+    {
+        generateAvx2 (*this);
+        return;
+    }
 #endif
+    // The 64 generator steps as four interleaved chains (each a jump of four
+    // steps, a^4 x + (a^3 + a^2 + a + 1) c), so that no step waits on the one
+    // before.
+    constexpr uint32_t a2 = a * a, a3 = a2 * a, a4 = a3 * a;
+    constexpr uint32_t c2 = a * c + c, c3 = a * c2 + c, c4 = a * c3 + c;
+    alignas (32) int32_t steps[33][2];
+    uint32_t x0 = noiseSeed * a + c, x1 = noiseSeed * a2 + c2, x2 = noiseSeed * a3 + c3, x3 = noiseSeed * a4 + c4;
+    for (int k = 0; k < 32; k += 2)
     {
-        uint32_t x0 = noiseSeed * a + c, x1 = noiseSeed * a2 + c2, x2 = noiseSeed * a3 + c3, x3 = noiseSeed * a4 + c4;
-        for (int k = 0; k < 32; k += 2)
-        {
-            steps[k][0] = (int32_t) x0;
-            steps[k][1] = (int32_t) x1;
-            steps[k + 1][0] = (int32_t) x2;
-            steps[k + 1][1] = (int32_t) x3;
-            x0 = x0 * a4 + c4;
-            x1 = x1 * a4 + c4;
-            x2 = x2 * a4 + c4;
-            x3 = x3 * a4 + c4;
-        }
+        steps[k][0] = (int32_t) x0;
+        steps[k][1] = (int32_t) x1;
+        steps[k + 1][0] = (int32_t) x2;
+        steps[k + 1][1] = (int32_t) x3;
+        x0 = x0 * a4 + c4;
+        x1 = x1 * a4 + c4;
+        x2 = x2 * a4 + c4;
+        x3 = x3 * a4 + c4;
     }
-    noiseSeed = (uint32_t) steps[31][1];
-    splitPairs<16> (steps, noiseBlock[0], noiseBlock[1]);
-
-    alignas (16) int32_t band[32][2];
-    __m128i f = _mm_setr_epi32 (f1, f2, 0, 0), g = _mm_setr_epi32 (g1, g2, 0, 0);
-    for (int k = 0; k < 32; ++k)
-    {
-        const __m128i x = _mm_srai_epi32 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (steps[k])), 2);
-        f = _mm_add_epi32 (f, _mm_srai_epi32 (_mm_sub_epi32 (x, f), 6));
-        const __m128i d = _mm_sub_epi32 (f, g);
-        _mm_storel_epi64 (reinterpret_cast<__m128i*> (band[k]), d);
-        g = _mm_add_epi32 (g, _mm_srai_epi32 (d, 3));
-    }
-    f1 = _mm_cvtsi128_si32 (f);
-    f2 = _mm_cvtsi128_si32 (_mm_srli_si128 (f, 4));
-    g1 = _mm_cvtsi128_si32 (g);
-    g2 = _mm_cvtsi128_si32 (_mm_srli_si128 (g, 4));
-    splitPairs<11> (band, noiseBlock[2], noiseBlock[3]);
+    steps[32][0] = steps[32][1] = 0;
+    rowsFromSteps (steps, *this);
 #else
     // Two steps of the generator at once (a^2 x + a c + c), so that the
     // second value does not wait for the first.
