@@ -33,14 +33,15 @@ void CymbalVoice::noteOn (int v) noexcept
 
 namespace
 {
-    /** The interpolated table value at each of the block's 32 phases. */
+    /** The interpolated table value at each of the block's 32 phases, times
+        128 (the low-pass's input, within 2^30). */
     [[gnu::always_inline]] inline void tableValues (int32_t phase, int32_t increment, int32_t* x) noexcept
     {
         for (int k = 0; k < 32; ++k)
         {
             int i = (int) ((uint32_t) phase >> 16);
             i = i < cymbalTableSize - 1 ? i : cymbalTableSize - 2;
-            x[k] = (cymbal_tab[i] * 65536) + (phase & 65535) * (cymbal_tab[i + 1] - cymbal_tab[i]);
+            x[k] = ((cymbal_tab[i] * 65536) + (phase & 65535) * (cymbal_tab[i + 1] - cymbal_tab[i])) * 128;
             phase = (int32_t) ((uint32_t) phase + (uint32_t) increment);
         }
     }
@@ -75,8 +76,8 @@ namespace
             const __m256i t0 = _mm256_srai_epi32 (_mm256_slli_epi32 (pair, 24), 24);
             const __m256i t1 = _mm256_srai_epi32 (_mm256_slli_epi32 (pair, 16), 24);
             const __m256i frac = _mm256_and_si256 (p, _mm256_set1_epi32 (65535));
-            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (x + k),
-                                 _mm256_add_epi32 (_mm256_slli_epi32 (t0, 16), _mm256_mullo_epi32 (frac, _mm256_sub_epi32 (t1, t0))));
+            const __m256i value = _mm256_add_epi32 (_mm256_slli_epi32 (t0, 16), _mm256_mullo_epi32 (frac, _mm256_sub_epi32 (t1, t0)));
+            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (x + k), _mm256_slli_epi32 (value, 7));
             p = _mm256_add_epi32 (p, next);
         }
     }
@@ -125,13 +126,18 @@ void CymbalVoice::process() noexcept
 #endif
         tableValues (tablePhase, tableIncrement, x);
     tablePhase = (int32_t) ((uint32_t) tablePhase + 32u * (uint32_t) tableIncrement);
-    // The decaying low-pass and the two high-pass stages in one pass: the
-    // chains are independent from sample to sample and overlap.
+    // The low-pass's falling coefficient for each sample, then the low-pass
+    // and the two high-pass stages in one pass: the chains are independent
+    // from sample to sample and overlap.
+    int32_t coefficient[32];
+    for (int k = 0; k < 32; ++k)
+        coefficient[k] = (int32_t) ((uint32_t) filterCoefficient - (uint32_t) k * (uint32_t) filterDecrement) >> 16;
+    filterCoefficient = (int32_t) ((uint32_t) filterCoefficient - 32u * (uint32_t) filterDecrement);
     int32_t highPassed[32];
+#pragma GCC unroll 32
     for (int k = 0; k < 32; ++k)
     {
-        filterState += (int32_t) ((((int64_t) x[k] * 128 - filterState) >> 16) * (filterCoefficient >> 16));
-        filterCoefficient -= filterDecrement;
+        filterState += (int32_t) ((((int64_t) x[k] - filterState) >> 16) * coefficient[k]);
         const int64_t lowPassed = (int64_t) (int16_t) (filterState >> 15) * 65536;
         const int64_t r = lowPassed - highpass1;
         highpass1 += (int32_t) (r >> 4);

@@ -28,6 +28,7 @@ void SendDecimator::process (const StereoBlock32& send, int16_t (&reverbIn)[16],
     // then halving, since the halving is monotone.
     int64_t s[2] = { smoothing[0], smoothing[1] };
     alignas (16) int32_t halves[16][2];
+#pragma GCC unroll 16
     for (int k = 0; k < 16; ++k)
         for (int lane = 0; lane < 2; ++lane)
         {
