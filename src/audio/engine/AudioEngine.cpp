@@ -447,9 +447,9 @@ void AudioEngine::renderBlock (bool stereo) noexcept
     reverb.process (reverbIn, noise.noiseBlock[0], left, right);
     const int reverbLevel = currentMixerPatch != nullptr ? (*currentMixerPatch)[MixerParam::reverbLevel] : 0;
     const int delayLevel = currentMixerPatch != nullptr ? (*currentMixerPatch)[MixerParam::delayLevel] : 0;
-    reverbReturn.add (mainMix, left, right, EffectReturn::reverbGain (reverbLevel));
     delay.process (delayIn, delayed);
-    delayReturn.add (mainMix, delayed, nullptr, EffectReturn::delayGain (delayLevel));
+    EffectReturn::addStereoAndMono (mainMix, reverbReturn, left, right, EffectReturn::reverbGain (reverbLevel), delayReturn, delayed,
+                                    EffectReturn::delayGain (delayLevel));
 
     if (stereo)
         masterStereo();
