@@ -11,7 +11,7 @@
 namespace
 {
     /** Each sample q followed by o becomes q - t and o + t, t = (q - o + 2) >> 2. */
-    void upsample (const int16_t* o, int16_t previous, int16_t* out) noexcept
+    [[gnu::always_inline]] inline void upsample (const int16_t* o, int16_t previous, int16_t* out) noexcept
     {
 #if defined(__SSE2__)
         // t from quarters in 16 bits: with q = 4 qa + qb and o = 4 oa + ob
@@ -43,8 +43,8 @@ namespace
     }
 }
 
-const int16_t* EffectReturn::begin (const int16_t* left, const int16_t* right, int16_t gain, int16_t (&up)[2][32],
-                                    int16_t* gains) noexcept
+[[gnu::always_inline]] inline const int16_t* EffectReturn::begin (const int16_t* left, const int16_t* right, int16_t gain,
+                                                                  int16_t (&up)[2][32], int16_t* gains) noexcept
 {
     upsample (left, last[0], up[0]);
     if (right != nullptr)
@@ -100,7 +100,7 @@ void EffectReturn::add (StereoBlock32& mix, const int16_t* left, const int16_t* 
 #endif
 }
 
-void EffectReturn::addStereoAndMono (StereoBlock32& mix, EffectReturn& stereo, const int16_t* left, const int16_t* right,
+[[gnu::always_inline]] inline void EffectReturn::mixStereoAndMono (StereoBlock32& mix, EffectReturn& stereo, const int16_t* left, const int16_t* right,
                                      int16_t stereoGain, EffectReturn& mono, const int16_t* m, int16_t monoGain) noexcept
 {
 #if defined(__SSE2__)
@@ -135,4 +135,26 @@ void EffectReturn::addStereoAndMono (StereoBlock32& mix, EffectReturn& stereo, c
     stereo.add (mix, left, right, stereoGain);
     mono.add (mix, m, nullptr, monoGain);
 #endif
+}
+
+#if LUMO2_ENGINE_AVX2
+__attribute__ ((target ("avx2"))) void EffectReturn::mixStereoAndMonoAvx2 (StereoBlock32& mix, EffectReturn& stereo, const int16_t* left,
+                                                                         const int16_t* right, int16_t stereoGain, EffectReturn& mono,
+                                                                         const int16_t* m, int16_t monoGain) noexcept
+{
+    mixStereoAndMono (mix, stereo, left, right, stereoGain, mono, m, monoGain);
+}
+#endif
+
+void EffectReturn::addStereoAndMono (StereoBlock32& mix, EffectReturn& stereo, const int16_t* left, const int16_t* right,
+                                     int16_t stereoGain, EffectReturn& mono, const int16_t* m, int16_t monoGain) noexcept
+{
+#if LUMO2_ENGINE_AVX2
+    if (EngineMath::cpuHasAvx2())
+    {
+        mixStereoAndMonoAvx2 (mix, stereo, left, right, stereoGain, mono, m, monoGain);
+        return;
+    }
+#endif
+    mixStereoAndMono (mix, stereo, left, right, stereoGain, mono, m, monoGain);
 }
