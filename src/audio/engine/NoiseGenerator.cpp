@@ -35,6 +35,25 @@ namespace
 #endif
 
 #if LUMO2_ENGINE_AVX2
+    /** splitPairs eight pairs at a time. After the pack and the word
+        shuffles the words hold (f01 s01 f45 s45 | f23 s23 f67 s67) in pairs. */
+    template <int shift>
+    __attribute__ ((target ("avx2"))) void splitPairsAvx2 (const int32_t (*pairs)[2], int16_t* first, int16_t* second) noexcept
+    {
+        const __m256i order = _mm256_setr_epi32 (0, 4, 2, 6, 1, 5, 3, 7);
+        for (int k = 0; k < 32; k += 8)
+        {
+            const __m256i x0 = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (pairs[k]));
+            const __m256i x1 = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (pairs[k + 4]));
+            const __m256i w = _mm256_packs_epi32 (_mm256_srai_epi32 (_mm256_slli_epi32 (x0, 16 - shift), 16),
+                                                  _mm256_srai_epi32 (_mm256_slli_epi32 (x1, 16 - shift), 16));
+            const __m256i h = _mm256_shufflehi_epi16 (_mm256_shufflelo_epi16 (w, _MM_SHUFFLE (3, 1, 2, 0)), _MM_SHUFFLE (3, 1, 2, 0));
+            const __m256i r = _mm256_permutevar8x32_epi32 (h, order);
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (first + k), _mm256_castsi256_si128 (r));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (second + k), _mm256_extracti128_si256 (r, 1));
+        }
+    }
+
     /** The 64 generator steps after x as eight chains, each a jump of eight steps. */
     __attribute__ ((target ("avx2"))) void stepsAvx2 (uint32_t x, int32_t* steps) noexcept
     {
@@ -59,14 +78,29 @@ namespace
 #if defined(__SSE2__)
 namespace
 {
+    /** splitPairs, eight pairs at a time where the caller runs AVX2 code. */
+    template <bool avx2, int shift>
+    [[gnu::always_inline]] inline void split (const int32_t (*pairs)[2], int16_t* first, int16_t* second) noexcept
+    {
+#if LUMO2_ENGINE_AVX2
+        if constexpr (avx2)
+        {
+            splitPairsAvx2<shift> (pairs, first, second);
+            return;
+        }
+#endif
+        splitPairs<shift> (pairs, first, second);
+    }
+
     /** Rows 0 and 1 from the 64 generator steps, then both band filters side
         by side in one register and rows 2 and 3 from them. steps has a 33rd
         pair so that each step's pair can be read with its neighbour's, as
         one 16-byte operand of the shift. */
+    template <bool avx2>
     [[gnu::always_inline]] inline void rowsFromSteps (const int32_t (*steps)[2], NoiseGenerator& n) noexcept
     {
         n.noiseSeed = (uint32_t) steps[31][1];
-        splitPairs<16> (steps, n.noiseBlock[0], n.noiseBlock[1]);
+        split<avx2, 16> (steps, n.noiseBlock[0], n.noiseBlock[1]);
 
         alignas (16) int32_t band[32][2];
         __m128i f = _mm_setr_epi32 (n.f1, n.f2, 0, 0), g = _mm_setr_epi32 (n.g1, n.g2, 0, 0);
@@ -83,7 +117,7 @@ namespace
         n.f2 = _mm_cvtsi128_si32 (_mm_srli_si128 (f, 4));
         n.g1 = _mm_cvtsi128_si32 (g);
         n.g2 = _mm_cvtsi128_si32 (_mm_srli_si128 (g, 4));
-        splitPairs<11> (band, n.noiseBlock[2], n.noiseBlock[3]);
+        split<avx2, 11> (band, n.noiseBlock[2], n.noiseBlock[3]);
     }
 
 #if LUMO2_ENGINE_AVX2
@@ -94,7 +128,7 @@ namespace
         alignas (32) int32_t steps[33][2];
         stepsAvx2 (n.noiseSeed, &steps[0][0]);
         steps[32][0] = steps[32][1] = 0;
-        rowsFromSteps (steps, n);
+        rowsFromSteps<true> (steps, n);
     }
 #endif
 }
@@ -129,7 +163,7 @@ void NoiseGenerator::generate() noexcept
         x3 = x3 * a4 + c4;
     }
     steps[32][0] = steps[32][1] = 0;
-    rowsFromSteps (steps, *this);
+    rowsFromSteps<false> (steps, *this);
 #else
     // Two steps of the generator at once (a^2 x + a c + c), so that the
     // second value does not wait for the first.
