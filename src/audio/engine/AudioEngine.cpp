@@ -251,7 +251,10 @@ namespace
     {
         const int32_t diff = m - envelope;
         const int32_t t = envelope + (diff >> 10);
-        envelope = m > t ? t + (diff >> 6) : t;
+        // Both ways worked out, for a conditional move rather than a branch,
+        // which the frames' magnitudes would make hard to predict.
+        const int32_t rise = t + (diff >> 6);
+        envelope = m > t ? rise : t;
     }
 
     [[gnu::always_inline]] inline int32_t limiterGain (int32_t m, int32_t& envelope, int64_t threshold) noexcept
@@ -340,6 +343,7 @@ void AudioEngine::masterStereo() noexcept
         // The envelope frame by frame, then the gains from it side by side.
         int32_t magnitudes[64], envelopes[32], gains[32];
         stereoMagnitudes (&mainMix[0][0], magnitudes);
+#pragma GCC unroll 32
         for (int k = 0; k < 32; ++k)
         {
             followEnvelope (magnitudes[2 * k], envelope);
@@ -382,7 +386,10 @@ void AudioEngine::renderBlock (bool stereo) noexcept
 {
     sampleRequests.serve (sampleSlots);
     noise.generate();
-    std::memset (fxSend, 0, sizeof (fxSend));
+    // A loop rather than memset: the compiler stores whole vectors instead
+    // of starting a string store, slow for a block this small.
+    for (auto& frame : fxSend)
+        frame[0] = frame[1] = 0;
 
     const bool shakerLowPass = drums.beginRender();
 
@@ -453,9 +460,9 @@ void AudioEngine::renderBlock (bool stereo) noexcept
     reverb.process (reverbIn, noise.noiseBlock[0], left, right);
     const int reverbLevel = currentMixerPatch != nullptr ? (*currentMixerPatch)[MixerParam::reverbLevel] : 0;
     const int delayLevel = currentMixerPatch != nullptr ? (*currentMixerPatch)[MixerParam::delayLevel] : 0;
-    reverbReturn.add (mainMix, left, right, EffectReturn::reverbGain (reverbLevel));
     delay.process (delayIn, delayed);
-    delayReturn.add (mainMix, delayed, nullptr, EffectReturn::delayGain (delayLevel));
+    EffectReturn::addStereoAndMono (mainMix, reverbReturn, left, right, EffectReturn::reverbGain (reverbLevel), delayReturn, delayed,
+                                    EffectReturn::delayGain (delayLevel));
 
     if (stereo)
         masterStereo();

@@ -61,15 +61,32 @@ void BlockDelay::process (const int16_t (&in)[16], int16_t (&out)[16]) noexcept
         const int p = lowPassByte, p2 = lowCutByte;
         const int64_t cL = ((p * p) >> 1) - ((p * p) >> 4) + 255;
         const int64_t cH = ((p2 * p2) >> 1) + 2;
+        // The filters in locals, the block's scale hoisted, the outputs kept
+        // as (diff + 8192) >> 14 and saturated together: from diff = 2^29 - 8192
+        // up that is 2^15 or more, which saturates to 32767 as well.
+        const int8_t* mantissa = mantissas[R];
+        const int64_t scale = (int64_t) 16384 << shifts[R];
+        int32_t lp = lowpass, hp = highpass;
+        int32_t shifted[16];
         for (int k = 0; k < 16; ++k)
         {
-            const int64_t x = ((int64_t) mantissas[R][k] * (1 << shifts[R])) * 16384;
-            lowpass += (int32_t) (((x - 2 * (int64_t) lowpass) * cL) >> 16);
-            const int64_t diff = (int64_t) lowpass - highpass;
-            highpass += (int32_t) ((diff * cH) >> 16);
-            out[k] = diff >= (1 << 29) - 8192 ? (int16_t) 32767
-                                              : (int16_t) EngineMath::clampValue<int64_t> ((diff + 8192) >> 14, -32768, 32767);
+            const int64_t x = mantissa[k] * scale;
+            lp += (int32_t) (((x - 2 * (int64_t) lp) * cL) >> 16);
+            const int64_t diff = (int64_t) lp - hp;
+            hp += (int32_t) ((diff * cH) >> 16);
+            shifted[k] = (int32_t) ((diff + 8192) >> 14);
         }
+        lowpass = lp;
+        highpass = hp;
+#if defined(__SSE2__)
+        for (int k = 0; k < 16; k += 8)
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + k),
+                              _mm_packs_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (shifted + k)),
+                                               _mm_loadu_si128 (reinterpret_cast<const __m128i*> (shifted + k + 4))));
+#else
+        for (int k = 0; k < 16; ++k)
+            out[k] = EngineMath::saturate16 (shifted[k]);
+#endif
         lowpass -= 1;
         highpass -= 1;
     }

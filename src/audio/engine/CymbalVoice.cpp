@@ -33,15 +33,27 @@ void CymbalVoice::noteOn (int v) noexcept
 
 namespace
 {
-    /** The interpolated table value at each of the block's 32 phases. */
+    /** The interpolated table value at each of the block's 32 phases, times
+        128 (the low-pass's input, within 2^30). */
     [[gnu::always_inline]] inline void tableValues (int32_t phase, int32_t increment, int32_t* x) noexcept
     {
         for (int k = 0; k < 32; ++k)
         {
             int i = (int) ((uint32_t) phase >> 16);
             i = i < cymbalTableSize - 1 ? i : cymbalTableSize - 2;
-            x[k] = (cymbal_tab[i] * 65536) + (phase & 65535) * (cymbal_tab[i + 1] - cymbal_tab[i]);
+            x[k] = ((cymbal_tab[i] * 65536) + (phase & 65535) * (cymbal_tab[i + 1] - cymbal_tab[i])) * 128;
             phase = (int32_t) ((uint32_t) phase + (uint32_t) increment);
+        }
+    }
+
+    /** The low-pass's falling coefficient (>> 16) for each sample of the block. */
+    [[gnu::always_inline]] inline void lowPassCoefficients (int32_t coefficient, int32_t decrement, int32_t* coefficients) noexcept
+    {
+        uint32_t c = (uint32_t) coefficient;
+        for (int k = 0; k < 32; ++k)
+        {
+            coefficients[k] = (int32_t) c >> 16;
+            c -= (uint32_t) decrement;
         }
     }
 
@@ -59,10 +71,14 @@ namespace
 #if LUMO2_ENGINE_AVX2
     #define LUMO2_AVX2 __attribute__ ((target ("avx2")))
 
-    /** tableValues with one gathered 32-bit read per phase: its low two
-        bytes are the entry and the next. */
-    LUMO2_AVX2 void tableValuesAvx2 (int32_t phase, int32_t increment, int32_t* x) noexcept
+    /** tableValues with one gathered 32-bit read per phase (its low two
+        bytes are the entry and the next), and lowPassCoefficients. */
+    LUMO2_AVX2 void blockInputsAvx2 (int32_t phase, int32_t increment, int32_t coefficient, int32_t decrement, int32_t* x,
+                                     int32_t* coefficients) noexcept
     {
+        __m256i c = _mm256_sub_epi32 (_mm256_set1_epi32 (coefficient),
+                                      _mm256_mullo_epi32 (_mm256_set1_epi32 (decrement), _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7)));
+        const __m256i nextCoefficient = _mm256_set1_epi32 ((int32_t) ((uint32_t) decrement * 8u));
         __m256i p = _mm256_add_epi32 (_mm256_set1_epi32 (phase), _mm256_mullo_epi32 (_mm256_set1_epi32 (increment),
                                                                                      _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7)));
         const __m256i next = _mm256_set1_epi32 ((int32_t) ((uint32_t) increment * 8u));
@@ -75,9 +91,11 @@ namespace
             const __m256i t0 = _mm256_srai_epi32 (_mm256_slli_epi32 (pair, 24), 24);
             const __m256i t1 = _mm256_srai_epi32 (_mm256_slli_epi32 (pair, 16), 24);
             const __m256i frac = _mm256_and_si256 (p, _mm256_set1_epi32 (65535));
-            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (x + k),
-                                 _mm256_add_epi32 (_mm256_slli_epi32 (t0, 16), _mm256_mullo_epi32 (frac, _mm256_sub_epi32 (t1, t0))));
+            const __m256i value = _mm256_add_epi32 (_mm256_slli_epi32 (t0, 16), _mm256_mullo_epi32 (frac, _mm256_sub_epi32 (t1, t0)));
+            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (x + k), _mm256_slli_epi32 (value, 7));
             p = _mm256_add_epi32 (p, next);
+            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (coefficients + k), _mm256_srai_epi32 (c, 16));
+            c = _mm256_sub_epi32 (c, nextCoefficient);
         }
     }
 
@@ -117,28 +135,37 @@ void CymbalVoice::process() noexcept
 #endif
     // The table reads and the output scaling take whole blocks; the two
     // filters between them run sample by sample.
-    int32_t x[32];
+    int32_t x[32], coefficient[32];
 #if LUMO2_ENGINE_AVX2
     if (avx2)
-        tableValuesAvx2 (tablePhase, tableIncrement, x);
+        blockInputsAvx2 (tablePhase, tableIncrement, filterCoefficient, filterDecrement, x, coefficient);
     else
 #endif
+    {
         tableValues (tablePhase, tableIncrement, x);
+        lowPassCoefficients (filterCoefficient, filterDecrement, coefficient);
+    }
     tablePhase = (int32_t) ((uint32_t) tablePhase + 32u * (uint32_t) tableIncrement);
-    // The decaying low-pass and the two high-pass stages in one pass: the
-    // chains are independent from sample to sample and overlap.
+    // The low-pass and the two high-pass stages in one pass: the chains are
+    // independent from sample to sample and overlap.
+    filterCoefficient = (int32_t) ((uint32_t) filterCoefficient - 32u * (uint32_t) filterDecrement);
+    // The first high-pass state moves towards its input by at most the
+    // distance between them, so it stays within the inputs' 32-bit range (it
+    // starts at 0) and can be kept in 64 bits without its truncation.
     int32_t highPassed[32];
+    int64_t h1 = highpass1;
+#pragma GCC unroll 32
     for (int k = 0; k < 32; ++k)
     {
-        filterState += (int32_t) ((((int64_t) x[k] * 128 - filterState) >> 16) * (filterCoefficient >> 16));
-        filterCoefficient -= filterDecrement;
+        filterState += (int32_t) ((((int64_t) x[k] - filterState) >> 16) * coefficient[k]);
         const int64_t lowPassed = (int64_t) (int16_t) (filterState >> 15) * 65536;
-        const int64_t r = lowPassed - highpass1;
-        highpass1 += (int32_t) (r >> 4);
+        const int64_t r = lowPassed - h1;
+        h1 += r >> 4;
         const int64_t r2 = r - highpass2;
         highpass2 += (int32_t) (r2 >> 4);
         highPassed[k] = (int32_t) (r2 >> 16);
     }
+    highpass1 = (int32_t) h1;
     const int32_t nextDecrement = filterDecrement - (filterDecrement >> 10) - 1;
     if (nextDecrement > 0)
         filterDecrement = nextDecrement;

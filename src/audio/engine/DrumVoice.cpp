@@ -107,6 +107,41 @@ namespace
         drumShape<triangle> (b, out);
     }
 
+    /** drumShape's cubic waveform eight samples at a time. The cube's 64-bit
+        products come from the even and the odd lanes; bits 31 to 62 of
+        |s| s + 2^30 are bits 32 to 63 of twice it. A pack saturates as the
+        final clamp does. */
+    __attribute__ ((target ("avx2"))) void drumShapeCubeAvx2 (const DrumBlock& b, int16_t* out) noexcept
+    {
+        const __m256i depthHigh = _mm256_set1_epi32 (b.depth >> 16), depthLow = _mm256_set1_epi32 (b.depth & 0xFFFF);
+        const __m256i quarter = _mm256_set1_epi32 (1 << 30), roundCube = _mm256_set1_epi64x (1LL << 30);
+        __m256i a = _mm256_sub_epi32 (_mm256_set1_epi32 (b.amplitude),
+                                      _mm256_mullo_epi32 (_mm256_set1_epi32 (b.decrement), _mm256_setr_epi32 (1, 2, 3, 4, 5, 6, 7, 8)));
+        const __m256i next = _mm256_set1_epi32 (8 * b.decrement);
+        for (int k = 0; k < 32; k += 16)
+        {
+            __m256i y[2];
+            for (int h = 0; h < 2; ++h)
+            {
+                const __m256i c = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (b.carrier + k + 8 * h));
+                __m256i s = _mm256_sub_epi32 (_mm256_xor_si256 (c, _mm256_srai_epi32 (c, 31)), quarter);
+                const __m256i absolute = _mm256_abs_epi32 (s);
+                const __m256i even = _mm256_srli_epi64 (_mm256_add_epi64 (_mm256_mul_epi32 (absolute, s), roundCube), 31);
+                const __m256i odd = _mm256_slli_epi64 (
+                    _mm256_add_epi64 (_mm256_mul_epi32 (_mm256_srli_epi64 (absolute, 32), _mm256_srli_epi64 (s, 32)), roundCube), 1);
+                s = _mm256_sub_epi32 (s, _mm256_blend_epi32 (even, odd, 0xAA));
+                const __m256i m = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (b.modulator + k + 8 * h));
+                const __m256i M = _mm256_srai_epi32 (_mm256_xor_si256 (m, _mm256_srai_epi32 (m, 31)), 16);
+                const __m256i md = _mm256_add_epi32 (_mm256_mullo_epi32 (M, depthHigh), _mm256_srli_epi32 (_mm256_mullo_epi32 (M, depthLow), 16));
+                const __m256i shaped = _mm256_srai_epi32 (_mm256_add_epi32 (_mm256_mullo_epi32 (_mm256_srai_epi32 (s, 16), md), s), 16);
+                y[h] = _mm256_srai_epi32 (_mm256_mullo_epi32 (shaped, _mm256_srai_epi32 (a, 16)), 14);
+                a = _mm256_sub_epi32 (a, next);
+            }
+            const __m256i packed = _mm256_permute4x64_epi64 (_mm256_packs_epi32 (y[0], y[1]), _MM_SHUFFLE (3, 1, 2, 0));
+            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + k), packed);
+        }
+    }
+
     /** addNoise eight samples at a time: every product is within 32 bits, and
         the even words of the band-noise run are its low halves of 32. The
         noise levels (nv - (k + 1) dn) >> 16 come from 64-bit lanes, whose
@@ -229,7 +264,7 @@ void DrumVoice::process() noexcept
     const bool triangle = p[drumMode] == 1;
 #if LUMO2_ENGINE_AVX2
     if (EngineMath::cpuHasAvx2())
-        triangle ? drumShapeAvx2<true> (b, out) : drumShapeAvx2<false> (b, out);
+        triangle ? drumShapeAvx2<true> (b, out) : drumShapeCubeAvx2 (b, out);
     else
 #endif
         triangle ? drumShapeBaseline<true> (b, out) : drumShapeBaseline<false> (b, out);

@@ -11,7 +11,7 @@
 namespace
 {
     /** Each sample q followed by o becomes q - t and o + t, t = (q - o + 2) >> 2. */
-    void upsample (const int16_t* o, int16_t previous, int16_t* out) noexcept
+    [[gnu::always_inline]] inline void upsample (const int16_t* o, int16_t previous, int16_t* out) noexcept
     {
 #if defined(__SSE2__)
         // t from quarters in 16 bits: with q = 4 qa + qb and o = 4 oa + ob
@@ -43,24 +43,35 @@ namespace
     }
 }
 
-void EffectReturn::add (StereoBlock32& mix, const int16_t* left, const int16_t* right, int16_t gain) noexcept
+[[gnu::always_inline]] inline const int16_t* EffectReturn::begin (const int16_t* left, const int16_t* right, int16_t gain,
+                                                                  int16_t (&up)[2][32], int16_t* gains) noexcept
 {
-    int16_t up[2][32];
     upsample (left, last[0], up[0]);
     if (right != nullptr)
         upsample (right, last[1], up[1]);
     const int32_t g0 = previousGain;
-    const int16_t* r = up[right != nullptr ? 1 : 0];
-#if defined(__SSE2__)
-    // The ramped gain lies between the two gains, so it and its products
-    // with the 16-bit samples are pmullw / pmulhw pairs; the words interleaved
-    // (left, right) per frame come out widened in the mix's order.
-    alignas (16) int16_t g[32];
+    // The ramped gain lies between the two gains, so it fits in 16 bits.
     if (gain == g0)
-        std::fill (g, g + 32, gain);
+        std::fill (gains, gains + 32, gain);
     else
         for (int k = 0; k < 32; ++k)
-            g[k] = (int16_t) (((g0 << 16) + (k + 1) * ((gain - g0) << 11)) >> 16);
+            gains[k] = (int16_t) (((g0 << 16) + (k + 1) * ((gain - g0) << 11)) >> 16);
+    previousGain = gain;
+    last[0] = left[15];
+    if (right != nullptr)
+        last[1] = right[15];
+    return up[right != nullptr ? 1 : 0];
+}
+
+void EffectReturn::add (StereoBlock32& mix, const int16_t* left, const int16_t* right, int16_t gain) noexcept
+{
+    int16_t up[2][32];
+    alignas (16) int16_t g[32];
+    const int16_t* r = begin (left, right, gain, up, g);
+#if defined(__SSE2__)
+    // Its products with the 16-bit samples are pmullw / pmulhw pairs; the
+    // words interleaved (left, right) per frame come out widened in the mix's
+    // order.
     int32_t* out = &mix[0][0];
     for (int k = 0; k < 32; k += 8)
     {
@@ -83,13 +94,67 @@ void EffectReturn::add (StereoBlock32& mix, const int16_t* left, const int16_t* 
 #else
     for (int k = 0; k < 32; ++k)
     {
-        const int32_t g = ((g0 << 16) + (k + 1) * ((gain - g0) << 11)) >> 16;
-        mix[k][0] = EngineMath::wrapAdd (mix[k][0], up[0][k] * g);
-        mix[k][1] = EngineMath::wrapAdd (mix[k][1], r[k] * g);
+        mix[k][0] = EngineMath::wrapAdd (mix[k][0], up[0][k] * g[k]);
+        mix[k][1] = EngineMath::wrapAdd (mix[k][1], r[k] * g[k]);
     }
 #endif
-    previousGain = gain;
-    last[0] = left[15];
-    if (right != nullptr)
-        last[1] = right[15];
+}
+
+[[gnu::always_inline]] inline void EffectReturn::mixStereoAndMono (StereoBlock32& mix, EffectReturn& stereo, const int16_t* left, const int16_t* right,
+                                     int16_t stereoGain, EffectReturn& mono, const int16_t* m, int16_t monoGain) noexcept
+{
+#if defined(__SSE2__)
+    // Each side's two products as one pmaddwd of (side, mono) with (stereo
+    // gain, mono gain): their sum modulo 2^32 is what the two adds leave.
+    int16_t up[2][32], upMono[2][32];
+    alignas (16) int16_t g[32], gMono[32];
+    const int16_t* upRight = stereo.begin (left, right, stereoGain, up, g);
+    mono.begin (m, nullptr, monoGain, upMono, gMono);
+    int32_t* out = &mix[0][0];
+    for (int k = 0; k < 32; k += 8)
+    {
+        const __m128i l = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (up[0] + k));
+        const __m128i r = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (upRight + k));
+        const __m128i x = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (upMono[0] + k));
+        const __m128i gs = _mm_load_si128 (reinterpret_cast<const __m128i*> (g + k));
+        const __m128i gm = _mm_load_si128 (reinterpret_cast<const __m128i*> (gMono + k));
+        const __m128i gains[2] = { _mm_unpacklo_epi16 (gs, gm), _mm_unpackhi_epi16 (gs, gm) };
+        const __m128i lefts[2] = { _mm_madd_epi16 (_mm_unpacklo_epi16 (l, x), gains[0]), _mm_madd_epi16 (_mm_unpackhi_epi16 (l, x), gains[1]) };
+        const __m128i rights[2] = { _mm_madd_epi16 (_mm_unpacklo_epi16 (r, x), gains[0]), _mm_madd_epi16 (_mm_unpackhi_epi16 (r, x), gains[1]) };
+        for (int h = 0; h < 2; ++h)
+        {
+            const __m128i frames[2] = { _mm_unpacklo_epi32 (lefts[h], rights[h]), _mm_unpackhi_epi32 (lefts[h], rights[h]) };
+            for (int q = 0; q < 2; ++q)
+            {
+                __m128i* p = reinterpret_cast<__m128i*> (out + 2 * k + 8 * h + 4 * q);
+                _mm_storeu_si128 (p, _mm_add_epi32 (_mm_loadu_si128 (p), frames[q]));
+            }
+        }
+    }
+#else
+    stereo.add (mix, left, right, stereoGain);
+    mono.add (mix, m, nullptr, monoGain);
+#endif
+}
+
+#if LUMO2_ENGINE_AVX2
+__attribute__ ((target ("avx2"))) void EffectReturn::mixStereoAndMonoAvx2 (StereoBlock32& mix, EffectReturn& stereo, const int16_t* left,
+                                                                         const int16_t* right, int16_t stereoGain, EffectReturn& mono,
+                                                                         const int16_t* m, int16_t monoGain) noexcept
+{
+    mixStereoAndMono (mix, stereo, left, right, stereoGain, mono, m, monoGain);
+}
+#endif
+
+void EffectReturn::addStereoAndMono (StereoBlock32& mix, EffectReturn& stereo, const int16_t* left, const int16_t* right,
+                                     int16_t stereoGain, EffectReturn& mono, const int16_t* m, int16_t monoGain) noexcept
+{
+#if LUMO2_ENGINE_AVX2
+    if (EngineMath::cpuHasAvx2())
+    {
+        mixStereoAndMonoAvx2 (mix, stereo, left, right, stereoGain, mono, m, monoGain);
+        return;
+    }
+#endif
+    mixStereoAndMono (mix, stereo, left, right, stereoGain, mono, m, monoGain);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/engine/EngineMath.h"
 #include "audio/engine/MixPrimitives.h"
 
 #include <cstdint>
@@ -17,4 +18,22 @@ struct EffectReturn
 
     /** Adds left and right outputs into the two sides (right null: left goes to both). */
     void add (StereoBlock32& mix, const int16_t* left, const int16_t* right, int16_t gain) noexcept;
+
+    /** stereo.add (mix, left, right, stereoGain) and then mono.add (mix, m,
+        nullptr, monoGain), in one pass over the mix. */
+    static void addStereoAndMono (StereoBlock32& mix, EffectReturn& stereo, const int16_t* left, const int16_t* right,
+                                  int16_t stereoGain, EffectReturn& mono, const int16_t* m, int16_t monoGain) noexcept;
+
+private:
+    /** addStereoAndMono itself, compiled once for SSE2 and once in AVX2's
+        three-operand encoding, which needs fewer copies and loads. */
+    static void mixStereoAndMono (StereoBlock32& mix, EffectReturn& stereo, const int16_t* left, const int16_t* right,
+                                  int16_t stereoGain, EffectReturn& mono, const int16_t* m, int16_t monoGain) noexcept;
+#if LUMO2_ENGINE_AVX2
+    static void mixStereoAndMonoAvx2 (StereoBlock32& mix, EffectReturn& stereo, const int16_t* left, const int16_t* right,
+                                      int16_t stereoGain, EffectReturn& mono, const int16_t* m, int16_t monoGain) noexcept;
+#endif
+    /** Both sides upsampled and the block's ramped gains; returns the right
+        side's row (right null: the left one). */
+    const int16_t* begin (const int16_t* left, const int16_t* right, int16_t gain, int16_t (&up)[2][32], int16_t* gains) noexcept;
 };

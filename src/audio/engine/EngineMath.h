@@ -89,9 +89,14 @@ namespace EngineMath
     /** 2^((n - 12) / 12) for n = 0..24: one octave down to one octave up. */
     extern const float semis_tab[25];
 
+    /** Decided once while the program loads, so the rendering thread only reads it. */
+    extern const bool avx2Supported;
+
     /** True when the processor runs AVX2 code: the engine's widest loops
-        then take a copy built for it, which computes the same values. */
-    bool cpuHasAvx2() noexcept;
+        then take a copy built for it, which computes the same values. Inline,
+        so that a caller keeps its arguments in place instead of saving them
+        around a call. */
+    inline bool cpuHasAvx2() noexcept { return avx2Supported; }
 }
 
 // Where the compiler can build code for a wider instruction set than the

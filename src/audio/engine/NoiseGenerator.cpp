@@ -35,6 +35,25 @@ namespace
 #endif
 
 #if LUMO2_ENGINE_AVX2
+    /** splitPairs eight pairs at a time. After the pack and the word
+        shuffles the words hold (f01 s01 f45 s45 | f23 s23 f67 s67) in pairs. */
+    template <int shift>
+    __attribute__ ((target ("avx2"))) void splitPairsAvx2 (const int32_t (*pairs)[2], int16_t* first, int16_t* second) noexcept
+    {
+        const __m256i order = _mm256_setr_epi32 (0, 4, 2, 6, 1, 5, 3, 7);
+        for (int k = 0; k < 32; k += 8)
+        {
+            const __m256i x0 = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (pairs[k]));
+            const __m256i x1 = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (pairs[k + 4]));
+            const __m256i w = _mm256_packs_epi32 (_mm256_srai_epi32 (_mm256_slli_epi32 (x0, 16 - shift), 16),
+                                                  _mm256_srai_epi32 (_mm256_slli_epi32 (x1, 16 - shift), 16));
+            const __m256i h = _mm256_shufflehi_epi16 (_mm256_shufflelo_epi16 (w, _MM_SHUFFLE (3, 1, 2, 0)), _MM_SHUFFLE (3, 1, 2, 0));
+            const __m256i r = _mm256_permutevar8x32_epi32 (h, order);
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (first + k), _mm256_castsi256_si128 (r));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (second + k), _mm256_extracti128_si256 (r, 1));
+        }
+    }
+
     /** The 64 generator steps after x as eight chains, each a jump of eight steps. */
     __attribute__ ((target ("avx2"))) void stepsAvx2 (uint32_t x, int32_t* steps) noexcept
     {
@@ -56,52 +75,95 @@ namespace
 #endif
 }
 
+#if defined(__SSE2__)
+namespace
+{
+    /** splitPairs, eight pairs at a time where the caller runs AVX2 code. */
+    template <bool avx2, int shift>
+    [[gnu::always_inline]] inline void split (const int32_t (*pairs)[2], int16_t* first, int16_t* second) noexcept
+    {
+#if LUMO2_ENGINE_AVX2
+        if constexpr (avx2)
+        {
+            splitPairsAvx2<shift> (pairs, first, second);
+            return;
+        }
+#endif
+        splitPairs<shift> (pairs, first, second);
+    }
+
+    /** Rows 0 and 1 from the 64 generator steps, then both band filters side
+        by side in one register and rows 2 and 3 from them. steps has a 33rd
+        pair so that each step's pair can be read with its neighbour's, as
+        one 16-byte operand of the shift. */
+    template <bool avx2>
+    [[gnu::always_inline]] inline void rowsFromSteps (const int32_t (*steps)[2], NoiseGenerator& n) noexcept
+    {
+        n.noiseSeed = (uint32_t) steps[31][1];
+        split<avx2, 16> (steps, n.noiseBlock[0], n.noiseBlock[1]);
+
+        alignas (16) int32_t band[32][2];
+        __m128i f = _mm_setr_epi32 (n.f1, n.f2, 0, 0), g = _mm_setr_epi32 (n.g1, n.g2, 0, 0);
+#pragma GCC unroll 32
+        for (int k = 0; k < 32; ++k)
+        {
+            const __m128i x = _mm_srai_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (steps[k])), 2);
+            f = _mm_add_epi32 (f, _mm_srai_epi32 (_mm_sub_epi32 (x, f), 6));
+            const __m128i d = _mm_sub_epi32 (f, g);
+            _mm_storel_epi64 (reinterpret_cast<__m128i*> (band[k]), d);
+            g = _mm_add_epi32 (g, _mm_srai_epi32 (d, 3));
+        }
+        n.f1 = _mm_cvtsi128_si32 (f);
+        n.f2 = _mm_cvtsi128_si32 (_mm_srli_si128 (f, 4));
+        n.g1 = _mm_cvtsi128_si32 (g);
+        n.g2 = _mm_cvtsi128_si32 (_mm_srli_si128 (g, 4));
+        split<avx2, 11> (band, n.noiseBlock[2], n.noiseBlock[3]);
+    }
+
+#if LUMO2_ENGINE_AVX2
+    /** The whole block in AVX2 code: the steps as eight chains, the rest in
+        three-operand instructions that also take the loads as operands. */
+    __attribute__ ((target ("avx2"))) void generateAvx2 (NoiseGenerator& n) noexcept
+    {
+        alignas (32) int32_t steps[33][2];
+        stepsAvx2 (n.noiseSeed, &steps[0][0]);
+        steps[32][0] = steps[32][1] = 0;
+        rowsFromSteps<true> (steps, n);
+    }
+#endif
+}
+#endif
+
 void NoiseGenerator::generate() noexcept
 {
 #if defined(__SSE2__)
-    // The 64 generator steps as four interleaved chains (each a jump of four
-    // steps, a^4 x + (a^3 + a^2 + a + 1) c), so that no step waits on the one
-    // before; then both band filters side by side in one register.
-    constexpr uint32_t a2 = a * a, a3 = a2 * a, a4 = a3 * a;
-    constexpr uint32_t c2 = a * c + c, c3 = a * c2 + c, c4 = a * c3 + c;
-    alignas (32) int32_t steps[32][2];
 #if LUMO2_ENGINE_AVX2
     if (EngineMath::cpuHasAvx2())
-        stepsAvx2 (noiseSeed, &steps[0][0]);
-    else
+    {
+        generateAvx2 (*this);
+        return;
+    }
 #endif
+    // The 64 generator steps as four interleaved chains (each a jump of four
+    // steps, a^4 x + (a^3 + a^2 + a + 1) c), so that no step waits on the one
+    // before.
+    constexpr uint32_t a2 = a * a, a3 = a2 * a, a4 = a3 * a;
+    constexpr uint32_t c2 = a * c + c, c3 = a * c2 + c, c4 = a * c3 + c;
+    alignas (32) int32_t steps[33][2];
+    uint32_t x0 = noiseSeed * a + c, x1 = noiseSeed * a2 + c2, x2 = noiseSeed * a3 + c3, x3 = noiseSeed * a4 + c4;
+    for (int k = 0; k < 32; k += 2)
     {
-        uint32_t x0 = noiseSeed * a + c, x1 = noiseSeed * a2 + c2, x2 = noiseSeed * a3 + c3, x3 = noiseSeed * a4 + c4;
-        for (int k = 0; k < 32; k += 2)
-        {
-            steps[k][0] = (int32_t) x0;
-            steps[k][1] = (int32_t) x1;
-            steps[k + 1][0] = (int32_t) x2;
-            steps[k + 1][1] = (int32_t) x3;
-            x0 = x0 * a4 + c4;
-            x1 = x1 * a4 + c4;
-            x2 = x2 * a4 + c4;
-            x3 = x3 * a4 + c4;
-        }
+        steps[k][0] = (int32_t) x0;
+        steps[k][1] = (int32_t) x1;
+        steps[k + 1][0] = (int32_t) x2;
+        steps[k + 1][1] = (int32_t) x3;
+        x0 = x0 * a4 + c4;
+        x1 = x1 * a4 + c4;
+        x2 = x2 * a4 + c4;
+        x3 = x3 * a4 + c4;
     }
-    noiseSeed = (uint32_t) steps[31][1];
-    splitPairs<16> (steps, noiseBlock[0], noiseBlock[1]);
-
-    alignas (16) int32_t band[32][2];
-    __m128i f = _mm_setr_epi32 (f1, f2, 0, 0), g = _mm_setr_epi32 (g1, g2, 0, 0);
-    for (int k = 0; k < 32; ++k)
-    {
-        const __m128i x = _mm_srai_epi32 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (steps[k])), 2);
-        f = _mm_add_epi32 (f, _mm_srai_epi32 (_mm_sub_epi32 (x, f), 6));
-        const __m128i d = _mm_sub_epi32 (f, g);
-        _mm_storel_epi64 (reinterpret_cast<__m128i*> (band[k]), d);
-        g = _mm_add_epi32 (g, _mm_srai_epi32 (d, 3));
-    }
-    f1 = _mm_cvtsi128_si32 (f);
-    f2 = _mm_cvtsi128_si32 (_mm_srli_si128 (f, 4));
-    g1 = _mm_cvtsi128_si32 (g);
-    g2 = _mm_cvtsi128_si32 (_mm_srli_si128 (g, 4));
-    splitPairs<11> (band, noiseBlock[2], noiseBlock[3]);
+    steps[32][0] = steps[32][1] = 0;
+    rowsFromSteps<false> (steps, *this);
 #else
     // Two steps of the generator at once (a^2 x + a c + c), so that the
     // second value does not wait for the first.

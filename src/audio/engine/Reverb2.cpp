@@ -42,6 +42,27 @@ void Reverb2::setPatch (int timeByte, int dampingByte) noexcept
 
 void Reverb2::process (const int16_t (&in)[16], const int16_t* noiseRow0, int16_t (&left)[16], int16_t (&right)[16]) noexcept
 {
+#if LUMO2_ENGINE_AVX2
+    if (EngineMath::cpuHasAvx2())
+    {
+        renderAvx2 (in, noiseRow0, left, right);
+        return;
+    }
+#endif
+    render (in, noiseRow0, left, right);
+}
+
+#if LUMO2_ENGINE_AVX2
+__attribute__ ((target ("avx2"))) void Reverb2::renderAvx2 (const int16_t (&in)[16], const int16_t* noiseRow0, int16_t (&left)[16],
+                                                             int16_t (&right)[16]) noexcept
+{
+    render (in, noiseRow0, left, right);
+}
+#endif
+
+[[gnu::always_inline]] inline void Reverb2::render (const int16_t (&in)[16], const int16_t* noiseRow0, int16_t (&left)[16],
+                                                    int16_t (&right)[16]) noexcept
+{
     const int w = writeIndex;
     if (clearing != 0)
     {

@@ -28,4 +28,12 @@ struct Reverb2
     void setPatch (int timeByte, int dampingByte) noexcept;
     /** One 16-sample block; noiseRow0 gives the grains their random hops. */
     void process (const int16_t (&in)[16], const int16_t* noiseRow0, int16_t (&left)[16], int16_t (&right)[16]) noexcept;
+
+private:
+    /** process() itself, compiled once for SSE2 and once in AVX2's
+        three-operand encoding, which needs fewer copies and loads. */
+    void render (const int16_t (&in)[16], const int16_t* noiseRow0, int16_t (&left)[16], int16_t (&right)[16]) noexcept;
+#if LUMO2_ENGINE_AVX2
+    void renderAvx2 (const int16_t (&in)[16], const int16_t* noiseRow0, int16_t (&left)[16], int16_t (&right)[16]) noexcept;
+#endif
 };

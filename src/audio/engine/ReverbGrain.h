@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 /** One read tap of the reverb ring that hops to a new random offset and
     crossfades to it, blurring the ring's echoes into a diffuse tail. */
 struct ReverbGrain
@@ -16,3 +20,61 @@ struct ReverbGrain
         followed by a copy of its first 16, so no run of 16 wraps. */
     void process (const int16_t* ring, int writeIndex, int32_t* out, uint16_t random) noexcept;
 };
+
+// Inline, so that it is compiled into each of the reverb's copies.
+inline void ReverbGrain::process (const int16_t* ring, int w, int32_t* out, uint16_t r) noexcept
+{
+    const int step = holdCountdown > 0 ? 0 : crossfadeStep;
+    const int oldPos = (w + oldOffset) & 4095, newPos = (w + newOffset) & 4095;
+    int32_t p = position;
+#if defined(__SSE2__)
+    // a x 4096 + (b - a) x p is a x (4096 - p) + b x p: a pmaddwd of the
+    // interleaved samples with the weights (4096 - p, p), which stay within
+    // 16 bits while p does (a crossfade ends a little past 4096).
+    if (p + 15 * step <= 32767)
+    {
+        const __m128i steps = _mm_set1_epi16 ((int16_t) step);
+        const __m128i rampOf4 = _mm_mullo_epi16 (steps, _mm_setr_epi16 (0, 0, -1, 1, -2, 2, -3, 3));
+        const __m128i next4 = _mm_mullo_epi16 (steps, _mm_setr_epi16 (-4, 4, -4, 4, -4, 4, -4, 4));
+        __m128i weights = _mm_add_epi16 (_mm_set1_epi32 ((int32_t) ((uint32_t) p << 16 | (uint16_t) (4096 - p))), rampOf4);
+        for (int h = 0; h < 2; ++h)
+        {
+            const __m128i a = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (ring + oldPos + 8 * h));
+            const __m128i b = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (ring + newPos + 8 * h));
+            const __m128i pairs[2] = { _mm_unpacklo_epi16 (a, b), _mm_unpackhi_epi16 (a, b) };
+            for (int q = 0; q < 2; ++q)
+            {
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + 8 * h + 4 * q), _mm_srai_epi32 (_mm_madd_epi16 (pairs[q], weights), 12));
+                weights = _mm_add_epi16 (weights, next4);
+            }
+        }
+        p += 16 * step;
+    }
+    else
+#endif
+    {
+        for (int k = 0; k < 16; ++k)
+        {
+            const int32_t a = ring[oldPos + k];
+            const int32_t b = ring[newPos + k];
+            out[k] = (a * 4096 + (b - a) * p) >> 12;
+            p += step;
+        }
+    }
+    position = (int16_t) (p > 32767 ? 32767 : p);
+    if (holdCountdown > 0)
+    {
+        if (holdCountdown-- == 1)
+        {
+            oldOffset = newOffset;
+            newOffset = (int16_t) (4080 - ((r * 3584) >> 16));
+            crossfadeStep = (uint8_t) (16 << (r & 1));
+            position = 0;
+        }
+    }
+    else if (position > 4095)
+    {
+        holdCountdown = (uint8_t) ((r & 3) + 1);
+    }
+}
+
