@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace
 {
@@ -295,7 +296,7 @@ juce::Array<juce::MidiMessageSequence> MidiLooperWrapper::process (const juce::A
 
         sequence.sort();
         sequence.updateMatchedPairs();
-        result.add (sequence);
+        result.add (std::move (sequence));
     }
     return result;
 }
