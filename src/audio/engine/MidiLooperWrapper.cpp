@@ -3,9 +3,12 @@
 #include "audio/engine/MidiLooper.h"
 #include "device/state/LumoLoopData.h"
 #include "device/state/LumoMode.h"
+#include "device/state/LumoQuantize.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace
 {
@@ -50,6 +53,62 @@ juce::String partName (int partIndex)
 uint32_t readUint32 (const juce::ValueTree& tree, const juce::Identifier& id)
 {
     return (uint32_t) (juce::int64) tree.getProperty (id, 0);
+}
+
+/** True when no controller ramp of the slot is armed: the thickener then
+    writes nothing and changes nothing. */
+bool thickenerIdle (const ml_looper_t& lpr)
+{
+    if (lpr.thickenerMode == 0)
+        return true;
+    for (const auto& block : lpr.thickenerBlocks)
+        for (const auto channel : block.channel)
+            if (channel != ML_FREE)
+                return false;
+    return true;
+}
+
+/** The loop position from which a step of the slot serving part, last
+    stepped at position, may do more than move its position on: the next
+    record due, the first a sounding note could end at, or the loop's end.
+    Steps before it write nothing and leave the slot as they found it, but
+    for its last play time. 0 when any step may act: input waiting or being
+    recorded, a stop, messages held back, an armed ramp or a quantised walk. */
+uint32_t quietUntil (uint8_t slot, int part, uint32_t position)
+{
+    const auto& lpr = loopers[slot];
+    if (! lpr.isPlaying || lpr.isRecording || lpr.isOverdubbing || lpr.stopRequested || lState.globalLoopBars == 0
+        || lpr.lastPlayTime != position || playbackStartBuf[slot].count != 0
+        || lpr.config.quantMode != LumoQuantize::kQuantizeAsRecorded || ! thickenerIdle (lpr))
+        return 0;
+    if (part < ML_NUM_INPUTS)
+    {
+        const auto& ring = usrInputBuf[part];
+        if (ring.full || ring.readPos != ring.writePos)
+            return 0;
+    }
+
+    const uint32_t L = ml_loopLengthTicks (slot);
+    uint32_t quiet = L;
+    if (const uint32_t size = ml_recordSizeAt (lpr, lpr.readIndex); size != 0)
+    {
+        const uint8_t* rec = lpr.memory + lpr.readIndex;
+        const uint8_t type = ml_evtType (rec);
+        if (type == ML_EVT_NOTE || (type >= ML_EVT_CHAN_PRESSURE && type <= ML_EVT_CC_C))
+            quiet = std::min (quiet, lpr.readTime + ml_evtDelta (rec));
+    }
+    for (const auto& note : lpr.playingNotes)
+    {
+        if (! note.active || note.recordOffset + 8 > ML_MEMORY_SIZE)
+            continue;
+        // A note begun after the position and running over the loop's end
+        // ends at its remainder instead.
+        const uint32_t end = note.startTime + note.duration;
+        quiet = std::min (quiet, end);
+        if (end > L && L != 0)
+            quiet = std::min (quiet, end % L);
+    }
+    return quiet;
 }
 
 /** One part's loop as read from its tree. */
@@ -202,11 +261,29 @@ juce::Array<juce::MidiMessageSequence> MidiLooperWrapper::process (const juce::A
                 prevTick[k] = 0xFFFFFFFFu;
             }
 
+            // Most ticks play nothing: runs of them only move the position
+            // and play time on, as their steps would have. A run keeps the
+            // distance between position and tick, so no step of it would
+            // have found the two equal unless the first did.
+            uint32_t quiet = 0;
             int64_t tickOffset = 0;
             for (int pass = 0; pass < loops; ++pass)
             {
-                for (int64_t tick = 0; tick < G - 1; ++tick)
+                for (int64_t tick = 0; tick < G - 1;)
+                {
+                    const uint32_t h = prevTick[k] + 1;
+                    if (h < quiet && prevTick[k] != (uint32_t) tick)
+                    {
+                        const auto run = std::min<int64_t> (quiet - h, G - 1 - tick);
+                        prevTick[k] += (uint32_t) run;
+                        lpr.lastPlayTime = prevTick[k];
+                        tick += run;
+                        continue;
+                    }
                     step ((uint32_t) tick, k, tickOffset, sequence);
+                    quiet = quietUntil ((uint8_t) slot, k, prevTick[k]);
+                    ++tick;
+                }
                 if (pass == loops - 1)
                 {
                     lpr.isPlaying = 0;
@@ -219,7 +296,7 @@ juce::Array<juce::MidiMessageSequence> MidiLooperWrapper::process (const juce::A
 
         sequence.sort();
         sequence.updateMatchedPairs();
-        result.add (sequence);
+        result.add (std::move (sequence));
     }
     return result;
 }

@@ -199,3 +199,82 @@ TEST (MidiLooperWrapperTest, ConversionsOnTwoThreadsNeverInterleave)
     c.join();
     EXPECT_EQ (mismatches.load(), 0);
 }
+
+namespace
+{
+Bytes rampsAroundANote()
+{
+    Bytes b;
+    note (b, 1, 0, 60, 100, 0, 900);
+    control (b, ML_EVT_CHAN_PRESSURE, 1, 0, 10);
+    control (b, ML_EVT_CHAN_PRESSURE, 1, 100, 40);
+    control (b, ML_EVT_CC_A, 1, 500, 64);
+    bend (b, 1, 200, 9000);
+    return b;
+}
+
+Bytes moreNotesThanTrackers()
+{
+    Bytes b;
+    for (int i = 0; i < 6; ++i)
+        note (b, 2, 0, 40 + i, 100, 0, 1000);
+    note (b, 2, 500, 50, 90, 0, 100);
+    return b;
+}
+
+Bytes notesToAndOverTheLoopEnd()
+{
+    Bytes b;
+    note (b, 0, 0, 36, 100, 0, 0);
+    note (b, 0, 1000, 38, 100, 0, 2000);
+    note (b, 0, 919, 40, 100, 0, 1);
+    return b;
+}
+} // namespace
+
+TEST (MidiLooperWrapperTest, EveryTickThatPlaysAnythingIsStepped)
+{
+    // Ticks that can play nothing are passed over in runs: every message must
+    // still come at its tick, as when each tick was stepped. One-bar loops
+    // (1920 ticks), three passes: ramps sent every 20 ticks, notes stolen, and
+    // notes ending on the loop's end or running over it.
+    struct Case
+    {
+        const char* what;
+        Bytes loop;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        { "ramps between a note's records", rampsAroundANote(), {
+              "0 91 3c 64", "100 d1 28 00", "600 b1 01 40", "800 e1 28 46", "900 81 3c 00", "1920 91 3c 64",
+              "1920 d1 0a 00", "1940 d1 10 00", "1960 d1 16 00", "1980 d1 1c 00", "2000 d1 22 00", "2020 d1 28 00",
+              "2520 b1 01 40", "2720 e1 28 46", "2820 81 3c 00", "3840 91 3c 64", "3840 d1 0a 00", "3860 d1 10 00",
+              "3880 d1 16 00", "3900 d1 1c 00", "3920 d1 22 00", "3940 d1 28 00", "4440 b1 01 40", "4640 e1 28 46",
+              "4740 81 3c 00" } },
+        { "six notes at once on four trackers, and one more", moreNotesThanTrackers(), {
+              "0 92 28 64", "0 92 29 64", "0 92 2a 64", "0 92 2b 64", "500 82 28 00", "500 82 29 00", "500 82 2a 00",
+              "500 82 2b 00", "500 92 32 5a", "600 82 32 00", "1920 92 28 64", "1920 92 29 64", "1920 92 2a 64",
+              "1920 92 2b 64", "1920 82 28 00", "1920 82 29 00", "1920 82 2a 00", "1920 82 2b 00", "1920 92 2c 64",
+              "1920 92 2d 64", "2420 92 32 5a", "2520 82 32 00", "2920 82 2c 00", "2920 82 2d 00", "3840 92 28 64",
+              "3840 92 29 64", "3840 92 2a 64", "3840 92 2b 64", "3840 82 28 00", "3840 82 29 00", "3840 82 2a 00",
+              "3840 82 2b 00", "3840 92 2c 64", "3840 92 2d 64", "4340 92 32 5a", "4440 82 32 00", "4840 82 2c 00",
+              "4840 82 2d 00" } },
+        { "notes of no length, to the loop's end and over it", notesToAndOverTheLoopEnd(), {
+              "0 90 26 64", "1000 80 26 00", "1000 90 26 64", "1919 90 28 64", "1920 90 24 64", "1921 80 24 00",
+              "2920 80 26 00", "2920 90 26 64", "3839 80 26 00", "3839 80 26 00", "3839 80 26 00", "3839 80 28 00",
+              "3839 90 28 64", "3840 90 24 64", "3841 80 24 00", "4840 90 26 64", "5757 80 28 00", "5757 80 26 00",
+              "5757 80 28 00" } },
+    };
+    for (const auto& c : cases)
+    {
+        const Song song ({ { "Lead", base64 (c.loop), 1 } });
+        MidiLooperWrapper wrapper;
+        std::vector<std::string> got;
+        for (const auto* e : wrapper.process (song.loopData, 3)[0])
+            if (! e->message.isMetaEvent())
+                got.push_back (juce::String (e->message.getTimeStamp()).toStdString() + " "
+                               + juce::String::toHexString (e->message.getRawData(), e->message.getRawDataSize())
+                                     .toStdString());
+        EXPECT_EQ (got, c.expected) << c.what;
+    }
+}
