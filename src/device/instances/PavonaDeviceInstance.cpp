@@ -37,11 +37,11 @@ void PavonaDeviceInstance::initComms()
     deviceProperties.wrap (runtimeDeviceTree);
     deviceProperties.onFileListDirectoryData = [this] (juce::String listing) { handleFileListData (listing); };
     deviceProperties.onSongDirWriteCounter = [this] (int counter)
-    { postStep ([this, counter] { handleDirCounter (songKind, counter); }); };
+    { stepInArrivalOrder ([this, counter] { handleDirCounter (songKind, counter); }); };
     deviceProperties.onPresetDirWriteCounter = [this] (int counter)
-    { postStep ([this, counter] { handleDirCounter (presetKind, counter); }); };
+    { stepInArrivalOrder ([this, counter] { handleDirCounter (presetKind, counter); }); };
     deviceProperties.onSamplePoolDirWriteCounter = [this] (int counter)
-    { postStep ([this, counter] { handleDirCounter (samplePoolKind, counter); }); };
+    { stepInArrivalOrder ([this, counter] { handleDirCounter (samplePoolKind, counter); }); };
     if (deviceProperties.isBound())
         deviceProperties.valueTree.addListener (&deviceProperties);
 

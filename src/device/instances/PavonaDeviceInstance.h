@@ -126,6 +126,10 @@ private:
         thread; steps run in the order they were posted. */
     void postStep (Step step);
 
+    /** A reply's step, in the order the replies were written: run in order
+        at once on the message thread, posted from any other. */
+    void stepInArrivalOrder (Step step);
+
     /** On the message thread: runs the step behind every step still waiting. */
     void runInOrder (Step step);
 

@@ -288,6 +288,18 @@ void PavonaDeviceInstance::postStep (Step step)
         });
 }
 
+void PavonaDeviceInstance::stepInArrivalOrder (Step step)
+{
+    // A reply written on the message thread joins the steps at once, as a
+    // listing's does: posted again, it would queue behind replies that came
+    // after it, and a listing could be added (and the counters stored) before
+    // the counter that comes first on the wire was handled.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        runInOrder (std::move (step));
+    else
+        postStep (std::move (step));
+}
+
 bool PavonaDeviceInstance::isSynchronising() const
 {
     jassert (juce::MessageManager::existsAndIsCurrentThread());

@@ -482,6 +482,47 @@ TEST_F (PavonaSyncTest, AListingThatNeverComesIsNotWaitedForAndKeepsTheCountersF
     EXPECT_EQ (presetNames (LumoMode::Lead), "Glass");
 }
 
+TEST_F (PavonaSyncTest, RepliesTakeEffectInTheOrderTheyCameWhileTheMessageThreadIsBusy)
+{
+    // The sample pool counter is answered late, so the song counter has been
+    // handled (its listing queued behind) when it comes; then the message
+    // thread is held up as that reply lands, until the song listing's reply,
+    // the next on the wire, waits in its queue too. The counter came first
+    // and must be handled first: otherwise the sample pool relisting, begun
+    // after the song listing was added, drops the sample that listing found,
+    // and the song counter is stored while the presets are still to be listed.
+    setInstrumentCounters ({ 3, 5, 0xFFFFFFFF });
+    instrument.setHandler (SimulatedInstrument::typeGet, SimulatedFileSystem::stateGroup,
+                           SimulatedFileSystem::samplePoolCounterParameter,
+                           [] (SimulatedInstrument& self, const SimulatedInstrument::Request& r)
+                           {
+                               juce::Thread::sleep (100); // well within the link's resend time
+                               self.sendGetReply (r, SimulatedFileSystem::stateGroup,
+                                                  SimulatedFileSystem::samplePoolCounterParameter, { 0xFF, 0xFF, 0xFF, 0xFF });
+                           });
+    auto handleCounter = device->deviceProperties.onSamplePoolDirWriteCounter;
+    device->deviceProperties.onSamplePoolDirWriteCounter = [this, handleCounter] (int counter)
+    {
+        const auto busyUntil = juce::Time::getMillisecondCounterHiRes() + 5000.0;
+        while (log.count ("this /Songs file listing contains a .wav", 100) == 0 &&
+               juce::Time::getMillisecondCounterHiRes() < busyUntil)
+            juce::Thread::sleep (5);
+        juce::Thread::sleep (200); // the listing's write is posted right after its line
+        handleCounter (counter);
+    };
+
+    device->start();
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return allCountersHandled() && ! device->isSynchronising(); }, 30000))
+        << log.text();
+    settle (500);
+    EXPECT_EQ (deviceUrls (device->sampleLocations), expectedUrls (InstrumentFile::sample)) << log.text();
+    const auto events = syncEvents();
+    EXPECT_GT (events.indexOf ("Storing song directory counter: 3 for device PV20000001"),
+               events.indexOf ("file listing for /Presets/Lead"))
+        << log.text();
+    EXPECT_EQ (events.size(), 12) << log.text();
+}
+
 namespace
 {
 /** What happens to the trees between two connections of the instrument. */
