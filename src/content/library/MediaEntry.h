@@ -118,6 +118,12 @@ public:
         tree past an end the calls have shortened) until it returns false. */
     static void forEachChild (const juce::ValueTree& list, const std::function<bool (juce::ValueTree)>& predicate);
 
+    /** The order of library lists: juce::String::compareNatural (b) of the
+        names, result for result, with names of plain ASCII compared on their
+        bytes (the framework decodes and classifies every character through
+        the C library); any other name takes the framework's own path. */
+    static int compareNames (const juce::String& a, const juce::String& b) noexcept;
+
     /** Sorts library lists: natural order of names, ignoring case. */
     struct Comparator
     {
