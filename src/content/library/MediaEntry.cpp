@@ -483,6 +483,20 @@ int MediaEntry::getIndexInList (const juce::ValueTree& list, const juce::ValueTr
     return list.indexOf (child);
 }
 
+bool MediaEntry::isInOrder (const juce::ValueTree& list)
+{
+    const int count = list.getNumChildren();
+    auto previous = count > 0 ? list.getChild (0).getProperty (nameId).toString() : juce::String();
+    for (int i = 1; i < count; ++i)
+    {
+        auto name = list.getChild (i).getProperty (nameId).toString();
+        if (compareNames (name, previous) < 0)
+            return false;
+        previous = std::move (name);
+    }
+    return true;
+}
+
 void MediaEntry::sortList (juce::ValueTree& list)
 {
     const int count = list.getNumChildren();

@@ -135,6 +135,9 @@ public:
         of place. Children of equal names keep their order. */
     static void sortList (juce::ValueTree& list);
 
+    /** Whether no child of the list sorts before the child ahead of it. */
+    static bool isInOrder (const juce::ValueTree& list);
+
     /** Where a record of that name goes in a list in the Comparator's order:
         after every child whose name sorts before it or the same. The search
         stays within the children from low up to high (-1: the last). */

@@ -188,7 +188,7 @@ size_t PresetManager::addDevicePlaceholders (const std::vector<DeviceItem>& item
     for (int slot = 0; slot < parts; ++slot)
         lists[slot] = library.getPresetList ((LumoMode::ModeId) (LumoMode::Drums + slot));
     std::vector<Arrival> arrivals;
-    std::unordered_set<juce::String> arriving[parts];
+    std::unordered_set<juce::String, UuidIndex::KeyHash> arriving[parts];
     for (const auto& item : items)
     {
         const auto slot = (int) item.part - (int) LumoMode::Drums;
