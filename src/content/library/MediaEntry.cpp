@@ -8,6 +8,7 @@
 #include <BinaryData.h>
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 #include <vector>
 
@@ -314,9 +315,141 @@ void MediaEntry::forEachChild (const juce::ValueTree& list, const std::function<
             return;
 }
 
+namespace
+{
+/** What the framework's character classes say of each ASCII character, asked
+    once (they go through the C library's locale): whitespace as the natural
+    comparison tests it on the current character, digits as it tests them in
+    a run of digits. */
+struct AsciiClasses
+{
+    bool space[128];
+    bool digit[128];
+    /** Neither the end, nor whitespace, nor a digit of either test, nor
+        outside ASCII: a step over two equal plain characters only moves on. */
+    bool plain[256];
+
+    AsciiClasses() noexcept
+    {
+        for (int c = 0; c < 256; ++c)
+            plain[c] = false;
+        for (int c = 0; c < 128; ++c)
+        {
+            space[c] = juce::CharacterFunctions::isWhitespace ((juce::juce_wchar) c);
+            digit[c] = juce::CharacterFunctions::isDigit ((juce::juce_wchar) c);
+            plain[c] = c != 0 && ! space[c] && ! digit[c] && (c < '0' || c > '9');
+        }
+    }
+};
+
+const AsciiClasses& asciiClasses() noexcept
+{
+    static const AsciiClasses classes;
+    return classes;
+}
+
+/** Result of a step that met a byte outside ASCII: the whole comparison is
+    then made by the framework. */
+constexpr int notAscii = std::numeric_limits<int>::min();
+
+using Bytes = const unsigned char*;
+
+/** The framework's comparison of two runs of digits: without a leading zero
+    (fromLeft false), the longer run is the larger number, else the first
+    difference; with one (fromLeft true), digit by digit, as fractions. */
+int compareDigits (Bytes s1, Bytes s2, bool fromLeft, const AsciiClasses& classes) noexcept
+{
+    for (int bias = 0;;)
+    {
+        const auto c1 = *s1++;
+        const auto c2 = *s2++;
+        if (c1 >= 0x80 || c2 >= 0x80)
+            return notAscii;
+        const bool isDigit1 = classes.digit[c1];
+        const bool isDigit2 = classes.digit[c2];
+        if (! (isDigit1 || isDigit2))
+            return bias;
+        if (! isDigit1)
+            return -1;
+        if (! isDigit2)
+            return 1;
+        if (c1 != c2 && (fromLeft || bias == 0))
+        {
+            bias = c1 < c2 ? -1 : 1;
+            if (fromLeft)
+                return bias;
+        }
+    }
+}
+
+/** The framework's natural comparison (ignoring case) step by step, on bytes
+    while they are ASCII; notAscii as soon as either side is not. */
+int compareAsciiNames (Bytes s1, Bytes s2) noexcept
+{
+    const auto& classes = asciiClasses();
+    // Names of a list mostly share a start of letters: those steps decide
+    // nothing, so they are taken at once.
+    const auto* const start = s1;
+    for (; *s1 == *s2 && classes.plain[*s1]; ++s1, ++s2) {}
+    for (bool firstLoop = s1 == start;; firstLoop = false)
+    {
+        if (*s1 >= 0x80 || *s2 >= 0x80)
+            return notAscii;
+        const bool hasSpace1 = classes.space[*s1];
+        const bool hasSpace2 = classes.space[*s2];
+        if (! firstLoop && hasSpace1 != hasSpace2)
+        {
+            if (*s1 == 0)
+                return -1;
+            if (*s2 == 0)
+                return 1;
+            return hasSpace2 ? 1 : -1;
+        }
+        for (; hasSpace1 && *s1 < 0x80 && classes.space[*s1]; ++s1) {}
+        for (; hasSpace2 && *s2 < 0x80 && classes.space[*s2]; ++s2) {}
+        if (*s1 >= 0x80 || *s2 >= 0x80)
+            return notAscii;
+
+        if (*s1 >= '0' && *s1 <= '9' && *s2 >= '0' && *s2 <= '9')
+        {
+            const auto result = compareDigits (s1, s2, *s1 == '0' || *s2 == '0', classes);
+            if (result != 0)
+                return result;
+        }
+
+        auto c1 = (juce::juce_wchar) *s1++;
+        auto c2 = (juce::juce_wchar) *s2++;
+        if (c1 != c2)
+        {
+            c1 = juce::CharacterFunctions::toUpperCase (c1);
+            c2 = juce::CharacterFunctions::toUpperCase (c2);
+        }
+        if (c1 == c2)
+        {
+            if (c1 == 0)
+                return 0;
+            continue;
+        }
+        const bool isAlphaNum1 = juce::CharacterFunctions::isLetterOrDigit (c1);
+        const bool isAlphaNum2 = juce::CharacterFunctions::isLetterOrDigit (c2);
+        if (isAlphaNum2 && ! isAlphaNum1)
+            return -1;
+        if (isAlphaNum1 && ! isAlphaNum2)
+            return 1;
+        return c1 < c2 ? -1 : 1;
+    }
+}
+} // namespace
+
+int MediaEntry::compareNames (const juce::String& a, const juce::String& b) noexcept
+{
+    const auto result = compareAsciiNames ((Bytes) a.getCharPointer().getAddress(), (Bytes) b.getCharPointer().getAddress());
+    return result != notAscii ? result : a.compareNatural (b);
+}
+
 int MediaEntry::Comparator::compareElements (const juce::ValueTree& a, const juce::ValueTree& b) const
 {
-    return a.getProperty (nameId).toString().compareNatural (b.getProperty (nameId).toString());
+    return compareNames (a.getProperty (nameId).toString(), b.getProperty (nameId).toString());
 }
 
 int MediaEntry::getSortedIndex (const juce::ValueTree& list, const juce::String& name, int low, int high)
@@ -326,7 +459,7 @@ int MediaEntry::getSortedIndex (const juce::ValueTree& list, const juce::String&
     while (low < high)
     {
         const int middle = low + (high - low) / 2;
-        if (list.getChild (middle).getProperty (nameId).toString().compareNatural (name) <= 0)
+        if (compareNames (list.getChild (middle).getProperty (nameId).toString(), name) <= 0)
             low = middle + 1;
         else
             high = middle;
@@ -344,10 +477,24 @@ int MediaEntry::getIndexInList (const juce::ValueTree& list, const juce::ValueTr
         const auto candidate = list.getChild (i);
         if (candidate == child)
             return i;
-        if (candidate.getProperty (nameId).toString().compareNatural (name) != 0)
+        if (compareNames (candidate.getProperty (nameId).toString(), name) != 0)
             break;
     }
     return list.indexOf (child);
+}
+
+bool MediaEntry::isInOrder (const juce::ValueTree& list)
+{
+    const int count = list.getNumChildren();
+    auto previous = count > 0 ? list.getChild (0).getProperty (nameId).toString() : juce::String();
+    for (int i = 1; i < count; ++i)
+    {
+        auto name = list.getChild (i).getProperty (nameId).toString();
+        if (compareNames (name, previous) < 0)
+            return false;
+        previous = std::move (name);
+    }
+    return true;
 }
 
 void MediaEntry::sortList (juce::ValueTree& list)
@@ -357,7 +504,7 @@ void MediaEntry::sortList (juce::ValueTree& list)
     names.reserve ((size_t) count);
     for (const auto& child : list)
         names.push_back (child.getProperty (nameId).toString());
-    const auto before = [&names] (int a, int b) { return names[(size_t) a].compareNatural (names[(size_t) b]) < 0; };
+    const auto before = [&names] (int a, int b) { return compareNames (names[(size_t) a], names[(size_t) b]) < 0; };
 
     bool inOrder = true;
     for (int i = 1; i < count && inOrder; ++i)

@@ -118,6 +118,12 @@ public:
         tree past an end the calls have shortened) until it returns false. */
     static void forEachChild (const juce::ValueTree& list, const std::function<bool (juce::ValueTree)>& predicate);
 
+    /** The order of library lists: juce::String::compareNatural (b) of the
+        names, result for result, with names of plain ASCII compared on their
+        bytes (the framework decodes and classifies every character through
+        the C library); any other name takes the framework's own path. */
+    static int compareNames (const juce::String& a, const juce::String& b) noexcept;
+
     /** Sorts library lists: natural order of names, ignoring case. */
     struct Comparator
     {
@@ -128,6 +134,9 @@ public:
         as it can: none when the list is in order, one when one child is out
         of place. Children of equal names keep their order. */
     static void sortList (juce::ValueTree& list);
+
+    /** Whether no child of the list sorts before the child ahead of it. */
+    static bool isInOrder (const juce::ValueTree& list);
 
     /** Where a record of that name goes in a list in the Comparator's order:
         after every child whose name sorts before it or the same. The search

@@ -135,7 +135,7 @@ void PresetManager::orderBatch (std::vector<ScannedFile>& batch) const
                       {
                           if (keys[a].first != keys[b].first)
                               return keys[a].first < keys[b].first;
-                          return keys[a].second.compareNatural (keys[b].second) < 0;
+                          return MediaEntry::compareNames (keys[a].second, keys[b].second) < 0;
                       });
     for (size_t rank = 0; rank < order.size(); ++rank)
         batch[order[rank]].rank = rank;
@@ -188,7 +188,7 @@ size_t PresetManager::addDevicePlaceholders (const std::vector<DeviceItem>& item
     for (int slot = 0; slot < parts; ++slot)
         lists[slot] = library.getPresetList ((LumoMode::ModeId) (LumoMode::Drums + slot));
     std::vector<Arrival> arrivals;
-    std::unordered_set<juce::String> arriving[parts];
+    std::unordered_set<juce::String, UuidIndex::KeyHash> arriving[parts];
     for (const auto& item : items)
     {
         const auto slot = (int) item.part - (int) LumoMode::Drums;
@@ -208,7 +208,7 @@ size_t PresetManager::addDevicePlaceholders (const std::vector<DeviceItem>& item
     // An instrument lists a folder in that order already, mostly: checked
     // first, as sorting costs many more comparisons of names.
     const auto before = [] (const Arrival& a, const Arrival& b)
-    { return a.part != b.part ? a.part < b.part : a.name.compareNatural (b.name) < 0; };
+    { return a.part != b.part ? a.part < b.part : MediaEntry::compareNames (a.name, b.name) < 0; };
     if (! std::is_sorted (arrivals.begin(), arrivals.end(), before))
         std::stable_sort (arrivals.begin(), arrivals.end(), before);
     std::vector<const Arrival*> run;

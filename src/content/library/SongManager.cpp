@@ -36,18 +36,21 @@ void SongManager::sortLibrary()
 void SongManager::addUrl (const juce::URL& url, const juce::Uuid& uuid, juce::uint16 crc, LumoMode::ModeId)
 {
     if (! recordUrl (url, uuid, crc))
-        addPlaceholder (url.toString (true), uuid.toString());
+        addPlaceholder (url.toString (true), uuid.toString(), false);
 }
 
 size_t SongManager::addDevicePlaceholders (const std::vector<DeviceItem>& items)
 {
+    // In a library in order, each goes behind the names equal to its own:
+    // where sorting the library after appending them all would put it.
+    const bool atItsPlace = MediaEntry::isInOrder (library.valueTree);
     size_t added = 0;
     for (const auto& item : items)
-        added += addPlaceholder (item.urlText, item.uuidText) ? 1 : 0;
+        added += addPlaceholder (item.urlText, item.uuidText, atItsPlace) ? 1 : 0;
     return added;
 }
 
-bool SongManager::addPlaceholder (const juce::String& urlText, const juce::String& uuidText)
+bool SongManager::addPlaceholder (const juce::String& urlText, const juce::String& uuidText, bool atItsPlace)
 {
     // SongLibrary::findSong, through the index.
     if (songsByUuid.find (library.valueTree, uuidText).isValid())
@@ -57,7 +60,10 @@ bool SongManager::addPlaceholder (const juce::String& urlText, const juce::Strin
         placeholderTemplate = SongEntry().valueTree;
     MediaEntry placeholder (placeholderTemplate.createCopy());
     fillPlaceholder (placeholder, urlText, uuidText);
-    library.valueTree.appendChild (placeholder.valueTree, nullptr);
+    const auto at = atItsPlace ? MediaEntry::getSortedIndex (library.valueTree,
+                                                             placeholder.valueTree[MediaEntry::nameId].toString())
+                               : -1;
+    library.valueTree.addChild (placeholder.valueTree, at, nullptr);
     return true;
 }
 

@@ -39,7 +39,7 @@ private:
 
     /** Appends a placeholder for an instrument-only song unless the library
         holds the UUID (its text as Uuid::toString gives it). */
-    bool addPlaceholder (const juce::String& urlText, const juce::String& uuidText);
+    bool addPlaceholder (const juce::String& urlText, const juce::String& uuidText, bool atItsPlace);
 
     // The songs of the library by UUID, kept as the library changes: an
     // instrument listing hundreds of songs costs one lookup per song.

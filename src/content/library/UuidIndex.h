@@ -25,6 +25,13 @@ public:
         another tree than at the last call. */
     juce::ValueTree find (const juce::ValueTree& parent, const juce::String& keyText);
 
+    /** Keys are UUID texts: hashed eight bytes at a time (for any set of
+        UUID texts: juce::String::hash takes them character by character). */
+    struct KeyHash
+    {
+        size_t operator() (const juce::String& text) const noexcept;
+    };
+
 private:
     void bind (const juce::ValueTree& parent);
     void build();
@@ -35,12 +42,6 @@ private:
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
     void valueTreeChildOrderChanged (juce::ValueTree& parent, int oldIndex, int newIndex) override;
     void valueTreeRedirected (juce::ValueTree& tree) override;
-
-    /** Keys are UUID texts: hashed eight bytes at a time. */
-    struct KeyHash
-    {
-        size_t operator() (const juce::String& text) const noexcept;
-    };
 
     const juce::Identifier key;
     juce::ValueTree watched;

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <vector>
+
 namespace
 {
 juce::String fileText (const juce::File& file)
@@ -142,6 +145,46 @@ TEST (MediaEntry, ComparatorSortsNamesNaturallyIgnoringCase)
     EXPECT_LT (comparator.compareElements (named ("Kit 9"), named ("kit 10")), 0);
     EXPECT_LT (comparator.compareElements (named ("kit 10"), named ("Kit 100")), 0);
     EXPECT_EQ (comparator.compareElements (named ("Pad"), named ("pad")), 0);
+}
+
+TEST (MediaEntry, NameOrderIsTheFrameworksNaturalOrderResultForResult)
+{
+    // Names where the natural comparison takes its special turns: runs of
+    // digits with and without leading zeros, case, whitespace at the start,
+    // inside and at the end, punctuation against letters, ends of names, and
+    // characters outside ASCII (which leave the byte path).
+    std::vector<juce::String> names {
+        "", " ", "  ", "\t", "a", "A", "b", "B", "z", "_", "-", "~", "!", "0", "00", "01", "1", "007", "7", "10",
+        "010", "0010", "9", "99", "100", "1.5", "1.05", "Preset", "preset", "Preset2", "Preset10", "Preset 2",
+        "Preset  2", "Preset02", "Preset002", "preset 10", " Preset", "Preset ", "Preset_2", "Preset-2", "Preset.2",
+        "Kit 9", "kit 10", "Kit 100", "Kit9a", "Kit9A", "Kit9 a", "Kit09b", "a1b2", "a1b02", "a01b2", "a 1", "a\t1",
+        "x\ny", "x\ry", "x y", "xy", "x~y", "x[y", "x`y", "x{y", "\x7f", "a\x7f",
+        juce::CharPointer_UTF8 ("\xc3\xa9t\xc3\xa9"), juce::CharPointer_UTF8 ("\xc3\x89t\xc3\xa9"),
+        juce::CharPointer_UTF8 ("ete\xc3\xa9"), juce::CharPointer_UTF8 ("\xc2\xa0" "a"),
+        juce::CharPointer_UTF8 ("a\xe2\x80\x83" "1"), juce::CharPointer_UTF8 ("a\xe2\x80\x83" "b"),
+        juce::CharPointer_UTF8 ("1\xef\xbc\x92"), juce::CharPointer_UTF8 ("\xc4\xb0stanbul"), "istanbul",
+        juce::CharPointer_UTF8 ("\xe5\xa3\xb0 7"), juce::CharPointer_UTF8 ("\xf0\x9f\x8e\xb9 Keys"),
+    };
+    // And many made of those pieces, so that they meet in every combination.
+    const char* const pieces[] = { "a", "B", "0", "1", "9", "00", "12", " ", "  ", "\t", "_", ".", "-", "z" };
+    juce::Random random (34);
+    for (int i = 0; i < 600; ++i)
+    {
+        juce::String name;
+        for (int n = random.nextInt (6); n-- > 0;)
+            name << pieces[random.nextInt ((int) std::size (pieces))];
+        if (random.nextInt (20) == 0)
+            name << juce::String (juce::CharPointer_UTF8 ("\xc3\xa9"));
+        names.push_back (name);
+    }
+
+    int differences = 0;
+    for (const auto& a : names)
+        for (const auto& b : names)
+            if (MediaEntry::compareNames (a, b) != a.compareNatural (b) && ++differences <= 10)
+                ADD_FAILURE() << "\"" << a << "\" against \"" << b << "\": " << MediaEntry::compareNames (a, b)
+                              << " instead of " << a.compareNatural (b);
+    EXPECT_EQ (differences, 0);
 }
 } // namespace
 

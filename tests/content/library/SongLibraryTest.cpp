@@ -113,3 +113,49 @@ TEST (SongLibrary, ManagerLoadsReplacesPrunesAndKeepsPlaceholders)
     EXPECT_EQ (s.names(), "A song");
 }
 } // namespace
+
+TEST (SongLibrary, PlaceholdersRestoredFromTheIndexAreThoseAddUrlMakes)
+{
+    // One manager takes the instrument's songs one by one through addUrl and
+    // sorts, the other restores them in blocks: equal names (across blocks
+    // too), a UUID twice, and a song the library holds.
+    Songs s;
+    juce::ValueTree persistent ("PavonaType"), runtime ("PavonaType");
+    MediaLocations otherIndex (MediaLocations::SongLocationsId);
+    otherIndex.wrapOrCreate (persistent);
+    SongManager restored (s.pool, persistent, runtime);
+
+    const auto uuid = [] (int n) { return juce::String::formatted ("%032d", n); };
+    const struct
+    {
+        const char* name;
+        int id;
+    } items[] = { { "Groove", 1 }, { "song 10", 2 }, { "Song 9", 3 }, { "Groove", 4 },
+                  { "Again", 1 },  { "Held", 5 },    { "groove", 6 }, { "Alpha", 7 } };
+    const auto urlOf = [&] (const char* name, int id)
+    { return juce::URL ("lumo://S/Songs/" + juce::String (name) + "_" + uuid (id) + ".nuvrasong"); };
+
+    for (auto* manager : { s.manager.get(), &restored })
+    {
+        manager->addUrl (urlOf ("Held", 5), juce::Uuid (uuid (5)), 1, LumoMode::Invalid);
+        manager->addUrl (urlOf ("Groove", 9), juce::Uuid (uuid (9)), 1, LumoMode::Invalid);
+        manager->sortLibrary();
+    }
+    std::vector<MediaManager::DeviceItem> restoring;
+    for (const auto& item : items)
+    {
+        s.manager->addUrl (urlOf (item.name, item.id), juce::Uuid (uuid (item.id)), 3, LumoMode::Invalid);
+        restoring.push_back ({ uuid (item.id), urlOf (item.name, item.id).toString (true), LumoMode::Invalid });
+    }
+    s.manager->sortLibrary();
+    const auto split = restoring.begin() + 4;
+    EXPECT_EQ (restored.addDevicePlaceholders ({ restoring.begin(), split }), 4u);
+    EXPECT_EQ (restored.addDevicePlaceholders ({ split, restoring.end() }), 2u);
+
+    // Added at their places: the sort has nothing left to move.
+    const auto unsorted = restored.library.valueTree.createCopy();
+    restored.sortLibrary();
+    EXPECT_TRUE (restored.library.valueTree.isEquivalentTo (unsorted));
+    EXPECT_TRUE (restored.library.valueTree.isEquivalentTo (s.manager->library.valueTree));
+    EXPECT_EQ (s.names(), "Alpha,Groove,Groove,Groove,groove,Held,Song 9,song 10");
+}
