@@ -676,12 +676,14 @@ namespace
                          int32_t& acc2, int16_t* __restrict out1, int16_t* __restrict out2, const int32_t* taps, int64_t c,
                          int64_t& lp, int32_t& dc, int32_t* __restrict damped) noexcept
     {
-        int32_t a1 = acc1, a2 = acc2, d = dc;
+        int32_t a1 = acc1, a2 = acc2, d = dc, g1[32], g2[32];
+        MultiWaveOscillator::gains (s1, g1);
+        MultiWaveOscillator::gains (s2, g2);
         int64_t l = lp;
         for (int k = 0; k < 32; ++k)
         {
-            const int16_t o1 = MultiWaveOscillator::integrateSample (s1.halfWave[k], s1.gain[k], a1);
-            const int16_t o2 = MultiWaveOscillator::integrateSample (s2.halfWave[k], s2.gain[k], a2);
+            const int16_t o1 = MultiWaveOscillator::integrateSample (s1.halfWave[k], g1[k], a1);
+            const int16_t o2 = MultiWaveOscillator::integrateSample (s2.halfWave[k], g2[k], a2);
             if constexpr (keep)
             {
                 out1[k] = o1;
