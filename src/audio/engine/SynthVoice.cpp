@@ -1124,8 +1124,10 @@ void SynthVoice::mixSources (int32_t amp1, int32_t amp2, int32_t ampRing, int32_
     // The levels glide from the previous block's; each sample pair swaps its
     // ring-modulation and noise terms. Levels stay below 2^31 and their top
     // halves below 2^15, so every sum here fits in 32 bits.
-    const int16_t* a = scratch->osc1Out;
-    const int16_t* b = scratch->osc2Out;
+    // The oscillators' outputs, set aside when they ran beside other voices.
+    const bool aside = pending.outputsAside;
+    const int16_t* a = aside ? pending.outputs[0] : scratch->osc1Out;
+    const int16_t* b = aside ? pending.outputs[1] : scratch->osc2Out;
     const int16_t* noise = noiseRow;
     const int32_t d1 = (amp1 - previousOsc1Amp) >> 5, d2 = (amp2 - previousOsc2Amp) >> 5;
     const int32_t dR = (ampRing - previousRingAmp) >> 5, dN = (ampNoise - previousNoiseAmp) >> 5;
@@ -1363,14 +1365,7 @@ void SynthVoice::endSource() noexcept
     if (q.silentMix)
         std::memset (mix, 0, sizeof (mix));   // every source level at zero: the mix is silent
     else
-    {
-        if (q.outputsAside)
-        {
-            std::memcpy (osc1.out, q.outputs[0], sizeof (q.outputs[0]));
-            std::memcpy (osc2.out, q.outputs[1], sizeof (q.outputs[1]));
-        }
         mixSources (q.amp1, q.amp2, q.ampRing, q.ampNoise);
-    }
     previousOsc1Amp = q.amp1;
     previousOsc2Amp = q.amp2;
     previousRingAmp = q.ampRing;
