@@ -133,6 +133,11 @@ namespace
 #endif
 }
 
+bool MultiWaveOscillator::avx2Shaping() noexcept
+{
+    return LUMO2_ENGINE_AVX2 && EngineMath::cpuHasAvx2();
+}
+
 template <bool sync>
 void MultiWaveOscillator::shape (int16_t vibrato, Shaped& block) noexcept
 {
@@ -144,7 +149,7 @@ void MultiWaveOscillator::shape (int16_t vibrato, Shaped& block) noexcept
     phaseIncrement = (int32_t) (inc0 + 32u * ustep);
     phase = (int32_t) (phase0 + 32u * inc0 + 528u * ustep);
 #if LUMO2_ENGINE_AVX2
-    if (EngineMath::cpuHasAvx2())
+    if (shapesWithAvx2)
         shapeAvx2<sync> (rampRows, phase0, block);
     else
 #endif

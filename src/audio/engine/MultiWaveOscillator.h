@@ -18,6 +18,9 @@ struct MultiWaveOscillator
     int32_t integrator = 0;
     int16_t* out = nullptr;
     const int16_t (*rampRows)[32] = nullptr;
+    /** Whether shaping takes the AVX2 copy, decided once at construction
+        so that each block's shaping calls no function to ask. */
+    bool shapesWithAvx2 = avx2Shaping();
 
     void process_saw_tri_pulse (int16_t vibrato) noexcept;
     void process_saw_tri_sync (int16_t vibrato) noexcept;
@@ -80,6 +83,7 @@ struct MultiWaveOscillator
     }
 
 private:
+    static bool avx2Shaping() noexcept;
     template <bool sync>
     void shape (int16_t vibrato, Shaped& block) noexcept;
     void integrate (const Shaped& block) noexcept;
