@@ -1047,7 +1047,7 @@ int64_t SynthVoice::renderWaveguide (LoopBlock& b, int32_t newDelay, int16_t new
     int16_t* __restrict const loop = ring;
     const int W = writeIndex;
     constexpr int mask = ringSize - 1;
-    const bool avx2 = LUMO2_ENGINE_AVX2 && EngineMath::cpuHasAvx2();
+    const bool avx2 = osc1.shapesWithAvx2;   // the machine's choice, kept by the oscillator
     int64_t energy = 0;
 
     if (!b.feeding)
