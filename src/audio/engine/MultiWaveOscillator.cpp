@@ -24,14 +24,12 @@ namespace
     template <bool sync, bool mixed>
     [[gnu::always_inline]] inline void shapeBlock (const int16_t* __restrict r0, const int16_t* __restrict r1,
                                                    const int16_t* __restrict r2, uint32_t inc0, uint32_t phase0,
-                                                   uint32_t ustep, int32_t* __restrict halfWave,
-                                                   int32_t* __restrict gain) noexcept
+                                                   uint32_t ustep, int32_t* __restrict halfWave) noexcept
     {
         using EngineMath::mag;
         for (int k = 0; k < 32; ++k)
         {
             const uint32_t n = (uint32_t) (k + 1);
-            const int32_t inc = (int32_t) (inc0 + n * ustep);
             const int32_t P = (int32_t) (phase0 + n * inc0 + stepSums[k] * ustep);
             const uint32_t s = (uint32_t) (P >> 1)
                                - (uint32_t) r1[k] * (uint32_t) ((mag (P) >> 15) + (P >> 16) - 32768);
@@ -48,7 +46,6 @@ namespace
                 y = s + (uint32_t) r2[k] * (uint32_t) ((r0[k] >> 1) - ((int32_t) s >> 15) + q);
             }
             halfWave[k] = (int32_t) y >> 1;
-            gain[k] = inc >> 16;
         }
     }
 
@@ -67,9 +64,9 @@ namespace
     [[gnu::always_inline]] inline void shapeRows (const int16_t (*rows)[32], uint32_t phase0, MultiWaveOscillator::Shaped& block) noexcept
     {
         if (sync && rowIsZero (rows[2]))
-            shapeBlock<sync, false> (rows[0], rows[1], rows[2], block.increment, phase0, block.step, block.halfWave, block.gain);
+            shapeBlock<sync, false> (rows[0], rows[1], rows[2], block.increment, phase0, block.step, block.halfWave);
         else
-            shapeBlock<sync, true> (rows[0], rows[1], rows[2], block.increment, phase0, block.step, block.halfWave, block.gain);
+            shapeBlock<sync, true> (rows[0], rows[1], rows[2], block.increment, phase0, block.step, block.halfWave);
     }
 
     template <bool sync>
@@ -97,7 +94,6 @@ namespace
         auto row = [rows] (int r, int k) { return _mm_loadu_si128 (reinterpret_cast<const __m128i*> (rows[r] + k)); };
         for (int k = 0; k < 32; k += 8)
         {
-            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (block.gain + k), _mm256_srai_epi32 (inc, 16));
             const __m256i top = _mm256_srai_epi32 (P, 16);
             const __m256i tri = _mm256_add_epi32 (_mm256_add_epi32 (_mm256_srai_epi32 (_mm256_xor_si256 (P, _mm256_srai_epi32 (P, 31)), 15), top), half);
             const __m256i s = _mm256_sub_epi32 (_mm256_srai_epi32 (P, 1), _mm256_mullo_epi32 (_mm256_cvtepi16_epi32 (row (1, k)), tri));
@@ -137,6 +133,11 @@ namespace
 #endif
 }
 
+bool MultiWaveOscillator::avx2Shaping() noexcept
+{
+    return LUMO2_ENGINE_AVX2 && EngineMath::cpuHasAvx2();
+}
+
 template <bool sync>
 void MultiWaveOscillator::shape (int16_t vibrato, Shaped& block) noexcept
 {
@@ -148,7 +149,7 @@ void MultiWaveOscillator::shape (int16_t vibrato, Shaped& block) noexcept
     phaseIncrement = (int32_t) (inc0 + 32u * ustep);
     phase = (int32_t) (phase0 + 32u * inc0 + 528u * ustep);
 #if LUMO2_ENGINE_AVX2
-    if (EngineMath::cpuHasAvx2())
+    if (shapesWithAvx2)
         shapeAvx2<sync> (rampRows, phase0, block);
     else
 #endif
@@ -161,9 +162,10 @@ template void MultiWaveOscillator::shape<true> (int16_t, Shaped&) noexcept;
 
 void MultiWaveOscillator::integrate (const Shaped& block) noexcept
 {
-    int32_t acc = integrator;
+    int32_t acc = integrator, gain[32];
+    gains (block, gain);
     for (int k = 0; k < 32; ++k)
-        out[k] = integrateSample (block.halfWave[k], block.gain[k], acc);
+        out[k] = integrateSample (block.halfWave[k], gain[k], acc);
     integrator = acc;
 }
 
@@ -188,11 +190,13 @@ void MultiWaveOscillator::processPair (MultiWaveOscillator& a, bool aSync, int16
     aSync ? a.shape<true> (aVibrato, blockA) : a.shape<false> (aVibrato, blockA);
     bSync ? b.shape<true> (bVibrato, blockB) : b.shape<false> (bVibrato, blockB);
     // The two integrators side by side: neither waits for the other.
-    int32_t accA = a.integrator, accB = b.integrator;
+    int32_t accA = a.integrator, accB = b.integrator, gainA[32], gainB[32];
+    gains (blockA, gainA);
+    gains (blockB, gainB);
     for (int k = 0; k < 32; ++k)
     {
-        a.out[k] = integrateSample (blockA.halfWave[k], blockA.gain[k], accA);
-        b.out[k] = integrateSample (blockB.halfWave[k], blockB.gain[k], accB);
+        a.out[k] = integrateSample (blockA.halfWave[k], gainA[k], accA);
+        b.out[k] = integrateSample (blockB.halfWave[k], gainB[k], accB);
     }
     a.integrator = accA;
     b.integrator = accB;

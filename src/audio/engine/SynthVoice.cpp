@@ -676,12 +676,14 @@ namespace
                          int32_t& acc2, int16_t* __restrict out1, int16_t* __restrict out2, const int32_t* taps, int64_t c,
                          int64_t& lp, int32_t& dc, int32_t* __restrict damped) noexcept
     {
-        int32_t a1 = acc1, a2 = acc2, d = dc;
+        int32_t a1 = acc1, a2 = acc2, d = dc, g1[32], g2[32];
+        MultiWaveOscillator::gains (s1, g1);
+        MultiWaveOscillator::gains (s2, g2);
         int64_t l = lp;
         for (int k = 0; k < 32; ++k)
         {
-            const int16_t o1 = MultiWaveOscillator::integrateSample (s1.halfWave[k], s1.gain[k], a1);
-            const int16_t o2 = MultiWaveOscillator::integrateSample (s2.halfWave[k], s2.gain[k], a2);
+            const int16_t o1 = MultiWaveOscillator::integrateSample (s1.halfWave[k], g1[k], a1);
+            const int16_t o2 = MultiWaveOscillator::integrateSample (s2.halfWave[k], g2[k], a2);
             if constexpr (keep)
             {
                 out1[k] = o1;
@@ -735,10 +737,11 @@ namespace
     struct SideBySide
     {
         static constexpr int maxVoices = 8;
-        const int32_t* halfWave[2 * maxVoices];
+        // Voice v's two oscillators' waveforms and outputs, one pointer for both.
+        const MultiWaveOscillator::Shaped* shaped[maxVoices];
         int32_t acc[2 * maxVoices];
         uint32_t increment[2 * maxVoices], step[2 * maxVoices];
-        int16_t* out[2 * maxVoices];
+        int16_t (*out[maxVoices])[32];
         const int32_t* taps[maxVoices];
         int32_t lowpass[maxVoices], dc[maxVoices], c[maxVoices];
         int16_t* damped[maxVoices];   // where the loop takes the damped taps, saturate16 (dd >> 14)
@@ -769,10 +772,11 @@ namespace
     }
 
     /** Columns c[j] (sample j's eight lanes, each within int16 once saturated)
-        as words into rows: out[i] + q takes lane i's eight samples. The
+        as words into rows: out (i) + q takes lane i's eight samples. The
         saturating packs pair samples; three rounds of unpacks gather each
         lane's words, lanes i and i + 4 in the halves of one vector. */
-    __attribute__ ((target ("avx2"))) inline void storeColumns16 (const __m256i (&c)[8], int16_t* const* out, int q) noexcept
+    template <typename Out>
+    [[gnu::always_inline]] __attribute__ ((target ("avx2"))) inline void storeColumns16 (const __m256i (&c)[8], Out out, int q) noexcept
     {
         __m256i p[4], t[4], u[4];
         for (int j = 0; j < 4; ++j)
@@ -791,8 +795,8 @@ namespace
                                   _mm256_unpacklo_epi64 (u[1], u[3]), _mm256_unpackhi_epi64 (u[1], u[3]) };
         for (int i = 0; i < 4; ++i)
         {
-            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out[i] + q), _mm256_castsi256_si128 (rows[i]));
-            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out[i + 4] + q), _mm256_extracti128_si256 (rows[i], 1));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out (i) + q), _mm256_castsi256_si128 (rows[i]));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out (i + 4) + q), _mm256_extracti128_si256 (rows[i], 1));
         }
     }
 
@@ -824,7 +828,7 @@ namespace
             for (int v = 0; v < vectors; ++v)
             {
                 for (int i = 0; i < 8; ++i)
-                    h[v][i] = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (job.halfWave[8 * v + i] + q));
+                    h[v][i] = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (job.shaped[4 * v + i / 2][i % 2].halfWave + q));
                 transpose8 (h[v]);
             }
             if constexpr (damp)
@@ -859,9 +863,9 @@ namespace
             }
             if (job.keepAny)
                 for (int v = 0; v < vectors; ++v)
-                    storeColumns16 (h[v], job.out + 8 * v, q);
+                    storeColumns16 (h[v], [&job, v] (int i) { return job.out[4 * v + i / 2][i % 2]; }, q);
             if constexpr (damp)
-                storeColumns16 (x, job.damped, q);
+                storeColumns16 (x, [&job] (int i) { return job.damped[i]; }, q);
         }
         for (int v = 0; v < vectors; ++v)
             _mm256_storeu_si256 (reinterpret_cast<__m256i*> (job.acc + 8 * v), acc[v]);
@@ -875,7 +879,8 @@ void SynthVoice::integrateSideBySide (SynthVoice* const* waiting, int n) noexcep
 {
 #if LUMO2_ENGINE_AVX2
     static const int32_t zeros[32] = {};
-    int16_t sink[32];   // what lanes without work write
+    static constexpr MultiWaveOscillator::Shaped silent[2] = {};
+    int16_t sink[2][32];   // what lanes without work write
     SideBySide job;
     const int vectors = n > 4 ? 2 : 1;
     bool keepAny = false, dampAny = false;
@@ -885,34 +890,37 @@ void SynthVoice::integrateSideBySide (SynthVoice* const* waiting, int n) noexcep
         PendingBlock& q = v.pending;
         keepAny |= !q.silentMix;
         // A silent mix does not read its outputs: they may be written all the same.
+        job.shaped[i] = q.shaped;
+        job.out[i] = q.outputs;
         for (int o = 0; o < 2; ++o)
         {
-            job.halfWave[2 * i + o] = q.shaped[o].halfWave;
             job.increment[2 * i + o] = q.shaped[o].increment;
             job.step[2 * i + o] = q.shaped[o].step;
-            job.out[2 * i + o] = q.outputs[o];
         }
         job.acc[2 * i] = v.osc1.integrator;
         job.acc[2 * i + 1] = v.osc2.integrator;
         const bool damped = q.loop.ahead && q.loop.hStep == 0;
         dampAny |= damped;
         job.taps[i] = damped ? q.loop.taps : zeros;
-        job.damped[i] = damped ? v.ring + v.writeIndex : sink;
+        job.damped[i] = damped ? v.ring + v.writeIndex : sink[0];
         job.lowpass[i] = v.waveguideLowpass;
         job.dc[i] = v.dcBlocker;
         job.c[i] = damped ? 2 * (int32_t) v.previousDamping : 0;
     }
     for (int l = 2 * n; l < 8 * vectors; ++l)
     {
-        job.halfWave[l] = zeros;
         job.acc[l] = 0;
         job.increment[l] = job.step[l] = 0;
-        job.out[l] = sink;
+    }
+    for (int i = n; i < 4 * vectors; ++i)
+    {
+        job.shaped[i] = silent;
+        job.out[i] = sink;
     }
     for (int i = n; i < SideBySide::maxVoices; ++i)
     {
         job.taps[i] = zeros;
-        job.damped[i] = sink;
+        job.damped[i] = sink[0];
         job.lowpass[i] = job.dc[i] = job.c[i] = 0;
     }
     job.keepAny = keepAny;
@@ -928,7 +936,7 @@ void SynthVoice::integrateSideBySide (SynthVoice* const* waiting, int n) noexcep
         v.osc2.integrator = job.acc[2 * i + 1];
         q.integratorsWaiting = false;
         q.outputsAside = !q.silentMix;
-        if (job.damped[i] != sink)
+        if (job.damped[i] != sink[0])
         {
             v.waveguideLowpass = job.lowpass[i];
             v.dcBlocker = job.dc[i];
@@ -1039,7 +1047,7 @@ int64_t SynthVoice::renderWaveguide (LoopBlock& b, int32_t newDelay, int16_t new
     int16_t* __restrict const loop = ring;
     const int W = writeIndex;
     constexpr int mask = ringSize - 1;
-    const bool avx2 = LUMO2_ENGINE_AVX2 && EngineMath::cpuHasAvx2();
+    const bool avx2 = osc1.shapesWithAvx2;   // the machine's choice, kept by the oscillator
     int64_t energy = 0;
 
     if (!b.feeding)
@@ -1122,8 +1130,10 @@ void SynthVoice::mixSources (int32_t amp1, int32_t amp2, int32_t ampRing, int32_
     // The levels glide from the previous block's; each sample pair swaps its
     // ring-modulation and noise terms. Levels stay below 2^31 and their top
     // halves below 2^15, so every sum here fits in 32 bits.
-    const int16_t* a = scratch->osc1Out;
-    const int16_t* b = scratch->osc2Out;
+    // The oscillators' outputs, set aside when they ran beside other voices.
+    const bool aside = pending.outputsAside;
+    const int16_t* a = aside ? pending.outputs[0] : scratch->osc1Out;
+    const int16_t* b = aside ? pending.outputs[1] : scratch->osc2Out;
     const int16_t* noise = noiseRow;
     const int32_t d1 = (amp1 - previousOsc1Amp) >> 5, d2 = (amp2 - previousOsc2Amp) >> 5;
     const int32_t dR = (ampRing - previousRingAmp) >> 5, dN = (ampNoise - previousNoiseAmp) >> 5;
@@ -1361,14 +1371,7 @@ void SynthVoice::endSource() noexcept
     if (q.silentMix)
         std::memset (mix, 0, sizeof (mix));   // every source level at zero: the mix is silent
     else
-    {
-        if (q.outputsAside)
-        {
-            std::memcpy (osc1.out, q.outputs[0], sizeof (q.outputs[0]));
-            std::memcpy (osc2.out, q.outputs[1], sizeof (q.outputs[1]));
-        }
         mixSources (q.amp1, q.amp2, q.ampRing, q.ampNoise);
-    }
     previousOsc1Amp = q.amp1;
     previousOsc2Amp = q.amp2;
     previousRingAmp = q.ampRing;
