@@ -159,18 +159,9 @@ juce::int64 SongExport::renderAudio (const std::function<void (juce::int64)>& pr
                 to[i] = out[i];
         }
     };
-    // The host's samples of the frames: the same conversion, one at a time.
+    // The host's samples of the frames, by the host's own conversion.
     auto toSamples = [&]
-    {
-        constexpr float scale = 4.656612873077393e-10f;
-        float* left = samples.getWritePointer (0);
-        float* right = samples.getWritePointer (1);
-        for (int i = 0; i < renderBlockSize; ++i)
-        {
-            left[i] = (float) frames[2 * i] * scale;
-            right[i] = (float) frames[2 * i + 1] * scale;
-        }
-    };
+    { EngineAudioSource::deliver (juce::AudioSourceChannelInfo (samples), 0, frames, renderBlockSize, true); };
     // The largest magnitude of the block's samples, from the frames: the
     // conversion keeps the order of magnitudes.
     auto magnitude = [&]
@@ -178,7 +169,7 @@ juce::int64 SongExport::renderAudio (const std::function<void (juce::int64)>& pr
         uint32_t largest = 0;
         for (int i = 0; i < 2 * renderBlockSize; ++i)
             largest = std::max (largest, frames[i] < 0 ? 0u - (uint32_t) frames[i] : (uint32_t) frames[i]);
-        return (float) largest * 4.656612873077393e-10f;
+        return (float) largest * EngineAudioSource::frameScale;
     };
 
     int quiet = 0;

@@ -170,14 +170,13 @@ bool EngineAudioSource::postMidiMessage (int part, const uint8_t* bytes, int len
 void EngineAudioSource::deliver (const juce::AudioSourceChannelInfo& info, int offset, const int32_t* frames, int count,
                                  bool stereo) noexcept
 {
-    constexpr float scale = 4.656612873077393e-10f;
     float* left = info.buffer->getWritePointer (0, info.startSample + offset);
     float* right = stereo ? info.buffer->getWritePointer (1, info.startSample + offset) : nullptr;
     for (int i = 0; i < count; ++i)
     {
-        left[i] = (float) frames[2 * i] * scale;
+        left[i] = (float) frames[2 * i] * frameScale;
         if (right != nullptr)
-            right[i] = (float) frames[2 * i + 1] * scale;
+            right[i] = (float) frames[2 * i + 1] * frameScale;
     }
 }
 

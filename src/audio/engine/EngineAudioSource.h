@@ -44,6 +44,13 @@ public:
     /** Hands a new sample set of a part to the engine; true once the engine plays it. */
     bool handOffSampleSet (int part, const stSampleSet* set, const short** sampleData);
 
+    /** The sample value of one step of the engine's 32-bit frames (2^-31). */
+    static constexpr float frameScale = 4.656612873077393e-10f;
+    /** The engine's interleaved stereo frames as the buffer's samples from
+        offset on; the right channel only when stereo. */
+    static void deliver (const juce::AudioSourceChannelInfo& info, int offset, const int32_t* frames, int count,
+                         bool stereo) noexcept;
+
     /** Queues one MIDI channel message for a part, from any thread; it is
         applied before the next rendered block. False when the queue is full. */
     bool postMidiMessage (int part, const uint8_t* bytes, int length) noexcept;
@@ -96,7 +103,6 @@ private:
     void applySampleSlot (int part, const stSampleSet* set, const short** data) noexcept;
     void copyBlockForEngine (int part) noexcept;
     void drainMidi() noexcept;
-    void deliver (const juce::AudioSourceChannelInfo& info, int offset, const int32_t* frames, int count, bool stereo) noexcept;
     bool loadSynth (int part, const juce::ValueTree& sound);
     bool loadKit (const juce::ValueTree& sound);
     bool loadMixer (const juce::ValueTree& sound);
