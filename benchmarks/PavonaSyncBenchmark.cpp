@@ -1,11 +1,11 @@
 // The device instance synchronising the simulated instrument's 1,000
-// presets, 200 songs and 500 samples over a pseudo-terminal, in three
-// connections:
+// presets, 200 songs and 500 samples over a pseudo-terminal, in three kinds
+// of connection:
 // - first: a new user's instance, every folder listed;
 // - reconnect: the same instance with its connection switched off and on, as
 //   a running application sees the instrument again (counters unchanged,
 //   nothing listed, the libraries already hold every item, and the factory
-//   content the local scan adds);
+//   content the local scan adds), ten times in each run;
 // - restart: a new instance on the stored state, as the next start of the
 //   application (nothing listed; the libraries are rebuilt from the stored
 //   locations, which is message-thread work, not the link's).
@@ -13,10 +13,13 @@
 // synchronisation (every item of the instrument in the libraries, nothing of
 // it left to run),
 // the round trips on the wire in that time, and the time per round trip
-// against a single GET's on the same link in the same run; for the
-// reconnection and the restart also the part up to the last counter answer,
-// the link's share (the rest is the restore of the libraries). And the
-// longest gap between two ticks of a message-thread timer meanwhile.
+// (all connections' time over all their round trips) against the median of
+// every single GET on the same link in the same run; for the reconnection
+// also the median and the worst single connection, and the ratio to single
+// GETs made after the same idle time a reconnection starts from; for the
+// reconnection and the restart the part up to the last counter answer, the
+// link's share (the rest is the restore of the libraries). And the longest
+// gap between two ticks of a message-thread timer meanwhile.
 
 #include "content/library/MediaEntry.h"
 #include "device/instances/PavonaDeviceInstance.h"
@@ -304,28 +307,108 @@ std::string synchronise (PavonaDeviceInstance& device, Instrument& sim, Figures&
     return {};
 }
 
-/** The median round trip of a single GET on the device's link. The end is
-    watched in 20 us steps, as closely as a listing's end is seen; the
+/** The round trip of one GET on the device's link, queued from the message
+    thread as a test would queue it; negative when it got no answer. The end
+    is watched in 20 us steps, as closely as a listing's end is seen; the
     message thread waits meanwhile (a GET needs nothing of it). */
-double medianGetMs (Comm& comm)
+double timeOneGet (Comm& comm)
 {
-    std::vector<double> gets;
+    const auto start = nowMs();
+    comm.queueGetCommand ("benchmarkGet", 7, 1, {}, nullptr, nullptr);
+    while (comm.getSendQueueSize() != 0 || comm.isSendBusy())
+    {
+        if (nowMs() - start > 10000)
+            return -1;
+        std::this_thread::sleep_for (std::chrono::microseconds (20));
+    }
+    return nowMs() - start;
+}
+
+/** A hundred single GETs one after another, each added to into; false when
+    one got no answer. */
+bool sampleGets (Comm& comm, std::vector<double>& into)
+{
     for (int i = 0; i < 100; ++i)
     {
-        const auto start = nowMs();
-        comm.queueGetCommand ("benchmarkGet", 7, 1, {}, nullptr, nullptr);
-        while (comm.getSendQueueSize() != 0 || comm.isSendBusy())
-        {
-            if (nowMs() - start > 10000)
-                return -1;
-            std::this_thread::sleep_for (std::chrono::microseconds (20));
-        }
-        gets.push_back (nowMs() - start);
+        const auto ms = timeOneGet (comm);
+        if (ms < 0)
+            return false;
+        into.push_back (ms);
     }
     MessageLoopWait::runPostedMessages (10000);
-    std::nth_element (gets.begin(), gets.begin() + (long) gets.size() / 2, gets.end());
-    return gets[gets.size() / 2];
+    return true;
 }
+
+/** Single GETs made as a reconnection's requests are: after the link was
+    idle as long as it is before a reconnection starts, and the two round
+    trips of the connection itself, as many GETs as a reconnection has
+    round trips; their total time and count are added to the totals. On
+    this kind of machine a link idle for a few milliseconds is slow again
+    for its next twenty or so round trips (a bare pseudo-terminal echo
+    between two threads shows the same), which the median of many GETs in a
+    row never sees and a reconnection always does. */
+bool sampleGetsAfterIdle (Comm& comm, size_t roundTrips, double& totalMs, double& totalRoundTrips)
+{
+    constexpr int idleBeforeReconnectionMs = 15;
+    MessageLoopWait::until ([] { return false; }, idleBeforeReconnectionMs);
+    for (int i = 0; i < 2; ++i)
+        if (timeOneGet (comm) < 0)
+            return false;
+    for (size_t i = 0; i < roundTrips; ++i)
+    {
+        const auto ms = timeOneGet (comm);
+        if (ms < 0)
+            return false;
+        totalMs += ms;
+        totalRoundTrips += 1;
+    }
+    MessageLoopWait::runPostedMessages (10000);
+    return true;
+}
+
+double median (std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::nth_element (values.begin(), values.begin() + (long) values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+/** One kind of connection over the whole run. The time per round trip is
+    the total time over the total round trips, so a connection the machine
+    held up counts with its whole delay; the median and the worst of the
+    single connections show how much such delays weigh. */
+struct Totals
+{
+    double ms = 0, roundTrips = 0;
+    std::vector<double> perRoundTrip; // ms, one per connection
+    int connections = 0;
+
+    void add (double m, size_t trips)
+    {
+        ms += m;
+        roundTrips += (double) trips;
+        perRoundTrip.push_back (m / (double) std::max<size_t> (trips, 1));
+        ++connections;
+    }
+
+    void report (benchmark::State& state, const std::string& name, double getMs, bool spread) const
+    {
+        state.counters[name + "_ms"] = ms / connections;
+        state.counters[name + "_round_trips"] = roundTrips / connections;
+        state.counters[name + "_ratio_to_get"] = ms / roundTrips / getMs;
+        if (spread)
+        {
+            state.counters[name + "_median_ratio_to_get"] = median (perRoundTrip) / getMs;
+            state.counters[name + "_worst_ratio_to_get"] = *std::max_element (perRoundTrip.begin(), perRoundTrip.end()) / getMs;
+        }
+    }
+};
+
+/** Reconnections measured in each run: one takes a few milliseconds, and a
+    single one the machine holds up for a few of them would decide the
+    figure alone. */
+constexpr int reconnectionsPerRun = 10;
 
 void pavonaSynchronisationOverPseudoTerminal (benchmark::State& state)
 {
@@ -340,23 +423,15 @@ void pavonaSynchronisationOverPseudoTerminal (benchmark::State& state)
         return;
     }
 
-    struct Totals
-    {
-        double ms = 0, roundTrips = 0, ratio = 0;
-        void add (double m, size_t trips, double getMs)
-        {
-            ms += m;
-            roundTrips += (double) trips;
-            ratio += m / (double) trips / getMs;
-        }
-    } first, reconnect, reconnectLink, restart, restartLink;
-    double getMs = 0, restartRebuildMs = 0, gap = 0;
-    int runs = 0;
+    Totals first, reconnect, reconnectLink, restart, restartLink;
+    // Every GET of the run: the one measure the connections are compared with.
+    std::vector<double> gets;
+    // GETs made after the idle time a reconnection starts from.
+    double getsAfterIdleMs = 0, getsAfterIdle = 0;
+    double restartRebuildMs = 0, gap = 0;
     for (auto _ : state)
     {
         juce::ValueTree persistentRoot ("PersistentRoot");
-        Figures f[3];
-        double gets[3] {};
         auto device = makeDevice (persistentRoot);
         std::string failure;
         const auto connect = [&] (const char* which, Figures& figures)
@@ -366,61 +441,66 @@ void pavonaSynchronisationOverPseudoTerminal (benchmark::State& state)
             const auto missing = synchronise (*device, sim, figures);
             if (! missing.empty())
                 failure = std::string (which) + " did not finish: " + missing;
+            else if (! sampleGets (*device->comm, gets))
+                failure = "a GET got no answer";
+            gap = std::max (gap, figures.longestGapMs);
         };
-        connect ("the first synchronisation", f[0]);
-        gets[0] = medianGetMs (*device->comm);
-        // The reconnection starts with the factory content in the libraries
-        // in every run, as it does under load: its count must not change
+
+        Figures firstFigures;
+        connect ("the first synchronisation", firstFigures);
+        // The reconnections start with the factory content in the libraries
+        // in every run, as they do under load: its count must not change
         // what the end of a synchronisation is.
         if (failure.empty() && ! MessageLoopWait::until ([&] { return holdsFactoryContent (*device); }, 30000))
             failure = "the factory content never reached the libraries";
 
-        device->stop();
         const auto comms = device->runtimeDeviceTree.getChildWithName (CommProperties::CommPropertiesId);
-        if (failure.empty() &&
-            ! MessageLoopWait::until ([&] { return comms[CommProperties::HardwareSerialNumberId].toString() != serial; }, 30000))
-            failure = "the connection did not end";
-        connect ("the reconnection", f[1]);
-        gets[1] = medianGetMs (*device->comm);
+        std::vector<Figures> reconnections (reconnectionsPerRun);
+        for (auto& figures : reconnections)
+        {
+            device->stop();
+            if (failure.empty() &&
+                ! MessageLoopWait::until ([&] { return comms[CommProperties::HardwareSerialNumberId].toString() != serial; }, 30000))
+                failure = "the connection did not end";
+            connect ("a reconnection", figures);
+            if (failure.empty() && ! sampleGetsAfterIdle (*device->comm, figures.roundTrips, getsAfterIdleMs, getsAfterIdle))
+                failure = "a GET got no answer";
+        }
 
         device.reset();
         device = makeDevice (persistentRoot);
-        connect ("the restart", f[2]);
-        gets[2] = medianGetMs (*device->comm);
+        Figures restartFigures;
+        connect ("the restart", restartFigures);
         device.reset();
 
-        if (failure.empty() && (gets[0] <= 0 || gets[1] <= 0 || gets[2] <= 0))
-            failure = "a GET got no answer";
         if (! failure.empty())
         {
             state.SkipWithError (failure.c_str());
             return;
         }
 
-        first.add (f[0].ms, f[0].roundTrips, gets[0]);
-        reconnect.add (f[1].ms, f[1].roundTrips, gets[1]);
-        reconnectLink.add (f[1].countersMs, f[1].roundTripsToCounters, gets[1]);
-        restart.add (f[2].ms, f[2].roundTrips, gets[2]);
-        restartLink.add (f[2].countersMs, f[2].roundTripsToCounters, gets[2]);
-        restartRebuildMs += f[2].ms - f[2].countersMs;
-        getMs += (gets[0] + gets[1] + gets[2]) / 3;
-        gap = std::max ({ gap, f[0].longestGapMs, f[1].longestGapMs, f[2].longestGapMs });
-        ++runs;
+        first.add (firstFigures.ms, firstFigures.roundTrips);
+        for (const auto& figures : reconnections)
+        {
+            reconnect.add (figures.ms, figures.roundTrips);
+            reconnectLink.add (figures.countersMs, figures.roundTripsToCounters);
+        }
+        restart.add (restartFigures.ms, restartFigures.roundTrips);
+        restartLink.add (restartFigures.countersMs, restartFigures.roundTripsToCounters);
+        restartRebuildMs += restartFigures.ms - restartFigures.countersMs;
     }
 
-    const auto report = [&] (const std::string& name, const Totals& t)
-    {
-        state.counters[name + "_ms"] = t.ms / runs;
-        state.counters[name + "_round_trips"] = t.roundTrips / runs;
-        state.counters[name + "_ratio_to_get"] = t.ratio / runs;
-    };
-    report ("first", first);
-    report ("reconnect", reconnect);
-    report ("reconnect_to_counters", reconnectLink);
-    report ("restart", restart);
-    report ("restart_to_counters", restartLink);
-    state.counters["restart_rebuild_ms"] = restartRebuildMs / runs;
-    state.counters["get_round_trip_ms"] = getMs / runs;
+    const auto getMs = median (gets);
+    first.report (state, "first", getMs, false);
+    reconnect.report (state, "reconnect", getMs, true);
+    state.counters["reconnect_ratio_to_gets_after_idle"] =
+        reconnect.ms / reconnect.roundTrips / (getsAfterIdleMs / getsAfterIdle);
+    state.counters["get_after_idle_round_trip_ms"] = getsAfterIdleMs / getsAfterIdle;
+    reconnectLink.report (state, "reconnect_to_counters", getMs, false);
+    restart.report (state, "restart", getMs, false);
+    restartLink.report (state, "restart_to_counters", getMs, false);
+    state.counters["restart_rebuild_ms"] = restartRebuildMs / restart.connections;
+    state.counters["get_round_trip_ms"] = getMs;
     state.counters["longest_message_thread_gap_ms"] = gap;
 }
 } // namespace
