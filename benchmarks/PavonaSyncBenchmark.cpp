@@ -342,28 +342,28 @@ bool sampleGets (Comm& comm, std::vector<double>& into)
 /** Single GETs made as a reconnection's requests are: after the link was
     idle as long as it is before a reconnection starts, and the two round
     trips of the connection itself, as many GETs as a reconnection has
-    round trips; their total time and count are added to the totals. On
+    round trips; their total time, negative when one got no answer. On
     this kind of machine a link idle for a few milliseconds is slow again
     for its next twenty or so round trips (a bare pseudo-terminal echo
     between two threads shows the same), which the median of many GETs in a
     row never sees and a reconnection always does. */
-bool sampleGetsAfterIdle (Comm& comm, size_t roundTrips, double& totalMs, double& totalRoundTrips)
+double timeGetsAfterIdle (Comm& comm, size_t roundTrips)
 {
     constexpr int idleBeforeReconnectionMs = 15;
     MessageLoopWait::until ([] { return false; }, idleBeforeReconnectionMs);
     for (int i = 0; i < 2; ++i)
         if (timeOneGet (comm) < 0)
-            return false;
+            return -1;
+    double totalMs = 0;
     for (size_t i = 0; i < roundTrips; ++i)
     {
         const auto ms = timeOneGet (comm);
         if (ms < 0)
-            return false;
+            return -1;
         totalMs += ms;
-        totalRoundTrips += 1;
     }
     MessageLoopWait::runPostedMessages (10000);
-    return true;
+    return totalMs;
 }
 
 double median (std::vector<double> values)
@@ -382,21 +382,22 @@ struct Totals
 {
     double ms = 0, roundTrips = 0;
     std::vector<double> perRoundTrip; // ms, one per connection
-    int connections = 0;
 
     void add (double m, size_t trips)
     {
         ms += m;
         roundTrips += (double) trips;
         perRoundTrip.push_back (m / (double) std::max<size_t> (trips, 1));
-        ++connections;
     }
+
+    double msPerRoundTrip() const { return ms / roundTrips; }
 
     void report (benchmark::State& state, const std::string& name, double getMs, bool spread) const
     {
+        const auto connections = (double) perRoundTrip.size();
         state.counters[name + "_ms"] = ms / connections;
         state.counters[name + "_round_trips"] = roundTrips / connections;
-        state.counters[name + "_ratio_to_get"] = ms / roundTrips / getMs;
+        state.counters[name + "_ratio_to_get"] = msPerRoundTrip() / getMs;
         if (spread)
         {
             state.counters[name + "_median_ratio_to_get"] = median (perRoundTrip) / getMs;
@@ -426,8 +427,8 @@ void pavonaSynchronisationOverPseudoTerminal (benchmark::State& state)
     Totals first, reconnect, reconnectLink, restart, restartLink;
     // Every GET of the run: the one measure the connections are compared with.
     std::vector<double> gets;
-    // GETs made after the idle time a reconnection starts from.
-    double getsAfterIdleMs = 0, getsAfterIdle = 0;
+    // GETs made after the idle time a reconnection starts from, one entry a reconnection.
+    Totals getsAfterIdle;
     double restartRebuildMs = 0, gap = 0;
     for (auto _ : state)
     {
@@ -463,8 +464,13 @@ void pavonaSynchronisationOverPseudoTerminal (benchmark::State& state)
                 ! MessageLoopWait::until ([&] { return comms[CommProperties::HardwareSerialNumberId].toString() != serial; }, 30000))
                 failure = "the connection did not end";
             connect ("a reconnection", figures);
-            if (failure.empty() && ! sampleGetsAfterIdle (*device->comm, figures.roundTrips, getsAfterIdleMs, getsAfterIdle))
+            if (! failure.empty())
+                continue;
+            const auto ms = timeGetsAfterIdle (*device->comm, figures.roundTrips);
+            if (ms < 0)
                 failure = "a GET got no answer";
+            else
+                getsAfterIdle.add (ms, figures.roundTrips);
         }
 
         device.reset();
@@ -493,13 +499,12 @@ void pavonaSynchronisationOverPseudoTerminal (benchmark::State& state)
     const auto getMs = median (gets);
     first.report (state, "first", getMs, false);
     reconnect.report (state, "reconnect", getMs, true);
-    state.counters["reconnect_ratio_to_gets_after_idle"] =
-        reconnect.ms / reconnect.roundTrips / (getsAfterIdleMs / getsAfterIdle);
-    state.counters["get_after_idle_round_trip_ms"] = getsAfterIdleMs / getsAfterIdle;
+    state.counters["reconnect_ratio_to_gets_after_idle"] = reconnect.msPerRoundTrip() / getsAfterIdle.msPerRoundTrip();
+    state.counters["get_after_idle_round_trip_ms"] = getsAfterIdle.msPerRoundTrip();
     reconnectLink.report (state, "reconnect_to_counters", getMs, false);
     restart.report (state, "restart", getMs, false);
     restartLink.report (state, "restart_to_counters", getMs, false);
-    state.counters["restart_rebuild_ms"] = restartRebuildMs / restart.connections;
+    state.counters["restart_rebuild_ms"] = restartRebuildMs / (double) restart.perRoundTrip.size();
     state.counters["get_round_trip_ms"] = getMs;
     state.counters["longest_message_thread_gap_ms"] = gap;
 }
