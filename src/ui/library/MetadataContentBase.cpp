@@ -1,5 +1,8 @@
 #include "ui/library/MetadataContentBase.h"
 
+#include "ui/framework/ViewController.h"
+#include "ui/library/SongEntryContext.h"
+
 const juce::String MetadataContentBase::viewerViewName ("27MetadataViewerDialogContent");
 const juce::String MetadataContentBase::editorViewName ("27MetadataEditorDialogContent");
 
@@ -137,4 +140,14 @@ MediaLocations::TransferCodeDirections MetadataContentBase::getTransferCode() co
         (bool) presetEntry.valueTree.getProperty (MediaEntry::factoryId, false))
         codes = { MediaLocations::sendToDevice, MediaLocations::play };
     return codes;
+}
+
+void MetadataContentBase::navigateToSongEntryContextDialog (juce::StringRef viewName,
+                                                           NavigateOutProperty::Id navigateOut)
+{
+    const juce::Uuid uuid (mediaEntry->valueTree.getProperty (MediaEntry::uuidId).toString());
+    const auto properties =
+        SongEntryContext::getKvpWithSongEntryContext (viewName, uuid, mediaEntry->valueTree, navigateOut);
+    if (auto* controller = findParentComponentOfClass<ViewController>())
+        controller->navigateTo (properties);
 }

@@ -42,6 +42,11 @@ public:
         differ is offered as a plain send. */
     MediaLocations::TransferCodeDirections getTransferCode() const;
 
+    /** Opens the named song dialog ("Share Song", "Edit Tempo", "Edit Key")
+        for the item, through the view controller that holds the sheet. */
+    void navigateToSongEntryContextDialog (juce::StringRef viewName,
+                                           NavigateOutProperty::Id navigateOut = NavigateOutProperty::goBackOnce);
+
     /** The item's tree (the copy for the editor); invalid when not found. */
     juce::ValueTree getItemTree() const { return mediaEntry->valueTree; }
     bool isSong() const { return mediaEntry->valueTree.hasType (SongEntry::SongEntryId); }

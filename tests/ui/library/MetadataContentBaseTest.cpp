@@ -1,6 +1,7 @@
 #include "ui/framework/DialogTestSupport.h"
 #include "ui/library/MetadataContentBase.h"
 #include "ui/library/MetadataDialog.h"
+#include "ui/library/SongEntryContext.h"
 #include "LibraryTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,17 @@ public:
 
 namespace
 {
+/** A song dialog that keeps a copy of the song it was opened about. */
+class SongCopyDialog : public DialogTestSupport::TestDialog
+{
+public:
+    SongCopyDialog (const juce::ValueTree& p, const juce::ValueTree& a, const juce::ValueTree& b)
+        : TestDialog (p, a, b), song (SongEntryContext::getSongTree (p).createCopy())
+    {
+    }
+    const juce::ValueTree song;
+};
+
 struct LibraryFixture
 {
     LibraryFixture()
@@ -216,4 +228,62 @@ TEST (MetadataContentBase, TheDialogIsRegisteredUnderItsContentsTypeNameAndHolds
     EXPECT_TRUE (content->getCloseButton().isRegisteredForShortcut (juce::KeyPress (27)));
     content->setBounds (0, 0, 975, 665);
     EXPECT_EQ (content->getCloseButton().getBounds(), juce::Rectangle<int> (13, 13, 72, 72));
+}
+
+TEST (MetadataContentBase, OpensASongDialogAboutItsSongThatGoesBackToTheSheet)
+{
+    LibraryFixture f;
+    SongEntry song;
+    song.setValue (juce::Uuid().toString(), MediaEntry::uuidId, false);
+    song.setValue (juce::String ("Late Train"), MediaEntry::nameId, false);
+    f.device.songs.valueTree.appendChild (song.valueTree, nullptr);
+
+    ViewController controller;
+    DialogTestSupport::prepare (controller);
+    controller.persistentDeviceTree = f.persistent;
+    controller.runtimeDeviceTree = f.device.runtime;
+    controller.registerView (MetadataDialog<MetadataNameTestContent>::BrenvikViewName,
+                             [] (auto& p, auto& a, auto& b) -> std::unique_ptr<BrenvikView>
+                             { return std::make_unique<MetadataDialog<MetadataNameTestContent>> (p, a, b); });
+    controller.registerView ("Edit Key",
+                             [] (auto& p, auto& a, auto& b) -> std::unique_ptr<BrenvikView>
+                             { return std::make_unique<SongCopyDialog> (p, a, b); });
+    controller.navigateHome ("Slider");
+
+    auto view = f.viewPropertiesFor (song.valueTree);
+    view.setProperty (BrenvikViewProperties::ViewNamePropertyId,
+                      MetadataDialog<MetadataNameTestContent>::BrenvikViewName, nullptr);
+    controller.navigateTo (view);
+    DialogTestSupport::settle (controller);
+    auto* sheet = controller.getTopView();
+    auto* content = dynamic_cast<MetadataDialog<MetadataNameTestContent>*> (sheet)->getMetadataContent();
+
+    content->navigateToSongEntryContextDialog ("Edit Key");
+    DialogTestSupport::settle (controller);
+    auto* key = dynamic_cast<SongCopyDialog*> (controller.getTopView());
+    ASSERT_NE (key, nullptr);
+    EXPECT_TRUE (key->song.isEquivalentTo (song.valueTree));
+    EXPECT_EQ (key->viewProperties.getUuid().toString(), song.valueTree.getProperty (MediaEntry::uuidId).toString());
+    EXPECT_EQ (key->viewProperties.getNavigateOut(), NavigateOutProperty::goBackOnce);
+
+    key->extractNavigateOut()();
+    DialogTestSupport::settle (controller);
+    EXPECT_EQ (controller.getTopView(), sheet);
+}
+
+TEST (SongEntryContext, ADescriptionWithoutTheSongsReferenceCarriesNoSong)
+{
+    const juce::ValueTree song ("SongEntry");
+    const auto carried = SongEntryContext::getKvpWithSongEntryContext ("Share Song", juce::Uuid(), song,
+                                                                       NavigateOutProperty::goBackTwice);
+    EXPECT_EQ (SongEntryContext::getSongTree (carried), song);
+
+    // A number where the reference was (an address, a description made
+    // elsewhere) and a description without the record find nothing.
+    auto forged = carried.createCopy();
+    forged.getChildWithName (SongEntryContext::SongEntryContextId)
+        .setProperty (SongEntryContext::ValueTreePointerPropertyId, (juce::int64) (juce::pointer_sized_int) &song,
+                      nullptr);
+    EXPECT_FALSE (SongEntryContext::getSongTree (forged).isValid());
+    EXPECT_FALSE (SongEntryContext::getSongTree (BrenvikViewProperties ("Share Song").valueTree).isValid());
 }
