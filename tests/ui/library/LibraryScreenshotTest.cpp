@@ -129,10 +129,11 @@ TEST (LibraryScreenshots, RowsGridPresetTileSearchBoxAndPillsInTheHouseLook)
     click (grid->offlinePill);
 
     click (grid->searchButton);
-    grid->searchEditor.setText ("#bass, slap", true);
+    grid->searchEditor.setText ("#Round, slap", true);
     f.settle();
-    EXPECT_EQ (f.ui.getSearchText(), "#bass, slap");
+    EXPECT_EQ (f.ui.getSearchText(), "#Round, slap");
     f.shoot ("search-open", f.controller);
+    EXPECT_EQ (grid->list.getNumShownEntries(), 2);
 
     auto* rows = f.show<DemoLibraryView<RowList>> ("SongRows");
     ASSERT_NE (rows, nullptr);

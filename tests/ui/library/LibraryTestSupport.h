@@ -197,8 +197,6 @@ public:
     {
         setTitle (title);
         titleLabel.setText (title, juce::dontSendNotification);
-        titleLabel.setFont (BrenvikLookAndFeel::getBoldFont().withHeight (22.0f));
-        titleLabel.setColour (juce::Label::textColourId, juce::Colours::white.withAlpha ((juce::uint8) 0xbf));
         searchEditor.setTextToShowWhenEmpty ("Search", juce::Colour (0xffd3d3d3));
         viewport.setScrollBarsShown (true, false);
         viewport.setViewedComponent (&list, false);
