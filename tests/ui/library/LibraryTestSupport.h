@@ -132,6 +132,13 @@ public:
         return std::make_unique<Tile> (e, a, b, this->onTileClicked, this->onActionsClicked);
     }
 
+    /** Marks every tile it builds, as a list marks its active entry. */
+    void tileBuilt (LibraryTileBase& tile) override
+    {
+        if (markBuiltTiles)
+            tile.setSelected (true);
+    }
+
     juce::StringArray shownNames() const
     {
         juce::StringArray result;
@@ -142,6 +149,7 @@ public:
 
     juce::ValueTree entries;
     bool names;
+    bool markBuiltTiles = false;
     std::function<std::unique_ptr<LibraryTileBase>()> newTile;
 };
 
