@@ -116,8 +116,8 @@ void SampleImportPipeline::buildSampleSet (EngineAudioSource& engine, int p, con
     const int note = noteOfPitch (analysis.pitch);
     auto setTree = manager.sampleSetNode.getChildWithName (manager.sampleSetId);
     stSampleSet& set = *manager.currentSet;
-    // One octave copy per range up to the top of the keyboard; the set has
-    // room for eleven, the shortest still a useful sound.
+    // One octave copy per range up to the top of the keyboard: 2 to 11 for
+    // every pitch the detector reports, and never outside that.
     const int count = juce::jlimit (1, 11, (149 - note) / 12);
     set.numNoteRanges = (uint8_t) count;
 
