@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 namespace SampleImportFuzzTarget
 {
@@ -21,17 +20,15 @@ inline void importWav (const uint8_t* data, size_t size)
         wav.createReaderFor (new juce::MemoryInputStream (data, size, false), true));
     if (reader == nullptr)
         return;
-    std::vector<float> samples;
-    if (SampleImportPipeline::readFirstChannel (*reader, samples) != SampleImportPipeline::ReadResult::ok)
+    SampleImportPipeline pipeline;
+    if (pipeline.read (*reader) != SampleImportPipeline::ReadResult::ok)
         return;
-    const int n = (int) samples.size();
-    samples.resize ((size_t) n + SampleImportPipeline::padding, 0.0f);
     SampleImportPipeline::Analysis analysis;
-    if (!SampleImportPipeline::analyse (samples, n, (float) reader->sampleRate, analysis))
+    if (!pipeline.analyse ((float) reader->sampleRate, analysis))
         return;
 
     auto engine = std::make_unique<EngineAudioSource>();
-    SampleImportPipeline::buildSampleSet (*engine, 0, samples.data() + analysis.start, analysis, "Fuzz");
+    pipeline.buildSampleSet (*engine, 0, analysis, "Fuzz");
     engine->sampleSetManagers[0]->setChangesToEngine();
     const uint8_t noteOn[3] = { 0x90, 60, 100 };
     engine->postMidiMessage (0, noteOn, 3);

@@ -61,6 +61,7 @@ SampleImportPipeline::ReadResult SampleImportPipeline::readFirstChannel (juce::A
     if (n <= 0)
         return ReadResult::noSamples;
 
+    samples.reserve ((size_t) std::min<juce::int64> (n + padding, 1 << 24));
     for (juce::int64 done = 0; done < n;)
     {
         const int count = (int) std::min<juce::int64> (n - done, framesPerRead);
@@ -79,8 +80,17 @@ SampleImportPipeline::ReadResult SampleImportPipeline::readFirstChannel (juce::A
     return ReadResult::ok;
 }
 
-bool SampleImportPipeline::analyse (std::vector<float>& working, int n, float rate, Analysis& analysis)
+SampleImportPipeline::ReadResult SampleImportPipeline::read (juce::AudioFormatReader& reader)
 {
+    const auto result = readFirstChannel (reader, working);
+    numRead = (int) working.size();
+    working.resize ((size_t) numRead + padding, 0.0f);
+    return result;
+}
+
+bool SampleImportPipeline::analyse (float rate, Analysis& analysis)
+{
+    const int n = numRead;
     jassert ((int) working.size() >= n + padding);
     highPass (working.data(), n, ImportAnalysis::envelopeCoefficient (10.0f, rate));
 
@@ -91,7 +101,6 @@ bool SampleImportPipeline::analyse (std::vector<float>& working, int n, float ra
     if (range.length < padding)
         std::fill (working.begin() + end, working.begin() + range.start + padding, 0.0f);
 
-    SamplePitchDetector detector;
     const float pitch = detector.detect (working.data() + range.start, range.length);
     // Without a spectral peak there is no note to map the sound to.
     if (!(pitch > 0.0f) || !std::isfinite (pitch))
@@ -107,8 +116,8 @@ int SampleImportPipeline::noteOfPitch (float pitch) noexcept
     return (int) (uint8_t) (int) (17.3123398f * std::log (pitch) - 35.8763199f);
 }
 
-void SampleImportPipeline::buildSampleSet (EngineAudioSource& engine, int p, const float* cropped,
-                                           const Analysis& analysis, const juce::String& name)
+void SampleImportPipeline::buildSampleSet (EngineAudioSource& engine, int p, const Analysis& analysis,
+                                           const juce::String& name)
 {
     auto& manager = *engine.sampleSetManagers[p];
     manager.clearSampleSet();
@@ -121,14 +130,14 @@ void SampleImportPipeline::buildSampleSet (EngineAudioSource& engine, int p, con
     const int count = juce::jlimit (1, 11, (149 - note) / 12);
     set.numNoteRanges = (uint8_t) count;
 
-    std::vector<float> data (cropped, cropped + analysis.length);
+    const float* data = working.data() + analysis.start;
+    auto length = (uint32_t) analysis.length;
     float pitch = analysis.pitch;
     int currentNote = note;
     const Downsample2X decimator;
     for (int i = 0; i < count; ++i)
     {
-        const auto length = (uint32_t) data.size();
-        manager.sampleBuffers[i] = SampleConversion::toBuffer16 (data.data(), length);
+        manager.sampleBuffers[i] = SampleConversion::toBuffer16 (data, length);
         manager.currentInfos[i] = { (int32_t) length, 0, 0, pitch };
 
         juce::ValueTree sound (manager.sampledSoundId);
@@ -145,9 +154,14 @@ void SampleImportPipeline::buildSampleSet (EngineAudioSource& engine, int p, con
         if (i < count - 1)
         {
             set.noteThresholds[i] = (uint8_t) currentNote;
-            std::vector<float> half (data.size() / 2, 0.0f);
-            decimator.processBuffer (data.data(), (int) data.size(), half.data());
-            data.swap (half);
+            const uint32_t halfLength = length / 2;
+            auto& half = data == octave.data() ? nextOctave : octave;
+            half.resize (halfLength);
+            if (length < 32)   // too short for the decimator, which then writes nothing
+                std::fill (half.begin(), half.end(), 0.0f);
+            decimator.processBuffer (data, (int) length, half.data());
+            data = half.data();
+            length = halfLength;
             currentNote += 12;
             pitch *= 2.0f;
         }

@@ -42,7 +42,6 @@ bool SampleImporter::importMelodic (const juce::File& file, const juce::String& 
     sampleFile = file;
     const int p = enginePartOf (part);
 
-    std::vector<float> samples;
     double rate = 0.0;
     {
         juce::AudioFormatManager formats;
@@ -54,7 +53,7 @@ bool SampleImporter::importMelodic (const juce::File& file, const juce::String& 
             DebugLog (tag, "Error reading audio file: " + path);
             return false;
         }
-        const auto result = SampleImportPipeline::readFirstChannel (*reader, samples);
+        const auto result = pipeline.read (*reader);
         if (result != SampleImportPipeline::ReadResult::ok)
         {
             DebugLog (tag, (result == SampleImportPipeline::ReadResult::noSamples ? "No samples available in "
@@ -67,20 +66,13 @@ bool SampleImporter::importMelodic (const juce::File& file, const juce::String& 
     }
     importName = name;
 
-    const int n = (int) samples.size();
     SampleImportPipeline::Analysis analysis;
-    bool ok = p >= 0;
-    if (ok)
-    {
-        samples.resize ((size_t) n + SampleImportPipeline::padding, 0.0f);
-        ok = SampleImportPipeline::analyse (samples, n, (float) rate, analysis);
-    }
-    if (!ok)
+    if (p < 0 || !pipeline.analyse ((float) rate, analysis))
     {
         DebugLog (tag, "Audio engine error making instrument for " + name);
         return false;
     }
-    SampleImportPipeline::buildSampleSet (engine, p, samples.data() + analysis.start, analysis, name);
+    pipeline.buildSampleSet (engine, p, analysis, name);
     return true;
 }
 

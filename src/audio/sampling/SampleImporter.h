@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/engine/SynthPatch.h"
+#include "audio/sampling/SampleImportPipeline.h"
 #include "device/state/LumoMode.h"
 #include "foundation/Pathfinder.h"
 
@@ -71,5 +72,7 @@ public:
     juce::File presetFile;
 
 private:
+    SampleImportPipeline pipeline;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SampleImporter)
 };

@@ -16,7 +16,7 @@ namespace
 }
 
 SamplePitchDetector::SamplePitchDetector()
-    : scratch ((size_t) fftSize * 2), window ((size_t) fftSize), magnitudes ((size_t) fftSize)
+    : scratch ((size_t) fftSize), window ((size_t) fftSize), magnitudes ((size_t) fftSize)
 {
     float phi = 0.0f;
     for (auto& w : window)
@@ -41,7 +41,10 @@ std::vector<SamplePitchDetector::SpectralPeak> SamplePitchDetector::findPeaks (c
         if (!(b > threshold && b > a && b >= c))
             continue;
         SpectralPeak peak;
-        peak.position = (float) k + 0.5f + (b - c) / (a + c - 2.0f * b);
+        // The parabola through the three bins; flat on top (b == c, the
+        // curvature lost to rounding) it peaks half-way between them.
+        const float curvature = a + c - 2.0f * b;
+        peak.position = (float) k + 0.5f + (curvature < 0.0f ? (b - c) / curvature : 0.0f);
         const float f = peak.position * binWidth;
         const float heard = f < 5000.0f ? f : 2.0f * f - 5000.0f;
         const float v = std::log (heard) - 7.6f;
@@ -106,9 +109,7 @@ float SamplePitchDetector::detect (const float* x, int length)
     {
         for (int k = 0; k < fftSize; ++k)
             scratch[(size_t) k] = x[offset + k] * window[(size_t) k];
-        fft.performRealOnlyForwardTransform (scratch.data(), false);
-        for (int k = 0; k <= lastBin + 1; ++k)
-            magnitudes[(size_t) k] = std::hypot (scratch[(size_t) (2 * k)], scratch[(size_t) (2 * k + 1)]);
+        fft.magnitudes (scratch.data(), magnitudes.data(), lastBin + 2);
 
         float fundamental = -1.0f, clarity = 0.0f;
         findFundamental (findPeaks (magnitudes.data()), fundamental, clarity);

@@ -1,6 +1,8 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
+#include "audio/sampling/RealFft.h"
+
+#include <juce_core/juce_core.h>
 
 #include <vector>
 
@@ -47,7 +49,7 @@ public:
     static void findFundamental (const std::vector<SpectralPeak>& peaks, float& fundamental, float& clarity);
 
 private:
-    juce::dsp::FFT fft { fftOrder };
+    RealFft fft { fftOrder };
     std::vector<float> scratch, window, magnitudes;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SamplePitchDetector)

@@ -2,6 +2,8 @@
 
 #include "SamplingTestSupport.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <gtest/gtest.h>
 
 using namespace SamplingTestSupport;
@@ -62,4 +64,33 @@ TEST (SamplePitchDetectorTest, HarmonicsVoteForTheirFundamental)
     SamplePitchDetector::findFundamental (peaks, fundamental, muddy);
     EXPECT_FLOAT_EQ (fundamental, 100.0f);
     EXPECT_GT (clear, 1000.0f * muddy);
+}
+
+TEST (RealFftTest, MagnitudesMatchTheFrameworkTransform)
+{
+    constexpr int order = SamplePitchDetector::fftOrder, n = 1 << order, bins = 3500;
+    juce::Random random (7);
+    std::vector<float> noise ((size_t) n);
+    for (auto& x : noise)
+        x = random.nextFloat() * 2.0f - 1.0f;
+    auto chord = tone (261.63f, (float) n / 48000.0f, 48000.0f, { 1.0f, 0.5f, 0.25f });
+    chord.resize ((size_t) n, 0.0f);
+
+    RealFft ours (order);
+    juce::dsp::FFT theirs (order);
+    for (const auto* input : { &noise, &chord })
+    {
+        std::vector<float> expected ((size_t) n * 2), got ((size_t) bins);
+        std::copy (input->begin(), input->end(), expected.begin());
+        theirs.performRealOnlyForwardTransform (expected.data(), false);
+        ours.magnitudes (input->data(), got.data(), bins);
+        float largest = 0.0f, worst = 0.0f;
+        for (int k = 0; k < bins; ++k)
+        {
+            const float m = std::hypot (expected[(size_t) (2 * k)], expected[(size_t) (2 * k + 1)]);
+            largest = std::max (largest, m);
+            worst = std::max (worst, std::fabs (m - got[(size_t) k]));
+        }
+        EXPECT_LT (worst, 2.0e-5f * largest);
+    }
 }
