@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace
 {
     /** The audition on the shared device manager, opened on a device that
@@ -110,6 +113,29 @@ TEST_F (AuditionFixture, StoppingSilencesDetachesAndLogsOnce)
         render();
     EXPECT_FALSE (leadHolds (0x3C));
     EXPECT_EQ (log.count ("exiting audition mode."), 1);
+}
+
+TEST_F (AuditionFixture, MidiFromAnotherThreadMeetsTheRendererOnlyThroughTheQueue)
+{
+    ASSERT_TRUE (controller->startAuditioning (LumoMode::Lead));
+    std::atomic<bool> done { false };
+    std::thread midi ([&] {
+        for (int i = 0; i < 2000; ++i)
+        {
+            const auto n = (uint8_t) (40 + i % 40);
+            play ({ 0x90, n, 0x64 });
+            play ({ 0x80, n, 0x00 });
+            if (i % 500 == 0)
+                controller->changeAuditionMode (i % 1000 == 0 ? LumoMode::Bass : LumoMode::Lead);
+        }
+        done = true;
+    });
+    while (!done.load())
+        render();
+    midi.join();
+    render();
+    controller->stopAuditioning();
+    EXPECT_FALSE (controller->isAuditioning());
 }
 
 TEST (SampleAuditionWithoutDeviceTest, DoesNotStart)
