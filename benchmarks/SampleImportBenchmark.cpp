@@ -2,7 +2,9 @@
 // rumble filter, octave copies and the hand-over of the set) against merely
 // decoding the same file with the framework's reader, taken in turns so that
 // both see the same machine: "ratio" is the median over the pairs of the
-// import's time to the decode's.
+// import's CPU time to the decode's (both run on the calling thread alone, and
+// the thread's own CPU time stands a shared machine's load better than the
+// wall clock); "ratio_wall" is the same by the wall clock.
 
 #include "audio/engine/EngineAudioSource.h"
 #include "audio/sampling/SampleImporter.h"
@@ -12,6 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
+#include <functional>
 #include <vector>
 
 namespace
@@ -38,11 +42,24 @@ juce::File writeNote (const juce::File& file)
     return file;
 }
 
-double seconds (const std::function<void()>& f)
+struct Seconds
 {
-    const auto start = juce::Time::getMillisecondCounterHiRes();
+    double cpu = 0.0, wall = 0.0;
+};
+
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
+}
+
+Seconds seconds (const std::function<void()>& f)
+{
+    const auto wall = juce::Time::getMillisecondCounterHiRes();
+    const auto cpu = threadCpuSeconds();
     f();
-    return (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+    return { threadCpuSeconds() - cpu, (juce::Time::getMillisecondCounterHiRes() - wall) / 1000.0 };
 }
 
 double median (std::vector<double> values)
@@ -73,12 +90,12 @@ void BM_SampleImportOverDecode (benchmark::State& state)
         engine.sampleSetManagers[0]->handleAsyncUpdate();
     };
 
-    std::vector<double> ratios;
-    double importTime = 0.0, decodeTime = 0.0;
+    std::vector<double> ratios, wallRatios;
+    Seconds importTime, decodeTime;
     int turn = 0;
     for (auto _ : state)
     {
-        double i = 0.0, d = 0.0;
+        Seconds i, d;
         if (turn++ % 2 == 0)
         {
             d = seconds (decode);
@@ -89,15 +106,17 @@ void BM_SampleImportOverDecode (benchmark::State& state)
             i = seconds (import);
             d = seconds (decode);
         }
-        importTime += i;
-        decodeTime += d;
-        ratios.push_back (i / d);
+        importTime.cpu += i.cpu;
+        decodeTime.cpu += d.cpu;
+        ratios.push_back (i.cpu / d.cpu);
+        wallRatios.push_back (i.wall / d.wall);
     }
     file.deleteFile();
     const auto n = (double) state.iterations();
     state.counters["ratio"] = median (ratios);
-    state.counters["import_ms"] = 1000.0 * importTime / n;
-    state.counters["decode_ms"] = 1000.0 * decodeTime / n;
+    state.counters["ratio_wall"] = median (wallRatios);
+    state.counters["import_cpu_ms"] = 1000.0 * importTime.cpu / n;
+    state.counters["decode_cpu_ms"] = 1000.0 * decodeTime.cpu / n;
 }
 }
 

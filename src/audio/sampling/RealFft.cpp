@@ -61,7 +61,24 @@ void RealFft::magnitudes (const float* x, float* out, int numBins)
 
     float* xr = re.data();
     float* xi = im.data();
-    for (int h = 1; h < half; h *= 2)
+    // The first two stages need no multiplications (their twiddles are 1
+    // and -i): one pass over groups of four.
+    for (int s = 0; s + 3 < half; s += 4)
+    {
+        const float r0 = xr[s] + xr[s + 1], i0 = xi[s] + xi[s + 1];
+        const float r1 = xr[s] - xr[s + 1], i1 = xi[s] - xi[s + 1];
+        const float r2 = xr[s + 2] + xr[s + 3], i2 = xi[s + 2] + xi[s + 3];
+        const float r3 = xr[s + 2] - xr[s + 3], i3 = xi[s + 2] - xi[s + 3];
+        xr[s] = r0 + r2;
+        xi[s] = i0 + i2;
+        xr[s + 2] = r0 - r2;
+        xi[s + 2] = i0 - i2;
+        xr[s + 1] = r1 + i3;   // r1 + (-i)(r3 + i i3)
+        xi[s + 1] = i1 - r3;
+        xr[s + 3] = r1 - i3;
+        xi[s + 3] = i1 + r3;
+    }
+    for (int h = 4; h < half; h *= 2)
         for (int s = 0; s < half; s += 2 * h)
             butterflies (xr + s, xi + s, xr + s + h, xi + s + h, twiddleRe.data() + h - 1, twiddleIm.data() + h - 1, h);
 

@@ -9,6 +9,7 @@
 class RealFft
 {
 public:
+    /** order: 3 or more. */
     explicit RealFft (int order);
 
     int getSize() const noexcept { return size; }
