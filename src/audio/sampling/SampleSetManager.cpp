@@ -1,6 +1,7 @@
 #include "audio/sampling/SampleSetManager.h"
 
 #include "audio/sampling/Downsample2X.h"
+#include "audio/sampling/SampleSetAutomation.h"
 
 #include <cmath>
 #include <cstring>
@@ -112,8 +113,13 @@ void SampleSetManager::valueTreePropertyChanged (juce::ValueTree& tree, const ju
     triggerAsyncUpdate();
 }
 
-void SampleSetManager::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child)
+void SampleSetManager::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
 {
+    if (child.hasType (automateOperationId))
+    {
+        SampleSetAutomation::run (*this, parent, child);
+        return;
+    }
     if (child.hasType (sampledSoundId))
         setSampleMirrorStateFromValueTree (child);
     else if (child.hasType (sampleSetId))

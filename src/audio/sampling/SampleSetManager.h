@@ -42,6 +42,13 @@ public:
     juce::String getName() const;
     void setName (const juce::String& name);
 
+    /** Writes the set's own samples as 16-bit mono WAV files into the folder
+        (into a subfolder named after the set when the folder lies directly in
+        a sample pool), names the sounds after those files and returns a copy
+        of the "SampleSet" fit for a preset file; invalid when there is no
+        set. The flag has no effect. */
+    juce::ValueTree exportSampleSet (const juce::String& folder, bool unused = false);
+
     const juce::Identifier sampleSetNodeId;
     juce::ValueTree sampleSetNode;
     juce::AudioFormatManager formatManager;

@@ -1,6 +1,7 @@
 #include "audio/sampling/Downsample2X.h"
 
 #include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
 
 #include <vector>
 
@@ -39,4 +40,27 @@ TEST (Downsample2XTest, ShortInputsAndTheEdgesOfAConstant)
     for (int i = 8; i < 32 - 7; ++i)
         EXPECT_NEAR (out[i], 1.0f, 1e-5f) << i;
     EXPECT_NEAR (out[31], 1.080f, 0.001f);
+}
+
+TEST (Downsample2XTest, EveryOutputIsItsWindowedSumWhateverTheLength)
+{
+    Downsample2X d;
+    juce::Random random (3);
+    for (int count : { 32, 33, 47, 48, 63, 64, 100, 1001 })
+    {
+        SCOPED_TRACE (count);
+        std::vector<float> in ((size_t) count), out ((size_t) count / 2 + 1, -9.0f);
+        for (auto& x : in)
+            x = random.nextFloat() * 2.0f - 1.0f;
+        d.processBuffer (in.data(), count, out.data());
+        for (int i = 0; i < count / 2; ++i)
+        {
+            float sum = 0.0f;
+            for (int j = 0; j < 32; ++j)
+                if (const int k = 2 * i - 15 + j; k >= 0 && k < count)
+                    sum += d.c[j] * in[(size_t) k];
+            ASSERT_EQ (out[(size_t) i], sum) << i;
+        }
+        EXPECT_EQ (out[(size_t) count / 2], -9.0f);
+    }
 }

@@ -1,0 +1,181 @@
+#include "audio/sampling/SampleImportPipeline.h"
+
+#include "audio/engine/EngineAudioSource.h"
+#include "audio/engine/EnginePatchDefaults.h"
+#include "audio/sampling/Downsample2X.h"
+#include "audio/sampling/ImportAnalysis.h"
+#include "audio/sampling/SampleAutoCrop.h"
+#include "audio/sampling/SampleConversion.h"
+#include "audio/sampling/SamplePitchDetector.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+    constexpr int framesPerRead = 1 << 16;
+
+    /** y = x - s; s += c y: a one-pole high-pass in place. */
+    void highPass (float* x, int n, float coefficient)
+    {
+        float s = 0.0f;
+        for (int i = 0; i < n; ++i)
+        {
+            const float y = x[i] - s;
+            s += coefficient * y;
+            x[i] = y;
+        }
+    }
+
+    /** How many frames the reader's stream can hold at most: exact for the
+        uncompressed formats, unbounded for the others (those are read piece
+        by piece, so memory follows what they decode). */
+    juce::int64 framesTheStreamHolds (const juce::AudioFormatReader& reader)
+    {
+        const auto& format = reader.getFormatName();
+        const bool uncompressed = format == "WAV file" || format == "AIFF file";
+        if (!uncompressed || reader.input == nullptr || reader.bitsPerSample == 0 || reader.numChannels == 0)
+            return std::numeric_limits<juce::int64>::max();
+        const auto bytes = reader.input->getTotalLength();
+        if (bytes < 0)
+            return std::numeric_limits<juce::int64>::max();
+        const auto bitsPerFrame = (juce::int64) reader.bitsPerSample * (juce::int64) reader.numChannels;
+        return bytes * 8 / bitsPerFrame;
+    }
+}
+
+SampleImportPipeline::ReadResult SampleImportPipeline::readFirstChannel (juce::AudioFormatReader& reader,
+                                                                         std::vector<float>& samples)
+{
+    samples.clear();
+    const double rate = reader.sampleRate;
+    // No file format stores a rate above 2^32 - 1; a header that claims one
+    // has no usable time base.
+    if (!(rate > 0.0) || rate > 4294967295.0 || reader.numChannels == 0)
+        return ReadResult::noSamples;
+    juce::int64 n = std::min (reader.lengthInSamples, (juce::int64) (maximumSeconds * rate));
+    n = std::min (n, framesTheStreamHolds (reader));
+    // The working copy adds the padding and must stay within an int.
+    n = std::min (n, (juce::int64) std::numeric_limits<int>::max() - padding);
+    if (n <= 0)
+        return ReadResult::noSamples;
+
+    samples.reserve ((size_t) std::min<juce::int64> (n + padding, 1 << 24));
+    for (juce::int64 done = 0; done < n;)
+    {
+        const int count = (int) std::min<juce::int64> (n - done, framesPerRead);
+        samples.resize ((size_t) (done + count));
+        float* destination = samples.data() + done;
+        if (!reader.read (&destination, 1, done, count))
+        {
+            samples.clear();
+            return ReadResult::readFailed;
+        }
+        done += count;
+    }
+    for (auto& x : samples)
+        if (!std::isfinite (x))
+            x = 0.0f;
+    return ReadResult::ok;
+}
+
+SampleImportPipeline::ReadResult SampleImportPipeline::read (juce::AudioFormatReader& reader)
+{
+    const auto result = readFirstChannel (reader, working);
+    numRead = (int) working.size();
+    working.resize ((size_t) numRead + padding, 0.0f);
+    return result;
+}
+
+bool SampleImportPipeline::analyse (float rate, Analysis& analysis)
+{
+    const int n = numRead;
+    jassert ((int) working.size() >= n + padding);
+    highPass (working.data(), n, ImportAnalysis::envelopeCoefficient (10.0f, rate));
+
+    SampleAutoCrop::Range range;
+    if (!SampleAutoCrop::crop (working.data(), n, rate, range))
+        return false;
+    const int end = range.start + range.length;
+    if (range.length < padding)
+        std::fill (working.begin() + end, working.begin() + range.start + padding, 0.0f);
+
+    const float pitch = detector.detect (working.data() + range.start, range.length);
+    // Without a spectral peak there is no note to map the sound to.
+    if (!(pitch > 0.0f) || !std::isfinite (pitch))
+        return false;
+
+    highPass (working.data() + range.start, range.length, ImportAnalysis::envelopeCoefficient (0.35f * pitch, 48000.0f));
+    analysis = { range.start, range.length, pitch };
+    return true;
+}
+
+int SampleImportPipeline::noteOfPitch (float pitch) noexcept
+{
+    return (int) (uint8_t) (int) (17.3123398f * std::log (pitch) - 35.8763199f);
+}
+
+void SampleImportPipeline::buildSampleSet (EngineAudioSource& engine, int p, const Analysis& analysis,
+                                           const juce::String& name)
+{
+    auto& manager = *engine.sampleSetManagers[p];
+    manager.clearSampleSet();
+
+    const int note = noteOfPitch (analysis.pitch);
+    auto setTree = manager.sampleSetNode.getChildWithName (manager.sampleSetId);
+    stSampleSet& set = *manager.currentSet;
+    // One octave copy per range up to the top of the keyboard: 2 to 11 for
+    // every pitch the detector reports, and never outside that.
+    const int count = juce::jlimit (1, 11, (149 - note) / 12);
+    set.numNoteRanges = (uint8_t) count;
+
+    const float* data = working.data() + analysis.start;
+    auto length = (uint32_t) analysis.length;
+    float pitch = analysis.pitch;
+    int currentNote = note;
+    const Downsample2X decimator;
+    for (int i = 0; i < count; ++i)
+    {
+        manager.sampleBuffers[i] = SampleConversion::toBuffer16 (data, length);
+        manager.currentInfos[i] = { (int32_t) length, 0, 0, pitch };
+
+        juce::ValueTree sound (manager.sampledSoundId);
+        sound.setProperty (manager.sampleIndexId, juce::String (i), nullptr);
+        sound.setProperty (manager.pitchId, sampleSetFloatToText (pitch), nullptr);
+        sound.setProperty (manager.loopStartId, "0", nullptr);
+        sound.setProperty (manager.loopEndId, "0", nullptr);
+        sound.setProperty (manager.nameId, name + juce::String (i), nullptr);
+        sound.appendChild (juce::ValueTree (manager.sampleFileImportId), nullptr);
+        setTree.appendChild (sound, nullptr);
+
+        set.numVelocityRanges[i] = 1;
+        set.sampleMap[i][0] = (uint16_t) i;
+        if (i < count - 1)
+        {
+            set.noteThresholds[i] = (uint8_t) currentNote;
+            const uint32_t halfLength = length / 2;
+            auto& half = data == octave.data() ? nextOctave : octave;
+            half.resize (halfLength);
+            if (length < 32)   // too short for the decimator, which then writes nothing
+                std::fill (half.begin(), half.end(), 0.0f);
+            decimator.processBuffer (data, (int) length, half.data());
+            data = half.data();
+            length = halfLength;
+            currentNote += 12;
+            pitch *= 2.0f;
+        }
+    }
+
+    if (setTree.isValid())
+    {
+        manager.setNoteThresholdsToTree (set, setTree, &manager);
+        manager.setVelocityThresholdsToTree (set, setTree, &manager);
+        manager.setSampleMapToTree (set, setTree, &manager);
+        setTree.setPropertyExcludingListener (&manager, manager.nameId, name, nullptr);
+    }
+    manager.triggerAsyncUpdate();
+
+    engine.writePatchBytes (p, 0, EnginePatchDefaults::cleanSamplePlaybackPatch.bytes, SynthPatch::size);
+    engine.updatePluginParametersFromPatch (p);
+}
