@@ -4,6 +4,8 @@
 #include "ui/framework/ViewController.h"
 #include "ui/home/OnboardingGlyphs.h"
 
+#include <cmath>
+
 const juce::String OnboardingView::homeViewName ("Slider");
 
 namespace
@@ -19,9 +21,11 @@ juce::Rectangle<int> cutTop (juce::Rectangle<int>& area, int height)
     of a band that is too small. */
 juce::Rectangle<int> centredIn (juce::Rectangle<int> band, int spanWidth, int width, int height)
 {
+    // Halves round up, the same way on every page and in every band.
+    const auto snap = [] (float v) { return (int) std::floor (v + 0.5f); };
     const auto x = (float) (spanWidth - width) / 2.0f;
     const auto y = (float) band.getY() + (float) (band.getHeight() - height) / 2.0f;
-    return juce::Rectangle<float> (x, y, (float) width, (float) height).toNearestInt();
+    return { snap (x), snap (y), width, height };
 }
 } // namespace
 
