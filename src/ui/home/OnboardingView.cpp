@@ -1,8 +1,8 @@
 #include "ui/home/OnboardingView.h"
 
+#include "ui/framework/GlyphSet.h"
 #include "ui/framework/UiHelpers.h"
 #include "ui/framework/ViewController.h"
-#include "ui/home/OnboardingGlyphs.h"
 
 #include <cmath>
 
@@ -92,7 +92,7 @@ void OnboardingView::setupLabels (const juce::String& step, const juce::String& 
 
     // The cross is drawn white; a page with black text gets a black one.
     const auto crossColour = colour == juce::Colours::black ? colour : juce::Colours::white;
-    const auto cross = OnboardingGlyphs::create ("Glyphs/Close", crossColour);
+    const auto cross = GlyphSet::createDrawable ("Glyphs/Close", crossColour);
     xButton.setImages (cross.get());
     xButton.setEdgeIndent (6);
     xButton.resized();
@@ -104,7 +104,7 @@ void OnboardingView::setupArrow (juce::DrawableButton& arrow, const juce::String
                                  juce::Colour colour, std::function<void()> action)
 {
     UiHelpers::setupButton (*this, arrow, text, std::move (action));
-    const auto image = OnboardingGlyphs::create (glyph, colour);
+    const auto image = GlyphSet::createDrawable (glyph, colour);
     arrow.setImages (image.get());
     arrow.setEdgeIndent (0);
 }
