@@ -46,6 +46,11 @@ OnboardingView::OnboardingView (const juce::ValueTree& viewPropertiesTree,
     textBox.setMultiLine (true, true);
     textBox.setReadOnly (true);
     textBox.setCaretVisible (false);
+    // A paragraph, not a field: it lines up with the title and shows no
+    // scroll bar where the text runs longer than its band.
+    textBox.setBorder (juce::BorderSize<int> (0));
+    textBox.setIndents (0, 0);
+    textBox.setScrollbarsShown (false);
 
     UiHelpers::setupButton (*this, xButton, "X", [this] { goHome(); });
 
