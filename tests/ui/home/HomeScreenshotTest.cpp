@@ -21,9 +21,8 @@ juce::File screenshotFolder()
     return folder.getChildFile ("screenshots/home");
 }
 
-juce::Image shoot (juce::Component& component, const juce::String& name)
+const juce::Image& save (const juce::Image& image, const juce::String& name)
 {
-    auto image = component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
     const auto folder = screenshotFolder();
     folder.createDirectory();
     const auto file = folder.getChildFile (name + ".png");
@@ -32,6 +31,11 @@ juce::Image shoot (juce::Component& component, const juce::String& name)
     juce::PNGImageFormat().writeImageToStream (image, out);
     std::cout << "Screenshot: " << file.getFullPathName() << std::endl;
     return image;
+}
+
+juce::Image shoot (juce::Component& component, const juce::String& name)
+{
+    return save (component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f), name);
 }
 
 bool near (juce::Colour a, juce::Colour b)
@@ -85,11 +89,7 @@ TEST_F (HomeScreenshots, OnboardingPagesBlocksExploreInformationPagesAndSplash)
             g.fillAll (juce::Colours::black);
             panel.paintEntireComponent (g, false);
         }
-        const auto file = screenshotFolder().getChildFile ("settings-blocks.png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
-        std::cout << "Screenshot: " << file.getFullPathName() << std::endl;
+        save (image, "settings-blocks");
         EXPECT_TRUE (near (image.getPixelAt (24, 50), juce::Colour (0xff323232)));
     }
 
