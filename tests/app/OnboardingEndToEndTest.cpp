@@ -83,6 +83,20 @@ public:
             timeoutMs);
     }
 
+    /** Waits until the window shows neither colour at the point (a view
+        with no colour of its own to wait for, such as a placeholder). */
+    bool waitForNeither (juce::Point<int> point, juce::Colour one, juce::Colour other)
+    {
+        return MessageLoopWait::until (
+            [&]
+            {
+                const auto image = grab();
+                const auto pixel = image.isValid() ? image.getPixelAt (point.x, point.y) : one;
+                return ! near (pixel, one) && ! near (pixel, other);
+            },
+            20000);
+    }
+
     /** Clicks the middle of the button that View, laid out at the window's
         size, has at the given accessor. */
     template <typename View>
@@ -163,14 +177,7 @@ TEST_F (OnboardingEndToEnd, AStartWithoutAnInstrumentShowsPowerOnAndTheArrowsMov
     ASSERT_TRUE (window.clickOn<ConnectDeviceView> (&OnboardingView::getNextButton));
     EXPECT_TRUE (MessageLoopWait::until ([&] { return readLog().contains ("navigating to Slider"); }, 20000))
         << logAndOutput();
-    EXPECT_TRUE (MessageLoopWait::until (
-        [&]
-        {
-            const auto image = window.grab();
-            const auto pixel = image.getPixelAt (backgroundPoint.x, backgroundPoint.y);
-            return image.isValid() && ! near (pixel, connectColour) && ! near (pixel, powerOnColour);
-        },
-        20000));
+    EXPECT_TRUE (window.waitForNeither (backgroundPoint, connectColour, powerOnColour));
     window.grab ("app-home-after-onboarding");
 
     app.quit();
@@ -207,14 +214,7 @@ TEST_F (OnboardingEndToEnd, AStartWithTheSimulatedInstrumentGoesHomeWithinFiveSe
     AppWindow window (home, app.pid);
     ASSERT_TRUE (window.find());
     ASSERT_TRUE (X11TestDisplay::clickAt (window.window, 20, 20)); // the splash goes
-    EXPECT_TRUE (MessageLoopWait::until (
-        [&]
-        {
-            const auto image = window.grab();
-            const auto pixel = image.getPixelAt (backgroundPoint.x, backgroundPoint.y);
-            return image.isValid() && ! near (pixel, splashColour) && ! near (pixel, powerOnColour);
-        },
-        20000));
+    EXPECT_TRUE (window.waitForNeither (backgroundPoint, splashColour, powerOnColour));
     window.grab ("app-home-with-instrument");
 
     app.quit();
