@@ -60,6 +60,7 @@ public:
                                            : home.getChildFile ("window.png");
         png.getParentDirectory().createDirectory();
         png.deleteFile();
+        X11TestDisplay::raise (window);
         if (! runTool ({ "xwd", "-silent", "-id", juce::String (window), "-out", dump.getFullPathName() }) ||
             ! runTool ({ "convert", "xwd:" + dump.getFullPathName(), "png:" + png.getFullPathName() }))
             return {};

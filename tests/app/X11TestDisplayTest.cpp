@@ -57,13 +57,13 @@ TEST (X11TestDisplay, ClicksAndTypingReachTheWindowLikeTheUsersOwn)
 
     ASSERT_TRUE (X11TestDisplay::clickAt (window, 150, 115));
     EXPECT_TRUE (MessageLoopWait::until ([&] { return target.editor.hasKeyboardFocus (false); }, 10000));
-    ASSERT_TRUE (X11TestDisplay::typeText ("Deep Bass #2!"));
-    ASSERT_TRUE (X11TestDisplay::typeText ("\b"));
+    ASSERT_TRUE (X11TestDisplay::typeText (window, "Deep Bass #2!"));
+    ASSERT_TRUE (X11TestDisplay::typeText (window, "\b"));
     EXPECT_TRUE (MessageLoopWait::until ([&] { return target.editor.getText() == "Deep Bass #2"; }, 10000))
         << target.editor.getText();
-    ASSERT_TRUE (X11TestDisplay::pressKey ("Home"));
-    ASSERT_TRUE (X11TestDisplay::typeText ("A "));
+    ASSERT_TRUE (X11TestDisplay::pressKey (window, "Home"));
+    ASSERT_TRUE (X11TestDisplay::typeText (window, "A "));
     EXPECT_TRUE (MessageLoopWait::until ([&] { return target.editor.getText() == "A Deep Bass #2"; }, 10000))
         << target.editor.getText();
-    EXPECT_FALSE (X11TestDisplay::typeText (juce::String::charToString (0x263a))) << "no key for it";
+    EXPECT_FALSE (X11TestDisplay::typeText (window, juce::String::charToString (0x263a))) << "no key for it";
 }

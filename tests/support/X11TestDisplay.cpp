@@ -64,6 +64,8 @@ struct Xlib
         keysymToKeycode = (decltype (keysymToKeycode)) dlsym (handle, "XKeysymToKeycode");
         stringToKeysym = (decltype (stringToKeysym)) dlsym (handle, "XStringToKeysym");
         keycodeToKeysym = (decltype (keycodeToKeysym)) dlsym (handle, "XkbKeycodeToKeysym");
+        raiseWindow = (decltype (raiseWindow)) dlsym (handle, "XRaiseWindow");
+        setInputFocus = (decltype (setInputFocus)) dlsym (handle, "XSetInputFocus");
     }
 
     ~Xlib()
@@ -76,7 +78,8 @@ struct Xlib
     {
         return handle != nullptr && openDisplay && closeDisplay && internAtom && defaultRootWindow &&
                queryTree && getWindowProperty && sendEvent && flush && sync && xfree && setErrorHandler &&
-               getGeometry && translateCoordinates && keysymToKeycode && stringToKeysym && keycodeToKeysym;
+               getGeometry && translateCoordinates && keysymToKeycode && stringToKeysym && keycodeToKeysym &&
+               raiseWindow && setInputFocus;
     }
 
     void* handle = nullptr;
@@ -99,6 +102,8 @@ struct Xlib
     KeyCode (*keysymToKeycode) (Display*, KeySym) = nullptr;
     KeySym (*stringToKeysym) (const char*) = nullptr;
     KeySym (*keycodeToKeysym) (Display*, KeyCode, int, int) = nullptr;
+    int (*raiseWindow) (Display*, Window) = nullptr;
+    int (*setInputFocus) (Display*, Window, int, unsigned long) = nullptr;
 };
 
 /** The XTEST calls, from libXtst, loaded on first use. */
@@ -285,10 +290,14 @@ struct TestConnection : Connection
         usable = display != nullptr && xtest().ok() && xtest().queryExtension (display, &event, &error, &major, &minor);
     }
 
-    /** Presses or releases the key of the keysym; shifted when the keysym
-        sits on the key's second level. */
-    bool key (KeySym keysym, bool press)
+    /** Presses or releases the key of the keysym in the window; shifted
+        when the keysym sits on the key's second level. The window is given
+        the keyboard focus first: on a shared display another test's click
+        may have taken it. */
+    bool key (Window window, KeySym keysym, bool press)
     {
+        constexpr int revertToParent = 2;
+        x.setInputFocus (display, window, revertToParent, 0);
         const auto code = x.keysymToKeycode (display, keysym);
         if (code == 0)
             return false;
@@ -304,7 +313,7 @@ struct TestConnection : Connection
         return true;
     }
 
-    bool tap (KeySym keysym) { return key (keysym, true) && key (keysym, false); }
+    bool tap (Window window, KeySym keysym) { return key (window, keysym, true) && key (window, keysym, false); }
 
     bool usable = false;
 };
@@ -351,6 +360,9 @@ bool X11TestDisplay::clickAt (unsigned long window, int x, int y, int button)
     if (! c.usable)
         return false;
 
+    // Other tests' windows may lie over this one on a shared display.
+    c.x.raiseWindow (c.display, window);
+    c.x.sync (c.display, 0);
     xtest().fakeMotion (c.display, -1, area.getX() + x, area.getY() + y, 0);
     c.x.sync (c.display, 0);
     xtest().fakeButton (c.display, (unsigned int) button, 1, 0);
@@ -360,27 +372,39 @@ bool X11TestDisplay::clickAt (unsigned long window, int x, int y, int button)
     return true;
 }
 
-bool X11TestDisplay::typeText (const juce::String& text)
+bool X11TestDisplay::raise (unsigned long window)
+{
+    Connection c;
+    if (c.display == nullptr || window == 0)
+        return false;
+
+    ScopedIgnoreErrors ignoreVanishedWindows (c.x);
+    c.x.raiseWindow (c.display, window);
+    c.x.sync (c.display, 0);
+    return true;
+}
+
+bool X11TestDisplay::typeText (unsigned long window, const juce::String& text)
 {
     TestConnection c;
-    if (! c.usable)
+    if (! c.usable || window == 0)
         return false;
 
     for (auto character : text)
     {
         const auto keysym = keysymOf (character);
-        if (keysym == 0 || ! c.tap (keysym))
+        if (keysym == 0 || ! c.tap (window, keysym))
             return false;
     }
     return true;
 }
 
-bool X11TestDisplay::pressKey (const juce::String& keyName)
+bool X11TestDisplay::pressKey (unsigned long window, const juce::String& keyName)
 {
     TestConnection c;
-    if (! c.usable)
+    if (! c.usable || window == 0)
         return false;
 
     const auto keysym = c.x.stringToKeysym (keyName.toRawUTF8());
-    return keysym != 0 && c.tap (keysym);
+    return keysym != 0 && c.tap (window, keysym);
 }

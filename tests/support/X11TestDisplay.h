@@ -42,16 +42,23 @@ bool getWindowArea (unsigned long window, juce::Rectangle<int>& area);
 /** A left click (or another button: 1 left, 2 middle, 3 right) at a point
     of the window, in window coordinates, made with the XTEST extension: the
     server moves its pointer there and presses and releases the button, so
-    the application gets the same events as from a user's mouse. False when
-    XTEST or the window is missing. */
+    the application gets the same events as from a user's mouse. The window
+    is raised first. False when XTEST or the window is missing. */
 bool clickAt (unsigned long window, int x, int y, int button = 1);
 
-/** Types the text with XTEST key events into the window that has the
-    keyboard focus (click into a text field first): letters, digits, the
+/** Puts the window above every other one, so that a picture of it (xwd)
+    shows its own content where other tests' windows overlap it on a shared
+    display. clickAt raises the window itself. */
+bool raise (unsigned long window);
+
+/** Types the text with XTEST key events into the window, which gets the
+    keyboard focus for each key (click into a text field first, so the
+    application gives it the focus inside the window): letters, digits, the
     punctuation of a US keyboard, space, "\n" as Return, "\t" as Tab and
     "\b" as BackSpace. False when XTEST is missing or a character has no key. */
-bool typeText (const juce::String& text);
+bool typeText (unsigned long window, const juce::String& text);
 
-/** Presses and releases one key by its X name ("Return", "Escape", "Up"). */
-bool pressKey (const juce::String& keyName);
+/** Presses and releases one key by its X name ("Return", "Escape", "Up")
+    in the window. */
+bool pressKey (unsigned long window, const juce::String& keyName);
 } // namespace X11TestDisplay
