@@ -3,7 +3,8 @@
 # only itself; foundation/ only itself and platform/; the model (device/,
 # content/, audio/, export/, firmware/) no ui/ and no app/; ui/ no app/.
 # app/ may include everything, and nothing outside ui/ and app/ (fuzz
-# targets and benchmarks included) includes ui/ or app/.
+# targets and benchmarks included) includes ui/ or app/, but for benchmarks,
+# which may measure views (ui/) and still not the application (app/).
 # Usage: check-layers.sh [root]   (root holds src/, fuzz/, benchmarks/)
 set -euo pipefail
 root="${1:-$(dirname "$0")/..}"
@@ -18,7 +19,7 @@ awk '
   function allowed(layer, top) {
     if (layer == "platform") return top == "platform"
     if (layer == "foundation") return top == "foundation" || top == "platform"
-    if (layer == "ui") return top != "app"
+    if (layer == "ui" || layer == "benchmarks") return top != "app"
     if (layer == "app") return 1
     return top != "ui" && top != "app"
   }
@@ -32,7 +33,7 @@ awk '
     top = target; sub(/\/.*$/, "", top)
     if (!(top in known)) next
     split(file, parts, "/")
-    layer = parts[1] == "src" ? parts[2] : "outside"
+    layer = parts[1] == "src" ? parts[2] : (parts[1] == "benchmarks" ? "benchmarks" : "outside")
     if (!allowed(layer, top)) {
       who = layer == "outside" ? "code outside src" : layer "/"
       printf "layering: %s:%s includes \"%s\" (%s may not include %s/)\n", file, line, target, who, top
