@@ -1,16 +1,18 @@
 // The play page's frame: the four part visualizers and the preset badge
 // painted into an image at the window's size of the visualizer area
-// (975 x 310), as a share of one frame at 30 frames per second (33.3 ms) on
-// the benchmark thread. A busy moment: four held pads in every part with
-// expression, tilt and spin, three drum ripples under way, the badge's cover
-// drawn. "Frame" adds the animator step and the visualizers' updates that
-// precede each paint.
+// (975 x 310), as a share of one frame at 30 frames per second (33.3 ms) of
+// the benchmark thread's CPU time (one core). A busy moment: four held pads
+// in every part with expression, tilt and spin, three drum ripples under way,
+// the badge's cover drawn. "Frame" adds the animator step and the
+// visualizers' updates before each paint, with a drum bump every 8 frames so
+// that rings of every size are on screen.
 
 #include "ui/home/HomeTestSupport.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 
 namespace
 {
@@ -51,17 +53,31 @@ struct BusyPlayPage : HomeTestSupport::ContainerRig
     }
 };
 
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
+}
+
+/** The share of a frame on one core is the benchmark thread's own CPU time;
+    the wall-clock share beside it also counts the time the machine gave to
+    other work. */
 template <typename Work>
 void measureFrames (benchmark::State& state, Work&& work)
 {
-    double seconds = 0.0;
+    double cpu = 0.0, wall = 0.0;
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
+        const auto cpuStart = threadCpuSeconds();
         work();
-        seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        cpu += threadCpuSeconds() - cpuStart;
+        wall += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
     }
-    state.counters["share_of_30fps_frame"] = seconds / (double) state.iterations() / frameSeconds;
+    const auto frames = (double) state.iterations();
+    state.counters["share_of_30fps_frame"] = cpu / frames / frameSeconds;
+    state.counters["wall_share_of_30fps_frame"] = wall / frames / frameSeconds;
 }
 
 void BM_PlayPagePaint (benchmark::State& state)

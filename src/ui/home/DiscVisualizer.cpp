@@ -180,9 +180,16 @@ void DiscVisualizer::drawRipples (juce::Graphics& g)
         const float inner = juce::jlimit (0.0f, 1.0f, ripple.innerRadius / ripple.outerRadius);
         juce::ColourGradient gradient (juce::Colours::transparentBlack, centre, colour,
                                        centre.translated (ripple.outerRadius, 0.0f), true);
-        gradient.addColour (juce::jmax (0.0, inner - 0.01), juce::Colours::transparentBlack);
+        gradient.addColour (juce::jmax (0.0f, inner - 0.01f), juce::Colours::transparentBlack);
         gradient.addColour (inner, colour.withAlpha ((juce::uint8) 0));
         g.setGradientFill (gradient);
-        g.fillEllipse (juce::Rectangle<float> (2.0f * ripple.outerRadius, 2.0f * ripple.outerRadius).withCentre (centre));
+        // Inside the ring the gradient is transparent: only the ring is filled.
+        juce::Path ring;
+        ring.setUsingNonZeroWinding (false);
+        ring.addEllipse (juce::Rectangle<float> (2.0f * ripple.outerRadius, 2.0f * ripple.outerRadius).withCentre (centre));
+        const float hole = juce::jmax (0.0f, inner - 0.01f) * ripple.outerRadius;
+        if (hole > 0.0f)
+            ring.addEllipse (juce::Rectangle<float> (2.0f * hole, 2.0f * hole).withCentre (centre));
+        g.fillPath (ring);
     }
 }
