@@ -66,7 +66,14 @@ TEST (DiscVisualizer, AnEleventhBumpIsDroppedButStillTakenAndOtherPartsShowNoRip
     EXPECT_EQ ((float) mode (rig.performance, 2)["bump"], 0.0f);
     EXPECT_EQ (chords.getActiveRipples(), 0);
 
-    // Destroying the container mid-ripple leaves no callback behind.
+    // A visualizer replaced mid-ripple, and then the container, leave no
+    // callback behind to reach them.
+    rig.container->setModeVisualizer<DiscVisualizer> (0);
+    rig.step (30);
+    EXPECT_EQ (rig.visualizer<DiscVisualizer> (0).getActiveRipples(), 0);
+    setBump (drumsMode, 1.0f);
+    rig.update();
+    rig.step (2);
     rig.container.reset();
 }
 
