@@ -10,6 +10,13 @@
 #include "ui/framework/OkCancelDialogContext.h"
 #include "ui/framework/OkCancelDialogWithContext.h"
 #include "ui/framework/PlaceholderView.h"
+#include "ui/home/ConnectDeviceView.h"
+#include "ui/home/ExploreView.h"
+#include "ui/home/FirmwareUpdateView.h"
+#include "ui/home/PowerOnView.h"
+#include "ui/home/TutorialsView.h"
+#include "ui/home/UserSettingsView.h"
+#include "ui/home/WhatsNewView.h"
 #include "ui/framework/ProgressDialog.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +65,20 @@ juce::String classOf (const BrenvikView* view)
         return "ProgressDialog";
     if (dynamic_cast<const PlaceholderView*> (view) != nullptr)
         return "PlaceholderView";
+    if (dynamic_cast<const PowerOnView*> (view) != nullptr)
+        return "PowerOnView";
+    if (dynamic_cast<const ConnectDeviceView*> (view) != nullptr)
+        return "ConnectDeviceView";
+    if (dynamic_cast<const FirmwareUpdateView*> (view) != nullptr)
+        return "FirmwareUpdateView";
+    if (dynamic_cast<const ExploreView*> (view) != nullptr)
+        return "ExploreView";
+    if (dynamic_cast<const WhatsNewView*> (view) != nullptr)
+        return "WhatsNewView";
+    if (dynamic_cast<const TutorialsView*> (view) != nullptr)
+        return "TutorialsView";
+    if (dynamic_cast<const UserSettingsView*> (view) != nullptr)
+        return "UserSettingsView";
     return view == nullptr ? "none" : "other";
 }
 
@@ -87,6 +108,16 @@ juce::StringArray expectedClasses (const juce::StringArray& names)
             viewClass = "OkCancelDialogWithContext";
         else if (name == "Progress Dialog")
             viewClass = "ProgressDialog";
+        else if (name == "PowerOnView" || name == "ConnectDeviceView" || name == "FirmwareUpdateView")
+            viewClass = name;
+        else if (name == "EXPLORE")
+            viewClass = "ExploreView";
+        else if (name == "What's New")
+            viewClass = "WhatsNewView";
+        else if (name == "Tutorials")
+            viewClass = "TutorialsView";
+        else if (name == "User Settings")
+            viewClass = "UserSettingsView";
         built.add (name + ": " + viewClass);
     }
     return built;
