@@ -1,16 +1,12 @@
 #include "ui/settings/LabelAndSingleToggleButton.h"
 
-#include "BinaryData.h"
+#include "ui/framework/GlyphSet.h"
 #include "ui/settings/SettingsRowLayout.h"
 
 LabelAndSingleToggleButton::LabelAndSingleToggleButton (const juce::String& caption)
     : label (caption, juce::Justification::centredLeft)
 {
-    auto off = juce::Drawable::createFromImageData (BinaryData::SettingsToggleOff_svg,
-                                                    BinaryData::SettingsToggleOff_svgSize);
-    auto on = juce::Drawable::createFromImageData (BinaryData::SettingsToggleOn_svg,
-                                                   BinaryData::SettingsToggleOn_svgSize);
-    toggle.setImages (std::move (off), std::move (on));
+    toggle.setImages (GlyphSet::createDrawable ("Glyphs/ToggleOff"), GlyphSet::createDrawable ("Glyphs/ToggleOn"));
     addAndMakeVisible (label);
     addAndMakeVisible (toggle);
 }
