@@ -3,6 +3,8 @@
 #include "firmware/FirmwareUpdateFeed.h"
 #include "firmware/FirmwareUpdaterService.h"
 #include "foundation/TemporaryHome.h"
+#include "support/FirmwareStatusRecorder.h"
+#include "support/LogLineRecorder.h"
 #include "support/LoopbackHttpServer.h"
 #include "ui/firmware/FirmwareUpdateLauncher.h"
 #include "ui/framework/OkCancelDialogContext.h"
@@ -38,18 +40,22 @@ struct HardwareSettingsDialogTest : ::testing::Test
         FirmwareUpdateFeed::setLoopbackHttpAllowedForTests (false);
     }
 
-    /** The process-wide update service, whose feed offers 9.9.9. */
+    /** The process-wide update service, on a temporary folder. */
+    FirmwareUpdaterService& service()
+    {
+        return FirmwareUpdaterService::getInstance (home.getFolder().getChildFile ("UpdateUtilities"), {}, runtime);
+    }
+
+    /** The update service, whose feed offers 9.9.9. */
     void serveNewerFirmware()
     {
         FirmwareUpdateFeed::setLoopbackHttpAllowedForTests (true);
         server.serve ("/feed.xml", "<?xml version=\"1.0\"?><rss><channel><item><enclosure version=\"9.9.9\" url=\""
                                        + server.getBaseUrl() + "/p.zip\" sha256=\"00\" length=\"1\"/></item>"
                                          "</channel></rss>");
-        auto& service = FirmwareUpdaterService::getInstance (home.getFolder().getChildFile ("UpdateUtilities"), {},
-                                                             runtime);
-        service.setFeedUrl (juce::URL (server.getBaseUrl() + "/feed.xml"));
-        service.downloadAvailableUpdates();
-        ASSERT_TRUE (service.isUpdateAvailable ("1.0.0"));
+        service().setFeedUrl (juce::URL (server.getBaseUrl() + "/feed.xml"));
+        service().downloadAvailableUpdates();
+        ASSERT_TRUE (service().isUpdateAvailable ("1.0.0"));
     }
 
     juce::String warningDescription() const
@@ -70,6 +76,8 @@ struct HardwareSettingsDialogTest : ::testing::Test
     CommProperties link;
     FirmwareUpdateProperties firmware;
     LoopbackHttpServer server;
+    FirmwareStatusRecorder recorder { runtime };
+    LogLineRecorder log;
     HardwareSettingsScreen screen { persistent, runtime };
 };
 } // namespace
@@ -184,6 +192,7 @@ TEST_F (HardwareSettingsDialogTest, EachSwitchWritesItsSettingAndRestsForItsInac
 TEST_F (HardwareSettingsDialogTest, FirmwareIsWantedOnlyOverUsbSerialAndADropHandsEveryFileToTheLauncher)
 {
     FirmwareUpdateLauncher::resetRunCountForTests();
+    service();
     const auto folder = home.getFolder().getChildFile ("drops");
     for (auto name : { "x.HEX", "x.hex", "a.txt", "b.bin" })
         ASSERT_TRUE (folder.getChildFile (name).create().wasOk());
@@ -217,6 +226,17 @@ TEST_F (HardwareSettingsDialogTest, FirmwareIsWantedOnlyOverUsbSerialAndADropHan
     DialogTestSupport::settle (screen.controller);
     EXPECT_EQ (warningDescription().upToFirstOccurrenceOf (" / ", false, false), "Firmware Update")
         << "the first launch of the run shows its notice";
+
+    // After the notice the update service gets both files; it takes the image
+    // and refuses the text file, which fails the update.
+    auto* notice = dynamic_cast<OkCancelDialogWithContext*> (screen.controller.getTopView());
+    ASSERT_NE (notice, nullptr);
+    dynamic_cast<OkCancelDialogWithContextContent*> (notice->getDialogContent())->getOkButton().triggerClick();
+    ASSERT_TRUE (recorder.waitForLast ("Upload Failed"));
+    EXPECT_GE (log.count ("updateFromFiles:"), 1);
+    EXPECT_EQ (log.count ("    a.txt"), 1);
+    EXPECT_EQ (log.count ("    b.bin"), 1);
+    EXPECT_TRUE (service().getLogLines().joinIntoString ("\n").contains ("Invalid update file - " + path ("a.txt")));
 }
 
 TEST_F (HardwareSettingsDialogTest, AShiftClickOnTheFirmwareRowAsksForTheFeedsFirmwareOrWarnsOffUsb)
