@@ -1,6 +1,9 @@
 #include "HardwareSettingsTestSupport.h"
 
+#include "firmware/FirmwareUpdateFeed.h"
+#include "firmware/FirmwareUpdaterService.h"
 #include "foundation/TemporaryHome.h"
+#include "support/LoopbackHttpServer.h"
 #include "support/X11TestDisplay.h"
 
 #include <gtest/gtest.h>
@@ -82,4 +85,21 @@ TEST (SettingsScreenshots, TheHardwareSettingsPageAndItsWarning)
     f.app.setCommType (MidiCommType);
     clickWithModifiers (list.firmwareVersion, juce::ModifierKeys::shiftModifier);
     f.shoot ("firmware-usb-warning");
+
+    // With a newer firmware in the update feed the page offers the update block.
+    f.screen.controller.navigateHome ("Slider");
+    f.app.setCommType (SerialCommType);
+    f.link.setConnectionStatus (CommProperties::Connected, true);
+    FirmwareUpdateFeed::setLoopbackHttpAllowedForTests (true);
+    LoopbackHttpServer server;
+    server.serve ("/feed.xml", "<?xml version=\"1.0\"?><rss><channel><item><enclosure version=\"1.3.0\" url=\""
+                                   + server.getBaseUrl() + "/p.zip\" sha256=\"00\" length=\"1\"/></item></channel></rss>");
+    auto& service = FirmwareUpdaterService::getInstance (f.home.getFolder().getChildFile ("UpdateUtilities"), {}, f.runtime);
+    service.setFeedUrl (juce::URL (server.getBaseUrl() + "/feed.xml"));
+    service.downloadAvailableUpdates();
+    f.screen.open();
+    f.shoot ("hardware-settings-update-available");
+    f.screen.controller.navigateHome ("Slider");
+    FirmwareUpdaterService::deleteInstance();
+    FirmwareUpdateFeed::setLoopbackHttpAllowedForTests (false);
 }
