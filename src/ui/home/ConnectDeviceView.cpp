@@ -1,8 +1,8 @@
 #include "ui/home/ConnectDeviceView.h"
 
+#include "ui/framework/GlyphSet.h"
 #include "ui/framework/ViewController.h"
 #include "ui/home/FirmwareUpdateView.h"
-#include "ui/home/OnboardingGlyphs.h"
 
 const juce::String ConnectDeviceView::BrenvikViewName ("ConnectDeviceView");
 const juce::String ConnectDeviceView::text (
@@ -13,7 +13,7 @@ ConnectDeviceView::ConnectDeviceView (const juce::ValueTree& viewPropertiesTree,
                                       const juce::ValueTree& persistentDeviceTree,
                                       const juce::ValueTree& runtimeDeviceTree)
     : OnboardingViewCanGoBack (viewPropertiesTree, persistentDeviceTree, runtimeDeviceTree),
-      image (OnboardingGlyphs::create ("Glyphs / HeroConnect"), juce::Colour (0x0d000000)),
+      image (GlyphSet::createDrawable ("Glyphs / HeroConnect"), juce::Colour (0x0d000000)),
       block (persistentDeviceTree, runtimeDeviceTree, juce::Colour (0x4c141414))
 {
     // Heard on the thread that writes the record. The step always goes

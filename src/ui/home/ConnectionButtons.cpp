@@ -1,7 +1,7 @@
 #include "ui/home/ConnectionButtons.h"
 
+#include "ui/framework/GlyphSet.h"
 #include "ui/framework/UiHelpers.h"
-#include "ui/home/OnboardingGlyphs.h"
 
 
 namespace
@@ -19,7 +19,7 @@ CommType storedKind (const juce::ValueTree& persistentDeviceTree)
 
 ConnectionButtons::ConnectionButtons (const juce::ValueTree& persistentDeviceTree,
                                       const juce::ValueTree& runtimeDeviceTree, juce::Colour blockColour)
-    : SettingsBlock (OnboardingGlyphs::create ("Glyphs/Device"), "Connect Lumo", blockColour)
+    : SettingsBlock (GlyphSet::createDrawable ("Glyphs/Device"), "Connect Lumo", blockColour)
 {
     buttonLookAndFeel.dividerHeight = 16.0f;
     const auto kind = storedKind (persistentDeviceTree);

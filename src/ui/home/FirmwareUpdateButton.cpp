@@ -1,7 +1,7 @@
 #include "ui/home/FirmwareUpdateButton.h"
 
+#include "ui/framework/GlyphSet.h"
 #include "ui/framework/UiHelpers.h"
-#include "ui/home/OnboardingGlyphs.h"
 
 namespace
 {
@@ -12,13 +12,13 @@ juce::Colour glyphColour (juce::Colour blockColour)
 } // namespace
 
 FirmwareUpdateButton::FirmwareUpdateButton (const juce::ValueTree&, const juce::ValueTree&, juce::Colour blockColour)
-    : SettingsBlock (OnboardingGlyphs::create ("Glyphs/Update", glyphColour (blockColour)),
+    : SettingsBlock (GlyphSet::createDrawable ("Glyphs/Update", glyphColour (blockColour)),
                      "Firmware update available", blockColour)
 {
     icon.setEdgeIndent (0);
 
     UiHelpers::setupButton (*this, linkButton, {}, {});
-    const auto link = OnboardingGlyphs::create ("Glyphs/Link", glyphColour (blockColour));
+    const auto link = GlyphSet::createDrawable ("Glyphs/Link", glyphColour (blockColour));
     linkButton.setImages (link.get());
     linkButton.setEdgeIndent (3);
     if (isDarkVariant (blockColour))

@@ -2,8 +2,8 @@
 
 #include "firmware/FirmwareUpdaterService.h"
 #include "ui/firmware/FirmwareUpdateLauncher.h"
+#include "ui/framework/GlyphSet.h"
 #include "ui/framework/ViewController.h"
-#include "ui/home/OnboardingGlyphs.h"
 
 const juce::String FirmwareUpdateView::BrenvikViewName ("FirmwareUpdateView");
 const juce::String FirmwareUpdateView::text (
@@ -14,7 +14,7 @@ FirmwareUpdateView::FirmwareUpdateView (const juce::ValueTree& viewPropertiesTre
                                         const juce::ValueTree& persistentDeviceTree,
                                         const juce::ValueTree& runtimeDeviceTree)
     : OnboardingViewCanGoBack (viewPropertiesTree, persistentDeviceTree, runtimeDeviceTree),
-      image (OnboardingGlyphs::create ("Glyphs / HeroDownload", juce::Colours::black), juce::Colour (0x0d000000)),
+      image (GlyphSet::createDrawable ("Glyphs / HeroDownload", juce::Colours::black), juce::Colour (0x0d000000)),
       block (persistentDeviceTree, runtimeDeviceTree, juce::Colour (0x26141414))
 {
     commProperties.wrap (runtimeDeviceTree);

@@ -1,8 +1,10 @@
 #include "ui/home/OnboardingView.h"
 
+#include "ui/framework/GlyphSet.h"
 #include "ui/framework/UiHelpers.h"
 #include "ui/framework/ViewController.h"
-#include "ui/home/OnboardingGlyphs.h"
+
+#include <cmath>
 
 const juce::String OnboardingView::homeViewName ("Slider");
 
@@ -19,9 +21,11 @@ juce::Rectangle<int> cutTop (juce::Rectangle<int>& area, int height)
     of a band that is too small. */
 juce::Rectangle<int> centredIn (juce::Rectangle<int> band, int spanWidth, int width, int height)
 {
+    // Halves round up, the same way on every page and in every band.
+    const auto snap = [] (float v) { return (int) std::floor (v + 0.5f); };
     const auto x = (float) (spanWidth - width) / 2.0f;
     const auto y = (float) band.getY() + (float) (band.getHeight() - height) / 2.0f;
-    return juce::Rectangle<float> (x, y, (float) width, (float) height).toNearestInt();
+    return { snap (x), snap (y), width, height };
 }
 } // namespace
 
@@ -88,7 +92,7 @@ void OnboardingView::setupLabels (const juce::String& step, const juce::String& 
 
     // The cross is drawn white; a page with black text gets a black one.
     const auto crossColour = colour == juce::Colours::black ? colour : juce::Colours::white;
-    const auto cross = OnboardingGlyphs::create ("Glyphs/Close", crossColour);
+    const auto cross = GlyphSet::createDrawable ("Glyphs/Close", crossColour);
     xButton.setImages (cross.get());
     xButton.setEdgeIndent (6);
     xButton.resized();
@@ -100,7 +104,7 @@ void OnboardingView::setupArrow (juce::DrawableButton& arrow, const juce::String
                                  juce::Colour colour, std::function<void()> action)
 {
     UiHelpers::setupButton (*this, arrow, text, std::move (action));
-    const auto image = OnboardingGlyphs::create (glyph, colour);
+    const auto image = GlyphSet::createDrawable (glyph, colour);
     arrow.setImages (image.get());
     arrow.setEdgeIndent (0);
 }

@@ -1,7 +1,7 @@
 #include "ui/home/PowerOnView.h"
 
+#include "ui/framework/GlyphSet.h"
 #include "ui/home/ConnectDeviceView.h"
-#include "ui/home/OnboardingGlyphs.h"
 
 const juce::String PowerOnView::BrenvikViewName ("PowerOnView");
 const juce::String PowerOnView::text (
@@ -10,7 +10,7 @@ const juce::String PowerOnView::text (
 PowerOnView::PowerOnView (const juce::ValueTree& viewPropertiesTree, const juce::ValueTree& persistentDeviceTree,
                           const juce::ValueTree& runtimeDeviceTree)
     : OnboardingView (viewPropertiesTree, persistentDeviceTree, runtimeDeviceTree),
-      image (OnboardingGlyphs::create ("Glyphs / HeroPower", juce::Colours::black), juce::Colour (0x300db59e))
+      image (GlyphSet::createDrawable ("Glyphs / HeroPower", juce::Colours::black), juce::Colour (0x300db59e))
 {
     addAndMakeVisible (image);
     setupArrow (nextButton, "next", "Glyphs/PaginationRight", juce::Colours::black,

@@ -2,6 +2,7 @@
 
 #include "support/MessageLoopWait.h"
 #include "support/X11TestDisplay.h"
+#include "ui/framework/ViewController.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -9,6 +10,16 @@
 
 namespace HomeViewTestSupport
 {
+/** Registers the view class under the name. */
+template <typename View>
+void registerView (ViewController& controller, const juce::String& name)
+{
+    controller.registerView (name,
+                             [] (const juce::ValueTree& p, const juce::ValueTree& a,
+                                 const juce::ValueTree& b) -> std::unique_ptr<BrenvikView>
+                             { return std::make_unique<View> (p, a, b); });
+}
+
 /** Puts a component on the display as a top-level window for the scope, so
     clicks reach it through the window the way the user's do. */
 struct OnScreen

@@ -55,6 +55,8 @@ TEST (ConnectionButtons, ShowsTheStoredKindOnlyForUsbAndBluetooth)
         ConnectionButtons block (trees.persistent, trees.runtime, juce::Colour (0x4c141414));
         EXPECT_EQ (block.getBluetoothButton().getToggleState(), c.bluetoothOn) << c.stored.toString();
         EXPECT_EQ (block.getUsbButton().getToggleState(), c.usbOn) << c.stored.toString();
+        ASSERT_NE (block.getIcon().getNormalImage(), nullptr);
+        EXPECT_GT (glyphBrightness (*block.getIcon().getNormalImage()), 0.8f);
         if (! c.stored.isVoid())
         {
             EXPECT_EQ (trees.commType(), c.stored.toString()) << "showing the kind changes nothing";
@@ -136,12 +138,21 @@ TEST (FirmwareUpdateButton, FaintBlocksGetBlackGlyphsAndCaptionOthersWhite)
         Trees trees;
         FirmwareUpdateButton block (trees.persistent, trees.runtime, juce::Colour (c.colour));
         EXPECT_EQ (block.getLabel().getText(), juce::String ("Firmware update available"));
+        auto* icon = block.getIcon().getNormalImage();
+        auto* link = block.getLinkButton().getNormalImage();
+        ASSERT_NE (icon, nullptr);
+        ASSERT_NE (link, nullptr);
+        const auto hex = juce::String::toHexString ((int) c.colour);
         if (c.dark)
         {
+            EXPECT_LT (glyphBrightness (*icon), 0.2f) << hex;
+            EXPECT_LT (glyphBrightness (*link), 0.2f) << hex;
             EXPECT_EQ (block.getLabel().findColour (juce::Label::textColourId), juce::Colours::black);
         }
         else
         {
+            EXPECT_GT (glyphBrightness (*icon), 0.8f) << hex;
+            EXPECT_GT (glyphBrightness (*link), 0.8f) << hex;
             EXPECT_FALSE (block.getLabel().isColourSpecified (juce::Label::textColourId));
         }
     }
