@@ -11,6 +11,7 @@
 #include "ui/home/TutorialsView.h"
 #include "ui/home/UserSettingsView.h"
 #include "ui/home/WhatsNewView.h"
+#include "ui/settings/HardwareSettingsDialog.h"
 
 const juce::String LumoUiInstance::powerOnViewName ("PowerOnView");
 const juce::String LumoUiInstance::sliderViewName ("Slider");
@@ -99,6 +100,8 @@ ViewController::ViewFactory LumoUiInstance::factoryFor (const juce::String& view
         return makeFactory<TutorialsView>();
     if (viewName == UserSettingsView::BrenvikViewName)
         return makeFactory<UserSettingsView>();
+    if (viewName == HardwareSettingsDialog::BrenvikViewName)
+        return makeFactory<HardwareSettingsDialog>();
     return makeFactory<PlaceholderView>();
 }
 

@@ -18,6 +18,7 @@
 #include "ui/home/UserSettingsView.h"
 #include "ui/home/WhatsNewView.h"
 #include "ui/framework/ProgressDialog.h"
+#include "ui/settings/HardwareSettingsDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,8 @@ juce::String classOf (const BrenvikView* view)
         return "OkCancelDialogWithContext";
     if (dynamic_cast<const ProgressDialog*> (view) != nullptr)
         return "ProgressDialog";
+    if (dynamic_cast<const HardwareSettingsDialog*> (view) != nullptr)
+        return "HardwareSettingsDialog";
     if (dynamic_cast<const PlaceholderView*> (view) != nullptr)
         return "PlaceholderView";
     if (dynamic_cast<const PowerOnView*> (view) != nullptr)
@@ -118,6 +121,8 @@ juce::StringArray expectedClasses (const juce::StringArray& names)
             viewClass = "TutorialsView";
         else if (name == "User Settings")
             viewClass = "UserSettingsView";
+        else if (name == "Hardware Settings")
+            viewClass = "HardwareSettingsDialog";
         built.add (name + ": " + viewClass);
     }
     return built;
