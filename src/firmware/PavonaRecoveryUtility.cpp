@@ -13,7 +13,6 @@ namespace
 {
 const juce::String logTag ("PavonaRecoveryUtility");
 
-constexpr int copyTimeoutMs = 1000;
 constexpr int restartWaitSeconds = 15;
 constexpr int stopCheckIntervalMs = 100;
 
@@ -107,15 +106,19 @@ bool PavonaRecoveryUtility::updateIfNeeded (const juce::String& volumeName, cons
         return false;
 
     int exitCode = -1;
-    switch (VolumeCopy::run (tempFile, target, copyTimeoutMs, exitCode,
+    switch (VolumeCopy::run (tempFile, target, VolumeCopy::timeoutFor (image.size), exitCode,
                              [&target]
-                             { DebugLog (logTag, "Waiting for file copy of " + target.getFullPathName() + " to finish"); }))
+                             { DebugLog (logTag, "Waiting for file copy of " + target.getFullPathName() + " to finish"); },
+                             [] { return juce::Thread::currentThreadShouldExit(); }))
     {
         case VolumeCopy::Outcome::notStarted:
             DebugLog (logTag, "Error launching process to copy " + target.getFullPathName());
             return false;
         case VolumeCopy::Outcome::timedOut:
             DebugLog (logTag, "ERROR: Timeout copying " + target.getFullPathName());
+            return false;
+        case VolumeCopy::Outcome::targetBusy:
+            DebugLog (logTag, "ERROR: another copy is still writing " + target.getFullPathName());
             return false;
         case VolumeCopy::Outcome::ended: break;
     }

@@ -51,9 +51,9 @@ public:
         (case-sensitive), or an empty File. */
     static juce::File checkForDriveVolume (const juce::String& volumeName);
 
-    /** Copies image onto the volume named volumeName and waits (at most 1 s
-        for the copy, 15 s for the restart). True when the image was copied
-        and the volume went away. Blocks the calling thread. */
+    /** Copies image onto the volume named volumeName and waits (for the copy
+        a time that grows with the image, 15 s for the restart). True when the
+        image was copied and the volume went away. Blocks the calling thread. */
     static bool updateIfNeeded (const juce::String& volumeName, const FileInfo& image);
 
     /** Whether a firmware update has been started ("firmwareUpdateStarted"). */
