@@ -229,13 +229,25 @@ bool FirmwareUpdaterService::refuseWhileRunning()
     if (!isThreadRunning())
         return false;
     DebugLog (logTag, "requestUpdate -- thread already running.");
+    logMessage ("Firmware Update ERROR:");
+    logMessage ("Unable to update - an update is already running");
+    if (!installing.load())
+        poster.post (
+            [this]
+            {
+                // Heard even when the status already reads so: the request
+                // that asked must see its result.
+                const ValueTreeWrapper::ScopedAnnounceUnchanged announce (properties);
+                properties.setValue (FirmwareUpdateProperties::FirmwareUploadStatusFailed,
+                                     FirmwareUpdateProperties::FirmwareUploadStatusPropertyId, false);
+            });
     return true;
 }
 
-void FirmwareUpdaterService::requestUpdate (const juce::String& portName)
+bool FirmwareUpdaterService::requestUpdate (const juce::String& portName)
 {
     if (refuseWhileRunning())
-        return;
+        return false;
 
     juce::String newest;
     {
@@ -250,6 +262,7 @@ void FirmwareUpdaterService::requestUpdate (const juce::String& portName)
         serialPortName = portName;
     }
     launchRun();
+    return true;
 }
 
 bool FirmwareUpdaterService::updateFromFiles (const juce::Array<juce::File>& files, const juce::String& portName)
@@ -393,6 +406,12 @@ void FirmwareUpdaterService::waitForStatus (int status, int tries)
 
 void FirmwareUpdaterService::performAllUpdates()
 {
+    struct Installing
+    {
+        explicit Installing (std::atomic<bool>& f) : flag (f) { flag = true; }
+        ~Installing() { flag = false; }
+        std::atomic<bool>& flag;
+    } const during (installing);
     updateAttempted = true;
     DebugLog (logTag, "Starting Firmware Update at " + FirmwareUpdateLog::formatTime (juce::Time::getCurrentTime()));
     logMessage ("\n\n\n" + juce::String::repeatedString ("*", 73) + "\n" +
