@@ -4,6 +4,7 @@
 #include "firmware/Esp32UpdaterUtility.h"
 #include "firmware/FirmwareUpdateFeed.h"
 #include "firmware/NxpUpdaterUtility.h"
+#include "firmware/UpdateWaits.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Pathfinder.h"
 
@@ -401,7 +402,7 @@ bool FirmwareUpdaterService::checkDeviceModel()
 void FirmwareUpdaterService::waitForStatus (int status, int tries)
 {
     for (int i = 0; i < tries && deviceConnectionStatus.load() != status && !shuttingDown; ++i)
-        juce::Thread::sleep (1000);
+        UpdateWaits::sleep (1000);
 }
 
 void FirmwareUpdaterService::performAllUpdates()
@@ -508,7 +509,7 @@ bool FirmwareUpdaterService::performUpdate (FirmwareUpdaterUtility& updater, con
     if (updater.isDfuRequired())
     {
         if (deviceConnectionStatus.load() != CommProperties::DfuMode)
-            juce::Thread::sleep (1000);
+            UpdateWaits::sleep (1000);
 
         if (deviceConnectionStatus.load() == CommProperties::DfuMode)
             logMessage ("Lumo already in DFU Mode");

@@ -1,4 +1,5 @@
 #include "firmware/FirmwareUpdaterUtility.h"
+#include "firmware/UpdateWaits.h"
 
 #include "platform/ToolProcess.h"
 
@@ -53,7 +54,7 @@ int FirmwareUpdaterUtility::executeCommand (juce::StringArray arguments, const L
     // instrument's USB side to settle after a run.
     const auto now = juce::Time::getMillisecondCounter();
     if (lastCommandTime != 0 && now - lastCommandTime < (juce::uint32)minTimeBetweenCommands)
-        juce::Thread::sleep (minTimeBetweenCommands);
+        UpdateWaits::sleep (minTimeBetweenCommands);
     lastCommandTime = juce::Time::getMillisecondCounter();
 
     // A missing tool must read as "did not start", not as the exit code of a

@@ -1,4 +1,5 @@
 #include "firmware/NxpUpdaterUtility.h"
+#include "firmware/UpdateWaits.h"
 
 #include "firmware/VolumeCopy.h"
 #include "platform/VolumeRoots.h"
@@ -20,7 +21,7 @@ juce::File NxpUpdaterUtility::findDeviceRoot (int intervalMs, int tries, const s
                 return volume;
         }
 
-        juce::Thread::sleep (intervalMs);
+        UpdateWaits::sleep (intervalMs);
         if (++count >= tries || (shouldStop && shouldStop()))
         {
             log ("could not find a volume called : " + UpdateVolumeName);

@@ -49,6 +49,12 @@ void PavonaRecoveryUtility::useImagesForTests (const FileInfo& bootloaderImage, 
         fallbackImage.data != nullptr ? fallbackImage : carriedImage ("pavona_SerialLoader_1_0_78e7902.bin");
 }
 
+void PavonaRecoveryUtility::useNoImagesForTests()
+{
+    bootloader = { nullptr, 0, bootloader.fileName };
+    fallbackLoader = { nullptr, 0, fallbackLoader.fileName };
+}
+
 PavonaRecoveryUtility::PavonaRecoveryUtility (juce::ValueTree runtimeDeviceTree)
 {
     firmwareUpdateProperties.wrap (runtimeDeviceTree);

@@ -39,6 +39,10 @@ public:
         recovery check runs. */
     static void useImagesForTests (const FileInfo& bootloaderImage, const FileInfo& fallbackImage);
 
+    /** Test-only: behaves as a build that carries no images (undone by
+        useImagesForTests with empty FileInfos). */
+    static void useNoImagesForTests();
+
     /** The sizes the carried images have. */
     static constexpr int bootloaderSize = 955648;
     static constexpr int fallbackLoaderSize = 33448;

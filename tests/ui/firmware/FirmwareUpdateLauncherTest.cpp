@@ -3,6 +3,7 @@
 #include "device/link/CommProperties.h"
 #include "device/state/LumoDeviceProperties.h"
 #include "firmware/FirmwareUpdaterService.h"
+#include "firmware/PavonaRecoveryUtility.h"
 #include "foundation/TemporaryHome.h"
 #include "support/FirmwareStatusRecorder.h"
 #include "support/LogLineRecorder.h"
@@ -170,6 +171,7 @@ TEST_F (FirmwareUpdateLauncherTest, ARequestRefusedDuringARunShowsNoProgressAndE
 
 TEST_F (FirmwareUpdateLauncherTest, BothRecoveryModesShowTheSameErrorMessage)
 {
+    PavonaRecoveryUtility::useNoImagesForTests();
     for (const auto mode : { RecoveryMode::bootloaderVolume, RecoveryMode::fallbackVolume })
     {
         displayRecoveryDialog (&controller, mode);
@@ -181,4 +183,5 @@ TEST_F (FirmwareUpdateLauncherTest, BothRecoveryModesShowTheSameErrorMessage)
         // This build carries no recovery images, and says so.
         EXPECT_TRUE (message.getMessage().contains ("no recovery images")) << message.getMessage();
     }
+    PavonaRecoveryUtility::useImagesForTests ({}, {});
 }
