@@ -141,9 +141,11 @@ FirmwareUpdaterService::FirmwareUpdaterService (const juce::File& folder, const 
     };
     commProperties.onHardwareSerialNumber = [this] (const juce::String&)
     { deviceModel = commProperties.getDeviceModel(); };
+    // The message thread sets the port: never behind the request lock, which
+    // the update thread holds while its tools run.
     properties.onSerialPortName = [this] (juce::String name)
     {
-        const juce::ScopedWriteLock sl (requestLock);
+        const juce::SpinLock::ScopedLockType sl (portLock);
         if (serialPortName.isEmpty())
             serialPortName = name;
     };
@@ -260,8 +262,8 @@ bool FirmwareUpdaterService::requestUpdate (const juce::String& portName)
     {
         const juce::ScopedWriteLock sl (requestLock);
         requestedVersion = newest;
-        serialPortName = portName;
     }
+    setPort (portName);
     launchRun();
     return true;
 }
@@ -310,11 +312,23 @@ bool FirmwareUpdaterService::updateFromFiles (const juce::Array<juce::File>& fil
             }
         }
 
-        serialPortName = portName;
         deleteFilesAfterUse = false;
     }
+    setPort (portName);
     launchRun();
     return true;
+}
+
+void FirmwareUpdaterService::setPort (const juce::String& name)
+{
+    const juce::SpinLock::ScopedLockType sl (portLock);
+    serialPortName = name;
+}
+
+juce::String FirmwareUpdaterService::getPort() const
+{
+    const juce::SpinLock::ScopedLockType sl (portLock);
+    return serialPortName;
 }
 
 void FirmwareUpdaterService::clearUpdate()
@@ -446,8 +460,8 @@ void FirmwareUpdaterService::performAllUpdates()
     {
         const juce::ScopedReadLock sl (requestLock);
         files = updateFiles;
-        port = serialPortName;
     }
+    port = getPort();
 
     if (deviceConnectionStatus.load() != CommProperties::Connected && port.isEmpty())
     {
@@ -538,9 +552,10 @@ bool FirmwareUpdaterService::performUpdate (FirmwareUpdaterUtility& updater, con
         waitForStatus (CommProperties::NotConnected, reconnectOffWaitTries);
     }
 
+    const auto port = getPort();
     const juce::ScopedReadLock sl (requestLock);
     for (int attempt = 0; attempt < attemptsPerUpdater; ++attempt)
-        if (updater.performUpdate (serialPortName, file, this))
+        if (updater.performUpdate (port, file, this))
             return true;
 
     reportError ("Error Installing update - " + updater.name);
@@ -566,10 +581,14 @@ std::unique_ptr<juce::InputStream> FirmwareUpdaterService::openStream (const juc
     if (!FirmwareUpdateFeed::isPermittedAddress (url))
         return nullptr;
 
-    // An error page is neither a feed nor a package.
+    // An error page is neither a feed nor a package; and a redirect is not
+    // followed, since it could lead to an address the check above refuses
+    // (plain http among them).
     int statusCode = 0;
-    auto stream = url.createInputStream (
-        juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress).withStatusCode (&statusCode));
+    auto stream = url.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
+                                             .withStatusCode (&statusCode)
+                                             .withNumRedirectsToFollow (0)
+                                             .withConnectionTimeoutMs (connectionTimeoutMs));
     if (stream != nullptr && statusCode != 200)
         stream.reset();
     return stream;
@@ -609,10 +628,11 @@ void FirmwareUpdaterService::downloadAvailableUpdates()
     {
         logMessage ("Reading update info from server...");
         juce::MemoryBlock bytes;
-        stream->readIntoMemoryBlock (bytes);
+        stream->readIntoMemoryBlock (bytes, maximumFeedBytes + 1);
 
         juce::OwnedArray<AvailableUpdate> entries;
-        parsed = FirmwareUpdateFeed::parse (bytes.getData(), bytes.getSize(), entries);
+        parsed = bytes.getSize() <= (size_t) maximumFeedBytes
+                 && FirmwareUpdateFeed::parse (bytes.getData(), bytes.getSize(), entries);
         if (!parsed)
             reportError ("Unable to download FW Update appcast file");
         else
@@ -736,7 +756,7 @@ bool FirmwareUpdaterService::downloadUpdatePackage (const juce::String& version)
     auto* dest = static_cast<char*> (block->getData());
     const auto size = (juce::int64)block->getSize();
     juce::int64 done = 0;
-    while (done < size)
+    while (done < size && !threadShouldExit())
     {
         const auto ask = (int)juce::jmin<juce::int64> (size - done, maximumReadBytes);
         const auto n = stream->read (dest + done, ask);

@@ -80,6 +80,11 @@ public:
     juce::File getDroppedFolder() const { return utilitiesFolder.getChildFile ("dropped"); }
 
     // Feed and packages ------------------------------------------------------
+    /** The largest feed read; a longer one is not a feed of ours. */
+    static constexpr int maximumFeedBytes = 1024 * 1024;
+    /** How long a connection to the update host may take to answer. */
+    static constexpr int connectionTimeoutMs = 30000;
+
     void setFeedUrl (const juce::URL& url);
     juce::URL getFeedUrl() const;
     void setCheckForUpdates (bool check) { checkForUpdates = check; }
@@ -155,7 +160,11 @@ private:
 
     juce::ReadWriteLock requestLock;
     juce::String requestedVersion;
+    // Swapped whole under a lock of its own, held only for the exchange.
+    mutable juce::SpinLock portLock;
     juce::String serialPortName;
+    void setPort (const juce::String& name);
+    juce::String getPort() const;
 
     juce::OwnedArray<AvailableUpdate> availableUpdates;
     mutable juce::CriticalSection availableUpdatesLock;

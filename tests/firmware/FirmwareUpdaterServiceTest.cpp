@@ -339,3 +339,22 @@ TEST_F (FirmwareUpdaterServiceTest, AnUpdateVolumeThatNeverAppearsEndsInAFailure
     EXPECT_GE (waits.size(), 31u);
     EXPECT_TRUE (std::all_of (waits.begin(), waits.end(), [] (int ms) { return ms == 1000; }));
 }
+
+TEST_F (FirmwareUpdaterServiceTest, ThePortIsSetWithoutWaitingForARunningTool)
+{
+    start ("PV0000042");
+    capsense = std::make_unique<StandInTool> (tools.getChildFile ("capsense/pavona_capsense_bootloader_mac_intel"),
+                                              "sleep 3; exit 0");
+    inputFile ("update/stm32.hex");
+    inputFile ("update/touch.cyacd");
+    ASSERT_TRUE (service->updateFromFiles ({ input.getChildFile ("update") }, {}));
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return !capsense->runs().empty(); }, 30000));
+
+    // The link names the port on the message thread while the tool runs.
+    FirmwareUpdateProperties record;
+    record.wrap (runtime);
+    const auto before = juce::Time::getMillisecondCounterHiRes();
+    record.setSerialPortForFwUpdater ("/dev/ttyACM1", false);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - before, 1000.0);
+    ASSERT_TRUE (waitForEnd ("Upload Successful"));
+}
