@@ -445,6 +445,7 @@ void FirmwareUpdaterService::performAllUpdates()
             return;
         updater->onError = [this] (const juce::String& text) { reportError (text); };
         updater->onLog = [this] (const juce::String& text) { logMessage (text); };
+        updater->shouldEndTool = [this] { return shuttingDown.load(); };
         if (updater->requiresUpdaterFile())
         {
             updater->updaterFile = utilitiesFolder.getChildFile (updater->updaterPath);
