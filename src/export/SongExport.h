@@ -66,6 +66,10 @@ public:
     /** The still picture of the video, opaque white behind the artwork. */
     static juce::Image generateImage();
 
+    /** Whether a preset's sample set still waits to be handed to the
+        export's engine (none does once the export can start). */
+    bool hasSampleSetHandOffsPending() const;
+
     /** The song file name proposed in the save dialog. */
     static juce::String proposedFileName (const juce::String& songName, const juce::String& exportType);
 

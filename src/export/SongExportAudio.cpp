@@ -39,6 +39,20 @@ void SongExport::initSynth()
         if (preset.isValid())
             engine.readPatchValueTree (enginePart, preset.getChildWithName (PresetEntry::SoundPresetId), {});
     }
+
+    // The sample sets the presets load are handed over here, while the
+    // engine is not rendering: left to the message loop, they would reach
+    // the engine while the export thread renders with it.
+    for (auto* manager : engine.sampleSetManagers)
+        manager->handleUpdateNowIfNeeded();
+}
+
+bool SongExport::hasSampleSetHandOffsPending() const
+{
+    for (auto* manager : engine.sampleSetManagers)
+        if (manager->isUpdatePending())
+            return true;
+    return false;
 }
 
 void SongExport::feedEvent (int part, const juce::MidiMessage& message)

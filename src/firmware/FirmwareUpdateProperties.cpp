@@ -107,14 +107,17 @@ void FirmwareUpdateProperties::valueTreePropertyChanged (juce::ValueTree&, const
     }
     else if (property == FirmwareUploadStatusPropertyId)
     {
-        // Always on the message thread, with the value current when it runs.
+        // Always on the message thread, with the value of this change: read
+        // when the call runs, quick changes would all report the last value
+        // and a result would be announced once per change.
         juce::WeakReference<FirmwareUpdateProperties> target (self);
+        const auto status = getFirmwareUploadStatus();
         juce::MessageManager::callAsync (
-            [target]
+            [target, status]
             {
                 if (auto* record = target.get())
                     if (record->onFirmwareUploadStatus)
-                        record->onFirmwareUploadStatus (record->getFirmwareUploadStatus());
+                        record->onFirmwareUploadStatus (status);
             });
     }
     else if (property == FirmwareUploadCancelTriggerPropertyId)

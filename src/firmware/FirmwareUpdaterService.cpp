@@ -4,6 +4,7 @@
 #include "firmware/Esp32UpdaterUtility.h"
 #include "firmware/FirmwareUpdateFeed.h"
 #include "firmware/NxpUpdaterUtility.h"
+#include "firmware/UpdateWaits.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Pathfinder.h"
 
@@ -140,9 +141,11 @@ FirmwareUpdaterService::FirmwareUpdaterService (const juce::File& folder, const 
     };
     commProperties.onHardwareSerialNumber = [this] (const juce::String&)
     { deviceModel = commProperties.getDeviceModel(); };
+    // The message thread sets the port: never behind the request lock, which
+    // the update thread holds while its tools run.
     properties.onSerialPortName = [this] (juce::String name)
     {
-        const juce::ScopedWriteLock sl (requestLock);
+        const juce::SpinLock::ScopedLockType sl (portLock);
         if (serialPortName.isEmpty())
             serialPortName = name;
     };
@@ -229,13 +232,25 @@ bool FirmwareUpdaterService::refuseWhileRunning()
     if (!isThreadRunning())
         return false;
     DebugLog (logTag, "requestUpdate -- thread already running.");
+    logMessage ("Firmware Update ERROR:");
+    logMessage ("Unable to update - an update is already running");
+    if (!installing.load())
+        poster.post (
+            [this]
+            {
+                // Heard even when the status already reads so: the request
+                // that asked must see its result.
+                const ValueTreeWrapper::ScopedAnnounceUnchanged announce (properties);
+                properties.setValue (FirmwareUpdateProperties::FirmwareUploadStatusFailed,
+                                     FirmwareUpdateProperties::FirmwareUploadStatusPropertyId, false);
+            });
     return true;
 }
 
-void FirmwareUpdaterService::requestUpdate (const juce::String& portName)
+bool FirmwareUpdaterService::requestUpdate (const juce::String& portName)
 {
     if (refuseWhileRunning())
-        return;
+        return false;
 
     juce::String newest;
     {
@@ -247,9 +262,10 @@ void FirmwareUpdaterService::requestUpdate (const juce::String& portName)
     {
         const juce::ScopedWriteLock sl (requestLock);
         requestedVersion = newest;
-        serialPortName = portName;
     }
+    setPort (portName);
     launchRun();
+    return true;
 }
 
 bool FirmwareUpdaterService::updateFromFiles (const juce::Array<juce::File>& files, const juce::String& portName)
@@ -296,11 +312,23 @@ bool FirmwareUpdaterService::updateFromFiles (const juce::Array<juce::File>& fil
             }
         }
 
-        serialPortName = portName;
         deleteFilesAfterUse = false;
     }
+    setPort (portName);
     launchRun();
     return true;
+}
+
+void FirmwareUpdaterService::setPort (const juce::String& name)
+{
+    const juce::SpinLock::ScopedLockType sl (portLock);
+    serialPortName = name;
+}
+
+juce::String FirmwareUpdaterService::getPort() const
+{
+    const juce::SpinLock::ScopedLockType sl (portLock);
+    return serialPortName;
 }
 
 void FirmwareUpdaterService::clearUpdate()
@@ -388,11 +416,17 @@ bool FirmwareUpdaterService::checkDeviceModel()
 void FirmwareUpdaterService::waitForStatus (int status, int tries)
 {
     for (int i = 0; i < tries && deviceConnectionStatus.load() != status && !shuttingDown; ++i)
-        juce::Thread::sleep (1000);
+        UpdateWaits::sleep (1000);
 }
 
 void FirmwareUpdaterService::performAllUpdates()
 {
+    struct Installing
+    {
+        explicit Installing (std::atomic<bool>& f) : flag (f) { flag = true; }
+        ~Installing() { flag = false; }
+        std::atomic<bool>& flag;
+    } const during (installing);
     updateAttempted = true;
     DebugLog (logTag, "Starting Firmware Update at " + FirmwareUpdateLog::formatTime (juce::Time::getCurrentTime()));
     logMessage ("\n\n\n" + juce::String::repeatedString ("*", 73) + "\n" +
@@ -411,6 +445,7 @@ void FirmwareUpdaterService::performAllUpdates()
             return;
         updater->onError = [this] (const juce::String& text) { reportError (text); };
         updater->onLog = [this] (const juce::String& text) { logMessage (text); };
+        updater->shouldEndTool = [this] { return shuttingDown.load(); };
         if (updater->requiresUpdaterFile())
         {
             updater->updaterFile = utilitiesFolder.getChildFile (updater->updaterPath);
@@ -426,8 +461,8 @@ void FirmwareUpdaterService::performAllUpdates()
     {
         const juce::ScopedReadLock sl (requestLock);
         files = updateFiles;
-        port = serialPortName;
     }
+    port = getPort();
 
     if (deviceConnectionStatus.load() != CommProperties::Connected && port.isEmpty())
     {
@@ -489,7 +524,7 @@ bool FirmwareUpdaterService::performUpdate (FirmwareUpdaterUtility& updater, con
     if (updater.isDfuRequired())
     {
         if (deviceConnectionStatus.load() != CommProperties::DfuMode)
-            juce::Thread::sleep (1000);
+            UpdateWaits::sleep (1000);
 
         if (deviceConnectionStatus.load() == CommProperties::DfuMode)
             logMessage ("Lumo already in DFU Mode");
@@ -518,9 +553,10 @@ bool FirmwareUpdaterService::performUpdate (FirmwareUpdaterUtility& updater, con
         waitForStatus (CommProperties::NotConnected, reconnectOffWaitTries);
     }
 
+    const auto port = getPort();
     const juce::ScopedReadLock sl (requestLock);
     for (int attempt = 0; attempt < attemptsPerUpdater; ++attempt)
-        if (updater.performUpdate (serialPortName, file, this))
+        if (updater.performUpdate (port, file, this))
             return true;
 
     reportError ("Error Installing update - " + updater.name);
@@ -546,10 +582,14 @@ std::unique_ptr<juce::InputStream> FirmwareUpdaterService::openStream (const juc
     if (!FirmwareUpdateFeed::isPermittedAddress (url))
         return nullptr;
 
-    // An error page is neither a feed nor a package.
+    // An error page is neither a feed nor a package; and a redirect is not
+    // followed, since it could lead to an address the check above refuses
+    // (plain http among them).
     int statusCode = 0;
-    auto stream = url.createInputStream (
-        juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress).withStatusCode (&statusCode));
+    auto stream = url.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
+                                             .withStatusCode (&statusCode)
+                                             .withNumRedirectsToFollow (0)
+                                             .withConnectionTimeoutMs (connectionTimeoutMs));
     if (stream != nullptr && statusCode != 200)
         stream.reset();
     return stream;
@@ -589,10 +629,11 @@ void FirmwareUpdaterService::downloadAvailableUpdates()
     {
         logMessage ("Reading update info from server...");
         juce::MemoryBlock bytes;
-        stream->readIntoMemoryBlock (bytes);
+        stream->readIntoMemoryBlock (bytes, maximumFeedBytes + 1);
 
         juce::OwnedArray<AvailableUpdate> entries;
-        parsed = FirmwareUpdateFeed::parse (bytes.getData(), bytes.getSize(), entries);
+        parsed = bytes.getSize() <= (size_t) maximumFeedBytes
+                 && FirmwareUpdateFeed::parse (bytes.getData(), bytes.getSize(), entries);
         if (!parsed)
             reportError ("Unable to download FW Update appcast file");
         else
@@ -716,7 +757,7 @@ bool FirmwareUpdaterService::downloadUpdatePackage (const juce::String& version)
     auto* dest = static_cast<char*> (block->getData());
     const auto size = (juce::int64)block->getSize();
     juce::int64 done = 0;
-    while (done < size)
+    while (done < size && !threadShouldExit())
     {
         const auto ask = (int)juce::jmin<juce::int64> (size - done, maximumReadBytes);
         const auto n = stream->read (dest + done, ask);

@@ -49,14 +49,14 @@ public:
     void run() override;
 
     // Requests (message thread) ----------------------------------------------
-    /** Online request: installs the feed's newest version. Refused (logged)
-        while a run is going on. */
-    void requestUpdate (const juce::String& serialPortName);
+    /** Online request: installs the feed's newest version. False while a
+        run is going on: the request is refused and the refusal reported. */
+    bool requestUpdate (const juce::String& serialPortName);
 
     /** File request: folders give their direct files, a package zip is
         unpacked, other files must suit an updater. False (reported) when a
-        file cannot be used, or while a run is going on; the thread is not
-        started then. */
+        file cannot be used, or while a run is going on (refused and
+        reported); the thread is not started then. */
     bool updateFromFiles (const juce::Array<juce::File>& files, const juce::String& serialPortName);
 
     /** Forgets the requested version, the files and the package. */
@@ -80,6 +80,11 @@ public:
     juce::File getDroppedFolder() const { return utilitiesFolder.getChildFile ("dropped"); }
 
     // Feed and packages ------------------------------------------------------
+    /** The largest feed read; a longer one is not a feed of ours. */
+    static constexpr int maximumFeedBytes = 1024 * 1024;
+    /** How long a connection to the update host may take to answer. */
+    static constexpr int connectionTimeoutMs = 30000;
+
     void setFeedUrl (const juce::URL& url);
     juce::URL getFeedUrl() const;
     void setCheckForUpdates (bool check) { checkForUpdates = check; }
@@ -126,7 +131,9 @@ public:
     const juce::File utilitiesFolder;
 
 private:
-    /** Logs and answers true while a run is going on. */
+    /** Answers true while a run is going on, and reports the refused request:
+        "Upload Failed", unless the run is an install, whose own result is
+        the one the user waits for. */
     bool refuseWhileRunning();
 
     /** Unpacks updatePackage into "dropped"; false when the run ends. */
@@ -153,7 +160,11 @@ private:
 
     juce::ReadWriteLock requestLock;
     juce::String requestedVersion;
+    // Swapped whole under a lock of its own, held only for the exchange.
+    mutable juce::SpinLock portLock;
     juce::String serialPortName;
+    void setPort (const juce::String& name);
+    juce::String getPort() const;
 
     juce::OwnedArray<AvailableUpdate> availableUpdates;
     mutable juce::CriticalSection availableUpdatesLock;
@@ -171,6 +182,7 @@ private:
     std::atomic<int> deviceConnectionStatus { CommProperties::NotConnected };
     std::atomic<int> deviceModel { 0 };
     std::atomic<bool> requestPending { false };
+    std::atomic<bool> installing { false };
     std::atomic<bool> shuttingDown { false };
 
     // Last: destroyed first, so no posted write outlives the records.

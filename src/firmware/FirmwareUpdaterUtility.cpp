@@ -1,4 +1,5 @@
 #include "firmware/FirmwareUpdaterUtility.h"
+#include "firmware/UpdateWaits.h"
 
 #include "platform/ToolProcess.h"
 
@@ -53,7 +54,7 @@ int FirmwareUpdaterUtility::executeCommand (juce::StringArray arguments, const L
     // instrument's USB side to settle after a run.
     const auto now = juce::Time::getMillisecondCounter();
     if (lastCommandTime != 0 && now - lastCommandTime < (juce::uint32)minTimeBetweenCommands)
-        juce::Thread::sleep (minTimeBetweenCommands);
+        UpdateWaits::sleep (minTimeBetweenCommands);
     lastCommandTime = juce::Time::getMillisecondCounter();
 
     // A missing tool must read as "did not start", not as the exit code of a
@@ -65,12 +66,25 @@ int FirmwareUpdaterUtility::executeCommand (juce::StringArray arguments, const L
     if (!process.start (arguments))
         return -1;
 
+    // A tool that hangs, or outlives the application's quit, is ended: no
+    // run waits on it for ever.
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)juce::jmax (0, toolTimeLimitMs);
     juce::MemoryBlock pending;
     char block[1024];
     for (;;)
     {
-        const auto n = process.readOutput (block, (int)sizeof (block));
-        if (n <= 0)
+        const auto n = process.readOutput (block, (int)sizeof (block), 100);
+        if (n < 0)
+        {
+            if (juce::Time::getMillisecondCounter() >= deadline || (shouldEndTool && shouldEndTool()))
+            {
+                log ("Ending " + name + ": it ran too long or the application is quitting");
+                process.kill();
+                return -1;
+            }
+            continue;
+        }
+        if (n == 0)
             break;
         pending.append (block, (size_t)n);
         passCompleteLines (pending, onLine);

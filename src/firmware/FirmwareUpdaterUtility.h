@@ -51,6 +51,10 @@ public:
     juce::String name;
     juce::uint32 lastCommandTime = 0;
     int minTimeBetweenCommands = 1000;
+    /** The longest a tool may run before it is ended. */
+    int toolTimeLimitMs = 10 * 60 * 1000;
+    /** Asked while a tool runs: true ends it (the application is quitting). */
+    std::function<bool()> shouldEndTool;
 
 protected:
     void log (const juce::String& text) const

@@ -1,14 +1,10 @@
 #include "firmware/NxpUpdaterUtility.h"
+#include "firmware/UpdateWaits.h"
 
 #include "firmware/VolumeCopy.h"
 #include "platform/VolumeRoots.h"
 
 const juce::String NxpUpdaterUtility::UpdateVolumeName ("LUMO2UPDATE");
-
-namespace
-{
-constexpr int copyTimeoutMs = 1000;
-}
 
 NxpUpdaterUtility::NxpUpdaterUtility() : FirmwareUpdaterUtility ("NXP", {}) {}
 
@@ -25,7 +21,7 @@ juce::File NxpUpdaterUtility::findDeviceRoot (int intervalMs, int tries, const s
                 return volume;
         }
 
-        juce::Thread::sleep (intervalMs);
+        UpdateWaits::sleep (intervalMs);
         if (++count >= tries || (shouldStop && shouldStop()))
         {
             log ("could not find a volume called : " + UpdateVolumeName);
@@ -50,14 +46,20 @@ bool NxpUpdaterUtility::performUpdate (const juce::String&, const juce::File& fi
     const auto target = volume.getChildFile (file.getFileName());
 
     int exitCode = -1;
-    switch (VolumeCopy::run (file, target, copyTimeoutMs, exitCode,
-                             [this] { log ("Waiting for nxp file copy to finish"); }))
+    // A slow volume takes its time: the wait grows with the image, and a copy
+    // still writing when it ends goes on (the next attempt waits for it).
+    switch (VolumeCopy::run (file, target, VolumeCopy::timeoutFor (file.getSize()), exitCode,
+                             [this] { log ("Waiting for nxp file copy to finish"); },
+                             [thread] { return isStopRequested (thread); }))
     {
         case VolumeCopy::Outcome::notStarted:
             log ("Could not start the cp process");
             return false;
         case VolumeCopy::Outcome::timedOut:
             log ("Nxp file copy timed out");
+            return false;
+        case VolumeCopy::Outcome::targetBusy:
+            log ("Another copy is still writing " + target.getFullPathName());
             return false;
         case VolumeCopy::Outcome::ended: break;
     }

@@ -13,7 +13,6 @@ namespace
 {
 const juce::String logTag ("PavonaRecoveryUtility");
 
-constexpr int copyTimeoutMs = 1000;
 constexpr int restartWaitSeconds = 15;
 constexpr int stopCheckIntervalMs = 100;
 
@@ -48,6 +47,12 @@ void PavonaRecoveryUtility::useImagesForTests (const FileInfo& bootloaderImage, 
     bootloader = bootloaderImage.data != nullptr ? bootloaderImage : carriedImage ("pavona_XiP_BEE_1_0_3_b1766a8.bin");
     fallbackLoader =
         fallbackImage.data != nullptr ? fallbackImage : carriedImage ("pavona_SerialLoader_1_0_78e7902.bin");
+}
+
+void PavonaRecoveryUtility::useNoImagesForTests()
+{
+    bootloader = { nullptr, 0, bootloader.fileName };
+    fallbackLoader = { nullptr, 0, fallbackLoader.fileName };
 }
 
 PavonaRecoveryUtility::PavonaRecoveryUtility (juce::ValueTree runtimeDeviceTree)
@@ -107,15 +112,19 @@ bool PavonaRecoveryUtility::updateIfNeeded (const juce::String& volumeName, cons
         return false;
 
     int exitCode = -1;
-    switch (VolumeCopy::run (tempFile, target, copyTimeoutMs, exitCode,
+    switch (VolumeCopy::run (tempFile, target, VolumeCopy::timeoutFor (image.size), exitCode,
                              [&target]
-                             { DebugLog (logTag, "Waiting for file copy of " + target.getFullPathName() + " to finish"); }))
+                             { DebugLog (logTag, "Waiting for file copy of " + target.getFullPathName() + " to finish"); },
+                             [] { return juce::Thread::currentThreadShouldExit(); }))
     {
         case VolumeCopy::Outcome::notStarted:
             DebugLog (logTag, "Error launching process to copy " + target.getFullPathName());
             return false;
         case VolumeCopy::Outcome::timedOut:
             DebugLog (logTag, "ERROR: Timeout copying " + target.getFullPathName());
+            return false;
+        case VolumeCopy::Outcome::targetBusy:
+            DebugLog (logTag, "ERROR: another copy is still writing " + target.getFullPathName());
             return false;
         case VolumeCopy::Outcome::ended: break;
     }

@@ -39,6 +39,10 @@ public:
         recovery check runs. */
     static void useImagesForTests (const FileInfo& bootloaderImage, const FileInfo& fallbackImage);
 
+    /** Test-only: behaves as a build that carries no images (undone by
+        useImagesForTests with empty FileInfos). */
+    static void useNoImagesForTests();
+
     /** The sizes the carried images have. */
     static constexpr int bootloaderSize = 955648;
     static constexpr int fallbackLoaderSize = 33448;
@@ -51,9 +55,9 @@ public:
         (case-sensitive), or an empty File. */
     static juce::File checkForDriveVolume (const juce::String& volumeName);
 
-    /** Copies image onto the volume named volumeName and waits (at most 1 s
-        for the copy, 15 s for the restart). True when the image was copied
-        and the volume went away. Blocks the calling thread. */
+    /** Copies image onto the volume named volumeName and waits (for the copy
+        a time that grows with the image, 15 s for the restart). True when the
+        image was copied and the volume went away. Blocks the calling thread. */
     static bool updateIfNeeded (const juce::String& volumeName, const FileInfo& image);
 
     /** Whether a firmware update has been started ("firmwareUpdateStarted"). */

@@ -4,47 +4,91 @@
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace
 {
+/** A copy that outlived its wait, and what it copies where. */
+struct Lingering
+{
+    juce::File source, target;
+    std::shared_ptr<ToolProcess> process;
+};
+
 std::mutex& copyLock()
 {
     static std::mutex lock;
     return lock;
 }
 
-std::unique_ptr<ToolProcess>& lingeringCopy()
+std::vector<Lingering>& lingeringCopies()
 {
-    static std::unique_ptr<ToolProcess> process;
-    return process;
+    static std::vector<Lingering> copies;
+    return copies;
 }
 
 constexpr int pollIntervalMs = 2;
+constexpr int baseTimeoutMs = 10000;
+constexpr juce::int64 slowBytesPerSecond = 16384;
+
+/** Ended lingering copies are reaped and forgotten. Under copyLock. */
+void forgetEndedCopies()
+{
+    auto& copies = lingeringCopies();
+    for (auto i = copies.size(); i-- > 0;)
+        if (!copies[i].process->isRunning())
+            copies.erase (copies.begin() + (std::ptrdiff_t) i);
+}
 } // namespace
 
-VolumeCopy::Outcome VolumeCopy::run (const juce::File& source, const juce::File& target, int timeoutMs, int& exitCode,
-                                   const std::function<void()>& onStarted)
+int VolumeCopy::timeoutFor (juce::int64 bytes)
 {
-    std::lock_guard<std::mutex> lock (copyLock());
+    const auto extra = juce::jmax<juce::int64> (0, bytes) * 1000 / slowBytesPerSecond;
+    return (int) juce::jmin<juce::int64> (std::numeric_limits<int>::max(), baseTimeoutMs + extra);
+}
 
-    // The earlier copy would go on writing the same target under the new one.
-    if (auto& previous = lingeringCopy(); previous != nullptr)
+VolumeCopy::Outcome VolumeCopy::run (const juce::File& source, const juce::File& target, int timeoutMs, int& exitCode,
+                                     const std::function<void()>& onStarted, const std::function<bool()>& shouldStop)
+{
+    std::shared_ptr<ToolProcess> copy;
     {
-        previous->kill();
-        previous.reset();
-    }
+        std::lock_guard<std::mutex> lock (copyLock());
+        forgetEndedCopies();
 
-    auto copy = std::make_unique<ToolProcess>();
-    if (!copy->start ({ "cp", source.getFullPathName(), target.getFullPathName() }))
-        return Outcome::notStarted;
+        // Never two copies onto one target: the same image joins the copy
+        // already writing it; another one waits for a later attempt.
+        auto& copies = lingeringCopies();
+        for (auto i = copies.size(); i-- > 0;)
+            if (copies[i].target == target)
+            {
+                if (copies[i].source != source)
+                    return Outcome::targetBusy;
+                copy = copies[i].process;
+                copies.erase (copies.begin() + (std::ptrdiff_t) i);
+                break;
+            }
+
+        if (copy == nullptr)
+        {
+            copy = std::make_shared<ToolProcess>();
+            if (!copy->start ({ "cp", source.getFullPathName(), target.getFullPathName() }))
+                return Outcome::notStarted;
+        }
+    }
 
     if (onStarted)
         onStarted();
 
-    if (!copy->waitForExit (timeoutMs, pollIntervalMs))
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
+    while (copy->isRunning())
     {
-        lingeringCopy() = std::move (copy);
-        return Outcome::timedOut;
+        if (juce::Time::getMillisecondCounter() >= deadline || (shouldStop && shouldStop()))
+        {
+            std::lock_guard<std::mutex> lock (copyLock());
+            lingeringCopies().push_back ({ source, target, copy });
+            return Outcome::timedOut;
+        }
+        juce::Thread::sleep (pollIntervalMs);
     }
 
     exitCode = copy->getExitCode();
@@ -54,5 +98,6 @@ VolumeCopy::Outcome VolumeCopy::run (const juce::File& source, const juce::File&
 bool VolumeCopy::isLingeringCopyRunning()
 {
     std::lock_guard<std::mutex> lock (copyLock());
-    return lingeringCopy() != nullptr && lingeringCopy()->isRunning();
+    forgetEndedCopies();
+    return !lingeringCopies().empty();
 }

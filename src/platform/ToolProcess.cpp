@@ -1,5 +1,7 @@
 #include "platform/ToolProcess.h"
 
+#include <poll.h>
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -78,6 +80,21 @@ int ToolProcess::readOutput (void* dest, int size)
         if (errno != EINTR)
             return 0;
     }
+}
+
+int ToolProcess::readOutput (void* dest, int size, int waitMs)
+{
+    if (outputFd < 0 || size <= 0)
+        return 0;
+
+    pollfd ready { outputFd, POLLIN, 0 };
+    int r;
+    do
+        r = ::poll (&ready, 1, juce::jmax (0, waitMs));
+    while (r < 0 && errno == EINTR);
+    if (r == 0)
+        return -1;
+    return readOutput (dest, size);
 }
 
 void ToolProcess::reap (bool block)

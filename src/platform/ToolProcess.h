@@ -21,6 +21,9 @@ public:
     /** Reads up to size bytes of output; 0 once the output has ended. */
     int readOutput (void* dest, int size);
 
+    /** As readOutput, waiting at most waitMs for output: -1 when none came. */
+    int readOutput (void* dest, int size, int waitMs);
+
     /** Whether the process still runs; reaps it when it has ended. */
     bool isRunning();
 

@@ -4,6 +4,8 @@
 #include "export/Wav24BitWriter.h"
 
 #include "audio/engine/MidiLooperTestSupport.h"
+#include "audio/engine/MidiLooperWrapper.h"
+#include "audio/engine/SynthPatch.h"
 #include "device/state/LumoLoopData.h"
 #include "foundation/Pathfinder.h"
 #include "support/EnginePresetTrees.h"
@@ -162,6 +164,29 @@ protected:
                               });
     }
 
+    /** Puts a Lead preset of this sound into the library. */
+    void addLeadPreset (const juce::String& uuid, const juce::ValueTree& sound)
+    {
+        juce::ValueTree entry ("PresetEntry");
+        entry.setProperty ("uuid", uuid, nullptr);
+        entry.appendChild (sound, nullptr);
+        juce::ValueTree list ("PresetList");
+        list.setProperty ("mode", "Lead", nullptr);
+        list.appendChild (entry, nullptr);
+        juce::ValueTree library ("PresetLibrary");
+        library.appendChild (list, nullptr);
+        runtime.appendChild (library, nullptr);
+    }
+
+    /** The song with its Lead part referring to the preset of uuid. */
+    static juce::ValueTree withLeadPreset (juce::ValueTree song, const juce::String& uuid)
+    {
+        juce::ValueTree ref ("PresetRef");
+        ref.setProperty ("fileName", "Lead_" + uuid + ".nuvrapreset", nullptr);
+        song.getChild (3).appendChild (ref, nullptr);
+        return song;
+    }
+
     int finishedCalls()
     {
         const std::lock_guard<std::mutex> guard (lock);
@@ -247,6 +272,127 @@ TEST_F (SongExportTest, LoopsReadBackInAnIndependentMidiReader)
                        "Drums|note_on 960 9 36 120|note_off 1060 9 36 0\n");
 }
 
+namespace
+{
+/** Notes with pressure and controller ramps between them, on one channel. */
+Bytes notesWithRamps (int channel, int firstNote)
+{
+    Bytes b;
+    LooperTest::note (b, channel, 0, firstNote, 100, 64, 900);
+    LooperTest::control (b, ML_EVT_CHAN_PRESSURE, channel, 0, 10);
+    LooperTest::control (b, ML_EVT_CHAN_PRESSURE, channel, 100, 90);
+    LooperTest::control (b, ML_EVT_CC_A, channel, 200, 20);
+    LooperTest::control (b, ML_EVT_CC_A, channel, 100, 100);
+    LooperTest::note (b, channel, 300, firstNote + 7, 90, 30, 400);
+    LooperTest::control (b, ML_EVT_CHAN_PRESSURE, channel, 50, 120);
+    return b;
+}
+
+/** The song's tracks as "tick HEX" lines per track, each ending with its end of track. */
+juce::String describeTracks (const juce::Array<juce::MidiMessageSequence>& tracks, int endTick)
+{
+    juce::String out;
+    for (const auto& track : tracks)
+    {
+        for (const auto* e : track)
+            if (! e->message.isMetaEvent())
+                out << juce::String (juce::roundToInt (e->message.getTimeStamp())) << " "
+                    << juce::String::toHexString (e->message.getRawData(), e->message.getRawDataSize(), 0).toUpperCase()
+                    << "|";
+        out << "end " << endTick << "\n";
+    }
+    return out;
+}
+} // namespace
+
+TEST_F (SongExportTest, PressureAndControllerRampsReadBackAtTheirTicksWithTheTrackEndAtTheSongLength)
+{
+    const auto song = makeSong ("Ramps", 120.0, { { "Lead", notesWithRamps (0, 60), 2 },
+                                                  { "Bass", notesWithRamps (1, 36), 2 },
+                                                  { "Drums", notesWithRamps (0, 38), 1 } });
+    asked->answer = folder.getChildFile ("Ramps.mid");
+    start ("midi", song);
+    ASSERT_TRUE (waitForEnd());
+
+    // What the looper plays, read from the file by an independent reader.
+    juce::Array<juce::ValueTree> loops;
+    for (const char* part : { "Drums", "Bass", "Chords", "Lead" })
+        loops.add (song.getChildWithProperty ("name", part).getChildWithName (LumoLoopData::LoopDataId));
+    MidiLooperWrapper looper;
+    const auto expected = describeTracks (looper.process (loops, 1), 3840);
+    ASSERT_TRUE (expected.contains (" D0") && expected.contains (" B1")) << expected;
+
+    const juce::String script = "import mido, sys\n"
+                                "m = mido.MidiFile(sys.argv[1])\n"
+                                "for t in m.tracks:\n"
+                                "    now, out = 0, ''\n"
+                                "    for msg in t:\n"
+                                "        now += msg.time\n"
+                                "        if msg.type == 'end_of_track':\n"
+                                "            out += 'end %d' % now\n"
+                                "        elif not msg.is_meta:\n"
+                                "            out += '%d %s|' % (now, msg.hex().replace(' ', ''))\n"
+                                "    print(out)\n";
+    EXPECT_EQ (runTool ({ "/usr/bin/python3", "-c", script, asked->answer.getFullPathName() }), expected);
+}
+
+TEST_F (SongExportTest, ChannelPressureOfTheLoopsReachesTheRenderingEngine)
+{
+    // A Lead sound whose pressure opens its filter: pressure changes the sound.
+    const auto uuid = juce::Uuid().toString();
+    auto patch = EnginePatchDefaults::defaultLeadPatch;
+    patch.bytes[SynthParam::modSource1_1Destination] = 0;
+    patch.bytes[SynthParam::modSource1_1Weight] = 100;
+    addLeadPreset (uuid, EnginePresetTrees::synthPreset (patch));
+
+    auto render = [&] (int pressure)
+    {
+        Bytes lead;
+        LooperTest::note (lead, 0, 0, 60, 100, 64, 1800);
+        for (int i = 0; i < 8; ++i)
+            LooperTest::control (lead, ML_EVT_CHAN_PRESSURE, 0, i == 0 ? 0 : 200, pressure);
+        const auto song = withLeadPreset (makeSong ("Touch", 120.0, { { "Lead", lead, 1 } }), uuid);
+        asked->answer = juce::File();   // dismissed: the test renders itself
+        start ("audio", song);
+        return exporter->generateAudio();
+    };
+    const auto pressed = render (120);
+    const auto untouched = render (0);
+    ASSERT_EQ (pressed.getNumSamples(), untouched.getNumSamples());
+    double difference = 0.0;
+    for (int i = 0; i < pressed.getNumSamples(); ++i)
+        difference += std::abs (pressed.getSample (0, i) - untouched.getSample (0, i));
+    EXPECT_GT (difference, 1.0);
+}
+
+TEST_F (SongExportTest, APresetWithASampleSetIsInTheEngineBeforeTheRenderStarts)
+{
+    // The chooser answers at once, so the export thread starts inside
+    // exportSong: the preset's sample set must be handed over by then.
+    // (Run under ThreadSanitizer as well.)
+    const auto uuid = juce::Uuid().toString();
+    auto sound = EnginePresetTrees::synthPreset (EnginePatchDefaults::cleanSamplePlaybackPatch);
+    juce::ValueTree set ("SampleSet");
+    set.setProperty ("name", "Set", nullptr);
+    set.setProperty ("noteThresholds", "40,80", nullptr);
+    sound.appendChild (set, nullptr);
+    addLeadPreset (uuid, sound);
+
+    Bytes lead;
+    LooperTest::note (lead, 0, 0, 60, 100, 64, 960);
+    const auto song = withLeadPreset (makeSong ("Sampled", 120.0, { { "Lead", lead, 1 } }), uuid);
+
+    for (int i = 0; i < 3; ++i)
+    {
+        finished.clear();
+        asked->answer = folder.getChildFile ("Sampled" + juce::String (i) + ".wav");
+        start ("audio", song);
+        EXPECT_FALSE (exporter->hasSampleSetHandOffsPending());
+        ASSERT_TRUE (waitForEnd());
+        EXPECT_EQ (recorder->statuses, juce::StringArray ({ "exporting", "success" }));
+    }
+}
+
 TEST_F (SongExportTest, OneBarSongAsAudioIsA24BitStereoWavOfTheSongAndItsQuietTail)
 {
     asked->answer = folder.getChildFile ("Song.wav");
@@ -277,24 +423,13 @@ TEST_F (SongExportTest, PartsPlayTheLibraryPresetsTheSongRefersTo)
 {
     // The library's Lead preset is another sound than the engine's own.
     const auto uuid = juce::Uuid().toString();
-    juce::ValueTree entry ("PresetEntry");
-    entry.setProperty ("uuid", uuid, nullptr);
-    entry.appendChild (EnginePresetTrees::synthPreset (EnginePatchDefaults::cleanSamplePlaybackPatch), nullptr);
-    juce::ValueTree list ("PresetList");
-    list.setProperty ("mode", "Lead", nullptr);
-    list.appendChild (entry, nullptr);
-    juce::ValueTree library ("PresetLibrary");
-    library.appendChild (list, nullptr);
-    runtime.appendChild (library, nullptr);
+    addLeadPreset (uuid, EnginePresetTrees::synthPreset (EnginePatchDefaults::cleanSamplePlaybackPatch));
 
     Bytes lead;
     LooperTest::note (lead, 0, 0, 60, 100, 64, 960);
     auto exportWith = [&] (const juce::String& presetUuid)
     {
-        auto song = makeSong ("Lead", 120.0, { { "Lead", lead, 1 } });
-        juce::ValueTree ref ("PresetRef");
-        ref.setProperty ("fileName", "Lead_" + presetUuid + ".nuvrapreset", nullptr);
-        song.getChild (3).appendChild (ref, nullptr);
+        const auto song = withLeadPreset (makeSong ("Lead", 120.0, { { "Lead", lead, 1 } }), presetUuid);
         finished.clear();
         asked->answer = folder.getChildFile ("Lead" + presetUuid + ".wav");
         start ("audio", song);

@@ -117,6 +117,15 @@ TEST (FirmwareUpdatePropertiesTest, SameStatusTwiceIsHeardOnceAndADestroyedRecor
     ASSERT_TRUE (MessageLoopWait::runPostedMessages (10000));
     EXPECT_EQ (heard, juce::StringArray ("Upload Failed"));
 
+    // Quick changes are each heard with their own value: the last one is
+    // never heard twice (a result dialog would open twice).
+    heard.clear();
+    for (const auto& status : { FUP::FirmwareUploadStatusDownloadingInfo, FUP::FirmwareUploadStatusDownloadingUpdate,
+                                FUP::FirmwareUploadStatusFailed })
+        r.own.setFirmwareUploadStatus (status, false);
+    ASSERT_TRUE (MessageLoopWait::runPostedMessages (10000));
+    EXPECT_EQ (heard, juce::StringArray ({ "Downloading Update Info", "Downloading Update", "Upload Failed" }));
+
     // A record destroyed before its posted write runs writes nothing.
     {
         FUP shortLived;

@@ -184,3 +184,32 @@ TEST_F (FirmwareUpdaterServiceFeedTest, APackageIsKeptOnlyWhenItsLengthAndDigest
     EXPECT_FALSE (service->downloadUpdatePackage ("3.0.0"));
     EXPECT_TRUE (logHas ("Unable to find requested update - 3.0.0"));
 }
+
+TEST_F (FirmwareUpdaterServiceFeedTest, FeedsAndPackagesAreTakenOnlyFromTheirOwnAddressAtABoundedSize)
+{
+    // Each feed address answers with something that must not be taken.
+    juce::String tooBig;
+    while (tooBig.length() <= FirmwareUpdaterService::maximumFeedBytes)
+        tooBig << item ("1.0." + juce::String (tooBig.length()), server.getBaseUrl() + "/pkg.zip", sha256Of (package), 3000);
+    server.serve ("/big.xml", "<?xml version=\"1.0\"?><rss><channel>" + tooBig + "</channel></rss>");
+    serveThreeVersions (sha256Of (package), (juce::int64) package.getSize());
+    server.redirect ("/moved.xml", server.getBaseUrl() + "/feed.xml");
+    for (const char* path : { "/moved.xml", "/big.xml" })
+    {
+        SCOPED_TRACE (path);
+        service->setFeedUrl (juce::URL (server.getBaseUrl() + path));
+        service->downloadAvailableUpdates();
+        EXPECT_FALSE (infoDownloaded());
+        EXPECT_TRUE (service->getAvailableVersions().isEmpty());
+    }
+
+    // A package whose address moves elsewhere is not followed there.
+    server.redirect ("/moved.zip", server.getBaseUrl() + "/pkg.zip");
+    serveThreeVersions (sha256Of (package), (juce::int64) package.getSize(), "/moved.zip");
+    service->setFeedUrl (juce::URL (server.getBaseUrl() + "/feed.xml"));
+    service->downloadAvailableUpdates();
+    ASSERT_EQ (3, service->getAvailableVersions().size());
+    EXPECT_FALSE (service->downloadUpdatePackage ("1.1.0"));
+    EXPECT_FALSE (service->hasUpdatePackage());
+    EXPECT_FALSE (server.getRequests().contains ("/pkg.zip"));
+}

@@ -2,6 +2,7 @@
 #include "device/state/LumoDeviceProperties.h"
 #include "firmware/FirmwareUpdateFeed.h"
 #include "firmware/FirmwareUpdaterService.h"
+#include "firmware/UpdateWaits.h"
 #include "foundation/TemporaryHome.h"
 #include "platform/VolumeRoots.h"
 #include "support/FirmwareStatusRecorder.h"
@@ -11,6 +12,10 @@
 #include "support/StandInTool.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
 
 #include <juce_cryptography/juce_cryptography.h>
 #include <juce_events/juce_events.h>
@@ -103,8 +108,27 @@ struct FirmwareUpdaterServiceTest : ::testing::Test
     std::unique_ptr<FirmwareUpdaterService> service;
     std::unique_ptr<StandInTool> capsense, esp32;
 
+    /** The update's waits on the test's clock: each is recorded and takes a
+        twentieth of its time (the instrument's own timing stays real). */
+    std::mutex sleptLock;
+    std::vector<int> slept;
+    std::vector<int> sleeps()
+    {
+        const std::lock_guard<std::mutex> guard (sleptLock);
+        return slept;
+    }
+
     void SetUp() override
     {
+        UpdateWaits::setSleeperForTests (
+            [this] (int ms)
+            {
+                {
+                    const std::lock_guard<std::mutex> guard (sleptLock);
+                    slept.push_back (ms);
+                }
+                juce::Thread::sleep (juce::jmax (1, ms / 20));
+            });
         ASSERT_TRUE (volumeRoot.createDirectory().wasOk());
         ASSERT_TRUE (input.createDirectory().wasOk());
         VolumeRoots::set ({ volumeRoot });
@@ -126,6 +150,7 @@ struct FirmwareUpdaterServiceTest : ::testing::Test
         service.reset();
         recorder.reset();
         instrument.reset();
+        UpdateWaits::setSleeperForTests ({});
         VolumeRoots::set ({});
         FirmwareUpdateFeed::setLoopbackHttpAllowedForTests (false);
     }
@@ -308,4 +333,28 @@ TEST_F (FirmwareUpdaterServiceTest, AnUpdateVolumeThatNeverAppearsEndsInAFailure
     EXPECT_TRUE (text.contains ("NXP update volume not found")) << text;
     EXPECT_TRUE (text.contains ("ERROR: NXP firmware update failed."));
     EXPECT_FALSE (recorder->statuses().contains ("Upload Successful"));
+
+    // One-second polls throughout: the thirty scans for the volume among them.
+    const auto waits = sleeps();
+    EXPECT_GE (waits.size(), 31u);
+    EXPECT_TRUE (std::all_of (waits.begin(), waits.end(), [] (int ms) { return ms == 1000; }));
+}
+
+TEST_F (FirmwareUpdaterServiceTest, ThePortIsSetWithoutWaitingForARunningTool)
+{
+    start ("PV0000042");
+    capsense = std::make_unique<StandInTool> (tools.getChildFile ("capsense/pavona_capsense_bootloader_mac_intel"),
+                                              "sleep 3; exit 0");
+    inputFile ("update/stm32.hex");
+    inputFile ("update/touch.cyacd");
+    ASSERT_TRUE (service->updateFromFiles ({ input.getChildFile ("update") }, {}));
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return !capsense->runs().empty(); }, 30000));
+
+    // The link names the port on the message thread while the tool runs.
+    FirmwareUpdateProperties record;
+    record.wrap (runtime);
+    const auto before = juce::Time::getMillisecondCounterHiRes();
+    record.setSerialPortForFwUpdater ("/dev/ttyACM1", false);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - before, 1000.0);
+    ASSERT_TRUE (waitForEnd ("Upload Successful"));
 }

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <sys/stat.h>
 
 namespace
@@ -98,6 +101,34 @@ TEST_F (FirmwareUpdaterUtilityTest, RunsAreSpacedAndAMissingToolGivesMinusOne)
     // Arguments reach the tool as given, an empty one and blanks included.
     ASSERT_EQ (2u, tool.runs().size());
     EXPECT_EQ ((juce::StringArray { "one", "", "two words" }), tool.runs()[0]);
+}
+
+TEST_F (FirmwareUpdaterUtilityTest, AToolThatHangsIsEndedAtItsTimeLimitOrWhenTheApplicationQuits)
+{
+    StandInTool tool (folder.getChildFile ("hangs"), "exec sleep 60");
+    struct Case
+    {
+        const char* what;
+        int limitMs;
+        bool quitting;
+    };
+    for (const auto& c : { Case { "time limit", 300, false }, Case { "quitting", 10 * 60 * 1000, true } })
+    {
+        SCOPED_TRACE (c.what);
+        CapsenseUpdaterUtility updater;
+        updater.updaterFile = tool.getFile();
+        updater.toolTimeLimitMs = c.limitMs;
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        std::atomic<bool> quit { false };
+        updater.shouldEndTool = [&] { return quit.load(); };
+        std::thread quitter ([&] {
+            juce::Thread::sleep (300);
+            quit = c.quitting;
+        });
+        EXPECT_EQ (-1, updater.executeCommand ({}, {}));
+        quitter.join();
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 20000.0);
+    }
 }
 
 TEST_F (FirmwareUpdaterUtilityTest, EachUpdaterRunsItsToolWithItsArgumentOrder)

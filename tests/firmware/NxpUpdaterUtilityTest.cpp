@@ -5,7 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -88,18 +95,100 @@ TEST_F (NxpUpdaterUtilityTest, ACopyThatFailsIsAFailureEvenWhenItLeftAFile)
     EXPECT_FALSE (logged.contains ("Copying new nxp file succeeded"));
 }
 
-TEST_F (NxpUpdaterUtilityTest, ACopyThatOutlivesItsWaitIsEndedBeforeTheNextOne)
+namespace
 {
-    // A copy from a pipe nobody writes to never ends by itself.
-    const auto slow = image.getSiblingFile ("slow.bin");
-    ASSERT_EQ (0, ::mkfifo (slow.getFullPathName().toRawUTF8(), 0600));
-    const auto v = volume ("LUMO2UPDATE");
+/** Reads a fifo as a slow volume takes an image: chunk bytes every pauseMs,
+    once released. */
+struct SlowReader
+{
+    SlowReader (const juce::File& fifo, int chunk, int pauseMs)
+        : thread ([this, fifo, chunk, pauseMs]
+                  {
+                      while (!released)
+                          std::this_thread::sleep_for (std::chrono::milliseconds (5));
+                      const int fd = ::open (fifo.getFullPathName().toRawUTF8(), O_RDONLY);
+                      std::vector<char> buffer ((size_t) chunk);
+                      for (ssize_t n; fd >= 0 && (n = ::read (fd, buffer.data(), buffer.size())) > 0;)
+                      {
+                          bytes.insert (bytes.end(), buffer.data(), buffer.data() + n);
+                          std::this_thread::sleep_for (std::chrono::milliseconds (pauseMs));
+                      }
+                      if (fd >= 0)
+                          ::close (fd);
+                  })
+    {
+    }
 
-    EXPECT_FALSE (updater.performUpdate ({}, slow, nullptr));
-    EXPECT_TRUE (logged.contains ("Nxp file copy timed out"));
+    ~SlowReader() { finish(); }
+
+    std::vector<char> finish()
+    {
+        released = true;
+        if (thread.joinable())
+            thread.join();
+        return bytes;
+    }
+
+    std::atomic<bool> released { false };
+    std::vector<char> bytes;
+    std::thread thread;
+};
+
+juce::MemoryBlock imageOfSize (int size)
+{
+    juce::MemoryBlock block ((size_t) size);
+    auto* d = static_cast<uint8_t*> (block.getData());
+    for (int i = 0; i < size; ++i)
+        d[i] = (uint8_t) (i * 7 + i / 251);
+    return block;
+}
+} // namespace
+
+TEST_F (NxpUpdaterUtilityTest, AMainImageOnASlowVolumeArrivesWhole)
+{
+    // About two seconds for the image: a volume far slower than cp.
+    const auto bytes = imageOfSize (955648);
+    const auto big = image.getSiblingFile ("main.bin");
+    ASSERT_TRUE (big.replaceWithData (bytes.getData(), bytes.getSize()));
+    const auto target = volume ("LUMO2UPDATE").getChildFile ("main.bin");
+    ASSERT_EQ (0, ::mkfifo (target.getFullPathName().toRawUTF8(), 0600));
+    SlowReader reader (target, 65536, 140);
+    reader.released = true;
+
+    EXPECT_TRUE (updater.performUpdate ({}, big, nullptr)) << logged.joinIntoString ("\n");
+    const auto landed = reader.finish();
+    ASSERT_EQ (landed.size(), bytes.getSize());
+    EXPECT_EQ (0, std::memcmp (landed.data(), bytes.getData(), bytes.getSize()));
+}
+
+TEST_F (NxpUpdaterUtilityTest, ACopyThatOutlivesItsWaitGoesOnAndIsNeverJoinedByASecondOne)
+{
+    const auto bytes = imageOfSize (300000);
+    const auto big = image.getSiblingFile ("main.bin");
+    ASSERT_TRUE (big.replaceWithData (bytes.getData(), bytes.getSize()));
+    const auto target = volume ("LUMO2UPDATE").getChildFile ("main.bin");
+    ASSERT_EQ (0, ::mkfifo (target.getFullPathName().toRawUTF8(), 0600));
+    SlowReader reader (target, 65536, 20);
+
+    // The volume takes nothing yet: the first wait runs out, the copy stays.
+    int exitCode = -1;
+    EXPECT_EQ (VolumeCopy::Outcome::timedOut, VolumeCopy::run (big, target, 300, exitCode));
     EXPECT_TRUE (VolumeCopy::isLingeringCopyRunning());
+    // Another image is never written onto the same target meanwhile.
+    const auto other = image.getSiblingFile ("other.bin");
+    ASSERT_TRUE (other.replaceWithText ("other image"));
+    EXPECT_EQ (VolumeCopy::Outcome::targetBusy, VolumeCopy::run (other, target, 300, exitCode));
 
-    EXPECT_TRUE (updater.performUpdate ({}, image, nullptr));
+    // The next attempt waits for that copy instead of starting a second.
+    reader.released = true;
+    EXPECT_EQ (VolumeCopy::Outcome::ended, VolumeCopy::run (big, target, 60000, exitCode));
+    EXPECT_EQ (0, exitCode);
     EXPECT_FALSE (VolumeCopy::isLingeringCopyRunning());
-    EXPECT_EQ (juce::String ("main image"), v.getChildFile ("main.bin").loadFileAsString());
+    const auto landed = reader.finish();
+    ASSERT_EQ (landed.size(), bytes.getSize());
+    EXPECT_EQ (0, std::memcmp (landed.data(), bytes.getData(), bytes.getSize()));
+
+    // A copy onto another target is not held up by the one before.
+    const auto v = volume ("OTHER");
+    EXPECT_EQ (VolumeCopy::Outcome::ended, VolumeCopy::run (other, v.getChildFile ("main.bin"), 60000, exitCode));
 }

@@ -30,6 +30,7 @@ struct PavonaRecoveryUtilityTest : ::testing::Test
     void TearDown() override
     {
         VolumeRoots::set ({});
+        PavonaRecoveryUtility::useImagesForTests ({}, {});
     }
 
     juce::File volume (const juce::File& root, const juce::String& name)
@@ -181,8 +182,9 @@ TEST_F (PavonaRecoveryUtilityTest, TheFallbackImageLandsUnderItsNameAndTheRestar
 
 TEST_F (PavonaRecoveryUtilityTest, ABuildWithoutImagesCopiesNothingAndSaysWhy)
 {
-    if (PavonaRecoveryUtility::hasCarriedImages())
-        GTEST_SKIP() << "this build carries the loader images";
+    // Whether or not this build carries them.
+    PavonaRecoveryUtility::useNoImagesForTests();
+    EXPECT_FALSE (PavonaRecoveryUtility::hasCarriedImages());
 
     LogLineRecorder log;
     const auto v = volume (rootA, "LUMO2UPDATE");

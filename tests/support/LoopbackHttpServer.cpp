@@ -30,6 +30,12 @@ void LoopbackHttpServer::serve (const juce::String& path, const juce::String& bo
     serve (path, juce::MemoryBlock (body.toRawUTF8(), body.getNumBytesAsUTF8()));
 }
 
+void LoopbackHttpServer::redirect (const juce::String& path, const juce::String& location)
+{
+    const juce::ScopedLock sl (lock);
+    redirects[path] = location;
+}
+
 juce::String LoopbackHttpServer::getBaseUrl() const
 {
     return "http://127.0.0.1:" + juce::String (listener.getBoundPort());
@@ -73,14 +79,27 @@ void LoopbackHttpServer::answer (juce::StreamingSocket& client)
                           .upToFirstOccurrenceOf (" ", false, false);
     juce::MemoryBlock body;
     bool found = false;
+    juce::String location;
     {
         const juce::ScopedLock sl (lock);
         requests.add (path);
+        if (const auto it = redirects.find (path); it != redirects.end())
+            location = it->second;
         if (const auto it = bodies.find (path); it != bodies.end())
         {
             body = it->second;
             found = true;
         }
+    }
+
+    while (held && !threadShouldExit())
+        juce::Thread::sleep (10);
+
+    if (location.isNotEmpty())
+    {
+        const auto moved = "HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        client.write (moved.toRawUTF8(), (int)moved.getNumBytesAsUTF8());
+        return;
     }
 
     const auto header = juce::String (found ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n") +

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 
@@ -19,6 +20,12 @@ public:
     void serve (const juce::String& path, const juce::MemoryBlock& body);
     void serve (const juce::String& path, const juce::String& body);
 
+    /** Answers path with a 302 to location. */
+    void redirect (const juce::String& path, const juce::String& location);
+
+    /** While held, requests are read but not answered. */
+    void hold (bool shouldHold) { held = shouldHold; }
+
     /** "http://127.0.0.1:<port>". */
     juce::String getBaseUrl() const;
 
@@ -32,5 +39,7 @@ private:
     juce::StreamingSocket listener;
     mutable juce::CriticalSection lock;
     std::map<juce::String, juce::MemoryBlock> bodies;
+    std::map<juce::String, juce::String> redirects;
+    std::atomic<bool> held { false };
     juce::StringArray requests;
 };

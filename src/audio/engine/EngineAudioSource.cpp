@@ -51,11 +51,15 @@ EngineAudioSource::EngineAudioSource()
         auto* manager = new SampleSetManager (engineState, p, [this] (int part, const stSampleSet* set, const short** data) {
             return handOffSampleSet (part, set, data);
         });
-        manager->lastHandOffTaken = [this] { return updatesApplied.load (std::memory_order_acquire); };
+        manager->lastHandOffTaken = [this, p] { return allHandOffsApplied (p); };
         sampleSetManagers.add (manager);
     }
     numLeftoverFrames = 0;
-    updatesApplied = true;
+}
+
+bool EngineAudioSource::allHandOffsApplied (int part) const noexcept
+{
+    return handOffApplied[part].load (std::memory_order_acquire) == handOffRequested[part].load (std::memory_order_acquire);
 }
 
 EngineAudioSource::~EngineAudioSource()
@@ -119,6 +123,13 @@ void EngineAudioSource::doPartUpdates() noexcept
     if (x == 0)
         return;
     const bool mono = monoMode.load (std::memory_order_relaxed);
+    // Read after the bits were taken: a hand-off numbers itself before it
+    // sets its bits, so this is its number or a later one's, whose set is
+    // the one read below.
+    uint32_t handOffs[4] {};
+    for (int p = 0; p < 4; ++p)
+        if ((x & (0x100 << p)) != 0)
+            handOffs[p] = handOffRequested[p].load (std::memory_order_acquire);
     for (int p = 0; p < 4; ++p)
         if ((x & (0x100 << p)) != 0)
         {
@@ -146,7 +157,9 @@ void EngineAudioSource::doPartUpdates() noexcept
             std::memcpy (engineMixerPatch.bytes + 16, engineMixerPatch.bytes, 8);
         engine.setMixPatch (&engineMixerPatch);
     }
-    updatesApplied.store (true, std::memory_order_release);
+    for (int p = 0; p < 4; ++p)
+        if ((x & (0x100 << p)) != 0)
+            handOffApplied[p].store (handOffs[p], std::memory_order_release);
 }
 
 void EngineAudioSource::drainMidi() noexcept
@@ -240,16 +253,27 @@ void EngineAudioSource::timerCallback()
         onMessage ("Warning: rendering mono audio");
 }
 
-void EngineAudioSource::addJob (std::function<void()> job)
+bool EngineAudioSource::addJob (std::function<void()> job)
 {
     if (!audioRunning.load (std::memory_order_relaxed))
     {
         job();
-        return;
+        return true;
     }
+    // Full: the renderer empties it every block. Bounded like a hand-off, for
+    // a renderer that stopped calling without releasing.
     Job j { std::move (job) };
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) handOffTimeoutMs;
     while (!jobQueue.tryPush (std::move (j)))
-        std::this_thread::yield();   // full: the renderer empties it every block
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+        {
+            report ("a job for the engine was dropped: the renderer is not taking its queue");
+            return false;
+        }
+        std::this_thread::sleep_for (std::chrono::microseconds (200));
+    }
+    return true;
 }
 
 bool EngineAudioSource::handOffSampleSet (int p, const stSampleSet* set, const short** data)
@@ -266,7 +290,9 @@ bool EngineAudioSource::handOffSampleSet (int p, const stSampleSet* set, const s
     }
     if (audioRunning.load (std::memory_order_relaxed) && !onAudioThread())
     {
-        updatesApplied.store (false, std::memory_order_release);
+        // Numbered before the bits are set: the renderer reads the number
+        // after taking them and echoes it once the set is applied.
+        const uint32_t ticket = handOffRequested[p].fetch_add (1, std::memory_order_acq_rel) + 1;
         uint16_t bits = (uint16_t) ((1 << p) | (0x100 << p));
         if (p == 0 && mono)
             bits |= (1 << 2) | (0x100 << 2);
@@ -274,7 +300,7 @@ bool EngineAudioSource::handOffSampleSet (int p, const stSampleSet* set, const s
         // Bounded: a renderer that stopped calling (an offline render that
         // ended without releasing) must not hold this thread for ever.
         const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) handOffTimeoutMs;
-        while (!updatesApplied.load (std::memory_order_acquire))
+        while ((int32_t) (handOffApplied[p].load (std::memory_order_acquire) - ticket) < 0)
         {
             if (juce::Time::getMillisecondCounter() > deadline)
                 return false;
@@ -283,6 +309,8 @@ bool EngineAudioSource::handOffSampleSet (int p, const stSampleSet* set, const s
         return true;
     }
 
+    // Applied here and now: no hand-off asked for earlier is still to come.
+    handOffApplied[p].store (handOffRequested[p].load (std::memory_order_acquire), std::memory_order_release);
     engine.clearPart (p);
     applySampleSlot (p, set, data);
     if (p == 3)

@@ -39,8 +39,10 @@ public:
     /** Applies the changes named by the update flags (rendering thread). */
     void doPartUpdates() noexcept;
     void setPluginMonoMode (bool mono);
-    /** Queues work for the rendering thread; runs it at once while stopped. */
-    void addJob (std::function<void()> job);
+    /** Queues work for the rendering thread; runs it at once while stopped.
+        False when the renderer made no room within the hand-off's bound (a
+        renderer that stopped calling): the job is dropped. */
+    bool addJob (std::function<void()> job);
     /** Hands a new sample set of a part to the engine; true once the engine plays it. */
     bool handOffSampleSet (int part, const stSampleSet* set, const short** sampleData);
 
@@ -77,7 +79,14 @@ public:
     bool outputWasStereo = true;
     std::atomic<bool> monoWarningPending { false };
     std::atomic<uint16_t> updateFlags { 0x00FF };
-    std::atomic<bool> updatesApplied { true };
+    /** Per part, the number of the last sample-set hand-off asked for and of
+        the last one the rendering thread applied: it echoes the number it
+        read after taking the part's sample bits, so that an update carrying
+        only patch bits never confirms a hand-off. */
+    std::atomic<uint32_t> handOffRequested[4] {};
+    std::atomic<uint32_t> handOffApplied[4] {};
+    /** Whether the engine has applied every sample set handed to the part. */
+    bool allHandOffsApplied (int part) const noexcept;
     std::atomic<bool> audioRunning { false };
     std::atomic<std::thread::id> audioThread {};
     std::atomic<const stSampleSet*> pendingSampleSets[4] {};

@@ -362,7 +362,17 @@ void MidiLooperWrapper::step (uint32_t tick, int part, int64_t tickOffset, juce:
     const double time = (double) (tickOffset + tick);
     for (int i = 0; i < n; ++i)
     {
-        juce::MidiMessage message (buffer[i * 3], buffer[i * 3 + 1], buffer[i * 3 + 2], time);
+        // Each message as long as its status implies (two bytes for channel
+        // pressure and program change): a stray byte would become a
+        // running-status event in a file and a value of its own in a render.
+        // Data bytes keep to seven bits, so corrupt records never put a
+        // status byte into a file.
+        const uint8_t* m = buffer + i * 3;
+        if ((m[0] & 0x80) == 0 || m[0] >= 0xF0)
+            continue;
+        const int length = juce::MidiMessage::getMessageLengthFromFirstByte (m[0]);
+        const uint8_t bytes[3] = { m[0], (uint8_t) (m[1] & 0x7F), (uint8_t) (m[2] & 0x7F) };
+        juce::MidiMessage message (bytes, length, time);
         if (part == 3 && message.getChannel() != 0)
             message.setChannel (10);
         sequence.addEvent (message);

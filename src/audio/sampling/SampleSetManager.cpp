@@ -2,6 +2,7 @@
 
 #include "audio/sampling/Downsample2X.h"
 #include "audio/sampling/SampleSetAutomation.h"
+#include "foundation/Pathfinder.h"
 
 #include <cmath>
 #include <cstring>
@@ -157,40 +158,41 @@ void SampleSetManager::setSampleMirrorStateFromValueTree (const juce::ValueTree&
     const juce::String fileName = sound[fileNameId].toString();
     if (fileName.isNotEmpty())
     {
+        // Names come from presets, files of outside origin: each of them is
+        // one path component, and a sound without a folder reads nothing.
         const juce::String pool = sound[poolId].toString();
+        const juce::String sub = sound[subdirectoryId].toString();
         juce::File folder;
-        bool found = true;
-        if (pool.isNotEmpty())
+        if (Pathfinder::isSingleName (fileName) && (sub.isEmpty() || Pathfinder::isSingleName (sub)))
         {
-            found = false;
-            for (const auto& f : samplePoolFolders)
+            if (pool.isNotEmpty())
             {
-                const juce::File base (f);
-                const juce::File candidate = base.getFileName() == pool ? base : base.getChildFile (pool);
-                if (candidate.isDirectory())
-                {
-                    folder = candidate;
-                    found = true;
-                    break;
-                }
+                if (Pathfinder::isSingleName (pool))
+                    for (const auto& f : samplePoolFolders)
+                    {
+                        const juce::File base (f);
+                        const juce::File candidate = base.getFileName() == pool ? base : base.getChildFile (pool);
+                        if (juce::File::isAbsolutePath (f) && candidate.isDirectory())
+                        {
+                            folder = sub.isNotEmpty() ? candidate.getChildFile (sub) : candidate;
+                            break;
+                        }
+                    }
             }
-            const juce::String sub = sound[subdirectoryId].toString();
-            if (found && sub.isNotEmpty())
-                folder = folder.getChildFile (sub);
+            else
+            {
+                const juce::String local = setTree()[localDirectoryId].toString();
+                if (juce::File::isAbsolutePath (local))
+                    folder = juce::File (local);
+            }
         }
-        else
-        {
-            const juce::String local = setTree()[localDirectoryId].toString();
-            folder = juce::File::isAbsolutePath (local) ? juce::File (local) : juce::File();
-        }
-        const juce::String path = (found && folder != juce::File()) ? folder.getFullPathName() + "/" + fileName : pool + "/" + fileName;
-        file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
-        if (!found || file == juce::File())
+        if (folder == juce::File())
         {
             sound.setProperty (fileNameId, juce::String(), nullptr);
-            report (sampleSetNodeId.toString() + " couldn't open " + path);
+            report (sampleSetNodeId.toString() + " couldn't open " + (pool.isNotEmpty() ? pool + "/" : juce::String()) + fileName);
             return;
         }
+        file = folder.getChildFile (fileName);
     }
     else
     {
@@ -212,7 +214,14 @@ void SampleSetManager::setSampleMirrorStateFromValueTree (const juce::ValueTree&
         return;
     }
 
-    const juce::int64 fileLength = reader->lengthInSamples;
+    // A header may claim more sound than the file holds: never more frames
+    // than its bytes can carry (uncompressed formats exactly, others at a
+    // generous ratio).
+    const auto format = reader->getFormatName();
+    const bool uncompressed = format.startsWithIgnoreCase ("WAV") || format.startsWithIgnoreCase ("AIFF");
+    const juce::int64 bytesPerFrame = juce::jmax<juce::int64> (1, (juce::int64) reader->numChannels * reader->bitsPerSample / 8);
+    const juce::int64 framesInFile = uncompressed ? file.getSize() / bytesPerFrame : file.getSize() * 64;
+    const juce::int64 fileLength = juce::jlimit<juce::int64> (0, framesInFile, reader->lengthInSamples);
     juce::int64 start = 0, end = fileLength;
     if (import.isValid())
     {

@@ -76,11 +76,13 @@ void FirmwareUpdateLauncher::performUpdate()
     // the service is built here on the real folder and tree, never on empty ones.
     auto& service = FirmwareUpdaterService::getInstance (Pathfinder::getFirmwareUpdateUtilitiesPath(), {},
                                                          runtimeDeviceTree);
-    if (!files.isEmpty())
-        service.updateFromFiles (files, serialPortName);
-    else
-        service.requestUpdate (serialPortName);
+    const bool taken = !files.isEmpty() ? service.updateFromFiles (files, serialPortName)
+                                        : service.requestUpdate (serialPortName);
 
+    // A request the service refused has no progress to show: it reported the
+    // refusal, and nothing would ever close the dialog.
+    if (!taken)
+        return;
     ProgressDialog::showProgressDialog (controller.getComponent(), runtimeDeviceTree, TRANS ("Updating Firmware"),
                                         NavigateOutProperty::goBackTwice);
 }

@@ -35,7 +35,8 @@ public:
         pending request at once. */
     static void launchUpdate();
 
-    /** Hands this request to the service and opens the progress dialog. */
+    /** Hands this request to the service and, when it was taken, opens the
+        progress dialog. */
     void performUpdate();
 
     /** The pending request; replaced by every launch. */

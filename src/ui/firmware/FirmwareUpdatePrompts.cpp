@@ -177,8 +177,14 @@ void FirmwareUpdatePrompts::handleFirmwareUploadStatusChange (const juce::String
     else
         return;
 
+    // RETRY opens the progress dialog over this one as GET IT does over its
+    // prompt: this dialog stays, and the progress dialog's own rule unwinds
+    // both when the retried update ends. Leaving here would close the
+    // progress dialog just opened.
+    const bool retries = text.hasCancel;
     ProgressDialog::hideProgressDialog (viewController.getComponent(), runtimeDeviceTree);
-    openDialog (text, NavigateOutProperty::goBackTwice, NavigateOutProperty::goBackOnce);
+    openDialog (text, retries ? NavigateOutProperty::dontGoBack : NavigateOutProperty::goBackTwice,
+                NavigateOutProperty::goBackOnce);
 }
 
 void FirmwareUpdatePrompts::openDialog (const DialogText& text, NavigateOutProperty::Id navigateOut,

@@ -190,6 +190,28 @@ TEST (EngineAudioSourceTest, HandOffsApplyAtOnceWhenStoppedAndWaitABoundedTimeOt
     EXPECT_EQ (s.updateFlags.load(), 0);
 }
 
+TEST (EngineAudioSourceTest, AJobForAStoppedRendererWithAFullQueueIsRefusedInBoundedTime)
+{
+    // The renderer prepared, then stopped calling without releasing.
+    EngineAudioSource s;
+    std::thread ([&] { s.prepareToPlay (512, 48000.0); }).join();
+    std::atomic<int> ran { 0 };
+    std::atomic<bool> done { false };
+    std::thread adder ([&] {
+        for (int i = 0; i < 65; ++i)
+            s.addJob ([&ran] { ++ran; });
+        done = true;
+    });
+    const bool bounded = MessageLoopWait::until ([&] { return done.load(); }, 5000);
+    if (!bounded)
+        std::thread ([&] { render (s, 32, 32); }).join();   // frees the stuck adder
+    adder.join();
+    EXPECT_TRUE (bounded);
+    // The jobs that fitted run when the renderer comes back; the refused one never.
+    std::thread ([&] { render (s, 32, 32); }).join();
+    EXPECT_EQ (ran.load(), 64);
+}
+
 TEST (EngineAudioSourceTest, DefaultPresetOfEachPartLoadsAndSounds)
 {
     struct Case { int part; int channel; int note; };

@@ -58,3 +58,56 @@ TEST (EngineAudioSourceThreadingTest, RenderWhileOtherThreadsFeedMidiPatchesAndS
     EXPECT_GT (blocks.load(), 10);
     EXPECT_EQ (source->engine.sampleSlots[0].set->noteThresholds[0], 69);
 }
+
+// A patch-byte write reaches the renderer while a sample set is handed over:
+// the block that applies only the patch bits must not confirm the hand-off.
+// Once the hand-off is confirmed, every block rendered after it plays the
+// new set (the manager frees the old one then).
+TEST (EngineAudioSourceThreadingTest, AHandOffIsConfirmedOnlyByTheBlockThatTookItsSet)
+{
+    auto source = std::make_unique<EngineAudioSource>();
+    stSampleSet sets[2];
+    const short* data[96] {};
+    std::atomic<bool> stop { false };
+    std::atomic<const stSampleSet*> lastRendered { nullptr };
+    std::atomic<int> rendered { 0 };
+    std::atomic<bool> started { false };
+    std::thread renderer ([&] {
+        source->prepareToPlay (32, 48000.0);
+        started = true;
+        juce::AudioBuffer<float> buffer (2, 32);
+        while (!stop)
+        {
+            source->getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, 32));
+            lastRendered.store (source->engine.sampleSlots[1].set);
+            rendered.fetch_add (1);
+        }
+        source->releaseResources();
+    });
+    std::thread writer ([&] {
+        for (uint8_t i = 0; !stop; ++i)
+            source->writePatchBytes (1, SynthParam::filterCutoff, &i, 1);
+    });
+    while (!started)
+        std::this_thread::yield();
+
+    int stale = 0, confirmed = 0;
+    for (int i = 0; i < 300; ++i)
+    {
+        const auto* set = &sets[i % 2];
+        if (!source->handOffSampleSet (1, set, data))
+            continue;
+        ++confirmed;
+        // The next block to end was rendered after the confirmation.
+        const int seen = rendered.load();
+        while (rendered.load() < seen + 1)
+            std::this_thread::yield();
+        if (lastRendered.load() != set)
+            ++stale;
+    }
+    stop = true;
+    writer.join();
+    renderer.join();
+    EXPECT_GT (confirmed, 250);
+    EXPECT_EQ (stale, 0);
+}

@@ -232,6 +232,34 @@ Bytes notesToAndOverTheLoopEnd()
 }
 } // namespace
 
+TEST (MidiLooperWrapperTest, MessagesHaveTheLengthOfTheirStatusAndSevenBitData)
+{
+    // A corrupt loop: values with the top bit set in every kind of record.
+    Bytes b;
+    note (b, 1, 0, 0xBC, 0xE4, 0xC0, 300);
+    control (b, ML_EVT_CHAN_PRESSURE, 1, 10, 0xF0);
+    control (b, ML_EVT_CC_B, 1, 10, 0xFA);
+    bend (b, 1, 10, 0xFFFF);
+    const Song song ({ { "Lead", base64 (b), 1 } });
+    MidiLooperWrapper wrapper;
+    int pressures = 0, messages = 0;
+    for (const auto* e : wrapper.process (song.loopData, 1)[0])
+    {
+        const auto& m = e->message;
+        if (m.isMetaEvent())
+            continue;
+        ++messages;
+        const auto* raw = m.getRawData();
+        SCOPED_TRACE (juce::String::toHexString (raw, m.getRawDataSize()).toStdString());
+        EXPECT_EQ (m.getRawDataSize(), juce::MidiMessage::getMessageLengthFromFirstByte (raw[0]));
+        for (int i = 1; i < m.getRawDataSize(); ++i)
+            EXPECT_LT (raw[i], 0x80);
+        pressures += m.isChannelPressure() ? 1 : 0;
+    }
+    EXPECT_GE (messages, 4);
+    EXPECT_GE (pressures, 1);
+}
+
 TEST (MidiLooperWrapperTest, EveryTickThatPlaysAnythingIsStepped)
 {
     // Ticks that can play nothing are passed over in runs: every message must
@@ -246,10 +274,10 @@ TEST (MidiLooperWrapperTest, EveryTickThatPlaysAnythingIsStepped)
     };
     const std::vector<Case> cases = {
         { "ramps between a note's records", rampsAroundANote(), {
-              "0 91 3c 64", "100 d1 28 00", "600 b1 01 40", "800 e1 28 46", "900 81 3c 00", "1920 91 3c 64",
-              "1920 d1 0a 00", "1940 d1 10 00", "1960 d1 16 00", "1980 d1 1c 00", "2000 d1 22 00", "2020 d1 28 00",
-              "2520 b1 01 40", "2720 e1 28 46", "2820 81 3c 00", "3840 91 3c 64", "3840 d1 0a 00", "3860 d1 10 00",
-              "3880 d1 16 00", "3900 d1 1c 00", "3920 d1 22 00", "3940 d1 28 00", "4440 b1 01 40", "4640 e1 28 46",
+              "0 91 3c 64", "100 d1 28", "600 b1 01 40", "800 e1 28 46", "900 81 3c 00", "1920 91 3c 64",
+              "1920 d1 0a", "1940 d1 10", "1960 d1 16", "1980 d1 1c", "2000 d1 22", "2020 d1 28",
+              "2520 b1 01 40", "2720 e1 28 46", "2820 81 3c 00", "3840 91 3c 64", "3840 d1 0a", "3860 d1 10",
+              "3880 d1 16", "3900 d1 1c", "3920 d1 22", "3940 d1 28", "4440 b1 01 40", "4640 e1 28 46",
               "4740 81 3c 00" } },
         { "six notes at once on four trackers, and one more", moreNotesThanTrackers(), {
               "0 92 28 64", "0 92 29 64", "0 92 2a 64", "0 92 2b 64", "500 82 28 00", "500 82 29 00", "500 82 2a 00",

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -234,4 +235,69 @@ TEST (SampleSetManagerTest, AnUnconfirmedHandOffKeepsTheEnginesHalfAndItsBuffers
     confirm = true;
     m.setChangesToEngine();
     EXPECT_EQ (handed.size(), 3u);
+}
+
+TEST (SampleSetManagerTest, NamesFromPresetsNeverLeaveTheirFolder)
+{
+    // Every sound names a.wav, which exists: only one path component of a
+    // name is taken, and a sound without a folder reads nothing.
+    struct Case
+    {
+        const char* what;
+        const char* pool;
+        const char* subdirectory;
+        const char* localDirectory; // under the fixture's folder; null: empty
+        juce::String fileName;      // "$" stands for the fixture's folder, without its leading "/"
+    };
+    const Case cases[] = {
+        { "a parent of the local folder", "", "", "set", "../a.wav" },
+        { "a name with a folder in it", "", "", "", "set/../a.wav" },
+        { "a subdirectory leaving the pool", "Basic", "../..", nullptr, "a.wav" },
+        { "a pool above the pool folder", "..", "", nullptr, "a.wav" },
+        { "no folder at all: not from the root", "", "", nullptr, "$/a.wav" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Fixture f;
+        writeWav (f.file ("a.wav"), 48000.0, sine (300));
+        const auto pools = f.file ("SamplePools");
+        pools.getChildFile ("Basic").createDirectory();
+        f.file ("set").createDirectory();
+        f.m->samplePoolFolders.add (pools.getFullPathName());
+        f.setTree().setProperty ("localDirectory",
+                                 c.localDirectory != nullptr ? f.file (c.localDirectory).getFullPathName() : juce::String(),
+                                 nullptr);
+        auto sound = f.addSound (2, c.fileName.replace ("$", f.dir.getFile().getFullPathName().substring (1)),
+                                 { { "pool", c.pool }, { "subdirectory", c.subdirectory } });
+        EXPECT_EQ (f.m->currentInfos[2].length, 0);
+        EXPECT_EQ (f.m->loadedSampleCount, 0);
+        EXPECT_EQ (sound["fileName"].toString(), "");
+        EXPECT_EQ (f.messages.size(), 1);
+    }
+}
+
+TEST (SampleSetManagerTest, AFileIsReadNoFurtherThanItsRealSize)
+{
+    // A header that claims sixty million bytes of sound before 3,000 real ones.
+    Fixture f;
+    const auto file = writeWav (f.file ("short.wav"), 48000.0, sine (1000));
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    auto* d = static_cast<uint8_t*> (bytes.getData());
+    size_t data = 0;
+    for (size_t i = 12; i + 8 <= bytes.getSize(); i += 8 + juce::ByteOrder::littleEndianInt (d + i + 4))
+        if (std::memcmp (d + i, "data", 4) == 0)
+        {
+            data = i;
+            break;
+        }
+    ASSERT_GT (data, 0u);
+    const uint32_t claimed = 60000000;
+    std::memcpy (d + data + 4, &claimed, 4);
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    f.addSound (5, "short.wav");
+    EXPECT_GE (f.m->currentInfos[5].length, 1000);
+    EXPECT_LE (f.m->currentInfos[5].length, (int) file.getSize() / 3);
 }

@@ -3,9 +3,12 @@
 #include "device/link/CommProperties.h"
 #include "device/state/LumoDeviceProperties.h"
 #include "firmware/FirmwareUpdaterService.h"
+#include "firmware/PavonaRecoveryUtility.h"
 #include "foundation/TemporaryHome.h"
 #include "support/FirmwareStatusRecorder.h"
 #include "support/LogLineRecorder.h"
+#include "support/LoopbackHttpServer.h"
+#include "firmware/FirmwareUpdateFeed.h"
 #include "support/MessageLoopWait.h"
 #include "ui/framework/DialogTestSupport.h"
 #include "ui/framework/MessageDialog.h"
@@ -125,9 +128,10 @@ TEST_F (FirmwareUpdateLauncherTest, ALaunchWithFilesIsAFileUpdateAndAReplacedReq
     // not the first run any more, it starts at once.
     FirmwareUpdateLauncher::launch (&controller, runtime, {}, &files);
     EXPECT_TRUE (MessageLoopWait::until ([&] { return log.count ("updateFromFiles:", 100) == 1; }, 5000));
-    // The service refused the file, and the progress dialog was still asked for.
+    // The service refused the file: the refusal is the result, and no
+    // progress is shown for a request that was never taken.
     EXPECT_TRUE (recorder->waitForLast ("Upload Failed"));
-    EXPECT_EQ (juce::String ("Updating Firmware"), progressMessage());
+    EXPECT_TRUE (progressMessage().isEmpty());
 
     // OK on the notice now acts on the pending request only if it has not started.
     auto* dialog = dynamic_cast<OkCancelDialogWithContext*> (controller.getTopView());
@@ -139,8 +143,35 @@ TEST_F (FirmwareUpdateLauncherTest, ALaunchWithFilesIsAFileUpdateAndAReplacedReq
     EXPECT_FALSE (serviceAskedForUpdate());
 }
 
+TEST_F (FirmwareUpdateLauncherTest, ARequestRefusedDuringARunShowsNoProgressAndEndsInAResult)
+{
+    // The start-up feed check hangs on a slow feed: the run goes on.
+    LoopbackHttpServer server;
+    FirmwareUpdateFeed::setLoopbackHttpAllowedForTests (true);
+    server.serve ("/feed.xml", "<rss><channel></channel></rss>");
+    server.hold (true);
+    auto* service = FirmwareUpdaterService::findInstance();
+    service->setFeedUrl (juce::URL (server.getBaseUrl() + "/feed.xml"));
+    service->startFeedCheck();
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return server.getRequests().contains ("/feed.xml"); }, 10000));
+
+    // Not the first launch of the run (that one asks for the notice first).
+    FirmwareUpdateLauncher::launch (nullptr, runtime, {}, nullptr);
+    FirmwareUpdateLauncher::launch (&controller, runtime, "/dev/ttyACM0", nullptr);
+    settle (controller);
+    EXPECT_EQ (juce::String ("Slider"), topViewName());
+    EXPECT_TRUE (progressMessage().isEmpty());
+    EXPECT_TRUE (recorder->waitForLast ("Upload Failed"));
+    EXPECT_TRUE (service->getLogLines().joinIntoString ("\n").contains ("Unable to update - an update is already running"));
+
+    server.hold (false);
+    EXPECT_TRUE (MessageLoopWait::until ([&] { return !service->isThreadRunning(); }, 30000));
+    FirmwareUpdateFeed::setLoopbackHttpAllowedForTests (false);
+}
+
 TEST_F (FirmwareUpdateLauncherTest, BothRecoveryModesShowTheSameErrorMessage)
 {
+    PavonaRecoveryUtility::useNoImagesForTests();
     for (const auto mode : { RecoveryMode::bootloaderVolume, RecoveryMode::fallbackVolume })
     {
         displayRecoveryDialog (&controller, mode);
@@ -152,4 +183,5 @@ TEST_F (FirmwareUpdateLauncherTest, BothRecoveryModesShowTheSameErrorMessage)
         // This build carries no recovery images, and says so.
         EXPECT_TRUE (message.getMessage().contains ("no recovery images")) << message.getMessage();
     }
+    PavonaRecoveryUtility::useImagesForTests ({}, {});
 }

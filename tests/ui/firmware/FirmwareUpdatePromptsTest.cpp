@@ -8,6 +8,7 @@
 #include "ui/framework/DialogTestSupport.h"
 #include "ui/framework/OkCancelDialogContext.h"
 #include "ui/framework/OkCancelDialogWithContext.h"
+#include "ui/framework/OkCancelDialogWithContextContent.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,51 @@ struct FirmwareUpdatePromptsTest : ::testing::Test
         return &context;
     }
 
+    /** What the dialog on top shows: its title and description, and the text
+        of each visible button ("-" for a hidden one). */
+    juce::String shown()
+    {
+        auto* dialog = dynamic_cast<OkCancelDialogWithContext*> (controller.getTopView());
+        auto* content = dialog != nullptr ? dynamic_cast<OkCancelDialogWithContextContent*> (dialog->getDialogContent())
+                                          : nullptr;
+        if (content == nullptr || topContext() == nullptr)
+            return "no dialog";
+        auto button = [] (juce::Button& b) { return b.isVisible() ? b.getButtonText() : juce::String ("-"); };
+        return context.getTitle() + "|" + context.getDescription() + "|" + button (content->getOkButton()) + "|"
+               + button (content->getCancelButton());
+    }
+
+    void press (bool ok)
+    {
+        auto* dialog = dynamic_cast<OkCancelDialogWithContext*> (controller.getTopView());
+        ASSERT_NE (nullptr, dialog);
+        auto* content = dynamic_cast<OkCancelDialogWithContextContent*> (dialog->getDialogContent());
+        ASSERT_NE (nullptr, content);
+        // At once, not posted as triggerClick is: what the click opens is
+        // on the stack when this returns.
+        auto& button = ok ? content->getOkButton() : content->getCancelButton();
+        ASSERT_TRUE (button.isVisible() && button.onClick != nullptr);
+        button.onClick();
+        settle (controller);
+    }
+
+    juce::String stack() const { return stackNames (controller).joinIntoString (","); }
+
+    /** Waits until the view stack reads names (joined by ",") with a dialog
+        on top that shows top, when given, and the update service is idle. */
+    bool stackBecomes (const juce::String& names, const juce::String& top = {}, int timeoutMs = 20000)
+    {
+        return MessageLoopWait::until (
+            [&]
+            {
+                settle (controller);
+                auto* service = FirmwareUpdaterService::findInstance();
+                return stack() == names && (top.isEmpty() || shown() == top)
+                       && (service == nullptr || !service->isThreadRunning());
+            },
+            timeoutMs);
+    }
+
     OkCancelDialogContext context;
 };
 } // namespace
@@ -96,9 +142,8 @@ TEST_F (FirmwareUpdatePromptsTest, AnUpdateIsOfferedOverUsbAndExplainedOverMidi)
     settle (controller);
     prompt = topContext();
     ASSERT_NE (nullptr, prompt);
-    EXPECT_EQ (juce::String ("DISMISS"), prompt->getOkButtonText());
-    EXPECT_EQ (juce::String ("Connect Lumo to the desktop app via USB to update."), prompt->getDescription());
-    EXPECT_FALSE ((bool)prompt->getCancelFunction());
+    EXPECT_EQ (juce::String ("Firmware Update Available|Connect Lumo to the desktop app via USB to update.|DISMISS|-"),
+               shown());
 }
 
 TEST_F (FirmwareUpdatePromptsTest, NoPromptOverAnOnboardingViewOrWithoutANewerVersion)
@@ -116,32 +161,78 @@ TEST_F (FirmwareUpdatePromptsTest, NoPromptOverAnOnboardingViewOrWithoutANewerVe
     EXPECT_EQ (nullptr, topContext());
 }
 
-TEST_F (FirmwareUpdatePromptsTest, AFailedUpdateOffersARetryOnlyWhileConnected)
+TEST_F (FirmwareUpdatePromptsTest, EachEndOfAnUpdateShowsItsResultWithItsButtons)
 {
-    link.setConnectionStatus (CommProperties::Connected, false);
-    prompts->handleFirmwareUploadStatusChange ("Upload Failed");
-    settle (controller);
-    auto* result = topContext();
-    ASSERT_NE (nullptr, result);
-    EXPECT_EQ (juce::String ("Firmware Update Failed"), result->getTitle());
-    EXPECT_EQ (juce::String ("RETRY"), result->getOkButtonText());
-    EXPECT_EQ (juce::String ("CANCEL"), result->getCancelButtonText());
-    EXPECT_EQ (NavigateOutProperty::goBackTwice, controller.getTopView()->viewProperties.getNavigateOut());
-
-    link.setConnectionStatus (CommProperties::NotConnected, false);
-    prompts->handleFirmwareUploadStatusChange ("Upload Failed");
-    settle (controller);
-    result = topContext();
-    ASSERT_NE (nullptr, result);
-    EXPECT_EQ (juce::String ("OK"), result->getOkButtonText());
-    EXPECT_EQ (juce::String ("Please reconnect to your Lumo and retry."), result->getDescription());
-    EXPECT_FALSE ((bool)result->getCancelFunction());
+    struct Case
+    {
+        const char* status;
+        CommProperties::ConnectionStatus link;
+        const char* shows;
+        NavigateOutProperty::Id okRule;
+    };
+    const Case cases[] = {
+        { "Upload Failed", CommProperties::Connected, "Firmware Update Failed||RETRY|CANCEL", NavigateOutProperty::dontGoBack },
+        { "Upload Failed", CommProperties::NotConnected, "Firmware Update Failed|Please reconnect to your Lumo and retry.|OK|-",
+          NavigateOutProperty::goBackTwice },
+        { "Upload Successful", CommProperties::Connected, "Firmware Update Successful||OK|-", NavigateOutProperty::goBackTwice },
+        { "Upload Canceled", CommProperties::Connected, "Firmware Update Canceled||OK|-", NavigateOutProperty::goBackTwice },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.shows);
+        controller.navigateHome ("Slider");
+        settle (controller);
+        link.setConnectionStatus (c.link, false);
+        prompts->handleFirmwareUploadStatusChange (c.status);
+        settle (controller);
+        EXPECT_EQ (juce::String (c.shows), shown());
+        ASSERT_NE (nullptr, controller.getTopView());
+        EXPECT_EQ (c.okRule, controller.getTopView()->viewProperties.getNavigateOut());
+    }
 
     // A success while an OK/Cancel dialog is on top shows nothing more.
     const auto* before = controller.getTopView();
     prompts->handleFirmwareUploadStatusChange ("Upload Successful");
     settle (controller);
     EXPECT_EQ (before, controller.getTopView());
+}
+
+TEST_F (FirmwareUpdatePromptsTest, EveryButtonOfThePromptsLeavesTheStackItsUpdateNeeds)
+{
+    // The feed offers 1.1.0 without a package: every update fails, over USB.
+    app.setCommType (SerialCommType);
+    connectWithOlderFirmware();
+    ASSERT_TRUE (stackBecomes ("Slider,Ok/Cancel Dialog")) << stack();
+
+    // GET IT: the one-time notice over the prompt; after its OK the update
+    // runs, and its failure unwinds the progress and the prompt under it.
+    const juce::String failed ("Firmware Update Failed||RETRY|CANCEL");
+    press (true);
+    ASSERT_TRUE (stackBecomes ("Slider,Ok/Cancel Dialog,Ok/Cancel Dialog",
+                               "Firmware Update|If macOS requests permission to access files \non a removable volume, "
+                               "please select 'OK'.|OK|-"))
+        << stack() << " " << shown();
+    press (true);
+    ASSERT_TRUE (stackBecomes ("Slider,Ok/Cancel Dialog", failed))
+        << stack() << " " << shown();
+
+    // RETRY: the retried update shows its progress until it ends.
+    press (true);
+    EXPECT_EQ (juce::String ("Slider,Ok/Cancel Dialog,Progress Dialog"), stack());
+    ASSERT_TRUE (stackBecomes ("Slider,Ok/Cancel Dialog", failed)) << stack();
+
+    // CANCEL closes the result.
+    press (false);
+    EXPECT_TRUE (stackBecomes ("Slider")) << stack();
+
+    // DISMISS, over MIDI, closes the prompt.
+    app.setCommType (MidiCommType);
+    link.setFirmwareVersion ("1.0.8", false);
+    ASSERT_TRUE (stackBecomes ("Slider,Ok/Cancel Dialog",
+                               "Firmware Update Available|Connect Lumo to the desktop app via USB to update.|DISMISS|-"))
+        << stack();
+    press (true);
+    EXPECT_TRUE (stackBecomes ("Slider")) << stack();
 }
 
 TEST_F (FirmwareUpdatePromptsTest, AnInstrumentInItsBootloaderIsOfferedTheUpdateEvenDuringOnboarding)
