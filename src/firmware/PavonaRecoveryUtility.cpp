@@ -62,9 +62,11 @@ PavonaRecoveryUtility::PavonaRecoveryUtility (juce::ValueTree runtimeDeviceTree)
 
 PavonaRecoveryUtility::~PavonaRecoveryUtility()
 {
+    // Only an empty folder goes: another check may still be copying from a
+    // folder of its own inside it.
     const auto temp = Pathfinder::getTemporaryFolder().getChildFile ("Update");
-    if (temp.isDirectory())
-        temp.deleteRecursively();
+    if (temp.isDirectory() && temp.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0)
+        temp.deleteFile();
 }
 
 bool PavonaRecoveryUtility::isFirmwareUpdateStarted() const
@@ -103,7 +105,19 @@ bool PavonaRecoveryUtility::updateIfNeeded (const juce::String& volumeName, cons
         return false;
     }
 
-    const auto tempFile = Pathfinder::getUpdateTempPath().getChildFile (image.fileName);
+    // Each check writes its image into a folder of its own and removes it when
+    // it ends: two checks (a serial and a MIDI detection) can run at once, and
+    // neither may overwrite or remove the image the other is copying.
+    const auto folder = Pathfinder::getUpdateTempPath().getChildFile ("Recovery-" + juce::Uuid().toDashedString());
+    if (!folder.createDirectory().wasOk())
+        return false;
+    struct RemoveWhenDone
+    {
+        juce::File folder;
+        ~RemoveWhenDone() { folder.deleteRecursively(); }
+    } removeWhenDone { folder };
+
+    const auto tempFile = folder.getChildFile (image.fileName);
     tempFile.replaceWithData (image.data, (size_t)image.size);
 
     const auto target = volume.getChildFile (image.fileName);

@@ -81,7 +81,8 @@ TEST_F (PavonaRecoveryUtilityTest, CopiesTheImageAndReturnsWhenTheVolumeGoesAway
         const auto started = juce::Time::getMillisecondCounterHiRes();
         EXPECT_TRUE (PavonaRecoveryUtility::updateIfNeeded ("LUMO2UPDATE", testImage));
         elapsedMs = juce::Time::getMillisecondCounterHiRes() - started;
-        EXPECT_TRUE (Pathfinder::getUpdateTempPath().getChildFile ("loader.bin").existsAsFile());
+        // The check's own temporary copy goes with it.
+        EXPECT_EQ (Pathfinder::getUpdateTempPath().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
     }
     instrument.join();
 
@@ -99,6 +100,16 @@ TEST_F (PavonaRecoveryUtilityTest, CopiesTheImageAndReturnsWhenTheVolumeGoesAway
     const auto counted = seconds.getIntValue();
     EXPECT_GE (counted, 1) << restarted[0];
     EXPECT_GE (elapsedMs, counted * 1000.0) << restarted[0];
+}
+
+TEST_F (PavonaRecoveryUtilityTest, AnImageAnotherCheckIsStillCopyingSurvivesThisCheckEnding)
+{
+    const auto othersImage = Pathfinder::getUpdateTempPath().getChildFile ("Recovery-other").getChildFile ("loader.bin");
+    ASSERT_TRUE (othersImage.create().wasOk());
+
+    { PavonaRecoveryUtility utility (juce::ValueTree ("PavonaType")); }
+
+    EXPECT_TRUE (othersImage.existsAsFile());
 }
 
 TEST_F (PavonaRecoveryUtilityTest, RefusesWithoutAVolumeOrAnImage)
