@@ -3,7 +3,8 @@
 # only itself; foundation/ only itself and platform/; the model (device/,
 # content/, audio/, export/, firmware/) no ui/ and no app/; ui/ no app/.
 # app/ may include everything, and nothing outside ui/ and app/ (fuzz
-# targets and benchmarks included) includes ui/ or app/.
+# targets included) includes ui/ or app/; benchmarks, which time views too,
+# may include ui/ but not app/.
 # Usage: check-layers.sh [root]   (root holds src/, fuzz/, benchmarks/)
 set -euo pipefail
 root="${1:-$(dirname "$0")/..}"
@@ -20,6 +21,7 @@ awk '
     if (layer == "foundation") return top == "foundation" || top == "platform"
     if (layer == "ui") return top != "app"
     if (layer == "app") return 1
+    if (layer == "benchmarks") return top != "app"
     return top != "ui" && top != "app"
   }
   BEGIN { known["platform"]; known["foundation"]; known["device"]; known["content"]; known["audio"]
@@ -32,7 +34,7 @@ awk '
     top = target; sub(/\/.*$/, "", top)
     if (!(top in known)) next
     split(file, parts, "/")
-    layer = parts[1] == "src" ? parts[2] : "outside"
+    layer = parts[1] == "src" ? parts[2] : (parts[1] == "benchmarks" ? "benchmarks" : "outside")
     if (!allowed(layer, top)) {
       who = layer == "outside" ? "code outside src" : layer "/"
       printf "layering: %s:%s includes \"%s\" (%s may not include %s/)\n", file, line, target, who, top

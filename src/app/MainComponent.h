@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/UiProperties.h"
+#include "foundation/UiProperties.h"
 #include "device/link/CommProperties.h"
 #include "ui/framework/ViewController.h"
 

@@ -56,6 +56,7 @@ TEST (LayeringCheckTest, EachRuleIsEnforced)
         { "fuzz/AFuzz.cpp", "device/link/B.h", true },
         { "fuzz/AFuzz.cpp", "ui/framework/B.h", false },
         { "benchmarks/ABenchmark.cpp", "app/B.h", false },
+        { "benchmarks/ABenchmark.cpp", "ui/library/B.h", true },
     };
 
     for (const auto& c : cases)

@@ -1,4 +1,4 @@
-#include "app/UiProperties.h"
+#include "foundation/UiProperties.h"
 
 #include <gtest/gtest.h>
 

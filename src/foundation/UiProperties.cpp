@@ -1,4 +1,4 @@
-#include "app/UiProperties.h"
+#include "foundation/UiProperties.h"
 
 const juce::Identifier UiProperties::UiPropertiesId ("UI");
 const juce::Identifier UiProperties::SearchTextPropertyId ("searchText");

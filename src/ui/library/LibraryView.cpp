@@ -1,0 +1,133 @@
+#include "ui/library/LibraryView.h"
+
+#include "ui/framework/UiHelpers.h"
+#include "ui/library/LibraryGlyphs.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+int roundPx (float v)
+{
+    return (int) std::lround (v);
+}
+} // namespace
+
+void LibraryView::BrenvikTextEditorLnF::fillTextEditorBackground (juce::Graphics& g, int width, int height,
+                                                                  juce::TextEditor& editor)
+{
+    g.setColour (editor.findColour (juce::TextEditor::backgroundColourId));
+    g.fillRoundedRectangle (0.0f, 0.0f, (float) width, (float) height, 8.0f);
+}
+
+LibraryView::LibraryView (const juce::ValueTree& viewPropertiesTree, const juce::ValueTree& persistentTree,
+                          const juce::ValueTree& runtimeTree)
+    : BrenvikView (viewPropertiesTree, persistentTree, runtimeTree)
+{
+    uiProperties.wrap (runtimeDeviceTree);
+    uiProperties.onlyOnChange = true;
+    uiProperties.onSearchText = [this] (const juce::String& search)
+    { onFilterChange (LibraryFilter::join (search, uiProperties.getFilterText())); };
+    uiProperties.onFilterText = [this] (const juce::String& filters)
+    { onFilterChange (LibraryFilter::join (uiProperties.getSearchText(), filters)); };
+    uiProperties.valueTree.addListener (&uiProperties);
+
+    UiHelpers::setupTextEditor (*this, searchEditor, {}, [this] { textChanged(); },
+                                juce::Justification::centredLeft);
+    searchEditor.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff323232));
+    searchEditor.setLookAndFeel (&textEditorLookAndFeel);
+    searchEditor.setVisible (false);
+
+    titleLabel.setJustificationType (juce::Justification::centredLeft);
+    titleLabel.setBorderSize (juce::BorderSize<int> (0));
+    titleLabel.setText (getTitle(), juce::dontSendNotification);
+    addAndMakeVisible (titleLabel);
+
+    UiHelpers::setupButtonBase (*this, searchButton, "search", [this] { searchClicked(); });
+    searchButton.setImages (&LibraryGlyphs::get ("Glyphs/Search"));
+    searchButton.setEdgeIndent (4);
+    searchButton.setClickingTogglesState (true);
+
+    for (int i = 0; i < LibraryFilter::numPills; ++i)
+    {
+        auto& pill = *pills[(size_t) i];
+        UiHelpers::setupButton (*this, pill, LibraryFilter::getPillText ((LibraryFilter::Pill) i),
+                                [this] { updateFilters(); });
+        pill.setClickingTogglesState (true);
+    }
+}
+
+LibraryView::~LibraryView()
+{
+    searchEditor.setLookAndFeel (nullptr);
+    uiProperties.valueTree.removeListener (&uiProperties);
+}
+
+void LibraryView::searchClicked()
+{
+    if (searchButton.getToggleState())
+    {
+        searchEditor.setVisible (true);
+        titleLabel.setVisible (false);
+        searchEditor.grabKeyboardFocus();
+    }
+    else
+    {
+        searchEditor.setVisible (false);
+        titleLabel.setVisible (true);
+        searchEditor.setText ({}, true);
+    }
+}
+
+void LibraryView::textChanged()
+{
+    uiProperties.setValue (searchEditor.getText(), UiProperties::SearchTextPropertyId, true);
+}
+
+void LibraryView::updateFilters()
+{
+    std::array<bool, LibraryFilter::numPills> on {};
+    for (size_t i = 0; i < on.size(); ++i)
+        on[i] = pills[i]->getToggleState();
+    uiProperties.setValue (LibraryFilter::makeFilterText (on), UiProperties::FilterTextPropertyId, true);
+}
+
+void LibraryView::resized()
+{
+    const float w = (float) getWidth();
+    const float h = (float) getHeight();
+
+    const float hh = juce::jmin (h, (float) headerHeight);
+    const float titleX = juce::jmin (w, 15.0f);
+    const float inner = juce::jmax (0.0f, w - titleX - 10.0f);
+    const float column = juce::jmin (inner, 28.0f);
+    const float titleW = inner - column;
+    const float columnX = titleX + titleW;
+
+    searchButton.setBounds (roundPx (columnX + (column - 28.0f) / 2.0f), roundPx ((hh - 28.0f) / 2.0f), 28, 28);
+    titleLabel.setBounds (roundPx (titleX), 0, roundPx (titleW), roundPx (hh));
+    searchEditor.setBounds (roundPx (titleX), 7, roundPx (juce::jmax (titleW - 7.0f, 0.0f)),
+                            roundPx (juce::jmax (hh - 14.0f, 0.0f)));
+
+    float rowH = 0.0f;
+    const bool anyPill = std::any_of (pills.begin(), pills.end(), [] (auto* p) { return p->isVisible(); });
+    if (anyPill)
+    {
+        rowH = juce::jmin (h - hh, (float) pillRowHeight);
+        const int pillH = roundPx (juce::jmax (rowH - 30.0f, 0.0f));
+        int x = 15;
+        const int y = roundPx (hh + 15.0f);
+        for (auto* pill : pills)
+        {
+            if (! pill->isVisible())
+                continue;
+            pill->setBounds (x, y, 1, pillH);
+            pill->setSize (pill->getBestWidthForHeight (pillH), pillH);
+            x = pill->getRight() + 7;
+        }
+    }
+
+    const float top = hh + rowH;
+    resizedDerived ({ 0, roundPx (top), getWidth(), roundPx (juce::jmax (0.0f, h - top)) });
+}
