@@ -4,6 +4,12 @@
 #include "ui/framework/OkCancelDialogWithContext.h"
 #include "ui/framework/PlaceholderView.h"
 #include "ui/framework/ProgressDialog.h"
+#include "ui/library/DeviceSongsView.h"
+#include "ui/library/NewSongDialog.h"
+#include "ui/library/OverwriteSongDialog.h"
+#include "ui/library/ShareDialog.h"
+#include "ui/library/SongLibraryTileListActionsDialog.h"
+#include "ui/library/SongLibraryView.h"
 
 const juce::String LumoUiInstance::powerOnViewName ("PowerOnView");
 const juce::String LumoUiInstance::sliderViewName ("Slider");
@@ -78,6 +84,18 @@ ViewController::ViewFactory LumoUiInstance::factoryFor (const juce::String& view
         return makeFactory<OkCancelDialogWithContext>();
     if (viewName == ProgressDialog::BrenvikViewName)
         return makeFactory<ProgressDialog>();
+    if (viewName == SongLibraryView::BrenvikViewName)
+        return makeFactory<SongLibraryView>();
+    if (viewName == DeviceSongsView::BrenvikViewName)
+        return makeFactory<DeviceSongsView>();
+    if (viewName == SongLibraryTileListActionsDialog::BrenvikViewName)
+        return makeFactory<SongLibraryTileListActionsDialog>();
+    if (viewName == NewSongDialog::BrenvikViewName)
+        return makeFactory<NewSongDialog>();
+    if (viewName == OverwriteSongDialog::BrenvikViewName)
+        return makeFactory<OverwriteSongDialog>();
+    if (viewName == ShareDialog::BrenvikViewName)
+        return makeFactory<ShareDialog>();
     return makeFactory<PlaceholderView>();
 }
 

@@ -11,6 +11,12 @@
 #include "ui/framework/OkCancelDialogWithContext.h"
 #include "ui/framework/PlaceholderView.h"
 #include "ui/framework/ProgressDialog.h"
+#include "ui/library/DeviceSongsView.h"
+#include "ui/library/NewSongDialog.h"
+#include "ui/library/OverwriteSongDialog.h"
+#include "ui/library/ShareDialog.h"
+#include "ui/library/SongLibraryTileListActionsDialog.h"
+#include "ui/library/SongLibraryView.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +53,28 @@ struct BoundFlavour
     Flavour ui { "PavonaType" };
 };
 
+template <typename View>
+bool isA (const BrenvikView* view)
+{
+    return dynamic_cast<const View*> (view) != nullptr;
+}
+
+/** Views that have their own classes: the name, the class and its test. */
+struct BuiltView
+{
+    const char* viewName;
+    const char* viewClass;
+    bool (*isOfClass) (const BrenvikView*);
+};
+const BuiltView builtViews[] = {
+    { "SONGS", "SongLibraryView", isA<SongLibraryView> },
+    { "Device Songs", "DeviceSongsView", isA<DeviceSongsView> },
+    { "Song List Actions", "SongLibraryTileListActionsDialog", isA<SongLibraryTileListActionsDialog> },
+    { "New Song Dialog", "NewSongDialog", isA<NewSongDialog> },
+    { "Overwrite Song Dialog", "OverwriteSongDialog", isA<OverwriteSongDialog> },
+    { "Share Song", "ShareDialog", isA<ShareDialog> },
+};
+
 /** The class a registered view is built from, as a name. */
 juce::String classOf (const BrenvikView* view)
 {
@@ -56,6 +84,9 @@ juce::String classOf (const BrenvikView* view)
         return "OkCancelDialogWithContext";
     if (dynamic_cast<const ProgressDialog*> (view) != nullptr)
         return "ProgressDialog";
+    for (const auto& built : builtViews)
+        if (built.isOfClass (view))
+            return built.viewClass;
     if (dynamic_cast<const PlaceholderView*> (view) != nullptr)
         return "PlaceholderView";
     return view == nullptr ? "none" : "other";
@@ -87,6 +118,9 @@ juce::StringArray expectedClasses (const juce::StringArray& names)
             viewClass = "OkCancelDialogWithContext";
         else if (name == "Progress Dialog")
             viewClass = "ProgressDialog";
+        for (const auto& built : builtViews)
+            if (name == built.viewName)
+                viewClass = built.viewClass;
         built.add (name + ": " + viewClass);
     }
     return built;
