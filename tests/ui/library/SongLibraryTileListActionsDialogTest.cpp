@@ -63,8 +63,8 @@ TEST (SongLibraryTileListActionsDialog, ListsAndEnablesItsRowsByWhereTheSongIsAn
             y += 45;
         }
         EXPECT_EQ (sheet->playButton.isVisible(), c.onDevice) << c.what;
-        EXPECT_FALSE (sheet->cloudButton.isVisible());
-        EXPECT_FALSE (sheet->copyFromLumoButton.isShowing());
+        EXPECT_EQ (sheet->copyFromLumoButton.getParentComponent(), nullptr);
+        EXPECT_EQ (sheet->cloudButton.getParentComponent(), nullptr);
     }
 }
 

@@ -36,6 +36,26 @@ inline void registerView (ViewController& controller, const juce::String& name)
                              { return std::make_unique<View> (p, a, b); });
 }
 
+/** Sizes the controller like the main window, steps its frames by hand and
+    registers the song views and the framework dialogs they open. */
+inline void prepareController (ViewController& controller, const juce::ValueTree& persistent,
+                               const juce::ValueTree& runtime)
+{
+    DialogTestSupport::prepare (controller);
+    controller.persistentDeviceTree = persistent;
+    controller.runtimeDeviceTree = runtime;
+    registerView<SongLibraryView> (controller, SongLibraryView::BrenvikViewName);
+    registerView<DeviceSongsView> (controller, DeviceSongsView::BrenvikViewName);
+    registerView<SongLibraryTileListActionsDialog> (controller, SongLibraryTileListActionsDialog::BrenvikViewName);
+    registerView<NewSongDialog> (controller, NewSongDialog::BrenvikViewName);
+    registerView<OverwriteSongDialog> (controller, OverwriteSongDialog::BrenvikViewName);
+    registerView<ShareDialog> (controller, ShareDialog::BrenvikViewName);
+    registerView<MessageDialog> (controller, MessageDialog::BrenvikViewName);
+    registerView<OkCancelDialogWithContext> (controller, OkCancelDialogWithContext::BrenvikViewName);
+    registerView<ProgressDialog> (controller, ProgressDialog::BrenvikViewName);
+    registerView<DialogTestSupport::TestDialog> (controller, "27MetadataViewerDialogContent");
+}
+
 /** The user's songs folder (made when missing). */
 inline juce::File songsFolder()
 {
@@ -60,6 +80,40 @@ inline juce::Uuid uuidOf (const juce::ValueTree& song)
     return juce::Uuid (song.getProperty (MediaEntry::uuidId).toString());
 }
 
+/** The file name a song is saved under. */
+inline juce::String fileNameOf (const juce::ValueTree& song)
+{
+    return song.getProperty (MediaEntry::nameId).toString().removeCharacters (" /.") + "_" + uuidOf (song).toString()
+           + SongEntry::fileExtension;
+}
+
+/** Adds the song to the library; with a local file it is saved into the
+    songs folder and indexed; with onDevice the index knows a copy on the
+    instrument of that serial number. */
+inline juce::ValueTree addSong (juce::ValueTree library, MediaLocations& locations, const juce::String& serial,
+                                juce::ValueTree song, bool local, bool onDevice)
+{
+    const auto uuid = uuidOf (song);
+    const auto fileName = fileNameOf (song);
+    if (local)
+    {
+        const auto file = songsFolder().getChildFile (fileName);
+        SongEntry entry (song);
+        entry.setFile (file);
+        EXPECT_TRUE (entry.saveToDisk (file).wasOk());
+        locations.addOrUpdateEntry (uuid, juce::URL (file), 7);
+    }
+    if (onDevice)
+    {
+        const juce::URL url (MediaLocations::getDevicePrefix (serial) + "Songs/" + fileName);
+        locations.addOrUpdateEntry (uuid, url, 7);
+        if (! local)
+            song.setProperty (MediaEntry::urlId, url.toString (false), nullptr);
+    }
+    library.appendChild (song, nullptr);
+    return song;
+}
+
 /** A device's trees with a library of songs, the song location index and a
     controller of the main window's size that steps its frames by hand. */
 struct SongScreens
@@ -70,50 +124,12 @@ struct SongScreens
         locations.wrapOrCreate (persistent);
         ui.wrapOrCreate (device.runtime);
         device.comm.setHardwareSerialNumber (serial, false);
-        DialogTestSupport::prepare (controller);
-        controller.persistentDeviceTree = persistent;
-        controller.runtimeDeviceTree = device.runtime;
-        registerView<SongLibraryView> (controller, SongLibraryView::BrenvikViewName);
-        registerView<DeviceSongsView> (controller, DeviceSongsView::BrenvikViewName);
-        registerView<SongLibraryTileListActionsDialog> (controller, SongLibraryTileListActionsDialog::BrenvikViewName);
-        registerView<NewSongDialog> (controller, NewSongDialog::BrenvikViewName);
-        registerView<OverwriteSongDialog> (controller, OverwriteSongDialog::BrenvikViewName);
-        registerView<ShareDialog> (controller, ShareDialog::BrenvikViewName);
-        registerView<MessageDialog> (controller, MessageDialog::BrenvikViewName);
-        registerView<OkCancelDialogWithContext> (controller, OkCancelDialogWithContext::BrenvikViewName);
-        registerView<ProgressDialog> (controller, ProgressDialog::BrenvikViewName);
-        for (auto name : { "27MetadataViewerDialogContent" })
-            controller.registerView (name,
-                                     [] (const juce::ValueTree& p, const juce::ValueTree& a,
-                                         const juce::ValueTree& b) -> std::unique_ptr<BrenvikView>
-                                     { return std::make_unique<DialogTestSupport::TestDialog> (p, a, b); });
+        prepareController (controller, persistent, device.runtime);
     }
 
-    /** Adds the song to the library; with a local file it is saved into the
-        songs folder and indexed; with onDevice the index knows a copy on the
-        connected instrument. */
     juce::ValueTree addSong (juce::ValueTree song, bool local, bool onDevice)
     {
-        const auto uuid = uuidOf (song);
-        const auto fileName = song.getProperty (MediaEntry::nameId).toString().removeCharacters (" /.") + "_"
-                              + uuid.toString() + SongEntry::fileExtension;
-        if (local)
-        {
-            const auto file = songsFolder().getChildFile (fileName);
-            SongEntry entry (song);
-            entry.setFile (file);
-            EXPECT_TRUE (entry.saveToDisk (file).wasOk());
-            locations.addOrUpdateEntry (uuid, juce::URL (file), 7);
-        }
-        if (onDevice)
-        {
-            const juce::URL url (MediaLocations::getDevicePrefix (serial) + "Songs/" + fileName);
-            locations.addOrUpdateEntry (uuid, url, 7);
-            if (! local)
-                song.setProperty (MediaEntry::urlId, url.toString (false), nullptr);
-        }
-        device.songs.valueTree.appendChild (song, nullptr);
-        return song;
+        return SongTestSupport::addSong (device.songs.valueTree, locations, serial, song, local, onDevice);
     }
 
     /** Opens the named view about the song as a list row does. */
