@@ -9,6 +9,8 @@
 #include "ui/library/ShareSongRules.h"
 #include "ui/library/SongEntryContext.h"
 
+#include <cmath>
+
 ShareDialogContent::ShareDialogContent (VoidFunction closeFunction, const juce::ValueTree& viewPropertiesTree,
                                         const juce::ValueTree& persistentTree, const juce::ValueTree& runtimeTree)
     : DarkBrenvikDialogContent (std::move (closeFunction), viewPropertiesTree, persistentTree, runtimeTree),
@@ -126,24 +128,24 @@ void ShareDialogContent::shareSong()
 void ShareDialogContent::resizedDerived()
 {
     const int w = getWidth();
-    const int h = getHeight();
     const auto close = closeButton.getBounds();
     titleLabel.setBounds (50, close.getY(), 115, close.getHeight());
 
     auto area = getLocalBounds();
-    area.removeFromTop (juce::jmin (area.getHeight(), 66));
-    auto formatRow = area.removeFromTop (juce::jmin (area.getHeight(), 30));
-    const int half = (w - 60) / 2;
-    audioButton.setBounds (30, formatRow.getY(), half, formatRow.getHeight());
-    midiButton.setBounds (30 + half, formatRow.getY(), w - 60 - half, formatRow.getHeight());
-    area.removeFromTop (juce::jmin (area.getHeight(), 65));
-    const auto coverRow = area.removeFromTop (juce::jmin (area.getHeight(), 375));
-    coverImageButton.setBounds ((w - 375) / 2, coverRow.getY(), 375, coverRow.getHeight());
-
-    const auto fromBottom = [&area] (int height) { return area.removeFromBottom (juce::jmin (area.getHeight(), height)); };
+    const auto fromTop = [&area] (int height) { return area.removeFromTop (juce::jmin (area.getHeight(), height)); };
+    const auto fromBottom = [&area] (int height)
+    { return area.removeFromBottom (juce::jmin (area.getHeight(), height)); };
     const auto centred = [w] (juce::Component& c, juce::Rectangle<int> row, int width)
     { c.setBounds ((w - width) / 2, row.getY(), width, row.getHeight()); };
 
+    fromTop (66);
+    const auto formatRow = fromTop (30);
+    const int half = (w - 60) / 2;
+    audioButton.setBounds (30, formatRow.getY(), half, formatRow.getHeight());
+    midiButton.setBounds (30 + half, formatRow.getY(), w - 60 - half, formatRow.getHeight());
+
+    // The controls keep their sizes; the cover takes what is left above them
+    // (375 square in a window tall enough), so nothing overlaps in a short one.
     fromBottom (40);
     centred (shareButton, fromBottom (50), 345);
     fromBottom (15);
@@ -155,10 +157,13 @@ void ShareDialogContent::resizedDerived()
     fromBottom (10);
     songLengthCaption.setBounds (0, fromBottom (30).getY(), w, 30);
 
+    fromTop (juce::jmin (65, area.getHeight() / 4));
+    const int cover = juce::jmin (375, area.getHeight() - 10, w);
+    coverImageButton.setBounds ((w - cover) / 2, area.getY(), juce::jmax (0, cover), juce::jmax (0, cover));
+
     const int loopsX = (w - 45) / 2;
     loopsButton.setBounds (loopsX, loopRow.getY(), 45, loopRow.getHeight());
     const int buttonY = (int) std::floor ((float) loopRow.getY() - 7.5f);
     plusButton.setBounds (loopsX + 85, buttonY, 44, 44);
     minusButton.setBounds (loopsX - 84, buttonY, 44, 44);
-    juce::ignoreUnused (h);
 }

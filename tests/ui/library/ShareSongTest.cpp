@@ -143,9 +143,18 @@ TEST (ShareSong, ShowsTheSongsFileNameLengthAndLoopsAndEnablesSharingOnlyForLibr
     EXPECT_EQ (share->loopsButton.getButtonText(), "x99");
     EXPECT_EQ (share->songLengthLabel.getText(), "13:12");
 
-    // Laid out as the sheet is drawn: cover 375 square, SHARE 345 x 50 at the bottom.
-    EXPECT_EQ (share->coverImageButton.getBounds(), juce::Rectangle<int> ((975 - 375) / 2, 161, 375, 375));
+    // SHARE 345 x 50 at the bottom, the loop row above the file name and
+    // length; the cover, square, takes what is left above the caption.
     EXPECT_EQ (share->shareButton.getBounds(), juce::Rectangle<int> ((975 - 345) / 2, 665 - 40 - 50, 345, 50));
+    EXPECT_EQ (share->songLengthLabel.getBottom(), share->shareButton.getY() - 15);
+    EXPECT_EQ (share->fileNameLabel.getBottom(), share->songLengthLabel.getY() - 5);
+    EXPECT_EQ (share->loopsButton.getBottom(), share->fileNameLabel.getY() - 14);
+    EXPECT_EQ (share->songLengthCaption.getBottom(), share->loopsButton.getY() - 10);
+    const auto cover = share->coverImageButton.getBounds();
+    EXPECT_EQ (cover.getWidth(), cover.getHeight());
+    EXPECT_EQ (cover.getCentreX(), 975 / 2);
+    EXPECT_LE (cover.getBottom(), share->songLengthCaption.getY());
+    EXPECT_GT (cover.getHeight(), 200);
     EXPECT_EQ (share->loopsButton.getWidth(), 45);
     EXPECT_EQ (share->plusButton.getX() - share->loopsButton.getX(), 85);
     EXPECT_EQ (share->loopsButton.getX() - share->minusButton.getX(), 84);
