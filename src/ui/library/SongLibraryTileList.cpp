@@ -29,6 +29,12 @@ SongLibraryTileList::~SongLibraryTileList()
     songLibrary.valueTree.removeListener (this);
 }
 
+void SongLibraryTileList::updateTileLayout()
+{
+    if (getParentComponent() != nullptr)
+        LibraryTileListRows::updateTileLayout();
+}
+
 void SongLibraryTileList::createNewTile()
 {
     addLibraryTile (std::make_unique<NewLibraryTile> (firstTree, secondTree, newSongCallback));

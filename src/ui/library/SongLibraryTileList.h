@@ -19,6 +19,11 @@ public:
                          TreeCallback onTileClicked, TreeCallback onActionsClicked, TreeCallback newSongCallback);
     ~SongLibraryTileList() override;
 
+    /** Places the rows once the list is shown somewhere: a list built
+        before its viewport holds it would otherwise make a row for every
+        song of the library. */
+    void updateTileLayout() override;
+
     void createNewTile() override;
     void forEachEntry (const EntryFunction& function) override;
     bool entryMatchesSearch (const juce::ValueTree& entry, const juce::String& word) override;

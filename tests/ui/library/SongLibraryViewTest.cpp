@@ -263,3 +263,24 @@ TEST (DeviceSongsView, ShowsItsNameInTheTopFifthWithABackButton)
     f.settle();
     EXPECT_EQ (f.stack(), juce::StringArray ("A"));
 }
+
+TEST (SongLibraryView, ALongLibraryGetsRowsOnlyInAndNearTheView)
+{
+    SongsScreen f;
+    for (int i = 0; i < 400; ++i)
+        f.addSong (makeSong ("Song " + juce::String (i)), false, false);
+    int built = 0;
+    auto* view = f.show();
+    ASSERT_NE (view, nullptr);
+    for (auto* child : view->libraryTileList.getChildren())
+        built += dynamic_cast<SongLibraryTile*> (child) != nullptr ? 1 : 0;
+    EXPECT_EQ (view->libraryTileList.getNumShownEntries(), 401);
+    EXPECT_GT (built, 5);
+    EXPECT_LT (built, 30);
+
+    // The list is built before the screen's viewport holds it: it makes no
+    // row for every song meanwhile.
+    SongLibraryTileList list (f.persistent, f.device.runtime, nullptr, nullptr, nullptr);
+    EXPECT_EQ (list.getNumShownEntries(), 401);
+    EXPECT_EQ (list.getNumChildComponents(), 1);
+}
