@@ -10,11 +10,7 @@ SongLibraryTileList::SongLibraryTileList (const juce::ValueTree& persistentTree,
     : LibraryTileListRows (persistentTree, runtimeTree, std::move (tileClicked), std::move (actionsClicked)),
       newSongCallback (std::move (newSong))
 {
-    uiProperties.wrap (runtimeTree);
     songLibrary.wrap (runtimeTree);
-    appProperties.wrap (persistentTree);
-    deviceProperties.wrap (runtimeTree);
-    songLibraryInterface.init (runtimeTree, persistentTree);
 
     // Without a library at the start the list stays empty for good.
     if (songLibrary.isBound())

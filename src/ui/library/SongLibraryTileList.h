@@ -1,10 +1,6 @@
 #pragma once
 
 #include "content/library/SongLibrary.h"
-#include "content/library/SongLibraryInterface.h"
-#include "device/state/LumoDeviceProperties.h"
-#include "foundation/LumoAppProperties.h"
-#include "foundation/UiProperties.h"
 #include "ui/library/LibraryTileListRows.h"
 
 /** The rows of the song library screen: the "New Song" row first, then one
@@ -37,10 +33,6 @@ public:
     void valueTreeChildOrderChanged (juce::ValueTree& parent, int oldIndex, int newIndex) override;
 
     SongLibrary songLibrary;
-    UiProperties uiProperties;
-    LumoDeviceProperties deviceProperties { LumoDeviceProperties::LumoDevicePropertiesId };
-    LumoAppProperties appProperties;
-    SongLibraryInterface songLibraryInterface;
     TreeCallback newSongCallback;
 
 private:
