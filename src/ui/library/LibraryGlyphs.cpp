@@ -1,20 +1,17 @@
 #include "ui/library/LibraryGlyphs.h"
 
+#include "ui/framework/GlyphSet.h"
+
 #include <map>
 
 namespace
 {
-std::unique_ptr<juce::Drawable> makeGlyph (const juce::String&)
+std::unique_ptr<juce::Drawable> makeGlyph (const juce::String& name)
 {
-    // Stand-in until the house glyph set is in: a white ring on a 28 grid.
-    juce::Path ring;
-    ring.addEllipse (6.0f, 6.0f, 16.0f, 16.0f);
-    auto d = std::make_unique<juce::DrawablePath>();
-    d->setPath (ring);
-    d->setFill (juce::Colours::transparentBlack);
-    d->setStrokeFill (juce::Colours::white);
-    d->setStrokeType (juce::PathStrokeType (2.0f));
-    return d;
+    if (auto glyph = GlyphSet::createDrawable (name))
+        return glyph;
+    jassertfalse; // a glyph the set lacks: shown as nothing
+    return std::make_unique<juce::DrawablePath>();
 }
 
 /** The drawings made so far, deleted with the framework's shutdown objects. */

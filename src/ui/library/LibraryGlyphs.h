@@ -4,9 +4,9 @@
 
 #include <memory>
 
-/** The glyphs the library frame draws ("Glyphs/Search", "Glyphs/More",
-    "Glyphs/Details", "Glyphs/Device", "Glyphs/ Pad / 1"), in white, each
-    made once and copied for every user. */
+/** The glyphs of the house set that every tile and sheet draws ("Glyphs/More",
+    "Glyphs/Device", "Glyphs/ Pad / 1", ...), in white, each parsed once and
+    shared, so that building a tile parses no drawing. */
 class LibraryGlyphs
 {
 public:

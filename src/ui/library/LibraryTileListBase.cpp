@@ -182,7 +182,8 @@ void LibraryTileListBase::placeTiles()
             continue;
         }
 
-        if (slot.tile == nullptr)
+        const bool isNew = slot.tile == nullptr;
+        if (isNew)
         {
             auto tile = createLibraryEntryComponent (slot.entry, firstTree, secondTree);
             if (tile == nullptr)
@@ -192,5 +193,7 @@ void LibraryTileListBase::placeTiles()
         }
         slot.tile->setBounds (getTileBounds (i));
         ++childIndex;
+        if (isNew)
+            tileBuilt (*slot.tile);
     }
 }

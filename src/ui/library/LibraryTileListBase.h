@@ -96,6 +96,12 @@ protected:
     /** The indices (first, one past the last) whose places meet the area. */
     virtual juce::Range<int> getIndicesInArea (juce::Rectangle<int> area) const = 0;
 
+    /** Called for every tile the list builds for an entry, once it is in
+        place: tiles come and go as the view scrolls, so a list that marks
+        tiles (the active preset, the instrument's song) marks them here as
+        well as when its state changes. */
+    virtual void tileBuilt (LibraryTileBase&) {}
+
     /** Builds the tiles of the entries in and near the view, deletes the
         others and puts each tile in its place; the layouts call it. */
     void placeTiles();

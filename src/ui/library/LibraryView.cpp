@@ -36,11 +36,16 @@ LibraryView::LibraryView (const juce::ValueTree& viewPropertiesTree, const juce:
     UiHelpers::setupTextEditor (*this, searchEditor, {}, [this] { textChanged(); },
                                 juce::Justification::centredLeft);
     searchEditor.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff323232));
+    searchEditor.setColour (juce::TextEditor::textColourId, juce::Colours::white);
+    searchEditor.setFont (BrenvikLookAndFeel::getRegularFont().withHeight (19.0f));
+    searchEditor.setIndents (12, 0);
     searchEditor.setLookAndFeel (&textEditorLookAndFeel);
     searchEditor.setVisible (false);
 
     titleLabel.setJustificationType (juce::Justification::centredLeft);
     titleLabel.setBorderSize (juce::BorderSize<int> (0));
+    titleLabel.setFont (BrenvikLookAndFeel::getBoldFont().withHeight (24.0f));
+    titleLabel.setColour (juce::Label::textColourId, juce::Colours::white.withAlpha ((juce::uint8) 0xbf));
     titleLabel.setText (getTitle(), juce::dontSendNotification);
     addAndMakeVisible (titleLabel);
 

@@ -1,6 +1,10 @@
 #include "support/MessageLoopWait.h"
 #include "support/X11TestDisplay.h"
+#include "ui/framework/BrenvikDialog.h"
+#include "ui/framework/UiHelpers.h"
 #include "ui/framework/ViewController.h"
+#include "ui/library/LibraryGlyphs.h"
+#include "ui/library/LibraryTileListActionsDialogContent.h"
 #include "LibraryTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +40,45 @@ juce::ValueTree demoSongs()
     return list;
 }
 
+/** An actions sheet with the rows a preset sheet shows. */
+class DemoActionsSheet : public LibraryTileListActionsDialogContent
+{
+public:
+    DemoActionsSheet (VoidFunction close, const juce::ValueTree& p, const juce::ValueTree& a,
+                      const juce::ValueTree& b)
+        : LibraryTileListActionsDialogContent (std::move (close), p, a, b)
+    {
+        for (auto [button, text, glyph] : { std::tuple<TextButtonWithDrawableOnRight*, const char*, const char*> {
+                                                &playButton, "Send to Lumo", "Glyphs/Load" },
+                                            { &copyFromLumoButton, "Copy from Lumo", "Glyphs/Copy" },
+                                            { &deleteButton, "Delete", "Glyphs/Delete" } })
+        {
+            UiHelpers::setupButtonBase (*this, *button, text, [] {});
+            button->setImages (&LibraryGlyphs::get (glyph));
+            button->setEdgeIndent (2);
+            button->drawBottomLine = button != &deleteButton;
+        }
+        deleteButton.setEnabled (false);
+    }
+
+    int getNumButtons() const override { return 4; }
+    juce::Array<juce::Component*> getButtons() override
+    {
+        return { &detailsButton, &playButton, &copyFromLumoButton, &deleteButton };
+    }
+    void goToMetaData() override {}
+};
+
+class DemoActionsDialog : public BrenvikDialog
+{
+public:
+    DemoActionsDialog (const juce::ValueTree& p, const juce::ValueTree& a, const juce::ValueTree& b)
+        : BrenvikDialog (p, a, b)
+    {
+        setDialogContent (std::make_unique<DemoActionsSheet> (extractNavigateOut(), p, a, b));
+    }
+};
+
 struct ScreenshotFixture
 {
     ScreenshotFixture()
@@ -54,6 +97,9 @@ struct ScreenshotFixture
                                  [songs] (auto& p, auto& a, auto& b) -> std::unique_ptr<BrenvikView>
                                  { return std::make_unique<DemoLibraryView<RowList>> (p, a, b, songs,
                                                                                      "Song Library"); });
+        controller.registerView ("Actions",
+                                 [] (auto& p, auto& a, auto& b) -> std::unique_ptr<BrenvikView>
+                                 { return std::make_unique<DemoActionsDialog> (p, a, b); });
         controller.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         controller.setVisible (true);
     }
@@ -129,10 +175,17 @@ TEST (LibraryScreenshots, RowsGridPresetTileSearchBoxAndPillsInTheHouseLook)
     click (grid->offlinePill);
 
     click (grid->searchButton);
-    grid->searchEditor.setText ("#bass, slap", true);
+    grid->searchEditor.setText ("#Round, slap", true);
     f.settle();
-    EXPECT_EQ (f.ui.getSearchText(), "#bass, slap");
+    EXPECT_EQ (f.ui.getSearchText(), "#Round, slap");
     f.shoot ("search-open", f.controller);
+    EXPECT_EQ (grid->list.getNumShownEntries(), 2);
+
+    f.controller.navigateTo (BrenvikViewProperties ("Actions", TransitionProperty::easeBottom, true).valueTree);
+    const auto sheet = f.shoot ("actions-sheet", f.controller);
+    // The panel in the dark panel colour, 200 wide at the right edge.
+    EXPECT_EQ (sheet.getPixelAt (975 - 7 - 100, 665 / 2 + 10), juce::Colour (0xff323232));
+    f.controller.goBack (false);
 
     auto* rows = f.show<DemoLibraryView<RowList>> ("SongRows");
     ASSERT_NE (rows, nullptr);

@@ -132,6 +132,13 @@ public:
         return std::make_unique<Tile> (e, a, b, this->onTileClicked, this->onActionsClicked);
     }
 
+    /** Marks every tile it builds, as a list marks its active entry. */
+    void tileBuilt (LibraryTileBase& tile) override
+    {
+        if (markBuiltTiles)
+            tile.setSelected (true);
+    }
+
     juce::StringArray shownNames() const
     {
         juce::StringArray result;
@@ -142,6 +149,7 @@ public:
 
     juce::ValueTree entries;
     bool names;
+    bool markBuiltTiles = false;
     std::function<std::unique_ptr<LibraryTileBase>()> newTile;
 };
 
@@ -197,8 +205,6 @@ public:
     {
         setTitle (title);
         titleLabel.setText (title, juce::dontSendNotification);
-        titleLabel.setFont (BrenvikLookAndFeel::getBoldFont().withHeight (22.0f));
-        titleLabel.setColour (juce::Label::textColourId, juce::Colours::white.withAlpha ((juce::uint8) 0xbf));
         searchEditor.setTextToShowWhenEmpty ("Search", juce::Colour (0xffd3d3d3));
         viewport.setScrollBarsShown (true, false);
         viewport.setViewedComponent (&list, false);

@@ -232,11 +232,14 @@ TEST (LibraryTileList, InAViewportBuildsOnlyTheTilesInAndNearTheView)
     EXPECT_NE (presets.getTileForShownEntry (0), nullptr);
     EXPECT_EQ (presets.getTileForShownEntry (1999), nullptr);
 
-    // Scrolling to the end brings the last tiles and drops the first ones.
+    // Scrolling to the end brings the last tiles, marked as the list marks
+    // the tiles it builds, and drops the first ones.
+    presets.markBuiltTiles = true;
     viewport.setViewPosition (0, presets.getHeight());
     EXPECT_LE (built(), 25);
     ASSERT_NE (presets.getTileForShownEntry (1999), nullptr);
     EXPECT_EQ (presets.getTileForShownEntry (1999)->getBounds(), juce::Rectangle<int> (15 + 4 * 170, 399 * 205, 165, 205));
+    EXPECT_TRUE (presets.getTileForShownEntry (1999)->isSelected());
     EXPECT_EQ (presets.getTileForShownEntry (0), nullptr);
 
     // A taller view builds the tiles that come into it.

@@ -83,6 +83,17 @@ struct LibraryFixture
                                                       editCopy);
     }
 
+    /** A controller on the fixture's trees that opens the test content's sheet. */
+    void prepare (ViewController& controller)
+    {
+        DialogTestSupport::prepare (controller);
+        controller.persistentDeviceTree = persistent;
+        controller.runtimeDeviceTree = device.runtime;
+        controller.registerView (MetadataDialog<MetadataNameTestContent>::BrenvikViewName,
+                                 [] (auto& p, auto& a, auto& b) -> std::unique_ptr<BrenvikView>
+                                 { return std::make_unique<MetadataDialog<MetadataNameTestContent>> (p, a, b); });
+    }
+
     DeviceContentTrees::Device device { true };
     juce::ValueTree persistent { "LumoPersisted" };
     const juce::String serial { "SN42" };
@@ -205,12 +216,7 @@ TEST (MetadataContentBase, TheDialogIsRegisteredUnderItsContentsTypeNameAndHolds
     LibraryFixture f;
     const auto preset = f.addPreset ("Deep", false, false, -1);
     ViewController controller;
-    DialogTestSupport::prepare (controller);
-    controller.persistentDeviceTree = f.persistent;
-    controller.runtimeDeviceTree = f.device.runtime;
-    controller.registerView (MetadataDialog<MetadataNameTestContent>::BrenvikViewName,
-                             [] (auto& p, auto& a, auto& b) -> std::unique_ptr<BrenvikView>
-                             { return std::make_unique<MetadataDialog<MetadataNameTestContent>> (p, a, b); });
+    f.prepare (controller);
     controller.navigateHome ("Slider");
 
     auto view = f.viewPropertiesFor (preset);
@@ -239,12 +245,7 @@ TEST (MetadataContentBase, OpensASongDialogAboutItsSongThatGoesBackToTheSheet)
     f.device.songs.valueTree.appendChild (song.valueTree, nullptr);
 
     ViewController controller;
-    DialogTestSupport::prepare (controller);
-    controller.persistentDeviceTree = f.persistent;
-    controller.runtimeDeviceTree = f.device.runtime;
-    controller.registerView (MetadataDialog<MetadataNameTestContent>::BrenvikViewName,
-                             [] (auto& p, auto& a, auto& b) -> std::unique_ptr<BrenvikView>
-                             { return std::make_unique<MetadataDialog<MetadataNameTestContent>> (p, a, b); });
+    f.prepare (controller);
     controller.registerView ("Edit Key",
                              [] (auto& p, auto& a, auto& b) -> std::unique_ptr<BrenvikView>
                              { return std::make_unique<SongCopyDialog> (p, a, b); });
