@@ -1,7 +1,6 @@
 #include "ui/library/SongLibraryTile.h"
 
 #include "foundation/MessageThread.h"
-#include "ui/framework/GlyphSet.h"
 
 SongLibraryTile::SongLibraryTile (const juce::ValueTree& songTree, const juce::ValueTree& persistentTree,
                                   const juce::ValueTree& runtimeTree, TreeCallback onCoverClicked,
@@ -13,8 +12,6 @@ SongLibraryTile::SongLibraryTile (const juce::ValueTree& songTree, const juce::V
         song.valueTree.addListener (this);
     editBufferSong.valueTree.addListener (this);
 
-    if (auto more = GlyphSet::createDrawable ("Glyphs/More"))
-        moreButton.setImages (more.get());
     moreButton.tree = song.valueTree;
     coverButton->tree = song.valueTree;
     setCoverImages();

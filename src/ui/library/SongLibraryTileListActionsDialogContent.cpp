@@ -60,9 +60,6 @@ SongLibraryTileListActionsDialogContent::SongLibraryTileListActionsDialogContent
     setupRow (*this, duplicateButton, TRANS ("Duplicate"), "Glyphs/Duplicate", 3, [this] { duplicate(); });
     setupRow (*this, shareButton, TRANS ("Share"), "Glyphs/Share", 3, [this] { share(); });
     setupRow (*this, deleteButton, TRANS ("Delete"), "Glyphs/Delete", 4, [this] { remove(); });
-    // The house drawing of the details row.
-    if (auto details = GlyphSet::createDrawable ("Glyphs/Details"))
-        detailsButton.setImages (details.get());
     shareButton.drawBottomLine = true;
     shareButton.repaint();
     deleteButton.textColour = deleteTextColour;
