@@ -12,6 +12,12 @@
 #include "ui/home/UserSettingsView.h"
 #include "ui/home/WhatsNewView.h"
 #include "ui/settings/HardwareSettingsDialog.h"
+#include "ui/library/DeviceSongsView.h"
+#include "ui/library/NewSongDialog.h"
+#include "ui/library/OverwriteSongDialog.h"
+#include "ui/library/ShareDialog.h"
+#include "ui/library/SongLibraryTileListActionsDialog.h"
+#include "ui/library/SongLibraryView.h"
 
 const juce::String LumoUiInstance::powerOnViewName ("PowerOnView");
 const juce::String LumoUiInstance::sliderViewName ("Slider");
@@ -102,6 +108,18 @@ ViewController::ViewFactory LumoUiInstance::factoryFor (const juce::String& view
         return makeFactory<UserSettingsView>();
     if (viewName == HardwareSettingsDialog::BrenvikViewName)
         return makeFactory<HardwareSettingsDialog>();
+    if (viewName == SongLibraryView::BrenvikViewName)
+        return makeFactory<SongLibraryView>();
+    if (viewName == DeviceSongsView::BrenvikViewName)
+        return makeFactory<DeviceSongsView>();
+    if (viewName == SongLibraryTileListActionsDialog::BrenvikViewName)
+        return makeFactory<SongLibraryTileListActionsDialog>();
+    if (viewName == NewSongDialog::BrenvikViewName)
+        return makeFactory<NewSongDialog>();
+    if (viewName == OverwriteSongDialog::BrenvikViewName)
+        return makeFactory<OverwriteSongDialog>();
+    if (viewName == ShareDialog::BrenvikViewName)
+        return makeFactory<ShareDialog>();
     return makeFactory<PlaceholderView>();
 }
 

@@ -19,6 +19,12 @@
 #include "ui/home/WhatsNewView.h"
 #include "ui/framework/ProgressDialog.h"
 #include "ui/settings/HardwareSettingsDialog.h"
+#include "ui/library/DeviceSongsView.h"
+#include "ui/library/NewSongDialog.h"
+#include "ui/library/OverwriteSongDialog.h"
+#include "ui/library/ShareDialog.h"
+#include "ui/library/SongLibraryTileListActionsDialog.h"
+#include "ui/library/SongLibraryView.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +61,28 @@ struct BoundFlavour
     Flavour ui { "PavonaType" };
 };
 
+template <typename View>
+bool isA (const BrenvikView* view)
+{
+    return dynamic_cast<const View*> (view) != nullptr;
+}
+
+/** Views that have their own classes: the name, the class and its test. */
+struct BuiltView
+{
+    const char* viewName;
+    const char* viewClass;
+    bool (*isOfClass) (const BrenvikView*);
+};
+const BuiltView builtViews[] = {
+    { "SONGS", "SongLibraryView", isA<SongLibraryView> },
+    { "Device Songs", "DeviceSongsView", isA<DeviceSongsView> },
+    { "Song List Actions", "SongLibraryTileListActionsDialog", isA<SongLibraryTileListActionsDialog> },
+    { "New Song Dialog", "NewSongDialog", isA<NewSongDialog> },
+    { "Overwrite Song Dialog", "OverwriteSongDialog", isA<OverwriteSongDialog> },
+    { "Share Song", "ShareDialog", isA<ShareDialog> },
+};
+
 /** The class a registered view is built from, as a name. */
 juce::String classOf (const BrenvikView* view)
 {
@@ -66,6 +94,9 @@ juce::String classOf (const BrenvikView* view)
         return "ProgressDialog";
     if (dynamic_cast<const HardwareSettingsDialog*> (view) != nullptr)
         return "HardwareSettingsDialog";
+    for (const auto& built : builtViews)
+        if (built.isOfClass (view))
+            return built.viewClass;
     if (dynamic_cast<const PlaceholderView*> (view) != nullptr)
         return "PlaceholderView";
     if (dynamic_cast<const PowerOnView*> (view) != nullptr)
@@ -123,6 +154,9 @@ juce::StringArray expectedClasses (const juce::StringArray& names)
             viewClass = "UserSettingsView";
         else if (name == "Hardware Settings")
             viewClass = "HardwareSettingsDialog";
+        for (const auto& built : builtViews)
+            if (name == built.viewName)
+                viewClass = built.viewClass;
         built.add (name + ": " + viewClass);
     }
     return built;
