@@ -51,6 +51,8 @@ PresetLibraryTileListActionsDialogContent::PresetLibraryTileListActionsDialogCon
 
     updateLocations (juce::Uuid (presetEntry.valueTree.getProperty (MediaEntry::uuidId).toString()), presetLocations);
     codes = updateUI();
+    // The label follows the codes as they are; only the action takes the factory rule below.
+    const bool labelSend = codes.toDevice == MediaLocations::sendToDevice;
     if (isLocal && (bool) presetEntry.valueTree.getProperty (MediaEntry::factoryId, false) &&
         codes.toDevice == MediaLocations::pleaseSelectVersion)
     {
@@ -60,8 +62,7 @@ PresetLibraryTileListActionsDialogContent::PresetLibraryTileListActionsDialogCon
     }
 
     UiHelpers::setupButtonBase (*this, playButton,
-                                codes.toDevice == MediaLocations::sendToDevice ? TRANS ("Send to Lumo")
-                                                                               : TRANS ("Play"),
+                                labelSend ? TRANS ("Send to Lumo") : TRANS ("Play"),
                                 [this] { runFlow (TransferDirection::toDevice); });
     playButton.setImages (&LibraryGlyphs::get ("Glyphs/PlaybackPlay"));
     playButton.setEdgeIndent (3);

@@ -4,6 +4,7 @@
 #include "content/library/PresetEntry.h"
 #include "content/library/PresetLibrary.h"
 #include "foundation/FileNames.h"
+#include "foundation/LumoAppProperties.h"
 #include "foundation/Pathfinder.h"
 #include "foundation/TemporaryHome.h"
 #include "support/DeviceContentTrees.h"
@@ -73,6 +74,8 @@ struct PresetTrees
     PresetTrees (bool connected = true) : device (connected)
     {
         locations.wrapOrCreate (persistent);
+        app.wrapOrCreate (persistent);
+        app.setCommType (SerialCommType);
         library.wrap (device.runtime);
         device.comm.setHardwareSerialNumber (serial(), true);
     }
@@ -123,6 +126,7 @@ struct PresetTrees
     juce::ValueTree persistent { "PavonaType" };
     DeviceContentTrees::Device device;
     MediaLocations locations { MediaLocations::PresetLocationsId };
+    LumoAppProperties app;
     PresetLibrary library;
 };
 } // namespace PresetTestSupport

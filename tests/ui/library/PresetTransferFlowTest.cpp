@@ -184,14 +184,6 @@ struct PresetFlow : public PavonaCommFixture
 
     bool completes (int count) { return MessageLoopWait::until ([&] { return completed.load() == count; }, 30000); }
 
-    bool linkIdle()
-    {
-        return MessageLoopWait::until (
-                   [&] { return comm->getSendQueueSize() == 0 && ! comm->isSendBusy() && comm->getBulkQueueSize() == 0; },
-                   20000) &&
-               MessageLoopWait::runPostedMessages (20000);
-    }
-
     TemporaryHome home;
     MediaLocations presets { MediaLocations::PresetLocationsId }, samples { MediaLocations::SampleLocationsId };
     DirectoryCounters counters;
