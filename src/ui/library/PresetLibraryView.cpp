@@ -35,6 +35,7 @@ PresetLibraryView::PresetLibraryView (const juce::ValueTree& viewPropertiesTree,
                                       const juce::ValueTree& runtimeTree)
     : LibraryView (viewPropertiesTree, persistentTree, runtimeTree)
 {
+    setOpaque (true);
     deviceProperties.wrap (runtimeDeviceTree);
     deviceProperties.valueTree.addListener (&deviceProperties);
 

@@ -44,6 +44,7 @@ public:
     juce::Viewport* getLibraryViewPort() override;
     void onFilterChange (const juce::String& filterString) override;
     void resizedDerived (juce::Rectangle<int> area) override;
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
 
     void updateTitle();
     void updateFilterButtons();
