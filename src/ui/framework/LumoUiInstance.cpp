@@ -18,6 +18,9 @@
 #include "ui/library/ShareDialog.h"
 #include "ui/library/SongLibraryTileListActionsDialog.h"
 #include "ui/library/SongLibraryView.h"
+#include "ui/library/DeleteDialog.h"
+#include "ui/library/PresetLibraryTileListActionsDialog.h"
+#include "ui/library/PresetLibraryView.h"
 
 const juce::String LumoUiInstance::powerOnViewName ("PowerOnView");
 const juce::String LumoUiInstance::sliderViewName ("Slider");
@@ -120,6 +123,12 @@ ViewController::ViewFactory LumoUiInstance::factoryFor (const juce::String& view
         return makeFactory<OverwriteSongDialog>();
     if (viewName == ShareDialog::BrenvikViewName)
         return makeFactory<ShareDialog>();
+    if (viewName == PresetLibraryView::BrenvikViewName)
+        return makeFactory<PresetLibraryView>();
+    if (viewName == PresetLibraryTileListActionsDialog::BrenvikViewName)
+        return makeFactory<PresetLibraryTileListActionsDialog>();
+    if (viewName == DeleteDialog::BrenvikViewName)
+        return makeFactory<DeleteDialog>();
     return makeFactory<PlaceholderView>();
 }
 

@@ -89,6 +89,16 @@ struct PavonaCommFixture : public ::testing::Test
                                        timeoutMs);
     }
 
+    /** Waits until the link has sent everything queued so far and the
+        message thread has run what the replies posted. */
+    bool linkIdle()
+    {
+        return MessageLoopWait::until (
+                   [&] { return comm->getSendQueueSize() == 0 && ! comm->isSendBusy() && comm->getBulkQueueSize() == 0; },
+                   20000) &&
+               MessageLoopWait::runPostedMessages (20000);
+    }
+
     /** Pumps the message loop for a while, for tests that expect nothing to happen. */
     static void settle (int ms = 400)
     {

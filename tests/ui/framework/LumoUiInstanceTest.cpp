@@ -17,6 +17,9 @@
 #include "ui/home/TutorialsView.h"
 #include "ui/home/UserSettingsView.h"
 #include "ui/home/WhatsNewView.h"
+#include "ui/library/DeleteDialog.h"
+#include "ui/library/PresetLibraryTileListActionsDialog.h"
+#include "ui/library/PresetLibraryView.h"
 #include "ui/framework/ProgressDialog.h"
 #include "ui/settings/HardwareSettingsDialog.h"
 #include "ui/library/DeviceSongsView.h"
@@ -75,6 +78,9 @@ struct BuiltView
     bool (*isOfClass) (const BrenvikView*);
 };
 const BuiltView builtViews[] = {
+    { "PRESETS", "PresetLibraryView", isA<PresetLibraryView> },
+    { "Preset List Actions", "PresetLibraryTileListActionsDialog", isA<PresetLibraryTileListActionsDialog> },
+    { "Delete Dialog", "DeleteDialog", isA<DeleteDialog> },
     { "SONGS", "SongLibraryView", isA<SongLibraryView> },
     { "Device Songs", "DeviceSongsView", isA<DeviceSongsView> },
     { "Song List Actions", "SongLibraryTileListActionsDialog", isA<SongLibraryTileListActionsDialog> },

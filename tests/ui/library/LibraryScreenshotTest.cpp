@@ -127,16 +127,7 @@ struct ScreenshotFixture
     {
         settle();
         auto image = c.createComponentSnapshot (area.isEmpty() ? c.getLocalBounds() : area, true, scale);
-        const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                                .getParentDirectory()
-                                .getParentDirectory()
-                                .getChildFile ("screenshots/library");
-        folder.createDirectory();
-        const auto file = folder.getChildFile (name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
-        std::cout << "Screenshot: " << file.getFullPathName() << std::endl;
+        writeScreenshot ("library", name, image);
         return image;
     }
 

@@ -15,10 +15,30 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <iostream>
+
 /** Test support of the library frame: clicks, library entries and small
     concrete tiles and lists over a plain list of entries. */
 namespace LibraryTestSupport
 {
+/** Writes the image as build/screenshots/<area>/<name>.png and says where. */
+inline juce::File writeScreenshot (const juce::String& area, const juce::String& name, const juce::Image& image)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                            .getParentDirectory()
+                            .getParentDirectory()
+                            .getChildFile ("screenshots/" + area);
+    folder.createDirectory();
+    const auto file = folder.getChildFile (name + ".png");
+    file.deleteFile();
+    {
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+    std::cout << "Screenshot: " << file.getFullPathName() << std::endl;
+    return file;
+}
+
 inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> p)
 {
     const auto now = juce::Time::getCurrentTime();

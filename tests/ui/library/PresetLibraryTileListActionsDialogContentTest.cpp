@@ -1,0 +1,116 @@
+#include "PresetTestSupport.h"
+#include "ui/library/PresetLibraryTileListActionsDialogContent.h"
+
+#include <gtest/gtest.h>
+
+using namespace PresetTestSupport;
+
+namespace
+{
+enum class Where
+{
+    computer,
+    instrument,
+    bothEqual,
+    bothDiffering
+};
+
+struct Sheet
+{
+    Sheet (Where where, bool readOnly = false, bool factory = false, bool connected = true) : t (connected)
+    {
+        preset = t.addPreset (LumoMode::Lead, "Saw", readOnly);
+        preset.setProperty (MediaEntry::factoryId, factory, nullptr);
+        if (where != Where::instrument)
+            t.placeLocally (preset, 5);
+        if (where != Where::computer)
+            t.placeOnInstrument (preset, "/Presets/Lead", where == Where::bothDiffering ? 6 : 5);
+
+        BrenvikViewProperties view (PresetLibraryTileListActionsDialog::BrenvikViewName,
+                                    TransitionProperty::easeBottom, true);
+        view.setValue (preset[MediaEntry::uuidId].toString(), BrenvikViewProperties::uuidId, true);
+        view.setMode (LumoMode::Lead, true);
+        content = std::make_unique<PresetLibraryTileListActionsDialogContent> ([this] { ++closed; }, view.valueTree,
+                                                                                t.persistent, t.device.runtime);
+    }
+
+    juce::String describe()
+    {
+        juce::StringArray rows;
+        for (auto* c : content->getButtons())
+        {
+            auto* button = dynamic_cast<juce::Button*> (c);
+            rows.add (button->getButtonText() + (button->isEnabled() ? "" : " (off)"));
+        }
+        return rows.joinIntoString (" | ");
+    }
+
+    PresetTrees t;
+    juce::ValueTree preset;
+    std::unique_ptr<PresetLibraryTileListActionsDialogContent> content;
+    int closed = 0;
+};
+} // namespace
+
+TEST (PresetActionsSheet, LabelsAndOffersItsButtonsByWhereTheCopiesAre)
+{
+    struct Case
+    {
+        const char* what;
+        Where where;
+        bool readOnly, factory, connected;
+        const char* buttons;
+    };
+    const Case cases[] = {
+        { "only here", Where::computer, false, false, true, "View details | Send to Lumo | Delete" },
+        { "equal copies", Where::bothEqual, false, false, true, "View details | Play | Delete" },
+        { "only on the instrument", Where::instrument, false, false, true,
+          "View details | Play | Copy from Lumo | Delete (off)" },
+        { "differing copies", Where::bothDiffering, false, false, true, "View details | Play | Copy from Lumo | Delete" },
+        { "factory, differing", Where::bothDiffering, true, true, true, "View details | Play | Delete (off)" },
+        { "read-only", Where::computer, true, false, true, "View details | Send to Lumo | Delete (off)" },
+        { "not connected", Where::computer, false, false, false, "View details | Play (off) | Delete" },
+    };
+    for (const auto& c : cases)
+    {
+        Sheet sheet (c.where, c.readOnly, c.factory, c.connected);
+        EXPECT_EQ (sheet.describe(), c.buttons) << c.what;
+        EXPECT_EQ (sheet.content->getNumButtons(), sheet.content->getButtons().size()) << c.what;
+    }
+
+    // The factory copy is sent without asking; the others keep their codes.
+    Sheet factory (Where::bothDiffering, true, true);
+    EXPECT_EQ (factory.content->getCodes().toDevice, MediaLocations::sendToDevice);
+    Sheet user (Where::bothDiffering);
+    EXPECT_EQ (user.content->getCodes().toDevice, MediaLocations::pleaseSelectVersion);
+}
+
+TEST (PresetActionsSheet, ConnectionChangesEnableOnlyAndAPartChangeClosesOnce)
+{
+    Sheet sheet (Where::computer);
+    sheet.t.device.comm.setConnectionStatus (CommProperties::NotConnected, true);
+    MessageLoopWait::runPostedMessages (5000);
+    EXPECT_EQ (sheet.describe(), "View details | Send to Lumo (off) | Delete");
+
+    for (auto part : { LumoMode::Bass, LumoMode::Drums })
+        sheet.t.device.state.setValue ((int) part, LumoDeviceProperties::ActiveModePropertyId, false);
+    MessageLoopWait::runPostedMessages (5000);
+    EXPECT_EQ (sheet.closed, 1);
+}
+
+TEST (PresetActionsSheet, PanelIsOneRowPerButton)
+{
+    for (auto where : { Where::computer, Where::bothDiffering })
+    {
+        Sheet sheet (where);
+        juce::Component parent;
+        parent.setSize (975, 665);
+        parent.addAndMakeVisible (*sheet.content);
+        sheet.content->setBounds (parent.getLocalBounds());
+        const auto panel = sheet.content->getOpaqueBounds();
+        EXPECT_EQ (panel.getHeight(), 45.0f * (float) sheet.content->getNumButtons());
+        auto* last = sheet.content->getButtons().getLast();
+        EXPECT_EQ (last->getBottom(), (int) std::lround (panel.getBottom()));
+        EXPECT_EQ (sheet.content->duplicateButton.getWidth(), 0);
+    }
+}
