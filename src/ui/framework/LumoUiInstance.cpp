@@ -12,6 +12,10 @@
 #include "ui/home/UserSettingsView.h"
 #include "ui/home/WhatsNewView.h"
 #include "ui/settings/HardwareSettingsDialog.h"
+#include "ui/library/ImageSelectorView.h"
+#include "ui/library/MetadataDialog.h"
+#include "ui/library/MetadataEditorDialogContent.h"
+#include "ui/library/MetadataViewerDialogContent.h"
 
 const juce::String LumoUiInstance::powerOnViewName ("PowerOnView");
 const juce::String LumoUiInstance::sliderViewName ("Slider");
@@ -102,6 +106,12 @@ ViewController::ViewFactory LumoUiInstance::factoryFor (const juce::String& view
         return makeFactory<UserSettingsView>();
     if (viewName == HardwareSettingsDialog::BrenvikViewName)
         return makeFactory<HardwareSettingsDialog>();
+    if (viewName == MetadataDialog<MetadataViewerDialogContent>::BrenvikViewName)
+        return makeFactory<MetadataDialog<MetadataViewerDialogContent>>();
+    if (viewName == MetadataDialog<MetadataEditorDialogContent>::BrenvikViewName)
+        return makeFactory<MetadataDialog<MetadataEditorDialogContent>>();
+    if (viewName == ImageSelectorView::BrenvikViewName)
+        return makeFactory<ImageSelectorView>();
     return makeFactory<PlaceholderView>();
 }
 
