@@ -15,16 +15,16 @@ struct Field
 {
     const char* songCaption;
     const char* presetCaption;
-    juce::Identifier property;
+    const juce::Identifier* property; // the identifiers are built by another file's statics
     int lines;
     bool limited;
 };
 
 const Field fields[] = {
-    { "Song Title", "Preset Title", MediaEntry::nameId, 1, true },
-    { "Artist", "Artist", MediaEntry::artistId, 1, true },
-    { "Description", "Description", MediaEntry::descriptionId, 2, false },
-    { "Tags", "Tags", MediaEntry::tagListId, 1, false },
+    { "Song Title", "Preset Title", &MediaEntry::nameId, 1, true },
+    { "Artist", "Artist", &MediaEntry::artistId, 1, true },
+    { "Description", "Description", &MediaEntry::descriptionId, 2, false },
+    { "Tags", "Tags", &MediaEntry::tagListId, 1, false },
 };
 /** Hands the component to the owning list and gives it back typed. */
 template <typename ComponentType>
@@ -120,7 +120,7 @@ MetadataEditorDialogContent::MetadataEditorDialogContent (VoidFunction closeFunc
     for (const auto& field : fields)
     {
         addHeading (TRANS (isSong() ? field.songCaption : field.presetCaption));
-        addEditor (field.property, field.limited, field.lines);
+        addEditor (*field.property, field.limited, field.lines);
     }
 
     saveButton.onClick = [this] { save(); };

@@ -20,6 +20,21 @@ void setButtonLook (juce::Button& button)
     button.setColour (juce::TextButton::buttonOnColourId, buttonGrey);
     button.setColour (juce::ComboBox::outlineColourId, juce::Colours::transparentBlack);
 }
+/** One row of equal cells, each item as large as its cell. */
+void fillGridRow (juce::Grid& grid, int width, int height)
+{
+    const auto n = grid.items.size();
+    grid.templateRows = { juce::Grid::TrackInfo (juce::Grid::Fr (1)) };
+    grid.templateColumns.clear();
+    for (int i = 0; i < n; ++i)
+        grid.templateColumns.add (juce::Grid::TrackInfo (juce::Grid::Fr (1)));
+    const auto cell = n > 0 ? juce::jmax (0.0f, ((float) width - 7.0f * (float) (n - 1)) / (float) n) : 0.0f;
+    for (auto& item : grid.items)
+    {
+        item.width = cell;
+        item.height = (float) height;
+    }
+}
 } // namespace
 
 juce::String MetadataViewerDialogContent::getActionText (MediaLocations::TransferCode toDevice)
@@ -139,7 +154,9 @@ void MetadataViewerDialogContent::Content::layout (int width)
 
     if (! grid.items.isEmpty())
     {
-        grid.performLayout (place (70, ! first));
+        const auto area = place (70, ! first);
+        fillGridRow (grid, area.getWidth(), area.getHeight());
+        grid.performLayout (area);
         first = false;
     }
 
@@ -199,6 +216,7 @@ void MetadataViewerDialogContent::NavigationTab::paint (juce::Graphics& g)
 void MetadataViewerDialogContent::NavigationTab::resized()
 {
     const auto strip = juce::jmin (getHeight(), 23);
+    fillGridRow (grid, getWidth(), strip);
     grid.performLayout ({ 0, getHeight() / 2 - strip / 2, getWidth(), strip });
 }
 

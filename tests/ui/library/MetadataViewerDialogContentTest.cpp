@@ -148,6 +148,20 @@ TEST (MetadataViewerDialogContent, TheCoverTakesTheWidthUpTo315AndTheColumnStack
     EXPECT_EQ (content.tags.getBounds(), juce::Rectangle<int> (15, tagsTop, 770, 15));
     EXPECT_EQ (content.actionButton.getBounds(), juce::Rectangle<int> (15, tagsTop + 15 + 15 + 70 + 15, 770, 50));
     EXPECT_EQ (content.getHeight(), content.actionButton.getBottom() + 15);
+    // The grid's buttons share its row and the tab's glyphs its strip.
+    const auto gridTop = tagsTop + 15 + 15;
+    for (auto* button : { (juce::Component*) &content.detailsButton, (juce::Component*) &content.keyButton,
+                          (juce::Component*) &content.bpmButton })
+    {
+        EXPECT_EQ (button->getY(), gridTop);
+        EXPECT_EQ (button->getHeight(), 70);
+        EXPECT_GT (button->getWidth(), 200);
+    }
+    EXPECT_LT (content.detailsButton.getRight(), content.keyButton.getX());
+    auto& tab = *viewer->navigationTab;
+    EXPECT_EQ (tab.getBounds(), juce::Rectangle<int> (0, 820, 800, 80));
+    for (auto* button : { &tab.deleteButton, &tab.duplicateButton, &tab.shareButton })
+        EXPECT_EQ (button->getBounds().withX (0).withWidth (1), juce::Rectangle<int> (0, 29, 1, 23));
 
     // Without an artist the first item starts at the top of the column.
     f.device.songs.valueTree.getChild (0).setProperty (MediaEntry::artistId, "", nullptr);
