@@ -21,6 +21,10 @@
 #include "ui/library/DeleteDialog.h"
 #include "ui/library/PresetLibraryTileListActionsDialog.h"
 #include "ui/library/PresetLibraryView.h"
+#include "ui/library/ImageSelectorView.h"
+#include "ui/library/MetadataDialog.h"
+#include "ui/library/MetadataEditorDialogContent.h"
+#include "ui/library/MetadataViewerDialogContent.h"
 
 const juce::String LumoUiInstance::powerOnViewName ("PowerOnView");
 const juce::String LumoUiInstance::sliderViewName ("Slider");
@@ -129,6 +133,12 @@ ViewController::ViewFactory LumoUiInstance::factoryFor (const juce::String& view
         return makeFactory<PresetLibraryTileListActionsDialog>();
     if (viewName == DeleteDialog::BrenvikViewName)
         return makeFactory<DeleteDialog>();
+    if (viewName == MetadataDialog<MetadataViewerDialogContent>::BrenvikViewName)
+        return makeFactory<MetadataDialog<MetadataViewerDialogContent>>();
+    if (viewName == MetadataDialog<MetadataEditorDialogContent>::BrenvikViewName)
+        return makeFactory<MetadataDialog<MetadataEditorDialogContent>>();
+    if (viewName == ImageSelectorView::BrenvikViewName)
+        return makeFactory<ImageSelectorView>();
     return makeFactory<PlaceholderView>();
 }
 

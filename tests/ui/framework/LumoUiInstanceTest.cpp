@@ -10,6 +10,10 @@
 #include "ui/framework/OkCancelDialogContext.h"
 #include "ui/framework/OkCancelDialogWithContext.h"
 #include "ui/framework/PlaceholderView.h"
+#include "ui/library/ImageSelectorView.h"
+#include "ui/library/MetadataDialog.h"
+#include "ui/library/MetadataEditorDialogContent.h"
+#include "ui/library/MetadataViewerDialogContent.h"
 #include "ui/home/ConnectDeviceView.h"
 #include "ui/home/ExploreView.h"
 #include "ui/home/FirmwareUpdateView.h"
@@ -119,6 +123,12 @@ juce::String classOf (const BrenvikView* view)
         return "TutorialsView";
     if (dynamic_cast<const UserSettingsView*> (view) != nullptr)
         return "UserSettingsView";
+    if (dynamic_cast<const MetadataDialog<MetadataViewerDialogContent>*> (view) != nullptr)
+        return "MetadataDialog<MetadataViewerDialogContent>";
+    if (dynamic_cast<const MetadataDialog<MetadataEditorDialogContent>*> (view) != nullptr)
+        return "MetadataDialog<MetadataEditorDialogContent>";
+    if (dynamic_cast<const ImageSelectorView*> (view) != nullptr)
+        return "ImageSelectorView";
     return view == nullptr ? "none" : "other";
 }
 
@@ -160,6 +170,12 @@ juce::StringArray expectedClasses (const juce::StringArray& names)
             viewClass = "UserSettingsView";
         else if (name == "Hardware Settings")
             viewClass = "HardwareSettingsDialog";
+        else if (name == "27MetadataViewerDialogContent")
+            viewClass = "MetadataDialog<MetadataViewerDialogContent>";
+        else if (name == "27MetadataEditorDialogContent")
+            viewClass = "MetadataDialog<MetadataEditorDialogContent>";
+        else if (name == "SongImageSelectorView")
+            viewClass = "ImageSelectorView";
         for (const auto& built : builtViews)
             if (name == built.viewName)
                 viewClass = built.viewClass;
