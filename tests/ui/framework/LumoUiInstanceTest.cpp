@@ -14,6 +14,7 @@
 #include "ui/home/ExploreView.h"
 #include "ui/home/FirmwareUpdateView.h"
 #include "ui/home/PowerOnView.h"
+#include "ui/home/SampleView.h"
 #include "ui/home/TutorialsView.h"
 #include "ui/home/UserSettingsView.h"
 #include "ui/home/WhatsNewView.h"
@@ -82,6 +83,8 @@ juce::String classOf (const BrenvikView* view)
         return "TutorialsView";
     if (dynamic_cast<const UserSettingsView*> (view) != nullptr)
         return "UserSettingsView";
+    if (dynamic_cast<const SampleView*> (view) != nullptr)
+        return "SampleView";
     return view == nullptr ? "none" : "other";
 }
 
@@ -121,6 +124,8 @@ juce::StringArray expectedClasses (const juce::StringArray& names)
             viewClass = "TutorialsView";
         else if (name == "User Settings")
             viewClass = "UserSettingsView";
+        else if (name == "SAMPLE")
+            viewClass = "SampleView";
         else if (name == "Hardware Settings")
             viewClass = "HardwareSettingsDialog";
         built.add (name + ": " + viewClass);
@@ -147,9 +152,11 @@ TEST (LumoUiInstance, EachFlavourRegistersEveryViewNameWithItsClass)
     EXPECT_EQ (openEach (second.controller, secondGenerationViews), expectedClasses (secondGenerationViews));
 
     // A placeholder tells which view it stands in for and can be left.
+    second.controller.navigateHome ("Share Song");
+    settle (second.controller);
     auto* placeholder = dynamic_cast<PlaceholderView*> (second.controller.getTopView());
     ASSERT_NE (placeholder, nullptr);
-    EXPECT_EQ (placeholder->viewProperties.getViewName(), "SAMPLE");
+    EXPECT_EQ (placeholder->viewProperties.getViewName(), "Share Song");
     EXPECT_TRUE (placeholder->canGoBack());
 }
 
