@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/DummyAudioDeviceType.h"
+
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <atomic>
@@ -25,91 +27,46 @@ public:
         float amplitude = 0.5f;
     };
 
-    class Device : public juce::AudioIODevice
+    class Device : public DummyAudioDeviceType::Device
     {
     public:
-        Device (const Settings& s)
-            : juce::AudioIODevice (VirtualAudioDeviceType::deviceName, VirtualAudioDeviceType::typeName), settings (s)
+        explicit Device (const Settings& s)
+            : DummyAudioDeviceType::Device (VirtualAudioDeviceType::deviceName, VirtualAudioDeviceType::typeName),
+              settings (s)
         {
         }
-        ~Device() override { close(); }
 
-        juce::StringArray getOutputChannelNames() override { return { "Out 1", "Out 2" }; }
         juce::StringArray getInputChannelNames() override { return { "In 1", "In 2", "In 3", "In 4" }; }
-        juce::Array<double> getAvailableSampleRates() override { return { 44100.0, 48000.0 }; }
-        juce::Array<int> getAvailableBufferSizes() override { return { 256, 512 }; }
-        int getDefaultBufferSize() override { return 512; }
-
-        juce::String open (const juce::BigInteger& ins, const juce::BigInteger& outs, double rate, int size) override
-        {
-            inputs = ins;
-            outputs = outs;
-            openedRate = rate > 0 ? rate : 48000.0;
-            blockSize = size > 0 ? size : 512;
-            opened = true;
-            return {};
-        }
-        void close() override
-        {
-            stop();
-            opened = false;
-        }
-        bool isOpen() override { return opened; }
-        void start (juce::AudioIODeviceCallback* cb) override
-        {
-            if (cb != nullptr && callback == nullptr)
-            {
-                callback = cb;
-                callback->audioDeviceAboutToStart (this);
-            }
-        }
-        void stop() override
-        {
-            if (auto* cb = std::exchange (callback, nullptr))
-                cb->audioDeviceStopped();
-        }
-        bool isPlaying() override { return callback != nullptr; }
-        juce::String getLastError() override { return {}; }
-        int getCurrentBufferSizeSamples() override { return blockSize; }
-        double getCurrentSampleRate() override { return settings.reportedRate >= 0 ? settings.reportedRate : openedRate; }
+        double getCurrentSampleRate() override { return settings.reportedRate >= 0 ? settings.reportedRate : sampleRate; }
         int getCurrentBitDepth() override { return settings.bitDepth; }
-        juce::BigInteger getActiveOutputChannels() const override { return outputs; }
-        juce::BigInteger getActiveInputChannels() const override { return inputs; }
-        int getOutputLatencyInSamples() override { return 0; }
-        int getInputLatencyInSamples() override { return 0; }
 
         /** Runs blocks through the callback: every active input plays the
             sine, continuing where the last block ended. */
         void pump (int blocks)
         {
             const int numIns = inputs.countNumberOfSetBits(), numOuts = outputs.countNumberOfSetBits();
-            juce::AudioBuffer<float> in (juce::jmax (1, numIns), blockSize), out (juce::jmax (1, numOuts), blockSize);
+            juce::AudioBuffer<float> in (juce::jmax (1, numIns), bufferSamples), out (juce::jmax (1, numOuts), bufferSamples);
             for (int b = 0; b < blocks; ++b)
             {
-                for (int i = 0; i < blockSize; ++i)
+                for (int i = 0; i < bufferSamples; ++i)
                 {
                     const auto v = settings.amplitude
                                    * (float) std::sin (2.0 * juce::MathConstants<double>::pi * settings.frequency
-                                                       * (double) framesPlayed++ / openedRate);
+                                                       * (double) framesPlayed++ / sampleRate);
                     for (int c = 0; c < numIns; ++c)
                         in.setSample (c, i, v);
                 }
                 out.clear();
                 if (callback != nullptr)
                     callback->audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), numIns,
-                                                                out.getArrayOfWritePointers(), numOuts, blockSize, {});
+                                                                out.getArrayOfWritePointers(), numOuts, bufferSamples, {});
                 ++outputBlocks;
             }
         }
 
         const Settings& settings;
-        juce::BigInteger inputs, outputs;
-        double openedRate = 48000.0;
-        int blockSize = 512;
-        bool opened = false;
         juce::int64 framesPlayed = 0;
         std::atomic<int> outputBlocks { 0 };
-        juce::AudioIODeviceCallback* callback = nullptr;
     };
 
     VirtualAudioDeviceType() : juce::AudioIODeviceType (typeName) {}
