@@ -18,6 +18,7 @@ packages=(
   xvfb xauth x11-apps imagemagick
   libxtst6
   fonts-inter
+  sox
 )
 
 missing=()

@@ -26,11 +26,14 @@ public:
         return new Device (out.isNotEmpty() ? out : in);
     }
 
-private:
+    /** The device; other test device types build on it. */
     class Device : public juce::AudioIODevice
     {
     public:
-        explicit Device (const juce::String& name) : juce::AudioIODevice (name, dummyTypeName) {}
+        explicit Device (const juce::String& name, const juce::String& type = dummyTypeName)
+            : juce::AudioIODevice (name, type)
+        {
+        }
         ~Device() override { close(); }
 
         juce::StringArray getOutputChannelNames() override { return { "Out 1", "Out 2" }; }
@@ -78,7 +81,7 @@ private:
         int getOutputLatencyInSamples() override { return 0; }
         int getInputLatencyInSamples() override { return 0; }
 
-    private:
+    protected:
         juce::BigInteger inputs, outputs;
         double sampleRate = 44100.0;
         int bufferSamples = 512;

@@ -8,6 +8,7 @@
 #include "ui/home/ExploreView.h"
 #include "ui/home/FirmwareUpdateView.h"
 #include "ui/home/PowerOnView.h"
+#include "ui/home/SampleView.h"
 #include "ui/home/TutorialsView.h"
 #include "ui/home/UserSettingsView.h"
 #include "ui/home/WhatsNewView.h"
@@ -139,6 +140,8 @@ ViewController::ViewFactory LumoUiInstance::factoryFor (const juce::String& view
         return makeFactory<MetadataDialog<MetadataEditorDialogContent>>();
     if (viewName == ImageSelectorView::BrenvikViewName)
         return makeFactory<ImageSelectorView>();
+    if (viewName == SampleView::BrenvikViewName)
+        return makeFactory<SampleView>();
     return makeFactory<PlaceholderView>();
 }
 

@@ -18,6 +18,7 @@
 #include "ui/home/ExploreView.h"
 #include "ui/home/FirmwareUpdateView.h"
 #include "ui/home/PowerOnView.h"
+#include "ui/home/SampleView.h"
 #include "ui/home/TutorialsView.h"
 #include "ui/home/UserSettingsView.h"
 #include "ui/home/WhatsNewView.h"
@@ -129,6 +130,8 @@ juce::String classOf (const BrenvikView* view)
         return "MetadataDialog<MetadataEditorDialogContent>";
     if (dynamic_cast<const ImageSelectorView*> (view) != nullptr)
         return "ImageSelectorView";
+    if (dynamic_cast<const SampleView*> (view) != nullptr)
+        return "SampleView";
     return view == nullptr ? "none" : "other";
 }
 
@@ -168,6 +171,8 @@ juce::StringArray expectedClasses (const juce::StringArray& names)
             viewClass = "TutorialsView";
         else if (name == "User Settings")
             viewClass = "UserSettingsView";
+        else if (name == "SAMPLE")
+            viewClass = "SampleView";
         else if (name == "Hardware Settings")
             viewClass = "HardwareSettingsDialog";
         else if (name == "27MetadataViewerDialogContent")
@@ -203,9 +208,11 @@ TEST (LumoUiInstance, EachFlavourRegistersEveryViewNameWithItsClass)
     EXPECT_EQ (openEach (second.controller, secondGenerationViews), expectedClasses (secondGenerationViews));
 
     // A placeholder tells which view it stands in for and can be left.
+    second.controller.navigateHome ("Share Song");
+    settle (second.controller);
     auto* placeholder = dynamic_cast<PlaceholderView*> (second.controller.getTopView());
     ASSERT_NE (placeholder, nullptr);
-    EXPECT_EQ (placeholder->viewProperties.getViewName(), "SAMPLE");
+    EXPECT_EQ (placeholder->viewProperties.getViewName(), "Share Song");
     EXPECT_TRUE (placeholder->canGoBack());
 }
 

@@ -1,0 +1,80 @@
+#include "ui/home/SampleViewTestFixture.h"
+
+#include <iostream>
+
+namespace
+{
+/** build/screenshots/sample, found from the built application's place. */
+juce::File screenshotFolder()
+{
+    auto folder = juce::File (LUMO2_APP_PATH).getParentDirectory();
+    while (! folder.getChildFile ("CMakeCache.txt").existsAsFile() && folder != folder.getParentDirectory())
+        folder = folder.getParentDirectory();
+    return folder.getChildFile ("screenshots/sample");
+}
+
+juce::Image shoot (juce::Component& component, const juce::String& name)
+{
+    const auto image = component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+    const auto folder = screenshotFolder();
+    folder.createDirectory();
+    const auto file = folder.getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+    std::cout << "Screenshot: " << file.getFullPathName() << std::endl;
+    return image;
+}
+
+/** Pixels of the image that are grey enough to be the meter's halo. */
+int greyPixelsAround (const juce::Image& image, juce::Point<int> centre, int radius)
+{
+    int count = 0;
+    for (int y = centre.y - radius; y < centre.y + radius; y += 4)
+        for (int x = centre.x - radius; x < centre.x + radius; x += 4)
+        {
+            const auto p = image.getPixelAt (x, y);
+            if (std::abs (p.getRed() - p.getBlue()) < 12 && p.getBrightness() > 0.25f && p.getBrightness() < 0.7f)
+                ++count;
+        }
+    return count;
+}
+} // namespace
+
+TEST (SampleScreenshots, IdleRecordingSaveDialogAndResult)
+{
+    SamplePageFixture f;
+    ASSERT_NE (f.page, nullptr);
+    // The save dialog's texts on the house OK/Cancel dialog, standing in for
+    // the dialog of its own.
+    HomeViewTestSupport::registerView<OkCancelDialogWithContext> (f.controller, SampleView::saveDialogViewName);
+
+    const auto meterCentre = f.page->recordButton.getBounds().getCentre();
+    const auto idle = shoot (f.controller, "sample-idle");
+    EXPECT_EQ (greyPixelsAround (idle, meterCentre + juce::Point<int> (0, 120), 40), 0);
+
+    f.click (f.page->recordButton);
+    ASSERT_TRUE (f.page->recordController.isRecording()) << f.topMessage();
+    f.device->pump (10);
+    const auto recording = shoot (f.controller, "sample-recording");
+    EXPECT_GT (f.page->levelMeter.lastDiameter, 143.0f) << "the halo reaches beyond the button";
+    EXPECT_GT (greyPixelsAround (recording, meterCentre + juce::Point<int> (0, 120), 40), 10);
+    f.page->recordController.stopRecording();
+    f.page->recordButton.setToggleState (false, juce::dontSendNotification);
+    f.page->levelMeter.reset();
+
+    f.addTemplate (LumoMode::Lead);
+    f.setActiveMode (LumoMode::Lead);
+    f.answerChooserWith (f.tone ("My_Kick_2.wav"));
+    f.click (f.page->importButton);
+    ASSERT_EQ (f.topName(), SampleView::saveDialogViewName);
+    shoot (f.controller, "sample-save-dialog");
+
+    f.page->saveImportedSample (f.topContext());
+    DialogTestSupport::settle (f.controller);
+    ASSERT_EQ (f.delays.size(), 1u);
+    f.delayed.front()();
+    DialogTestSupport::settle (f.controller);
+    ASSERT_EQ (f.topName(), "Ok/Cancel Dialog");
+    shoot (f.controller, "sample-preset-created");
+}

@@ -1,0 +1,154 @@
+#pragma once
+
+#include "audio/sampling/SamplingTestSupport.h"
+#include "content/library/MediaLocations.h"
+#include "content/library/PresetEntry.h"
+#include "foundation/TemporaryHome.h"
+#include "support/DeviceContentTrees.h"
+#include "support/LogLineRecorder.h"
+#include "support/MessageLoopWait.h"
+#include "support/VirtualAudioDeviceType.h"
+#include "ui/framework/DialogTestSupport.h"
+#include "ui/framework/MessageDialog.h"
+#include "ui/framework/MessageDialogProperties.h"
+#include "ui/framework/OkCancelDialogContext.h"
+#include "ui/framework/OkCancelDialogWithContext.h"
+#include "ui/home/HomeViewTestSupport.h"
+#include "ui/home/SampleView.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+/** Stands in for the save-preset dialog: like the dialog, it copies the
+    opener's functions from its context when it is built. */
+class SaveDialogStandIn : public BrenvikDialog
+{
+public:
+    SaveDialogStandIn (const juce::ValueTree& p, const juce::ValueTree& a, const juce::ValueTree& b)
+        : BrenvikDialog (p, a, b)
+    {
+        const auto context = p.getChildWithName (OkCancelDialogContext::OkCancelDialogContextId);
+        for (const auto& id : { OkCancelDialogContext::OkFunctionPointerPropertyId,
+                                OkCancelDialogContext::CancelFunctionPointerPropertyId,
+                                SampleView::PreviewFunctionPointerPropertyId,
+                                SampleView::PreviewReleaseFunctionPointerPropertyId })
+            functions[id.toString()] = CallableRegistry::find (context[id]);
+    }
+    std::map<juce::String, CallableRegistry::Callable> functions;
+};
+
+/** The sample page on a view controller over a device's trees, with the
+    virtual audio device current, the save dialog stood in for, and the
+    page's delayed calls and file chooser answered by the test. */
+struct SamplePageFixture
+{
+    TemporaryHome home;
+    LogLineRecorder log;
+    juce::SharedResourcePointer<juce::AudioDeviceManager> devices;
+    VirtualAudioDeviceType::Device* device = nullptr;
+    DeviceContentTrees::Device trees { true };
+    juce::ValueTree persistent { "PavonaType" };
+    ViewController controller;
+    SampleView* page = nullptr;
+    std::vector<int> delays;
+    std::vector<std::function<void()>> delayed;
+    juce::String chooserTitle;
+
+    explicit SamplePageFixture (VirtualAudioDeviceType::Settings settings = {}, bool withDevice = true)
+    {
+        device = VirtualAudioDeviceType::open (*devices, settings);
+        if (! withDevice)
+            devices->closeAudioDevice();
+
+        MediaLocations locations (MediaLocations::PresetLocationsId);
+        locations.wrapOrCreate (persistent);
+        controller.persistentDeviceTree = persistent;
+        controller.runtimeDeviceTree = trees.runtime;
+        DialogTestSupport::prepare (controller);
+        HomeViewTestSupport::registerView<SampleView> (controller, SampleView::BrenvikViewName);
+        HomeViewTestSupport::registerView<SaveDialogStandIn> (controller, SampleView::saveDialogViewName);
+        HomeViewTestSupport::registerView<MessageDialog> (controller, MessageDialog::BrenvikViewName);
+        HomeViewTestSupport::registerView<OkCancelDialogWithContext> (controller, OkCancelDialogWithContext::BrenvikViewName);
+        controller.navigateHome (SampleView::BrenvikViewName);
+        page = dynamic_cast<SampleView*> (controller.getTopView());
+        if (page != nullptr)
+            page->afterDelay = [this] (int ms, std::function<void()> f)
+            {
+                delays.push_back (ms);
+                delayed.push_back (std::move (f));
+            };
+    }
+
+    ~SamplePageFixture() { devices->closeAudioDevice(); }
+
+    /** Answers the page's next file chooser with the file. */
+    void answerChooserWith (const juce::File& file)
+    {
+        page->chooseFile = [this, file] (const juce::String& title, const juce::String&,
+                                         std::function<void (const juce::File&)> done)
+        {
+            chooserTitle = title;
+            done (file);
+        };
+    }
+
+    void click (juce::Button& button)
+    {
+        button.triggerClick();
+        MessageLoopWait::runPostedMessages (5000);
+        DialogTestSupport::settle (controller);
+    }
+
+    juce::File tone (const juce::String& name)
+    {
+        return SamplingTestSupport::writeWav (home.getFolder().getChildFile (name), 48000.0,
+                                              SamplingTestSupport::tone440());
+    }
+
+    /** A template preset of the part among the factory presets. */
+    void addTemplate (LumoMode::ModeId part)
+    {
+        PresetEntry entry (part);
+        entry.valueTree.setProperty ("name", "Template", nullptr);
+        const auto file = page->importer.sharedCommon.getPresetPath (part, true)
+                              .getChildFile ("Lumo_" + juce::Uuid().toString() + ".nuvrapreset");
+        EXPECT_TRUE (entry.saveToDisk (file).wasOk());
+    }
+
+    void setActiveMode (LumoMode::ModeId part)
+    {
+        trees.state.setValue ((int) part, LumoDeviceProperties::ActiveModePropertyId, true);
+    }
+    int activeMode() const { return trees.runtime.getChildWithName (LumoDeviceProperties::LumoDevicePropertiesId)
+                                 [LumoDeviceProperties::ActiveModePropertyId]; }
+    juce::var speakerEnable() const
+    {
+        return trees.runtime.getChildWithName (LumoDeviceProperties::LumoDevicePropertiesId)
+            [LumoDeviceProperties::SpeakerEnablePropertyId];
+    }
+
+    juce::String topName() const { return DialogTestSupport::topName (controller); }
+    juce::ValueTree topContext() const
+    {
+        auto* top = controller.getTopView();
+        return top != nullptr ? top->viewProperties.valueTree.getChildWithName (OkCancelDialogContext::OkCancelDialogContextId)
+                              : juce::ValueTree();
+    }
+    juce::String topMessage() const
+    {
+        auto* top = controller.getTopView();
+        return top != nullptr ? top->viewProperties.valueTree.getChildWithName (MessageDialogProperties::MessageDialogId)
+                                    [MessageDialogProperties::MessagePropertyId].toString()
+                              : juce::String();
+    }
+    /** Runs one of the functions the save dialog copied when it was built. */
+    void run (const juce::Identifier& property) const
+    {
+        auto* dialog = dynamic_cast<SaveDialogStandIn*> (controller.getTopView());
+        if (auto f = dialog != nullptr ? dialog->functions[property.toString()] : CallableRegistry::Callable())
+            f();
+        else
+            ADD_FAILURE() << "no function in " << property.toString();
+    }
+};
