@@ -408,14 +408,16 @@ void Comm::resetActiveSendEvent()
 
 void Comm::clearSendAndBulkTranferQueues()
 {
-    std::lock_guard<RecursivePriorityMutex> queueLock (sendQueueLock);
-    sendQueue.clear();
+    // The bulk lock comes before the send queue's: bulk steps queue their
+    // follow-ups while holding it.
     {
         std::lock_guard<RecursivePriorityMutex> lock (bulkLock);
         bulkQueue.clear();
         receivedBlocks.clear();
         pulledBytesBeforeBlock = 0;
         announcedPullBytes.reset();
+        std::lock_guard<RecursivePriorityMutex> queueLock (sendQueueLock);
+        sendQueue.clear();
     }
     bulkTransferWatchdogTimer.stopTimer();
 }
@@ -469,6 +471,7 @@ void Comm::resetComms (std::optional<DeviceDetectionState> nextState)
 {
     {
         std::lock_guard<RecursivePriorityMutex> activeLock (activeSendEventLock);
+        std::lock_guard<RecursivePriorityMutex> bulkQueueLock (bulkLock);
         std::lock_guard<RecursivePriorityMutex> queueLock (sendQueueLock);
         resetActiveSendEvent();
         clearSendAndBulkTranferQueues();

@@ -77,6 +77,9 @@ public:
 class TestLumoComm : public SerialTestLayer<LumoComm>
 {
 public:
+    // The threads stop before any base destructor changes the object's type under them.
+    ~TestLumoComm() override { stopCommsThreads(); }
+
     /** Tests that stop polling keep the link idle for a while: no stall report then. */
     void disableStallReport() { stallTimeoutMs = 0; }
 
