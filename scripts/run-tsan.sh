@@ -1,21 +1,23 @@
 #!/usr/bin/env bash
 # Builds the test suite with ThreadSanitizer into its own folder (tsan-build/)
 # and runs the areas whose threads meet trees and queues: the link, the
-# instrument state, the application, the sound engine's host, the library
-# store and the song export (CTest labels, the folder names of the tests).
+# command layers over it, the instrument state, the device instances and
+# their synchronisation, the application, the sound engine's host, the
+# library store and the song export (CTest labels, the folder names of the
+# tests).
 # Only those areas' tests are compiled, at -O1 with line tables only. Fails
 # on any report.
 # JUCE-internal reports that are not ours to mend are suppressed in
 # scripts/tsan-suppressions.txt, each with its reason; our own code gets none.
 #   LUMO2_TSAN_BUILD_DIR  build folder (default tsan-build)
 #   LUMO2_TSAN_LABELS     areas to build and run, folder names joined by |
-#                         (default link|state|app|engine|library|export)
+#                         (default link|protocol|state|instances|app|engine|library|export)
 #   LUMO2_JOBS            parallel build jobs (default: all cores)
 #   LUMO2_TSAN_TEST_JOBS  tests run at once (default: 3)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${LUMO2_TSAN_BUILD_DIR:-tsan-build}"
-LABELS="${LUMO2_TSAN_LABELS:-link|state|app|engine|library|export}"
+LABELS="${LUMO2_TSAN_LABELS:-link|protocol|state|instances|app|engine|library|export}"
 JOBS="${LUMO2_JOBS:-$(nproc)}"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export CCACHE_BASEDIR="$PWD"

@@ -1,8 +1,26 @@
 #include "foundation/SafeXmlReader.h"
 
+#include "support/LogLineRecorder.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
+
+namespace
+{
+/** depth elements nested in one another around inner. */
+std::string nested (int depth, const std::string& inner = {})
+{
+    std::string text;
+    text.reserve ((size_t) depth * 7 + inner.size());
+    for (int i = 0; i < depth; ++i)
+        text += "<a>";
+    text += inner;
+    for (int i = 0; i < depth; ++i)
+        text += "</a>";
+    return text;
+}
+} // namespace
 
 TEST (SafeXmlReaderTest, RefusesTheInputsOnWhichTheFrameworkReaderMisbehaves)
 {
@@ -44,4 +62,57 @@ TEST (SafeXmlReaderTest, FilesAreReadAsBytesAndAMissingFileGivesNothing)
     EXPECT_EQ (xml->getStringAttribute ("name"), "Warm");
     file.deleteFile();
     EXPECT_EQ (SafeXmlReader::parse (file), nullptr);
+}
+
+TEST (SafeXmlReaderTest, DocumentsNestedDeeperThanTheBoundAreRefusedBeforeTheFrameworkReadsThem)
+{
+    const int bound = SafeXmlReader::maxNestingDepth;
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        bool parses;
+    };
+    const Case cases[] = {
+        { "nested as deep as the bound", nested (bound), true },
+        { "one level deeper", nested (bound + 1), false },
+        { "an empty element below the deepest level", nested (bound, "<b/>"), true },
+        { "empty elements side by side", "<r>" + std::string (2000, ' ') + nested (1, "<b/><b /><b x='/'/>") + "</r>", true },
+        { "tags inside a comment, CDATA and the document type",
+          "<!DOCTYPE r [<!ELEMENT r ANY>]><r><!--" + nested (bound + 1) + "--><![CDATA[" + std::string (300, '<') +
+              "a>]]></r>",
+          true },
+        { "an attribute holding \"/>\" does not end its element",
+          [bound]
+          {
+              std::string text;
+              for (int i = 0; i <= bound; ++i)
+                  text += "<a v=\"/>\">";
+              for (int i = 0; i <= bound; ++i)
+                  text += "</a>";
+              return text;
+          }(),
+          false },
+        // Deep enough to overflow any thread's stack inside the framework's reader.
+        { "200,000 levels", nested (200000), false },
+        { "200,000 levels never closed", nested (200000).substr (0, 600000), false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto xml = SafeXmlReader::parse (c.bytes.data(), c.bytes.size());
+        EXPECT_EQ (xml != nullptr, c.parses);
+    }
+}
+
+TEST (SafeXmlReaderTest, ADeepFileIsRefusedAndLoggedByItsPath)
+{
+    LogLineRecorder log;
+    const auto file = juce::File::createTempFile ("deep.xml");
+    ASSERT_TRUE (file.replaceWithText (nested (SafeXmlReader::maxNestingDepth + 1)));
+    EXPECT_EQ (SafeXmlReader::parse (file), nullptr);
+    EXPECT_EQ (log.count ("ERROR --- refusing " + file.getFullPathName() + ": nested deeper than " +
+                          juce::String (SafeXmlReader::maxNestingDepth) + " elements"),
+               1);
+    file.deleteFile();
 }

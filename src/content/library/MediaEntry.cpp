@@ -205,6 +205,9 @@ void MediaEntry::completeDeferred (juce::ValueTree tree)
         dynamic_cast<DeferredContent*> (tree.getProperty (deferredContentId).getObject()));
     if (content == nullptr)
         return;
+    // A record of a library list: it and the one reader below belong to the
+    // message thread.
+    jassert (juce::MessageManager::existsAndIsCurrentThread());
     tree.removeProperty (deferredContentId, nullptr);
     if (content->children.isValid())
     {

@@ -102,18 +102,20 @@ void MediaManager::removeOldLibraryEntries()
 
 /** The records a check for gone files looks at, taken on the message thread:
     each with the URL of its file, which the worker looks at. */
+/** A record the check for gone files looks at: kept on the message thread. */
+struct MediaManager::CheckedRecord
+{
+    juce::ValueTree node;
+    juce::ValueTree parent;
+};
+
+/** What the worker of a check for gone files gets: texts only. */
 struct MediaManager::FileCheck
 {
-    struct Record
-    {
-        juce::ValueTree node;
-        juce::ValueTree parent;
-        /** A location of the index (the file or folder must exist), else a
-            library record (the file must exist). */
-        bool isLocation = false;
-    };
-    std::vector<Record> records;
     std::vector<juce::String> urls;
+    /** Per URL: a location of the index (the file or folder must exist),
+        else a library record (the file must exist). */
+    std::vector<bool> isLocation;
     juce::uint64 generation = 0;
 };
 
@@ -137,7 +139,15 @@ void MediaManager::scanForAndRemoveNonexistentFiles()
 {
     if (cancelled)
         return;
-    auto check = std::make_shared<FileCheck>();
+    FileCheck check;
+    std::vector<CheckedRecord> records;
+    const auto add = [&] (const juce::ValueTree& node, const juce::ValueTree& parent, const juce::String& urlText,
+                          bool isLocation)
+    {
+        records.push_back ({ node, parent });
+        check.urls.push_back (urlText);
+        check.isLocation.push_back (isLocation);
+    };
     for (auto list : getLibraryLists())
     {
         for (int i = list.getNumChildren(); --i >= 0;)
@@ -150,10 +160,7 @@ void MediaManager::scanForAndRemoveNonexistentFiles()
             }
             const auto urlText = child.getProperty (MediaEntry::urlId).toString();
             if (URLHelpers::getScheme (urlText) == URLHelpers::localScheme)
-            {
-                check->records.push_back ({ child, list, false });
-                check->urls.push_back (urlText);
-            }
+                add (child, list, urlText, false);
         }
     }
     for (const auto& entry : locations->valueTree)
@@ -162,43 +169,40 @@ void MediaManager::scanForAndRemoveNonexistentFiles()
         {
             const auto urlText = location.getProperty (MediaLocations::urlId).toString();
             if (URLHelpers::getScheme (urlText) == URLHelpers::localScheme)
-            {
-                check->records.push_back ({ location, entry, true });
-                check->urls.push_back (urlText);
-            }
+                add (location, entry, urlText, true);
         }
     }
 
-    check->generation = ++latestCheck;
+    check.generation = ++latestCheck;
+    checkedRecords = std::move (records);
     checking = true;
-    addCountedJob ([this, check] { runFileCheck (check); });
+    addCountedJob ([this, check = std::move (check)] { runFileCheck (check); });
 }
 
-void MediaManager::runFileCheck (const std::shared_ptr<FileCheck>& shared)
+void MediaManager::runFileCheck (const FileCheck& check)
 {
-    const auto& check = *shared;
-    // Only the URL texts are read here; the trees stay on the message thread.
     std::vector<bool> gone (check.urls.size(), false);
     for (size_t i = 0; i < check.urls.size(); ++i)
     {
         if (cancelled)
             return;
         const auto file = juce::URL (check.urls[i]).getLocalFile();
-        gone[i] = check.records[i].isLocation ? file.getFullPathName().isEmpty() || ! file.exists()
-                                               : ! file.existsAsFile();
+        gone[i] = check.isLocation[i] ? file.getFullPathName().isEmpty() || ! file.exists() : ! file.existsAsFile();
     }
-    poster.post ([this, shared, gone = std::move (gone)] { applyFileCheck (*shared, gone); });
+    poster.post ([this, generation = check.generation, gone = std::move (gone)] { applyFileCheck (generation, gone); });
 }
 
-void MediaManager::applyFileCheck (const FileCheck& check, const std::vector<bool>& gone)
+void MediaManager::applyFileCheck (juce::uint64 generation, const std::vector<bool>& gone)
 {
-    if (cancelled || check.generation != latestCheck)
+    if (cancelled || generation != latestCheck)
         return;
-    for (size_t i = 0; i < check.records.size(); ++i)
+    const auto records = std::move (checkedRecords);
+    checkedRecords.clear();
+    for (size_t i = 0; i < records.size() && i < gone.size(); ++i)
     {
-        auto parent = check.records[i].parent;
-        if (gone[i] && check.records[i].node.getParent() == parent)
-            parent.removeChild (check.records[i].node, nullptr);
+        auto parent = records[i].parent;
+        if (gone[i] && records[i].node.getParent() == parent)
+            parent.removeChild (records[i].node, nullptr);
     }
     auto& index = locations->valueTree;
     for (int e = index.getNumChildren(); --e >= 0;)

@@ -108,6 +108,9 @@ public:
         cannot be opened or read, or changes size while it is read. */
     static bool readFileBytes (const juce::File& file, juce::MemoryBlock& bytes);
 
+    /** True once stopScans has begun: no scan or check starts or applies after it. */
+    bool areScansStopped() const { return cancelled.load(); }
+
     std::unique_ptr<DirectoryContentMonitor> monitor;
     std::unique_ptr<MediaLocations> locations;
 
@@ -161,9 +164,10 @@ private:
     struct Pass;
     struct ScanJob;
     struct FileCheck;
+    struct CheckedRecord;
 
-    void runFileCheck (const std::shared_ptr<FileCheck>& check);
-    void applyFileCheck (const FileCheck& check, const std::vector<bool>& gone);
+    void runFileCheck (const FileCheck& check);
+    void applyFileCheck (juce::uint64 generation, const std::vector<bool>& gone);
     void applyReadyBatches();
     /** Adds a job to the pool, counted so that stopScans waits for it. */
     void addCountedJob (std::function<void()> job);
@@ -184,6 +188,10 @@ private:
     juce::uint64 latestCheck = 0;
     bool checking = false;
     std::map<size_t, std::vector<ScannedFile>> earlyBatches;
+    // The records the latest check looks at, in the order of its URLs. The
+    // worker gets only the texts: the trees never leave the message thread,
+    // not even their last handles.
+    std::vector<CheckedRecord> checkedRecords;
 
     juce::ThreadPool& threadPool;
     const juce::String extension;

@@ -275,11 +275,15 @@ void PresetLibraryInterface::fetchPresetFile (LumoMode::ModeId part, const juce:
                     const bool usable = target.existsAsFile() && target.getSize() > 0 &&
                                         fetched.loadFromDisk (target).wasOk() &&
                                         juce::Uuid (fetched.valueTree.getProperty (MediaEntry::uuidId).toString()) == uuid;
-                    if (usable)
-                        localFile.replaceWithText (target.loadFileAsString(), false, false, "\r\n");
-                    else
+                    // The instrument's bytes as they are: re-encoding them as
+                    // text would change their line ends, and with them the CRC
+                    // that tells the two copies apart.
+                    if (! usable)
                         fail ("the copy of " + localFile.getFileName() + " read from the instrument is not usable; "
                               "the library copy stays");
+                    else if (! target.moveFileTo (localFile))
+                        fail ("the copy of " + localFile.getFileName() + " read from the instrument could not "
+                              "replace the library copy");
                     target.deleteFile();
                 }
 
@@ -287,10 +291,14 @@ void PresetLibraryInterface::fetchPresetFile (LumoMode::ModeId part, const juce:
                 index.wrap (persistentTree);
                 const juce::URL url (localFile);
                 index.removeLocation (uuid, url);
+                // The index records only a file that is there.
                 juce::MemoryBlock bytes;
-                localFile.loadFileAsData (bytes);
-                index.addOrUpdateEntry (uuid, url,
-                                        Crc16Step::compute (static_cast<const uint8_t*> (bytes.getData()), bytes.getSize()));
+                if (localFile.existsAsFile() && localFile.loadFileAsData (bytes))
+                    index.addOrUpdateEntry (
+                        uuid, url, Crc16Step::compute (static_cast<const uint8_t*> (bytes.getData()), bytes.getSize()));
+                else
+                    fail ("the read of " + localFile.getFileName() + " from the instrument brought no file; "
+                          "nothing is recorded for it");
             }
             complete();
         });

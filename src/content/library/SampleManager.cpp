@@ -15,7 +15,12 @@ SampleManager::~SampleManager()
 void SampleManager::addDefaultLocations()
 {
     addLocation (Pathfinder (Pathfinder::commonDocuments, "Common").getSamplePath ({}, false));
-    addLocation (Pathfinder (Pathfinder::userDocuments, "Common").getSamplePath ({}, false));
+    // Samples fetched from the instrument go into the user's pool: it must be
+    // there before it is watched, or a new user's first samples would stay
+    // unseen until the next start.
+    const Pathfinder user (Pathfinder::userDocuments, "Common");
+    user.getSamplePath ("User", true);
+    addLocation (user.getSamplePath ({}, false));
 }
 
 void SampleManager::addUrl (const juce::URL& url, const juce::Uuid& uuid, juce::uint16 crc, LumoMode::ModeId)

@@ -1,9 +1,15 @@
 #include "content/library/SongLibrary.h"
 
+#include "foundation/DebugLog.h"
 #include "foundation/FileNames.h"
 #include "foundation/Pathfinder.h"
 
 const juce::Identifier SongLibrary::SongLibraryId ("SongLibrary");
+
+namespace
+{
+const juce::String logTag ("SongLibrary");
+}
 
 SongLibrary::SongLibrary() : ValueTreeWrapper (SongLibraryId) {}
 
@@ -33,9 +39,13 @@ juce::String SongLibrary::getNextAvailableSongName (const juce::String& name) co
 
 juce::File SongLibrary::duplicateSong (const juce::ValueTree& song)
 {
-    const auto name = getNextAvailableSongName (song.getProperty (MediaEntry::nameId).toString());
+    const auto base = song.getProperty (MediaEntry::nameId).toString();
+    const auto name = getNextAvailableSongName (base);
     if (name.isEmpty())
+    {
+        DebugLog (logTag, "ERROR --- duplicating \"" + base + "\" failed: no free song name");
         return {};
+    }
 
     SongEntry copy (song.createCopy());
     copy.setValue (name, MediaEntry::nameId, true);
@@ -51,11 +61,20 @@ juce::File SongLibrary::duplicateSong (const juce::ValueTree& song)
     const auto folder = Pathfinder (Pathfinder::userDocuments, "Common").getSongPath (false);
     const auto file = folder.getChildFile (fileName);
     if (! Pathfinder::isSingleName (fileName) || ! file.isAChildOf (folder))
+    {
+        DebugLog (logTag, "ERROR --- duplicating \"" + base + "\" failed: \"" + fileName +
+                              "\" is no file name in the song folder");
         return {};
+    }
     copy.setFile (file);
 
-    if (copy.saveToDisk (file).failed())
+    const auto saved = copy.saveToDisk (file);
+    if (saved.failed())
+    {
+        DebugLog (logTag, "ERROR --- duplicating \"" + base + "\" to \"" + file.getFullPathName() +
+                              "\" failed: " + saved.getErrorMessage());
         return {};
+    }
     return copy.getLocalFile();
 }
 

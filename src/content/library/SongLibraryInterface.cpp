@@ -84,6 +84,15 @@ void SongLibraryInterface::doAsyncPullFromDevice (Callback continuation)
     }
     pullPending = true;
 
+    // Nothing can answer: the pull ends at once, with its failure. Left
+    // pending it would wait for a change of the status that may never come,
+    // and keep the quit veto up all that time.
+    if (commProperties.getConnectionStatus() != CommProperties::Connected)
+    {
+        pullAbandoned();
+        return;
+    }
+
     LumoDeviceProperties device (LumoDeviceProperties::LumoDevicePropertiesId);
     device.wrap (runtimeTree);
     device.setValue (true, LumoDeviceProperties::DeviceUiLockPropertyId, false);

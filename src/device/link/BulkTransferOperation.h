@@ -42,7 +42,7 @@ struct BulkTransferOperation
 
     juce::uint16 blobType = TYPE_NONE;
     juce::uint16 saveParameter = noSaveParameter;
-    juce::uint16 blockIndex = 0;
+    juce::uint32 blockIndex = 0; // a long pull has more than 65535 blocks
     bool blockComplete = true;
     juce::uint16 blockOffset = 0;
     Blocks blocks;
@@ -51,4 +51,14 @@ struct BulkTransferOperation
     bool lengthPrefixed = false;
     std::function<void (Blocks)> onComplete;
     std::function<bool()> isFinished;
+
+    /** When set, each received block of a pull goes here as it arrives
+        (after a length prefix was taken off) and is not kept: onComplete then
+        gets no blocks. Lets a long pull be written away block by block
+        instead of being held whole. Called with no lock of the link held. */
+    std::function<void (const std::vector<juce::uint8>&)> onBlock;
+
+    /** Set by the link when the operation is queued: tells it from a later
+        one while no lock is held. */
+    juce::uint64 serial = 0;
 };

@@ -23,6 +23,9 @@ constexpr int systemInfoValueLength = 5;
 // The instrument reports its largest payload plus this many bytes.
 constexpr int reportedPayloadOverhead = 8;
 
+// A time-out report that names no message.
+constexpr juce::uint16 noSequence = 0xFFFF;
+
 juce::String noActiveGetEventText()
 {
     return "Lumo::parseCommandGet - payload received with no active send event";
@@ -286,6 +289,14 @@ void Comm::installTransportCallbacks (NuvraComm& transport)
     transport.setStatusCallback (
         [this, events, transportPointer] (NuvraCommStatus status, uint16_t detail)
         {
+            // The MIDI transport's time-out names no message: it gives up on
+            // the one written last, so that one is named here, as the report
+            // is made, before the event waits its turn behind other events.
+            if (status == NuvraCommStatus::timedOut && transportPointer->getCommType() == MidiCommType)
+            {
+                const auto sequence = events->lastWrittenSequence.load();
+                detail = sequence < 0 ? noSequence : (uint16_t) sequence;
+            }
             pushCommsEvent (*events, [this, transportPointer, status, detail]
                             { handleStatusUpdate (transportPointer, status, detail); });
         });
@@ -397,14 +408,16 @@ void Comm::resetActiveSendEvent()
 
 void Comm::clearSendAndBulkTranferQueues()
 {
-    std::lock_guard<RecursivePriorityMutex> queueLock (sendQueueLock);
-    sendQueue.clear();
+    // The bulk lock comes before the send queue's: bulk steps queue their
+    // follow-ups while holding it.
     {
         std::lock_guard<RecursivePriorityMutex> lock (bulkLock);
         bulkQueue.clear();
         receivedBlocks.clear();
         pulledBytesBeforeBlock = 0;
         announcedPullBytes.reset();
+        std::lock_guard<RecursivePriorityMutex> queueLock (sendQueueLock);
+        sendQueue.clear();
     }
     bulkTransferWatchdogTimer.stopTimer();
 }
@@ -458,6 +471,7 @@ void Comm::resetComms (std::optional<DeviceDetectionState> nextState)
 {
     {
         std::lock_guard<RecursivePriorityMutex> activeLock (activeSendEventLock);
+        std::lock_guard<RecursivePriorityMutex> bulkQueueLock (bulkLock);
         std::lock_guard<RecursivePriorityMutex> queueLock (sendQueueLock);
         resetActiveSendEvent();
         clearSendAndBulkTranferQueues();
@@ -642,17 +656,20 @@ void Comm::sendPayloadOfType (juce::uint8 messageType, const std::vector<juce::u
     const auto limit = getMaxPayloadLength (*transport);
     if ((int)payload.size() > limit)
     {
-        queueCommsEvent (
-            [this, size = (int)payload.size(), limit]
-            {
-                std::lock_guard<RecursivePriorityMutex> lock (activeSendEventLock);
-                const auto name = activeSendEvent.name;
-                completeActiveSendEvent (SendQueueAction::done_error);
-                resetActiveSendEvent();
-                reportCriticalCommsError ("(" + name + ") payload of " + juce::String (size) +
-                                          " bytes is longer than the link's limit of " + juce::String (limit) +
-                                          " bytes; the command failed");
-            });
+        juce::Uuid id;
+        juce::String name;
+        {
+            std::lock_guard<RecursivePriorityMutex> lock (activeSendEventLock);
+            id = activeSendEvent.id;
+            name = activeSendEvent.name;
+        }
+        failActiveEntryLater (id,
+                              [this, name, size = (int)payload.size(), limit]
+                              {
+                                  reportCriticalCommsError ("(" + name + ") payload of " + juce::String (size) +
+                                                            " bytes is longer than the link's limit of " +
+                                                            juce::String (limit) + " bytes; the command failed");
+                              });
         return;
     }
 
@@ -660,6 +677,7 @@ void Comm::sendPayloadOfType (juce::uint8 messageType, const std::vector<juce::u
     transport->sequenceNumber = (juce::uint8) (sequence + 1 == 255 ? 0 : sequence + 1);
     expectedSequenceNumber = sequence;
     activeEntryUnsent = false;
+    commsEvents->lastWrittenSequence = sequence;
 
     transport->write (payload.data(), (uint16_t)payload.size(), sequence,
                       responseExpected == ResponseToMsgExpected::yes, (CommsSignatureVersion)signature);
@@ -743,6 +761,45 @@ void Comm::packetTimedOut (juce::uint8 sequence)
                               "!=" + juce::String (sequence) +
                               "] expectedSequenceNumber does not match the sequence number with the timeout "
                               "status");
+}
+
+void Comm::midiPacketTimedOut (juce::uint16 sequence)
+{
+    std::lock_guard<RecursivePriorityMutex> lock (activeSendEventLock);
+    DebugLog (logTag, "Comm::midiPacketTimedOut with sequence number: " + juce::String ((int) sequence));
+
+    // A report that comes after the answer did (both were on their way at
+    // once) is about a message whose entry has completed: the entry now
+    // active has not written it, and keeps its own resends.
+    if (sequence > 0xFF || activeSendEvent.action == nullptr || activeEntryUnsent.load() ||
+        expectedSequenceNumber.load() != (juce::uint8) sequence)
+    {
+        DebugLog (logTag, "Comm::midiPacketTimedOut - the active entry did not write that message; it goes on");
+        return;
+    }
+
+    // As on the serial link: the entry fails, so its failure handlers run
+    // (a poll may be asked again, a bulk operation is removed).
+    completeActiveSendEvent (SendQueueAction::done_error);
+    resetActiveSendEvent();
+    currentTransport.load()->reset();
+}
+
+void Comm::failActiveEntryLater (const juce::Uuid& id, std::function<void()> report)
+{
+    // Completions run on "commsEventThread"; by then the entry may have been
+    // cleared with the link, and a later one must not fail in its place.
+    queueCommsEvent (
+        [this, id, report = std::move (report)]
+        {
+            std::lock_guard<RecursivePriorityMutex> lock (activeSendEventLock);
+            if (activeSendEvent.action == nullptr || activeSendEvent.id != id)
+                return;
+            completeActiveSendEvent (SendQueueAction::done_error);
+            resetActiveSendEvent();
+            if (report)
+                report();
+        });
 }
 
 void Comm::handleReceivedPacket (const std::vector<juce::uint8>& payload, juce::uint8 sequence)

@@ -236,8 +236,11 @@ public:
     //==========================================================================
     // Bulk transfers
 
+    /** The most the instrument's file system holds: no file on it is larger. */
+    static constexpr juce::uint32 instrumentStorageBytes = 64 * 1024 * 1024;
+
     /** The largest total a length-prefixed pull may announce. */
-    static constexpr juce::uint32 maxLengthPrefixedPullBytes = 4 * 1024 * 1024;
+    static constexpr juce::uint32 maxLengthPrefixedPullBytes = instrumentStorageBytes;
 
     /** The most a pull without an announced length may receive before it fails. */
     static constexpr juce::uint32 maxPullBytes = 4 * 1024 * 1024;
@@ -306,6 +309,11 @@ protected:
     /** Time-out of a sequence byte reported by the transport: fails the active entry. */
     void packetTimedOut (juce::uint8 sequence);
 
+    /** The MIDI transport gave up on the message of this sequence byte: the
+        active entry fails as it does on a serial time-out, unless it is no
+        longer the one that wrote that message. */
+    void midiPacketTimedOut (juce::uint16 sequence);
+
     /** Clears the in-flight flag of every poll entry. */
     void clearPollFlags();
 
@@ -336,6 +344,7 @@ protected:
     std::deque<BulkTransferOperation> bulkQueue;
     std::vector<std::vector<juce::uint8>> receivedBlocks;
     std::size_t pulledBytesBeforeBlock = 0;        // bytes of the earlier blocks of the front pull
+    juce::uint64 nextBulkSerial = 0;               // the serial of the next operation queued
     std::optional<juce::uint32> announcedPullBytes; // the front pull's announced length, once known
     WatchdogTimer bulkTransferWatchdogTimer;
     std::atomic<juce::uint8> saveStatusFlag{ 0 };
@@ -393,6 +402,10 @@ private:
         WakeUpEvent sendWake;
         std::atomic<juce::int64> answerAwaitedSinceNs{ 0 };   // the active entry's message went out
         std::atomic<juce::int64> followUpAwaitedSinceNs{ 0 }; // its answer came
+
+        // The sequence byte of the message written last: a transport's
+        // time-out report is matched with it when the report is made.
+        std::atomic<int> lastWrittenSequence{ -1 };
     };
 
     static void pushCommsEvent (CommsEventQueue& queue, std::function<void()> event);
@@ -446,6 +459,9 @@ private:
     juce::uint16 getFrontSaveParameter();
     juce::String appendLengthPrefixedRequests (BulkTransferOperation& operation);
     void finishPulledBlock();
+    /** Fails the active entry from "commsEventThread" if it is still the one
+        with this id: for an entry that cannot write its message. */
+    void failActiveEntryLater (const juce::Uuid& id, std::function<void()> report);
     /** The failure text of a pull's data reads that went on too long or
         brought more than the pull may hold; empty while it is within bounds. */
     juce::String checkPullBounds();

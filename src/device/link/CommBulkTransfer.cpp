@@ -57,6 +57,21 @@ void Comm::startBulkWatchdog()
 
 void Comm::sendBulkMessage (juce::uint8 messageType, std::vector<juce::uint8> body)
 {
+    if (deviceDetectionState.load() != DeviceDetectionState::connected)
+    {
+        // A step reached while no instrument is connected (a transfer queued
+        // while disconnected) cannot go out. Its operation fails: left at the
+        // front of the bulk queue, it would be paired with the next
+        // transfer's steps and answers.
+        DebugLog ("Comm", "sendBulkMessage - link not connected, the bulk transfer fails");
+        juce::Uuid id;
+        {
+            Lock lock (activeSendEventLock);
+            id = activeSendEvent.id;
+        }
+        failActiveEntryLater (id, nullptr);
+        return;
+    }
     sendPayloadOfType (messageType, body, ResponseToMsgExpected::yes, OnlySendIfConnected::yes,
                        CommsVersionToUse::inUse);
 }
@@ -86,6 +101,7 @@ void Comm::initBulkTransfer (const BulkTransferOperation& operation, QueuePlacem
     {
         Lock lock (bulkLock);
         bulkQueue.push_back (operation);
+        bulkQueue.back().serial = ++nextBulkSerial;
     }
     queueBulkTransfer (QueuePlacement::back, std::move (chunkCallback), std::move (errorCallback),
                        "initBulkTransfer - " + name);
@@ -267,7 +283,7 @@ void Comm::queueGetRxStatus()
                     Lock lock (bulkLock);
                     bulkTransferWatchdogTimer.stopTimer();
                     auto& op = bulkQueue.front();
-                    if (op.blockIndex + 1 < (int)op.blocks.size())
+                    if ((std::size_t) op.blockIndex + 1 < op.blocks.size())
                     {
                         ++op.blockIndex;
                         op.blockOffset = 0;
@@ -423,9 +439,6 @@ void Comm::queueGetTxStatus()
                     endOfTxData = false;
                     {
                         Lock lock (bulkLock);
-                        pulledBytesBeforeBlock = 0;
-                        for (const auto& block : receivedBlocks)
-                            pulledBytesBeforeBlock += block.size();
                         receivedBlocks.emplace_back();
                     }
                     // The data reads of this block get the watchdog's time
@@ -519,9 +532,7 @@ juce::String Comm::appendLengthPrefixedRequests (BulkTransferOperation& op)
                                ((juce::uint32)first[2] << 16) | ((juce::uint32)first[3] << 24);
 
     // Every part is one request block: an absurd length must not queue
-    // millions of requests, and the count has to stay within the operation's
-    // 16-bit block index.
-    static_assert (maxLengthPrefixedPullBytes / pullPartBytes < 0xFFFF, "block index would overflow");
+    // millions of requests. The largest file the instrument holds may come.
     if (total > maxLengthPrefixedPullBytes)
         return "queueGetTxBulkTransferData -> announced length " + juce::String ((juce::int64)total) +
                " exceeds the limit of " + juce::String ((juce::int64)maxLengthPrefixedPullBytes) + " bytes";
@@ -562,9 +573,10 @@ juce::String Comm::checkPullBounds()
         return "queueGetTxBulkTransferData -> received " + juce::String ((juce::int64)received) +
                " bytes, more than the limit of " + juce::String ((juce::int64)maxPullBytes);
 
-    // Once the length is announced it bounds the reads; before that (and for
-    // a pull without one) the watchdog's time does.
-    if (!announced.has_value() && bulkTransferWatchdogTimer.hasTimedOut.load())
+    // The watchdog bounds each block's data reads, before the length is
+    // announced and after: it starts again for every block, so a long pull
+    // that keeps moving lives and one that stalls ends.
+    if (bulkTransferWatchdogTimer.hasTimedOut.load())
         return "queueGetTxBulkTransferData -> bulkTransferWatchdogTimer.hasTimedOut ()";
 
     return {};
@@ -573,44 +585,79 @@ juce::String Comm::checkPullBounds()
 void Comm::finishPulledBlock()
 {
     juce::String failure;
+    bool finished = false;
+    juce::uint64 serial = 0;
+    std::vector<juce::uint8> arrived;
+    BulkTransferOperation::Blocks blocks;
+    std::function<void (const std::vector<juce::uint8>&)> onBlock;
+    std::function<void (BulkTransferOperation::Blocks)> onComplete;
     {
         Lock lock (bulkLock);
         if (bulkQueue.empty())
             return;
 
         auto& op = bulkQueue.front();
+        serial = op.serial;
 
         if (op.lengthPrefixed && op.blockIndex == 0 && !receivedBlocks.empty())
             failure = appendLengthPrefixedRequests (op);
 
-        if (failure.isEmpty())
+        // The pull is over, or this block's data reads are: the next block's
+        // status polls get the watchdog's whole time, and it must not run on
+        // into the next transfer.
+        bulkTransferWatchdogTimer.stopTimer();
+
+        if (failure.isNotEmpty())
         {
-            const bool finished =
-                (op.isFinished && op.isFinished()) || !(op.blockIndex + 1 < (int)op.blocks.size());
+            removeFrontBulkOperation();
+        }
+        else
+        {
+            if (!receivedBlocks.empty())
+                pulledBytesBeforeBlock += receivedBlocks.back().size();
+            finished = (op.isFinished && op.isFinished()) || !((std::size_t) op.blockIndex + 1 < op.blocks.size());
+
+            // A pull that takes its blocks one by one keeps none of them.
+            if (op.onBlock && !receivedBlocks.empty())
+            {
+                onBlock = op.onBlock;
+                arrived = std::move (receivedBlocks.back());
+                receivedBlocks.pop_back();
+            }
             if (finished)
             {
-                // The pull is over: its watchdog must not run on into the next transfer.
-                bulkTransferWatchdogTimer.stopTimer();
-                if (op.onComplete)
-                    op.onComplete (receivedBlocks);
+                onComplete = op.onComplete;
+                blocks = std::move (receivedBlocks);
                 removeFrontBulkOperation();
-                return;
             }
-
-            // This block's data reads are over; the next block's status polls
-            // get the watchdog's whole time.
-            bulkTransferWatchdogTimer.stopTimer();
-            ++op.blockIndex;
-            op.blockOffset = 0;
-            op.blockComplete = false;
-            initBulkTransfer (QueuePlacement::front, nullptr, nullptr, "queueGetTxBulkTransferData");
-            return;
         }
-
-        bulkTransferWatchdogTimer.stopTimer();
-        removeFrontBulkOperation();
     }
-    reportCriticalCommsError (failure);
+
+    if (failure.isNotEmpty())
+    {
+        reportCriticalCommsError (failure);
+        return;
+    }
+
+    // The callbacks run with no lock held: they write files and post tree writes.
+    if (onBlock)
+        onBlock (arrived);
+    if (finished)
+    {
+        if (onComplete)
+            onComplete (std::move (blocks));
+        return;
+    }
+
+    Lock lock (bulkLock);
+    // The link may have dropped the operation meanwhile.
+    if (bulkQueue.empty() || bulkQueue.front().serial != serial)
+        return;
+    auto& op = bulkQueue.front();
+    ++op.blockIndex;
+    op.blockOffset = 0;
+    op.blockComplete = false;
+    initBulkTransfer (QueuePlacement::front, nullptr, nullptr, "queueGetTxBulkTransferData");
 }
 
 //==============================================================================

@@ -244,7 +244,6 @@ void Comm::handleSerialTimeout (juce::uint8 sequence, DeviceDetectionState state
 
 void Comm::handleMidiStatusUpdate (NuvraCommStatus status, juce::uint16 detail)
 {
-    juce::ignoreUnused (detail);
     const auto state = deviceDetectionState.load();
     auto* current = currentTransport.load();
 
@@ -289,9 +288,7 @@ void Comm::handleMidiStatusUpdate (NuvraCommStatus status, juce::uint16 detail)
             break;
 
         case NuvraCommStatus::timedOut:
-            // The active command gets no completion on this link.
-            resetActiveSendEvent();
-            current->reset();
+            midiPacketTimedOut (detail);
             break;
 
         case NuvraCommStatus::none:

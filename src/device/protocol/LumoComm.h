@@ -47,6 +47,10 @@ public:
     /** Parts with a write-back queue: Drums, Bass, Chords, Lead and Mixer. */
     static constexpr int numWriteBackQueues = 5;
 
+    /** The most records one part's queue keeps; beyond it (edits made while
+        no instrument is connected) the oldest give way. */
+    static constexpr int maxWriteBackRecords = 4096;
+
     /** The debounce of a value just set: replies that differ are dropped for this long after the SET. */
     static constexpr juce::uint32 justSetHoldMs = 2000;
 
@@ -370,6 +374,11 @@ private:
 
     /** The send action of a part's queue. */
     SendEvent::Action makeWriteBackAction (int part, const char* failureText);
+
+    /** Schedules the send of every queue that holds records and none is
+        scheduled for: the records filed while the link was down go out as
+        it connects, not with the next edit. */
+    void scheduleWaitingWriteBacks();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LumoComm)
 };

@@ -44,6 +44,16 @@ void LumoComm::fileWriteBackRecord (int part, audioEngineSetCommandData::Entry e
     auto& queue = writeBack->select (part);
     {
         Lock lock (queue.lock);
+        if ((int) queue.entries.size() >= maxWriteBackRecords)
+        {
+            // A later write of a field supersedes an earlier one, so the
+            // oldest records are the ones to lose.
+            queue.entries.pop_front();
+            if (queue.dropped++ == 0)
+                DebugLog (logTag, "ERROR --- " + juce::String (actionName) + " - the queue of part " +
+                                      juce::String (part) + " holds " + juce::String (maxWriteBackRecords) +
+                                      " records; the oldest are dropped");
+        }
         queue.entries.push_back (std::move (entry));
         if (queue.scheduled || getDeviceDetectionState() != DeviceDetectionState::connected)
             return;
@@ -51,6 +61,22 @@ void LumoComm::fileWriteBackRecord (int part, audioEngineSetCommandData::Entry e
     }
     addToSendQueue (makeWriteBackAction (part, (juce::String (actionName) + " failure").toRawUTF8()),
                     actionName, QueuePlacement::back, 0);
+}
+
+void LumoComm::scheduleWaitingWriteBacks()
+{
+    for (int part = 0; part < numWriteBackQueues; ++part)
+    {
+        auto& queue = writeBack->select (part);
+        {
+            Lock lock (queue.lock);
+            if (queue.scheduled || queue.entries.empty())
+                continue;
+            queue.scheduled = true;
+        }
+        addToSendQueue (makeWriteBackAction (part, "dequeueAudioEngineSetCommands failure"),
+                        "dequeueAudioEngineSetCommands", QueuePlacement::back, 0);
+    }
 }
 
 SendEvent::Action LumoComm::makeWriteBackAction (int part, const char* failureText)
@@ -124,6 +150,8 @@ void LumoComm::dequeueAudioEngineSetCommands (int part)
                 payload.insert (payload.end(), record.begin(), record.end());
             }
 
+            if (queue.entries.empty())
+                queue.dropped = 0;
             nothingFits = payload.size() == 1 && ! queue.entries.empty();
             continues = ! nothingFits && ! queue.entries.empty();
             if (! continues)

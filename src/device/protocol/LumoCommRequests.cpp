@@ -49,6 +49,7 @@ void LumoComm::addAllConnectionEvents()
                 queueRequestPresetName (part);
             }
         });
+    list.push_back ([this] { scheduleWaitingWriteBacks(); });
 }
 
 //==============================================================================

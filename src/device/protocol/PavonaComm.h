@@ -113,10 +113,6 @@ public:
     static juce::String makeListingText (const std::vector<PavonaCommFileData::Record>& records);
 
 protected:
-    /** Writes a read file's bytes over the local file (through a temporary
-        file beside it). Nothing for an empty answer: an existing copy stays. */
-    static void storeReadFile (const juce::String& localPath, const BulkTransferOperation::Blocks& blocks);
-
     /** Parses listing blocks and posts the two listing writes. */
     void handleListing (const juce::String& path, const BulkTransferOperation::Blocks& blocks);
 

@@ -3,6 +3,8 @@
 
 #include "device/protocol/PavonaComm.h"
 
+#include "device/protocol/PavonaFileReadSink.h"
+
 #include "foundation/DebugLog.h"
 #include "foundation/FileCommsHelpers.h"
 
@@ -59,34 +61,15 @@ void PavonaComm::queueFileRead()
                                   { helper.currentBlock().assign (PavonaCommFileData::blockHeaderSize, 0); });
     operation.isPull = true;
     operation.lengthPrefixed = true;
-    operation.onComplete = [localPath] (BulkTransferOperation::Blocks blocks)
+    // Written away block by block: a long file is never held whole.
+    auto sink = std::make_shared<PavonaFileReadSink> (juce::File (localPath));
+    operation.onBlock = [sink] (const std::vector<juce::uint8>& block) { sink->addBlock (block); };
+    operation.onComplete = [sink, localPath] (BulkTransferOperation::Blocks)
     {
         DebugLog (logTag, "got the data for " + localPath);
-        storeReadFile (localPath, blocks);
+        sink->finish();
     };
     initBulkTransfer (operation, QueuePlacement::back, nullptr, nullptr, "queueFileRead");
-}
-
-void PavonaComm::storeReadFile (const juce::String& localPath, const BulkTransferOperation::Blocks& blocks)
-{
-    const auto assembled = PavonaCommFileData::assemble (blocks);
-    logShortBlocks ("queueFileRead", assembled.shortBlocks);
-
-    const juce::File target (localPath);
-    if (assembled.bytes.empty())
-    {
-        // An empty answer is no proof that the file is empty: a copy the
-        // library already holds is not thrown away on its word.
-        DebugLog (logTag, "ERROR --- queueFileRead - the instrument sent no data for " + localPath +
-                              (target.existsAsFile() ? "; the local file is kept" : "; nothing written"));
-        return;
-    }
-
-    juce::TemporaryFile temporary (target);
-    const bool written = temporary.getFile().replaceWithData (assembled.bytes.data(), assembled.bytes.size()) &&
-                         temporary.overwriteTargetFileWithTemporary();
-    if (! written)
-        DebugLog (logTag, "ERROR --- queueFileRead - could not write " + localPath);
 }
 
 //==============================================================================

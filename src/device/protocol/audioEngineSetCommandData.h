@@ -21,6 +21,8 @@ struct audioEngineSetCommandData
     RecursivePriorityMutex lock;
     bool scheduled = false;
     std::deque<Entry> entries;
+    /** Records dropped because the queue was full, since it last drained. */
+    int dropped = 0;
 
     /** A field write: [field high][field low][value]. */
     static Entry fieldWrite (juce::uint16 field, juce::uint8 value);

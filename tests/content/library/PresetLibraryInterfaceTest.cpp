@@ -242,6 +242,24 @@ juce::ValueTree namedPreset (const juce::String& name, const juce::Uuid& uuid)
 }
 } // namespace
 
+/** A bass preset "Warm" saved in the library, and the instrument's version
+    of it, which differs in its name. */
+struct LibraryAndInstrumentCopies
+{
+    explicit LibraryAndInstrumentCopies (PresetTransfers& test)
+        : preset (namedPreset ("Warm", uuid)), local (test.savePreset (preset, uuid)),
+          name (local.getFileName().toStdString()), theirs (preset.valueTree.createCopy())
+    {
+        theirs.setValue (juce::String ("Theirs"), MediaEntry::nameId, true);
+    }
+
+    juce::Uuid uuid;
+    PresetEntry preset;
+    juce::File local;
+    std::string name;
+    PresetEntry theirs;
+};
+
 TEST_F (PresetTransfers, SendsMissingSamplesThenThePresetThenListsMarksAndActivates)
 {
     const juce::Uuid uuid, s1, s2, s3;
@@ -355,14 +373,8 @@ TEST_F (PresetTransfers, SameCopySendsNothingAndADifferentOneIsDeletedFirst)
 TEST_F (PresetTransfers, FetchReplacesTheLibraryCopyOnlyWithAUsableRead)
 {
     LogLineRecorder log;
-    const juce::Uuid uuid;
-    PresetEntry preset (namedPreset ("Warm", uuid));
-    const auto local = savePreset (preset, uuid);
-    const auto name = local.getFileName().toStdString();
-
-    // The instrument's version differs in its name.
-    PresetEntry theirs (preset.valueTree.createCopy());
-    theirs.setValue (juce::String ("Theirs"), MediaEntry::nameId, true);
+    LibraryAndInstrumentCopies copies (*this);
+    auto& [uuid, preset, local, name, theirs] = copies;
     const auto theirFile = home.getFolder().getChildFile ("theirs.nuvrapreset");
     ASSERT_TRUE (theirs.saveToDisk (theirFile).wasOk());
     files.addFile ("/Presets/Bass", name, bytesOf (theirFile));
@@ -439,6 +451,60 @@ TEST_F (PresetTransfers, FetchReplacesTheLibraryCopyOnlyWithAUsableRead)
     transfers.fetchPresetFile (LumoMode::Bass, other.valueTree, {}, [&] { ++completed; }, true);
     ASSERT_TRUE (MessageLoopWait::until ([&] { return completed.load() == 6; }, 30000));
     EXPECT_EQ (bytesOf (Pathfinder::getTempPreset (deviceName)), bytesOf (theirFile));
+}
+
+TEST_F (PresetTransfers, AFetchedCopyKeepsTheInstrumentsBytesAndAFailedReplaceOrReadIsReported)
+{
+    LogLineRecorder log;
+    LibraryAndInstrumentCopies copies (*this);
+    auto& [uuid, preset, local, name, theirs] = copies;
+    // The instrument's copy has other line ends than the library's.
+    const auto text = MediaEntry::toFileText (theirs.valueTree).replace ("\r\n", "\n");
+    const Bytes lineFeeds (text.toRawUTF8(), text.toRawUTF8() + text.getNumBytesAsUTF8());
+    files.addFile ("/Presets/Bass", name, lineFeeds);
+    forget();
+
+    std::atomic<int> completed { 0 };
+    const auto fetch = [&] (const juce::ValueTree& tree)
+    {
+        const int done = completed.load();
+        transfers.fetchPresetFile (LumoMode::Bass, tree, {}, [&] { ++completed; }, false);
+        ASSERT_TRUE (MessageLoopWait::until ([&] { return completed.load() == done + 1; }, 30000));
+        ASSERT_TRUE (linkIdle());
+    };
+    const auto crcRecorded = [&] (const juce::Uuid& id) -> int
+    {
+        const auto entry = presets.getEntry (id);
+        return entry.getNumChildren() == 0 ? -1 : (int) entry.getChild (0).getProperty (MediaLocations::crcId);
+    };
+
+    fetch (preset.valueTree);
+    EXPECT_EQ (bytesOf (local), lineFeeds);
+    EXPECT_EQ (crcRecorded (uuid), (int) SimulatedFileSystem::crcOf (lineFeeds)) << "the two copies' CRCs agree";
+    EXPECT_FALSE (transfers.lastOperationFailed());
+
+    // A replacement that cannot be written (a folder holds the library
+    // copy's name) is a failure, not a success.
+    ASSERT_TRUE (local.deleteFile());
+    ASSERT_TRUE (local.getChildFile ("inside").create().wasOk());
+    fetch (preset.valueTree);
+    EXPECT_TRUE (transfers.lastOperationFailed());
+    EXPECT_EQ (log.count ("ERROR --- the copy of " + local.getFileName() +
+                          " read from the instrument could not replace the library copy"),
+               1);
+    EXPECT_TRUE (local.isDirectory());
+    EXPECT_EQ (crcRecorded (uuid), -1);
+    ASSERT_TRUE (local.deleteRecursively());
+
+    // The library copy is gone and so is the instrument's: nothing is recorded.
+    const juce::Uuid missing;
+    PresetEntry gone (namedPreset ("Gone", missing));
+    const auto goneFile = local.getSiblingFile (makeFileNameWithUUID ("Gone", PresetEntry::fileExtension, 255, missing));
+    presets.addOrUpdateEntry (missing, juce::URL (goneFile), 0);
+    fetch (gone.valueTree);
+    EXPECT_FALSE (goneFile.exists());
+    EXPECT_EQ (crcRecorded (missing), -1);
+    EXPECT_TRUE (transfers.lastOperationFailed());
 }
 
 TEST_F (PresetTransfers, NamesThatChooseAPathAreRefusedAndTheTransferStillCompletes)

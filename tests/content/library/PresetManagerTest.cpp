@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace
 {
 // CRC-16/ARC written out bit by bit, apart from the code under test.
@@ -118,6 +121,32 @@ TEST (PresetManager, PassRecordsCrcsLoadsSortsAndLogsBadFiles)
     EXPECT_EQ (s.index.valueTree.getNumChildren(), 5);
 }
 
+TEST (PresetManager, ADeeplyNestedFileIsSkippedAndLoggedAndTheScanGoesOn)
+{
+    Store s;
+    LogLineRecorder log;
+    const auto good = s.write (Pathfinder::userDocuments, "Bass", "Good", LumoMode::Bass);
+    // 200,000 nested elements inside a preset's root: deep enough to overflow
+    // the scan thread's stack in a recursive reader.
+    const auto deep = s.presets (Pathfinder::userDocuments)
+                          .getChildFile ("Bass/Deep_0123456789abcdef0123456789abcdef.nuvrapreset");
+    juce::MemoryOutputStream text;
+    text << "<PresetEntry mode=\"Bass\">";
+    for (int i = 0; i < 200000; ++i)
+        text << "<a>";
+    for (int i = 0; i < 200000; ++i)
+        text << "</a>";
+    text << "</PresetEntry>";
+    ASSERT_TRUE (deep.replaceWithData (text.getData(), text.getDataSize()));
+
+    s.pass ({ deep, good }, [&] { return s.names (LumoMode::Bass) == "Good"; });
+    EXPECT_EQ (s.names (LumoMode::Bass), "Good");
+    EXPECT_EQ (log.count ("(PresetManager.cpp) -> Attempting to add corrupted file " + deep.getFullPathName()), 1);
+    EXPECT_EQ (log.count ("ERROR --- refusing a document of " + juce::String ((juce::int64) deep.getSize()) +
+                          " bytes nested deeper than"),
+               1);
+}
+
 TEST (PresetManager, ChangedFileReplacesItsEntryAndDeletedFileLeavesAtTheNextPass)
 {
     Store s;
@@ -176,6 +205,54 @@ TEST (PresetManager, GoneFilesAreLookedAtOnThePoolAndDroppedBeforeTheNextPassApp
     EXPECT_EQ (s.names (LumoMode::Drums), "A");
     EXPECT_EQ (s.index.valueTree.getNumChildren(), 1);
     EXPECT_EQ (s.crcOf (a), arc (a));
+}
+
+TEST (PresetManager, TheRecordsACheckForGoneFilesLooksAtAreReleasedOnTheMessageThread)
+{
+    TemporaryHome home;
+    juce::ValueTree persistent ("PavonaType"), runtime ("PavonaType");
+    MediaLocations index (MediaLocations::PresetLocationsId);
+    index.wrapOrCreate (persistent);
+    juce::ThreadPool pool (1);
+    auto manager = std::make_unique<PresetManager> (pool, persistent, runtime);
+    manager->monitor.reset();
+
+    PresetEntry preset (LumoMode::Lead);
+    preset.setValue (juce::String ("Held"), MediaEntry::nameId, true);
+    const juce::Uuid uuid;
+    preset.setValue (uuid.toString(), MediaEntry::uuidId, true);
+    const auto file = Pathfinder (Pathfinder::userDocuments, "Common")
+                          .getPresetPath (LumoMode::Lead, true)
+                          .getChildFile (makeFileNameWithUUID ("Held", PresetEntry::fileExtension, 255, uuid));
+    ASSERT_TRUE (preset.saveToDisk (file).wasOk());
+    manager->addFiles ({ file });
+    const auto list = manager->library.getPresetList (LumoMode::Lead);
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return list.getNumChildren() == 1; }, 20000));
+
+    /** Tells where the last handle of the record holding it went. */
+    struct Marker : juce::ReferenceCountedObject
+    {
+        explicit Marker (std::atomic<int>& where) : releasedOn (where) {}
+        ~Marker() override { releasedOn = juce::MessageManager::existsAndIsCurrentThread() ? 1 : 2; }
+        std::atomic<int>& releasedOn;
+    };
+    std::atomic<int> releasedOn { 0 };
+    list.getChild (0).setProperty ("marker", new Marker (releasedOn), nullptr);
+
+    // The check waits behind a job that ends only once the manager stops,
+    // so it finds itself cancelled; meanwhile the record leaves its list.
+    MediaManager* const base = manager.get();
+    pool.addJob ([base]
+                 {
+                     while (! base->areScansStopped())
+                         std::this_thread::yield();
+                 });
+    manager->scanForAndRemoveNonexistentFiles();
+    auto copy = list;
+    copy.removeAllChildren (nullptr);
+    manager.reset();
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return releasedOn.load() != 0; }, 20000));
+    EXPECT_EQ (releasedOn.load(), 1) << "the record's last handle went on a worker";
 }
 
 // A scan lists a preset from its root element and keeps the file's bytes;
@@ -509,14 +586,36 @@ TEST (PresetManager, ScanRecordsEachFileUnderItsOwnUrl)
     }
 }
 
-TEST (SampleManager, RecordsSampleLocationsWithoutReadingThem)
+/** A sample manager on a fresh index in a temporary HOME. */
+struct Samples
 {
     TemporaryHome home;
-    juce::ValueTree persistent ("PavonaType");
-    MediaLocations index (MediaLocations::SampleLocationsId);
-    index.wrapOrCreate (persistent);
-    juce::ThreadPool pool (2);
-    SampleManager samples (pool, persistent);
+    juce::ValueTree persistent { "PavonaType" };
+    MediaLocations index { MediaLocations::SampleLocationsId };
+    // The index exists before the manager binds it.
+    const bool indexMade = (index.wrapOrCreate (persistent), true);
+    juce::ThreadPool pool { 2 };
+    SampleManager samples { pool, persistent };
+};
+
+TEST (SampleManager, ANewUsersPoolIsWatchedFromTheStart)
+{
+    Samples s;
+    auto& [home, persistent, index, indexMade, pool, samples] = s;
+    samples.addDefaultLocations();
+
+    // A sample fetched from the instrument lands in a set folder made then.
+    const auto set = Pathfinder (Pathfinder::userDocuments, "Common").getSamplePath ("User", false).getChildFile ("Kit");
+    ASSERT_TRUE (set.createDirectory().wasOk());
+    const juce::Uuid uuid;
+    ASSERT_TRUE (set.getChildFile ("Kick_" + uuid.toString() + ".wav").replaceWithText ("RIFF....WAVE"));
+    EXPECT_TRUE (MessageLoopWait::until ([&] { return index.getEntry (uuid).getNumChildren() == 1; }, 30000));
+}
+
+TEST (SampleManager, RecordsSampleLocationsWithoutReadingThem)
+{
+    Samples s;
+    auto& [home, persistent, index, indexMade, pool, samples] = s;
     LogLineRecorder log;
 
     const auto pool1 = Pathfinder (Pathfinder::userDocuments, "Common").getSamplePath ("Kit", true);

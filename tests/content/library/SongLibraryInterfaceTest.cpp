@@ -153,13 +153,21 @@ TEST (SongLibraryInterface, APullThatCannotCompleteEndsWhenTheConnectionGoes)
     EXPECT_FALSE (songs.isPullPending());
     EXPECT_EQ (finished, 1);
 
-    // The marker arriving later runs nothing.
+    // A pull started while disconnected ends at once with its failure: it
+    // asks nothing of the instrument, keeps no quit veto, and a marker
+    // arriving later runs nothing.
+    d.take();
     songs.doAsyncPullFromDevice ([&] { ++continued; });
-    comm.setConnectionStatus (CommProperties::NotConnected, true);
+    EXPECT_FALSE (songs.isPullPending());
+    EXPECT_EQ (finished, 2);
+    EXPECT_EQ (d.take(), "");
+    RuntimeRootProperties root;
+    root.wrap (d.runtimeRoot);
+    root.setValue (1, RuntimeRootProperties::PreferredQuitStatePropertyId, true);
+    root.triggerSystemRequestedQuit();
+    EXPECT_EQ ((int) d.runtimeRoot.getProperty (RuntimeRootProperties::PreferredQuitStatePropertyId), 1);
     d.state.toggleValue (P::SongPullCompletePropertyId, false);
-    EXPECT_EQ (continued, 1);
-    d.state.toggleValue (P::SongPullCompletePropertyId, false);
-    EXPECT_EQ (continued, 1);
+    EXPECT_EQ (continued, 0);
 }
 
 TEST (SongLibraryInterface, ActivatingALocalSongWritesSlotSongAndPartsInOrder)

@@ -78,6 +78,22 @@ TEST (SongLibrary, DuplicateTakesTheNextFreeNameAndANewUuid)
     EXPECT_EQ (escaped.getParentDirectory(), Pathfinder (Pathfinder::userDocuments, "Common").getSongPath (false));
 }
 
+TEST (SongLibrary, ADuplicateThatCannotBeSavedIsLogged)
+{
+    Songs s;
+    LogLineRecorder log;
+    s.manager->addToLibrary (s.write ("Ohm"));
+    const auto source = s.manager->library.valueTree.getChild (0);
+
+    // A file where the song folder should be: the copy has nowhere to go.
+    const auto folder = Pathfinder (Pathfinder::userDocuments, "Common").getSongPath (false);
+    ASSERT_TRUE (folder.deleteRecursively());
+    ASSERT_TRUE (folder.replaceWithText ("not a folder"));
+
+    EXPECT_EQ (s.manager->library.duplicateSong (source), juce::File());
+    EXPECT_EQ (log.count ("(SongLibrary) -> ERROR --- duplicating \"Ohm\" to \"" + folder.getFullPathName()), 1);
+}
+
 TEST (SongLibrary, ManagerLoadsReplacesPrunesAndKeepsPlaceholders)
 {
     Songs s;

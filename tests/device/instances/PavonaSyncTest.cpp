@@ -20,6 +20,8 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <thread>
+#include <atomic>
 
 namespace
 {
@@ -465,7 +467,7 @@ TEST_F (PavonaSyncTest, AListingThatNeverComesIsNotWaitedForAndKeepsTheCountersF
     storeIndexAndCounters ({ 3, 4, 7 });
     // An announced length past the link's limit: the link drops the transfer,
     // and no listing of the folder ever arrives.
-    files.setRawListing ("/Presets/Bass", std::vector<uint8_t> (4 * 1024 * 1024 + 1, 'x'));
+    files.setRawListing ("/Presets/Bass", std::vector<uint8_t> ((size_t) Comm::maxLengthPrefixedPullBytes + 1, 'x'));
 
     device->start();
     ASSERT_TRUE (MessageLoopWait::until ([&] { return listedFolders().contains ("/Presets/Lead"); }, 30000))
@@ -492,22 +494,43 @@ TEST_F (PavonaSyncTest, RepliesTakeEffectInTheOrderTheyCameWhileTheMessageThread
     // after the song listing was added, drops the sample that listing found,
     // and the song counter is stored while the presets are still to be listed.
     setInstrumentCounters ({ 3, 5, 0xFFFFFFFF });
+    // Each wait is on what it waits for, not on time: the instrument holds the
+    // sample pool counter's answer until the song counter has been handled.
+    auto songCounterHandled = std::make_shared<std::atomic<bool>> (false);
+    auto handleSongCounter = device->deviceProperties.onSongDirWriteCounter;
+    device->deviceProperties.onSongDirWriteCounter = [songCounterHandled, handleSongCounter] (int counter)
+    {
+        handleSongCounter (counter);
+        *songCounterHandled = true;
+    };
     instrument.setHandler (SimulatedInstrument::typeGet, SimulatedFileSystem::stateGroup,
                            SimulatedFileSystem::samplePoolCounterParameter,
-                           [] (SimulatedInstrument& self, const SimulatedInstrument::Request& r)
+                           [songCounterHandled] (SimulatedInstrument& self, const SimulatedInstrument::Request& r)
                            {
-                               juce::Thread::sleep (100); // well within the link's resend time
+                               const auto until = juce::Time::getMillisecondCounterHiRes() + 10000.0;
+                               while (! songCounterHandled->load() && juce::Time::getMillisecondCounterHiRes() < until)
+                                   std::this_thread::yield();
                                self.sendGetReply (r, SimulatedFileSystem::stateGroup,
                                                   SimulatedFileSystem::samplePoolCounterParameter, { 0xFF, 0xFF, 0xFF, 0xFF });
                            });
+
+    // The message thread, handling that answer, is held until the song
+    // listing's answer has been taken in by the link and its write posted:
+    // an event queued on the link's event thread behind the one that took it
+    // in runs only once that one has ended.
+    std::atomic<bool> heldUntilTheListingWasPosted { false };
     auto handleCounter = device->deviceProperties.onSamplePoolDirWriteCounter;
-    device->deviceProperties.onSamplePoolDirWriteCounter = [this, handleCounter] (int counter)
+    device->deviceProperties.onSamplePoolDirWriteCounter = [this, handleCounter, &heldUntilTheListingWasPosted] (int counter)
     {
-        const auto busyUntil = juce::Time::getMillisecondCounterHiRes() + 5000.0;
+        const auto until = juce::Time::getMillisecondCounterHiRes() + 10000.0;
         while (log.count ("this /Songs file listing contains a .wav", 100) == 0 &&
-               juce::Time::getMillisecondCounterHiRes() < busyUntil)
-            juce::Thread::sleep (5);
-        juce::Thread::sleep (200); // the listing's write is posted right after its line
+               juce::Time::getMillisecondCounterHiRes() < until)
+            std::this_thread::yield();
+        auto posted = std::make_shared<std::atomic<bool>> (false);
+        device->comm->queueCommsEvent ([posted] { *posted = true; });
+        while (! posted->load() && juce::Time::getMillisecondCounterHiRes() < until)
+            std::this_thread::yield();
+        heldUntilTheListingWasPosted = posted->load();
         handleCounter (counter);
     };
 
@@ -515,6 +538,7 @@ TEST_F (PavonaSyncTest, RepliesTakeEffectInTheOrderTheyCameWhileTheMessageThread
     ASSERT_TRUE (MessageLoopWait::until ([&] { return allCountersHandled() && ! device->isSynchronising(); }, 30000))
         << log.text();
     settle (500);
+    EXPECT_TRUE (heldUntilTheListingWasPosted.load());
     EXPECT_EQ (deviceUrls (device->sampleLocations), expectedUrls (InstrumentFile::sample)) << log.text();
     const auto events = syncEvents();
     EXPECT_GT (events.indexOf ("Storing song directory counter: 3 for device PV20000001"),

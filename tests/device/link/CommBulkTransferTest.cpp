@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 #include <numeric>
 
 namespace
@@ -486,24 +487,49 @@ TEST (BulkTransferHelperTest, CheckCrcAndCopyJoinsBlocksAndRefusesAShortOne)
 
 TEST_F (CommBulkTransferTest, APullThatNeverEndsOrBringsMoreThanItsLengthFailsAndTheLinkGoesOn)
 {
+    enum Kind
+    {
+        overrun,
+        endless,
+        stalledAfterItsLength
+    };
     struct Case
     {
         const char* name;
-        bool lengthPrefixed;
+        Kind kind;
         juce::String failureStart, failureEnd;
     };
-    // In this order: the second replaces the instrument's data replies.
+    const juce::String watchdogText ("queueGetTxBulkTransferData -> bulkTransferWatchdogTimer.hasTimedOut ()");
+    // In this order: the later ones replace the instrument's data replies.
     const Case cases[] = {
         // Each part brings more than it asked for: the announced 1000 bytes are overrun.
-        { "overrun", true, "queueGetTxBulkTransferData -> received ", " bytes, more than the announced 1000" },
+        { "overrun", overrun, "queueGetTxBulkTransferData -> received ", " bytes, more than the announced 1000" },
         // The data reads never get the empty reply: the watchdog ends them.
-        { "endless", false, "queueGetTxBulkTransferData -> bulkTransferWatchdogTimer.hasTimedOut ()", "" },
+        { "endless", endless, watchdogText, "" },
+        // A length is announced, then the reads of the first part bring a
+        // byte each and never end: far within the length, but not moving on.
+        { "stalled after its length", stalledAfterItsLength, watchdogText, "" },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        if (c.lengthPrefixed)
+        const bool lengthPrefixed = c.kind != endless;
+        if (c.kind == stalledAfterItsLength)
+        {
+            auto reads = std::make_shared<std::atomic<int>> (0);
+            instrument.setHandler (GET, 1, SimulatedBulkEndpoint::txDataParameter,
+                                   [reads] (SimulatedInstrument& s, const Request& r)
+                                   {
+                                       const auto n = (*reads)++;
+                                       // 1,000,000 announced, then the first block ends.
+                                       const auto value = n == 0   ? std::vector<uint8_t> { 0x40, 0x42, 0x0F, 0x00 }
+                                                          : n == 1 ? std::vector<uint8_t>()
+                                                                   : std::vector<uint8_t> { 0x55 };
+                                       s.sendGetReply (r, 1, SimulatedBulkEndpoint::txDataParameter, value);
+                                   });
+        }
+        else if (c.kind == overrun)
         {
             endpoint->setPullSource (
                 [] (const SimulatedBulkEndpoint::Block& request) -> std::vector<uint8_t>
@@ -523,7 +549,7 @@ TEST_F (CommBulkTransferTest, APullThatNeverEndsOrBringsMoreThanItsLengthFailsAn
 
         std::vector<BulkTransferOperation::Blocks> completed;
         auto pull = makePull (completed);
-        pull.lengthPrefixed = c.lengthPrefixed;
+        pull.lengthPrefixed = lengthPrefixed;
         const auto criticalBefore = CommProperties::getCriticalCommsErrors().size();
         const auto started = juce::Time::getMillisecondCounterHiRes();
         comm->initBulkTransfer (pull, Comm::QueuePlacement::back, nullptr, nullptr, "unboundedPull");
@@ -535,7 +561,7 @@ TEST_F (CommBulkTransferTest, APullThatNeverEndsOrBringsMoreThanItsLengthFailsAn
         EXPECT_TRUE (critical[criticalBefore].startsWith (c.failureStart)) << critical[criticalBefore];
         EXPECT_TRUE (critical[criticalBefore].endsWith (c.failureEnd)) << critical[criticalBefore];
         EXPECT_TRUE (completed.empty());
-        if (! c.lengthPrefixed)
+        if (c.kind != overrun)
         {
             // The watchdog's second, with room for a loaded machine.
             EXPECT_GE (elapsed, 990.0);
@@ -549,4 +575,84 @@ TEST_F (CommBulkTransferTest, APullThatNeverEndsOrBringsMoreThanItsLengthFailsAn
         EXPECT_TRUE (MessageLoopWait::until ([&] { return comm->getReplyCount() > replies; }, 5000));
         EXPECT_EQ ((int)CommProperties::Connected, (int)client->getConnectionStatus());
     }
+}
+
+TEST_F (CommBulkTransferTest, AFileLargerThanFourMebibytesIsAskedForPartByPart)
+{
+    // More than the link once took: a file as large as the instrument's
+    // files may be is fetched, not refused.
+    const juce::uint32 announced = 5 * 1024 * 1024 + 3;
+    serveFile (bytesFrom (20 * 502, 9), announced);
+    std::vector<BulkTransferOperation::Blocks> completed;
+    const auto before = CommProperties::getCriticalCommsErrors().size();
+    comm->initBulkTransfer (makePull (completed), Comm::QueuePlacement::back, nullptr, nullptr, "largePull");
+
+    // A few parts are enough to see; then the instrument ends the transfer.
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return endpoint->getPullRequests().size() >= 3; }, 20000));
+    endpoint->scriptTransmitStatus (0, 1);
+    ASSERT_TRUE (waitUntilIdle (20000));
+
+    const auto requests = endpoint->getPullRequests();
+    for (size_t i = 1; i < requests.size(); ++i)
+    {
+        const auto& b = requests[i].bytes;
+        ASSERT_EQ (b.size(), 8u);
+        EXPECT_EQ ((int) (b[0] | (b[1] << 8)), 502);
+        EXPECT_EQ ((size_t) (b[4] | (b[5] << 8) | (b[6] << 16)), (i - 1) * 502);
+    }
+    const auto critical = CommProperties::getCriticalCommsErrors();
+    ASSERT_EQ (critical.size(), before + 1);
+    EXPECT_EQ (critical[before], "queueGetTxStatus -> txStatus == TX_OP_FAILED");
+    EXPECT_TRUE (completed.empty());
+}
+
+TEST_F (CommBulkTransferTest, APullsBlocksReachItsCallbacksAsTheyArriveWithNoLockOfTheLinkHeld)
+{
+    const auto file = bytesFrom (1200, 3);
+    serveFile (file, (juce::uint32) file.size());
+
+    // Another thread must be able to take the bulk lock while a callback
+    // runs. Each is joined at the end: one that found the lock taken gets it
+    // once the callback has returned.
+    std::vector<std::thread> others;
+    const auto lockIsFree = [this, &others]
+    {
+        auto taken = std::make_shared<std::atomic<bool>> (false);
+        others.emplace_back ([this, taken] { comm->getBulkQueueSize(); *taken = true; });
+        const auto until = juce::Time::getMillisecondCounterHiRes() + 5000.0;
+        while (! taken->load() && juce::Time::getMillisecondCounterHiRes() < until)
+            std::this_thread::yield();
+        return taken->load();
+    };
+
+    std::vector<BulkTransferOperation::Blocks> completed;
+    auto pull = makePull (completed);
+    std::vector<std::vector<juce::uint8>> arrived;
+    std::atomic<int> lockedCallbacks { 0 };
+    pull.onBlock = [&] (const std::vector<juce::uint8>& block)
+    {
+        arrived.push_back (block);
+        lockedCallbacks += lockIsFree() ? 0 : 1;
+    };
+    pull.onComplete = [&] (BulkTransferOperation::Blocks blocks)
+    {
+        lockedCallbacks += lockIsFree() ? 0 : 1;
+        completed.push_back (blocks);
+    };
+    comm->initBulkTransfer (pull, Comm::QueuePlacement::back, nullptr, nullptr, "blockwisePull");
+    const bool idle = waitUntilIdle (20000);
+    for (auto& other : others)
+        other.join();
+    ASSERT_TRUE (idle);
+
+    EXPECT_EQ (lockedCallbacks.load(), 0);
+    ASSERT_EQ (completed.size(), 1u);
+    EXPECT_TRUE (completed[0].empty()) << "a pull that hands its blocks on keeps none";
+    // The length's block (empty once the length is taken off), then the parts.
+    ASSERT_EQ (arrived.size(), 4u);
+    EXPECT_TRUE (arrived[0].empty());
+    std::vector<juce::uint8> joined;
+    for (size_t i = 1; i < arrived.size(); ++i)
+        joined.insert (joined.end(), arrived[i].begin(), arrived[i].end());
+    EXPECT_EQ (joined, file);
 }

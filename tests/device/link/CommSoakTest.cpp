@@ -5,6 +5,7 @@
 #include "foundation/MessageThreadPoster.h"
 #include "support/LogLineRecorder.h"
 #include "support/SimulatedMidiTransport.h"
+#include "support/ViewLikeReader.h"
 
 #include <thread>
 
@@ -189,37 +190,6 @@ TEST_F (CommSoakTest, PollsCommandsTokensAndFollowUpsRunTogetherWithoutLossOrDea
 
 namespace
 {
-/** Reads every property of the connection record, the firmware-update record
-    and the instrument's state tree (with its children) 60 times a second on
-    the message thread, as the views do. */
-struct ViewLikeReader : private juce::Timer
-{
-    explicit ViewLikeReader (juce::ValueTree runtimeDeviceTree) : runtime (std::move (runtimeDeviceTree))
-    {
-        startTimerHz (60);
-    }
-    ~ViewLikeReader() override { stopTimer(); }
-
-    void readAll (const juce::ValueTree& tree)
-    {
-        EXPECT_TRUE (juce::MessageManager::existsAndIsCurrentThread());
-        for (int i = 0; i < tree.getNumProperties(); ++i)
-            characters += tree.getProperty (tree.getPropertyName (i)).toString().length();
-        for (const auto& child : tree)
-            readAll (child);
-    }
-
-    void timerCallback() override
-    {
-        readAll (runtime);
-        ++reads;
-    }
-
-    juce::ValueTree runtime;
-    int reads = 0;
-    juce::int64 characters = 0;
-};
-
 /** The link under load across a switch to MIDI, back to serial, a drop and a
     reconnect to a new instrument. Writers queue commands while the link is
     up, the message thread asks for tokens, polls run all along, and a

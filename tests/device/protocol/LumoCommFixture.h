@@ -27,10 +27,38 @@ public:
         this->serialComm.setPortPath (path);
         this->setDeviceDetectionState (DeviceDetectionState::waitingForOpenToComplete);
         this->serialComm.open();
+        return waitUntilConnected (timeoutMs);
+    }
+
+    /** Makes the layer's own MIDI transport current and opens it (its open
+        report makes detection ask for the system information); waits
+        (bounded, pumping the message loop) until the link is connected and
+        idle. MidiIo must name the instrument's ports. */
+    bool connectOverMidi (int timeoutMs = 20000)
+    {
+        this->midiComm.connectionProperties.setValue (true, CommProperties::allowUsbMidi4AllId, false);
+        this->currentTransport = &this->midiComm;
+        this->requestedTransport = &this->midiComm;
+        this->setDeviceDetectionState (DeviceDetectionState::waitingForOpenToComplete);
+        this->midiComm.open();
+        return waitUntilConnected (timeoutMs);
+    }
+
+    /** Waits (bounded, pumping the message loop) until the link is connected and idle. */
+    bool waitUntilConnected (int timeoutMs)
+    {
         return MessageLoopWait::until (
             [this]
             { return this->getDeviceDetectionState() == DeviceDetectionState::connected && ! this->isSendBusy(); },
             timeoutMs);
+    }
+
+    /** Closes the serial port from the application's side, as a lost link does. */
+    bool dropLink (int timeoutMs = 20000)
+    {
+        this->serialComm.close();
+        return MessageLoopWait::until (
+            [this] { return this->getDeviceDetectionState() != DeviceDetectionState::connected; }, timeoutMs);
     }
 
     /** Keeps the poll timers quiet, so the wire carries only what a test sends. */
@@ -39,6 +67,9 @@ public:
         this->highPriorityPollTimer.stopTimer();
         this->lowPriorityPollTimer.stopTimer();
     }
+
+    void tickHighPriority() { this->highPriorityPollTimer.callable(); }
+    std::vector<PollEntry>& getHighPriorityPolls() { return this->highPriorityPolls; }
 };
 
 /** The command layer with the handles its tests need: the poll lists and
@@ -46,13 +77,8 @@ public:
 class TestLumoComm : public SerialTestLayer<LumoComm>
 {
 public:
-    /** Closes the serial port from the application's side, as a lost link does. */
-    bool dropLink (int timeoutMs = 20000)
-    {
-        serialComm.close();
-        return MessageLoopWait::until (
-            [this] { return getDeviceDetectionState() != DeviceDetectionState::connected; }, timeoutMs);
-    }
+    // The threads stop before any base destructor changes the object's type under them.
+    ~TestLumoComm() override { stopCommsThreads(); }
 
     /** Tests that stop polling keep the link idle for a while: no stall report then. */
     void disableStallReport() { stallTimeoutMs = 0; }
@@ -62,10 +88,8 @@ public:
         highPriorityPollTimer.startTimer (125);
         lowPriorityPollTimer.startTimer (1000);
     }
-    void tickHighPriority() { highPriorityPollTimer.callable(); }
     void tickLowPriority() { lowPriorityPollTimer.callable(); }
 
-    std::vector<PollEntry>& getHighPriorityPolls() { return highPriorityPolls; }
     std::vector<PollEntry>& getLowPriorityPolls() { return lowPriorityPolls; }
     std::vector<std::function<void()>>& getConnectionEvents() { return connectionEventCallbacks; }
     std::atomic<bool>& getPollingEnabled() { return pollingEnabled; }

@@ -95,7 +95,7 @@ TEST_F (LumoCommWriteBackTest, FortyKitWritesGoOutAsTwoCoalescedSetsTheSecondAhe
     EXPECT_FALSE (comm->isWriteBackScheduled (LumoMode::Drums));
 }
 
-TEST_F (LumoCommWriteBackTest, RecordsOfAQueueDroppedWithTheLinkAreSentInOrderAfterReconnecting)
+TEST_F (LumoCommWriteBackTest, RecordsOfAQueueDroppedWithTheLinkAreSentInOrderAsTheLinkReconnects)
 {
     connectQuietly();
 
@@ -111,19 +111,44 @@ TEST_F (LumoCommWriteBackTest, RecordsOfAQueueDroppedWithTheLinkAreSentInOrderAf
     comm->queueAudioEngineSetCommand (0x5001, 0xB0);
     EXPECT_FALSE (comm->isWriteBackScheduled (LumoMode::Mixer));
 
+    // They go out as the link connects, without waiting for another edit.
     ASSERT_TRUE (comm->connectOverSerial (instrument.getPortPath()));
     comm->getPollingEnabled() = false;
-    ASSERT_TRUE (settle());
-
-    comm->queueAudioEngineSetCommand (0x5002, 0xC0);
     ASSERT_TRUE (MessageLoopWait::until (
         [this] { return ! engineSets (uniqueRequests()).empty(); }, 20000));
-    ASSERT_TRUE (waitForIdle());
+    ASSERT_TRUE (settle());
 
     const auto sets = engineSets (uniqueRequests());
     ASSERT_EQ (1u, sets.size());
-    EXPECT_EQ ((std::vector<Record>{ { 0x50, 0x00, 0xA0 }, { 0x50, 0x01, 0xB0 }, { 0x50, 0x02, 0xC0 } }), sets[0]);
+    EXPECT_EQ ((std::vector<Record>{ { 0x50, 0x00, 0xA0 }, { 0x50, 0x01, 0xB0 } }), sets[0]);
     EXPECT_FALSE (comm->isWriteBackScheduled (LumoMode::Mixer));
+    EXPECT_EQ (0, comm->getWriteBackQueueSize (LumoMode::Mixer));
+}
+
+TEST_F (LumoCommWriteBackTest, RecordsFiledWhileDisconnectedAreCappedOldestFirst)
+{
+    LogLineRecorder log;
+    connectQuietly();
+    ASSERT_TRUE (comm->dropLink());
+
+    const int extra = 10;
+    for (int i = 0; i < LumoComm::maxWriteBackRecords + extra; ++i)
+        comm->queueAudioEngineSetCommand ((juce::uint16) (0x2000 + (i % 0x30)), (juce::uint8) i);
+    EXPECT_EQ (LumoComm::maxWriteBackRecords, comm->getWriteBackQueueSize (LumoMode::Bass));
+    EXPECT_EQ (1, log.count ("records; the oldest are dropped"));
+
+    ASSERT_TRUE (comm->connectOverSerial (instrument.getPortPath()));
+    comm->getPollingEnabled() = false;
+    ASSERT_TRUE (MessageLoopWait::until ([this] { return comm->getWriteBackQueueSize (LumoMode::Bass) == 0; }, 30000));
+    ASSERT_TRUE (settle());
+    const auto sets = engineSets (uniqueRequests());
+    ASSERT_FALSE (sets.empty());
+    ASSERT_FALSE (sets[0].empty());
+    EXPECT_EQ ((Record{ 0x20, (uint8_t) (extra % 0x30), (uint8_t) extra }), sets[0][0]) << "the first kept record";
+    size_t sent = 0;
+    for (const auto& message : sets)
+        sent += message.size();
+    EXPECT_EQ ((size_t) LumoComm::maxWriteBackRecords, sent);
 }
 
 TEST_F (LumoCommWriteBackTest, WritesOfOnePartShareAMessageAndPartsGoInTheOrderFirstWritten)

@@ -4,6 +4,7 @@
 
 #include "support/LogLineRecorder.h"
 
+#include <atomic>
 #include <functional>
 #include <random>
 
@@ -322,6 +323,35 @@ TEST_F (PavonaCommFixture, AnEmptyAnswerToAReadKeepsTheLocalCopyAndIsLogged)
     local.deleteFile();
 }
 
+TEST_F (PavonaCommFixture, AReadThatFailsPartWayLeavesTheLocalFileAsItWas)
+{
+    files.addFile ("/Songs", "long.nuvrasong", randomBytes (1200, 11));
+    startAndConnect();
+    // The first block and the first part are ready; the second part fails.
+    auto statuses = std::make_shared<std::atomic<int>> (0);
+    instrument.setHandler (SimulatedInstrument::typeGet, 1, SimulatedBulkEndpoint::txStatusParameter,
+                           [statuses] (SimulatedInstrument& s, const SimulatedInstrument::Request& r)
+                           { s.sendGetReply (r, 1, SimulatedBulkEndpoint::txStatusParameter, { (uint8_t) ((*statuses)++ < 2 ? 2 : 1) }); });
+    const auto folder = juce::File::createTempFile ("part-way");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    const auto local = folder.getChildFile ("long.nuvrasong");
+    ASSERT_TRUE (local.replaceWithText ("local copy"));
+
+    write (P::FileOpenForReadPropertyId, juce::String ("/Songs|long.nuvrasong"));
+    write (P::FileReadSetLocalFilePropertyId, local.getFullPathName());
+    write (P::FileReadPropertyId, 0);
+    write (P::FileClosePropertyId, 0);
+    ASSERT_TRUE (MessageLoopWait::until (
+        [this] { return comm->getSendQueueSize() == 0 && ! comm->isSendBusy() && comm->getBulkQueueSize() == 0; },
+        20000));
+
+    EXPECT_EQ (statuses->load(), 3);
+    EXPECT_EQ (local.loadFileAsString(), "local copy");
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 1) << "no part of the read is left beside it";
+    EXPECT_TRUE (CommProperties::getCriticalCommsErrors().contains ("queueGetTxStatus -> txStatus == TX_OP_FAILED"));
+    folder.deleteRecursively();
+}
+
 //==============================================================================
 namespace
 {
@@ -453,4 +483,27 @@ TEST_F (PavonaCommFixture, ActivatingAPresetAssignsThenSelectsItsSlot)
         EXPECT_EQ (commands[(size_t) i + 1].parameter, 34);
         EXPECT_EQ (commands[(size_t) i + 1].slot, 1);
     }
+}
+
+TEST_F (PavonaCommFixture, AFileSentWhileDisconnectedFailsAndTheNextListingIsItsOwnFolders)
+{
+    files.addFile ("/Presets/Lead", "two.nuvrapreset", { 'b' });
+    startAndConnect();
+    ASSERT_TRUE (comm->dropLink());
+
+    // The file's data is queued as a bulk transfer while no instrument is there.
+    write (P::FileWritePropertyId, base64Of (randomBytes (700, 5)));
+    ASSERT_TRUE (comm->connectOverSerial (instrument.getPortPath()));
+    ASSERT_TRUE (MessageLoopWait::until (
+        [this] { return comm->getSendQueueSize() == 0 && ! comm->isSendBusy() && comm->getBulkQueueSize() == 0; },
+        10000));
+    EXPECT_TRUE (CommProperties::getCriticalCommsErrors().contains ("queueBulkTransfer - done_error - command reported an error"));
+
+    ListingRecorder recorder (state());
+    state().doFileListDirectory ("/Presets/Lead");
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return recorder.heard.size() == 1; }, 10000));
+    EXPECT_EQ (recorder.heard[0].first, "/Presets/Lead");
+    EXPECT_EQ (recorder.heard[0].second, "two.nuvrapreset  FILE  ARCHIVE " +
+                                             juce::String (SimulatedFileSystem::crcOf ({ 'b' })) + "\r\n");
+    EXPECT_TRUE (bulk.getPushedBlocks().empty());
 }
