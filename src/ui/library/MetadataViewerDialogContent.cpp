@@ -3,10 +3,13 @@
 #include "foundation/MessageThread.h"
 #include "ui/framework/GlyphSet.h"
 #include "ui/framework/ViewController.h"
+#include "ui/library/DeleteDialog.h"
 #include "ui/library/MetadataDialog.h"
+#include "ui/library/PresetTransferFlow.h"
 
 MetadataViewerDialogContent::PresetActionHook MetadataViewerDialogContent::presetAction;
-std::function<juce::ValueTree (const juce::ValueTree&)> MetadataViewerDialogContent::deleteDialogProperties;
+std::function<juce::ValueTree (const juce::ValueTree&)> MetadataViewerDialogContent::deleteDialogProperties =
+    [] (const juce::ValueTree& item) { return DeleteDialog::createKVP (MediaEntry (item)); };
 
 namespace
 {
@@ -229,6 +232,8 @@ MetadataViewerDialogContent::MetadataViewerDialogContent (VoidFunction closeFunc
 {
     if (isSong())
         tuning.wrap (getItemTree());
+    else
+        presetTransfers.init (persistentTree, runtimeTree);
 
     titleLookAndFeel.fontHeight = 38.0f;
     cover.setInterceptsMouseClicks (false, false);
@@ -395,7 +400,18 @@ void MetadataViewerDialogContent::sendOrPlayPreset()
     const auto part = LumoMode::getModeId (viewProperties.valueTree.getProperty (BrenvikViewProperties::ModeId).toString());
     const juce::Uuid uuid (getItemTree().getProperty (MediaEntry::uuidId).toString());
     if (presetAction)
+    {
         presetAction (*this, part, uuid, getTransferCode());
+        return;
+    }
+
+    juce::Component::SafePointer<MetadataViewerDialogContent> self (this);
+    handlePlayPresetAction (
+        TransferDirection::toDevice, presetTransfers, part, uuid, persistentDeviceTree, runtimeDeviceTree,
+        getTransferCode(), [self] { if (self != nullptr) self->showProgress(); },
+        [self] { if (self != nullptr) self->hideProgress(); },
+        [self] (juce::ValueTree properties) { if (self != nullptr) self->navigateController (properties); },
+        [self] { if (self != nullptr) self->closeOnce(); });
 }
 
 void MetadataViewerDialogContent::showProgress()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "content/library/PresetLibraryInterface.h"
 #include "content/records/TuningEntry.h"
 #include "ui/framework/DoubleTextButton.h"
 #include "ui/framework/FontLabelLookAndFeel.h"
@@ -117,6 +118,9 @@ private:
     void openDetails();
     void runAction();
     void duplicate();
+
+    // The transfers of the preset play road; its queued work outlives a click.
+    PresetLibraryInterface presetTransfers;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MetadataViewerDialogContent)
 };

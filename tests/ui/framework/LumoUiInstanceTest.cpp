@@ -208,11 +208,11 @@ TEST (LumoUiInstance, EachFlavourRegistersEveryViewNameWithItsClass)
     EXPECT_EQ (openEach (second.controller, secondGenerationViews), expectedClasses (secondGenerationViews));
 
     // A placeholder tells which view it stands in for and can be left.
-    second.controller.navigateHome ("Share Song");
+    second.controller.navigateHome ("Slider");
     settle (second.controller);
     auto* placeholder = dynamic_cast<PlaceholderView*> (second.controller.getTopView());
     ASSERT_NE (placeholder, nullptr);
-    EXPECT_EQ (placeholder->viewProperties.getViewName(), "Share Song");
+    EXPECT_EQ (placeholder->viewProperties.getViewName(), "Slider");
     EXPECT_TRUE (placeholder->canGoBack());
 }
 
