@@ -18,7 +18,13 @@
 #include "ui/home/UserSettingsView.h"
 #include "ui/home/WhatsNewView.h"
 #include "ui/framework/ProgressDialog.h"
+#include "ui/settings/AudioSettingsDialog.h"
 #include "ui/settings/HardwareSettingsDialog.h"
+#include "ui/settings/PartSettingsDialog.h"
+#include "ui/settings/QuantizationSettingsDialog.h"
+#include "ui/settings/SavePresetDialog.h"
+#include "ui/settings/TempoDialog.h"
+#include "ui/settings/TuningDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -60,12 +66,24 @@ juce::String classOf (const BrenvikView* view)
 {
     if (dynamic_cast<const MessageDialog*> (view) != nullptr)
         return "MessageDialog";
+    if (dynamic_cast<const SavePresetDialog*> (view) != nullptr)
+        return "SavePresetDialog";
     if (dynamic_cast<const OkCancelDialogWithContext*> (view) != nullptr)
         return "OkCancelDialogWithContext";
     if (dynamic_cast<const ProgressDialog*> (view) != nullptr)
         return "ProgressDialog";
     if (dynamic_cast<const HardwareSettingsDialog*> (view) != nullptr)
         return "HardwareSettingsDialog";
+    if (dynamic_cast<const PartSettingsDialog*> (view) != nullptr)
+        return "PartSettingsDialog";
+    if (dynamic_cast<const QuantizationSettingsDialog*> (view) != nullptr)
+        return "QuantizationSettingsDialog";
+    if (dynamic_cast<const AudioSettingsDialog*> (view) != nullptr)
+        return "AudioSettingsDialog";
+    if (dynamic_cast<const TempoDialog*> (view) != nullptr)
+        return "TempoDialog";
+    if (dynamic_cast<const TuningDialog*> (view) != nullptr)
+        return "TuningDialog";
     if (dynamic_cast<const PlaceholderView*> (view) != nullptr)
         return "PlaceholderView";
     if (dynamic_cast<const PowerOnView*> (view) != nullptr)
@@ -123,6 +141,18 @@ juce::StringArray expectedClasses (const juce::StringArray& names)
             viewClass = "UserSettingsView";
         else if (name == "Hardware Settings")
             viewClass = "HardwareSettingsDialog";
+        else if (name == "Part Settings")
+            viewClass = "PartSettingsDialog";
+        else if (name == "Quantization Settings")
+            viewClass = "QuantizationSettingsDialog";
+        else if (name == "Audio Settings")
+            viewClass = "AudioSettingsDialog";
+        else if (name == "Edit Tempo")
+            viewClass = "TempoDialog";
+        else if (name == "Edit Key")
+            viewClass = "TuningDialog";
+        else if (name == "Save Preset Dialog")
+            viewClass = "SavePresetDialog";
         built.add (name + ": " + viewClass);
     }
     return built;
