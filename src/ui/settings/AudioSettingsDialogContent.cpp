@@ -60,7 +60,9 @@ AudioSettingsDialogContent::AudioSettingsDialogContent (VoidFunction closeFuncti
                 return;
             callOnMessageThread ([safe, level, value]
                                  {
-                                     if (safe != nullptr)
+                                     // The echo of this dialog's own write (the knob's whole part)
+                                     // leaves a knob between two steps where the user put it.
+                                     if (safe != nullptr && (int) safe->knobs[level].getValue() != (int) value)
                                          safe->knobs[level].setValue (value, juce::sendNotificationAsync);
                                  });
         };

@@ -87,6 +87,7 @@ TEST (SavePresetDialog, NameGoesToTheDescriptionAndPreviewRunsWhileHeld)
     auto& editor = screen.content().nameEditor;
     EXPECT_EQ (editor.getText(), "Kick_");
     editor.setText ("Kick_Deep", true);
+    drainMessages(); // the editor announces its change asynchronously
     EXPECT_EQ (screen.contextTree[OkCancelDialogContext::DescriptionPropertyId].toString(), "Kick_Deep");
 
     auto& preview = screen.content().previewButton;
