@@ -12,6 +12,7 @@
 #include "ui/home/TutorialsView.h"
 #include "ui/home/UserSettingsView.h"
 #include "ui/home/WhatsNewView.h"
+#include "ui/settings/AudioSettingsDialog.h"
 #include "ui/settings/HardwareSettingsDialog.h"
 #include "ui/library/DeviceSongsView.h"
 #include "ui/library/NewSongDialog.h"
@@ -26,6 +27,11 @@
 #include "ui/library/MetadataDialog.h"
 #include "ui/library/MetadataEditorDialogContent.h"
 #include "ui/library/MetadataViewerDialogContent.h"
+#include "ui/settings/PartSettingsDialog.h"
+#include "ui/settings/QuantizationSettingsDialog.h"
+#include "ui/settings/SavePresetDialog.h"
+#include "ui/settings/TempoDialog.h"
+#include "ui/settings/TuningDialog.h"
 
 const juce::String LumoUiInstance::powerOnViewName ("PowerOnView");
 const juce::String LumoUiInstance::sliderViewName ("Slider");
@@ -142,6 +148,18 @@ ViewController::ViewFactory LumoUiInstance::factoryFor (const juce::String& view
         return makeFactory<ImageSelectorView>();
     if (viewName == SampleView::BrenvikViewName)
         return makeFactory<SampleView>();
+    if (viewName == PartSettingsDialog::BrenvikViewName)
+        return makeFactory<PartSettingsDialog>();
+    if (viewName == QuantizationSettingsDialog::BrenvikViewName)
+        return makeFactory<QuantizationSettingsDialog>();
+    if (viewName == AudioSettingsDialog::BrenvikViewName)
+        return makeFactory<AudioSettingsDialog>();
+    if (viewName == TempoDialog::BrenvikViewName)
+        return makeFactory<TempoDialog>();
+    if (viewName == TuningDialog::BrenvikViewName)
+        return makeFactory<TuningDialog>();
+    if (viewName == SavePresetDialog::BrenvikViewName)
+        return makeFactory<SavePresetDialog>();
     return makeFactory<PlaceholderView>();
 }
 

@@ -26,6 +26,7 @@
 #include "ui/library/PresetLibraryTileListActionsDialog.h"
 #include "ui/library/PresetLibraryView.h"
 #include "ui/framework/ProgressDialog.h"
+#include "ui/settings/AudioSettingsDialog.h"
 #include "ui/settings/HardwareSettingsDialog.h"
 #include "ui/library/DeviceSongsView.h"
 #include "ui/library/NewSongDialog.h"
@@ -33,6 +34,11 @@
 #include "ui/library/ShareDialog.h"
 #include "ui/library/SongLibraryTileListActionsDialog.h"
 #include "ui/library/SongLibraryView.h"
+#include "ui/settings/PartSettingsDialog.h"
+#include "ui/settings/QuantizationSettingsDialog.h"
+#include "ui/settings/SavePresetDialog.h"
+#include "ui/settings/TempoDialog.h"
+#include "ui/settings/TuningDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +105,8 @@ juce::String classOf (const BrenvikView* view)
 {
     if (dynamic_cast<const MessageDialog*> (view) != nullptr)
         return "MessageDialog";
+    if (dynamic_cast<const SavePresetDialog*> (view) != nullptr)
+        return "SavePresetDialog";
     if (dynamic_cast<const OkCancelDialogWithContext*> (view) != nullptr)
         return "OkCancelDialogWithContext";
     if (dynamic_cast<const ProgressDialog*> (view) != nullptr)
@@ -108,6 +116,16 @@ juce::String classOf (const BrenvikView* view)
     for (const auto& built : builtViews)
         if (built.isOfClass (view))
             return built.viewClass;
+    if (dynamic_cast<const PartSettingsDialog*> (view) != nullptr)
+        return "PartSettingsDialog";
+    if (dynamic_cast<const QuantizationSettingsDialog*> (view) != nullptr)
+        return "QuantizationSettingsDialog";
+    if (dynamic_cast<const AudioSettingsDialog*> (view) != nullptr)
+        return "AudioSettingsDialog";
+    if (dynamic_cast<const TempoDialog*> (view) != nullptr)
+        return "TempoDialog";
+    if (dynamic_cast<const TuningDialog*> (view) != nullptr)
+        return "TuningDialog";
     if (dynamic_cast<const PlaceholderView*> (view) != nullptr)
         return "PlaceholderView";
     if (dynamic_cast<const PowerOnView*> (view) != nullptr)
@@ -181,6 +199,18 @@ juce::StringArray expectedClasses (const juce::StringArray& names)
             viewClass = "MetadataDialog<MetadataEditorDialogContent>";
         else if (name == "SongImageSelectorView")
             viewClass = "ImageSelectorView";
+        else if (name == "Part Settings")
+            viewClass = "PartSettingsDialog";
+        else if (name == "Quantization Settings")
+            viewClass = "QuantizationSettingsDialog";
+        else if (name == "Audio Settings")
+            viewClass = "AudioSettingsDialog";
+        else if (name == "Edit Tempo")
+            viewClass = "TempoDialog";
+        else if (name == "Edit Key")
+            viewClass = "TuningDialog";
+        else if (name == "Save Preset Dialog")
+            viewClass = "SavePresetDialog";
         for (const auto& built : builtViews)
             if (name == built.viewName)
                 viewClass = built.viewClass;

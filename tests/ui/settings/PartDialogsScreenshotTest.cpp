@@ -1,0 +1,141 @@
+#include "PartDialogsTestSupport.h"
+
+#include "content/library/PresetEntry.h"
+#include "content/records/TuningEntry.h"
+#include "foundation/CallableRegistry.h"
+#include "support/DeviceContentTrees.h"
+#include "support/X11TestDisplay.h"
+#include "ui/framework/DialogTestSupport.h"
+#include "ui/library/SongEntryContext.h"
+#include "ui/settings/AudioSettingsDialog.h"
+#include "ui/settings/PartSettingsDialog.h"
+#include "ui/settings/QuantizationSettingsDialog.h"
+#include "ui/settings/SavePresetDialog.h"
+#include "ui/settings/SavePresetDialogContext.h"
+#include "ui/settings/TempoDialog.h"
+#include "ui/settings/TuningDialog.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+namespace
+{
+using P = LumoDeviceProperties;
+
+template <typename View>
+void registerView (ViewController& controller, const juce::String& name)
+{
+    controller.registerView (name,
+                             [] (const juce::ValueTree& p, const juce::ValueTree& a,
+                                 const juce::ValueTree& b) -> std::unique_ptr<BrenvikView>
+                             { return std::make_unique<View> (p, a, b); });
+}
+
+/** The part and song dialogs of a connected instrument in a real window on
+    the X display, shot into build/screenshots/dialogs. */
+struct PartDialogScreenshots
+{
+    PartDialogScreenshots()
+    {
+        device.state.setValue (1, P::ActiveModePropertyId, true);
+        device.state.setQuantize (LumoMode::Bass, LumoQuantize::kQuantizeSnapToGrid);
+        device.state.bassLoopData.setEventDataCrc (0x12345678u);
+        device.state.setValue (1, P::MetronomeModePropertyId, true);
+        song.valueTree.setProperty (SongEntry::tempoId, 96.0, nullptr);
+        song.valueTree.getChildWithName (TuningEntry::TuningId).setProperty (TuningEntry::KeyPropertyId, "Eb", nullptr);
+        device.runtime.appendChild (song.valueTree, nullptr);
+
+        DialogTestSupport::prepare (controller);
+        controller.persistentDeviceTree = persistent;
+        controller.runtimeDeviceTree = device.runtime;
+        registerView<PartSettingsDialog> (controller, PartSettingsDialog::BrenvikViewName);
+        registerView<QuantizationSettingsDialog> (controller, QuantizationSettingsDialog::BrenvikViewName);
+        registerView<AudioSettingsDialog> (controller, AudioSettingsDialog::BrenvikViewName);
+        registerView<TempoDialog> (controller, TempoDialog::BrenvikViewName);
+        registerView<TuningDialog> (controller, TuningDialog::BrenvikViewName);
+        registerView<SavePresetDialog> (controller, SavePresetDialog::BrenvikViewName);
+        controller.navigateHome ("Slider");
+        controller.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        controller.setVisible (true);
+    }
+
+    ~PartDialogScreenshots() { controller.removeFromDesktop(); }
+
+    void open (const juce::ValueTree& view)
+    {
+        controller.navigateTo (view);
+        DialogTestSupport::settle (controller);
+    }
+
+    void open (const juce::String& name) { open (BrenvikViewProperties (name, TransitionProperty::noTransition, true).valueTree); }
+
+    void closeTop()
+    {
+        controller.goBack (false);
+        DialogTestSupport::settle (controller);
+    }
+
+    void shoot (const juce::String& name)
+    {
+        DialogTestSupport::settle (controller);
+        drainMessages();
+        auto image = controller.createComponentSnapshot (controller.getLocalBounds(), true, 1.0f);
+        const auto folder = juce::File (LUMO2_APP_PATH).getParentDirectory().getChildFile ("screenshots/dialogs");
+        folder.createDirectory();
+        const auto file = folder.getChildFile (name + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (image, out);
+        std::cout << "Screenshot: " << file.getFullPathName() << std::endl;
+    }
+
+    DeviceContentTrees::Device device { true };
+    juce::ValueTree persistent { "PavonaType" };
+    SongEntry song;
+    ViewController controller;
+};
+} // namespace
+
+TEST (PartDialogScreenshots, EachDialogOverThePlayPage)
+{
+    ASSERT_TRUE (X11TestDisplay::internWindowManagerAtoms()) << "needs an X display (run under xvfb-run)";
+    X11TestDisplay::ignoreErrorsForTheWholeProcess();
+    PartDialogScreenshots f;
+
+    f.open (PartSettingsDialog::BrenvikViewName);
+    f.shoot ("part-settings");
+    f.closeTop();
+
+    f.open (QuantizationSettingsDialog::BrenvikViewName);
+    f.shoot ("quantization-settings");
+    f.closeTop();
+
+    f.open (AudioSettingsDialog::BrenvikViewName);
+    f.shoot ("audio-settings");
+    f.closeTop();
+
+    f.open (SongEntryContext::getKvpWithSongEntryContext (TempoDialog::BrenvikViewName, {}, f.song.valueTree,
+                                                          NavigateOutProperty::goBackOnce));
+    f.shoot ("edit-tempo");
+    f.closeTop();
+
+    f.open (SongEntryContext::getKvpWithSongEntryContext (TuningDialog::BrenvikViewName, {}, f.song.valueTree,
+                                                          NavigateOutProperty::goBackOnce));
+    f.shoot ("edit-key");
+    f.closeTop();
+
+    BrenvikViewProperties save (SavePresetDialog::BrenvikViewName, TransitionProperty::noTransition, true);
+    SavePresetDialogContext context;
+    context.wrapOrCreate (save.valueTree);
+    context.setTitle ("Save Preset");
+    context.setDescription ("Vocal_Chop_");
+    context.setOkButtonText ("SAVE");
+    CallableRegistry::Entry ok ([] {}), cancel ([] {});
+    SavePresetDialogContext::PreviewEntry preview ([] (bool) {});
+    context.setOkFunction (ok);
+    context.setCancelFunction (cancel);
+    context.setPreviewFunction (preview);
+    f.open (save.valueTree);
+    f.shoot ("save-preset");
+}
