@@ -19,9 +19,8 @@ awk '
   function allowed(layer, top) {
     if (layer == "platform") return top == "platform"
     if (layer == "foundation") return top == "foundation" || top == "platform"
-    if (layer == "ui") return top != "app"
+    if (layer == "ui" || layer == "benchmarks") return top != "app"
     if (layer == "app") return 1
-    if (layer == "benchmarks") return top != "app"
     return top != "ui" && top != "app"
   }
   BEGIN { known["platform"]; known["foundation"]; known["device"]; known["content"]; known["audio"]

@@ -20,6 +20,8 @@ JOBS="${LUMO2_JOBS:-$(nproc)}"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export CCACHE_BASEDIR="$PWD"
 export CCACHE_NOHASHDIR=1
+# The play page too: MIDI decoded on a worker while the visualizers paint.
+[ -n "${LUMO2_TSAN_LABELS:-}" ] || LABELS="$LABELS|home"
 
 # JUCE is compiled with the sanitizer too, so its locks and atomics are seen.
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -57,6 +57,7 @@ TEST (LayeringCheckTest, EachRuleIsEnforced)
         { "fuzz/AFuzz.cpp", "ui/framework/B.h", false },
         { "benchmarks/ABenchmark.cpp", "app/B.h", false },
         { "benchmarks/ABenchmark.cpp", "ui/library/B.h", true },
+        { "benchmarks/ABenchmark.cpp", "ui/home/B.h", true },
     };
 
     for (const auto& c : cases)

@@ -1,0 +1,300 @@
+#include "ui/home/PresetComponent.h"
+
+#include "content/library/MediaEntry.h"
+#include "content/library/PresetEntry.h"
+#include "platform/AnimationSequence.h"
+#include "ui/home/GestureMode.h"
+#include "ui/home/GesturePad.h"
+#include "ui/home/VisualizerComponent.h"
+
+#include <cmath>
+
+namespace
+{
+/** One cycle of a sine from its top down and back up, over a number of frames. */
+class SinusoidCurve : public AnimationCurve
+{
+public:
+    explicit SinusoidCurve (int frames)
+        : steps (juce::jmax (1, frames - 1)), phaseStep (juce::MathConstants<float>::twoPi / (float) steps)
+    {
+    }
+
+    float next (float) override
+    {
+        ++step;
+        return std::sin (juce::MathConstants<float>::halfPi + phaseStep * (float) step);
+    }
+
+    bool hasArrived (float, float) const override { return step >= steps; }
+
+private:
+    const int steps;
+    const float phaseStep;
+    int step = 0;
+};
+
+juce::Button* findButtonInGroup (juce::Component& parent, int group)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getRadioGroupId() == group)
+            return button;
+        if (auto* found = findButtonInGroup (*child, group))
+            return found;
+    }
+    return nullptr;
+}
+} // namespace
+
+juce::Font PresetComponent::LookAndFeel::getLabelFont (juce::Label&)
+{
+    return getRegularFont().withHeight (16.0f);
+}
+
+juce::String PresetComponent::labelTextFor (const juce::String& presetName, const juce::String& songName)
+{
+    auto text = presetName;
+    for (const char* partName : { "Drums", "Bass", "Chords", "Lead", "" })
+        if (text == partName)
+            text = songName;
+    return text.isNotEmpty() ? text + " >" : juce::String();
+}
+
+PresetComponent::PresetComponent (const juce::ValueTree& runtimeDeviceTree, const juce::ValueTree& performanceTree)
+{
+    wrapOrCreate (performanceTree);
+    setInterceptsMouseClicks (true, true);
+
+    addAndMakeVisible (label);
+    label.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+    label.setColour (juce::Label::textColourId, juce::Colours::white);
+    label.setJustificationType (juce::Justification::centred);
+    label.setInterceptsMouseClicks (false, false);
+
+    deviceProperties.wrap (runtimeDeviceTree);
+    if (deviceProperties.isBound())
+        deviceProperties.valueTree.addListener (&deviceProperties);
+    deviceProperties.onActiveMode = [this] (LumoMode::ModeId m) { onMessageThread ([this, m] { changeMode (m); }); };
+    deviceProperties.onPresetName = [this] (LumoMode::ModeId m, juce::String)
+    { onMessageThread ([this, m] { changeMode (m); }); };
+    deviceProperties.onSongName = [this] (juce::String)
+    {
+        onMessageThread ([this]
+                         { changeMode ((int) deviceProperties.valueTree[LumoDeviceProperties::ActiveModePropertyId]); });
+    };
+
+    commProperties.wrap (runtimeDeviceTree);
+    if (commProperties.isBound())
+        commProperties.valueTree.addListener (&commProperties);
+    commProperties.onConnectedStatus = [this] (CommProperties::ConnectionStatus s)
+    { onMessageThread ([this, s] { changeConnectionStatus (s == CommProperties::Connected); }); };
+
+    presetLibrary.wrap (runtimeDeviceTree);
+
+    changeMode ((int) deviceProperties.valueTree[LumoDeviceProperties::ActiveModePropertyId]);
+    changeConnectionStatus ((int) commProperties.valueTree[CommProperties::ConnectionStatusPropertyId] ==
+                            CommProperties::Connected);
+
+    valueTree.addListener (this);
+    setLookAndFeel (&lookAndFeel);
+}
+
+PresetComponent::~PresetComponent()
+{
+    setLookAndFeel (nullptr);
+    valueTree.removeListener (this);
+    if (deviceProperties.isBound())
+        deviceProperties.valueTree.removeListener (&deviceProperties);
+    if (commProperties.isBound())
+        commProperties.valueTree.removeListener (&commProperties);
+    stopTimer();
+    cancelPendingUpdate();
+}
+
+void PresetComponent::onMessageThread (std::function<void()> call)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        call();
+    else
+        poster.post (std::move (call));
+}
+
+void PresetComponent::changeConnectionStatus (bool isConnected)
+{
+    connected = isConnected;
+    if (connected)
+    {
+        startTimer (idleMs);
+        changeMode ((int) deviceProperties.valueTree[LumoDeviceProperties::ActiveModePropertyId]);
+    }
+    else
+    {
+        ringColour = inactiveColor;
+        coverImage = {};
+        label.setText ({}, juce::dontSendNotification);
+        resized();
+    }
+    repaint();
+}
+
+void PresetComponent::changeMode (int mode)
+{
+    const auto& row = LumoMode::getModeData (mode);
+    ringColour = juce::Colour (row.colour);
+
+    // A disconnected badge stays empty; connecting shows the part again.
+    if (connected)
+    {
+        const auto text = labelTextFor (deviceProperties.getPresetName ((LumoMode::ModeId) mode),
+                                        deviceProperties.valueTree[LumoDeviceProperties::SongNamePropertyId].toString());
+        label.setText (text, juce::dontSendNotification);
+
+        const auto name = text.dropLastCharacters (text.isNotEmpty() ? 2 : 0);
+        juce::ValueTree match;
+        for (const auto& entry : presetLibrary.getPresetList (row.id))
+        {
+            if (entry.hasType (PresetEntry::PresetEntryId) && entry[MediaEntry::nameId].toString() == name)
+            {
+                match = entry;
+                break;
+            }
+        }
+        coverImage = match.isValid() ? MediaEntry (match).getCoverImage() : MediaEntry::getDefaultCoverImage();
+    }
+
+    resized();
+    repaint();
+}
+
+void PresetComponent::resized()
+{
+    const float W = (float) getWidth(), H = (float) getHeight();
+    const float d = juce::jmin (W, H) / 3.0f;
+    circleBounds = { W / 2.0f - d / 2.0f, H / 2.0f - d / 2.0f, d, d };
+
+    // Measured in the label's own font, which is the default label font.
+    const float w = label.getFont().getStringWidthFloat (label.getText());
+    label.setBounds (juce::roundToInt (W / 2.0f - w / 2.0f), juce::roundToInt (H / 2.0f + d / 2.0f + 10.0f),
+                     juce::roundToInt (w), 18);
+}
+
+juce::Colour PresetComponent::getPaintedRingColour() const
+{
+    if (!connected)
+        return juce::Colours::white.withAlpha (disconnectedRingAlpha);
+    return ringColour.withAlpha (juce::jlimit (0.0f, 1.0f, juce::jmax (pulseLevel, pulseFloor)));
+}
+
+void PresetComponent::paint (juce::Graphics& g)
+{
+    const auto inner = circleBounds.reduced (juce::jmin (5.0f, circleBounds.getWidth() / 2.0f),
+                                             juce::jmin (5.0f, circleBounds.getHeight() / 2.0f));
+    if (coverImage.isValid())
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        juce::Path clip;
+        clip.addEllipse (inner);
+        g.reduceClipRegion (clip);
+        g.drawImage (coverImage, circleBounds, juce::RectanglePlacement::stretchToFit);
+    }
+    g.setColour (getPaintedRingColour());
+    g.drawEllipse (inner, 5.0f);
+}
+
+bool PresetComponent::hitTest (int x, int y)
+{
+    const juce::Rectangle<int> circle (juce::roundToInt (circleBounds.getX()), juce::roundToInt (circleBounds.getY()),
+                                       juce::roundToInt (circleBounds.getWidth()),
+                                       juce::roundToInt (circleBounds.getHeight()));
+    return circle.contains (x, y) || label.getBounds().contains (x, y);
+}
+
+void PresetComponent::mouseUp (const juce::MouseEvent&)
+{
+    if (!connected)
+        return;
+    for (auto* parent = getParentComponent(); parent != nullptr; parent = parent->getParentComponent())
+    {
+        if (auto* presetsTab = findButtonInGroup (*parent, sliderTabRadioGroup))
+        {
+            presetsTab->setToggleState (true, juce::sendNotificationSync);
+            return;
+        }
+    }
+}
+
+void PresetComponent::timerCallback()
+{
+    stopTimer();
+    if (connected)
+        startPulseAnimation();
+}
+
+void PresetComponent::handleAsyncUpdate()
+{
+    repaint();
+}
+
+void PresetComponent::startPulseAnimation()
+{
+    auto* container = findParentComponentOfClass<VisualizerComponent>();
+    if (container == nullptr)
+        return;
+    auto& animator = container->getAnimator();
+
+    const float seconds = 4.0f + 4.0f * juce::Random::getSystemRandom().nextFloat();
+    const int frames = juce::jmax (1, (int) ((float) animator.getFramesPerSecond() * seconds + 0.5f));
+
+    auto sequence = std::make_unique<AnimationSequence>();
+    sequence->then (std::make_unique<AnimatedValue> (1.0f, 1.0f, 0.0f, std::make_unique<SinusoidCurve> (frames)));
+    juce::Component::SafePointer<PresetComponent> safe (this);
+    sequence->onUpdate (
+        [safe] (int, float v)
+        {
+            if (auto* badge = safe.getComponent())
+            {
+                badge->pulseLevel = juce::jmin ((v + 1.0f) / 2.0f, 1.0f);
+                badge->triggerAsyncUpdate();
+            }
+        });
+    // A cycle that ends by itself starts the next; a cancelled one does not.
+    sequence->onCompletion (
+        [safe] (int id)
+        {
+            auto* badge = safe.getComponent();
+            if (badge != nullptr && id == badge->pulseId)
+            {
+                badge->pulse = nullptr;
+                badge->pulseId = 0;
+                badge->startPulseAnimation();
+            }
+        });
+
+    const juce::ScopedLock sl (animator.getLock());
+    pulse = sequence.get();
+    pulseId = animator.addAnimation (std::move (sequence));
+}
+
+void PresetComponent::cancelPulse()
+{
+    auto* container = findParentComponentOfClass<VisualizerComponent>();
+    if (container == nullptr)
+        return;
+    auto& animator = container->getAnimator();
+    const juce::ScopedLock sl (animator.getLock());
+    if (pulse == nullptr)
+        return;
+    pulse->cancelToEnd();
+    pulse = nullptr;
+    pulseId = 0;
+    animator.removeDone();
+}
+
+void PresetComponent::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
+{
+    if (property != Gesture::Pad::VelocityId && property != Gesture::Mode::BumpId)
+        return;
+    startTimer (idleMs);
+    cancelPulse();
+}

@@ -1,0 +1,134 @@
+#include "HomeTestSupport.h"
+#include "ui/home/PresetComponent.h"
+
+#include <gtest/gtest.h>
+
+using namespace HomeTestSupport;
+
+namespace
+{
+juce::MouseEvent mouseUpAt (juce::Component& c, float x, float y)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { x, y }, {},
+                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, { x, y },
+                             now, 1, false);
+}
+} // namespace
+
+TEST (PresetComponent, LabelShowsThePresetOrTheSongAndIsEmptyWhileDisconnected)
+{
+    struct Row
+    {
+        const char* preset;
+        const char* song;
+        const char* label;
+    };
+    const Row table[] = { { "Warm Pad", "My Song", "Warm Pad >" }, { "Chord", "My Song", "Chord >" },
+                          { "Chords", "My Song", "My Song >" },    { "Drums", "My Song", "My Song >" },
+                          { "", "My Song", "My Song >" },          { "Lead", "", "" } };
+    for (const auto& row : table)
+        EXPECT_EQ (PresetComponent::labelTextFor (row.preset, row.song), row.label) << row.preset;
+
+    ContainerRig rig;
+    auto& badge = *rig.container->getPresetComponent();
+    rig.device.state.setSongName ("My Song");
+    rig.device.state.setPresetName (LumoMode::Chords, "Chord");
+    EXPECT_EQ (badge.getLabel().getText(), "Chord >");
+    EXPECT_EQ (badge.getRingColour(), juce::Colour (0xFFFFA019));
+    EXPECT_TRUE (badge.getCoverImage().isValid()); // no library entry: the built-in cover
+    rig.device.state.setPresetName (LumoMode::Drums, "Drums");
+    EXPECT_EQ (badge.getLabel().getText(), "My Song >");
+    EXPECT_EQ (badge.getPaintedRingColour(), juce::Colour (0xFF19DCB4));
+
+    rig.device.comm.setConnectionStatus (CommProperties::NotConnected, false);
+    EXPECT_EQ (badge.getLabel().getText(), "");
+    EXPECT_FALSE (badge.getCoverImage().isValid());
+    EXPECT_EQ (badge.getPaintedRingColour(), juce::Colours::white.withAlpha ((juce::uint8) 0x1A));
+    rig.device.state.setPresetName (LumoMode::Lead, "Bright");
+    EXPECT_EQ (badge.getLabel().getText(), "");
+}
+
+TEST (PresetComponent, ClicksLandOnTheCircleAndTheLabelAndOpenThePresetsTab)
+{
+    // A stand-in for the home slider: its tab buttons around the play page.
+    juce::Component slider, bar;
+    juce::TextButton tabs[3];
+    int presetsClicks = 0;
+    for (auto& tab : tabs)
+    {
+        tab.setRadioGroupId (PresetComponent::sliderTabRadioGroup);
+        tab.setClickingTogglesState (true);
+        bar.addAndMakeVisible (tab);
+    }
+    tabs[0].onClick = [&presetsClicks] { ++presetsClicks; };
+    tabs[1].setToggleState (true, juce::dontSendNotification);
+    slider.addAndMakeVisible (bar);
+
+    ContainerRig rig;
+    slider.addAndMakeVisible (*rig.container);
+    auto& badge = *rig.container->getPresetComponent();
+    rig.device.state.setPresetName (LumoMode::Drums, "Kit");
+    const auto label = badge.getLabel().getBounds();
+    ASSERT_GT (label.getWidth(), 0);
+    EXPECT_EQ (label.getY(), 217);
+    EXPECT_EQ (label.getHeight(), 18);
+
+    const struct
+    {
+        int x, y;
+        bool hit;
+    } points[] = { { 487, 155, true },  { 436, 103, true },  { 538, 205, true }, { 539, 155, false },
+                   { 487, 206, false }, { 487, 210, false }, { label.getX(), 217, true },
+                   { label.getRight(), 220, false }, { 100, 100, false } };
+    for (const auto& p : points)
+        EXPECT_EQ (badge.hitTest (p.x, p.y), p.hit) << p.x << "," << p.y;
+
+    rig.device.comm.setConnectionStatus (CommProperties::NotConnected, false);
+    badge.mouseUp (mouseUpAt (badge, 487, 155));
+    EXPECT_EQ (presetsClicks, 0);
+    rig.device.comm.setConnectionStatus (CommProperties::Connected, false);
+    badge.mouseUp (mouseUpAt (badge, 487, 155));
+    EXPECT_EQ (presetsClicks, 1);
+    EXPECT_TRUE (tabs[0].getToggleState());
+    EXPECT_FALSE (tabs[1].getToggleState());
+    badge.mouseUp (mouseUpAt (badge, 487, 155));
+    EXPECT_EQ (presetsClicks, 1);
+    slider.removeChildComponent (rig.container.get());
+}
+
+TEST (PresetComponent, IdleRingPulsesUntilAPadIsPlayed)
+{
+    ContainerRig rig;
+    auto& badge = *rig.container->getPresetComponent();
+    ASSERT_TRUE (badge.isTimerRunning());
+    EXPECT_EQ (badge.getTimerInterval(), 15000);
+
+    badge.timerCallback(); // the 15 s without playing are up
+    EXPECT_FALSE (badge.isTimerRunning());
+    ASSERT_TRUE (badge.isPulsing());
+    float lowest = 1.0f, highestAfterLow = 0.0f;
+    for (int frame = 0; frame < 500; ++frame) // longer than the longest cycle: the next one follows
+    {
+        rig.step (1);
+        lowest = juce::jmin (lowest, badge.getPulseLevel());
+        if (lowest < 0.01f)
+            highestAfterLow = juce::jmax (highestAfterLow, badge.getPulseLevel());
+    }
+    EXPECT_LT (lowest, 0.01f);
+    EXPECT_GT (highestAfterLow, 0.99f);
+    EXPECT_TRUE (badge.isPulsing());
+    EXPECT_GE (badge.getPaintedRingColour().getAlpha(), 64);
+
+    pad (rig.performance, 3, 0).setProperty ("velocity", 0.5, nullptr);
+    EXPECT_FALSE (badge.isPulsing());
+    EXPECT_EQ (badge.getPulseLevel(), 1.0f);
+    EXPECT_TRUE (badge.isTimerRunning());
+    EXPECT_EQ (settle (rig.container->getAnimator()), 1); // the cancelled cycle ends; none follows
+    EXPECT_FALSE (badge.isPulsing());
+
+    // Disconnected, the idle time starts nothing.
+    rig.device.comm.setConnectionStatus (CommProperties::NotConnected, false);
+    badge.timerCallback();
+    EXPECT_FALSE (badge.isPulsing());
+}

@@ -1,0 +1,139 @@
+#include "HomeTestSupport.h"
+#include "ui/home/DiscVisualizer.h"
+
+#include <gtest/gtest.h>
+
+using namespace HomeTestSupport;
+
+TEST (VisualizerComponent, AFreshContainerHoldsTheFourPartsAsDiscsUnderTheBadge)
+{
+    ContainerRig rig (true, true);
+    struct Row
+    {
+        const char* name;
+        int channel;
+        juce::uint32 color, fillColor;
+        std::vector<int> notes;
+    };
+    const Row table[] = {
+        { "Drums", 10, 0xFF19DCB4, 0xFF08A368, { 36, 38, 42, 49, 43, 45, 51, 70 } },
+        { "Bass", 9, 0xFF5028F5, 0xFF1F108E, { 48, 50, 52, 53, 55, 57, 59, 60 } },
+        { "Chords", 16, 0xFFFFA019, 0xFFE2770C, { 48, 50, 52, 53, 55, 57, 59, 60 } },
+        { "Lead", 1, 0xFFEB5AAF, 0xFFBC2682, { 60, 62, 64, 67, 69, 72, 74, 76 } },
+    };
+    ASSERT_EQ (rig.performance.getChildWithName ("modes").getNumChildren(), 4);
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto m = mode (rig.performance, i);
+        EXPECT_EQ (m["name"].toString(), table[i].name);
+        EXPECT_EQ ((int) m["channel"], table[i].channel);
+        EXPECT_EQ ((juce::uint32) (int) m["color"], table[i].color);
+        EXPECT_EQ ((juce::uint32) (int) m["fillColor"], table[i].fillColor);
+        std::vector<int> notes;
+        for (const auto& p : m.getChildWithName ("pads"))
+            notes.push_back ((int) p["note"]);
+        EXPECT_EQ (notes, table[i].notes) << table[i].name;
+
+        auto* v = dynamic_cast<DiscVisualizer*> (rig.container->getVisualizer (i));
+        ASSERT_NE (v, nullptr) << i;
+        EXPECT_EQ (v->valueTree, m);
+        EXPECT_EQ (v->getBounds(), rig.container->getLocalBounds());
+    }
+
+    // Front to back: badge, Drums, Chords, Lead, Bass, whatever part is active.
+    auto order = [&rig]
+    {
+        std::vector<juce::Component*> backToFront;
+        for (auto* c : rig.container->getChildren())
+            backToFront.push_back (c);
+        return backToFront;
+    };
+    const std::vector<juce::Component*> expected { rig.container->getVisualizer (1), rig.container->getVisualizer (3),
+                                                   rig.container->getVisualizer (2), rig.container->getVisualizer (0),
+                                                   rig.container->getPresetComponent() };
+    EXPECT_EQ (order(), expected);
+    for (int m : { 2, 1, 3, 0 })
+    {
+        rig.device.state.setValue (m, LumoDeviceProperties::ActiveModePropertyId, false);
+        EXPECT_EQ ((int) rig.performance["activeMode"], m);
+        EXPECT_EQ (order(), expected) << m;
+    }
+}
+
+TEST (VisualizerComponent, TuningTextsBecomePadNotes)
+{
+    struct Row
+    {
+        const char* text;
+        std::vector<int> notes;
+    };
+    const Row table[] = { { "", {} },
+                          { "40,,42", { 40, 0, 42 } },
+                          { "40,", { 40, 0 } },
+                          { " +7,-3x,abc", { 7, -3, 0 } },
+                          { "1,2,3,4,5,6,7,8,9,10", { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 } } };
+    for (const auto& row : table)
+        EXPECT_EQ (VisualizerComponent::parseTuning (row.text), row.notes) << row.text;
+
+    ContainerRig withTunings;
+    EXPECT_EQ ((int) pad (withTunings.performance, 0, 7)["note"], 8); // the instrument's tuning, applied at start
+
+    ContainerRig rig (true, true);
+    auto notes = [&rig] (int m)
+    {
+        std::vector<int> n;
+        for (const auto& p : mode (rig.performance, m).getChildWithName ("pads"))
+            n.push_back ((int) p["note"]);
+        return n;
+    };
+    rig.device.state.setTuning (LumoMode::Bass, "40,,42", false);
+    EXPECT_EQ (notes (1), std::vector<int> ({ 40, 0, 42, 53, 55, 57, 59, 60 }));
+    rig.device.state.setTuning (LumoMode::Lead, "1,2,3,4,5,6,7,8,9,10", false);
+    EXPECT_EQ (notes (3), std::vector<int> ({ 1, 2, 3, 4, 5, 6, 7, 8 }));
+    rig.device.state.setTuning (LumoMode::Lead, "", false);
+    EXPECT_EQ (notes (3), std::vector<int> ({ 1, 2, 3, 4, 5, 6, 7, 8 }));
+
+}
+
+TEST (VisualizerComponent, InstrumentMidiModeChoosesTheRouting)
+{
+    ContainerRig rig;
+    const std::pair<int, int> table[] = { { 2, 1 }, { 0, 0 }, { 1, 1 }, { 0, 0 } };
+    for (const auto& [instrument, performance] : table)
+    {
+        rig.device.state.setValue (instrument, LumoDeviceProperties::MidiModePropertyId, false);
+        EXPECT_EQ ((int) rig.performance["midiMode"], performance) << instrument;
+    }
+}
+
+TEST (VisualizerComponent, DisconnectResetsGesturesAndReconnectAppliesTheActivePart)
+{
+    for (auto status : { CommProperties::NotConnected, CommProperties::DfuMode,
+                         CommProperties::BootloaderVolumeRecovery, CommProperties::FallbackVolumeRecovery })
+    {
+        ContainerRig rig;
+        for (int m = 0; m < 4; ++m)
+        {
+            mode (rig.performance, m).setProperty ("tilt", 0.7, nullptr);
+            pad (rig.performance, m, 3).setProperty ("velocity", 0.7, nullptr);
+        }
+        rig.device.comm.setConnectionStatus (status, false);
+        for (int m = 0; m < 4; ++m)
+        {
+            EXPECT_EQ ((float) mode (rig.performance, m)["tilt"], 0.0f) << status;
+            EXPECT_EQ ((float) pad (rig.performance, m, 3)["velocity"], 0.0f) << status;
+        }
+
+        rig.device.state.setValue (2, LumoDeviceProperties::ActiveModePropertyId, false);
+        rig.device.comm.setConnectionStatus (CommProperties::Connected, false);
+        EXPECT_EQ ((int) rig.performance["activeMode"], 2) << status;
+    }
+
+    // A preset name of another part makes that part active and resets the one before.
+    ContainerRig rig;
+    rig.device.state.setValue ((int) LumoMode::Lead, LumoDeviceProperties::ActiveModePropertyId, false);
+    mode (rig.performance, 3).setProperty ("tilt", 0.7, nullptr);
+    rig.device.state.setPresetName (LumoMode::Bass, "Deep");
+    EXPECT_EQ ((int) rig.performance["activeMode"], 1);
+    EXPECT_EQ ((float) mode (rig.performance, 3)["tilt"], 0.0f);
+}
