@@ -149,9 +149,10 @@ void PresetLibraryInterface::begin (Callback start, Callback whenDone)
 
 void PresetLibraryInterface::requestCompletion (std::function<void()> handler)
 {
-    commProperties.onUserCallback = [this, handler] (juce::int64 value)
+    token = nextToken();
+    commProperties.onUserCallback = [this, handler, expected = token] (juce::int64 value)
     {
-        if (value != token)
+        if (value != expected)
             return;
         callOnMessageThread (handler);
     };

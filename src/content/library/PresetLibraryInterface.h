@@ -46,7 +46,9 @@ public:
     /** Whether a file of the last operation was refused or could not be read. */
     bool lastOperationFailed() const { return failed; }
 
-    /** This interface's completion token: unique in the process. */
+    /** The completion token of this interface's latest request: each request
+        takes a new one, unique in the process, so a late token of a request
+        that a later one replaced finds no handler. */
     juce::int64 getToken() const { return token; }
 
     LumoDeviceProperties deviceProperties { LumoDeviceProperties::LumoDevicePropertiesId };
@@ -66,8 +68,9 @@ private:
 
     juce::ValueTree persistentTree, runtimeTree;
     Callback onStart, onComplete;
-    const juce::int64 token;
+    juce::int64 token;
     bool failed = false;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (PresetLibraryInterface)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetLibraryInterface)
 };

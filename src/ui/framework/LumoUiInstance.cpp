@@ -4,6 +4,9 @@
 #include "ui/framework/OkCancelDialogWithContext.h"
 #include "ui/framework/PlaceholderView.h"
 #include "ui/framework/ProgressDialog.h"
+#include "ui/library/DeleteDialog.h"
+#include "ui/library/PresetLibraryTileListActionsDialog.h"
+#include "ui/library/PresetLibraryView.h"
 
 const juce::String LumoUiInstance::powerOnViewName ("PowerOnView");
 const juce::String LumoUiInstance::sliderViewName ("Slider");
@@ -78,6 +81,12 @@ ViewController::ViewFactory LumoUiInstance::factoryFor (const juce::String& view
         return makeFactory<OkCancelDialogWithContext>();
     if (viewName == ProgressDialog::BrenvikViewName)
         return makeFactory<ProgressDialog>();
+    if (viewName == PresetLibraryView::BrenvikViewName)
+        return makeFactory<PresetLibraryView>();
+    if (viewName == PresetLibraryTileListActionsDialog::BrenvikViewName)
+        return makeFactory<PresetLibraryTileListActionsDialog>();
+    if (viewName == DeleteDialog::BrenvikViewName)
+        return makeFactory<DeleteDialog>();
     return makeFactory<PlaceholderView>();
 }
 

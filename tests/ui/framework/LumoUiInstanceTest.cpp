@@ -10,6 +10,9 @@
 #include "ui/framework/OkCancelDialogContext.h"
 #include "ui/framework/OkCancelDialogWithContext.h"
 #include "ui/framework/PlaceholderView.h"
+#include "ui/library/DeleteDialog.h"
+#include "ui/library/PresetLibraryTileListActionsDialog.h"
+#include "ui/library/PresetLibraryView.h"
 #include "ui/framework/ProgressDialog.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +59,12 @@ juce::String classOf (const BrenvikView* view)
         return "OkCancelDialogWithContext";
     if (dynamic_cast<const ProgressDialog*> (view) != nullptr)
         return "ProgressDialog";
+    if (dynamic_cast<const PresetLibraryView*> (view) != nullptr)
+        return "PresetLibraryView";
+    if (dynamic_cast<const PresetLibraryTileListActionsDialog*> (view) != nullptr)
+        return "PresetLibraryTileListActionsDialog";
+    if (dynamic_cast<const DeleteDialog*> (view) != nullptr)
+        return "DeleteDialog";
     if (dynamic_cast<const PlaceholderView*> (view) != nullptr)
         return "PlaceholderView";
     return view == nullptr ? "none" : "other";
@@ -87,6 +96,12 @@ juce::StringArray expectedClasses (const juce::StringArray& names)
             viewClass = "OkCancelDialogWithContext";
         else if (name == "Progress Dialog")
             viewClass = "ProgressDialog";
+        else if (name == "PRESETS")
+            viewClass = "PresetLibraryView";
+        else if (name == "Preset List Actions")
+            viewClass = "PresetLibraryTileListActionsDialog";
+        else if (name == "Delete Dialog")
+            viewClass = "DeleteDialog";
         built.add (name + ": " + viewClass);
     }
     return built;

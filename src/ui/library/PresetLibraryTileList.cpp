@@ -1,0 +1,150 @@
+#include "ui/library/PresetLibraryTileList.h"
+
+#include "content/editbuffer/SongEditBufferManager.h"
+#include "content/library/PresetEntry.h"
+#include "foundation/MessageThread.h"
+#include "ui/library/LibraryFilter.h"
+#include "ui/library/PresetLibraryTile.h"
+
+PresetLibraryTileList::PresetLibraryTileList (LumoMode::ModeId part, const juce::ValueTree& persistentTree,
+                                              const juce::ValueTree& runtimeTree, TreeCallback openEntryCallback,
+                                              TreeCallback entryActionsCallback)
+    : LibraryTileListGrid (persistentTree, runtimeTree, std::move (openEntryCallback),
+                           std::move (entryActionsCallback)),
+      mode (part)
+{
+    deviceProperties.wrap (runtimeTree);
+    commProperties.wrap (runtimeTree);
+    presetLibrary.wrap (runtimeTree);
+
+    auto listTree = presetLibrary.isBound() ? presetLibrary.getPresetList (part) : juce::ValueTree();
+    if (! listTree.hasType (PresetList::PresetListId))
+        listTree = {};
+    presetList = std::make_unique<PresetList> (listTree);
+
+    if (presetList->isBound())
+    {
+        juce::Component::SafePointer<PresetLibraryTileList> self (this);
+        presetList->onPresetAdded = [self] (juce::ValueTree preset)
+        {
+            if (self != nullptr)
+            {
+                self->createLibraryTile (preset);
+                self->resizeToContent();
+            }
+        };
+        presetList->onPresetRemoved = [self] (juce::ValueTree preset)
+        {
+            if (self != nullptr)
+            {
+                self->removeLibraryTile (preset);
+                self->resizeToContent();
+            }
+        };
+        presetList->valueTree.addListener (presetList.get());
+        rebuildTileList();
+    }
+
+    juce::Component::SafePointer<PresetLibraryTileList> self (this);
+    deviceProperties.onPresetName = [self, part] (LumoMode::ModeId changedPart, juce::String name)
+    {
+        if (changedPart != part)
+            return;
+        callOnMessageThread (
+            [self, name]
+            {
+                if (self != nullptr)
+                    self->setSelectedLibraryTile (name);
+            });
+    };
+    deviceProperties.valueTree.addListener (&deviceProperties);
+}
+
+PresetLibraryTileList::~PresetLibraryTileList()
+{
+    deviceProperties.valueTree.removeListener (&deviceProperties);
+    deviceProperties.onPresetName = nullptr;
+    if (presetList->isBound())
+        presetList->valueTree.removeListener (presetList.get());
+    tiles.clear (true);
+}
+
+void PresetLibraryTileList::resizeToContent()
+{
+    {
+        const juce::ScopedValueSetter<bool> updating (isUpdatingLayout, true);
+        setBounds (getX(), getY(), getWidth(), (int) getRequiredComponentHeight());
+    }
+    updateTileLayout();
+}
+
+void PresetLibraryTileList::setFilter (const juce::String& newFilter)
+{
+    filter = newFilter;
+    rebuildTileList();
+    setSelectedLibraryTile (getCurrentPresetName());
+}
+
+void PresetLibraryTileList::visibilityChanged()
+{
+    if (isVisible() && commProperties.getConnectionStatus() == CommProperties::Connected)
+        setSelectedLibraryTile (getCurrentPresetName());
+}
+
+void PresetLibraryTileList::forEachEntry (const EntryFunction& function)
+{
+    if (! presetList->isBound())
+        return;
+    presetList->forEachPreset (
+        [&function] (juce::ValueTree preset)
+        {
+            if (preset.isValid())
+                function (preset);
+            return true;
+        });
+}
+
+bool PresetLibraryTileList::entryMatchesSearch (const juce::ValueTree& entry, const juce::String& word)
+{
+    const auto text = word.toLowerCase();
+    return LibraryFilter::tagMatches (entry, text) || LibraryFilter::nameBeginsWith (entry, text);
+}
+
+bool PresetLibraryTileList::entryMatchesFilter (const juce::ValueTree& entry, const juce::String& token)
+{
+    return LibraryFilter::matchesPillToken (entry, token);
+}
+
+std::unique_ptr<LibraryTileBase> PresetLibraryTileList::createLibraryEntryComponent (
+    const juce::ValueTree& entry, const juce::ValueTree& persistentTree, const juce::ValueTree& runtimeTree)
+{
+    return std::make_unique<PresetLibraryTile> (entry, persistentTree, runtimeTree, onTileClicked,
+                                                onActionsClicked);
+}
+
+juce::String PresetLibraryTileList::getCurrentPresetName() const
+{
+    for (const auto& preset : SongEditBufferManager::getEditBufferPresetVTs (secondTree))
+        if (preset.hasType (PresetEntry::PresetEntryId) &&
+            LumoMode::getModeId (preset.getProperty (PresetEntry::modeId).toString()) == mode)
+            return preset.getProperty (MediaEntry::nameId).toString();
+    return {};
+}
+
+void PresetLibraryTileList::setSelectedLibraryTile (const juce::String& name)
+{
+    selectedName = name;
+    forEachLibraryTile (
+        [&name] (LibraryTileBase* tile)
+        {
+            tile->setSelected (tile->getLibraryEntryVT().getProperty (MediaEntry::nameId).toString() == name);
+            tile->repaint();
+            return true;
+        });
+}
+
+void PresetLibraryTileList::tileBuilt (LibraryTileBase& tile)
+{
+    // Tiles come and go as the grid scrolls; a new one takes the selection too.
+    tile.setSelected (tile.getLibraryEntryVT().getProperty (MediaEntry::nameId).toString() == selectedName);
+}

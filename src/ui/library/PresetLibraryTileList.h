@@ -1,0 +1,61 @@
+#pragma once
+
+#include "content/library/PresetLibrary.h"
+#include "content/library/PresetList.h"
+#include "device/link/CommProperties.h"
+#include "device/state/LumoDeviceProperties.h"
+#include "ui/library/LibraryTileListGrid.h"
+
+#include <memory>
+
+/** The grid of one part's presets. It follows the part's list in the
+    library (a preset added gets a tile at the end when it passes the filter,
+    a removed one loses its tile) and marks as selected the tiles named like
+    the instrument's current preset of the part. */
+class PresetLibraryTileList : public LibraryTileListGrid
+{
+public:
+    PresetLibraryTileList (LumoMode::ModeId part, const juce::ValueTree& persistentDeviceTree,
+                           const juce::ValueTree& runtimeDeviceTree, TreeCallback openEntryCallback,
+                           TreeCallback entryActionsCallback);
+    ~PresetLibraryTileList() override;
+
+    void setFilter (const juce::String& newFilter) override;
+    void visibilityChanged() override;
+
+    void createNewTile() override {}
+    void forEachEntry (const EntryFunction& function) override;
+    bool entryMatchesSearch (const juce::ValueTree& entry, const juce::String& word) override;
+    bool entryMatchesFilter (const juce::ValueTree& entry, const juce::String& token) override;
+    std::unique_ptr<LibraryTileBase> createLibraryEntryComponent (const juce::ValueTree& entry,
+                                                                  const juce::ValueTree& persistentDeviceTree,
+                                                                  const juce::ValueTree& runtimeDeviceTree) override;
+
+    /** The name of the instrument's current preset of this part, from the
+        edit buffer; empty when it holds none. */
+    juce::String getCurrentPresetName() const;
+
+    /** Selects exactly the tiles whose preset has that name. */
+    void setSelectedLibraryTile (const juce::String& name);
+
+    LumoMode::ModeId getMode() const { return mode; }
+
+    /** The part's list in the library; unbound when the library has none. */
+    PresetList& getPresetList() { return *presetList; }
+
+    LumoDeviceProperties deviceProperties { LumoDeviceProperties::LumoDevicePropertiesId };
+    CommProperties commProperties;
+    PresetLibrary presetLibrary;
+
+protected:
+    void tileBuilt (LibraryTileBase& tile) override;
+
+private:
+    void resizeToContent();
+
+    std::unique_ptr<PresetList> presetList;
+    LumoMode::ModeId mode;
+    juce::String selectedName;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetLibraryTileList)
+};

@@ -1,0 +1,223 @@
+#include "ui/library/PresetTransferFlow.h"
+
+#include "content/library/PresetEntry.h"
+#include "content/library/PresetLibrary.h"
+#include "device/link/CommProperties.h"
+#include "foundation/DebugLog.h"
+#include "foundation/LumoAppProperties.h"
+#include "foundation/Pathfinder.h"
+#include "ui/framework/BrenvikViewProperties.h"
+#include "ui/framework/MessageDialog.h"
+#include "ui/framework/MessageDialogProperties.h"
+#include "ui/framework/OkCancelDialogContext.h"
+#include "ui/framework/OkCancelDialogWithContext.h"
+
+namespace
+{
+using Weak = juce::WeakReference<PresetLibraryInterface>;
+
+juce::Uuid uuidOf (const juce::ValueTree& tree)
+{
+    return juce::Uuid (tree.getProperty (MediaEntry::uuidId).toString());
+}
+
+/** The instrument copy's file name, as the read of the copy road names its temporary file. */
+juce::String deviceFileName (const MediaLocations& locations, const juce::ValueTree& preset,
+                             const juce::String& serial)
+{
+    return locations.getDeviceUrl (uuidOf (preset), serial).toString (false).fromLastOccurrenceOf ("/", false, false);
+}
+
+/** The temporary file's tree when the read brought a preset; invalid otherwise. */
+juce::ValueTree readPreset (const juce::File& file)
+{
+    if (! file.existsAsFile() || file.getSize() == 0)
+        return {};
+    auto tree = juce::ValueTree::fromXml (file.loadFileAsString());
+    return tree.hasType (PresetEntry::PresetEntryId) ? tree : juce::ValueTree();
+}
+
+void moveIntoPresetFolder (const juce::File& temp, LumoMode::ModeId part, juce::File& moved)
+{
+    const auto folder = Pathfinder (Pathfinder::userDocuments, "Common").getPresetPath (part, true);
+    moved = folder.getChildFile (temp.getFileName());
+    if (! temp.moveFileTo (moved))
+        DebugLog ("PresetTransferFlow", "ERROR --- could not move " + temp.getFullPathName() + " to " +
+                                            moved.getFullPathName());
+}
+} // namespace
+
+juce::ValueTree PresetTransferFlow::makeUsbMessage()
+{
+    BrenvikViewProperties view (MessageDialog::BrenvikViewName, TransitionProperty::easeBottom, true);
+    view.setNavigateOut (NavigateOutProperty::goBackTwice, true);
+    MessageDialogProperties message;
+    message.wrapOrCreate (view.valueTree);
+    message.setDialogType (MessageDialogProperties::custom);
+    message.setHeaderText (TRANS ("Please connect via USB"));
+    message.setMessage (
+        TRANS ("Please connect via USB to transfer this content, making sure to disconnect Bluetooth first."));
+    return view.valueTree;
+}
+
+juce::ValueTree PresetTransferFlow::makeVersionQuestion (const CallableRegistry::Entry& keepInstrumentCopy,
+                                                        const CallableRegistry::Entry& sendLocal)
+{
+    BrenvikViewProperties view (OkCancelDialogWithContext::BrenvikViewName, TransitionProperty::easeBottom, true);
+    view.setNavigateOut (NavigateOutProperty::dontGoBack, true);
+    view.setNavigateOutFromCancel (NavigateOutProperty::goBackTwice, true);
+    OkCancelDialogContext context;
+    context.wrapOrCreate (view.valueTree);
+    context.setTitle (TRANS ("Select Preset Version"));
+    context.setDescription (TRANS ("There are two versions. Please select which version to use."));
+    context.setCancelButtonText ("App");
+    context.setOkButtonText ("Lumo");
+    context.setOkFunction (keepInstrumentCopy);
+    context.setCancelFunction (sendLocal);
+    return view.valueTree;
+}
+
+void PresetTransferFlow::copyFromDevice (PresetLibraryInterface& transfers, LumoMode::ModeId part,
+                                         const juce::ValueTree& preset, const juce::ValueTree& persistentTree,
+                                         const juce::ValueTree& runtimeTree, Callback onStart, Callback onComplete,
+                                         Navigate navigate)
+{
+    // A file left by an earlier read must never pass for this one.
+    {
+        CommProperties comm;
+        comm.wrap (runtimeTree);
+        const auto name = deviceFileName (transfers.presetLocations, preset, comm.getHardwareSerialNumber());
+        if (Pathfinder::isSingleName (name))
+            Pathfinder::getTempPreset (name).deleteFile();
+    }
+
+    const Weak weak (&transfers);
+    auto copyCompletion = [weak, part, preset, persistentTree, runtimeTree, onComplete, navigate]
+    {
+        if (weak == nullptr)
+            return;
+        auto& interface = *weak;
+        CommProperties comm;
+        comm.wrap (runtimeTree);
+        const auto url = interface.presetLocations.getDeviceUrl (uuidOf (preset), comm.getHardwareSerialNumber());
+        const auto name = url.toString (false).fromLastOccurrenceOf ("/", false, false);
+        const auto temp = Pathfinder::isSingleName (name) ? Pathfinder::getTempPreset (name) : juce::File();
+        const auto read = temp != juce::File() ? readPreset (temp) : juce::ValueTree();
+        if (! read.isValid())
+        {
+            DebugLog ("MetadataContentBase", "Copying the lumo preset " + url.toString (false) +
+                                                 " into the local temp file " + temp.getFullPathName() + " failed!");
+            if (temp != juce::File())
+                temp.deleteFile();
+            if (onComplete)
+                onComplete();
+            return;
+        }
+
+        if (! PresetEntry (read).usesSamples())
+        {
+            juce::File moved;
+            moveIntoPresetFolder (temp, part, moved);
+            if (onComplete)
+                onComplete();
+            return;
+        }
+
+        LumoAppProperties app;
+        app.wrap (persistentTree);
+        if (! comm.isWiredConnection (app.getCommType()))
+        {
+            navigate (makeUsbMessage());
+            return;
+        }
+
+        juce::File moved;
+        moveIntoPresetFolder (temp, part, moved);
+        const auto movedTree = moved.existsAsFile() ? juce::ValueTree::fromXml (moved.loadFileAsString())
+                                                    : juce::ValueTree();
+        interface.fetchPresetSamples (movedTree.hasType (PresetEntry::PresetEntryId) ? movedTree
+                                                                                     : juce::ValueTree(),
+                                      {}, onComplete);
+    };
+
+    transfers.fetchPresetFile (part, preset, std::move (onStart), std::move (copyCompletion), true);
+}
+
+void handlePlayPresetAction (TransferDirection direction, PresetLibraryInterface& transfers, LumoMode::ModeId part,
+                             const juce::Uuid& uuid, const juce::ValueTree& persistentTree,
+                             const juce::ValueTree& runtimeTree, MediaLocations::TransferCodeDirections codes,
+                             std::function<void()> onStart, std::function<void()> onComplete,
+                             std::function<void (juce::ValueTree)> navigate, std::function<void()> done)
+{
+    MediaLocations presetLocations (MediaLocations::PresetLocationsId);
+    presetLocations.wrap (persistentTree);
+    PresetLibrary library;
+    library.wrap (runtimeTree);
+    const auto presetTree = library.isBound() ? library.getPreset (uuid) : juce::ValueTree();
+    CommProperties comm;
+    comm.wrap (runtimeTree);
+    const auto serial = comm.getHardwareSerialNumber();
+    const auto fileName = presetLocations.getFileName (uuid, serial);
+
+    const Weak weak (&transfers);
+    const auto sendStep = [weak, part, presetTree, serial, onStart, onComplete]
+    {
+        if (weak != nullptr)
+            weak->sendPresetFiles (part, presetTree, serial, onStart, onComplete);
+    };
+
+    const auto askWhichVersion = [&]
+    {
+        const auto keepInstrumentCopy = [runtimeTree, part, presetTree, fileName, done]
+        {
+            LumoDeviceProperties device (LumoDeviceProperties::LumoDevicePropertiesId);
+            device.wrap (runtimeTree);
+            juce::ValueTree byName (PresetEntry::PresetEntryId);
+            byName.setProperty (MediaEntry::nameId, presetTree.getProperty (MediaEntry::nameId), nullptr);
+            device.activatePreset (part, PresetEntry (byName), fileName);
+            if (done)
+                done();
+        };
+        const CallableRegistry::Entry ok (keepInstrumentCopy), cancel (sendStep);
+        navigate (PresetTransferFlow::makeVersionQuestion (ok, cancel));
+    };
+
+    const auto code = direction == TransferDirection::fromDevice ? codes.fromDevice : codes.toDevice;
+    switch (code)
+    {
+    case MediaLocations::pleaseConnectViaUsb:
+        navigate (PresetTransferFlow::makeUsbMessage());
+        break;
+    case MediaLocations::pleaseSelectVersion:
+        askWhichVersion();
+        break;
+    case MediaLocations::sendToDevice:
+    {
+        const bool factory = presetTree.getProperty (MediaEntry::factoryId, false);
+        const bool localOnly = presetLocations.getLocalFile (uuid).existsAsFile() &&
+                               presetLocations.getDeviceUrl (uuid, serial).toString (true).isEmpty();
+        if (factory || localOnly || presetLocations.doLocalAndDeviceCrcsMatch (uuid, serial))
+            sendStep();
+        else
+            askWhichVersion();
+        break;
+    }
+    case MediaLocations::copyFromDevice:
+        PresetTransferFlow::copyFromDevice (transfers, part, presetTree, persistentTree, runtimeTree, onStart,
+                                            onComplete, navigate);
+        break;
+    case MediaLocations::play:
+    {
+        LumoDeviceProperties device (LumoDeviceProperties::LumoDevicePropertiesId);
+        device.wrap (runtimeTree);
+        device.activatePreset (part, PresetEntry (presetTree), fileName);
+        if (done)
+            done();
+        break;
+    }
+    case MediaLocations::pleaseConnect:
+    case MediaLocations::filesMissing:
+    default:
+        break;
+    }
+}

@@ -1,0 +1,179 @@
+#include "LibraryTestSupport.h"
+#include "PresetTestSupport.h"
+#include "foundation/MessageThreadPoster.h"
+#include "ui/library/MetadataContentBase.h"
+#include "ui/library/PresetLibraryTile.h"
+
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace PresetTestSupport;
+
+namespace
+{
+/** A screen that stands in for the metadata viewer. */
+class ViewerStandIn : public BrenvikView
+{
+public:
+    using BrenvikView::BrenvikView;
+    bool canGoBack() override { return true; }
+};
+
+struct Screen
+{
+    Screen()
+    {
+        t.addPreset (LumoMode::Drums, "Kit A");
+        t.addPreset (LumoMode::Bass, "Bass A", true);
+        t.addPreset (LumoMode::Bass, "Bass B");
+        t.addPreset (LumoMode::Chords, "Chord Template", true);
+        preparePresetViews (controller, t.persistent, t.device.runtime);
+        registerView<ViewerStandIn> (controller, MetadataContentBase::viewerViewName);
+        setActivePart (LumoMode::Bass);
+        controller.navigateHome (PresetLibraryView::BrenvikViewName);
+        settle (controller);
+    }
+
+    void setActivePart (LumoMode::ModeId part)
+    {
+        t.device.state.setValue ((int) part, LumoDeviceProperties::ActiveModePropertyId, false);
+        settle (controller);
+    }
+
+    PresetLibraryView& view() { return *dynamic_cast<PresetLibraryView*> (controller.getViewStack().front().get()); }
+
+    /** Which part buttons are on and which pages show, in part order. */
+    juce::String pageState()
+    {
+        juce::String s;
+        for (const auto& page : view().getContents())
+            s << (page->modeButton.getToggleState() ? "T" : "-") << (page->viewport.isVisible() ? "V" : "-") << " ";
+        return s.trim();
+    }
+
+    PresetLibraryTile* firstTile()
+    {
+        auto* page = view().getActiveContent();
+        return page != nullptr ? dynamic_cast<PresetLibraryTile*> (page->tileList.getTileForShownEntry (0)) : nullptr;
+    }
+
+    PresetTrees t;
+    ViewController controller;
+};
+} // namespace
+
+TEST (PresetLibraryView, ShowsTheActivePartsPageTitleAndToggle)
+{
+    Screen s;
+    auto& view = s.view();
+    EXPECT_EQ (view.titleLabel.getText(), "Bass Presets");
+    EXPECT_EQ (view.searchEditor.getTextToShowWhenEmpty(), "Search presets");
+    EXPECT_EQ (s.pageState(), "-- TV -- --");
+    auto* tile = s.firstTile();
+    ASSERT_NE (tile, nullptr);
+    EXPECT_EQ (tile->nameLabel.getText(), "Bass A");
+
+    // 975 x 665: the button row is the bottom 80 pixels, each button centred in its quarter.
+    const auto area = view.getContents()[0]->viewport.getBounds();
+    EXPECT_EQ (area.getBottom(), 665 - 80);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (view.getContents()[(size_t) i]->modeButton.getBounds(),
+                   juce::Rectangle<int> ((int) std::lround (975 * 0.25 * i + (975 * 0.25 - 56) * 0.5), 665 - 80 + 12,
+                                         56, 56));
+
+    // Too low for the row: no list, the buttons at the top of the area.
+    view.resizedDerived ({ 0, 100, 8, 50 });
+    EXPECT_EQ (view.getContents()[0]->viewport.getHeight(), 0);
+    EXPECT_EQ (view.getContents()[0]->tileList.getWidth(), 0);
+    EXPECT_EQ (view.getContents()[0]->modeButton.getY(), 112);
+
+    // Parts without a page: no list, nothing toggled, the table's name in the title.
+    EXPECT_EQ (PresetLibraryView::makeTitle (LumoMode::Drums), "Drum Presets");
+    EXPECT_EQ (PresetLibraryView::makeTitle (LumoMode::Mixer), "Mixer Presets");
+    EXPECT_EQ (PresetLibraryView::makeTitle (17), "Invalid Presets");
+    s.setActivePart (LumoMode::Mixer);
+    EXPECT_EQ (s.pageState(), "-- -- -- --");
+    EXPECT_EQ (view.getLibraryTileList(), nullptr);
+    view.onFilterChange ("x");
+}
+
+TEST (PresetLibraryView, ActivePartFromAWorkerTurnsThePageAndClosesAnOpenSheetOnce)
+{
+    Screen s;
+    auto* tile = s.firstTile();
+    ASSERT_NE (tile, nullptr);
+    LibraryTestSupport::click (tile->moreButton);
+    settle (s.controller);
+    ASSERT_EQ (stackNames (s.controller), (juce::StringArray { "PRESETS", "Preset List Actions" }));
+    const auto sheet = s.controller.getViewStack()[1]->viewProperties.valueTree;
+    EXPECT_EQ (sheet[BrenvikViewProperties::ModeId].toString(), "Bass");
+    EXPECT_EQ (sheet[BrenvikViewProperties::uuidId].toString(), tile->getLibraryEntryVT()[MediaEntry::uuidId].toString());
+    EXPECT_EQ (sheet[BrenvikViewProperties::referenceTypeId].toString(), "PresetEntry");
+    EXPECT_TRUE ((bool) sheet[BrenvikViewProperties::TransparentPropertyId]);
+
+    // The link's thread hands its write to the message thread, as every worker does.
+    MessageThreadPoster poster;
+    auto state = s.t.device.state.valueTree;
+    std::thread worker ([&] { poster.post ([state]() mutable { state.setProperty (LumoDeviceProperties::ActiveModePropertyId, (int) LumoMode::Chords, nullptr); }); });
+    worker.join();
+    settle (s.controller);
+
+    EXPECT_EQ (s.view().titleLabel.getText(), "Chord Presets");
+    EXPECT_EQ (s.pageState(), "-- -- TV --");
+    EXPECT_EQ (stackNames (s.controller), (juce::StringArray { "PRESETS" }));
+}
+
+TEST (PresetLibraryView, PartButtonsWriteTheActivePartAndTheTileOpensItsDetails)
+{
+    Screen s;
+    int writes = 0;
+    LumoDeviceProperties observer (LumoDeviceProperties::LumoDevicePropertiesId);
+    observer.wrap (s.t.device.runtime);
+    observer.onActiveMode = [&] (LumoMode::ModeId) { ++writes; };
+    observer.valueTree.addListener (&observer);
+
+    LibraryTestSupport::click (s.view().getContents()[1]->modeButton); // the part shown: nothing changes
+    settle (s.controller);
+    EXPECT_EQ (writes, 0);
+    LibraryTestSupport::click (s.view().getContents()[0]->modeButton);
+    settle (s.controller);
+    EXPECT_EQ (writes, 1);
+    EXPECT_EQ ((int) s.t.device.state.valueTree[LumoDeviceProperties::ActiveModePropertyId], (int) LumoMode::Drums);
+    EXPECT_EQ (s.pageState(), "TV -- -- --");
+
+    auto* tile = s.firstTile();
+    ASSERT_NE (tile, nullptr);
+    LibraryTestSupport::click (*tile->coverButton);
+    settle (s.controller);
+    ASSERT_EQ (stackNames (s.controller).size(), 2);
+    const auto& details = s.controller.getTopView()->viewProperties;
+    EXPECT_EQ (details.getViewName(), MetadataContentBase::viewerViewName);
+    EXPECT_EQ (details.getTransition(), TransitionProperty::easeLeft);
+    EXPECT_FALSE (details.isTransparent());
+    EXPECT_EQ (details.valueTree[BrenvikViewProperties::ModeId].toString(), "Drums");
+    observer.valueTree.removeListener (&observer);
+}
+
+TEST (PresetLibraryView, PillsShowOnlyForKindsThePartHas)
+{
+    Screen s;
+    struct Case
+    {
+        LumoMode::ModeId part;
+        bool madeByYou, templates;
+    };
+    // Lead has none, Chords only read-only ones, Drums only the user's, Bass both.
+    for (const auto& c : { Case { LumoMode::Lead, false, false }, Case { LumoMode::Chords, false, false },
+                           Case { LumoMode::Drums, true, false }, Case { LumoMode::Bass, true, true } })
+    {
+        s.setActivePart (c.part);
+        EXPECT_EQ (s.view().madeByYouPill.isVisible(), c.madeByYou) << c.part;
+        EXPECT_EQ (s.view().templatesPill.isVisible(), c.templates) << c.part;
+    }
+
+    // A user preset added to the part shown brings its pill at once.
+    s.setActivePart (LumoMode::Chords);
+    s.t.addPreset (LumoMode::Chords, "Mine");
+    EXPECT_TRUE (s.view().madeByYouPill.isVisible());
+    EXPECT_TRUE (s.view().templatesPill.isVisible());
+}

@@ -1,0 +1,375 @@
+// The play, send and copy road of a preset against the simulated instrument
+// over the pseudo-terminal: the flow writes the state tree, the real
+// second-generation layer turns the writes into file and slot commands.
+#include "content/library/MediaManager.h"
+#include "device/protocol/PavonaCommFixture.h"
+#include "foundation/FileNames.h"
+#include "foundation/LumoAppProperties.h"
+#include "foundation/Pathfinder.h"
+#include "foundation/TemporaryHome.h"
+#include "ui/framework/BrenvikViewProperties.h"
+#include "ui/framework/MessageDialogProperties.h"
+#include "ui/framework/OkCancelDialogContext.h"
+#include "ui/library/PresetTransferFlow.h"
+
+#include <atomic>
+#include <set>
+
+namespace
+{
+using P = LumoDeviceProperties;
+using Bytes = std::vector<uint8_t>;
+
+Bytes bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    return Bytes ((const uint8_t*) block.getData(), (const uint8_t*) block.getData() + block.getSize());
+}
+
+Bytes bytesOf (const juce::String& text)
+{
+    return Bytes (text.toRawUTF8(), text.toRawUTF8() + text.getNumBytesAsUTF8());
+}
+
+/** The instrument state writes of the flow, in order, with the path they name. */
+struct StateWrites : juce::ValueTree::Listener
+{
+    explicit StateWrites (juce::ValueTree root) : tree (root) { tree.addListener (this); }
+    ~StateWrites() override { tree.removeListener (this); }
+
+    void valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& id) override
+    {
+        static const std::set<juce::Identifier> named { P::FileCreateDirectoryPropertyId, P::FileOpenForWritePropertyId,
+                                                        P::FileDeleteFilePropertyId,    P::FileOpenForReadPropertyId,
+                                                        P::FileListDirectoryPropertyId };
+        static const std::set<juce::Identifier> plain {
+            P::FileWritePropertyId, P::FileClosePropertyId, P::FileReadPropertyId, P::RequestPresetDirWriteCounterPropertyId,
+            P::RequestSamplePoolDirWriteCounterPropertyId, P::AssignBassPresetToSlotPropertyId, P::SelectBassPresetSlotPropertyId
+        };
+        if (named.count (id) != 0)
+            heard.add (id.toString() + " " + changed.getProperty (id).toString());
+        else if (plain.count (id) != 0)
+            heard.add (id.toString());
+    }
+
+    juce::String take()
+    {
+        const auto text = heard.joinIntoString (", ");
+        heard.clear();
+        return text;
+    }
+
+    juce::ValueTree tree;
+    juce::StringArray heard;
+};
+
+struct PresetFlow : public PavonaCommFixture
+{
+    void SetUp() override
+    {
+        PavonaCommFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        files.addFolder ("/SamplePools/User");
+        presets.wrapOrCreate (trees.persistent);
+        samples.wrapOrCreate (trees.persistent);
+        counters.wrapOrCreate (trees.persistent);
+        app.wrapOrCreate (trees.persistent);
+        app.setCommType (SerialCommType);
+        library.wrapOrCreate (trees.runtime);
+        startAndConnect();
+        if (HasFatalFailure())
+            return;
+        serial = comms.getHardwareSerialNumber();
+        counters.addOrSetDeviceDirCounter (serial, DirectoryCounters::presetDirId, 3);
+        counters.addOrSetDeviceDirCounter (serial, DirectoryCounters::samplePoolDirId, 3);
+        transfers.init (trees.persistent, trees.runtime);
+        writes = std::make_unique<StateWrites> (trees.runtime);
+    }
+
+    void TearDown() override
+    {
+        writes.reset();
+        PavonaCommFixture::TearDown();
+    }
+
+    static Pathfinder common() { return Pathfinder (Pathfinder::userDocuments, "Common"); }
+
+    /** A bass preset in the library, with sounds of the given sets. */
+    juce::ValueTree addPreset (const juce::String& name, const std::vector<std::pair<juce::String, juce::Uuid>>& sounds = {})
+    {
+        PresetEntry preset (LumoMode::Bass);
+        preset.setValue (name, MediaEntry::nameId, true);
+        preset.setValue (juce::Uuid().toString(), MediaEntry::uuidId, true);
+        auto sampleSet = preset.valueTree.getChildWithName (PresetEntry::SoundPresetId)
+                             .getOrCreateChildWithName (PresetEntry::SampleSet, nullptr);
+        for (const auto& [set, uuid] : sounds)
+            sampleSet.appendChild (juce::ValueTree (PresetEntry::SampledSound)
+                                       .setProperty (PresetEntry::fileNameId, sampleName (uuid), nullptr)
+                                       .setProperty (PresetEntry::subdirectoryId, set, nullptr),
+                                   nullptr);
+        library.add (preset, LumoMode::Bass);
+        return library.getPreset (uuidOf (preset.valueTree));
+    }
+
+    static juce::Uuid uuidOf (const juce::ValueTree& tree) { return juce::Uuid (tree[MediaEntry::uuidId].toString()); }
+    static juce::String sampleName (const juce::Uuid& uuid) { return makeFileNameWithUUID ("S", ".wav", 255, uuid); }
+    static juce::String fileNameOf (const juce::ValueTree& preset)
+    {
+        return makeFileNameWithUUID (preset[MediaEntry::nameId].toString(), PresetEntry::fileExtension, 255,
+                                     uuidOf (preset));
+    }
+
+    juce::File saveLocally (const juce::ValueTree& preset)
+    {
+        const auto file = common().getPresetPath (LumoMode::Bass, true).getChildFile (fileNameOf (preset));
+        PresetEntry entry (preset);
+        EXPECT_TRUE (entry.saveToDisk (file).wasOk());
+        presets.addOrUpdateEntry (uuidOf (preset), juce::URL (file), MediaManager::computeFileCrc (file));
+        return file;
+    }
+
+    juce::File localSample (const juce::String& set, const juce::Uuid& uuid)
+    {
+        const auto file = common().getSamplePath ("User", true).getChildFile (set).getChildFile (sampleName (uuid));
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText ("RIFF " + uuid.toString());
+        samples.addOrUpdateEntry (uuid, juce::URL (file), 0);
+        return file;
+    }
+
+    /** Puts the bytes on the instrument as the preset's copy and indexes it. */
+    void placeOnInstrument (const juce::ValueTree& preset, const Bytes& bytes, juce::uint16 crc)
+    {
+        files.addFile ("/Presets/Bass", fileNameOf (preset).toStdString(), bytes);
+        presets.addOrUpdateEntry (uuidOf (preset),
+                                  juce::URL ("lumo://" + serial + "/Presets/Bass/" + fileNameOf (preset)), crc);
+    }
+
+    MediaLocations::TransferCodeDirections codesOf (const juce::ValueTree& preset) const
+    {
+        return presets.getTransferCode (trees.runtime, app.getCommType(), preset);
+    }
+
+    /** Runs the flow with callables that count and keep what they are handed. */
+    void run (TransferDirection direction, const juce::ValueTree& preset,
+              std::optional<MediaLocations::TransferCodeDirections> codes = {})
+    {
+        handlePlayPresetAction (
+            direction, transfers, LumoMode::Bass, uuidOf (preset), trees.persistent, trees.runtime,
+            codes ? *codes : codesOf (preset), [this] { ++started; }, [this] { ++completed; },
+            [this] (juce::ValueTree view)
+            {
+                opened.push_back (view);
+                OkCancelDialogContext context;
+                context.wrap (view);
+                if (context.isBound())
+                {
+                    // The dialog copies its callables while it is built, during this call.
+                    okFunction = context.getOkFunction();
+                    cancelFunction = context.getCancelFunction();
+                }
+            },
+            [this] { ++done; });
+    }
+
+    /** The file in the bass part's activation slot. */
+    juce::String loadedName()
+    {
+        return state().loadedPresets.valueTree.getChildWithName (PavonaLoadedPresets::getListId (LumoMode::Bass))
+            .getChild (1)[PavonaLoadedPresets::PresetFilenamePropertyId]
+            .toString();
+    }
+
+    bool completes (int count) { return MessageLoopWait::until ([&] { return completed.load() == count; }, 30000); }
+
+    bool linkIdle()
+    {
+        return MessageLoopWait::until (
+                   [&] { return comm->getSendQueueSize() == 0 && ! comm->isSendBusy() && comm->getBulkQueueSize() == 0; },
+                   20000) &&
+               MessageLoopWait::runPostedMessages (20000);
+    }
+
+    TemporaryHome home;
+    MediaLocations presets { MediaLocations::PresetLocationsId }, samples { MediaLocations::SampleLocationsId };
+    DirectoryCounters counters;
+    LumoAppProperties app;
+    PresetLibrary library;
+    PresetLibraryInterface transfers;
+    std::unique_ptr<StateWrites> writes;
+    juce::String serial;
+    int started = 0, done = 0;
+    std::atomic<int> completed { 0 };
+    std::vector<juce::ValueTree> opened;
+    std::function<void()> okFunction, cancelFunction;
+};
+} // namespace
+
+TEST_F (PresetFlow, SendsTheMissingSamplesOncePerFolderThenListsMarksAndActivates)
+{
+    const juce::Uuid a, b, c, kept;
+    auto preset = addPreset ("Warm", { { "Kit", a }, { "Kit", b }, { "Pads", c }, { "Kit", kept } });
+    const auto fa = localSample ("Kit", a), fb = localSample ("Kit", b), fc = localSample ("Pads", c);
+    localSample ("Kit", kept);
+    samples.addOrUpdateEntry (kept, juce::URL ("lumo://" + serial + "/SamplePools/User/Kit/" + sampleName (kept)), 0);
+    const auto local = saveLocally (preset);
+    ASSERT_EQ (codesOf (preset).toDevice, MediaLocations::sendToDevice);
+
+    run (TransferDirection::toDevice, preset);
+    EXPECT_EQ (started, 1);
+    const auto sent = [] (const juce::String& folder, const juce::File& f)
+    { return "fileOpenForWrite " + folder + "|" + f.getFileName() + ", fileWrite, fileClose"; };
+    EXPECT_EQ (writes->take(), "fileCreateDirectory /SamplePools/User/Kit, " + sent ("/SamplePools/User/Kit", fa) + ", " +
+                                   sent ("/SamplePools/User/Kit", fb) + ", fileCreateDirectory /SamplePools/User/Pads, " +
+                                   sent ("/SamplePools/User/Pads", fc) + ", " + sent ("/Presets/Bass", local));
+    ASSERT_TRUE (completes (1));
+    EXPECT_EQ (writes->take(), "fileListDirectory /Presets/Bass, RequestPresetDirWriteCounterPropertyId, "
+                               "fileListDirectory /SamplePools/User/Kit, fileListDirectory /SamplePools/User/Pads, "
+                               "RequestSamplePoolDirWriteCounterPropertyId, AssignBassPresetToSlotProperty, "
+                               "SelectBassPresetSlotProperty");
+    ASSERT_TRUE (linkIdle());
+    EXPECT_EQ (files.getFile ("/SamplePools/User/Kit", fb.getFileName().toStdString()), bytesOf (fb));
+    EXPECT_EQ (files.getFile ("/SamplePools/User/Pads", fc.getFileName().toStdString()), bytesOf (fc));
+    EXPECT_EQ (files.getFile ("/Presets/Bass", local.getFileName().toStdString()), bytesOf (local));
+    EXPECT_EQ (done, 0);
+}
+
+TEST_F (PresetFlow, TwoDifferingCopiesAskWhichToUse)
+{
+    auto preset = addPreset ("Warm");
+    const auto local = saveLocally (preset);
+    placeOnInstrument (preset, bytesOf ("old"), 1);
+    ASSERT_EQ (codesOf (preset).toDevice, MediaLocations::pleaseSelectVersion);
+
+    // OK keeps the instrument's copy: activated by name, nothing sent.
+    run (TransferDirection::toDevice, preset);
+    ASSERT_EQ (opened.size(), 1u);
+    BrenvikViewProperties question (opened[0]);
+    EXPECT_EQ (question.getViewName(), "Ok/Cancel Dialog");
+    EXPECT_EQ (question.getNavigateOut(), NavigateOutProperty::dontGoBack);
+    EXPECT_EQ (question.getNavigateOutFromCancel(), NavigateOutProperty::goBackTwice);
+    OkCancelDialogContext context;
+    context.wrap (opened[0]);
+    EXPECT_EQ (context.getTitle(), "Select Preset Version");
+    EXPECT_EQ (context.getCancelButtonText() + "/" + context.getOkButtonText(), "App/Lumo");
+    EXPECT_EQ (writes->take(), "");
+    ASSERT_TRUE (okFunction != nullptr && cancelFunction != nullptr);
+    okFunction();
+    EXPECT_EQ (writes->take(), "AssignBassPresetToSlotProperty, SelectBassPresetSlotProperty");
+    EXPECT_EQ (done, 1);
+    EXPECT_EQ (started, 0);
+
+    // Cancel sends the computer's copy over the other.
+    cancelFunction();
+    EXPECT_EQ (started, 1);
+    EXPECT_EQ (writes->take(), "fileDeleteFile /Presets/Bass|" + local.getFileName() + ", fileOpenForWrite /Presets/Bass|" + local.getFileName() +
+                                   ", fileWrite, fileClose");
+    ASSERT_TRUE (completes (1));
+    ASSERT_TRUE (linkIdle());
+    EXPECT_EQ (files.getFile ("/Presets/Bass", local.getFileName().toStdString()), bytesOf (local));
+}
+
+TEST_F (PresetFlow, MatchingCopiesOnlyActivateAndBluetoothAsksForUsb)
+{
+    auto preset = addPreset ("Warm");
+    const auto local = saveLocally (preset);
+    placeOnInstrument (preset, bytesOf (local), MediaManager::computeFileCrc (local));
+    ASSERT_EQ (codesOf (preset).toDevice, MediaLocations::play);
+    run (TransferDirection::toDevice, preset);
+    EXPECT_EQ (writes->take(), "AssignBassPresetToSlotProperty, SelectBassPresetSlotProperty");
+    EXPECT_EQ (done, 1);
+    ASSERT_TRUE (linkIdle());
+    EXPECT_EQ (loadedName(), local.getFileName());
+
+    // A preset whose sample the instrument lacks, over a Bluetooth MIDI link: only the message, no transfer.
+    app.setCommType (MidiCommType);
+    comms.setValue (juce::String ("Lumo 2 Bluetooth"), CommProperties::midiPortNameId, true);
+    const juce::Uuid sample;
+    auto onlyHere = addPreset ("Fresh", { { "Kit", sample } });
+    localSample ("Kit", sample);
+    saveLocally (onlyHere);
+    ASSERT_EQ (codesOf (onlyHere).toDevice, MediaLocations::pleaseConnectViaUsb);
+    run (TransferDirection::toDevice, onlyHere);
+    ASSERT_EQ (opened.size(), 1u);
+    BrenvikViewProperties message (opened[0]);
+    EXPECT_EQ (message.getViewName(), "MessageDialog");
+    EXPECT_EQ (message.getNavigateOut(), NavigateOutProperty::goBackTwice);
+    EXPECT_EQ (opened[0].getChildWithName (MessageDialogProperties::MessageDialogId)
+                   [MessageDialogProperties::CustomHeaderPropertyId].toString(),
+               "Please connect via USB");
+    EXPECT_EQ (writes->take(), "");
+    EXPECT_EQ (started, 0);
+}
+
+TEST_F (PresetFlow, CopyOverAWiredLinkBringsThePresetAndTheMissingSamples)
+{
+    const juce::Uuid missing, present;
+    auto preset = addPreset ("Deep", { { "Kit", missing }, { "Kit", present } });
+    localSample ("Kit", present);
+    const auto presetXml = PresetEntry (preset).valueTree.toXmlString();
+    placeOnInstrument (preset, bytesOf (presetXml), 7);
+    files.addFolder ("/SamplePools/User/Kit");
+    const Bytes sampleBytes { 'R', 'I', 'F', 'F', '!' };
+    files.addFile ("/SamplePools/User/Kit", sampleName (missing).toStdString(), sampleBytes);
+    ASSERT_EQ (codesOf (preset).fromDevice, MediaLocations::copyFromDevice);
+
+    juce::StringArray progress;
+    state().onProgressMessage = [&] (juce::String text) { progress.add (text); };
+    run (TransferDirection::fromDevice, preset);
+    ASSERT_TRUE (completes (1));
+    ASSERT_TRUE (linkIdle());
+    EXPECT_EQ (started, 1);
+    EXPECT_EQ (progress, (juce::StringArray { "Copying Deep from Lumo", "Copying samples from Deep" }));
+    const auto landed = common().getPresetPath (LumoMode::Bass, false).getChildFile (fileNameOf (preset));
+    EXPECT_EQ (bytesOf (landed), bytesOf (presetXml));
+    EXPECT_EQ (bytesOf (common().getSamplePath ("User", false).getChildFile ("Kit").getChildFile (sampleName (missing))),
+               sampleBytes);
+    EXPECT_FALSE (Pathfinder::getTempPreset (fileNameOf (preset)).existsAsFile() &&
+                  Pathfinder::getTempPreset (fileNameOf (preset)).getSize() > 0);
+}
+
+TEST_F (PresetFlow, CopyRefusesAClimbingSampleSetAndAnEmptyOrStaleRead)
+{
+    // A sample set that climbs out of the pool is never read.
+    const juce::Uuid climbing;
+    auto preset = addPreset ("Sly", { { "../../Evil", climbing } });
+    const auto presetXml = PresetEntry (preset).valueTree.toXmlString();
+    placeOnInstrument (preset, bytesOf (presetXml), 7);
+    run (TransferDirection::fromDevice, preset);
+    ASSERT_TRUE (completes (1));
+    ASSERT_TRUE (linkIdle());
+    EXPECT_TRUE (transfers.lastOperationFailed());
+    EXPECT_FALSE (common().getSamplePath ("User", false).getChildFile ("../../Evil").exists());
+    EXPECT_EQ (writes->heard.joinIntoString (",").contains ("Evil"), false);
+    writes->take();
+
+    // The instrument's copy is empty; a preset left in the temporary folder by an earlier read is not taken for it.
+    auto empty = addPreset ("Hollow");
+    placeOnInstrument (empty, {}, 7);
+    Pathfinder::getTempPreset (fileNameOf (empty)).replaceWithText (PresetEntry (empty).valueTree.toXmlString());
+    run (TransferDirection::fromDevice, empty);
+    ASSERT_TRUE (completes (2));
+    ASSERT_TRUE (linkIdle());
+    EXPECT_FALSE (common().getPresetPath (LumoMode::Bass, false).getChildFile (fileNameOf (empty)).exists());
+}
+
+TEST_F (PresetFlow, ASecondSendReplacesTheFirstsCompletionAndEachTokenIsItsOwn)
+{
+    auto first = addPreset ("One");
+    auto second = addPreset ("Two");
+    saveLocally (first);
+    saveLocally (second);
+    std::atomic<int> firstDone { 0 }, secondDone { 0 };
+    transfers.sendPresetFiles (LumoMode::Bass, first, serial, {}, [&] { ++firstDone; });
+    const auto firstToken = transfers.getToken();
+    transfers.sendPresetFiles (LumoMode::Bass, second, serial, {}, [&] { ++secondDone; });
+    EXPECT_NE (transfers.getToken(), firstToken);
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return secondDone.load() == 1; }, 30000));
+    ASSERT_TRUE (linkIdle());
+    EXPECT_EQ (firstDone.load(), 0);
+    EXPECT_EQ (secondDone.load(), 1);
+    // Only the second send's completion ran: one activation, of the second preset.
+    EXPECT_EQ (loadedName(), fileNameOf (second));
+}
