@@ -14,7 +14,7 @@ packages=(
   clang libclang-rt-14-dev
   dfu-util
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
-  ffmpeg python3-mido
+  ffmpeg python3-mido sox
   xvfb xauth x11-apps imagemagick
   fonts-inter
 )

@@ -7,6 +7,12 @@
 #include "ui/library/DeleteDialog.h"
 #include "ui/library/PresetLibraryTileListActionsDialog.h"
 #include "ui/library/PresetLibraryView.h"
+#include "ui/library/DeviceSongsView.h"
+#include "ui/library/NewSongDialog.h"
+#include "ui/library/OverwriteSongDialog.h"
+#include "ui/library/ShareDialog.h"
+#include "ui/library/SongLibraryTileListActionsDialog.h"
+#include "ui/library/SongLibraryView.h"
 
 const juce::String LumoUiInstance::powerOnViewName ("PowerOnView");
 const juce::String LumoUiInstance::sliderViewName ("Slider");
@@ -87,6 +93,18 @@ ViewController::ViewFactory LumoUiInstance::factoryFor (const juce::String& view
         return makeFactory<PresetLibraryTileListActionsDialog>();
     if (viewName == DeleteDialog::BrenvikViewName)
         return makeFactory<DeleteDialog>();
+    if (viewName == SongLibraryView::BrenvikViewName)
+        return makeFactory<SongLibraryView>();
+    if (viewName == DeviceSongsView::BrenvikViewName)
+        return makeFactory<DeviceSongsView>();
+    if (viewName == SongLibraryTileListActionsDialog::BrenvikViewName)
+        return makeFactory<SongLibraryTileListActionsDialog>();
+    if (viewName == NewSongDialog::BrenvikViewName)
+        return makeFactory<NewSongDialog>();
+    if (viewName == OverwriteSongDialog::BrenvikViewName)
+        return makeFactory<OverwriteSongDialog>();
+    if (viewName == ShareDialog::BrenvikViewName)
+        return makeFactory<ShareDialog>();
     return makeFactory<PlaceholderView>();
 }
 

@@ -14,6 +14,12 @@
 #include "ui/library/PresetLibraryTileListActionsDialog.h"
 #include "ui/library/PresetLibraryView.h"
 #include "ui/framework/ProgressDialog.h"
+#include "ui/library/DeviceSongsView.h"
+#include "ui/library/NewSongDialog.h"
+#include "ui/library/OverwriteSongDialog.h"
+#include "ui/library/ShareDialog.h"
+#include "ui/library/SongLibraryTileListActionsDialog.h"
+#include "ui/library/SongLibraryView.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +56,28 @@ struct BoundFlavour
     Flavour ui { "PavonaType" };
 };
 
+template <typename View>
+bool isA (const BrenvikView* view)
+{
+    return dynamic_cast<const View*> (view) != nullptr;
+}
+
+/** Views that have their own classes: the name, the class and its test. */
+struct BuiltView
+{
+    const char* viewName;
+    const char* viewClass;
+    bool (*isOfClass) (const BrenvikView*);
+};
+const BuiltView builtViews[] = {
+    { "SONGS", "SongLibraryView", isA<SongLibraryView> },
+    { "Device Songs", "DeviceSongsView", isA<DeviceSongsView> },
+    { "Song List Actions", "SongLibraryTileListActionsDialog", isA<SongLibraryTileListActionsDialog> },
+    { "New Song Dialog", "NewSongDialog", isA<NewSongDialog> },
+    { "Overwrite Song Dialog", "OverwriteSongDialog", isA<OverwriteSongDialog> },
+    { "Share Song", "ShareDialog", isA<ShareDialog> },
+};
+
 /** The class a registered view is built from, as a name. */
 juce::String classOf (const BrenvikView* view)
 {
@@ -65,6 +93,9 @@ juce::String classOf (const BrenvikView* view)
         return "PresetLibraryTileListActionsDialog";
     if (dynamic_cast<const DeleteDialog*> (view) != nullptr)
         return "DeleteDialog";
+    for (const auto& built : builtViews)
+        if (built.isOfClass (view))
+            return built.viewClass;
     if (dynamic_cast<const PlaceholderView*> (view) != nullptr)
         return "PlaceholderView";
     return view == nullptr ? "none" : "other";
@@ -102,6 +133,9 @@ juce::StringArray expectedClasses (const juce::StringArray& names)
             viewClass = "PresetLibraryTileListActionsDialog";
         else if (name == "Delete Dialog")
             viewClass = "DeleteDialog";
+        for (const auto& built : builtViews)
+            if (name == built.viewName)
+                viewClass = built.viewClass;
         built.add (name + ": " + viewClass);
     }
     return built;

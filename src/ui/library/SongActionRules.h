@@ -1,0 +1,51 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <vector>
+
+/** The rules of the song actions sheet, kept apart from the view: which
+    rows it lists and which of them are enabled, from where the song's copies
+    are and what kind of song it is; and the deletion of a song everywhere
+    the application knows it. */
+class SongActionRules
+{
+public:
+    enum class Action
+    {
+        details,
+        play,
+        duplicate,
+        share,
+        remove
+    };
+
+    static constexpr int rowHeight = 45;
+
+    /** The rows top to bottom: "Play" only while the instrument holds the song. */
+    static std::vector<Action> listedActions (bool isOnDevice);
+
+    /** The sheet's height for that many rows. */
+    static int getSheetHeight (int numRows) { return rowHeight * numRows; }
+
+    static bool isDuplicateEnabled (bool isLocal) { return isLocal; }
+
+    /** Only a local song the user made may be deleted. */
+    static bool isDeleteEnabled (bool isLocal, bool readOnly, bool factory)
+    {
+        return isLocal && ! readOnly && ! factory;
+    }
+
+    /** Sharing is offered from the song's details, not from the sheet. */
+    static bool isShareEnabled() { return false; }
+
+    /** Deletes the song's local file, its copy on the connected instrument
+        (when the location index knows one there), its location record and
+        its library entry, and marks the instrument's song folder change as
+        the application's own. Message thread. */
+    static void deleteSongEverywhere (const juce::Uuid& uuid, const juce::ValueTree& persistentDeviceTree,
+                                      const juce::ValueTree& runtimeDeviceTree);
+
+private:
+    SongActionRules() = delete;
+};

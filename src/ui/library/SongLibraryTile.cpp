@@ -1,0 +1,76 @@
+#include "ui/library/SongLibraryTile.h"
+
+#include "foundation/MessageThread.h"
+
+SongLibraryTile::SongLibraryTile (const juce::ValueTree& songTree, const juce::ValueTree& persistentTree,
+                                  const juce::ValueTree& runtimeTree, TreeCallback onCoverClicked,
+                                  TreeCallback onMoreClicked)
+    : LibraryTileRow (persistentTree, runtimeTree, std::move (onCoverClicked), std::move (onMoreClicked)),
+      song (songTree), editBufferSong (runtimeTree)
+{
+    if (song.valueTree == songTree)
+        song.valueTree.addListener (this);
+    editBufferSong.valueTree.addListener (this);
+
+    moreButton.tree = song.valueTree;
+    coverButton->tree = song.valueTree;
+    setCoverImages();
+
+    labelLookAndFeel.fontHeight = fontHeight;
+    setTitle (song.valueTree.getProperty (MediaEntry::nameId).toString());
+    nameLabel.setBorderSize ({});
+    nameLabel.setColour (juce::Label::textColourId, juce::Colours::white);
+    nameLabel.setText (song.valueTree.getProperty (MediaEntry::nameId).toString(), juce::dontSendNotification);
+    nameLabel.setJustificationType (juce::Justification::centredLeft);
+    addAndMakeVisible (nameLabel);
+
+    updateSelected();
+}
+
+SongLibraryTile::~SongLibraryTile()
+{
+    song.valueTree.removeListener (this);
+    editBufferSong.valueTree.removeListener (this);
+}
+
+bool SongLibraryTile::namesMatch (const juce::ValueTree& songTree, const juce::ValueTree& editBufferTree)
+{
+    return songTree.getProperty (MediaEntry::nameId).toString()
+           == editBufferTree.getProperty (MediaEntry::nameId).toString();
+}
+
+void SongLibraryTile::setCoverImages()
+{
+    const auto cover = song.getCoverImage();
+    coverButton->setImages (false, true, true, cover, 1.0f, juce::Colours::transparentWhite, {}, 1.0f,
+                            juce::Colour (0x33ffffff), {}, 1.0f, juce::Colour (0x33000000));
+}
+
+void SongLibraryTile::updateSelected()
+{
+    setSelected (namesMatch (song.valueTree, editBufferSong.valueTree));
+    repaint();
+}
+
+void SongLibraryTile::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    // The instrument's song may be renamed where its replies are decoded:
+    // nothing of the row is touched before the message thread.
+    juce::Component::SafePointer<SongLibraryTile> self (this);
+    callOnMessageThread (
+        [self, tree, property]
+        {
+            if (auto* tile = self.getComponent())
+                tile->propertyChanged (tree, property);
+        });
+}
+
+void SongLibraryTile::propertyChanged (const juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (tree == song.valueTree && property == MediaEntry::nameId)
+        nameLabel.setText (tree.getProperty (property).toString(), juce::dontSendNotification);
+    else if (property == MediaEntry::coverImageRefId && tree.isAChildOf (song.valueTree))
+        setCoverImages();
+    else if (tree == editBufferSong.valueTree)
+        updateSelected();
+}

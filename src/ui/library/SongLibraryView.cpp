@@ -1,0 +1,98 @@
+#include "ui/library/SongLibraryView.h"
+
+#include "ui/framework/ViewController.h"
+#include "ui/library/MetadataContentBase.h"
+#include "ui/library/NewSongDialog.h"
+#include "ui/library/SongLibraryTileListActionsDialog.h"
+
+const juce::String SongLibraryView::BrenvikViewName ("SONGS");
+
+SongLibraryView::SongLibraryView (const juce::ValueTree& viewPropertiesTree, const juce::ValueTree& persistentTree,
+                                  const juce::ValueTree& runtimeTree)
+    : LibraryView (viewPropertiesTree, persistentTree, runtimeTree),
+      libraryTileList (
+          persistentTree, runtimeTree,
+          [this] (juce::ValueTree item)
+          {
+              if (item.hasType (SongEntry::SongEntryId))
+                  open (MetadataContentBase::viewerViewName, item, false);
+          },
+          [this] (juce::ValueTree item) { open (SongLibraryTileListActionsDialog::BrenvikViewName, item, true); },
+          [this] (juce::ValueTree item) { open (NewSongDialog::BrenvikViewName, item, true); })
+{
+    setTitle (TRANS ("Song Library"));
+    titleLabel.setText (getTitle(), juce::dontSendNotification);
+    searchEditor.setTextToShowWhenEmpty (TRANS ("Search songs"), juce::Colours::lightgrey);
+
+    libraryViewport.setViewedComponent (&libraryTileList, false);
+    libraryViewport.setScrollBarsShown (true, false, true, false);
+    libraryViewport.setScrollOnDragMode (juce::Viewport::ScrollOnDragMode::nonHover);
+    addAndMakeVisible (libraryViewport);
+
+    libraryTileList.songLibrary.valueTree.addListener (this);
+    updateFilterButtons();
+}
+
+SongLibraryView::~SongLibraryView()
+{
+    libraryTileList.songLibrary.valueTree.removeListener (this);
+}
+
+juce::ValueTree SongLibraryView::getBrenvikViewPropertyVT (const juce::String& viewName, const juce::ValueTree& item,
+                                                           bool asDialog) const
+{
+    BrenvikViewProperties properties (viewName, asDialog ? TransitionProperty::easeBottom : TransitionProperty::easeLeft,
+                                      asDialog);
+    const juce::Uuid uuid (item.getProperty (MediaEntry::uuidId).toString());
+    properties.setValue (uuid.toString(), BrenvikViewProperties::uuidId, false);
+    properties.setValue (SongEntry::SongEntryId.toString(), BrenvikViewProperties::referenceTypeId, false);
+    return properties.valueTree;
+}
+
+void SongLibraryView::open (const juce::String& viewName, const juce::ValueTree& item, bool asDialog)
+{
+    if (auto* controller = findParentComponentOfClass<ViewController>())
+        controller->navigateTo (getBrenvikViewPropertyVT (viewName, item, asDialog));
+}
+
+void SongLibraryView::onFilterChange (const juce::String& filterString)
+{
+    libraryTileList.setFilter (filterString);
+}
+
+void SongLibraryView::resizedDerived (juce::Rectangle<int> area)
+{
+    libraryViewport.setBounds (area);
+    libraryTileList.setBounds (4, 0, juce::jmax (0, area.getWidth() - 8), juce::jmax (0, area.getHeight()));
+}
+
+void SongLibraryView::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::black);
+}
+
+void SongLibraryView::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree&)
+{
+    if (parent == libraryTileList.songLibrary.valueTree)
+        updateFilterButtons();
+}
+
+void SongLibraryView::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree&, int)
+{
+    if (parent == libraryTileList.songLibrary.valueTree)
+        updateFilterButtons();
+}
+
+void SongLibraryView::updateFilterButtons()
+{
+    int readOnly = 0, others = 0;
+    libraryTileList.songLibrary.forEachSong (
+        [&] (juce::ValueTree song)
+        {
+            ((bool) song.getProperty (MediaEntry::readOnlyId, false) ? readOnly : others)++;
+            return true;
+        });
+    madeByYouPill.setVisible (others > 0);
+    templatesPill.setVisible (readOnly > 0 && madeByYouPill.isVisible());
+    resized();
+}

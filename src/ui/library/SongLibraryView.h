@@ -1,0 +1,42 @@
+#pragma once
+
+#include "ui/library/LibraryView.h"
+#include "ui/library/SongLibraryTileList.h"
+
+/** The view "SONGS": the song library as one column of rows under the
+    library screen's title, search box and pills. A song's cover opens its
+    details, its "more" button its actions sheet, and the "New Song" row the
+    new-song question. "Made by you" and "Templates" show only when the
+    library has songs of those kinds. */
+class SongLibraryView : public LibraryView, public juce::ValueTree::Listener
+{
+public:
+    static const juce::String BrenvikViewName; // "SONGS"
+
+    SongLibraryView (const juce::ValueTree& viewPropertiesTree, const juce::ValueTree& persistentDeviceTree,
+                     const juce::ValueTree& runtimeDeviceTree);
+    ~SongLibraryView() override;
+
+    juce::ValueTree getBrenvikViewPropertyVT (const juce::String& viewName, const juce::ValueTree& item,
+                                              bool asDialog) const override;
+    LibraryTileListBase* getLibraryTileList() override { return &libraryTileList; }
+    juce::Viewport* getLibraryViewPort() override { return &libraryViewport; }
+    void onFilterChange (const juce::String& filterString) override;
+    void resizedDerived (juce::Rectangle<int> area) override;
+    void paint (juce::Graphics& g) override;
+
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
+
+    /** Shows "Made by you" while a song is not read-only, and "Templates"
+        while a song is read-only and "Made by you" shows. */
+    void updateFilterButtons();
+
+    juce::Viewport libraryViewport;
+    SongLibraryTileList libraryTileList;
+
+private:
+    void open (const juce::String& viewName, const juce::ValueTree& item, bool asDialog);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SongLibraryView)
+};
