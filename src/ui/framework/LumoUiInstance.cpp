@@ -4,6 +4,8 @@
 #include "ui/framework/OkCancelDialogWithContext.h"
 #include "ui/framework/PlaceholderView.h"
 #include "ui/framework/ProgressDialog.h"
+#include "ui/home/PerformView.h"
+#include "ui/home/SliderView.h"
 #include "ui/library/DeleteDialog.h"
 #include "ui/library/PresetLibraryTileListActionsDialog.h"
 #include "ui/library/PresetLibraryView.h"
@@ -105,6 +107,16 @@ ViewController::ViewFactory LumoUiInstance::factoryFor (const juce::String& view
         return makeFactory<OverwriteSongDialog>();
     if (viewName == ShareDialog::BrenvikViewName)
         return makeFactory<ShareDialog>();
+    if (viewName == PerformView::BrenvikViewName)
+        return makeFactory<PerformView>();
+    if (viewName == SliderView::BrenvikViewName)
+        return [] (const juce::ValueTree& properties, const juce::ValueTree& persistentTree,
+                   const juce::ValueTree& runtimeTree) -> std::unique_ptr<BrenvikView>
+        {
+            // The home pages are whatever this flavour builds under their names.
+            return std::make_unique<SliderView> (properties, persistentTree, runtimeTree,
+                                                 [] (const juce::String& page) { return factoryFor (page); });
+        };
     return makeFactory<PlaceholderView>();
 }
 

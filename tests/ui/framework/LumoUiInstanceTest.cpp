@@ -14,6 +14,8 @@
 #include "ui/library/PresetLibraryTileListActionsDialog.h"
 #include "ui/library/PresetLibraryView.h"
 #include "ui/framework/ProgressDialog.h"
+#include "ui/home/PerformView.h"
+#include "ui/home/SliderView.h"
 #include "ui/library/DeviceSongsView.h"
 #include "ui/library/NewSongDialog.h"
 #include "ui/library/OverwriteSongDialog.h"
@@ -76,6 +78,8 @@ const BuiltView builtViews[] = {
     { "New Song Dialog", "NewSongDialog", isA<NewSongDialog> },
     { "Overwrite Song Dialog", "OverwriteSongDialog", isA<OverwriteSongDialog> },
     { "Share Song", "ShareDialog", isA<ShareDialog> },
+    { "PLAY", "PerformView", isA<PerformView> },
+    { "Slider", "SliderView", isA<SliderView> },
 };
 
 /** The class a registered view is built from, as a name. */
