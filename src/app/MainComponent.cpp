@@ -35,7 +35,7 @@ void MainComponent::showSplash()
     splashReference = s;
     s->setVisible (true);
     addAndMakeVisible (s);
-    s->deleteAfterDelay (juce::RelativeTime::milliseconds (splashDisplayMs), true);
+    s->startRemovalChecks();
     resized();
 }
 
@@ -64,7 +64,11 @@ void MainComponent::init (const juce::ValueTree& persistentTree, const juce::Val
         commProperties.valueTree.addListener (&commProperties);
 
     uiProperties.wrapOrCreate (runtimeDeviceTree);
-    uiProperties.onBluetoothButtonClicked = [] { UniqueBluetoothMidiDevicePairingDialogue::open (nullptr); };
+    uiProperties.onBluetoothButtonClicked = [self]
+    {
+        if (self != nullptr)
+            UniqueBluetoothMidiDevicePairingDialogue::open (nullptr, self.getComponent());
+    };
     if (uiProperties.isBound())
         uiProperties.valueTree.addListener (&uiProperties);
 }

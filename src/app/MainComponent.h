@@ -20,7 +20,6 @@ class MainComponent : public ViewController
 public:
     static constexpr int defaultWidth = 975;
     static constexpr int defaultHeight = 665;
-    static constexpr int splashDisplayMs = 5000;
 
     MainComponent();
     ~MainComponent() override;

@@ -1,6 +1,8 @@
 #include "app/MainComponent.h"
 #include "support/MessageLoopWait.h"
 #include "ui/framework/DialogTestSupport.h"
+#include "ui/framework/MessageDialog.h"
+#include "ui/framework/MessageDialogProperties.h"
 #include "ui/home/LumoSplashScreen.h"
 #include "ui/home/UniqueBluetoothMidiDevicePairingDialogue.h"
 
@@ -109,40 +111,41 @@ TEST (MainComponent, LinkDropReportedOnAnotherThreadActsOnTheMessageThread)
         10000));
 }
 
-TEST (MainComponent, BluetoothButtonOpensOnePairingWindow)
+TEST (MainComponent, BluetoothButtonOpensOnePairingWindowOrOneMessageWhereThereIsNone)
 {
+    ASSERT_FALSE (UniqueBluetoothMidiDevicePairingDialogue::isPairingWindowAvailable())
+        << "this system has no pairing window: the message stands in for it";
     Root root;
+    root.main.registerView (MessageDialog::BrenvikViewName,
+                            [] (const juce::ValueTree& p, const juce::ValueTree& a,
+                                const juce::ValueTree& b) -> std::unique_ptr<BrenvikView>
+                            { return std::make_unique<MessageDialog> (p, a, b); });
+    root.stack ({ "Slider" });
     UiProperties button;
     button.wrap (root.runtime);
     ASSERT_TRUE (button.isBound());
 
-    button.toggleValue (UiProperties::BluetoothButtonClickedPropertyId, false);
-    auto* first = UniqueBluetoothMidiDevicePairingDialogue::getOpenWindow();
-    ASSERT_NE (first, nullptr);
-    EXPECT_TRUE (first->isVisible());
-
-    button.toggleValue (UiProperties::BluetoothButtonClickedPropertyId, false);
-    EXPECT_EQ (UniqueBluetoothMidiDevicePairingDialogue::getOpenWindow(), first);
-    int windows = 0;
-    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-        windows +=
-            dynamic_cast<juce::DocumentWindow*> (juce::Desktop::getInstance().getComponent (i)) != nullptr;
-    EXPECT_EQ (windows, 1);
-
-    // Closing it lets the next click open a new one.
-    first->closeButtonPressed();
-    EXPECT_FALSE (UniqueBluetoothMidiDevicePairingDialogue::isOpen());
-    EXPECT_TRUE (
-        MessageLoopWait::until ([] { return juce::Desktop::getInstance().getNumComponents() == 0; }, 10000));
-
-    button.toggleValue (UiProperties::BluetoothButtonClickedPropertyId, false);
+    // Two requests in a row: one message, saying where to pair.
+    for (int i = 0; i < 2; ++i)
+    {
+        button.toggleValue (UiProperties::BluetoothButtonClickedPropertyId, false);
+        settle (root.main);
+    }
+    EXPECT_EQ (stackNames (root.main), juce::StringArray ({ "Slider", "MessageDialog" }));
     EXPECT_TRUE (UniqueBluetoothMidiDevicePairingDialogue::isOpen());
-    auto* label = dynamic_cast<juce::Label*> (
-        UniqueBluetoothMidiDevicePairingDialogue::getOpenWindow()->getContentComponent());
-    ASSERT_NE (label, nullptr);
-    EXPECT_EQ (label->getText(), UniqueBluetoothMidiDevicePairingDialogue::getNotAvailableText());
-    UniqueBluetoothMidiDevicePairingDialogue::getOpenWindow()->closeButtonPressed();
-    MessageLoopWait::until ([] { return juce::Desktop::getInstance().getNumComponents() == 0; }, 10000);
+    MessageDialogProperties shown;
+    shown.wrap (root.main.getTopView()->viewProperties.valueTree);
+    EXPECT_EQ (shown.getMessage(), UniqueBluetoothMidiDevicePairingDialogue::getNotAvailableText());
+    EXPECT_TRUE (shown.getMessage().contains ("Bluetooth settings"));
+    EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), 0) << "no window of its own";
+
+    // Once it is dismissed, the next request shows it again.
+    root.main.goBack (false);
+    settle (root.main);
+    EXPECT_FALSE (UniqueBluetoothMidiDevicePairingDialogue::isOpen());
+    button.toggleValue (UiProperties::BluetoothButtonClickedPropertyId, false);
+    settle (root.main);
+    EXPECT_EQ (stackNames (root.main), juce::StringArray ({ "Slider", "MessageDialog" }));
 }
 
 TEST (MainComponent, SplashCoversTheComponentAndGoesWithIt)

@@ -10,6 +10,8 @@ using Window = unsigned long;
 using Atom = unsigned long;
 using Bool = int;
 using Status = int;
+using KeySym = unsigned long;
+using KeyCode = unsigned char;
 
 struct XClientMessageEvent
 {
@@ -57,6 +59,13 @@ struct Xlib
         sync = (decltype (sync)) dlsym (handle, "XSync");
         xfree = (decltype (xfree)) dlsym (handle, "XFree");
         setErrorHandler = (decltype (setErrorHandler)) dlsym (handle, "XSetErrorHandler");
+        getGeometry = (decltype (getGeometry)) dlsym (handle, "XGetGeometry");
+        translateCoordinates = (decltype (translateCoordinates)) dlsym (handle, "XTranslateCoordinates");
+        keysymToKeycode = (decltype (keysymToKeycode)) dlsym (handle, "XKeysymToKeycode");
+        stringToKeysym = (decltype (stringToKeysym)) dlsym (handle, "XStringToKeysym");
+        keycodeToKeysym = (decltype (keycodeToKeysym)) dlsym (handle, "XkbKeycodeToKeysym");
+        raiseWindow = (decltype (raiseWindow)) dlsym (handle, "XRaiseWindow");
+        setInputFocus = (decltype (setInputFocus)) dlsym (handle, "XSetInputFocus");
     }
 
     ~Xlib()
@@ -68,7 +77,9 @@ struct Xlib
     bool ok() const
     {
         return handle != nullptr && openDisplay && closeDisplay && internAtom && defaultRootWindow &&
-               queryTree && getWindowProperty && sendEvent && flush && sync && xfree && setErrorHandler;
+               queryTree && getWindowProperty && sendEvent && flush && sync && xfree && setErrorHandler &&
+               getGeometry && translateCoordinates && keysymToKeycode && stringToKeysym && keycodeToKeysym &&
+               raiseWindow && setInputFocus;
     }
 
     void* handle = nullptr;
@@ -85,7 +96,52 @@ struct Xlib
     int (*xfree) (void*) = nullptr;
     using ErrorHandler = int (*) (Display*, void*);
     ErrorHandler (*setErrorHandler) (ErrorHandler) = nullptr;
+    Status (*getGeometry) (Display*, Window, Window*, int*, int*, unsigned int*, unsigned int*, unsigned int*,
+                           unsigned int*) = nullptr;
+    Bool (*translateCoordinates) (Display*, Window, Window, int, int, int*, int*, Window*) = nullptr;
+    KeyCode (*keysymToKeycode) (Display*, KeySym) = nullptr;
+    KeySym (*stringToKeysym) (const char*) = nullptr;
+    KeySym (*keycodeToKeysym) (Display*, KeyCode, int, int) = nullptr;
+    int (*raiseWindow) (Display*, Window) = nullptr;
+    int (*setInputFocus) (Display*, Window, int, unsigned long) = nullptr;
 };
+
+/** The XTEST calls, from libXtst, loaded on first use. */
+struct XTest
+{
+    XTest()
+    {
+        handle = dlopen ("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr)
+            return;
+        queryExtension = (decltype (queryExtension)) dlsym (handle, "XTestQueryExtension");
+        fakeMotion = (decltype (fakeMotion)) dlsym (handle, "XTestFakeMotionEvent");
+        fakeButton = (decltype (fakeButton)) dlsym (handle, "XTestFakeButtonEvent");
+        fakeKey = (decltype (fakeKey)) dlsym (handle, "XTestFakeKeyEvent");
+    }
+
+    ~XTest()
+    {
+        if (handle != nullptr)
+            dlclose (handle);
+    }
+
+    bool ok() const { return handle != nullptr && queryExtension && fakeMotion && fakeButton && fakeKey; }
+
+    void* handle = nullptr;
+    Bool (*queryExtension) (Display*, int*, int*, int*, int*) = nullptr;
+    int (*fakeMotion) (Display*, int, int, int, unsigned long) = nullptr;
+    int (*fakeButton) (Display*, unsigned int, Bool, unsigned long) = nullptr;
+    int (*fakeKey) (Display*, unsigned int, Bool, unsigned long) = nullptr;
+};
+
+const XTest& xtest()
+{
+    static XTest t;
+    return t;
+}
+
+constexpr KeySym shiftKeysym = 0xffe1; // XK_Shift_L
 
 int ignoreError (Display*, void*)
 {
@@ -221,4 +277,134 @@ bool X11TestDisplay::requestClose (unsigned long window)
     c.x.flush (c.display);
     c.x.sync (c.display, 0);
     return sent;
+}
+
+namespace
+{
+/** A connection on which XTEST answers, or none. */
+struct TestConnection : Connection
+{
+    TestConnection()
+    {
+        int event = 0, error = 0, major = 0, minor = 0;
+        usable = display != nullptr && xtest().ok() && xtest().queryExtension (display, &event, &error, &major, &minor);
+    }
+
+    /** Presses or releases the key of the keysym in the window; shifted
+        when the keysym sits on the key's second level. The window is given
+        the keyboard focus first: on a shared display another test's click
+        may have taken it. */
+    bool key (Window window, KeySym keysym, bool press)
+    {
+        constexpr int revertToParent = 2;
+        x.setInputFocus (display, window, revertToParent, 0);
+        const auto code = x.keysymToKeycode (display, keysym);
+        if (code == 0)
+            return false;
+        const bool shifted = x.keycodeToKeysym (display, code, 0, 0) != keysym &&
+                             x.keycodeToKeysym (display, code, 0, 1) == keysym;
+        const auto shift = x.keysymToKeycode (display, shiftKeysym);
+        if (press && shifted)
+            xtest().fakeKey (display, shift, 1, 0);
+        xtest().fakeKey (display, code, press ? 1 : 0, 0);
+        if (! press && shifted)
+            xtest().fakeKey (display, shift, 0, 0);
+        x.sync (display, 0);
+        return true;
+    }
+
+    bool tap (Window window, KeySym keysym) { return key (window, keysym, true) && key (window, keysym, false); }
+
+    bool usable = false;
+};
+
+KeySym keysymOf (juce::juce_wchar c)
+{
+    switch (c)
+    {
+        case '\n': return 0xff0d; // Return
+        case '\t': return 0xff09; // Tab
+        case '\b': return 0xff08; // BackSpace
+        default: break;
+    }
+    // Printable Latin-1 characters are their own keysyms.
+    return c >= 0x20 && c <= 0xff ? (KeySym) c : 0;
+}
+} // namespace
+
+bool X11TestDisplay::getWindowArea (unsigned long window, juce::Rectangle<int>& area)
+{
+    Connection c;
+    if (c.display == nullptr || window == 0)
+        return false;
+
+    ScopedIgnoreErrors ignoreVanishedWindows (c.x);
+    Window root = 0, child = 0;
+    int x = 0, y = 0, rootX = 0, rootY = 0;
+    unsigned int width = 0, height = 0, border = 0, depth = 0;
+    if (c.x.getGeometry (c.display, window, &root, &x, &y, &width, &height, &border, &depth) == 0 ||
+        ! c.x.translateCoordinates (c.display, window, root, 0, 0, &rootX, &rootY, &child))
+        return false;
+
+    area = { rootX, rootY, (int) width, (int) height };
+    return true;
+}
+
+bool X11TestDisplay::clickAt (unsigned long window, int x, int y, int button)
+{
+    juce::Rectangle<int> area;
+    if (! getWindowArea (window, area))
+        return false;
+
+    TestConnection c;
+    if (! c.usable)
+        return false;
+
+    // Other tests' windows may lie over this one on a shared display.
+    c.x.raiseWindow (c.display, window);
+    c.x.sync (c.display, 0);
+    xtest().fakeMotion (c.display, -1, area.getX() + x, area.getY() + y, 0);
+    c.x.sync (c.display, 0);
+    xtest().fakeButton (c.display, (unsigned int) button, 1, 0);
+    c.x.sync (c.display, 0);
+    xtest().fakeButton (c.display, (unsigned int) button, 0, 0);
+    c.x.sync (c.display, 0);
+    return true;
+}
+
+bool X11TestDisplay::raise (unsigned long window)
+{
+    Connection c;
+    if (c.display == nullptr || window == 0)
+        return false;
+
+    ScopedIgnoreErrors ignoreVanishedWindows (c.x);
+    c.x.raiseWindow (c.display, window);
+    c.x.sync (c.display, 0);
+    return true;
+}
+
+bool X11TestDisplay::typeText (unsigned long window, const juce::String& text)
+{
+    TestConnection c;
+    if (! c.usable || window == 0)
+        return false;
+
+    for (auto character : text)
+    {
+        const auto keysym = keysymOf (character);
+        if (keysym == 0 || ! c.tap (window, keysym))
+            return false;
+    }
+    return true;
+}
+
+bool X11TestDisplay::pressKey (unsigned long window, const juce::String& keyName)
+{
+    TestConnection c;
+    if (! c.usable || window == 0)
+        return false;
+
+    const auto keysym = c.x.stringToKeysym (keyName.toRawUTF8());
+    return keysym != 0 && c.tap (window, keysym);
 }

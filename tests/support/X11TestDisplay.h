@@ -1,13 +1,14 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 /** Helpers for tests that run real windows on a bare X server (Xvfb without
     a window manager). The server knows none of the window-manager atoms until
     some client creates them, and the framework only looks those atoms up, so
     tests create them first. Also finds a top-level window by its title and
-    asks it to close the way a window manager does. Xlib is loaded at run
-    time, so nothing here links against it. */
+    asks it to close the way a window manager does, and clicks and types
+    into it through the XTEST extension. Xlib and libXtst are loaded at run
+    time, so nothing here links against them. */
 namespace X11TestDisplay
 {
 /** Creates the window-manager atoms on the server named by $DISPLAY and
@@ -29,4 +30,35 @@ unsigned long findWindow (const juce::String& title, int pid = 0);
 /** Sends WM_DELETE_WINDOW to the window, as a window manager does when the
     user clicks the close button. */
 bool requestClose (unsigned long window);
+
+/** The window's inner size and its top-left corner on the screen; false when
+    the window does not exist. On a server without a window manager a
+    window with the native title bar has its content at (0, 0) of this area,
+    so a component's place follows from the window size and the layout of
+    the view shown (e.g. build the same view at this size and read the
+    component's bounds). */
+bool getWindowArea (unsigned long window, juce::Rectangle<int>& area);
+
+/** A left click (or another button: 1 left, 2 middle, 3 right) at a point
+    of the window, in window coordinates, made with the XTEST extension: the
+    server moves its pointer there and presses and releases the button, so
+    the application gets the same events as from a user's mouse. The window
+    is raised first. False when XTEST or the window is missing. */
+bool clickAt (unsigned long window, int x, int y, int button = 1);
+
+/** Puts the window above every other one, so that a picture of it (xwd)
+    shows its own content where other tests' windows overlap it on a shared
+    display. clickAt raises the window itself. */
+bool raise (unsigned long window);
+
+/** Types the text with XTEST key events into the window, which gets the
+    keyboard focus for each key (click into a text field first, so the
+    application gives it the focus inside the window): letters, digits, the
+    punctuation of a US keyboard, space, "\n" as Return, "\t" as Tab and
+    "\b" as BackSpace. False when XTEST is missing or a character has no key. */
+bool typeText (unsigned long window, const juce::String& text);
+
+/** Presses and releases one key by its X name ("Return", "Escape", "Up")
+    in the window. */
+bool pressKey (unsigned long window, const juce::String& keyName);
 } // namespace X11TestDisplay

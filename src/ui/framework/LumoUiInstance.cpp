@@ -15,6 +15,13 @@
 #include "ui/library/ShareDialog.h"
 #include "ui/library/SongLibraryTileListActionsDialog.h"
 #include "ui/library/SongLibraryView.h"
+#include "ui/home/ConnectDeviceView.h"
+#include "ui/home/ExploreView.h"
+#include "ui/home/FirmwareUpdateView.h"
+#include "ui/home/PowerOnView.h"
+#include "ui/home/TutorialsView.h"
+#include "ui/home/UserSettingsView.h"
+#include "ui/home/WhatsNewView.h"
 
 const juce::String LumoUiInstance::powerOnViewName ("PowerOnView");
 const juce::String LumoUiInstance::sliderViewName ("Slider");
@@ -117,6 +124,20 @@ ViewController::ViewFactory LumoUiInstance::factoryFor (const juce::String& view
             return std::make_unique<SliderView> (properties, persistentTree, runtimeTree,
                                                  [] (const juce::String& page) { return factoryFor (page); });
         };
+    if (viewName == PowerOnView::BrenvikViewName)
+        return makeFactory<PowerOnView>();
+    if (viewName == ConnectDeviceView::BrenvikViewName)
+        return makeFactory<ConnectDeviceView>();
+    if (viewName == FirmwareUpdateView::BrenvikViewName)
+        return makeFactory<FirmwareUpdateView>();
+    if (viewName == ExploreView::BrenvikViewName)
+        return makeFactory<ExploreView>();
+    if (viewName == WhatsNewView::BrenvikViewName)
+        return makeFactory<WhatsNewView>();
+    if (viewName == TutorialsView::BrenvikViewName)
+        return makeFactory<TutorialsView>();
+    if (viewName == UserSettingsView::BrenvikViewName)
+        return makeFactory<UserSettingsView>();
     return makeFactory<PlaceholderView>();
 }
 

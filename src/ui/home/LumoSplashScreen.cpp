@@ -2,15 +2,41 @@
 
 #include "BinaryData.h"
 
-LumoSplashScreen::LumoSplashScreen (const juce::String& componentName)
+namespace
+{
+LumoSplashScreen::Clock orSystemClock (LumoSplashScreen::Clock clock)
+{
+    if (clock)
+        return clock;
+    return [] { return juce::Time::currentTimeMillis(); };
+}
+} // namespace
+
+LumoSplashScreen::LumoSplashScreen (const juce::String& componentName, Clock clockToUse)
     : juce::SplashScreen (componentName, logoSize, logoSize, false),
       logo (juce::Drawable::createFromImageData (BinaryData::LumoSplashLogo_svg,
-                                                 BinaryData::LumoSplashLogo_svgSize))
+                                                 BinaryData::LumoSplashLogo_svgSize)),
+      clock (orSystemClock (std::move (clockToUse))), createdAt (clock()),
+      clicksAtCreation (juce::Desktop::getInstance().getMouseButtonClickCounter())
 {
     resized();
 }
 
 LumoSplashScreen::~LumoSplashScreen() = default;
+
+void LumoSplashScreen::startRemovalChecks()
+{
+    // The framework's own checks run on this timer; the time and the click
+    // test are ours (timerCallback), so a test can drive them.
+    deleteAfterDelay (juce::RelativeTime::milliseconds (displayMs), true);
+}
+
+void LumoSplashScreen::timerCallback()
+{
+    if (clock() - createdAt > displayMs
+        || juce::Desktop::getInstance().getMouseButtonClickCounter() > clicksAtCreation)
+        delete this;
+}
 
 void LumoSplashScreen::resized()
 {

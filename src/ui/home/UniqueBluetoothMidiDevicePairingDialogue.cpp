@@ -1,119 +1,78 @@
 #include "ui/home/UniqueBluetoothMidiDevicePairingDialogue.h"
 
+#include "foundation/DebugLog.h"
+#include "ui/framework/MessageDialog.h"
+#include "ui/framework/MessageDialogProperties.h"
+#include "ui/framework/ViewController.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+
 bool UniqueBluetoothMidiDevicePairingDialogue::bleDialogOpened = false;
-UniqueBluetoothMidiDevicePairingDialogue::WindowHelper*
-    UniqueBluetoothMidiDevicePairingDialogue::windowHelper = nullptr;
+juce::Component::SafePointer<juce::Component> UniqueBluetoothMidiDevicePairingDialogue::messageDialog;
 
 namespace
 {
-/** The pairing window itself: a small window with one line of text. Closing
-    it runs the closed function its holder gave it. */
-class PairingWindow : public juce::DocumentWindow
-{
-public:
-    PairingWindow (std::function<void()> onClosedToUse)
-        : juce::DocumentWindow (TRANS ("Bluetooth MIDI"),
-                                juce::LookAndFeel::getDefaultLookAndFeel().findColour (
-                                    juce::ResizableWindow::backgroundColourId),
-                                juce::DocumentWindow::closeButton, true),
-          onClosed (std::move (onClosedToUse))
-    {
-        label.setText (UniqueBluetoothMidiDevicePairingDialogue::getNotAvailableText(),
-                       juce::dontSendNotification);
-        label.setJustificationType (juce::Justification::centred);
-        label.setSize (360, 120);
-        setContentNonOwned (&label, true);
-        setUsingNativeTitleBar (true);
-        setResizable (false, false);
-    }
-
-    ~PairingWindow() override { clearContentComponent(); }
-
-    void closeButtonPressed() override
-    {
-        if (onClosed)
-            onClosed();
-    }
-
-private:
-    juce::Label label;
-    std::function<void()> onClosed;
-};
+const juce::String logTag ("Bluetooth");
 } // namespace
 
-/** Holds the one open window; deleted when the window closes, or at shut-down
-    when it is still open then. */
-class UniqueBluetoothMidiDevicePairingDialogue::WindowHelper : public juce::DeletedAtShutdown
+bool UniqueBluetoothMidiDevicePairingDialogue::isPairingWindowAvailable()
 {
-public:
-    WindowHelper (std::function<void()> onExit, const juce::Rectangle<int>* bounds)
-        : exitCallback (std::move (onExit))
-    {
-        juce::WeakReference<WindowHelper> weakThis (this);
-        window = std::make_unique<PairingWindow> (
-            [this, weakThis]
-            {
-                if (exitCallback)
-                    exitCallback();
+    return juce::BluetoothMidiDevicePairingDialogue::isAvailable();
+}
 
-                // The holder owns the window whose button is being handled, so it
-                // goes once that call has returned.
-                juce::MessageManager::callAsync (
-                    [weakThis]
-                    {
-                        if (auto* helper = weakThis.get())
-                            delete helper;
-                    });
-            });
+bool UniqueBluetoothMidiDevicePairingDialogue::isOpen()
+{
+    return bleDialogOpened || messageDialog != nullptr;
+}
 
-        if (bounds != nullptr)
-            window->setBounds (*bounds);
-        else
-            window->centreWithSize (window->getWidth(), window->getHeight());
-
-        window->setVisible (true);
-    }
-
-    ~WindowHelper() override
-    {
-        if (UniqueBluetoothMidiDevicePairingDialogue::windowHelper == this)
-        {
-            UniqueBluetoothMidiDevicePairingDialogue::windowHelper = nullptr;
-            UniqueBluetoothMidiDevicePairingDialogue::bleDialogOpened = false;
-        }
-    }
-
-    void orderFront() { window->toFront (true); }
-    juce::DocumentWindow* getWindow() const { return window.get(); }
-
-private:
-    std::function<void()> exitCallback;
-    std::unique_ptr<PairingWindow> window;
-
-    JUCE_DECLARE_WEAK_REFERENCEABLE (WindowHelper)
-};
-
-void UniqueBluetoothMidiDevicePairingDialogue::open (const juce::Rectangle<int>* bounds)
+void UniqueBluetoothMidiDevicePairingDialogue::open (const juce::Rectangle<int>* bounds, ViewController* controller)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (bleDialogOpened && windowHelper != nullptr)
+    if (messageDialog != nullptr)
     {
-        windowHelper->orderFront();
+        messageDialog->toFront (false);
         return;
     }
 
-    auto exitCallback = [] { bleDialogOpened = false; };
-    windowHelper = new WindowHelper (exitCallback, bounds);
-    bleDialogOpened = true;
-}
+    if (! isPairingWindowAvailable())
+    {
+        if (controller != nullptr)
+            showNotAvailableMessage (*controller);
+        else
+            DebugLog (logTag, "no pairing window on this system and no view to say so");
+        return;
+    }
 
-juce::DocumentWindow* UniqueBluetoothMidiDevicePairingDialogue::getOpenWindow()
-{
-    return bleDialogOpened && windowHelper != nullptr ? windowHelper->getWindow() : nullptr;
+    // The system's own window cannot be raised through the framework: a
+    // request while it is open leaves it where it is.
+    if (bleDialogOpened)
+        return;
+
+    juce::Rectangle<int> area;
+    if (bounds != nullptr)
+        area = *bounds;
+    bleDialogOpened = juce::BluetoothMidiDevicePairingDialogue::open (
+        juce::ModalCallbackFunction::create ([] (int) { bleDialogOpened = false; }),
+        bounds != nullptr ? &area : nullptr);
 }
 
 juce::String UniqueBluetoothMidiDevicePairingDialogue::getNotAvailableText()
 {
-    return TRANS ("Bluetooth MIDI pairing is not available on this system.");
+    return TRANS ("This app cannot pair Bluetooth MIDI devices on this system. Pair your Lumo in the "
+                  "system's Bluetooth settings, then choose BLUETOOTH again.");
+}
+
+void UniqueBluetoothMidiDevicePairingDialogue::showNotAvailableMessage (ViewController& controller)
+{
+    BrenvikViewProperties view (MessageDialog::BrenvikViewName, TransitionProperty::easeBottom, true);
+    MessageDialogProperties dialog;
+    dialog.wrapOrCreate (view.valueTree);
+    dialog.setHeaderText (TRANS ("Bluetooth MIDI"));
+    dialog.setMessage (getNotAvailableText());
+    controller.navigateTo (view.valueTree);
+
+    auto* top = controller.getTopView();
+    if (top != nullptr && top->viewProperties.valueTree == view.valueTree)
+        messageDialog = top;
 }

@@ -2,31 +2,35 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** Opens the Bluetooth LE MIDI pairing window, at most one at a time: asking
-    again while it is open brings the open one to the front. This platform has
-    no system pairing window, so the window says that pairing is not available
-    here. Message thread only. */
+class ViewController;
+
+/** Brings up the Bluetooth LE MIDI pairing window, at most one at a time:
+    asking again while it is open brings the open one to the front. Where the
+    system offers no pairing window (JUCE has none on Linux), the user is told
+    in a message dialog to pair the instrument in the system's Bluetooth
+    settings, again one dialog at a time. Message thread only. */
 class UniqueBluetoothMidiDevicePairingDialogue
 {
 public:
     /** Opens the window, or brings the open one to the front. bounds may be
-        null, leaving the window at its own default place. */
-    static void open (const juce::Rectangle<int>* bounds);
+        null, leaving the window at the system's own place; controller shows
+        the message where there is no pairing window. */
+    static void open (const juce::Rectangle<int>* bounds, ViewController* controller);
 
-    /** Whether a window opened through open() is still open. */
-    static bool isOpen() { return bleDialogOpened; }
+    /** Whether the pairing window or the message opened by open() is open. */
+    static bool isOpen();
 
-    /** The open window, or null. */
-    static juce::DocumentWindow* getOpenWindow();
+    /** Whether this system has a pairing window. */
+    static bool isPairingWindowAvailable();
 
-    /** The text the window shows. */
+    /** The message shown where the system has no pairing window. */
     static juce::String getNotAvailableText();
 
 private:
-    class WindowHelper;
+    static void showNotAvailableMessage (ViewController& controller);
 
     static bool bleDialogOpened;
-    static WindowHelper* windowHelper;
+    static juce::Component::SafePointer<juce::Component> messageDialog;
 
     UniqueBluetoothMidiDevicePairingDialogue() = delete;
 };

@@ -13,6 +13,13 @@
 #include "ui/library/DeleteDialog.h"
 #include "ui/library/PresetLibraryTileListActionsDialog.h"
 #include "ui/library/PresetLibraryView.h"
+#include "ui/home/ConnectDeviceView.h"
+#include "ui/home/ExploreView.h"
+#include "ui/home/FirmwareUpdateView.h"
+#include "ui/home/PowerOnView.h"
+#include "ui/home/TutorialsView.h"
+#include "ui/home/UserSettingsView.h"
+#include "ui/home/WhatsNewView.h"
 #include "ui/framework/ProgressDialog.h"
 #include "ui/home/PerformView.h"
 #include "ui/home/SliderView.h"
@@ -102,6 +109,20 @@ juce::String classOf (const BrenvikView* view)
             return built.viewClass;
     if (dynamic_cast<const PlaceholderView*> (view) != nullptr)
         return "PlaceholderView";
+    if (dynamic_cast<const PowerOnView*> (view) != nullptr)
+        return "PowerOnView";
+    if (dynamic_cast<const ConnectDeviceView*> (view) != nullptr)
+        return "ConnectDeviceView";
+    if (dynamic_cast<const FirmwareUpdateView*> (view) != nullptr)
+        return "FirmwareUpdateView";
+    if (dynamic_cast<const ExploreView*> (view) != nullptr)
+        return "ExploreView";
+    if (dynamic_cast<const WhatsNewView*> (view) != nullptr)
+        return "WhatsNewView";
+    if (dynamic_cast<const TutorialsView*> (view) != nullptr)
+        return "TutorialsView";
+    if (dynamic_cast<const UserSettingsView*> (view) != nullptr)
+        return "UserSettingsView";
     return view == nullptr ? "none" : "other";
 }
 
@@ -137,6 +158,16 @@ juce::StringArray expectedClasses (const juce::StringArray& names)
             viewClass = "PresetLibraryTileListActionsDialog";
         else if (name == "Delete Dialog")
             viewClass = "DeleteDialog";
+        else if (name == "PowerOnView" || name == "ConnectDeviceView" || name == "FirmwareUpdateView")
+            viewClass = name;
+        else if (name == "EXPLORE")
+            viewClass = "ExploreView";
+        else if (name == "What's New")
+            viewClass = "WhatsNewView";
+        else if (name == "Tutorials")
+            viewClass = "TutorialsView";
+        else if (name == "User Settings")
+            viewClass = "UserSettingsView";
         for (const auto& built : builtViews)
             if (name == built.viewName)
                 viewClass = built.viewClass;

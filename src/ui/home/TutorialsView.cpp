@@ -1,0 +1,3 @@
+#include "ui/home/TutorialsView.h"
+
+const juce::String TutorialsView::BrenvikViewName ("Tutorials");

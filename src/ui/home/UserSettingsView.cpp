@@ -1,0 +1,3 @@
+#include "ui/home/UserSettingsView.h"
+
+const juce::String UserSettingsView::BrenvikViewName ("User Settings");

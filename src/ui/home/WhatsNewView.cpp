@@ -1,0 +1,3 @@
+#include "ui/home/WhatsNewView.h"
+
+const juce::String WhatsNewView::BrenvikViewName ("What's New");
