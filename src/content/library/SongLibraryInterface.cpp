@@ -11,6 +11,16 @@ SongLibraryInterface::SongLibraryInterface() = default;
 
 SongLibraryInterface::~SongLibraryInterface()
 {
+    // Pending work is dropped: a pull that completes later, or a save the
+    // user confirms later, finds nothing to run.
+    lifetime.reset();
+    pullPending = false;
+    {
+        std::lock_guard<std::mutex> guard (callbackLock);
+        onPullComplete = nullptr;
+        onSaveStarted = nullptr;
+        onSaveFinished = nullptr;
+    }
     runtimeRoot.valueTree.removeListener (&runtimeRoot);
     deviceProperties.valueTree.removeListener (&deviceProperties);
     commProperties.valueTree.removeListener (&commProperties);
@@ -114,8 +124,10 @@ void SongLibraryInterface::saveSongFromEditBuffer (std::function<void (std::func
         onSaveFinished = std::move (finish);
     }
 
-    const auto save = [this]
+    const auto save = [this, alive = std::weak_ptr<bool> (lifetime)]
     {
+        if (alive.expired())
+            return;
         Callback started;
         {
             std::lock_guard<std::mutex> guard (callbackLock);

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 /** The song operations that involve the instrument or several records at
@@ -61,6 +62,9 @@ private:
     std::atomic<bool> pullPending { false };
     std::mutex callbackLock; // the send thread runs what the message thread stores
     Callback onPullComplete, onSaveStarted, onSaveFinished;
+    // Functions handed out (the overwrite question's) hold it weakly and do
+    // nothing once the interface has gone.
+    std::shared_ptr<bool> lifetime = std::make_shared<bool> (true);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SongLibraryInterface)
 };

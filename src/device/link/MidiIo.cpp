@@ -180,6 +180,12 @@ void MidiIo::removeInputListener (MidiListenerType* listener)
     listeners.removeFirstMatchingValue (listener);
 }
 
+int MidiIo::getNumInputListeners() const
+{
+    const juce::ScopedLock sl (listenersLock);
+    return listeners.size();
+}
+
 void MidiIo::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
 {
     const juce::MidiMessage copy (message);

@@ -75,6 +75,7 @@ public:
 
     void addInputListener (MidiListenerType* listener);
     void removeInputListener (MidiListenerType* listener);
+    int getNumInputListeners() const;
 
     void setWantedInputName (const juce::String& name);
     void setWantedOutputName (const juce::String& name);

@@ -7,7 +7,9 @@
 #include "ui/home/ConnectDeviceView.h"
 #include "ui/home/ExploreView.h"
 #include "ui/home/FirmwareUpdateView.h"
+#include "ui/home/PerformView.h"
 #include "ui/home/PowerOnView.h"
+#include "ui/home/SliderView.h"
 #include "ui/home/SampleView.h"
 #include "ui/home/TutorialsView.h"
 #include "ui/home/UserSettingsView.h"
@@ -106,6 +108,16 @@ ViewController::ViewFactory LumoUiInstance::factoryFor (const juce::String& view
         return makeFactory<OkCancelDialogWithContext>();
     if (viewName == ProgressDialog::BrenvikViewName)
         return makeFactory<ProgressDialog>();
+    if (viewName == PerformView::BrenvikViewName)
+        return makeFactory<PerformView>();
+    if (viewName == SliderView::BrenvikViewName)
+        return [] (const juce::ValueTree& properties, const juce::ValueTree& persistentTree,
+                   const juce::ValueTree& runtimeTree) -> std::unique_ptr<BrenvikView>
+        {
+            // The home pages are whatever this flavour builds under their names.
+            return std::make_unique<SliderView> (properties, persistentTree, runtimeTree,
+                                                 [] (const juce::String& page) { return factoryFor (page); });
+        };
     if (viewName == PowerOnView::BrenvikViewName)
         return makeFactory<PowerOnView>();
     if (viewName == ConnectDeviceView::BrenvikViewName)

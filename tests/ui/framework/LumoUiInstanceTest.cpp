@@ -17,7 +17,9 @@
 #include "ui/home/ConnectDeviceView.h"
 #include "ui/home/ExploreView.h"
 #include "ui/home/FirmwareUpdateView.h"
+#include "ui/home/PerformView.h"
 #include "ui/home/PowerOnView.h"
+#include "ui/home/SliderView.h"
 #include "ui/home/SampleView.h"
 #include "ui/home/TutorialsView.h"
 #include "ui/home/UserSettingsView.h"
@@ -89,6 +91,8 @@ struct BuiltView
     bool (*isOfClass) (const BrenvikView*);
 };
 const BuiltView builtViews[] = {
+    { "PLAY", "PerformView", isA<PerformView> },
+    { "Slider", "SliderView", isA<SliderView> },
     { "PRESETS", "PresetLibraryView", isA<PresetLibraryView> },
     { "Preset List Actions", "PresetLibraryTileListActionsDialog", isA<PresetLibraryTileListActionsDialog> },
     { "Delete Dialog", "DeleteDialog", isA<DeleteDialog> },
@@ -236,14 +240,6 @@ TEST (LumoUiInstance, EachFlavourRegistersEveryViewNameWithItsClass)
     secondGenerationViews.add ("SAMPLE");
     BoundFlavour<PavonaUiInstance> second;
     EXPECT_EQ (openEach (second.controller, secondGenerationViews), expectedClasses (secondGenerationViews));
-
-    // A placeholder tells which view it stands in for and can be left.
-    second.controller.navigateHome ("Slider");
-    settle (second.controller);
-    auto* placeholder = dynamic_cast<PlaceholderView*> (second.controller.getTopView());
-    ASSERT_NE (placeholder, nullptr);
-    EXPECT_EQ (placeholder->viewProperties.getViewName(), "Slider");
-    EXPECT_TRUE (placeholder->canGoBack());
 }
 
 TEST (LumoUiInstance, TheHomeViewIsThePowerOnPageWhileTheWelcomeScreensAreActive)

@@ -45,9 +45,9 @@ bool near (juce::Colour a, juce::Colour b)
 }
 } // namespace
 
-using HomeScreenshots = OnboardingTestFixture;
+using OnboardingScreenshots = OnboardingTestFixture;
 
-TEST_F (HomeScreenshots, OnboardingPagesBlocksExploreInformationPagesAndSplash)
+TEST_F (OnboardingScreenshots, OnboardingPagesBlocksExploreInformationPagesAndSplash)
 {
     OnScreen screen (controller);
     app.setCommType (MidiCommType);
