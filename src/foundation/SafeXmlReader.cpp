@@ -64,10 +64,13 @@ const char* find (const char* p, const char* end, const char* what)
     return found == end ? end : found + n;
 }
 
-/** Past the ">" that ends a tag begun before p, passing over quoted values. */
+/** Past the ">" that ends a tag begun before p, passing over quoted values.
+    As in the framework's reader, a quote opens a value only after "=" (and
+    white space): a stray quote elsewhere must not hide the tags after it. */
 const char* tagEnd (const char* p, const char* end)
 {
     char quote = 0;
+    bool afterEquals = false;
     for (; p < end; ++p)
     {
         if (quote != 0)
@@ -75,12 +78,21 @@ const char* tagEnd (const char* p, const char* end)
             if (*p == quote)
                 quote = 0;
         }
-        else if (*p == '"' || *p == '\'')
+        else if ((*p == '"' || *p == '\'') && afterEquals)
             quote = *p;
         else if (*p == '>')
             return p + 1;
+        if (quote == 0 && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n')
+            afterEquals = *p == '=';
     }
     return end;
+}
+
+/** Past the first ">" after p: the framework ends a closing tag there, quotes or not. */
+const char* closingTagEnd (const char* p, const char* end)
+{
+    const auto* close = static_cast<const char*> (std::memchr (p, '>', (size_t) (end - p)));
+    return close == nullptr ? end : close + 1;
 }
 
 /** Past a document type declaration begun before p: where the framework's
@@ -129,7 +141,7 @@ bool SafeXmlReader::isNestedDeeperThan (const char* text, size_t size, int limit
         else if (startsWith (p, end, "</"))
         {
             --depth;
-            p = tagEnd (p + 2, end);
+            p = closingTagEnd (p + 2, end);
         }
         else
         {
