@@ -55,4 +55,8 @@ run() {
 # The sanitizer slows every thread several times over; a few tests at a time
 # keep the link's timed rules (resends, watchdogs) from being starved.
 TEST_JOBS="${LUMO2_TSAN_TEST_JOBS:-3}"
-run ctest --test-dir "$BUILD_DIR" -L "^(${LABELS})\$" --output-on-failure -j "$TEST_JOBS" --timeout 1200
+# The running app's walks through its screens hold it to the five seconds in
+# which a connected instrument takes it home; an app slowed by the sanitizer
+# cannot keep that, so they run in the ordinary suite only.
+run ctest --test-dir "$BUILD_DIR" -L "^(${LABELS})\$" -E "^(HomeEndToEnd|OnboardingEndToEnd)\." \
+  --output-on-failure -j "$TEST_JOBS" --timeout 1200
