@@ -6,30 +6,16 @@
 #include "ui/home/UserSettingsView.h"
 #include "ui/home/WhatsNewView.h"
 
-#include <iostream>
+#include "support/ScreenshotFile.h"
+
 
 using namespace HomeViewTestSupport;
 
 namespace
 {
-/** build/screenshots/home, found from the built application's place. */
-juce::File screenshotFolder()
-{
-    auto folder = juce::File (LUMO2_APP_PATH).getParentDirectory();
-    while (! folder.getChildFile ("CMakeCache.txt").existsAsFile() && folder != folder.getParentDirectory())
-        folder = folder.getParentDirectory();
-    return folder.getChildFile ("screenshots/home");
-}
-
 const juce::Image& save (const juce::Image& image, const juce::String& name)
 {
-    const auto folder = screenshotFolder();
-    folder.createDirectory();
-    const auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
-    std::cout << "Screenshot: " << file.getFullPathName() << std::endl;
+    ScreenshotFile::write ("home", name, image);
     return image;
 }
 

@@ -1,28 +1,13 @@
+#include "support/ScreenshotFile.h"
 #include "ui/home/SampleViewTestFixture.h"
 
-#include <iostream>
 
 namespace
 {
-/** build/screenshots/sample, found from the built application's place. */
-juce::File screenshotFolder()
-{
-    auto folder = juce::File (LUMO2_APP_PATH).getParentDirectory();
-    while (! folder.getChildFile ("CMakeCache.txt").existsAsFile() && folder != folder.getParentDirectory())
-        folder = folder.getParentDirectory();
-    return folder.getChildFile ("screenshots/sample");
-}
-
 juce::Image shoot (juce::Component& component, const juce::String& name)
 {
     const auto image = component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
-    const auto folder = screenshotFolder();
-    folder.createDirectory();
-    const auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
-    std::cout << "Screenshot: " << file.getFullPathName() << std::endl;
+    ScreenshotFile::write ("sample", name, image);
     return image;
 }
 
