@@ -16,7 +16,7 @@ namespace
 }
 
 SamplePitchDetector::SamplePitchDetector()
-    : scratch ((size_t) fftSize), window ((size_t) fftSize), magnitudes ((size_t) fftSize)
+    : window ((size_t) fftSize), magnitudes ((size_t) fftSize)
 {
     float phi = 0.0f;
     for (auto& w : window)
@@ -107,9 +107,7 @@ float SamplePitchDetector::detect (const float* x, int length)
     const int lastOffset = std::max (length, fftSize) - fftSize;
     for (int offset = 0; offset <= lastOffset; offset += hopSize)
     {
-        for (int k = 0; k < fftSize; ++k)
-            scratch[(size_t) k] = x[offset + k] * window[(size_t) k];
-        fft.magnitudes (scratch.data(), magnitudes.data(), lastBin + 2);
+        fft.magnitudes (x + offset, window.data(), magnitudes.data(), lastBin + 2);
 
         float fundamental = -1.0f, clarity = 0.0f;
         findFundamental (findPeaks (magnitudes.data()), fundamental, clarity);
