@@ -1,5 +1,7 @@
 #include "audio/sampling/SamplePitchDetector.h"
 
+#include "audio/sampling/ImportAnalysis.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -29,10 +31,8 @@ SamplePitchDetector::SamplePitchDetector()
 
 std::vector<SamplePitchDetector::SpectralPeak> SamplePitchDetector::findPeaks (const float* m)
 {
-    float largest = 0.0f;
-    for (int k = firstBin; k <= lastBin; ++k)
-        largest = std::max (largest, m[k]);
-    const float threshold = largest * 0.01f;
+    // Magnitudes are never negative: the largest is the largest magnitude.
+    const float threshold = ImportAnalysis::peakMagnitude (m + firstBin, lastBin + 1 - firstBin) * 0.01f;
 
     std::vector<SpectralPeak> peaks;
     for (int k = firstBin + 1; k < lastBin; ++k)
