@@ -83,13 +83,15 @@ float peakMagnitude (const float* x, int count) noexcept
     float peak = 0.0f;
     int i = 0;
 #if defined(__SSE2__)
-    // For finite values the largest magnitude is the same in any order.
+    // The largest magnitude is the same in any order; a vector maximum keeps
+    // its second operand where the first is not a number, so that, as below,
+    // a sample that is not a number is passed over.
     const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
     __m128 a = _mm_setzero_ps(), b = _mm_setzero_ps();
     for (; i + 8 <= count; i += 8)
     {
-        a = _mm_max_ps (a, _mm_and_ps (_mm_loadu_ps (x + i), magnitude));
-        b = _mm_max_ps (b, _mm_and_ps (_mm_loadu_ps (x + i + 4), magnitude));
+        a = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (x + i), magnitude), a);
+        b = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (x + i + 4), magnitude), b);
     }
     float lanes[4];
     _mm_storeu_ps (lanes, _mm_max_ps (a, b));

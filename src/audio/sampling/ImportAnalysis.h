@@ -18,7 +18,8 @@ namespace ImportAnalysis
     void highPassAndFindLevels (float* samples, int count, float coefficient, float rate, float& minLevel,
                                 float& maxLevel) noexcept;
 
-    /** The largest magnitude of count finite samples. */
+    /** The largest magnitude of count samples; one that is not a number is
+        passed over. */
     float peakMagnitude (const float* samples, int count) noexcept;
 
     /** Where an audible section ends (the result), its energy around 2500 Hz

@@ -155,6 +155,77 @@ namespace
             }
         }
     }
+
+#if defined(__SSE2__)
+    /** The same, four at a time: the sixteen rows are taken in the order in
+        which the butterflies meet them, so that after a 4 x 4 transpose
+        each vector holds one input of the four butterfly groups of a block,
+        and a second transpose turns the groups' outputs into the block's. */
+    template <bool windowed>
+    void gatherFirstStagesWide (const float* x, const float* window, const int* reversedRows, float* xr, float* xi,
+                                int half) noexcept
+    {
+        const int rows = half / 16;
+        constexpr int rowOrder[16] = { 0, 2, 1, 3, 8, 10, 9, 11, 4, 6, 5, 7, 12, 14, 13, 15 };
+        for (int t0 = 0; t0 < rows; t0 += 8)
+        {
+            // rowRe[r][h]: the real parts of row rowOrder[r] for t0 + 4h .. t0 + 4h + 3.
+            __m128 rowRe[16][2], rowIm[16][2];
+            for (int r = 0; r < 16; ++r)
+            {
+                const int k = 2 * (rowOrder[r] * rows + t0);
+                for (int h = 0; h < 2; ++h)
+                {
+                    __m128 v0 = _mm_loadu_ps (x + k + 8 * h), v1 = _mm_loadu_ps (x + k + 8 * h + 4);
+                    if constexpr (windowed)
+                    {
+                        v0 = _mm_mul_ps (v0, _mm_loadu_ps (window + k + 8 * h));
+                        v1 = _mm_mul_ps (v1, _mm_loadu_ps (window + k + 8 * h + 4));
+                    }
+                    rowRe[r][h] = _mm_shuffle_ps (v0, v1, _MM_SHUFFLE (2, 0, 2, 0));
+                    rowIm[r][h] = _mm_shuffle_ps (v0, v1, _MM_SHUFFLE (3, 1, 3, 1));
+                }
+            }
+            for (int h = 0; h < 2; ++h)
+            {
+                // in[q][j]: input q of the four groups, for t0 + 4h + j.
+                __m128 inRe[4][4], inIm[4][4];
+                for (int q = 0; q < 4; ++q)
+                {
+                    for (int j = 0; j < 4; ++j)
+                    {
+                        inRe[q][j] = rowRe[4 * q + j][h];
+                        inIm[q][j] = rowIm[4 * q + j][h];
+                    }
+                    _MM_TRANSPOSE4_PS (inRe[q][0], inRe[q][1], inRe[q][2], inRe[q][3]);
+                    _MM_TRANSPOSE4_PS (inIm[q][0], inIm[q][1], inIm[q][2], inIm[q][3]);
+                }
+                for (int j = 0; j < 4; ++j)
+                {
+                    const __m128 a0 = inRe[0][j], b0 = inIm[0][j], a1 = inRe[1][j], b1 = inIm[1][j];
+                    const __m128 a2 = inRe[2][j], b2 = inIm[2][j], a3 = inRe[3][j], b3 = inIm[3][j];
+                    const __m128 r0 = _mm_add_ps (a0, a1), i0 = _mm_add_ps (b0, b1);
+                    const __m128 r1 = _mm_sub_ps (a0, a1), i1 = _mm_sub_ps (b0, b1);
+                    const __m128 r2 = _mm_add_ps (a2, a3), i2 = _mm_add_ps (b2, b3);
+                    const __m128 r3 = _mm_sub_ps (a2, a3), i3 = _mm_sub_ps (b2, b3);
+                    __m128 o0 = _mm_add_ps (r0, r2), o1 = _mm_add_ps (r1, i3), o2 = _mm_sub_ps (r0, r2), o3 = _mm_sub_ps (r1, i3);
+                    __m128 p0 = _mm_add_ps (i0, i2), p1 = _mm_sub_ps (i1, r3), p2 = _mm_sub_ps (i0, i2), p3 = _mm_add_ps (i1, r3);
+                    _MM_TRANSPOSE4_PS (o0, o1, o2, o3);
+                    _MM_TRANSPOSE4_PS (p0, p1, p2, p3);
+                    const int at = 16 * reversedRows[t0 + 4 * h + j];
+                    _mm_storeu_ps (xr + at, o0);
+                    _mm_storeu_ps (xr + at + 4, o1);
+                    _mm_storeu_ps (xr + at + 8, o2);
+                    _mm_storeu_ps (xr + at + 12, o3);
+                    _mm_storeu_ps (xi + at, p0);
+                    _mm_storeu_ps (xi + at + 4, p1);
+                    _mm_storeu_ps (xi + at + 8, p2);
+                    _mm_storeu_ps (xi + at + 12, p3);
+                }
+            }
+        }
+    }
+#endif
 }
 
 RealFft::RealFft (int order)
@@ -196,10 +267,17 @@ void RealFft::magnitudes (const float* x, const float* window, float* out, int n
 {
     float* xr = re.data();
     float* xi = im.data();
+#if defined(__SSE2__)
+    if (window != nullptr)
+        gatherFirstStagesWide<true> (x, window, reversed.data(), xr, xi, half);
+    else
+        gatherFirstStagesWide<false> (x, nullptr, reversed.data(), xr, xi, half);
+#else
     if (window != nullptr)
         gatherFirstStages<true> (x, window, reversed.data(), xr, xi, half);
     else
         gatherFirstStages<false> (x, nullptr, reversed.data(), xr, xi, half);
+#endif
 
 #if LUMO2_ENGINE_AVX2
     if (EngineMath::cpuHasAvx2())

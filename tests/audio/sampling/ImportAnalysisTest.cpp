@@ -4,6 +4,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 TEST (ImportAnalysisTest, EnvelopeCoefficientAt8Hz)
@@ -97,4 +98,10 @@ TEST (ImportAnalysisTest, PeakMagnitudeWhereverThePeakLies)
             EXPECT_EQ (ImportAnalysis::peakMagnitude (x.data(), length), 0.75f);
         }
     EXPECT_EQ (ImportAnalysis::peakMagnitude (nullptr, 0), 0.0f);
+
+    std::vector<float> withNaN (20, 0.125f);
+    withNaN[2] = 0.5f;
+    withNaN[5] = std::numeric_limits<float>::quiet_NaN();   // passed over, wherever it lies
+    withNaN[17] = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ (ImportAnalysis::peakMagnitude (withNaN.data(), (int) withNaN.size()), 0.5f);
 }
