@@ -1,5 +1,7 @@
 #include "audio/sampling/Downsample2X.h"
 
+#include "audio/engine/EngineMath.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
@@ -18,44 +20,99 @@ Downsample2X::Downsample2X() noexcept
     }
 }
 
+namespace
+{
+    constexpr int block = 256;
+
+    /** Outputs i .. end - 1 (a multiple of the block apart), each window
+        inside the input, a block at a time: the same sums in the same order
+        as one output alone, side by side over the block. The even taps meet
+        odd input samples and the centre tap the even ones, so each tap reads
+        one contiguous row. With halfBand (every odd tap but the centre 0,
+        every other tap not) the 17 taps are unrolled and each sum stays in a
+        register; otherwise a zero tap is skipped, as it adds nothing. */
+    [[gnu::always_inline]] inline void insideBlocks (const float* c, bool halfBand, const float* in, float* out, int i,
+                                                     int end) noexcept
+    {
+        float k[17];
+        for (int u = 0; u < 8; ++u)
+        {
+            k[u] = c[2 * u];
+            k[9 + u] = c[16 + 2 * u];
+        }
+        k[8] = c[15];
+        for (; i + block <= end; i += block)
+        {
+            float odd[block + 16], even[block];
+            const float* from = in + 2 * i - 15;
+            for (int t = 0; t < block + 15; ++t)
+                odd[t] = from[2 * t];
+            for (int t = 0; t < block; ++t)
+                even[t] = in[2 * (i + t)];
+            if (halfBand)
+            {
+                for (int t = 0; t < block; ++t)
+                {
+                    float sum = 0.0f;
+                    for (int u = 0; u < 8; ++u)
+                        sum += k[u] * odd[t + u];
+                    sum += k[8] * even[t];
+                    for (int u = 8; u < 16; ++u)
+                        sum += k[u + 1] * odd[t + u];
+                    out[i + t] = sum;
+                }
+                continue;
+            }
+            float sum[block] = {};
+            for (int j = 0; j < 32; ++j)
+            {
+                const float tap = c[j];
+                if (tap == 0.0f)
+                    continue;
+                const float* row = j % 2 == 0 ? odd + j / 2 : even;
+                for (int t = 0; t < block; ++t)
+                    sum[t] += tap * row[t];
+            }
+            std::copy (sum, sum + block, out + i);
+        }
+    }
+
+    void insideBlocksBaseline (const float* c, bool halfBand, const float* in, float* out, int i, int end) noexcept
+    {
+        insideBlocks (c, halfBand, in, out, i, end);
+    }
+
+#if LUMO2_ENGINE_AVX2
+    // Eight lanes wide, without fused multiply-adds: every sum rounds as in
+    // the baseline copy.
+    __attribute__ ((target ("avx2"))) void insideBlocksAvx2 (const float* c, bool halfBand, const float* in, float* out,
+                                                             int i, int end) noexcept
+    {
+        insideBlocks (c, halfBand, in, out, i, end);
+    }
+#endif
+}
+
 void Downsample2X::processBuffer (const float* in, int count, float* out) const noexcept
 {
     if (count < 32)
         return;
     const int n = count / 2;
 
-    // Outputs whose window lies inside the input, a block at a time: the
-    // same sums in the same order (a zero tap adds nothing), side by side
-    // over the block. The even taps meet odd input samples and the centre
-    // tap the even ones, so each tap reads one contiguous row.
-    constexpr int block = 256;
     const int firstInside = 8, endInside = juce::jmin (n, (count - 15) / 2);
-    int i = firstInside;
-    for (; i + block <= endInside; i += block)
-    {
-        float odd[block + 16], even[block], sum[block] = {};
-        const float* from = in + 2 * i - 15;
-        for (int t = 0; t < block + 15; ++t)
-            odd[t] = from[2 * t];
-        for (int t = 0; t < block; ++t)
-            even[t] = in[2 * (i + t)];
-        for (int j = 0; j < 32; ++j)
-        {
-            const float tap = c[j];
-            if (tap == 0.0f)
-                continue;
-            const float* row = j % 2 == 0 ? odd + j / 2 : even;
-            for (int t = 0; t < block; ++t)
-                sum[t] += tap * row[t];
-        }
-        std::copy (sum, sum + block, out + i);
-    }
+    const int i = endInside > firstInside ? firstInside + (endInside - firstInside) / block * block : firstInside;
+    bool halfBand = true;
+    for (int j = 0; j < 32; ++j)
+        halfBand = halfBand && ((j % 2 == 1 && j != 15) == (c[j] == 0.0f));
+#if LUMO2_ENGINE_AVX2
+    if (EngineMath::cpuHasAvx2())
+        insideBlocksAvx2 (c, halfBand, in, out, firstInside, i);
+    else
+#endif
+        insideBlocksBaseline (c, halfBand, in, out, firstInside, i);
 
     // The rest, each tap checked against the ends of the input.
-    for (int o = 0; o < n; ++o)
-    {
-        if (o >= firstInside && o < i)
-            continue;
+    const auto edge = [this, in, count, out] (int o) noexcept {
         const int first = 2 * o - 15;
         float sum = 0.0f;
         for (int j = 0; j < 32; ++j)
@@ -65,5 +122,9 @@ void Downsample2X::processBuffer (const float* in, int count, float* out) const 
                 sum += c[j] * in[k];
         }
         out[o] = sum;
-    }
+    };
+    for (int o = 0; o < juce::jmin (firstInside, n); ++o)
+        edge (o);
+    for (int o = juce::jmax (i, firstInside); o < n; ++o)
+        edge (o);
 }

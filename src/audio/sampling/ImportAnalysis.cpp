@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+ #include <immintrin.h>
+#endif
+
 namespace ImportAnalysis
 {
 float envelopeCoefficient (float f, float rate) noexcept
@@ -29,6 +33,74 @@ void findMinAndMaxLevels (const float* x, int count, float rate, float& minLevel
     }
     minLevel = floor;
     maxLevel = peak;
+}
+
+void highPass (float* x, int n, float coefficient) noexcept
+{
+    float s = 0.0f;
+    for (int i = 0; i < n; ++i)
+    {
+        const float y = x[i] - s;
+        s += coefficient * y;
+        x[i] = y;
+    }
+}
+
+void highPassAndFindLevels (float* x, int count, float coefficient, float rate, float& minLevel, float& maxLevel) noexcept
+{
+    const float k = envelopeCoefficient (8.0f, rate);
+    const int m = std::min (count, (int) (rate * 0.2f));
+    float s = 0.0f, peak = 0.0f;
+    for (int i = 0; i < m; ++i)
+    {
+        const float y = x[i] - s;
+        s += coefficient * y;
+        x[i] = y;
+        peak = std::max (peak, std::fabs (y));
+    }
+    float env = peak, floor = peak;
+    for (int i = 0; i < m; ++i)
+    {
+        env = std::max (std::fabs (x[i]), env) * (1.0f - k);
+        floor = std::min (floor, env);
+    }
+    for (int i = std::max (m, 0); i < count; ++i)
+    {
+        const float y = x[i] - s;
+        s += coefficient * y;
+        x[i] = y;
+        const float a = std::fabs (y);
+        env = std::max (a, env) * (1.0f - k);
+        floor = std::min (floor, env);
+        peak = std::max (peak, a);
+    }
+    minLevel = floor;
+    maxLevel = peak;
+}
+
+float peakMagnitude (const float* x, int count) noexcept
+{
+    float peak = 0.0f;
+    int i = 0;
+#if defined(__SSE2__)
+    // The largest magnitude is the same in any order; a vector maximum keeps
+    // its second operand where the first is not a number, so that, as below,
+    // a sample that is not a number is passed over.
+    const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    __m128 a = _mm_setzero_ps(), b = _mm_setzero_ps();
+    for (; i + 8 <= count; i += 8)
+    {
+        a = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (x + i), magnitude), a);
+        b = _mm_max_ps (_mm_and_ps (_mm_loadu_ps (x + i + 4), magnitude), b);
+    }
+    float lanes[4];
+    _mm_storeu_ps (lanes, _mm_max_ps (a, b));
+    for (float v : lanes)
+        peak = std::max (peak, v);
+#endif
+    for (; i < count; ++i)
+        peak = std::max (peak, std::fabs (x[i]));
+    return peak;
 }
 
 int scoreSection (const float* x, int n, float rate, float onsetThreshold, float quietThreshold, float& score,

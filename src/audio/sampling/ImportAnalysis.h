@@ -9,6 +9,19 @@ namespace ImportAnalysis
     /** The peak of the buffer and the floor of its decaying envelope. */
     void findMinAndMaxLevels (const float* samples, int count, float rate, float& minLevel, float& maxLevel) noexcept;
 
+    /** y = x - s; s += c y, from s = 0: a one-pole high-pass in place. */
+    void highPass (float* samples, int count, float coefficient) noexcept;
+
+    /** highPass and then findMinAndMaxLevels of its output, with the same
+        results, in one pass: the filter's and the envelope's chains of
+        dependent steps then run side by side. */
+    void highPassAndFindLevels (float* samples, int count, float coefficient, float rate, float& minLevel,
+                                float& maxLevel) noexcept;
+
+    /** The largest magnitude of count samples; one that is not a number is
+        passed over. */
+    float peakMagnitude (const float* samples, int count) noexcept;
+
     /** Where an audible section ends (the result), its energy around 2500 Hz
         (score) and where the next one begins (nextStart). */
     int scoreSection (const float* samples, int count, float rate, float onsetThreshold, float quietThreshold,

@@ -9,13 +9,16 @@
 class RealFft
 {
 public:
-    /** order: 3 or more. */
+    /** order: 8 or more. */
     explicit RealFft (int order);
 
     int getSize() const noexcept { return size; }
 
     /** |X[k]| for k = 0 .. numBins - 1 (at most size / 2) of the size samples. */
     void magnitudes (const float* samples, float* out, int numBins);
+
+    /** The same of the samples each scaled by the window's value. */
+    void magnitudes (const float* samples, const float* window, float* out, int numBins);
 
 private:
     int size, half;

@@ -45,13 +45,18 @@ namespace
 
 std::vector<SampleAutoCrop::AudibleSection> SampleAutoCrop::findSections (const float* x, int n, float rate)
 {
-    std::vector<AudibleSection> sections;
     if (n <= 0 || !(rate > 0.0f))
-        return sections;
-
+        return {};
     float floor = 0.0f, peak = 0.0f;
     ImportAnalysis::findMinAndMaxLevels (x, n, rate, floor, peak);
-    if (!(peak > 0.0f) || !std::isfinite (peak))
+    return findSections (x, n, rate, floor, peak);
+}
+
+std::vector<SampleAutoCrop::AudibleSection> SampleAutoCrop::findSections (const float* x, int n, float rate, float floor,
+                                                                         float peak)
+{
+    std::vector<AudibleSection> sections;
+    if (n <= 0 || !(rate > 0.0f) || !(peak > 0.0f) || !std::isfinite (peak))
         return sections;
     floor = std::min (floor, 0.025f * peak);
     const float onset = std::max (3.0f * floor, 0.04f * peak);
@@ -129,12 +134,19 @@ SampleAutoCrop::Range SampleAutoCrop::selectRange (const std::vector<AudibleSect
 
 bool SampleAutoCrop::crop (float* x, int n, float rate, Range& range)
 {
-    const Range r = selectRange (findSections (x, n, rate));
+    return applyRange (x, selectRange (findSections (x, n, rate)), range);
+}
+
+bool SampleAutoCrop::crop (float* x, int n, float rate, float floor, float peak, Range& range)
+{
+    return applyRange (x, selectRange (findSections (x, n, rate, floor, peak)), range);
+}
+
+bool SampleAutoCrop::applyRange (float* x, Range r, Range& range)
+{
     if (r.length <= 0)
         return false;
-    float peak = 0.0f;
-    for (int i = r.start; i < r.start + r.length; ++i)
-        peak = std::max (peak, std::fabs (x[i]));
+    const float peak = ImportAnalysis::peakMagnitude (x + r.start, r.length);
     if (!(peak > 0.0f) || !std::isfinite (peak))
         return false;
     const float gain = 1.0f / peak;

@@ -27,6 +27,10 @@ public:
         its peak is not finite. */
     static std::vector<AudibleSection> findSections (const float* samples, int n, float rate);
 
+    /** The same, given the floor and peak levels of the samples
+        (ImportAnalysis::findMinAndMaxLevels). */
+    static std::vector<AudibleSection> findSections (const float* samples, int n, float rate, float floor, float peak);
+
     /** The range the adjusted sections select; length 0 when none does. */
     static Range selectRange (const std::vector<AudibleSection>& sections);
 
@@ -34,4 +38,11 @@ public:
         magnitude is 1. False (nothing changed) when there is no audible
         range. */
     static bool crop (float* samples, int n, float rate, Range& range);
+
+    /** The same, given the floor and peak levels of the samples. */
+    static bool crop (float* samples, int n, float rate, float floor, float peak, Range& range);
+
+private:
+    /** Normalises the range r of the samples into range; false without one. */
+    static bool applyRange (float* samples, Range r, Range& range);
 };

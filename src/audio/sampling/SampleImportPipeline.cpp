@@ -10,21 +10,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
 {
     constexpr int framesPerRead = 1 << 16;
 
-    /** y = x - s; s += c y: a one-pole high-pass in place. */
-    void highPass (float* x, int n, float coefficient)
+    /** Samples that are not finite (all exponent bits set) become 0; written
+        without a branch, so that it runs many samples at a time. */
+    void replaceNonFinite (float* x, size_t n) noexcept
     {
-        float s = 0.0f;
-        for (int i = 0; i < n; ++i)
+        for (size_t i = 0; i < n; ++i)
         {
-            const float y = x[i] - s;
-            s += coefficient * y;
-            x[i] = y;
+            uint32_t bits;
+            std::memcpy (&bits, x + i, sizeof bits);
+            const uint32_t keep = (bits & 0x7f800000u) == 0x7f800000u ? 0u : 0xffffffffu;
+            bits &= keep;
+            std::memcpy (x + i, &bits, sizeof bits);
         }
     }
 
@@ -74,9 +77,7 @@ SampleImportPipeline::ReadResult SampleImportPipeline::readFirstChannel (juce::A
         }
         done += count;
     }
-    for (auto& x : samples)
-        if (!std::isfinite (x))
-            x = 0.0f;
+    replaceNonFinite (samples.data(), samples.size());
     return ReadResult::ok;
 }
 
@@ -92,10 +93,12 @@ bool SampleImportPipeline::analyse (float rate, Analysis& analysis)
 {
     const int n = numRead;
     jassert ((int) working.size() >= n + padding);
-    highPass (working.data(), n, ImportAnalysis::envelopeCoefficient (10.0f, rate));
+    float floor = 0.0f, peak = 0.0f;
+    ImportAnalysis::highPassAndFindLevels (working.data(), n, ImportAnalysis::envelopeCoefficient (10.0f, rate), rate,
+                                           floor, peak);
 
     SampleAutoCrop::Range range;
-    if (!SampleAutoCrop::crop (working.data(), n, rate, range))
+    if (!SampleAutoCrop::crop (working.data(), n, rate, floor, peak, range))
         return false;
     const int end = range.start + range.length;
     if (range.length < padding)
@@ -106,7 +109,8 @@ bool SampleImportPipeline::analyse (float rate, Analysis& analysis)
     if (!(pitch > 0.0f) || !std::isfinite (pitch))
         return false;
 
-    highPass (working.data() + range.start, range.length, ImportAnalysis::envelopeCoefficient (0.35f * pitch, 48000.0f));
+    ImportAnalysis::highPass (working.data() + range.start, range.length,
+                              ImportAnalysis::envelopeCoefficient (0.35f * pitch, 48000.0f));
     analysis = { range.start, range.length, pitch };
     return true;
 }

@@ -1,5 +1,7 @@
 #include "audio/sampling/SamplePitchDetector.h"
 
+#include "audio/sampling/ImportAnalysis.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -16,7 +18,7 @@ namespace
 }
 
 SamplePitchDetector::SamplePitchDetector()
-    : scratch ((size_t) fftSize), window ((size_t) fftSize), magnitudes ((size_t) fftSize)
+    : window ((size_t) fftSize), magnitudes ((size_t) fftSize)
 {
     float phi = 0.0f;
     for (auto& w : window)
@@ -29,10 +31,8 @@ SamplePitchDetector::SamplePitchDetector()
 
 std::vector<SamplePitchDetector::SpectralPeak> SamplePitchDetector::findPeaks (const float* m)
 {
-    float largest = 0.0f;
-    for (int k = firstBin; k <= lastBin; ++k)
-        largest = std::max (largest, m[k]);
-    const float threshold = largest * 0.01f;
+    // Magnitudes are never negative: the largest is the largest magnitude.
+    const float threshold = ImportAnalysis::peakMagnitude (m + firstBin, lastBin + 1 - firstBin) * 0.01f;
 
     std::vector<SpectralPeak> peaks;
     for (int k = firstBin + 1; k < lastBin; ++k)
@@ -107,9 +107,7 @@ float SamplePitchDetector::detect (const float* x, int length)
     const int lastOffset = std::max (length, fftSize) - fftSize;
     for (int offset = 0; offset <= lastOffset; offset += hopSize)
     {
-        for (int k = 0; k < fftSize; ++k)
-            scratch[(size_t) k] = x[offset + k] * window[(size_t) k];
-        fft.magnitudes (scratch.data(), magnitudes.data(), lastBin + 2);
+        fft.magnitudes (x + offset, window.data(), magnitudes.data(), lastBin + 2);
 
         float fundamental = -1.0f, clarity = 0.0f;
         findFundamental (findPeaks (magnitudes.data()), fundamental, clarity);

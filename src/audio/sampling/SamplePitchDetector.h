@@ -50,7 +50,7 @@ public:
 
 private:
     RealFft fft { fftOrder };
-    std::vector<float> scratch, window, magnitudes;
+    std::vector<float> window, magnitudes;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SamplePitchDetector)
 };

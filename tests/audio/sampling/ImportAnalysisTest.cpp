@@ -1,8 +1,10 @@
 #include "audio/sampling/ImportAnalysis.h"
 
 #include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 TEST (ImportAnalysisTest, EnvelopeCoefficientAt8Hz)
@@ -54,4 +56,52 @@ TEST (ImportAnalysisTest, SectionsEndWhereTheSoundDiesAndTheNextOneStarts)
     EXPECT_EQ (score, 0.0f);
     EXPECT_EQ (next, 4800);
     EXPECT_LE (loudEnd, 4800);
+}
+
+TEST (ImportAnalysisTest, OnePassFilterAndLevelsEqualTheTwoSteps)
+{
+    // Lengths around the 0.2 s the level analysis takes its first peak over.
+    struct Case
+    {
+        int length;
+        float rate;
+    };
+    const Case cases[] = { { 0, 48000.0f }, { 1, 48000.0f }, { 9599, 48000.0f }, { 9600, 48000.0f },
+                           { 9601, 48000.0f }, { 30001, 48000.0f }, { 4409, 22050.0f }, { 20000, 22050.0f } };
+    juce::Random random (11);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.length);
+        std::vector<float> x ((size_t) c.length);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = (random.nextFloat() - 0.5f) * std::exp (-(float) i / 5000.0f) + 0.1f;
+        auto twoSteps = x;
+        const float coefficient = ImportAnalysis::envelopeCoefficient (10.0f, c.rate);
+        float lo = -1.0f, hi = -1.0f, expectedLo = -2.0f, expectedHi = -2.0f;
+        ImportAnalysis::highPass (twoSteps.data(), c.length, coefficient);
+        ImportAnalysis::findMinAndMaxLevels (twoSteps.data(), c.length, c.rate, expectedLo, expectedHi);
+        ImportAnalysis::highPassAndFindLevels (x.data(), c.length, coefficient, c.rate, lo, hi);
+        EXPECT_EQ (x, twoSteps);
+        EXPECT_EQ (lo, expectedLo);
+        EXPECT_EQ (hi, expectedHi);
+    }
+}
+
+TEST (ImportAnalysisTest, PeakMagnitudeWhereverThePeakLies)
+{
+    for (int length : { 1, 7, 8, 9, 16, 1001 })
+        for (int at : { 0, length / 2, length - 1 })
+        {
+            SCOPED_TRACE (testing::Message() << length << " at " << at);
+            std::vector<float> x ((size_t) length, 0.25f);
+            x[(size_t) at] = -0.75f;
+            EXPECT_EQ (ImportAnalysis::peakMagnitude (x.data(), length), 0.75f);
+        }
+    EXPECT_EQ (ImportAnalysis::peakMagnitude (nullptr, 0), 0.0f);
+
+    std::vector<float> withNaN (20, 0.125f);
+    withNaN[2] = 0.5f;
+    withNaN[5] = std::numeric_limits<float>::quiet_NaN();   // passed over, wherever it lies
+    withNaN[17] = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ (ImportAnalysis::peakMagnitude (withNaN.data(), (int) withNaN.size()), 0.5f);
 }

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 using namespace SamplingTestSupport;
 
@@ -170,6 +171,32 @@ TEST (SampleImportPipelineTest, ReadsTheFirstChannelOfAtMostTwentySecondsAndNoMo
         EXPECT_EQ (samples.size(), c.frames);
         EXPECT_NEAR (samples[10], c.sample10, 1.0f / 16384);
     }
+}
+
+TEST (SampleImportPipelineTest, SamplesThatAreNotFiniteReadAsSilence)
+{
+    juce::TemporaryFile file (".wav");
+    std::vector<float> x (40, 0.25f);
+    x[3] = std::numeric_limits<float>::quiet_NaN();
+    x[17] = std::numeric_limits<float>::infinity();
+    x[38] = -std::numeric_limits<float>::infinity();
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.getFile().createOutputStream().release(),
+                                                                              48000.0, 1, 32, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        const float* channels[] = { x.data() };
+        ASSERT_TRUE (writer->writeFromFloatArrays (channels, 1, (int) x.size()));
+    }
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file.getFile()));
+    ASSERT_NE (reader, nullptr);
+    std::vector<float> samples;
+    ASSERT_EQ (SampleImportPipeline::readFirstChannel (*reader, samples), SampleImportPipeline::ReadResult::ok);
+    ASSERT_EQ (samples.size(), x.size());
+    for (size_t i = 0; i < x.size(); ++i)
+        EXPECT_EQ (samples[i], i == 3 || i == 17 || i == 38 ? 0.0f : 0.25f) << i;
 }
 
 TEST_F (ImporterFixture, SavedSampleBecomesUserPresetWithItsSamplesInTheUserPool)

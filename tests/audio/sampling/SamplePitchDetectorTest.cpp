@@ -94,3 +94,21 @@ TEST (RealFftTest, MagnitudesMatchTheFrameworkTransform)
         EXPECT_LT (worst, 2.0e-5f * largest);
     }
 }
+
+TEST (RealFftTest, WindowedMagnitudesAreThoseOfTheScaledSamples)
+{
+    constexpr int n = SamplePitchDetector::fftSize, bins = 3415;
+    juce::Random random (9);
+    std::vector<float> x ((size_t) n), window ((size_t) n), scaled ((size_t) n);
+    for (int k = 0; k < n; ++k)
+    {
+        x[(size_t) k] = random.nextFloat() * 2.0f - 1.0f;
+        window[(size_t) k] = random.nextFloat();
+        scaled[(size_t) k] = x[(size_t) k] * window[(size_t) k];
+    }
+    RealFft fft (SamplePitchDetector::fftOrder);
+    std::vector<float> windowed ((size_t) bins), plain ((size_t) bins);
+    fft.magnitudes (x.data(), window.data(), windowed.data(), bins);
+    fft.magnitudes (scaled.data(), plain.data(), bins);
+    EXPECT_EQ (windowed, plain);
+}
