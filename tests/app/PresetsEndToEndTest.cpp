@@ -197,11 +197,30 @@ private:
     juce::Uuid uuid;
 };
 
+using PictureCheck = std::function<bool (const juce::Image&)>;
+
+/** The check that the picture shows the colour at the point. */
+PictureCheck colourAt (juce::Point<int> point, juce::Colour colour, int tolerance = 18)
+{
+    return [=] (const juce::Image& image)
+    { return AppWindow::near (image.getPixelAt (point.x, point.y), colour, tolerance); };
+}
+
 /** Waits until the window shows the colour at the point. */
 bool waitForPixel (AppWindow& window, juce::Point<int> point, juce::Colour colour, int tolerance = 18)
 {
-    return window.waitForPicture ([&] (const juce::Image& image)
-                                  { return AppWindow::near (image.getPixelAt (point.x, point.y), colour, tolerance); });
+    return window.waitForPicture (colourAt (point, colour, tolerance));
+}
+
+/** Keeps the window's picture under the name once it passes the check: on
+    the shared test display another test's window can cover a picture now and
+    then. */
+bool keep (AppWindow& window, const juce::String& name, const PictureCheck& check)
+{
+    for (int attempt = 0; attempt < 5; ++attempt)
+        if (check (window.grab (name)))
+            return true;
+    return false;
 }
 
 /** A point just inside the left edge of a button, clear of its text. */
@@ -326,16 +345,20 @@ struct DrumPage
             covers.push_back (screens.tileCover (i));
     }
 
+    /** The check that the page shows that many tiles, that many of them coloured. */
+    PictureCheck showing (int tiles, int coloured) const
+    {
+        return [this, tiles, coloured] (const juce::Image& image)
+        {
+            const ShownTiles shown (image, covers);
+            return shown.tiles == tiles && shown.coloured == coloured;
+        };
+    }
+
     /** Waits until the page shows that many tiles, that many of them coloured. */
     bool shows (int tiles, int coloured, int timeoutMs = 20000)
     {
-        return window.waitForPicture (
-            [&] (const juce::Image& image)
-            {
-                const ShownTiles shown (image, covers);
-                return shown.tiles == tiles && shown.coloured == coloured;
-            },
-            timeoutMs);
+        return window.waitForPicture (showing (tiles, coloured), timeoutMs);
     }
 
     /** shows, bound for a search. */
@@ -409,14 +432,14 @@ TEST_F (AppEndToEnd, PresetsListTheLibraryAndTheInstrumentSearchNarrowsAndTheEdi
         const auto listed = [&] { return RunningApp::readText (settings).contains (url); };
         EXPECT_TRUE (MessageLoopWait::until (listed, 20000)) << url;
     }
-    w.grab ("page");
+    EXPECT_TRUE (keep (w, "page", page.showing (6, 4)));
 
     // The search box narrows the page to the instrument's kick kit by its
     // name, then to the user's amber kit.
     const auto searchBox = screens.searchBox().getCentre();
     ASSERT_TRUE (w.clickAt (screens.searchButton()));
     EXPECT_TRUE (search (w, searchBox, "Kick", page.willShow (1, 0))) << logAndOutput();
-    w.grab ("search");
+    EXPECT_TRUE (keep (w, "search", page.showing (1, 0)));
     ASSERT_TRUE (search (w, searchBox, "Amber", page.willShow (1, 1)));
 
     // The preset's sheet, its details and the editor.
@@ -424,19 +447,19 @@ TEST_F (AppEndToEnd, PresetsListTheLibraryAndTheInstrumentSearchNarrowsAndTheEdi
     ASSERT_TRUE (waitForLog ("navigating to Preset List Actions")) << logAndOutput();
     const auto details = screens.sheetRow (0);
     EXPECT_TRUE (waitForPixel (w, insideLeft (details), AppWindow::panelGrey)) << logAndOutput();
-    w.grab ("sheet");
+    EXPECT_TRUE (keep (w, "sheet", colourAt (insideLeft (details), AppWindow::panelGrey)));
 
     ASSERT_TRUE (w.clickAt (details.getCentre()));
     ASSERT_TRUE (waitForLog ("navigating to " + MetadataContentBase::viewerViewName)) << logAndOutput();
     const auto edit = screens.viewerDetailsButton();
     EXPECT_TRUE (waitForPixel (w, insideLeft (edit), AppWindow::panelGrey)) << logAndOutput();
-    w.grab ("viewer");
+    EXPECT_TRUE (keep (w, "viewer", colourAt (insideLeft (edit), AppWindow::panelGrey)));
 
     ASSERT_TRUE (w.clickAt (edit.getCentre()));
     ASSERT_TRUE (waitForLog ("navigating to " + MetadataContentBase::editorViewName)) << logAndOutput();
     const auto save = screens.editorSaveButton();
     EXPECT_TRUE (waitForPixel (w, insideLeft (save), buttonBlue, 30)) << logAndOutput();
-    w.grab ("editor");
+    EXPECT_TRUE (keep (w, "editor", colourAt (insideLeft (save), buttonBlue, 30)));
 
     // A new title typed over the old one and saved at once: the preset's
     // file, its index CRC and the library have it.
@@ -459,7 +482,7 @@ TEST_F (AppEndToEnd, PresetsListTheLibraryAndTheInstrumentSearchNarrowsAndTheEdi
     EXPECT_TRUE (waitForPixel (w, insideLeft (screens.searchBox()), AppWindow::panelGrey)); // the backdrop has gone
     EXPECT_TRUE (page.shows (0, 0));
     EXPECT_TRUE (search (w, searchBox, "Cobalt", page.willShow (1, 1))) << logAndOutput();
-    w.grab ("renamed");
+    EXPECT_TRUE (keep (w, "renamed", page.showing (1, 1)));
     app->quit();
 }
 
@@ -505,7 +528,7 @@ TEST_F (AppEndToEnd, APresetOnlyThisComputerHoldsIsSentToTheInstrumentAndThenDel
     EXPECT_TRUE (w.waitForPicture ([&] (const juce::Image& image) { return showsInstrumentMark (image, page.covers[0]); },
                                    30000))
         << logAndOutput();
-    w.grab ("sent");
+    EXPECT_TRUE (keep (w, "sent", [&] (const juce::Image& image) { return showsInstrumentMark (image, page.covers[0]); }));
 
     // "Delete" (the sheet of the preset whose two copies are equal) and the
     // dialog's DELETE: gone from this computer, from the instrument, from
@@ -513,12 +536,12 @@ TEST_F (AppEndToEnd, APresetOnlyThisComputerHoldsIsSentToTheInstrumentAndThenDel
     ASSERT_TRUE (w.clickAt (screens.firstTileMoreButton()));
     const auto remove = screens.sheetRow (2);
     ASSERT_TRUE (waitForPixel (w, insideLeft (remove), AppWindow::panelGrey)) << logAndOutput();
-    w.grab ("sheet-on-both");
+    EXPECT_TRUE (keep (w, "sheet-on-both", colourAt (insideLeft (remove), AppWindow::panelGrey)));
     ASSERT_TRUE (w.clickAt (remove.getCentre()));
     ASSERT_TRUE (waitForLog ("navigating to Delete Dialog")) << logAndOutput();
     const auto confirm = screens.deleteButton();
     EXPECT_TRUE (waitForPixel (w, insideLeft (confirm), buttonBlue, 30)) << logAndOutput();
-    w.grab ("delete-dialog");
+    EXPECT_TRUE (keep (w, "delete-dialog", colourAt (insideLeft (confirm), buttonBlue, 30)));
     ASSERT_TRUE (w.clickAt (confirm.getCentre()));
     EXPECT_TRUE (MessageLoopWait::until ([&] { return ! bright.file.exists(); }, 20000)) << logAndOutput();
     EXPECT_TRUE (MessageLoopWait::until ([&] { return ! contents.files.getFile (drumFolder, *sent).has_value(); },
@@ -527,7 +550,10 @@ TEST_F (AppEndToEnd, APresetOnlyThisComputerHoldsIsSentToTheInstrumentAndThenDel
     const auto settings = lumoFolder.getChildFile ("app.properties");
     EXPECT_TRUE (MessageLoopWait::until (
         [&] { return ! RunningApp::readText (settings).contains (bright.uuid.toString()); }, 20000));
-    EXPECT_TRUE (page.shows (0, 0)) << logAndOutput();
-    w.grab ("deleted");
+    const auto searchShown = colourAt (insideLeft (screens.searchBox()), AppWindow::panelGrey);
+    const auto empty = page.showing (0, 0);
+    const auto emptyPage = [&] (const juce::Image& image) { return searchShown (image) && empty (image); };
+    EXPECT_TRUE (w.waitForPicture (emptyPage)) << logAndOutput();
+    EXPECT_TRUE (keep (w, "deleted", emptyPage));
     app->quit();
 }
