@@ -97,16 +97,18 @@ void PresetLibraryInterface::fail (const juce::String& message)
     DebugLog (tag, "ERROR --- " + message);
 }
 
-bool PresetLibraryInterface::sendFileToPavona (const juce::String& folder, const juce::File& file)
+bool PresetLibraryInterface::sendFileToPavona (const juce::String& folder, const juce::File& file,
+                                               const juce::String& nameOnInstrument)
 {
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return false;
 
     // Data and close without an open would write into whatever file the
     // instrument has open, so a refused name sends nothing at all.
-    if (! isValidPair (folder, file.getFileName()))
+    const auto name = nameOnInstrument.isNotEmpty() ? nameOnInstrument : file.getFileName();
+    if (! isValidPair (folder, name))
     {
-        fail ("refusing to send " + file.getFileName().quoted() + " to " + folder.quoted());
+        fail ("refusing to send " + name.quoted() + " to " + folder.quoted());
         return false;
     }
 
@@ -116,7 +118,7 @@ bool PresetLibraryInterface::sendFileToPavona (const juce::String& folder, const
         fail ("could not read " + file.getFullPathName());
         return false;
     }
-    writeFileProperty (LumoDeviceProperties::FileOpenForWritePropertyId, folder + "|" + file.getFileName());
+    writeFileProperty (LumoDeviceProperties::FileOpenForWritePropertyId, folder + "|" + name);
     writeFileProperty (LumoDeviceProperties::FileWritePropertyId,
                        juce::Base64::toBase64 (bytes.getData(), bytes.getSize()));
     writeFileProperty (LumoDeviceProperties::FileClosePropertyId, 0);
@@ -203,17 +205,23 @@ void PresetLibraryInterface::sendPresetFiles (LumoMode::ModeId part, const juce:
         }
     }
 
-    if (presetLocations.getDeviceUrl (uuid, serialNumber).toString (true).isEmpty())
+    // The instrument knows its copy by the name its listing gave. A local
+    // name with characters its file system refuses (a blank, say) goes there
+    // in its cleaned form, the UUID kept, so the listing matches it to the
+    // preset again. A preset that could not be sent is not activated.
+    auto fileName =
+        presetLocations.getDeviceUrl (uuid, serialNumber).toString (false).fromLastOccurrenceOf ("/", false, false);
+    const auto nameToSend = removeFileNameProhibitedCharacters (localFile.getFileName());
+    if (fileName.isEmpty())
     {
-        sendFileToPavona (folder, localFile);
+        if (sendFileToPavona (folder, localFile, nameToSend))
+            fileName = nameToSend;
     }
     else if (localFile.existsAsFile() && ! presetLocations.doLocalAndDeviceCrcsMatch (uuid, serialNumber))
     {
-        deviceProperties.doFileDeleteFile (folder, localFile.getFileName());
-        sendFileToPavona (folder, localFile);
+        deviceProperties.doFileDeleteFile (folder, fileName);
+        fileName = sendFileToPavona (folder, localFile, nameToSend) ? nameToSend : juce::String();
     }
-
-    const auto fileName = presetLocations.getFileName (uuid, serialNumber);
     requestCompletion (
         [this, serialNumber, part, presetTree, folder, fileName, sampleFolders]
         {
@@ -227,7 +235,8 @@ void PresetLibraryInterface::sendPresetFiles (LumoMode::ModeId part, const juce:
                 directoryCounters.setSkipSamplePoolDirScan (serialNumber, true);
                 deviceProperties.requestSamplePoolDirWriteCounter();
             }
-            deviceProperties.activatePreset (part, PresetEntry (presetTree), fileName);
+            if (fileName.isNotEmpty())
+                deviceProperties.activatePreset (part, PresetEntry (presetTree), fileName);
             complete();
         });
 }

@@ -25,10 +25,12 @@ public:
 
     void init (const juce::ValueTree& persistentDeviceTree, const juce::ValueTree& runtimeDeviceTree);
 
-    /** Writes a local file into an instrument folder: open, data, close. A
-        missing file sends nothing; a folder or name the instrument refuses
-        sends nothing either and is logged. False when nothing was sent. */
-    bool sendFileToPavona (const juce::String& folder, const juce::File& file);
+    /** Writes a local file into an instrument folder: open, data, close,
+        under the file's own name or the one given. A missing file sends
+        nothing; a folder or name the instrument refuses sends nothing either
+        and is logged. False when nothing was sent. */
+    bool sendFileToPavona (const juce::String& folder, const juce::File& file,
+                           const juce::String& nameOnInstrument = {});
 
     /** Asks for an instrument file to be stored at a local path: open, target,
         read, close; all skipped (and logged) when a name is refused. */

@@ -79,6 +79,14 @@ juce::File MetadataEditorDialogContent::getContentFolder()
     return Pathfinder (Pathfinder::commonDocuments, "Common").getFolder();
 }
 
+bool MetadataEditorDialogContent::isInContentFolder (const juce::File& file)
+{
+    // The user's own items live in the user's "Common" folder, the factory's
+    // in the shared one.
+    return file.isAChildOf (getContentFolder())
+           || file.isAChildOf (Pathfinder (Pathfinder::userDocuments, "Common").getFolder());
+}
+
 MetadataEditorDialogContent::MetadataEditorDialogContent (VoidFunction closeFunction,
                                                           const juce::ValueTree& viewPropertiesTree,
                                                           const juce::ValueTree& persistentTree,
@@ -284,10 +292,8 @@ juce::Result MetadataEditorDialogContent::writeCopy (juce::File& file)
 {
     const auto& locations = isSong() ? songLocations : presetLocations;
     file = locations.getLocalFile (itemUuid);
-    const auto folder = getContentFolder();
-
-    // Only a file of the shared content folder is ever written.
-    if (file == juce::File() || file.isDirectory() || ! file.isAChildOf (folder))
+    // Only a file of a content folder is ever written.
+    if (file == juce::File() || file.isDirectory() || ! isInContentFolder (file))
         return juce::Result::fail ("The item has no file in the content folder.");
     if (file.exists() && ! file.hasWriteAccess())
         return juce::Result::fail ("The file is read-only.");
@@ -299,16 +305,17 @@ juce::Result MetadataEditorDialogContent::writeCopy (juce::File& file)
 
 void MetadataEditorDialogContent::save()
 {
+    // Fields whose timers have not yet run are written first: text typed just
+    // before the click is an edit too.
+    for (auto* component : fieldComponents)
+        if (auto* editor = dynamic_cast<AutoUpdatingEditor*> (component))
+            editor->timerCallback();
+
     if (! isDirty())
     {
         closeOnce();
         return;
     }
-
-    // Fields whose timers have not yet run are written first.
-    for (auto* component : fieldComponents)
-        if (auto* editor = dynamic_cast<AutoUpdatingEditor*> (component))
-            editor->timerCallback();
 
     juce::File file;
     const auto result = writeCopy (file);

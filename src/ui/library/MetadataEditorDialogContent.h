@@ -69,8 +69,12 @@ public:
     /** The field bound to a property of the copy; nullptr when none. */
     AutoUpdatingEditor* getField (const juce::Identifier& property) const;
 
-    /** The folder below which items are saved. */
+    /** The shared content folder (the factory's items and their covers). */
     static juce::File getContentFolder();
+
+    /** True for a file below the shared or the user's content folder, the
+        only places Save writes to. */
+    static bool isInContentFolder (const juce::File& file);
 
     FontLabelLookAndFeel titleLookAndFeel;
     EditorLNF editorLookAndFeel;

@@ -370,6 +370,37 @@ TEST_F (PresetTransfers, SameCopySendsNothingAndADifferentOneIsDeletedFirst)
     EXPECT_EQ (criticalErrors.load(), 0);
 }
 
+TEST_F (PresetTransfers, ALocalNameWithABlankIsSentAndActivatedCleanedAndAPresetNotSentIsNotActivated)
+{
+    const juce::Uuid uuid;
+    PresetEntry preset (namedPreset ("Warm Pad", uuid));
+    const auto local = Pathfinder (Pathfinder::userDocuments, "Common")
+                           .getPresetPath (LumoMode::Bass, true)
+                           .getChildFile (makeFileNameWithUUID ("Warm Pad", PresetEntry::fileExtension, 255, uuid));
+    ASSERT_TRUE (preset.saveToDisk (local).wasOk());
+    presets.addOrUpdateEntry (uuid, juce::URL (local), MediaManager::computeFileCrc (local));
+    forget();
+    const auto sent = "WarmPad_" + uuid.toString() + PresetEntry::fileExtension;
+
+    std::atomic<int> completed { 0 };
+    transfers.sendPresetFiles (LumoMode::Bass, preset.valueTree, serial, {}, [&] { ++completed; });
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return completed.load() == 1; }, 30000));
+    ASSERT_TRUE (linkIdle());
+    EXPECT_EQ (commandsReceived(), "open-write /Presets/Bass|" + sent + ", write " + juce::String (local.getSize()) +
+                                       ", close, list /Presets/Bass, counter 44, assign 39 " + sent + " 1, select 34 1");
+    EXPECT_EQ (files.getFile ("/Presets/Bass", sent.toStdString()), bytesOf (local));
+
+    // Its file gone from the computer and no copy on the instrument known:
+    // nothing to send, and nothing is activated.
+    presets.removeLocation (uuid, onInstrument ("/Presets/Bass/" + sent));
+    ASSERT_TRUE (local.deleteFile());
+    forget();
+    transfers.sendPresetFiles (LumoMode::Bass, preset.valueTree, serial, {}, [&] { ++completed; });
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return completed.load() == 2; }, 30000));
+    ASSERT_TRUE (linkIdle());
+    EXPECT_EQ (commandsReceived(), "list /Presets/Bass, counter 44");
+}
+
 TEST_F (PresetTransfers, FetchReplacesTheLibraryCopyOnlyWithAUsableRead)
 {
     LogLineRecorder log;

@@ -1,5 +1,6 @@
 #include "LibraryTestSupport.h"
 #include "MetadataTestSupport.h"
+#include "foundation/Pathfinder.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,50 @@ TEST (MetadataEditorDialogContent, SaveWritesTheFileTheIndexCrcAndTheLibraryInOr
     const auto location = f.presetLocations.getEntry (uuid).getChild (0);
     EXPECT_EQ ((int) location.getProperty (MediaLocations::crcId), (int) crcOf (file));
     EXPECT_EQ (f.presetLocations.getEntry (uuid).getNumChildren(), 1);
+}
+
+TEST (MetadataEditorDialogContent, SaveTakesTextTypedJustBeforeTheClickAndWritesInTheUsersOwnFolder)
+{
+    const struct
+    {
+        bool usersFolder;  // the preset's file is in the user's content folder, not the shared one
+        bool fieldTimerRan; // the field has written its text into the copy before the click
+    } cases[] = { { false, false }, { true, true } };
+    for (const auto& c : cases)
+    {
+        const bool usersFolder = c.usersFolder;
+        Fixture f;
+        auto preset = f.addPreset ("Mellow");
+        const juce::Uuid uuid (preset.getProperty (MediaEntry::uuidId).toString());
+        auto file = f.common.getChildFile ("Presets/Bass/Mellow.nuvrapreset");
+        if (usersFolder)
+        {
+            const auto own = Pathfinder (Pathfinder::userDocuments, "Common").getFolder().getChildFile (
+                "Presets/Bass/Mellow.nuvrapreset");
+            ASSERT_TRUE (own.getParentDirectory().createDirectory());
+            ASSERT_TRUE (file.moveFileTo (own));
+            f.presetLocations.removeLocation (uuid, juce::URL (file));
+            f.presetLocations.addOrUpdateEntry (uuid, juce::URL (own), crcOf (own));
+            preset.setProperty (MediaEntry::urlId, juce::URL (own).toString (false), nullptr);
+            file = own;
+        }
+        f.prepare();
+        auto* editor = f.open<Editor> (preset);
+        ASSERT_NE (editor, nullptr);
+        auto* field = editor->getField (MediaEntry::nameId);
+        field->setText ("Quick", true);
+        if (c.fieldTimerRan)
+            field->timerCallback();
+        LibraryTestSupport::click (editor->saveButton);
+        f.settle();
+
+        EXPECT_EQ (DialogTestSupport::topName (f.controller), "A") << usersFolder;
+        EXPECT_TRUE (bytesOf (file).toString().contains ("name=\"Quick\"")) << usersFolder;
+        EXPECT_EQ (f.presets.getPreset (uuid).getProperty (MediaEntry::nameId).toString(), "Quick") << usersFolder;
+        EXPECT_EQ ((int) f.presetLocations.getEntry (uuid).getChild (0).getProperty (MediaLocations::crcId),
+                   (int) crcOf (file))
+            << usersFolder;
+    }
 }
 
 TEST (MetadataEditorDialogContent, ClosingWithoutSaveOrSavingWithoutEditsChangesNothing)

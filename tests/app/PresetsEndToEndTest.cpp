@@ -1,0 +1,559 @@
+// The PRESETS road of the running application against the simulated
+// instrument: the page lists the library's and the instrument's presets, the
+// search narrows it, a preset's sheet opens its details and the editor saves a
+// new title, a preset only this computer holds is sent to the instrument and
+// deleted from both.
+#include "AppEndToEnd.h"
+
+#include "content/library/MediaLocations.h"
+#include "content/library/MediaManager.h"
+#include "content/library/PresetEntry.h"
+#include "content/library/PresetLibrary.h"
+#include "foundation/Crc16Step.h"
+#include "foundation/FileNames.h"
+#include "support/DeviceContentTrees.h"
+#include "support/SimulatedBulkEndpoint.h"
+#include "support/SimulatedFileSystem.h"
+#include "ui/framework/BrenvikOkCancelDialogContent.h"
+#include "ui/library/DeleteDialog.h"
+#include "ui/library/MetadataDialog.h"
+#include "ui/library/MetadataEditorDialogContent.h"
+#include "ui/library/MetadataViewerDialogContent.h"
+#include "ui/library/PresetLibraryTileListActionsDialog.h"
+#include "ui/library/PresetLibraryTileListActionsDialogContent.h"
+#include "ui/library/PresetLibraryView.h"
+#include "ui/library/ValueTreeImageButtonWithColourSwatch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace
+{
+const std::string drumFolder ("/Presets/Drum");
+
+/** The two presets the instrument holds in its drum folder; the application
+    lists them by the names in their file names. */
+const struct
+{
+    const char* name;
+    const char* uuid;
+} instrumentPresets[] = { { "KickKit", "0000000000000000000000000000a001" },
+                          { "SnareKit", "0000000000000000000000000000a002" } };
+
+std::string fileNameOf (const char* name, const char* uuid)
+{
+    return (juce::String (name) + "_" + uuid + PresetEntry::fileExtension).toStdString();
+}
+
+/** A drum preset the user made, in the user's preset folder. */
+struct LocalPreset
+{
+    LocalPreset (const juce::File& lumoFolder, const juce::String& presetName) : name (presetName)
+    {
+        PresetEntry preset (LumoMode::Drums);
+        preset.setValue (uuid.toString(), MediaEntry::uuidId, false);
+        preset.setValue (name, MediaEntry::nameId, false);
+        preset.setValue (juce::String ("Sam"), MediaEntry::artistId, false);
+        file = lumoFolder.getSiblingFile ("Common/Presets/Drum")
+                   .getChildFile (makeFileNameWithUUID (name, PresetEntry::fileExtension, 255, uuid));
+        file.getParentDirectory().createDirectory();
+        written = preset.saveToDisk (file).wasOk();
+    }
+
+    const juce::String name;
+    const juce::Uuid uuid;
+    juce::File file;
+    bool written = false;
+};
+
+/** Where the preset screens put their parts in the window: each screen is
+    built here at the window's size from trees like the application's, with
+    the preset (read from its file) as the first of the drum page's presets. */
+class PresetScreens
+{
+public:
+    PresetScreens (juce::Rectangle<int> window, const LocalPreset& preset) : size (window.getWidth(), window.getHeight())
+    {
+        locations.wrapOrCreate (persistent);
+        library.wrap (device.runtime);
+        PresetEntry entry (LumoMode::Drums);
+        entry.loadFromDisk (preset.file);
+        library.add (entry, LumoMode::Drums);
+        locations.addOrUpdateEntry (preset.uuid, juce::URL (preset.file), MediaManager::computeFileCrc (preset.file));
+        uuid = preset.uuid;
+        // More tiles after it, for the places of the grid.
+        for (int i = 0; i < 9; ++i)
+        {
+            PresetEntry more (LumoMode::Drums);
+            more.setValue (juce::Uuid().toString(), MediaEntry::uuidId, false);
+            more.setValue ("More " + juce::String (i), MediaEntry::nameId, false);
+            library.add (more, LumoMode::Drums);
+        }
+    }
+
+    juce::Point<int> searchButton()
+    {
+        auto page = make<PresetLibraryView>();
+        return centreOf (*page, page->searchButton);
+    }
+
+    /** The search box, where the search button shows it. */
+    juce::Rectangle<int> searchBox()
+    {
+        auto page = make<PresetLibraryView>();
+        return areaOf (*page, page->searchEditor);
+    }
+
+    /** The cover of the drum page's tile at that index. */
+    juce::Rectangle<int> tileCover (int index)
+    {
+        auto page = make<PresetLibraryView>();
+        auto* tile = page->getActiveContent()->tileList.getTileForShownEntry (index);
+        return tile != nullptr ? page->getLocalArea (tile->coverButton.get(), tile->coverButton->getLocalBounds())
+                               : juce::Rectangle<int>();
+    }
+
+    juce::Point<int> firstTileMoreButton()
+    {
+        auto page = make<PresetLibraryView>();
+        auto* tile = page->getActiveContent()->tileList.getTileForShownEntry (0);
+        return tile != nullptr ? centreOf (*page, tile->moreButton) : juce::Point<int>();
+    }
+
+    /** A row of the actions sheet of a preset with one copy or two equal ones. */
+    juce::Rectangle<int> sheetRow (int row)
+    {
+        auto sheet = make<PresetLibraryTileListActionsDialog> (
+            sheetProperties (PresetLibraryTileListActionsDialog::BrenvikViewName));
+        auto* content = dynamic_cast<PresetLibraryTileListActionsDialogContent*> (sheet->getDialogContent());
+        return content != nullptr ? areaOf (*sheet, *content->getButtons()[row]) : juce::Rectangle<int>();
+    }
+
+    juce::Rectangle<int> viewerDetailsButton()
+    {
+        auto viewer = make<MetadataDialog<MetadataViewerDialogContent>> (
+            sheetProperties (MetadataContentBase::viewerViewName));
+        return areaOf (*viewer, viewer->getMetadataContent()->content->detailsButton);
+    }
+
+    juce::Rectangle<int> editorTitleField() { return editorArea ([] (auto& e) -> juce::Component& { return *e.getField (MediaEntry::nameId); }); }
+    juce::Rectangle<int> editorSaveButton() { return editorArea ([] (auto& e) -> juce::Component& { return e.saveButton; }); }
+
+    juce::Rectangle<int> deleteButton()
+    {
+        auto dialog = make<DeleteDialog> (DeleteDialog::createKVP (MediaEntry (library.getPreset (uuid))));
+        auto* card = dynamic_cast<BrenvikOkCancelDialogContent*> (dialog->getDialogContent());
+        return card != nullptr ? areaOf (*dialog, card->getOkButton()) : juce::Rectangle<int>();
+    }
+
+private:
+    template <typename View>
+    std::unique_ptr<View> make (const juce::ValueTree& properties = juce::ValueTree ("BrenvikViewProperties"))
+    {
+        auto view = std::make_unique<View> (properties, persistent, device.runtime);
+        view->setSize (size.x, size.y);
+        return view;
+    }
+
+    static juce::Point<int> centreOf (juce::Component& view, juce::Component& part)
+    {
+        return areaOf (view, part).getCentre();
+    }
+
+    static juce::Rectangle<int> areaOf (juce::Component& view, juce::Component& part)
+    {
+        return view.getLocalArea (&part, part.getLocalBounds());
+    }
+
+    /** A part of the editor, laid out a second time as the editor does once
+        its scroll bar shows. */
+    juce::Rectangle<int> editorArea (const std::function<juce::Component& (MetadataEditorDialogContent&)>& part)
+    {
+        auto editor = make<MetadataDialog<MetadataEditorDialogContent>> (
+            sheetProperties (MetadataContentBase::editorViewName));
+        auto& content = *editor->getMetadataContent();
+        content.resized();
+        return areaOf (*editor, part (content));
+    }
+
+    juce::ValueTree sheetProperties (const juce::String& viewName) const
+    {
+        BrenvikViewProperties properties (viewName, TransitionProperty::easeBottom, true);
+        properties.setValue (uuid.toString(), BrenvikViewProperties::uuidId, false);
+        properties.setValue (PresetEntry::PresetEntryId.toString(), BrenvikViewProperties::referenceTypeId, false);
+        properties.setMode (LumoMode::Drums, false);
+        return properties.valueTree;
+    }
+
+    const juce::Point<int> size;
+    DeviceContentTrees::Device device { true };
+    juce::ValueTree persistent { "PavonaType" };
+    MediaLocations locations { MediaLocations::PresetLocationsId };
+    PresetLibrary library;
+    juce::Uuid uuid;
+};
+
+using PictureCheck = std::function<bool (const juce::Image&)>;
+
+/** The check that the picture shows the colour at the point. */
+PictureCheck colourAt (juce::Point<int> point, juce::Colour colour, int tolerance = 18)
+{
+    return [=] (const juce::Image& image)
+    { return AppWindow::near (image.getPixelAt (point.x, point.y), colour, tolerance); };
+}
+
+/** Waits until the window shows the colour at the point. */
+bool waitForPixel (AppWindow& window, juce::Point<int> point, juce::Colour colour, int tolerance = 18)
+{
+    return window.waitForPicture (colourAt (point, colour, tolerance));
+}
+
+/** Keeps the window's picture under the name once it passes the check: on
+    the shared test display another test's window can cover a picture now and
+    then. */
+bool keep (AppWindow& window, const juce::String& name, const PictureCheck& check)
+{
+    for (int attempt = 0; attempt < 5; ++attempt)
+        if (check (window.grab (name)))
+            return true;
+    return false;
+}
+
+/** A point just inside the left edge of a button, clear of its text. */
+juce::Point<int> insideLeft (juce::Rectangle<int> r)
+{
+    return { r.getX() + 6, r.getCentreY() };
+}
+
+// The blue of the sheets' own buttons (Save, DELETE) as the window shows it.
+const juce::Colour buttonBlue (0xff35c4ff);
+
+bool isDark (juce::Colour c)
+{
+    return c.getRed() + c.getGreen() + c.getBlue() < 40;
+}
+
+const juce::Colour drumColour (0xff19dcb4);
+
+/** What the drum page shows: how many of its first tiles show a cover
+    (counting up to the first place without one), and how many of those carry
+    the part's colour in their corner, as the presets this computer holds do. */
+struct ShownTiles
+{
+    ShownTiles (const juce::Image& image, const std::vector<juce::Rectangle<int>>& covers)
+    {
+        for (const auto& cover : covers)
+        {
+            if (cover.isEmpty() || isDark (image.getPixelAt (cover.getCentreX(), cover.getCentreY())))
+                break;
+            ++tiles;
+            // Inside the swatch's quarter ellipse, clear of the marks.
+            const auto corner = image.getPixelAt (cover.getX() + cover.getWidth() * 3 / 10,
+                                                  cover.getY() + cover.getHeight() * 92 / 100);
+            if (AppWindow::near (corner, drumColour, 30))
+                ++coloured;
+        }
+    }
+
+    int tiles = 0, coloured = 0;
+};
+
+/** The CRC the location index in the saved settings gives the preset's
+    local copy; -1 while it gives none. */
+int savedLocalCrc (const juce::File& settings, const juce::Uuid& uuid)
+{
+    const auto xml = juce::parseXML (RunningApp::readText (settings));
+    if (xml == nullptr)
+        return -1;
+    const auto root = juce::ValueTree::fromXml (*xml);
+    const auto index = root.getChildWithName ("PavonaType").getChildWithName (MediaLocations::PresetLocationsId);
+    for (const auto& entry : index)
+        if (entry.getProperty ("uuid").toString() == uuid.toString())
+            for (const auto& location : entry)
+                if (location.getProperty ("url").toString().startsWith ("file:"))
+                    return location.getProperty ("crc");
+    return -1;
+}
+
+int crcOf (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return Crc16Step::compute (static_cast<const uint8_t*> (bytes.getData()), bytes.getSize());
+}
+
+/** What the library holds before the start: the instrument's two drum
+    presets in its file system and the user's two in the user's preset folder. */
+struct LibraryContents
+{
+    LibraryContents (SimulatedInstrument& instrument, const juce::File& lumoFolder)
+        : bulk (instrument, 1024), files (instrument, bulk), amber (lumoFolder, "Amber Kit"),
+          bright (lumoFolder, "Bright Kit")
+    {
+        for (const auto& p : instrumentPresets)
+            files.addFile (drumFolder, fileNameOf (p.name, p.uuid), { 'p' });
+    }
+
+    SimulatedBulkEndpoint bulk;
+    SimulatedFileSystem files;
+    const LocalPreset amber, bright;
+};
+
+/** The name of the instrument's file of the preset in its drum folder, by
+    the folder's listing; none while it holds no such file. */
+std::optional<std::string> instrumentFileOf (const SimulatedFileSystem& files, const juce::Uuid& uuid)
+{
+    // Records: the name, a zero byte, a skipped byte, attributes, a 16-bit number.
+    const auto listing = files.makeListing (drumFolder);
+    for (size_t i = 0; i < listing.size();)
+    {
+        const auto end = std::find (listing.begin() + (long) i, listing.end(), 0);
+        const std::string name (listing.begin() + (long) i, end);
+        if (juce::String (name).containsIgnoreCase (uuid.toString()))
+            return name;
+        i = (size_t) (end - listing.begin()) + 5;
+    }
+    return std::nullopt;
+}
+
+/** True when the tile's cover shows the mark of a copy on the instrument. */
+bool showsInstrumentMark (const juce::Image& image, juce::Rectangle<int> cover)
+{
+    using Marks = ValueTreeImageButtonWithColourSwatch::RoundedRectangleImageButtonWithColourSwatchLnF;
+    const auto box = Marks::getDeviceMarkBox (cover.toFloat()).getSmallestIntegerContainer();
+    return AppWindow::shows (image, box, juce::Colours::white, 60);
+}
+
+/** Stops the application before the instrument's file system goes. */
+struct StopAppFirst
+{
+    std::unique_ptr<RunningApp>& app;
+    ~StopAppFirst() { app.reset(); }
+};
+
+/** The drum page as the walks see it: the places of its first seven tiles
+    in the window, and the wait for what they show. */
+struct DrumPage
+{
+    DrumPage (AppWindow& appWindow, PresetScreens& screens) : window (appWindow)
+    {
+        for (int i = 0; i < 7; ++i)
+            covers.push_back (screens.tileCover (i));
+    }
+
+    /** The check that the page shows that many tiles, that many of them coloured. */
+    PictureCheck showing (int tiles, int coloured) const
+    {
+        return [this, tiles, coloured] (const juce::Image& image)
+        {
+            const ShownTiles shown (image, covers);
+            return shown.tiles == tiles && shown.coloured == coloured;
+        };
+    }
+
+    /** Waits until the page shows that many tiles, that many of them coloured. */
+    bool shows (int tiles, int coloured, int timeoutMs = 20000)
+    {
+        return window.waitForPicture (showing (tiles, coloured), timeoutMs);
+    }
+
+    /** shows, bound for a search. */
+    std::function<bool()> willShow (int tiles, int coloured)
+    {
+        return [this, tiles, coloured] { return shows (tiles, coloured, 8000); };
+    }
+
+    AppWindow& window;
+    std::vector<juce::Rectangle<int>> covers;
+};
+
+/** Clears that many characters before the caret of the focused field and types the text. */
+bool replaceText (AppWindow& window, int charactersToClear, const juce::String& text)
+{
+    for (int i = 0; i < charactersToClear; ++i)
+        if (! window.pressKey ("BackSpace"))
+            return false;
+    return window.typeText (text);
+}
+
+/** Gives the window the display's keyboard focus (a key that types
+    nothing), then clicks the text field there: without a window manager a
+    click alone does not move the focus, and a field clicked while another
+    test's window holds it does not get the keys. */
+bool focusField (AppWindow& window, juce::Point<int> field)
+{
+    return window.pressKey ("Shift_L") && window.clickAt (field);
+}
+
+/** Types the text into the search box in place of what it holds until the
+    page shows what it should: on the shared test display another test can
+    take the focus or some of the keys, so a search whose effect does not show
+    is typed again. */
+bool search (AppWindow& window, juce::Point<int> searchBox, const juce::String& text,
+             const std::function<bool()>& shown)
+{
+    for (int attempt = 0; attempt < 3; ++attempt)
+        if (focusField (window, searchBox) && window.pressKey ("End") && replaceText (window, 12, text) && shown())
+            return true;
+    return false;
+}
+} // namespace
+
+TEST_F (AppEndToEnd, PresetsListTheLibraryAndTheInstrumentSearchNarrowsAndTheEditorSavesANewTitle)
+{
+    const LibraryContents contents (instrument, lumoFolder);
+    const auto& amber = contents.amber;
+    ASSERT_TRUE (amber.written && contents.bright.written);
+    const StopAppFirst stopAppFirst { app };
+
+    startAtHome ("app-presets");
+    if (HasFatalFailure())
+        return;
+    auto& w = *window;
+    PresetScreens screens (w.bounds, amber);
+    DrumPage page (w, screens);
+
+    // The instrument's folders are listed into the library while the
+    // progress sheet is up; then the page shows the user's two presets and
+    // the two factory drum kits in the part's colour, and the instrument's
+    // two, whose locations the saved index holds, without it.
+    ASSERT_TRUE (waitForLog ("going back from Progress Dialog", 30000)) << logAndOutput();
+    ASSERT_TRUE (w.clickTab (0, 1));
+    ASSERT_TRUE (w.waitForPage (0)) << logAndOutput();
+    EXPECT_TRUE (page.shows (6, 4)) << logAndOutput();
+    const auto settings = lumoFolder.getChildFile ("app.properties");
+    for (const auto& p : instrumentPresets)
+    {
+        const auto url = "lumo://PV20000001" + drumFolder + "/" + fileNameOf (p.name, p.uuid);
+        const auto listed = [&] { return RunningApp::readText (settings).contains (url); };
+        EXPECT_TRUE (MessageLoopWait::until (listed, 20000)) << url;
+    }
+    EXPECT_TRUE (keep (w, "page", page.showing (6, 4)));
+
+    // The search box narrows the page to the instrument's kick kit by its
+    // name, then to the user's amber kit.
+    const auto searchBox = screens.searchBox().getCentre();
+    ASSERT_TRUE (w.clickAt (screens.searchButton()));
+    EXPECT_TRUE (search (w, searchBox, "Kick", page.willShow (1, 0))) << logAndOutput();
+    EXPECT_TRUE (keep (w, "search", page.showing (1, 0)));
+    ASSERT_TRUE (search (w, searchBox, "Amber", page.willShow (1, 1)));
+
+    // The preset's sheet, its details and the editor.
+    ASSERT_TRUE (w.clickAt (screens.firstTileMoreButton()));
+    ASSERT_TRUE (waitForLog ("navigating to Preset List Actions")) << logAndOutput();
+    const auto details = screens.sheetRow (0);
+    EXPECT_TRUE (waitForPixel (w, insideLeft (details), AppWindow::panelGrey)) << logAndOutput();
+    EXPECT_TRUE (keep (w, "sheet", colourAt (insideLeft (details), AppWindow::panelGrey)));
+
+    ASSERT_TRUE (w.clickAt (details.getCentre()));
+    ASSERT_TRUE (waitForLog ("navigating to " + MetadataContentBase::viewerViewName)) << logAndOutput();
+    const auto edit = screens.viewerDetailsButton();
+    EXPECT_TRUE (waitForPixel (w, insideLeft (edit), AppWindow::panelGrey)) << logAndOutput();
+    EXPECT_TRUE (keep (w, "viewer", colourAt (insideLeft (edit), AppWindow::panelGrey)));
+
+    ASSERT_TRUE (w.clickAt (edit.getCentre()));
+    ASSERT_TRUE (waitForLog ("navigating to " + MetadataContentBase::editorViewName)) << logAndOutput();
+    const auto save = screens.editorSaveButton();
+    EXPECT_TRUE (waitForPixel (w, insideLeft (save), buttonBlue, 30)) << logAndOutput();
+    EXPECT_TRUE (keep (w, "editor", colourAt (insideLeft (save), buttonBlue, 30)));
+
+    // A new title typed over the old one and saved at once: the preset's
+    // file, its index CRC and the library have it.
+    ASSERT_TRUE (focusField (w, screens.editorTitleField().getCentre()));
+    ASSERT_TRUE (w.pressKey ("End"));
+    ASSERT_TRUE (replaceText (w, amber.name.length(), "Cobalt Kit"));
+    ASSERT_TRUE (w.clickAt (save.getCentre()));
+    EXPECT_TRUE (MessageLoopWait::until ([&] { return amber.file.loadFileAsString().contains ("name=\"Cobalt Kit\""); },
+                                         20000))
+        << logAndOutput();
+    EXPECT_TRUE (MessageLoopWait::until ([&] { return savedLocalCrc (settings, amber.uuid) == crcOf (amber.file); },
+                                         20000));
+    EXPECT_FALSE (readLog().contains ("Failed saving file"));
+
+    // Back on the sheet; a click beside it closes it, and the search finds
+    // the preset by its new title only.
+    EXPECT_TRUE (waitForPixel (w, insideLeft (details), AppWindow::panelGrey)) << logAndOutput();
+    ASSERT_TRUE (w.clickAt ({ w.bounds.getWidth() / 2, page.covers[6].getCentreY() }));
+    ASSERT_TRUE (waitForLog ("going back from Preset List Actions")) << logAndOutput();
+    EXPECT_TRUE (waitForPixel (w, insideLeft (screens.searchBox()), AppWindow::panelGrey)); // the backdrop has gone
+    EXPECT_TRUE (page.shows (0, 0));
+    EXPECT_TRUE (search (w, searchBox, "Cobalt", page.willShow (1, 1))) << logAndOutput();
+    EXPECT_TRUE (keep (w, "renamed", page.showing (1, 1)));
+    app->quit();
+}
+
+TEST_F (AppEndToEnd, APresetOnlyThisComputerHoldsIsSentToTheInstrumentAndThenDeletedFromBoth)
+{
+    const LibraryContents contents (instrument, lumoFolder);
+    const auto& bright = contents.bright;
+    ASSERT_TRUE (contents.amber.written && bright.written);
+    const StopAppFirst stopAppFirst { app };
+
+    startAtHome ("app-presets");
+    if (HasFatalFailure())
+        return;
+    auto& w = *window;
+    PresetScreens screens (w.bounds, bright);
+    DrumPage page (w, screens);
+    ASSERT_TRUE (waitForLog ("going back from Progress Dialog", 30000)) << logAndOutput();
+    ASSERT_TRUE (w.clickTab (0, 1));
+    ASSERT_TRUE (w.waitForPage (0)) << logAndOutput();
+    ASSERT_TRUE (page.shows (6, 4)) << logAndOutput();
+    const auto searchBox = screens.searchBox().getCentre();
+    ASSERT_TRUE (w.clickAt (screens.searchButton()));
+    ASSERT_TRUE (search (w, searchBox, "Bright", page.willShow (1, 1))) << logAndOutput();
+    EXPECT_FALSE (showsInstrumentMark (w.grab(), page.covers[0]));
+
+    // "Send to Lumo": the instrument receives the preset's file, and the
+    // tile marks the copy there.
+    ASSERT_TRUE (w.clickAt (screens.firstTileMoreButton()));
+    ASSERT_TRUE (waitForLog ("navigating to Preset List Actions")) << logAndOutput();
+    const auto send = screens.sheetRow (1);
+    ASSERT_TRUE (waitForPixel (w, insideLeft (send), AppWindow::panelGrey)) << logAndOutput();
+    ASSERT_TRUE (w.clickAt (send.getCentre()));
+    juce::MemoryBlock local;
+    ASSERT_TRUE (bright.file.loadFileAsData (local));
+    std::optional<std::string> sent;
+    const auto received = [&]
+    {
+        sent = instrumentFileOf (contents.files, bright.uuid);
+        const auto bytes = sent.has_value() ? contents.files.getFile (drumFolder, *sent) : std::nullopt;
+        return bytes.has_value() && juce::MemoryBlock (bytes->data(), bytes->size()) == local;
+    };
+    ASSERT_TRUE (MessageLoopWait::until (received, 30000)) << logAndOutput();
+    EXPECT_TRUE (w.waitForPicture ([&] (const juce::Image& image) { return showsInstrumentMark (image, page.covers[0]); },
+                                   30000))
+        << logAndOutput();
+    EXPECT_TRUE (keep (w, "sent", [&] (const juce::Image& image) { return showsInstrumentMark (image, page.covers[0]); }));
+
+    // "Delete" (the sheet of the preset whose two copies are equal) and the
+    // dialog's DELETE: gone from this computer, from the instrument, from
+    // the saved index and from the page.
+    ASSERT_TRUE (w.clickAt (screens.firstTileMoreButton()));
+    const auto remove = screens.sheetRow (2);
+    ASSERT_TRUE (waitForPixel (w, insideLeft (remove), AppWindow::panelGrey)) << logAndOutput();
+    EXPECT_TRUE (keep (w, "sheet-on-both", colourAt (insideLeft (remove), AppWindow::panelGrey)));
+    ASSERT_TRUE (w.clickAt (remove.getCentre()));
+    ASSERT_TRUE (waitForLog ("navigating to Delete Dialog")) << logAndOutput();
+    const auto confirm = screens.deleteButton();
+    EXPECT_TRUE (waitForPixel (w, insideLeft (confirm), buttonBlue, 30)) << logAndOutput();
+    EXPECT_TRUE (keep (w, "delete-dialog", colourAt (insideLeft (confirm), buttonBlue, 30)));
+    ASSERT_TRUE (w.clickAt (confirm.getCentre()));
+    EXPECT_TRUE (MessageLoopWait::until ([&] { return ! bright.file.exists(); }, 20000)) << logAndOutput();
+    EXPECT_TRUE (MessageLoopWait::until ([&] { return ! contents.files.getFile (drumFolder, *sent).has_value(); },
+                                         20000))
+        << logAndOutput();
+    const auto settings = lumoFolder.getChildFile ("app.properties");
+    EXPECT_TRUE (MessageLoopWait::until (
+        [&] { return ! RunningApp::readText (settings).contains (bright.uuid.toString()); }, 20000));
+    const auto searchShown = colourAt (insideLeft (screens.searchBox()), AppWindow::panelGrey);
+    const auto empty = page.showing (0, 0);
+    const auto emptyPage = [&] (const juce::Image& image) { return searchShown (image) && empty (image); };
+    EXPECT_TRUE (w.waitForPicture (emptyPage)) << logAndOutput();
+    EXPECT_TRUE (keep (w, "deleted", emptyPage));
+    app->quit();
+}
