@@ -15,25 +15,22 @@ namespace
 /** Drum presets of the user's own, written into the library before a start. */
 const char* const userDrumPresets[] = { "Dusty Breaks", "Tape Room", "Night Drive", "Velvet Brush" };
 
-juce::File userPresetFolder (const juce::File& home)
+juce::File userPresetFolder (const juce::File& home, LumoMode::ModeId part = LumoMode::Drums)
 {
-    return home.getChildFile ("Documents/Nuvrasol/Common/Presets/Drum");
+    return home.getChildFile ("Documents/Nuvrasol/Common/Presets").getChildFile (LumoModeId::partShortNames[part]);
 }
 
-void writeUserPresets (const juce::File& home)
+void writeUserPreset (const juce::File& home, LumoMode::ModeId part, const juce::String& name)
 {
-    const auto folder = userPresetFolder (home);
+    const auto folder = userPresetFolder (home, part);
     ASSERT_TRUE (folder.createDirectory());
-    for (auto name : userDrumPresets)
-    {
-        PresetEntry preset (LumoMode::Drums);
-        const juce::Uuid uuid;
-        preset.setValue (name, MediaEntry::nameId, true);
-        preset.setValue (uuid.toString(), MediaEntry::uuidId, true);
-        preset.setTagList ({ "mine", "drums" });
-        const auto file = folder.getChildFile (makeFileNameWithUUID (name, PresetEntry::fileExtension, 255, uuid));
-        ASSERT_TRUE (preset.saveToDisk (file).wasOk()) << name;
-    }
+    PresetEntry preset (part);
+    const juce::Uuid uuid;
+    preset.setValue (name, MediaEntry::nameId, true);
+    preset.setValue (uuid.toString(), MediaEntry::uuidId, true);
+    preset.setTagList ({ "mine" });
+    const auto file = folder.getChildFile (makeFileNameWithUUID (name, PresetEntry::fileExtension, 255, uuid));
+    ASSERT_TRUE (preset.saveToDisk (file).wasOk()) << name;
 }
 
 /** The preset files in the folder, sorted. */
@@ -101,8 +98,8 @@ struct OnePresetTrees
     PresetTestSupport::PresetTrees trees;
 };
 
-/** The preset screen laid out as the window's PRESETS page is while the
-    search leaves one preset: where its search button and first tile are. */
+/** The preset screen laid out as the window's PRESETS page is while it
+    shows one preset: where its pills and first tile are. */
 struct OnePresetPage : private OnePresetTrees, public PresetLibraryView
 {
     OnePresetPage()
@@ -122,11 +119,30 @@ struct OnePresetPage : private OnePresetTrees, public PresetLibraryView
 };
 
 const juce::Colour tileCorner (0xff19dcb4);
+
+/** Waits until the window's pixel at the point passes the check in two
+    pictures in a row with the same colour: whatever slides in has stopped.
+    Other tests' windows may cover this one for a while on the shared
+    display, hence the long bound. */
+bool waitUntilStill (AppWindow& window, juce::Point<int> point, const std::function<bool (juce::Colour)>& check)
+{
+    juce::Colour last;
+    return window.waitForPicture (
+        [&] (const juce::Image& image)
+        {
+            const auto now = image.getPixelAt (point.x, point.y);
+            const bool still = check (now) && AppWindow::near (now, last, 0);
+            last = now;
+            return still;
+        },
+        60000);
+}
 } // namespace
 
 TEST_F (AppEndToEnd, TheAppStartsAtHomeOnPlayAndItsPresetLibraryShowsTheUsersPresets)
 {
-    writeUserPresets (home);
+    for (auto name : userDrumPresets)
+        writeUserPreset (home, LumoMode::Drums, name);
     if (HasFatalFailure())
         return;
     startAtHome ("whole-app");
@@ -156,7 +172,10 @@ TEST_F (AppEndToEnd, TheAppStartsAtHomeOnPlayAndItsPresetLibraryShowsTheUsersPre
 
 TEST_F (AppEndToEnd, AQuitThroughTheWindowLosesNothingTheNextStartNeeds)
 {
-    writeUserPresets (home);
+    // One drum preset of the user's own beside the factory ones, and one bass
+    // preset that nothing touches.
+    writeUserPreset (home, LumoMode::Drums, userDrumPresets[0]);
+    writeUserPreset (home, LumoMode::Bass, "Round Sub");
     if (HasFatalFailure())
         return;
     startAtHome ("whole-app-quit");
@@ -168,24 +187,23 @@ TEST_F (AppEndToEnd, AQuitThroughTheWindowLosesNothingTheNextStartNeeds)
                                          20000));
     const auto userId = StoredSettings (lumoFolder)[LumoAppProperties::UserUuidId];
 
-    // The user deletes one of their presets: the search finds it alone, its
-    // tile's "more" button opens the actions sheet, whose last row deletes.
+    // The user deletes their drum preset: the "Made by you" pill leaves it
+    // alone on the page, its tile's "more" button opens the actions sheet,
+    // whose last row deletes.
     ASSERT_TRUE (w.clickTab (0, 1));
     ASSERT_TRUE (w.waitForPage (0)) << logAndOutput();
     ASSERT_TRUE (w.clickOnPart<OnePresetPage> (OnePresetPage::make, [] (OnePresetPage& page) -> juce::Component&
-                                               { return page.searchButton; }));
-    ASSERT_TRUE (w.typeText ("Dusty"));
-    ASSERT_TRUE (MessageLoopWait::until (
-        [&]
+                                               { return page.madeByYouPill; }));
+    ASSERT_TRUE (w.waitForPicture (
+        [&] (const juce::Image& picture)
         {
             // Only one tile is left: the second tile's place shows the background.
-            const auto picture = w.grab();
-            return picture.isValid() && ! AppWindow::shows (picture, { 200, 130, 140, 140 }, tileCorner, 40)
+            return ! AppWindow::shows (picture, { 200, 130, 140, 140 }, tileCorner, 40)
                    && AppWindow::shows (picture, { 20, 130, 140, 140 }, tileCorner, 40);
         },
-        20000))
-        << logAndOutput();
-    w.grab ("search-one-preset");
+        60000))
+        << (w.grab ("made-by-you-failed").isValid() ? "" : "no picture") << logAndOutput();
+    w.grab ("made-by-you");
     ASSERT_TRUE (w.clickOnPart<OnePresetPage> (OnePresetPage::make, OnePresetPage::moreButtonOfFirstTile));
     ASSERT_TRUE (waitForLog ("navigating to Preset List Actions")) << logAndOutput();
 
@@ -199,33 +217,30 @@ TEST_F (AppEndToEnd, AQuitThroughTheWindowLosesNothingTheNextStartNeeds)
                                      + LibraryTileListActionsDialogContent::panelWidth / 2.0f),
         (int) ((float) w.bounds.getHeight() / 2.0f + rowHeight * ((float) rows / 2.0f - 0.5f)));
     const juce::Point<int> rowEdge (deleteRow.x - 95, deleteRow.y);
-    juce::Colour last;
-    ASSERT_TRUE (w.waitForPicture (
-        [&] (const juce::Image& image)
-        {
-            const auto now = image.getPixelAt (rowEdge.x, rowEdge.y);
-            const bool still = now.getBrightness() > 0.05f && AppWindow::near (now, last, 0);
-            last = now;
-            return still;
-        }))
+    ASSERT_TRUE (waitUntilStill (w, rowEdge, [] (juce::Colour c) { return c.getBrightness() > 0.05f; }))
         << logAndOutput();
     w.grab ("actions-sheet");
     ASSERT_TRUE (w.clickAt (deleteRow));
     ASSERT_TRUE (waitForLog ("navigating to Delete Dialog")) << logAndOutput();
-    ASSERT_TRUE (w.clickOnPart<DeleteDialog> (
-        []
-        {
-            juce::ValueTree none ("PavonaType");
+    // The dialog slides in; its OK button is clicked once it stands still.
+    DeleteDialog dialog (
+        [] {
             PresetEntry entry (LumoMode::Drums);
             entry.setValue (userDrumPresets[0], MediaEntry::nameId, false);
-            return std::make_unique<DeleteDialog> (DeleteDialog::createKVP (entry), none, none);
-        },
-        [] (DeleteDialog& dialog) -> juce::Component&
-        { return dynamic_cast<BrenvikOkCancelDialogContent&> (*dialog.getDialogContent()).getOkButton(); }));
-    const juce::StringArray remaining { "Night Drive", "Tape Room", "Velvet Brush" };
-    EXPECT_TRUE (MessageLoopWait::until ([&] { return presetNamesIn (userPresetFolder (home)) == remaining; }, 20000))
+            return DeleteDialog::createKVP (entry);
+        }(),
+        juce::ValueTree ("PavonaType"), juce::ValueTree ("PavonaType"));
+    dialog.setSize (w.bounds.getWidth(), w.bounds.getHeight());
+    auto& ok = dynamic_cast<BrenvikOkCancelDialogContent&> (*dialog.getDialogContent()).getOkButton();
+    const auto okCentre = dialog.getLocalPoint (&ok, ok.getLocalBounds().getCentre());
+    ASSERT_TRUE (waitUntilStill (w, okCentre, [] (juce::Colour c) { return c.getBlue() > 200 && c.getRed() < 120; }))
+        << logAndOutput();
+    w.grab ("delete-dialog");
+    ASSERT_TRUE (w.clickAt (okCentre));
+    EXPECT_TRUE (MessageLoopWait::until ([&] { return presetNamesIn (userPresetFolder (home)).isEmpty(); }, 20000))
         << presetNamesIn (userPresetFolder (home)).joinIntoString (", ") << "\n" << logAndOutput();
-    const auto remainingFiles = presetFilesIn (userPresetFolder (home));
+    const auto bassFiles = presetFilesIn (userPresetFolder (home, LumoMode::Bass));
+    EXPECT_EQ (presetNamesIn (userPresetFolder (home, LumoMode::Bass)), juce::StringArray { "Round Sub" });
 
     // Quit through the window's close, as a window manager asks.
     app->quit();
@@ -234,7 +249,8 @@ TEST_F (AppEndToEnd, AQuitThroughTheWindowLosesNothingTheNextStartNeeds)
     const StoredSettings afterQuit (lumoFolder);
     EXPECT_EQ (afterQuit[LumoAppProperties::UserUuidId], userId);
     EXPECT_EQ (afterQuit[LumoAppProperties::CommTypePropertyId], "SerialCommType");
-    EXPECT_EQ (afterQuit.presetFiles (userPresetFolder (home)), remainingFiles) << "the deleted preset leaves the index too";
+    EXPECT_TRUE (afterQuit.presetFiles (userPresetFolder (home)).isEmpty()) << "the deleted preset leaves the index too";
+    EXPECT_EQ (afterQuit.presetFiles (userPresetFolder (home, LumoMode::Bass)), bassFiles);
 
     // The next start finds the same settings and library: the deleted preset
     // stays deleted, the others are where they were.
@@ -246,9 +262,11 @@ TEST_F (AppEndToEnd, AQuitThroughTheWindowLosesNothingTheNextStartNeeds)
     ASSERT_TRUE (window->clickTab (0, 1));
     ASSERT_TRUE (window->waitForPage (0)) << logAndOutput();
     window->grab ("next-start-presets");
-    EXPECT_EQ (presetFilesIn (userPresetFolder (home)), remainingFiles);
+    EXPECT_TRUE (presetFilesIn (userPresetFolder (home)).isEmpty());
+    EXPECT_EQ (presetFilesIn (userPresetFolder (home, LumoMode::Bass)), bassFiles);
     const StoredSettings nextStart (lumoFolder);
-    EXPECT_EQ (nextStart.presetFiles (userPresetFolder (home)), remainingFiles);
+    EXPECT_TRUE (nextStart.presetFiles (userPresetFolder (home)).isEmpty());
+    EXPECT_EQ (nextStart.presetFiles (userPresetFolder (home, LumoMode::Bass)), bassFiles);
     EXPECT_EQ (nextStart[LumoAppProperties::UserUuidId], userId);
     EXPECT_EQ (nextStart[LumoAppProperties::CommTypePropertyId], "SerialCommType");
     app->quit();
