@@ -1,8 +1,8 @@
 #include "ui/framework/LumoUiInstance.h"
 
+#include "foundation/DebugLog.h"
 #include "ui/framework/MessageDialog.h"
 #include "ui/framework/OkCancelDialogWithContext.h"
-#include "ui/framework/PlaceholderView.h"
 #include "ui/framework/ProgressDialog.h"
 #include "ui/home/ConnectDeviceView.h"
 #include "ui/home/ExploreView.h"
@@ -172,7 +172,7 @@ ViewController::ViewFactory LumoUiInstance::factoryFor (const juce::String& view
         return makeFactory<TuningDialog>();
     if (viewName == SavePresetDialog::BrenvikViewName)
         return makeFactory<SavePresetDialog>();
-    return makeFactory<PlaceholderView>();
+    return {};
 }
 
 void LumoUiInstance::registerViews (ViewController* controller)
@@ -184,5 +184,11 @@ void LumoUiInstance::registerViews (ViewController* controller)
         return;
 
     for (const auto& name : viewNames)
-        viewController->registerView (name, factoryFor (name));
+    {
+        auto factory = factoryFor (name);
+        if (factory)
+            viewController->registerView (name, std::move (factory));
+        else
+            DebugLog ("LumoUiInstance", "ERROR --- no view class for \"" + name + "\"");
+    }
 }

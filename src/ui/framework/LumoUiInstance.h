@@ -36,8 +36,8 @@ public:
     void initDerived() override;
     juce::String getHomeViewName() override;
 
-    /** Keeps the controller and registers every view name: the views this
-        build has by their own classes, the others as placeholders. */
+    /** Keeps the controller and registers every view name with its view's
+        class; a name without one is logged and left unregistered. */
     void registerViews (ViewController* controller) override;
 
 protected:
@@ -50,8 +50,8 @@ protected:
         { return std::make_unique<View> (properties, persistentTree, runtimeTree); };
     }
 
-    /** The factory of one of the names: the view's own class where this
-        build has one, else a placeholder that shows the name. */
+    /** The factory of one of the names: the view's own class, or no
+        factory for a name this flavour does not know. */
     static ViewController::ViewFactory factoryFor (const juce::String& viewName);
 
     FirmwareUpdateProperties firmwareUpdateProperties;

@@ -2,9 +2,10 @@
 
 #include "firmware/FirmwareUpdateProperties.h"
 #include "platform/AnimationEaseOut.h"
-#include "ui/framework/PlaceholderView.h"
+#include "foundation/DebugLog.h"
 #include "ui/framework/ProgressDialog.h"
 #include "ui/home/PerformView.h"
+#include "ui/home/SampleView.h"
 #include "ui/library/PresetLibraryView.h"
 
 #include <atomic>
@@ -24,6 +25,15 @@ ViewController::ViewFactory factoryOf()
                -> std::unique_ptr<BrenvikView> { return std::make_unique<View> (v, p, r); };
 }
 
+/** What the slider shows for a page name that has no view: nothing, so the
+    other pages still work. */
+class EmptyPage : public BrenvikView
+{
+public:
+    using BrenvikView::BrenvikView;
+    bool canGoBack() override { return false; }
+};
+
 std::unique_ptr<AnimationSequence> easeOutFromZero (float end)
 {
     auto sequence = std::make_unique<AnimationSequence>();
@@ -39,7 +49,9 @@ ViewController::ViewFactory SliderView::defaultPageFactory (const juce::String& 
         return factoryOf<PresetLibraryView>();
     if (pageName == PerformView::BrenvikViewName)
         return factoryOf<PerformView>();
-    return factoryOf<PlaceholderView>();
+    if (pageName == SampleView::BrenvikViewName)
+        return factoryOf<SampleView>();
+    return {};
 }
 
 juce::String SliderView::syncMessageFor (CommType type)
@@ -74,10 +86,15 @@ SliderView::SliderView (const juce::ValueTree& viewPropertiesTree, const juce::V
     for (const auto& name : pageNames)
     {
         const BrenvikViewProperties properties (name);
-        auto factory = resolvePage ? resolvePage (name) : ViewController::ViewFactory();
-        if (! factory)
-            factory = defaultPageFactory (name);
-        auto page = factory (properties.valueTree, persistentDeviceTree, runtimeDeviceTree);
+        const auto factory = resolvePage ? resolvePage (name) : defaultPageFactory (name);
+        std::unique_ptr<BrenvikView> page;
+        if (factory)
+            page = factory (properties.valueTree, persistentDeviceTree, runtimeDeviceTree);
+        if (page == nullptr)
+        {
+            DebugLog ("SliderView", "ERROR --- no view for the page \"" + name + "\"; it stays empty");
+            page = std::make_unique<EmptyPage> (properties.valueTree, persistentDeviceTree, runtimeDeviceTree);
+        }
         addChildComponent (*page);
         pages.push_back (std::move (page));
     }

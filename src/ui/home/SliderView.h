@@ -31,7 +31,8 @@ public:
     /** The factory of a page, by the page's view name. */
     using PageResolver = std::function<ViewController::ViewFactory (const juce::String& pageName)>;
 
-    /** The preset library, the play page and a placeholder for the sample page. */
+    /** The preset library, the play page and the sample page; no factory for
+        any other name. */
     static ViewController::ViewFactory defaultPageFactory (const juce::String& pageName);
 
     static juce::String syncMessageFor (CommType type);
@@ -42,7 +43,8 @@ public:
 
     SliderView (const juce::ValueTree& viewPropertiesTree, const juce::ValueTree& persistentDeviceTree,
                 const juce::ValueTree& runtimeDeviceTree);
-    /** Builds the pages with the given factories. */
+    /** Builds the pages with the given factories; a page they have no
+        factory for is logged and left empty. */
     SliderView (const juce::ValueTree& viewPropertiesTree, const juce::ValueTree& persistentDeviceTree,
                 const juce::ValueTree& runtimeDeviceTree, const PageResolver& pages);
     ~SliderView() override;

@@ -1,4 +1,5 @@
 #include "BinaryData.h"
+#include "support/ScreenshotFile.h"
 #include "device/state/LumoDeviceProperties.h"
 #include "support/MessageLoopWait.h"
 #include "support/X11TestDisplay.h"
@@ -203,14 +204,7 @@ struct ScreenshotFixture
     {
         settle();
         auto image = controller.createComponentSnapshot (controller.getLocalBounds(), true, 1.0f);
-        const auto folder =
-            juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("lumo2-screenshots");
-        folder.createDirectory();
-        const auto file = folder.getChildFile (name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
-        std::cout << "Screenshot: " << file.getFullPathName() << std::endl;
+        ScreenshotFile::write ("framework", name, image);
         return image;
     }
 

@@ -9,7 +9,6 @@
 #include "ui/framework/MessageDialog.h"
 #include "ui/framework/OkCancelDialogContext.h"
 #include "ui/framework/OkCancelDialogWithContext.h"
-#include "ui/framework/PlaceholderView.h"
 #include "ui/library/ImageSelectorView.h"
 #include "ui/library/MetadataDialog.h"
 #include "ui/library/MetadataEditorDialogContent.h"
@@ -44,6 +43,8 @@
 
 #include <gtest/gtest.h>
 
+#include <typeinfo>
+
 using namespace DialogTestSupport;
 
 namespace
@@ -77,13 +78,14 @@ struct BoundFlavour
     Flavour ui { "PavonaType" };
 };
 
+/** True when the view is exactly of that class (not a subclass of it). */
 template <typename View>
 bool isA (const BrenvikView* view)
 {
-    return dynamic_cast<const View*> (view) != nullptr;
+    return view != nullptr && typeid (*view) == typeid (View);
 }
 
-/** Views that have their own classes: the name, the class and its test. */
+/** Every name the flavours register: the name, the class it builds and its test. */
 struct BuiltView
 {
     const char* viewName;
@@ -91,73 +93,53 @@ struct BuiltView
     bool (*isOfClass) (const BrenvikView*);
 };
 const BuiltView builtViews[] = {
-    { "PLAY", "PerformView", isA<PerformView> },
-    { "Slider", "SliderView", isA<SliderView> },
-    { "PRESETS", "PresetLibraryView", isA<PresetLibraryView> },
-    { "Preset List Actions", "PresetLibraryTileListActionsDialog", isA<PresetLibraryTileListActionsDialog> },
+    { "Audio Settings", "AudioSettingsDialog", isA<AudioSettingsDialog> },
+    { "ConnectDeviceView", "ConnectDeviceView", isA<ConnectDeviceView> },
     { "Delete Dialog", "DeleteDialog", isA<DeleteDialog> },
-    { "SONGS", "SongLibraryView", isA<SongLibraryView> },
     { "Device Songs", "DeviceSongsView", isA<DeviceSongsView> },
-    { "Song List Actions", "SongLibraryTileListActionsDialog", isA<SongLibraryTileListActionsDialog> },
+    { "EXPLORE", "ExploreView", isA<ExploreView> },
+    { "FirmwareUpdateView", "FirmwareUpdateView", isA<FirmwareUpdateView> },
+    { "Hardware Settings", "HardwareSettingsDialog", isA<HardwareSettingsDialog> },
+    { "SongImageSelectorView", "ImageSelectorView", isA<ImageSelectorView> },
+    { "Part Settings", "PartSettingsDialog", isA<PartSettingsDialog> },
     { "New Song Dialog", "NewSongDialog", isA<NewSongDialog> },
+    { "Ok/Cancel Dialog", "OkCancelDialogWithContext", isA<OkCancelDialogWithContext> },
     { "Overwrite Song Dialog", "OverwriteSongDialog", isA<OverwriteSongDialog> },
+    { "PLAY", "PerformView", isA<PerformView> },
+    { "PowerOnView", "PowerOnView", isA<PowerOnView> },
+    { "Preset List Actions", "PresetLibraryTileListActionsDialog", isA<PresetLibraryTileListActionsDialog> },
+    { "PRESETS", "PresetLibraryView", isA<PresetLibraryView> },
+    { "Progress Dialog", "ProgressDialog", isA<ProgressDialog> },
+    { "Quantization Settings", "QuantizationSettingsDialog", isA<QuantizationSettingsDialog> },
+    { "MessageDialog", "MessageDialog", isA<MessageDialog> },
+    { "Save Preset Dialog", "SavePresetDialog", isA<SavePresetDialog> },
     { "Share Song", "ShareDialog", isA<ShareDialog> },
+    { "Slider", "SliderView", isA<SliderView> },
+    { "Song List Actions", "SongLibraryTileListActionsDialog", isA<SongLibraryTileListActionsDialog> },
+    { "SONGS", "SongLibraryView", isA<SongLibraryView> },
+    { "27MetadataEditorDialogContent", "MetadataDialog<MetadataEditorDialogContent>",
+      isA<MetadataDialog<MetadataEditorDialogContent>> },
+    { "27MetadataViewerDialogContent", "MetadataDialog<MetadataViewerDialogContent>",
+      isA<MetadataDialog<MetadataViewerDialogContent>> },
+    { "Edit Tempo", "TempoDialog", isA<TempoDialog> },
+    { "Edit Key", "TuningDialog", isA<TuningDialog> },
+    { "Tutorials", "TutorialsView", isA<TutorialsView> },
+    { "User Settings", "UserSettingsView", isA<UserSettingsView> },
+    { "What's New", "WhatsNewView", isA<WhatsNewView> },
+    { "SAMPLE", "SampleView", isA<SampleView> },
 };
 
-/** The class a registered view is built from, as a name. */
-juce::String classOf (const BrenvikView* view)
+const BuiltView* entryOf (const juce::String& name)
 {
-    if (dynamic_cast<const MessageDialog*> (view) != nullptr)
-        return "MessageDialog";
-    if (dynamic_cast<const SavePresetDialog*> (view) != nullptr)
-        return "SavePresetDialog";
-    if (dynamic_cast<const OkCancelDialogWithContext*> (view) != nullptr)
-        return "OkCancelDialogWithContext";
-    if (dynamic_cast<const ProgressDialog*> (view) != nullptr)
-        return "ProgressDialog";
-    if (dynamic_cast<const HardwareSettingsDialog*> (view) != nullptr)
-        return "HardwareSettingsDialog";
     for (const auto& built : builtViews)
-        if (built.isOfClass (view))
-            return built.viewClass;
-    if (dynamic_cast<const PartSettingsDialog*> (view) != nullptr)
-        return "PartSettingsDialog";
-    if (dynamic_cast<const QuantizationSettingsDialog*> (view) != nullptr)
-        return "QuantizationSettingsDialog";
-    if (dynamic_cast<const AudioSettingsDialog*> (view) != nullptr)
-        return "AudioSettingsDialog";
-    if (dynamic_cast<const TempoDialog*> (view) != nullptr)
-        return "TempoDialog";
-    if (dynamic_cast<const TuningDialog*> (view) != nullptr)
-        return "TuningDialog";
-    if (dynamic_cast<const PlaceholderView*> (view) != nullptr)
-        return "PlaceholderView";
-    if (dynamic_cast<const PowerOnView*> (view) != nullptr)
-        return "PowerOnView";
-    if (dynamic_cast<const ConnectDeviceView*> (view) != nullptr)
-        return "ConnectDeviceView";
-    if (dynamic_cast<const FirmwareUpdateView*> (view) != nullptr)
-        return "FirmwareUpdateView";
-    if (dynamic_cast<const ExploreView*> (view) != nullptr)
-        return "ExploreView";
-    if (dynamic_cast<const WhatsNewView*> (view) != nullptr)
-        return "WhatsNewView";
-    if (dynamic_cast<const TutorialsView*> (view) != nullptr)
-        return "TutorialsView";
-    if (dynamic_cast<const UserSettingsView*> (view) != nullptr)
-        return "UserSettingsView";
-    if (dynamic_cast<const MetadataDialog<MetadataViewerDialogContent>*> (view) != nullptr)
-        return "MetadataDialog<MetadataViewerDialogContent>";
-    if (dynamic_cast<const MetadataDialog<MetadataEditorDialogContent>*> (view) != nullptr)
-        return "MetadataDialog<MetadataEditorDialogContent>";
-    if (dynamic_cast<const ImageSelectorView*> (view) != nullptr)
-        return "ImageSelectorView";
-    if (dynamic_cast<const SampleView*> (view) != nullptr)
-        return "SampleView";
-    return view == nullptr ? "none" : "other";
+        if (name == built.viewName)
+            return &built;
+    return nullptr;
 }
 
-/** Opens every name and gives "name: class" for each, in order. */
+/** Opens every name and gives "name: class" for each, in order: the class
+    the table expects when the view built is exactly of it, else "other",
+    or "none" when nothing of that name opened. */
 juce::StringArray openEach (ViewController& controller, const juce::StringArray& names)
 {
     juce::StringArray built;
@@ -166,7 +148,11 @@ juce::StringArray openEach (ViewController& controller, const juce::StringArray&
         controller.navigateHome (name);
         settle (controller);
         auto* top = controller.getTopView();
-        built.add (name + ": " + (top != nullptr && topName (controller) == name ? classOf (top) : "none"));
+        const auto* entry = entryOf (name);
+        juce::String shown ("none");
+        if (top != nullptr && topName (controller) == name)
+            shown = entry != nullptr && entry->isOfClass (top) ? entry->viewClass : "other";
+        built.add (name + ": " + shown);
     }
     return built;
 }
@@ -176,49 +162,8 @@ juce::StringArray expectedClasses (const juce::StringArray& names)
     juce::StringArray built;
     for (const auto& name : names)
     {
-        juce::String viewClass ("PlaceholderView");
-        if (name == "MessageDialog")
-            viewClass = "MessageDialog";
-        else if (name == "Ok/Cancel Dialog")
-            viewClass = "OkCancelDialogWithContext";
-        else if (name == "Progress Dialog")
-            viewClass = "ProgressDialog";
-        else if (name == "PowerOnView" || name == "ConnectDeviceView" || name == "FirmwareUpdateView")
-            viewClass = name;
-        else if (name == "EXPLORE")
-            viewClass = "ExploreView";
-        else if (name == "What's New")
-            viewClass = "WhatsNewView";
-        else if (name == "Tutorials")
-            viewClass = "TutorialsView";
-        else if (name == "User Settings")
-            viewClass = "UserSettingsView";
-        else if (name == "SAMPLE")
-            viewClass = "SampleView";
-        else if (name == "Hardware Settings")
-            viewClass = "HardwareSettingsDialog";
-        else if (name == "27MetadataViewerDialogContent")
-            viewClass = "MetadataDialog<MetadataViewerDialogContent>";
-        else if (name == "27MetadataEditorDialogContent")
-            viewClass = "MetadataDialog<MetadataEditorDialogContent>";
-        else if (name == "SongImageSelectorView")
-            viewClass = "ImageSelectorView";
-        else if (name == "Part Settings")
-            viewClass = "PartSettingsDialog";
-        else if (name == "Quantization Settings")
-            viewClass = "QuantizationSettingsDialog";
-        else if (name == "Audio Settings")
-            viewClass = "AudioSettingsDialog";
-        else if (name == "Edit Tempo")
-            viewClass = "TempoDialog";
-        else if (name == "Edit Key")
-            viewClass = "TuningDialog";
-        else if (name == "Save Preset Dialog")
-            viewClass = "SavePresetDialog";
-        for (const auto& built : builtViews)
-            if (name == built.viewName)
-                viewClass = built.viewClass;
-        built.add (name + ": " + viewClass);
+        const auto* entry = entryOf (name);
+        built.add (name + ": " + (entry != nullptr ? entry->viewClass : "missing from the table"));
     }
     return built;
 }
@@ -240,6 +185,21 @@ TEST (LumoUiInstance, EachFlavourRegistersEveryViewNameWithItsClass)
     secondGenerationViews.add ("SAMPLE");
     BoundFlavour<PavonaUiInstance> second;
     EXPECT_EQ (openEach (second.controller, secondGenerationViews), expectedClasses (secondGenerationViews));
+
+    // The table holds every registered name and nothing else, so no name
+    // falls through to something that is not its view.
+    juce::StringArray tableNames;
+    for (const auto& built : builtViews)
+        tableNames.add (built.viewName);
+    tableNames.sort (false);
+    secondGenerationViews.sort (false);
+    EXPECT_EQ (tableNames, secondGenerationViews);
+
+    // A name no flavour knows opens nothing and leaves the screen as it was.
+    second.controller.navigateHome ("No Such View");
+    settle (second.controller);
+    EXPECT_FALSE (second.controller.isViewRegistered ("No Such View"));
+    EXPECT_EQ (topName (second.controller), "SAMPLE");
 }
 
 TEST (LumoUiInstance, TheHomeViewIsThePowerOnPageWhileTheWelcomeScreensAreActive)

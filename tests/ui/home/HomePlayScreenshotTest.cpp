@@ -1,4 +1,5 @@
 #include "PlayPageTestSupport.h"
+#include "support/ScreenshotFile.h"
 
 #include <gtest/gtest.h>
 
@@ -8,26 +9,11 @@ using namespace PlayPageTestSupport;
 
 namespace
 {
-/** build/screenshots/home-play, beside the test executable's folder. */
-juce::File screenshotFolder()
-{
-    const auto exe = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
-    auto folder =
-        exe.getParentDirectory().getParentDirectory().getChildFile ("screenshots").getChildFile ("home-play");
-    folder.createDirectory();
-    return folder;
-}
-
 juce::Image shoot (PlayRig& rig, const juce::String& name)
 {
     rig.settle();
     const auto image = rig.controller.createComponentSnapshot (rig.controller.getLocalBounds(), true, 1.0f);
-    const auto file = screenshotFolder().getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    EXPECT_TRUE (out.openedOk());
-    juce::PNGImageFormat().writeImageToStream (image, out);
-    std::cout << "Screenshot: " << file.getFullPathName() << std::endl;
+    EXPECT_GT (ScreenshotFile::write ("home-play", name, image).getSize(), 0);
     return image;
 }
 

@@ -3,7 +3,6 @@
 #include "HomeTestSupport.h"
 #include "foundation/LumoAppProperties.h"
 #include "support/MessageLoopWait.h"
-#include "ui/framework/PlaceholderView.h"
 #include "ui/framework/ProgressDialog.h"
 #include "ui/framework/ViewController.h"
 #include "ui/home/PerformView.h"
@@ -16,6 +15,15 @@
 namespace PlayPageTestSupport
 {
 using PresetTestSupport::registerView;
+
+/** Stands in for the views the play page opens: the page's tests check
+    which view it asks for, not what that view does. */
+class StandInView : public BrenvikView
+{
+public:
+    using BrenvikView::BrenvikView;
+    bool canGoBack() override { return true; }
+};
 
 struct PlayRig
 {
@@ -34,7 +42,7 @@ struct PlayRig
         registerView<ProgressDialog> (controller, ProgressDialog::BrenvikViewName);
         for (auto name : { "Hardware Settings", "Part Settings", "Edit Tempo", "Edit Key", "Share Song",
                            "27MetadataViewerDialogContent", "27MetadataEditorDialogContent", "PRESETS", "SAMPLE" })
-            registerView<PlaceholderView> (controller, name);
+            registerView<StandInView> (controller, name);
     }
 
     /** Steps every transition to its end and runs what was posted. */

@@ -1,6 +1,8 @@
 #include "PlayPageTestSupport.h"
 #include "firmware/FirmwareUpdateProperties.h"
 #include "foundation/MessageThreadPoster.h"
+#include "ui/home/SampleView.h"
+#include "ui/library/PresetLibraryView.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +66,26 @@ TEST (SliderView, StartsOnPlayWithItsTabCentredAndTheOtherPagesBesideIt)
     rig.controller.setSize (1000, 30);
     EXPECT_EQ (slider.getTabBar().getHeight(), 0);
     EXPECT_EQ (slider.getPage (1)->getHeight(), 0);
+}
+
+TEST (SliderView, EachPageIsItsOwnViewAndAPageWithoutOneStaysEmpty)
+{
+    PlayRig rig;
+    SliderView slider (BrenvikViewProperties ("Slider").valueTree, rig.persistent, rig.device.runtime);
+    EXPECT_NE (dynamic_cast<PresetLibraryView*> (slider.getPage (0)), nullptr);
+    EXPECT_NE (dynamic_cast<PerformView*> (slider.getPage (1)), nullptr);
+    EXPECT_NE (dynamic_cast<SampleView*> (slider.getPage (2)), nullptr);
+
+    // A page the flavour has no view for gets an empty page under its name;
+    // the other pages are still built.
+    EXPECT_FALSE (SliderView::defaultPageFactory ("No Such Page"));
+    SliderView partial (BrenvikViewProperties ("Slider").valueTree, rig.persistent, rig.device.runtime,
+                        [] (const juce::String& page)
+                        { return page == "SAMPLE" ? ViewController::ViewFactory() : SliderView::defaultPageFactory (page); });
+    ASSERT_NE (partial.getPage (2), nullptr);
+    EXPECT_EQ (partial.getPage (2)->viewProperties.getViewName(), "SAMPLE");
+    EXPECT_EQ (partial.getPage (2)->getNumChildComponents(), 0);
+    EXPECT_NE (dynamic_cast<PerformView*> (partial.getPage (1)), nullptr);
 }
 
 TEST (SliderView, TheTabBarReportsItsTabsAndSplitsItsWidth)

@@ -1,4 +1,5 @@
 #include "HomeTestSupport.h"
+#include "support/ScreenshotFile.h"
 #include "ui/home/DiscVisualizer.h"
 
 #include <gtest/gtest.h>
@@ -9,23 +10,9 @@ using namespace HomeTestSupport;
 
 namespace
 {
-/** build/screenshots/home, beside the test executable's folder. */
-juce::File screenshotFolder()
-{
-    const auto exe = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
-    auto folder = exe.getParentDirectory().getParentDirectory().getChildFile ("screenshots").getChildFile ("home");
-    folder.createDirectory();
-    return folder;
-}
-
 void save (const juce::Image& image, const juce::String& name)
 {
-    const auto file = screenshotFolder().getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk());
-    juce::PNGImageFormat().writeImageToStream (image, out);
-    std::cout << "Screenshot: " << file.getFullPathName() << std::endl;
+    EXPECT_GT (ScreenshotFile::write ("home", name, image).getSize(), 0);
 }
 
 void hold (ContainerRig& rig, int part, int index, float velocity, float radiate = 0.0f)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "content/library/MediaEntry.h"
+#include "support/ScreenshotFile.h"
 #include "content/library/PresetEntry.h"
 #include "content/library/SongEntry.h"
 #include "foundation/UiProperties.h"
@@ -24,19 +25,7 @@ namespace LibraryTestSupport
 /** Writes the image as build/screenshots/<area>/<name>.png and says where. */
 inline juce::File writeScreenshot (const juce::String& area, const juce::String& name, const juce::Image& image)
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                            .getParentDirectory()
-                            .getParentDirectory()
-                            .getChildFile ("screenshots/" + area);
-    folder.createDirectory();
-    const auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
-    {
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
-    }
-    std::cout << "Screenshot: " << file.getFullPathName() << std::endl;
-    return file;
+    return ScreenshotFile::write (area, name, image);
 }
 
 inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> p)

@@ -1,4 +1,5 @@
 #include "support/MessageLoopWait.h"
+#include "support/ScreenshotFile.h"
 #include "support/X11TestDisplay.h"
 #include "MetadataTestSupport.h"
 
@@ -17,17 +18,8 @@ void shoot (const juce::String& name, ViewController& controller)
         DialogTestSupport::settle (controller);
         MessageLoopWait::runPostedMessages (5000);
     }
-    const auto image = controller.createComponentSnapshot (controller.getLocalBounds(), true, 1.0f);
-    const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                            .getParentDirectory()
-                            .getParentDirectory()
-                            .getChildFile ("screenshots/metadata");
-    folder.createDirectory();
-    const auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
-    std::cout << "Screenshot: " << file.getFullPathName() << std::endl;
+    ScreenshotFile::write ("metadata", name,
+                           controller.createComponentSnapshot (controller.getLocalBounds(), true, 1.0f));
 }
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "PartDialogsTestSupport.h"
+#include "support/ScreenshotFile.h"
 
 #include "content/library/PresetEntry.h"
 #include "content/records/TuningEntry.h"
@@ -81,13 +82,7 @@ struct PartDialogScreenshots
         DialogTestSupport::settle (controller);
         drainMessages();
         auto image = controller.createComponentSnapshot (controller.getLocalBounds(), true, 1.0f);
-        const auto folder = juce::File (LUMO2_APP_PATH).getParentDirectory().getChildFile ("screenshots/dialogs");
-        folder.createDirectory();
-        const auto file = folder.getChildFile (name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
-        std::cout << "Screenshot: " << file.getFullPathName() << std::endl;
+        ScreenshotFile::write ("dialogs", name, image);
     }
 
     DeviceContentTrees::Device device { true };

@@ -1,4 +1,5 @@
 #include "HardwareSettingsTestSupport.h"
+#include "support/ScreenshotFile.h"
 
 #include "firmware/FirmwareUpdateFeed.h"
 #include "firmware/FirmwareUpdaterService.h"
@@ -41,13 +42,7 @@ struct SettingsScreenshots
         DialogTestSupport::settle (screen.controller);
         MessageLoopWait::runPostedMessages (5000);
         auto image = screen.controller.createComponentSnapshot (screen.controller.getLocalBounds(), true, 1.0f);
-        const auto folder = juce::File (LUMO2_APP_PATH).getParentDirectory().getChildFile ("screenshots/settings");
-        folder.createDirectory();
-        const auto file = folder.getChildFile (name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
-        std::cout << "Screenshot: " << file.getFullPathName() << std::endl;
+        ScreenshotFile::write ("settings", name, image);
         return image;
     }
 
