@@ -142,10 +142,12 @@ public:
                 for (int i = 0; i < 3; ++i)
                     if (shows (image, tab (i, page), selectedBlue, 30) != (i == page))
                         return false;
+                // The bar can rest before the page has slid in: the page's
+                // top band (its title and controls, nothing animated) must
+                // also be the same in two pictures in a row.
                 const bool still = last.isValid() && last.getWidth() == image.getWidth()
-                                   && near (image.getPixelAt (0, 0), last.getPixelAt (0, 0), 0)
-                                   && near (image.getPixelAt (bounds.getWidth() / 2, bounds.getHeight() / 3),
-                                            last.getPixelAt (bounds.getWidth() / 2, bounds.getHeight() / 3), 0);
+                                   && last.getHeight() == image.getHeight()
+                                   && sameBand (image, last, bounds.getHeight() / 6);
                 last = image;
                 return still;
             },
@@ -157,6 +159,16 @@ public:
         return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen())
                    + std::abs (a.getBlue() - b.getBlue())
                <= tolerance;
+    }
+
+    /** True when the rows above height are the same in both pictures. */
+    static bool sameBand (const juce::Image& a, const juce::Image& b, int height)
+    {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < a.getWidth(); x += 2)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
     }
 
     /** True when some pixel of the area is within tolerance of the colour. */
