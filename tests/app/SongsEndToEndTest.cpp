@@ -7,6 +7,8 @@
 #include "content/library/SongEntry.h"
 #include "device/state/LumoLoopData.h"
 #include "support/DeviceContentTrees.h"
+#include "support/SimulatedBulkEndpoint.h"
+#include "support/SimulatedFileSystem.h"
 #include "ui/framework/BrenvikOkCancelDialogContent.h"
 #include "ui/framework/MessageDialog.h"
 #include "ui/home/PerformView.h"
@@ -16,6 +18,7 @@
 #include "ui/library/ShareDialog.h"
 #include "ui/library/ShareDialogContent.h"
 #include "ui/library/ShareSongRules.h"
+#include "ui/library/SongTestSupport.h"
 #include "ui/library/SongLibraryTile.h"
 #include "ui/library/SongLibraryTileListActionsDialog.h"
 #include "ui/library/SongLibraryTileListActionsDialogContent.h"
@@ -58,18 +61,19 @@ juce::String runTool (const juce::StringArray& arguments)
     return ToolOutput::of (arguments);
 }
 
-/** A device's trees with a library of two songs: the views built on them
-    are laid out as the application lays out its own. */
+/** A device's trees with a library of songs, the last one only on the
+    instrument: the views built on them are laid out as the application lays
+    out its own. */
 struct LayoutTrees
 {
     LayoutTrees()
     {
-        for (const auto* name : { "A", "B" })
-        {
-            SongEntry song;
-            song.setValue (name, MediaEntry::nameId, false);
-            device.songs.valueTree.appendChild (song.valueTree, nullptr);
-        }
+        locations.wrapOrCreate (persistent);
+        device.comm.setHardwareSerialNumber (serial, false);
+        for (const auto* name : { "A", "B", "C", "D" })
+            device.songs.valueTree.appendChild (SongTestSupport::makeSong (name), nullptr);
+        onInstrument = SongTestSupport::addSong (device.songs.valueTree, locations, serial,
+                                                 SongTestSupport::makeSong ("Z"), false, true);
     }
 
     template <typename View>
@@ -78,13 +82,19 @@ struct LayoutTrees
         return [this, viewProperties] { return std::make_unique<View> (viewProperties, persistent, device.runtime); };
     }
 
+    const juce::String serial { "PV20000001" };
     DeviceContentTrees::Device device { true };
     juce::ValueTree persistent { "PavonaType" };
+    MediaLocations locations { MediaLocations::SongLocationsId };
+    juce::ValueTree onInstrument;
 };
 
-juce::ValueTree sheetProperties (const juce::String& viewName)
+juce::ValueTree sheetProperties (const juce::String& viewName, const juce::ValueTree& song = {})
 {
-    return BrenvikViewProperties (viewName, TransitionProperty::easeBottom, true).valueTree;
+    BrenvikViewProperties properties (viewName, TransitionProperty::easeBottom, true);
+    if (song.isValid())
+        properties.setValue (song[MediaEntry::uuidId].toString(), BrenvikViewProperties::uuidId, false);
+    return properties.valueTree;
 }
 
 template <typename Content, typename Dialog>
@@ -118,11 +128,11 @@ struct SongsEndToEnd : AppEndToEnd
     }
 
     /** Waits until two pictures in a row are the same (a sheet sliding in
-        or out has stopped). */
-    bool waitForStill()
+        or out has stopped); a named one is kept as that screenshot. */
+    bool waitForStill (const juce::String& pictureName = {})
     {
         juce::Image last;
-        return window->waitForPicture (
+        const bool still = window->waitForPicture (
             [&] (const juce::Image& image)
             {
                 bool same = last.isValid() && last.getBounds() == image.getBounds();
@@ -133,6 +143,9 @@ struct SongsEndToEnd : AppEndToEnd
                 return same;
             },
             30000);
+        if (still && pictureName.isNotEmpty())
+            ScreenshotFile::write (window->area, pictureName, last);
+        return still;
     }
 
     /** Clicks the part of the view or dialog that the application shows now. */
@@ -151,13 +164,13 @@ struct SongsEndToEnd : AppEndToEnd
     }
 
     /** Opens the actions sheet of the song row at index (0 is "New Song"). */
-    void openSheet (int row, int times)
+    void openSheet (int row, int times, const juce::String& pictureName = {})
     {
         clickOn<SongLibraryView> (BrenvikViewProperties (SongLibraryView::BrenvikViewName).valueTree,
                                   [row] (SongLibraryView& v) -> juce::Component&
                                   { return v.libraryTileList.getTileForShownEntry (row)->moreButton; });
         ASSERT_TRUE (waitForLogCount ("navigating to Song List Actions", times)) << logAndOutput();
-        ASSERT_TRUE (waitForStill());
+        ASSERT_TRUE (waitForStill (pictureName));
     }
 
     /** From the sheet shown: Share Song in the given format and loop count,
@@ -176,8 +189,7 @@ struct SongsEndToEnd : AppEndToEnd
         for (int i = 0; i < extraLoops; ++i)
             clickOn<ShareDialog> (shareView, [] (ShareDialog& d) -> juce::Component&
                                   { return contentOf<ShareDialogContent> (d).plusButton; });
-        EXPECT_TRUE (waitForStill());
-        window->grab (picture);
+        EXPECT_TRUE (waitForStill (picture));
 
         const auto file = songsFolder().getChildFile (songName + (midi ? ".mid" : ".wav"));
         clickOn<ShareDialog> (shareView, [] (ShareDialog& d) -> juce::Component&
@@ -215,6 +227,14 @@ TEST_F (SongsEndToEnd, TheSongsScreenAsksAboutANewSongDuplicatesSharesAsAudioAnd
     song.setFile (songFile);
     ASSERT_TRUE (song.saveToDisk (songFile).wasOk());
 
+    // The instrument holds a song of its own.
+    SimulatedBulkEndpoint bulk { instrument, 1024 };
+    SimulatedFileSystem files { instrument, bulk };
+    const std::string instrumentSong = "ZedSong_00000000000000000000000000000007" + SongEntry::fileExtension.toStdString();
+    files.addFolder ("/Songs");
+    files.addFile ("/Songs", instrumentSong, { 1, 2, 3 });
+    files.setCounter (SimulatedFileSystem::songCounterParameter, 11);
+
     startAtHome ("app-songs");
     if (HasFatalFailure())
         return;
@@ -233,13 +253,32 @@ TEST_F (SongsEndToEnd, TheSongsScreenAsksAboutANewSongDuplicatesSharesAsAudioAnd
                                   return v.getSettingsRow().songsButton;
                               });
     };
-    ASSERT_TRUE (waitForStill());
-    w.grab ("play-settings-row-songs");
+    ASSERT_TRUE (waitForStill ("play-settings-row-songs"));
     songsButton();
     ASSERT_TRUE (waitForLog ("navigating to SONGS")) << logAndOutput();
-    ASSERT_TRUE (waitForStill());
-    w.grab ("songs-screen");
+    ASSERT_TRUE (waitForStill ("songs-screen"));
     const auto filesAtStart = songFiles();
+
+    // The instrument's own song is the last row; its sheet offers Play,
+    // which loads it on the instrument.
+    openSheet (4, 1, "instrument-song-sheet");
+    if (HasFatalFailure())
+        return;
+    clickOn<SongLibraryTileListActionsDialog> (
+        sheetProperties (SongLibraryTileListActionsDialog::BrenvikViewName, layout.onInstrument),
+        [] (SongLibraryTileListActionsDialog& d) -> juce::Component&
+        { return contentOf<SongLibraryTileListActionsDialogContent> (d).playButton; });
+    ASSERT_TRUE (waitForLogCount ("going back from Song List Actions", 1)) << logAndOutput();
+    EXPECT_TRUE (MessageLoopWait::until (
+        [&]
+        {
+            for (const auto& command : files.getSlotCommands())
+                if (command.fileName == instrumentSong)
+                    return true;
+            return false;
+        },
+        20000));
+    ASSERT_TRUE (waitForStill());
 
     // "New Song": the question, and SEND TO LUMO says it cannot be done; no
     // song is made.
@@ -247,14 +286,12 @@ TEST_F (SongsEndToEnd, TheSongsScreenAsksAboutANewSongDuplicatesSharesAsAudioAnd
                               [] (SongLibraryView& v) -> juce::Component&
                               { return dynamic_cast<NewLibraryTile*> (v.libraryTileList.getTileForShownEntry (0))->plusButton; });
     ASSERT_TRUE (waitForLog ("navigating to New Song Dialog")) << logAndOutput();
-    ASSERT_TRUE (waitForStill());
-    w.grab ("new-song-question");
+    ASSERT_TRUE (waitForStill ("new-song-question"));
     const auto newSongView = sheetProperties (NewSongDialog::BrenvikViewName);
     clickOn<NewSongDialog> (newSongView, [] (NewSongDialog& d) -> juce::Component&
                             { return contentOf<BrenvikOkCancelDialogContent> (d).getOkButton(); });
     ASSERT_TRUE (waitForLog ("navigating to MessageDialog")) << logAndOutput();
-    ASSERT_TRUE (waitForStill());
-    w.grab ("new-song-unsupported");
+    ASSERT_TRUE (waitForStill ("new-song-unsupported"));
     clickOn<MessageDialog> (sheetProperties (MessageDialog::BrenvikViewName), [] (MessageDialog& d) -> juce::Component&
                             { return contentOf<BrenvikOkCancelDialogContent> (d).getOkButton(); });
     ASSERT_TRUE (waitForLog ("going back from MessageDialog")) << logAndOutput();
@@ -266,10 +303,9 @@ TEST_F (SongsEndToEnd, TheSongsScreenAsksAboutANewSongDuplicatesSharesAsAudioAnd
     EXPECT_EQ (songFiles().size(), filesAtStart.size());
 
     // Duplicate writes a second song file under the next free name.
-    openSheet (1, 1);
+    openSheet (1, 2, "song-sheet");
     if (HasFatalFailure())
         return;
-    w.grab ("song-sheet");
     clickOnSheetRow ([] (SongLibraryTileListActionsDialogContent& s) -> juce::Button& { return s.duplicateButton; });
     juce::File copyFile;
     SongEntry copy;
@@ -285,12 +321,19 @@ TEST_F (SongsEndToEnd, TheSongsScreenAsksAboutANewSongDuplicatesSharesAsAudioAnd
         20000));
     EXPECT_EQ (copy.valueTree[MediaEntry::nameId].toString(), songName + " (1)");
     EXPECT_NE (copy.valueTree[MediaEntry::uuidId].toString(), song.valueTree[MediaEntry::uuidId].toString());
-    ASSERT_TRUE (waitForStill());
-    w.grab ("songs-screen-with-copy");
+    // The songs folder's watch brings the copy into the list: a sixth row.
+    auto rows = layout.maker<SongLibraryView> (BrenvikViewProperties (SongLibraryView::BrenvikViewName).valueTree)();
+    rows->setSize (w.bounds.getWidth(), w.bounds.getHeight());
+    const auto& lastCover = *rows->libraryTileList.getTileForShownEntry (5)->coverButton;
+    const auto coverMiddle = rows->getLocalPoint (&lastCover, lastCover.getLocalBounds().getCentre());
+    EXPECT_TRUE (w.waitForPicture ([&] (const juce::Image& image)
+                                   { return image.getPixelAt (coverMiddle.x, coverMiddle.y).getBrightness() > 0.1f; }))
+        << logAndOutput();
+    ASSERT_TRUE (waitForStill ("songs-screen-with-copy"));
 
     // Share Song as audio, played twice: what sox reads is as long as the
     // "Song Length" the dialog showed.
-    openSheet (1, 2);
+    openSheet (1, 3);
     if (HasFatalFailure())
         return;
     const auto wav = share (false, 1, 1, "share-song-audio");
@@ -325,15 +368,14 @@ TEST_F (SongsEndToEnd, TheSongsScreenAsksAboutANewSongDuplicatesSharesAsAudioAnd
     // A click above the sheet closes it; the copy's sheet deletes the copy
     // through the delete dialog.
     ASSERT_TRUE (w.clickAt ({ w.bounds.getWidth() / 2, 150 }));
-    ASSERT_TRUE (waitForLogCount ("going back from Song List Actions", 2)) << logAndOutput();
+    ASSERT_TRUE (waitForLogCount ("going back from Song List Actions", 3)) << logAndOutput();
     ASSERT_TRUE (waitForStill());
-    openSheet (2, 3);
+    openSheet (2, 4);
     if (HasFatalFailure())
         return;
     clickOnSheetRow ([] (SongLibraryTileListActionsDialogContent& s) -> juce::Button& { return s.deleteButton; });
     ASSERT_TRUE (waitForLog ("navigating to Delete Dialog")) << logAndOutput();
-    ASSERT_TRUE (waitForStill());
-    w.grab ("delete-dialog");
+    ASSERT_TRUE (waitForStill ("delete-dialog"));
     SongEntry named;
     named.valueTree.setProperty (MediaEntry::nameId, songName + " (1)", nullptr);
     clickOn<DeleteDialog> (DeleteDialog::createKVP (named), [] (DeleteDialog& d) -> juce::Component&
