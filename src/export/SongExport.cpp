@@ -4,7 +4,6 @@
 #include "export/Wav24BitWriter.h"
 
 #include "foundation/DebugLog.h"
-#include "foundation/FileNames.h"
 #include "foundation/Pathfinder.h"
 
 namespace

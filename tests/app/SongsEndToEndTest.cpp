@@ -127,24 +127,37 @@ struct SongsEndToEnd : AppEndToEnd
         return MessageLoopWait::until ([&] { return countInLog (text) >= count; }, timeoutMs);
     }
 
-    /** Waits until two pictures in a row are the same (a sheet sliding in
-        or out has stopped); a named one is kept as that screenshot. */
+    /** The window's content as the X server dumps it: cheap to compare,
+        where turning it into a picture is not. */
+    juce::MemoryBlock dump()
+    {
+        const auto file = home.getChildFile ("still.xwd");
+        file.deleteFile();
+        X11TestDisplay::raise (window->window);
+        juce::ChildProcess xwd;
+        juce::MemoryBlock bytes;
+        if (xwd.start ({ "xwd", "-silent", "-id", juce::String (window->window), "-out", file.getFullPathName() }, 0)
+            && xwd.waitForProcessToFinish (30000))
+            file.loadFileAsData (bytes);
+        return bytes;
+    }
+
+    /** Waits until two dumps in a row are the same (a sheet sliding in or
+        out has stopped); then keeps a named screenshot. */
     bool waitForStill (const juce::String& pictureName = {})
     {
-        juce::Image last;
-        const bool still = window->waitForPicture (
-            [&] (const juce::Image& image)
+        juce::MemoryBlock last;
+        const bool still = MessageLoopWait::until (
+            [&]
             {
-                bool same = last.isValid() && last.getBounds() == image.getBounds();
-                for (int y = 8; same && y < image.getHeight(); y += 16)
-                    for (int x = 8; same && x < image.getWidth(); x += 16)
-                        same = image.getPixelAt (x, y) == last.getPixelAt (x, y);
-                last = image;
+                auto now = dump();
+                const bool same = now.getSize() > 0 && now == last;
+                last = std::move (now);
                 return same;
             },
             30000);
         if (still && pictureName.isNotEmpty())
-            ScreenshotFile::write (window->area, pictureName, last);
+            window->grab (pictureName);
         return still;
     }
 
