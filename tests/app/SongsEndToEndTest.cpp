@@ -1,7 +1,8 @@
 // The SONGS road of the running application: from the play page's settings
-// row to the song library, the new-song question, a duplicate, Share Song's
-// audio and MIDI exports (through the save dialog, read back by sox and
-// mido), a delete, and back home.
+// row to the song library with the instrument's own song (played on the
+// instrument from its sheet), the new-song question, a duplicate, Share
+// Song's audio and MIDI exports (through the save dialog, read back by sox
+// and mido), a delete, and back home.
 #include "AppEndToEnd.h"
 #include "audio/engine/MidiLooperTestSupport.h"
 #include "content/library/SongEntry.h"
