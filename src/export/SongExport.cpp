@@ -4,7 +4,6 @@
 #include "export/Wav24BitWriter.h"
 
 #include "foundation/DebugLog.h"
-#include "foundation/FileNames.h"
 #include "foundation/Pathfinder.h"
 
 namespace
@@ -70,7 +69,13 @@ juce::String SongExport::proposedFileName (const juce::String& songName, const j
     const juce::String extension = type == ExportProperties::ExportTypeVideo   ? ".mp4"
                                    : type == ExportProperties::ExportTypeAudio ? ".wav"
                                                                                : ".mid";
-    return removeFileNameProhibitedCharacters (songName + extension);
+    // The song's own name, blanks and all, as one file name: no character
+    // that separates folders or that file systems refuse is kept.
+    juce::String name;
+    for (auto p = songName.getCharPointer(); ! p.isEmpty(); ++p)
+        if (*p >= 0x20 && *p != 0x7f)
+            name += juce::String::charToString (*p);
+    return juce::File::createLegalFileName (name + extension);
 }
 
 void SongExport::exportSong (const juce::String& type, juce::ValueTree songTree, int loops,

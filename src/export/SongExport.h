@@ -70,7 +70,8 @@ public:
         export's engine (none does once the export can start). */
     bool hasSampleSetHandOffsPending() const;
 
-    /** The song file name proposed in the save dialog. */
+    /** The song file name proposed in the save dialog: the song's name and
+        the type's extension, one file name inside the songs folder. */
     static juce::String proposedFileName (const juce::String& songName, const juce::String& exportType);
 
     /** The progress value for a fraction of the current step. */

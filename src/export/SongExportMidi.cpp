@@ -62,11 +62,17 @@ juce::MidiFile SongExport::generateMidi()
         }
     }
 
+    // Every pass plays the whole loop, silence after its last note included:
+    // the tracks end where the last pass ends (each pass starts one tick
+    // before the one before it ends), so the export is as long as the
+    // loops the user asked for.
+    const double songEnd = numLoops > 1 ? (double) numLoops * (passLength - 1.0) + 1.0 : passLength;
+
     juce::MidiFile file;
     file.setTicksPerQuarterNote (ticksPerBeat);
     for (auto& track : tracks)
     {
-        track.addEvent (juce::MidiMessage::endOfTrack().withTimeStamp (std::max (passLength, track.getEndTime())));
+        track.addEvent (juce::MidiMessage::endOfTrack().withTimeStamp (std::max (songEnd, track.getEndTime())));
         file.addTrack (track);
     }
 

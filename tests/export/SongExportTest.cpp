@@ -272,6 +272,27 @@ TEST_F (SongExportTest, LoopsReadBackInAnIndependentMidiReader)
                        "Drums|note_on 960 9 36 120|note_off 1060 9 36 0\n");
 }
 
+TEST_F (SongExportTest, EveryPassPlaysTheWholeLoopSoTheTracksEndWithTheLastPass)
+{
+    // One bar whose only note ends in its first half.
+    Bytes lead;
+    LooperTest::note (lead, 0, 0, 60, 100, 64, 240);
+    for (const auto& [loops, endTick] : { std::pair<int, int> { 1, 1920 }, { 2, 3839 }, { 3, 5758 } })
+    {
+        SCOPED_TRACE (loops);
+        finished.clear();
+        asked->answer = folder.getChildFile ("Passes" + juce::String (loops) + ".mid");
+        start ("midi", makeSong ("Passes", 120.0, { { "Lead", lead, 1 } }), loops);
+        ASSERT_TRUE (waitForEnd());
+        juce::FileInputStream in (asked->answer);
+        juce::MidiFile midi;
+        ASSERT_TRUE (midi.readFrom (in));
+        ASSERT_EQ (midi.getNumTracks(), 4);
+        for (int k = 0; k < midi.getNumTracks(); ++k)
+            EXPECT_EQ (juce::roundToInt (midi.getTrack (k)->getEndTime()), endTick) << k;
+    }
+}
+
 namespace
 {
 /** Notes with pressure and controller ramps between them, on one channel. */
@@ -414,7 +435,7 @@ TEST_F (SongExportTest, OneBarSongAsAudioIsA24BitStereoWavOfTheSongAndItsQuietTa
     EXPECT_EQ (finishedCalls(), 1);
 
     const auto songs = Pathfinder (Pathfinder::userDocuments, "Common").getSongPath (false);
-    EXPECT_EQ (asked->initialFile, songs.getChildFile ("MySong.wav"));
+    EXPECT_EQ (asked->initialFile, songs.getChildFile ("My Song.wav"));
     EXPECT_EQ (asked->title, "Export Song");
     EXPECT_EQ (asked->pattern, "*.wav");
 }

@@ -32,6 +32,7 @@ std::vector<GlyphInfo> makeTable()
         glyph ("Copy", BinaryData::Glyphs_Copy_svg, BinaryData::Glyphs_Copy_svgSize, 28, 28),
         glyph ("Duplicate", BinaryData::Glyphs_Duplicate_svg, BinaryData::Glyphs_Duplicate_svgSize, 28, 28),
         glyph ("Share", BinaryData::Glyphs_Share_svg, BinaryData::Glyphs_Share_svgSize, 28, 28),
+        glyph ("Songs", BinaryData::Glyphs_Songs_svg, BinaryData::Glyphs_Songs_svgSize, 28, 28),
         glyph ("Delete", BinaryData::Glyphs_Delete_svg, BinaryData::Glyphs_Delete_svgSize, 28, 28),
         glyph ("Edit", BinaryData::Glyphs_Edit_svg, BinaryData::Glyphs_Edit_svgSize, 28, 28),
         glyph ("Device", BinaryData::Glyphs_Device_svg, BinaryData::Glyphs_Device_svgSize, 28, 28),

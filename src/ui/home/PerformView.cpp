@@ -12,6 +12,7 @@
 const juce::String PerformView::BrenvikViewName ("PLAY");
 const juce::String PerformView::hardwareSettingsViewName ("Hardware Settings");
 const juce::String PerformView::partSettingsViewName ("Part Settings");
+const juce::String PerformView::songLibraryViewName ("SONGS");
 const juce::String PerformView::deviceName ("Lumo 2");
 
 namespace
@@ -39,7 +40,8 @@ PerformView::SettingsRow::SettingsRow()
       tuningButton ("tuningButton", juce::DrawableButton::ImageAboveTextLabel),
       songDetailsButton ("songDetailsButton", juce::DrawableButton::ImageAboveTextLabel),
       shareButton ("shareButton", juce::DrawableButton::ImageAboveTextLabel),
-      saveSongButton ("saveSongButton", juce::DrawableButton::ImageAboveTextLabel)
+      saveSongButton ("saveSongButton", juce::DrawableButton::ImageAboveTextLabel),
+      songsButton ("songsButton", juce::DrawableButton::ImageAboveTextLabel)
 {
 }
 
@@ -64,6 +66,7 @@ void PerformView::SettingsRow::resized()
     metronomeButton.setBounds (roundedInt (margin), 0, roundedInt (juce::jmin (40.0f, innerWidth)),
                                roundedInt (buttonHeight));
     tuningButton.setBounds (roundedInt (margin + 40.0f + gap), 0, 40, roundedInt (buttonHeight));
+    songsButton.setBounds (roundedInt (margin + 2.0f * (40.0f + gap)), 0, 40, roundedInt (buttonHeight));
 }
 
 void PerformView::FirstRowBackground::paint (juce::Graphics& g)
@@ -91,6 +94,9 @@ PerformView::PerformView (const juce::ValueTree& viewPropertiesTree, const juce:
 
     setupRowButton (settingsRow, settingsRow.metronomeButton, "Tempo", "Glyphs/Tempo", 11);
     setupRowButton (settingsRow, settingsRow.tuningButton, "Key", "Glyphs/Key", 13);
+    // The song library slides in over the home screen and goes back to it.
+    setupRowButton (settingsRow, settingsRow.songsButton, "Songs", "Glyphs/Songs", 11);
+    settingsRow.songsButton.onClick = [this] { navigateTo (songLibraryViewName, TransitionProperty::easeLeft); };
 
     initLumoDeviceProperties();
 

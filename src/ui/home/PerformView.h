@@ -28,6 +28,7 @@ public:
     static const juce::String BrenvikViewName; // "PLAY"
     static const juce::String hardwareSettingsViewName;
     static const juce::String partSettingsViewName;
+    static const juce::String songLibraryViewName; // "SONGS"
     static const juce::String deviceName; // "Lumo 2"
 
     /** A label that reports every mouse-up. */
@@ -49,8 +50,9 @@ public:
         juce::Font getLabelFont (juce::Label&) override { return getRegularFont().withHeight (14.0f); }
     };
 
-    /** The row of song settings; only Tempo and Key are placed in it, the
-        three other buttons are wired but never shown. */
+    /** The row of song settings: Tempo, Key and the way to the song
+        library are placed in it; the three other buttons are wired but never
+        shown. */
     class SettingsRow : public juce::Component
     {
     public:
@@ -59,6 +61,7 @@ public:
         void resized() override;
 
         juce::DrawableButton metronomeButton, tuningButton, songDetailsButton, shareButton, saveSongButton;
+        juce::DrawableButton songsButton;
 
     private:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsRow)

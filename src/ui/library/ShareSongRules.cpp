@@ -56,5 +56,9 @@ bool ShareSongRules::isShareEnabled (const juce::ValueTree& song, const juce::Va
 
 juce::String ShareSongRules::getFileNameText (const juce::String& songName, bool audio, bool midi)
 {
-    return songName + (audio ? ".wav" : midi ? ".mid" : "");
+    // The very name the save dialog will propose.
+    if (! audio && ! midi)
+        return songName;
+    return SongExport::proposedFileName (songName, audio ? ExportProperties::ExportTypeAudio
+                                                         : ExportProperties::ExportTypeMidi);
 }

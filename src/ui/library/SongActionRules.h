@@ -6,8 +6,7 @@
 
 /** The rules of the song actions sheet, kept apart from the view: which
     rows it lists and which of them are enabled, from where the song's copies
-    are and what kind of song it is; and the deletion of a song everywhere
-    the application knows it. */
+    are and what kind of song it is. */
 class SongActionRules
 {
 public:
@@ -36,15 +35,9 @@ public:
         return isLocal && ! readOnly && ! factory;
     }
 
-    /** Sharing is offered from the song's details, not from the sheet. */
-    static bool isShareEnabled() { return false; }
-
-    /** Deletes the song's local file, its copy on the connected instrument
-        (when the location index knows one there), its location record and
-        its library entry, and marks the instrument's song folder change as
-        the application's own. Message thread. */
-    static void deleteSongEverywhere (const juce::Uuid& uuid, const juce::ValueTree& persistentDeviceTree,
-                                      const juce::ValueTree& runtimeDeviceTree);
+    /** A song is exported from its local copy: one the instrument alone
+        holds has no loops here to export. */
+    static bool isShareEnabled (bool isLocal) { return isLocal; }
 
 private:
     SongActionRules() = delete;

@@ -1,12 +1,10 @@
 #include "ui/library/SongLibraryTileListActionsDialogContent.h"
 
-#include "foundation/CallableRegistry.h"
 #include "foundation/MessageThread.h"
 #include "ui/framework/GlyphSet.h"
-#include "ui/framework/OkCancelDialogContext.h"
-#include "ui/framework/OkCancelDialogWithContext.h"
 #include "ui/framework/UiHelpers.h"
 #include "ui/framework/ViewController.h"
+#include "ui/library/DeleteDialog.h"
 #include "ui/library/MetadataContentBase.h"
 #include "ui/library/SongActionRules.h"
 #include "ui/library/SongEntryContext.h"
@@ -102,7 +100,7 @@ void SongLibraryTileListActionsDialogContent::updateEnablement()
 {
     deleteButton.setEnabled (SongActionRules::isDeleteEnabled (isLocal, entry.valueTree.getProperty (MediaEntry::readOnlyId, false),
                                                                entry.valueTree.getProperty (MediaEntry::factoryId, false)));
-    shareButton.setEnabled (SongActionRules::isShareEnabled());
+    shareButton.setEnabled (SongActionRules::isShareEnabled (isLocal));
 }
 
 void SongLibraryTileListActionsDialogContent::goToMetaData()
@@ -141,31 +139,6 @@ void SongLibraryTileListActionsDialogContent::share()
 
 void SongLibraryTileListActionsDialogContent::remove()
 {
-    // The question is asked in the house OK/Cancel card; confirming deletes
-    // the song and closes the card and this sheet together.
-    const auto name = entry.valueTree.getProperty (MediaEntry::nameId).toString();
-    const juce::Uuid uuid (entry.valueTree.getProperty (MediaEntry::uuidId).toString());
-    const CallableRegistry::Entry deleteEntry (
-        [uuid, persistent = persistentDeviceTree, runtime = runtimeDeviceTree]
-        { SongActionRules::deleteSongEverywhere (uuid, persistent, runtime); });
-    const CallableRegistry::Entry keepEntry ([] {});
-
-    BrenvikViewProperties properties (OkCancelDialogWithContext::BrenvikViewName, TransitionProperty::easeBottom,
-                                      true);
-    properties.setNavigateOut (NavigateOutProperty::goBackTwice, false);
-    properties.setNavigateOutFromCancel (NavigateOutProperty::goBackOnce, false);
-    properties.setValue (uuid.toString(), BrenvikViewProperties::uuidId, false);
-    properties.setValue (SongEntry::SongEntryId.toString(), BrenvikViewProperties::referenceTypeId, false);
-
-    OkCancelDialogContext context;
-    context.wrapOrCreate (properties.valueTree);
-    context.setTitle (TRANS ("Delete XYZ").replace ("XYZ", name));
-    context.setDescription (TRANS ("Are you sure you want to delete \"XYZ\"?").replace ("XYZ", name));
-    context.setOkButtonText (TRANS ("DELETE"));
-    context.setOkFunction (deleteEntry);
-    context.setCancelFunction (keepEntry);
-
-    // The card copies the functions while it is built, inside this call.
-    if (auto* controller = findParentComponentOfClass<ViewController>())
-        controller->navigateTo (properties.valueTree);
+    // The delete dialog opens over this sheet; leaving it closes both.
+    navigateTo (BrenvikViewProperties (DeleteDialog::createKVP (entry)));
 }

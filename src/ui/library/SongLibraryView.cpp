@@ -1,5 +1,7 @@
 #include "ui/library/SongLibraryView.h"
 
+#include "ui/framework/GlyphSet.h"
+#include "ui/framework/UiHelpers.h"
 #include "ui/framework/ViewController.h"
 #include "ui/library/MetadataContentBase.h"
 #include "ui/library/NewSongDialog.h"
@@ -31,6 +33,18 @@ SongLibraryView::SongLibraryView (const juce::ValueTree& viewPropertiesTree, con
 
     libraryTileList.songLibrary.valueTree.addListener (this);
     updateFilterButtons();
+
+    if (canGoBack())
+    {
+        const auto* glyph = GlyphSet::find ("Glyphs/Back");
+        UiHelpers::setupButton (*this, backButton, "<", glyph != nullptr ? glyph->data : nullptr,
+                                glyph != nullptr ? (size_t) glyph->dataSize : 0, 4,
+                                [this]
+                                {
+                                    if (auto* controller = findParentComponentOfClass<ViewController>())
+                                        controller->goBack (false);
+                                });
+    }
 }
 
 SongLibraryView::~SongLibraryView()
@@ -60,8 +74,22 @@ void SongLibraryView::onFilterChange (const juce::String& filterString)
     libraryTileList.setFilter (filterString);
 }
 
+juce::Rectangle<int> SongLibraryView::backButtonBoundsFor (int width, int height)
+{
+    const int size = juce::jmin (28, width, height);
+    return { (juce::jmin (width, 39) - size) / 2, (juce::jmin (height, headerHeight) - size) / 2, size, size };
+}
+
 void SongLibraryView::resizedDerived (juce::Rectangle<int> area)
 {
+    if (backButton.isVisible())
+    {
+        // The title and the search box move right of the back button.
+        backButton.setBounds (backButtonBoundsFor (getWidth(), getHeight()));
+        for (auto* c : { static_cast<juce::Component*> (&titleLabel), static_cast<juce::Component*> (&searchEditor) })
+            c->setBounds (c->getBounds().withLeft (juce::jmin (c->getRight(), juce::jmax (c->getX(), backButton.getRight() + 6))));
+    }
+
     libraryViewport.setBounds (area);
     libraryTileList.setBounds (4, 0, juce::jmax (0, area.getWidth() - 8), juce::jmax (0, area.getHeight()));
 }

@@ -9,6 +9,8 @@
 #include "ui/library/ShareDialogContent.h"
 #include "ui/library/SongEntryContext.h"
 
+#include "support/ToolOutput.h"
+
 #include <gtest/gtest.h>
 
 using namespace SongTestSupport;
@@ -66,12 +68,7 @@ juce::ValueTree loopSong (const juce::String& name, int bars = 1)
 
 juce::String runTool (const juce::StringArray& arguments)
 {
-    juce::ChildProcess process;
-    if (! process.start (arguments))
-        return "cannot start " + arguments[0];
-    auto output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (60000);
-    return output.trim();
+    return ToolOutput::of (arguments);
 }
 
 struct ShareScreen : SongScreens
@@ -194,7 +191,7 @@ TEST (ShareSong, ExportsAudioAndMidiThatSoxAndMidoReadBackAndLeavesWithTheProgre
         click (share->shareButton);
         ASSERT_TRUE (f.waitForStack ({ "A" })) << f.stack().joinIntoString (", ");
         EXPECT_EQ (f.asked->calls, 1);
-        EXPECT_EQ (f.asked->initialFile, songsFolder().getChildFile (c.midi ? "TwoLoops.mid" : "TwoLoops.wav"));
+        EXPECT_EQ (f.asked->initialFile, songsFolder().getChildFile (c.midi ? "Two Loops.mid" : "Two Loops.wav"));
         EXPECT_EQ (f.recorder->statuses, c.statuses);
         ASSERT_TRUE (f.asked->answer.existsAsFile());
 
@@ -202,7 +199,7 @@ TEST (ShareSong, ExportsAudioAndMidiThatSoxAndMidoReadBackAndLeavesWithTheProgre
         if (c.midi)
         {
             // Notes and track ends only: the two passes of the one-bar loops;
-            // a track ends after one bar or at its last event.
+            // every track ends with the second pass, after its quiet end.
             const juce::String script = "import mido, sys\n"
                                         "m = mido.MidiFile(sys.argv[1])\n"
                                         "for t in m.tracks:\n"
@@ -215,21 +212,21 @@ TEST (ShareSong, ExportsAudioAndMidiThatSoxAndMidoReadBackAndLeavesWithTheProgre
                                         "            out.append('end %d' % now)\n"
                                         "    print('|'.join(out))\n";
             EXPECT_EQ (runTool ({ "/usr/bin/python3", "-c", script, path }),
-                       "Lead|note_on 0 60|note_off 480 60|note_on 1920 60|note_off 2400 60|end 2400\n"
-                       "Chords|end 1920\n"
-                       "Bass|end 1920\n"
-                       "Drums|note_on 960 36|note_off 1060 36|note_on 2880 36|note_off 2980 36|end 2980");
+                       "Lead|note_on 0 60|note_off 480 60|note_on 1920 60|note_off 2400 60|end 3839\n"
+                       "Chords|end 3839\n"
+                       "Bass|end 3839\n"
+                       "Drums|note_on 960 36|note_off 1060 36|note_on 2880 36|note_off 2980 36|end 3839");
         }
         else
         {
             EXPECT_EQ (runTool ({ "sox", "--i", "-r", path }), "48000");
             EXPECT_EQ (runTool ({ "sox", "--i", "-c", path }), "2");
             EXPECT_EQ (runTool ({ "sox", "--i", "-b", path }), "24");
-            // The song runs to the second pass's last note (tick 2,980 at 50
+            // The song runs to the end of the second pass (tick 3,839 at 50
             // samples a tick) and then on through its tail, at most 64 beats.
             const auto samples = runTool ({ "sox", "--i", "-s", path }).getLargeIntValue();
-            EXPECT_GT (samples, 2980 * 50);
-            EXPECT_LT (samples, 2980 * 50 + 64 * 24000);
+            EXPECT_GE (samples, 3839 * 50);
+            EXPECT_LT (samples, 3839 * 50 + 64 * 24000);
         }
     }
 }
@@ -255,9 +252,17 @@ TEST (ShareSong, LeavingWhileTheSongExportsStopsAndJoinsTheExportFirst)
     ASSERT_TRUE (f.waitForStack ({ "A" }));
 }
 
-TEST (ShareSong, ANameWithFolderPartsProposesAFileInsideTheSongsFolder)
+TEST (ShareSong, TheSaveDialogProposesTheShownFileNameInsideTheSongsFolder)
 {
-    for (const char* name : { "../../Escaped", "Up/../../x", "..", "/etc/passwd" })
+    const std::pair<const char*, const char*> cases[] = {
+        { "A Loop", "A Loop.wav" },
+        { "../../Escaped", "....Escaped.wav" },
+        { "Up/../../x", "Up....x.wav" },
+        { "..", "...wav" },
+        { "/etc/passwd", "etcpasswd.wav" },
+        { "Tab\tand\nline", "Tabandline.wav" },
+    };
+    for (const auto& [name, expected] : cases)
     {
         SCOPED_TRACE (name);
         ShareScreen f;
@@ -265,14 +270,14 @@ TEST (ShareSong, ANameWithFolderPartsProposesAFileInsideTheSongsFolder)
         auto* share = f.openShare (song);
         ASSERT_NE (share, nullptr);
         ASSERT_TRUE (share->shareButton.isEnabled());
+        EXPECT_EQ (share->fileNameLabel.getText(), expected);
 
         // The save dialog is dismissed: nothing starts, the progress dialog stays.
         f.asked->answer = juce::File();
         click (share->shareButton);
         f.settle();
         EXPECT_EQ (f.asked->calls, 1);
-        EXPECT_EQ (f.asked->initialFile.getParentDirectory(), songsFolder());
-        EXPECT_TRUE (f.asked->initialFile.getFileName().endsWith (".wav"));
+        EXPECT_EQ (f.asked->initialFile, songsFolder().getChildFile (expected));
         EXPECT_EQ (f.stack(), juce::StringArray ({ "A", "Share Song", "Progress Dialog" }));
         EXPECT_TRUE (f.recorder->statuses.isEmpty());
     }

@@ -1,6 +1,7 @@
 #include "LibraryTestSupport.h"
 #include "SongTestSupport.h"
-#include "ui/framework/OkCancelDialogWithContextContent.h"
+#include "ui/library/DeleteDialogContent.h"
+#include "ui/library/ShareDialogContent.h"
 #include "ui/library/SongLibraryTileListActionsDialogContent.h"
 
 #include <gtest/gtest.h>
@@ -32,12 +33,12 @@ TEST (SongLibraryTileListActionsDialog, ListsAndEnablesItsRowsByWhereTheSongIsAn
         const char* rows;
     };
     const Case cases[] = {
-        { "a user song on this computer", true, false, false, false, "View details, Duplicate, Share (off), Delete" },
-        { "a user song on both sides", true, true, false, false, "View details, Play, Duplicate, Share (off), Delete" },
-        { "a factory song", true, false, false, true, "View details, Duplicate, Share (off), Delete (off)" },
+        { "a user song on this computer", true, false, false, false, "View details, Duplicate, Share, Delete" },
+        { "a user song on both sides", true, true, false, false, "View details, Play, Duplicate, Share, Delete" },
+        { "a factory song", true, false, false, true, "View details, Duplicate, Share, Delete (off)" },
         { "a factory song on both sides", true, true, true, true,
-          "View details, Play, Duplicate, Share (off), Delete (off)" },
-        { "a read-only song", true, false, true, false, "View details, Duplicate, Share (off), Delete (off)" },
+          "View details, Play, Duplicate, Share, Delete (off)" },
+        { "a read-only song", true, false, true, false, "View details, Duplicate, Share, Delete (off)" },
         { "a song only the instrument holds", false, true, false, false,
           "View details, Play, Duplicate (off), Share (off), Delete (off)" },
     };
@@ -86,10 +87,10 @@ TEST (SongLibraryTileListActionsDialog, AnUnknownSongLeavesOnlyItsDetailsAndKeep
     ASSERT_NE (mine, nullptr);
     g.device.comm.setConnectionStatus (CommProperties::NotConnected, true);
     g.settle();
-    EXPECT_EQ (rowsOf (*mine), "View details, Play, Duplicate, Share (off), Delete");
+    EXPECT_EQ (rowsOf (*mine), "View details, Play, Duplicate, Share, Delete");
     g.device.comm.setConnectionStatus (CommProperties::Connected, true);
     g.settle();
-    EXPECT_EQ (rowsOf (*mine), "View details, Play, Duplicate, Share (off), Delete");
+    EXPECT_EQ (rowsOf (*mine), "View details, Play, Duplicate, Share, Delete");
 
     // A status change heard after the sheet has gone finds nothing to update.
     g.controller.goBack (false);
@@ -99,7 +100,7 @@ TEST (SongLibraryTileListActionsDialog, AnUnknownSongLeavesOnlyItsDetailsAndKeep
     g.settle();
 }
 
-TEST (SongLibraryTileListActionsDialog, DetailsOpenTheSongsViewerThatClosesTheSheetWithIt)
+TEST (SongLibraryTileListActionsDialog, DetailsAndShareOpenTheirViewsOfTheSongOverTheSheet)
 {
     SongScreens f;
     DialogTestSupport::open (f.controller, "A");
@@ -117,9 +118,22 @@ TEST (SongLibraryTileListActionsDialog, DetailsOpenTheSongsViewerThatClosesTheSh
     EXPECT_EQ (viewer.getTransition(), TransitionProperty::easeBottom);
     EXPECT_TRUE (viewer.isTransparent());
     EXPECT_EQ (viewer.getNavigateOut(), NavigateOutProperty::goBackTwice);
+
+    // Share opens the export of this library song above the sheet.
+    f.controller.goBack (false);
+    f.settle();
+    ASSERT_EQ (f.stack(), juce::StringArray ({ "A", "Song List Actions" }));
+    ASSERT_TRUE (sheet->shareButton.isEnabled());
+    click (sheet->shareButton);
+    f.settle();
+    EXPECT_EQ (f.stack(), juce::StringArray ({ "A", "Song List Actions", "Share Song" }));
+    auto* share = f.topContent<ShareDialogContent>();
+    ASSERT_NE (share, nullptr);
+    EXPECT_EQ (share->fileNameLabel.getText(), "Tune.wav");
+    EXPECT_TRUE (share->shareButton.isEnabled());
 }
 
-TEST (SongLibraryTileListActionsDialog, DeleteAsksFirstAndOnlyTheConfirmationDeletesTheSong)
+TEST (SongLibraryTileListActionsDialog, DeleteOpensTheDeleteDialogAndOnlyItsConfirmationDeletesTheSong)
 {
     SongScreens f;
     DialogTestSupport::open (f.controller, "A");
@@ -130,7 +144,14 @@ TEST (SongLibraryTileListActionsDialog, DeleteAsksFirstAndOnlyTheConfirmationDel
     f.open ("Song List Actions", song);
     click (f.topContent<Sheet>()->deleteButton);
     f.settle();
-    auto* question = f.topContent<OkCancelDialogWithContextContent>();
+    EXPECT_EQ (f.stack(), juce::StringArray ({ "A", "Song List Actions", "Delete Dialog" }));
+    const BrenvikViewProperties opened (f.controller.getTopView()->viewProperties.valueTree);
+    EXPECT_EQ (opened.valueTree[BrenvikViewProperties::uuidId].toString(), uuidOf (song).toString());
+    EXPECT_EQ (opened.valueTree[BrenvikViewProperties::referenceTypeId].toString(), "SongEntry");
+    EXPECT_EQ (opened.valueTree[DeleteDialogContent::nameId].toString(), "Doomed");
+    EXPECT_EQ (opened.getTransition(), TransitionProperty::easeBottom);
+    EXPECT_EQ (opened.getNavigateOut(), NavigateOutProperty::goBackTwice);
+    auto* question = f.topContent<DeleteDialogContent>();
     ASSERT_NE (question, nullptr);
     EXPECT_EQ (question->getTitleLabel().getText(), "Delete Doomed");
     EXPECT_EQ (question->getMessageText().getText(), "Are you sure you want to delete \"Doomed\"?");
@@ -145,7 +166,7 @@ TEST (SongLibraryTileListActionsDialog, DeleteAsksFirstAndOnlyTheConfirmationDel
 
     click (f.topContent<Sheet>()->deleteButton);
     f.settle();
-    click (f.topContent<OkCancelDialogWithContextContent>()->getOkButton());
+    click (f.topContent<DeleteDialogContent>()->getOkButton());
     f.settle();
     EXPECT_EQ (f.stack(), juce::StringArray ({ "A" }));
     EXPECT_FALSE (file.exists());

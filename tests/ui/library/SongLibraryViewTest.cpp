@@ -1,5 +1,6 @@
 #include "LibraryTestSupport.h"
 #include "SongTestSupport.h"
+#include "ui/home/PerformView.h"
 #include "ui/library/NewLibraryTile.h"
 #include "ui/library/SongLibraryTile.h"
 
@@ -229,6 +230,41 @@ TEST (SongLibraryView, RowsOpenTheSongsDetailsActionsAndTheNewSongQuestion)
     view->libraryTileList.onTileClicked (juce::ValueTree ("PresetEntry"));
     f.settle();
     EXPECT_EQ (f.controller.getViewStack().size(), 2u);
+}
+
+TEST (SongLibraryView, ThePlayPagesSongsButtonOpensItOverHomeAndItsBackButtonReturns)
+{
+    SongsScreen f;
+    registerView<PerformView> (f.controller, PerformView::BrenvikViewName);
+    f.controller.navigateHome (PerformView::BrenvikViewName);
+    f.settle();
+    auto* play = dynamic_cast<PerformView*> (f.controller.getTopView());
+    ASSERT_NE (play, nullptr);
+    auto& songs = play->getSettingsRow().songsButton;
+    EXPECT_EQ (songs.getButtonText(), "Songs");
+    EXPECT_TRUE (songs.isVisible());
+    EXPECT_FALSE (songs.getBounds().isEmpty());
+    EXPECT_FALSE (songs.getBounds().intersects (play->getSettingsRow().tuningButton.getBounds()));
+
+    click (songs);
+    f.settle();
+    ASSERT_EQ (f.stack(), juce::StringArray ({ "PLAY", "SONGS" }));
+    auto* view = dynamic_cast<SongLibraryView*> (f.controller.getTopView());
+    ASSERT_NE (view, nullptr);
+    EXPECT_EQ (BrenvikViewProperties (view->viewProperties.valueTree).getTransition(), TransitionProperty::easeLeft);
+    ASSERT_TRUE (view->backButton.isVisible());
+    EXPECT_EQ (view->backButton.getBounds(), SongLibraryView::backButtonBoundsFor (view->getWidth(), view->getHeight()));
+    EXPECT_GE (view->titleLabel.getX(), view->backButton.getRight());
+    click (view->backButton);
+    f.settle();
+    EXPECT_EQ (f.stack(), juce::StringArray ("PLAY"));
+
+    // As the home view it has nowhere to go back to.
+    auto* home = f.show();
+    ASSERT_NE (home, nullptr);
+    EXPECT_FALSE (home->canGoBack());
+    EXPECT_FALSE (home->backButton.isVisible());
+    EXPECT_EQ (home->titleLabel.getX(), 15);
 }
 
 TEST (SongLibraryView, WithoutALibraryTheScreenStaysEmptyForGood)

@@ -6,7 +6,7 @@
 #include "content/library/DirectoryCounters.h"
 #include "device/protocol/PavonaCommFixture.h"
 #include "foundation/MessageThreadPoster.h"
-#include "ui/framework/OkCancelDialogWithContextContent.h"
+#include "ui/library/DeleteDialogContent.h"
 #include "ui/library/SongLibraryTile.h"
 #include "ui/library/SongLibraryTileListActionsDialogContent.h"
 
@@ -157,7 +157,9 @@ TEST_F (SongsOnInstrument, DeleteRemovesTheSongHereAndOnTheInstrument)
     settleViews();
     auto* dialog = dynamic_cast<BrenvikDialog*> (controller.getTopView());
     ASSERT_NE (dialog, nullptr);
-    auto* question = dynamic_cast<OkCancelDialogWithContextContent*> (dialog->getDialogContent());
+    EXPECT_EQ (DialogTestSupport::stackNames (controller),
+               juce::StringArray ({ "SONGS", "Song List Actions", "Delete Dialog" }));
+    auto* question = dynamic_cast<DeleteDialogContent*> (dialog->getDialogContent());
     ASSERT_NE (question, nullptr);
     click (question->getOkButton());
     settleViews();

@@ -11,6 +11,7 @@
 #include "ui/framework/MessageDialog.h"
 #include "ui/framework/OkCancelDialogWithContext.h"
 #include "ui/framework/ProgressDialog.h"
+#include "ui/library/DeleteDialog.h"
 #include "ui/library/DeviceSongsView.h"
 #include "ui/library/NewSongDialog.h"
 #include "ui/library/OverwriteSongDialog.h"
@@ -50,6 +51,7 @@ inline void prepareController (ViewController& controller, const juce::ValueTree
     registerView<NewSongDialog> (controller, NewSongDialog::BrenvikViewName);
     registerView<OverwriteSongDialog> (controller, OverwriteSongDialog::BrenvikViewName);
     registerView<ShareDialog> (controller, ShareDialog::BrenvikViewName);
+    registerView<DeleteDialog> (controller, DeleteDialog::BrenvikViewName);
     registerView<MessageDialog> (controller, MessageDialog::BrenvikViewName);
     registerView<OkCancelDialogWithContext> (controller, OkCancelDialogWithContext::BrenvikViewName);
     registerView<ProgressDialog> (controller, ProgressDialog::BrenvikViewName);

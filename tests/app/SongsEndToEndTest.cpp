@@ -1,0 +1,408 @@
+// The SONGS road of the running application: from the play page's settings
+// row to the song library with the instrument's own song (played on the
+// instrument from its sheet), the new-song question, a duplicate, Share
+// Song's audio and MIDI exports (through the save dialog, read back by sox
+// and mido), a delete, and back home.
+#include "AppEndToEnd.h"
+#include "audio/engine/MidiLooperTestSupport.h"
+#include "content/library/SongEntry.h"
+#include "device/state/LumoLoopData.h"
+#include "support/DeviceContentTrees.h"
+#include "support/SimulatedBulkEndpoint.h"
+#include "support/SimulatedFileSystem.h"
+#include "ui/framework/BrenvikOkCancelDialogContent.h"
+#include "ui/framework/MessageDialog.h"
+#include "ui/home/PerformView.h"
+#include "ui/library/DeleteDialog.h"
+#include "ui/library/NewLibraryTile.h"
+#include "ui/library/NewSongDialog.h"
+#include "ui/library/ShareDialog.h"
+#include "ui/library/ShareDialogContent.h"
+#include "ui/library/ShareSongRules.h"
+#include "ui/library/SongTestSupport.h"
+#include "ui/library/SongLibraryTile.h"
+#include "ui/library/SongLibraryTileListActionsDialog.h"
+#include "ui/library/SongLibraryTileListActionsDialogContent.h"
+#include "ui/library/SongLibraryView.h"
+
+#include "support/ToolOutput.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// Sorts before the factory songs, so it is the first song row.
+const juce::String songName ("A Loop");
+
+/** A song of two bars at 120 BPM whose Lead and Drums parts play a note. */
+juce::ValueTree loopSong()
+{
+    SongEntry song;
+    song.setValue (songName, MediaEntry::nameId, false);
+    song.setValue (juce::Uuid().toString(), MediaEntry::uuidId, false);
+    song.valueTree.setProperty (SongEntry::tempoId, 120.0, nullptr);
+    LooperTest::Bytes lead, drums;
+    LooperTest::note (lead, 0, 0, 60, 100, 64, 480);
+    LooperTest::note (drums, 0, 960, 36, 120, 0, 100);
+    for (auto [part, events] : { std::pair<const char*, LooperTest::Bytes*> { "Lead", &lead }, { "Drums", &drums } })
+        for (auto mode : song.valueTree)
+            if (mode.getProperty (MediaEntry::nameId).toString() == part)
+            {
+                auto loop = mode.getOrCreateChildWithName (LumoLoopData::LoopDataId, nullptr);
+                loop.setProperty (LumoLoopData::WriteIndexPropertyId, (int) events->size(), nullptr);
+                loop.setProperty (LumoLoopData::NBarsPropertyId, 2, nullptr);
+                loop.setProperty (LumoLoopData::EventDataPropertyId,
+                                  juce::Base64::toBase64 (events->data(), events->size()), nullptr);
+            }
+    return song.valueTree;
+}
+
+juce::String runTool (const juce::StringArray& arguments)
+{
+    return ToolOutput::of (arguments);
+}
+
+/** A device's trees with a library of songs, the last one only on the
+    instrument: the views built on them are laid out as the application lays
+    out its own. */
+struct LayoutTrees
+{
+    LayoutTrees()
+    {
+        locations.wrapOrCreate (persistent);
+        device.comm.setHardwareSerialNumber (serial, false);
+        for (const auto* name : { "A", "B", "C", "D" })
+            device.songs.valueTree.appendChild (SongTestSupport::makeSong (name), nullptr);
+        onInstrument = SongTestSupport::addSong (device.songs.valueTree, locations, serial,
+                                                 SongTestSupport::makeSong ("Z"), false, true);
+    }
+
+    template <typename View>
+    std::function<std::unique_ptr<View>()> maker (const juce::ValueTree& viewProperties) const
+    {
+        return [this, viewProperties] { return std::make_unique<View> (viewProperties, persistent, device.runtime); };
+    }
+
+    const juce::String serial { "PV20000001" };
+    DeviceContentTrees::Device device { true };
+    juce::ValueTree persistent { "PavonaType" };
+    MediaLocations locations { MediaLocations::SongLocationsId };
+    juce::ValueTree onInstrument;
+};
+
+juce::ValueTree sheetProperties (const juce::String& viewName, const juce::ValueTree& song = {})
+{
+    BrenvikViewProperties properties (viewName, TransitionProperty::easeBottom, true);
+    if (song.isValid())
+        properties.setValue (song[MediaEntry::uuidId].toString(), BrenvikViewProperties::uuidId, false);
+    return properties.valueTree;
+}
+
+template <typename Content, typename Dialog>
+Content& contentOf (Dialog& dialog)
+{
+    return *dynamic_cast<Content*> (dialog.getDialogContent());
+}
+
+struct SongsEndToEnd : AppEndToEnd
+{
+    juce::File songsFolder() const { return lumoFolder.getSiblingFile ("Common").getChildFile ("Songs"); }
+
+    juce::Array<juce::File> songFiles() const
+    {
+        return songsFolder().findChildFiles (juce::File::findFiles, false, "*" + SongEntry::fileExtension);
+    }
+
+    int countInLog (const juce::String& text) const
+    {
+        const auto log = readLog();
+        int found = 0;
+        for (int at = log.indexOf (text); at >= 0; at = log.indexOf (at + 1, text))
+            ++found;
+        return found;
+    }
+
+    /** Waits until the log holds the text count times. */
+    bool waitForLogCount (const juce::String& text, int count, int timeoutMs = 30000)
+    {
+        return MessageLoopWait::until ([&] { return countInLog (text) >= count; }, timeoutMs);
+    }
+
+    /** The window's content as the X server dumps it: cheap to compare,
+        where turning it into a picture is not. */
+    juce::MemoryBlock dump()
+    {
+        const auto file = home.getChildFile ("still.xwd");
+        file.deleteFile();
+        X11TestDisplay::raise (window->window);
+        juce::ChildProcess xwd;
+        juce::MemoryBlock bytes;
+        if (xwd.start ({ "xwd", "-silent", "-id", juce::String (window->window), "-out", file.getFullPathName() }, 0)
+            && xwd.waitForProcessToFinish (30000))
+            file.loadFileAsData (bytes);
+        return bytes;
+    }
+
+    /** Waits until two dumps in a row are the same (a sheet sliding in or
+        out has stopped); then keeps a named screenshot. */
+    bool waitForStill (const juce::String& pictureName = {})
+    {
+        juce::MemoryBlock last;
+        const bool still = MessageLoopWait::until (
+            [&]
+            {
+                auto now = dump();
+                const bool same = now.getSize() > 0 && now == last;
+                last = std::move (now);
+                return same;
+            },
+            30000);
+        if (still && pictureName.isNotEmpty())
+            window->grab (pictureName);
+        return still;
+    }
+
+    /** Clicks the part of the view or dialog that the application shows now. */
+    template <typename View>
+    void clickOn (const juce::ValueTree& viewProperties, const std::function<juce::Component& (View&)>& part)
+    {
+        ASSERT_TRUE (window->clickOnPart<View> (layout.maker<View> (viewProperties), part));
+    }
+
+    void clickOnSheetRow (juce::Button& (*row) (SongLibraryTileListActionsDialogContent&))
+    {
+        clickOn<SongLibraryTileListActionsDialog> (
+            sheetProperties (SongLibraryTileListActionsDialog::BrenvikViewName),
+            [row] (SongLibraryTileListActionsDialog& d) -> juce::Component&
+            { return row (contentOf<SongLibraryTileListActionsDialogContent> (d)); });
+    }
+
+    /** Opens the actions sheet of the song row at index (0 is "New Song"). */
+    void openSheet (int row, int times, const juce::String& pictureName = {})
+    {
+        clickOn<SongLibraryView> (BrenvikViewProperties (SongLibraryView::BrenvikViewName).valueTree,
+                                  [row] (SongLibraryView& v) -> juce::Component&
+                                  { return v.libraryTileList.getTileForShownEntry (row)->moreButton; });
+        ASSERT_TRUE (waitForLogCount ("navigating to Song List Actions", times)) << logAndOutput();
+        ASSERT_TRUE (waitForStill (pictureName));
+    }
+
+    /** From the sheet shown: Share Song in the given format and loop count,
+        then the save dialog's Return; returns the exported file. */
+    juce::File share (bool midi, int extraLoops, int times, const juce::String& picture)
+    {
+        // The home screen's synchronisation has its own progress dialog.
+        const int progressClosed = countInLog ("going back from Progress Dialog");
+        clickOnSheetRow ([] (SongLibraryTileListActionsDialogContent& s) -> juce::Button& { return s.shareButton; });
+        EXPECT_TRUE (waitForLogCount ("navigating to Share Song", times)) << logAndOutput();
+        EXPECT_TRUE (waitForStill());
+        const auto shareView = sheetProperties (ShareDialog::BrenvikViewName);
+        if (midi)
+            clickOn<ShareDialog> (shareView, [] (ShareDialog& d) -> juce::Component&
+                                  { return contentOf<ShareDialogContent> (d).midiButton; });
+        for (int i = 0; i < extraLoops; ++i)
+            clickOn<ShareDialog> (shareView, [] (ShareDialog& d) -> juce::Component&
+                                  { return contentOf<ShareDialogContent> (d).plusButton; });
+        EXPECT_TRUE (waitForStill (picture));
+
+        const auto file = songsFolder().getChildFile (songName + (midi ? ".mid" : ".wav"));
+        clickOn<ShareDialog> (shareView, [] (ShareDialog& d) -> juce::Component&
+                              { return contentOf<ShareDialogContent> (d).shareButton; });
+        // The save dialog proposes the song's name in the songs folder; its
+        // Return key saves there.
+        unsigned long chooser = 0;
+        EXPECT_TRUE (MessageLoopWait::until (
+            [&] { return (chooser = X11TestDisplay::findWindow ("Export Song", app->pid)) != 0; }, 30000))
+            << logAndOutput();
+        EXPECT_TRUE (MessageLoopWait::until (
+            [&]
+            {
+                X11TestDisplay::pressKey (chooser, "Return");
+                return X11TestDisplay::findWindow ("Export Song", app->pid) == 0;
+            },
+            30000));
+        EXPECT_TRUE (waitForLogCount ("Successfully exported " + file.getFullPathName(), 1, 60000)) << logAndOutput();
+        // The progress dialog and Share Song leave together, back to the sheet.
+        EXPECT_TRUE (waitForLogCount ("going back from Progress Dialog", progressClosed + 1)) << logAndOutput();
+        EXPECT_TRUE (waitForStill());
+        return file;
+    }
+
+    LayoutTrees layout;
+};
+} // namespace
+
+TEST_F (SongsEndToEnd, TheSongsScreenAsksAboutANewSongDuplicatesSharesAsAudioAndMidiAndDeletes)
+{
+    ASSERT_TRUE (songsFolder().createDirectory());
+    SongEntry song (loopSong());
+    const auto songFile = songsFolder().getChildFile ("ALoop_" + song.valueTree[MediaEntry::uuidId].toString()
+                                                      + SongEntry::fileExtension);
+    song.setFile (songFile);
+    ASSERT_TRUE (song.saveToDisk (songFile).wasOk());
+
+    // The instrument holds a song of its own.
+    SimulatedBulkEndpoint bulk { instrument, 1024 };
+    SimulatedFileSystem files { instrument, bulk };
+    const std::string instrumentSong = "ZedSong_00000000000000000000000000000007" + SongEntry::fileExtension.toStdString();
+    files.addFolder ("/Songs");
+    files.addFile ("/Songs", instrumentSong, { 1, 2, 3 });
+    files.setCounter (SimulatedFileSystem::songCounterParameter, 11);
+
+    startAtHome ("app-songs");
+    if (HasFatalFailure())
+        return;
+    auto& w = *window;
+
+    // The instrument's name opens the settings row; its "Songs" button
+    // slides the song library in over home.
+    ASSERT_TRUE (w.clickAt ({ 24, 28 }));
+    const auto songsButton = [&]
+    {
+        clickOn<PerformView> (BrenvikViewProperties (PerformView::BrenvikViewName).valueTree,
+                              [] (PerformView& v) -> juce::Component&
+                              {
+                                  v.getShowSettingsRowButton().setToggleState (true, juce::dontSendNotification);
+                                  v.resized();
+                                  return v.getSettingsRow().songsButton;
+                              });
+    };
+    ASSERT_TRUE (waitForStill ("play-settings-row-songs"));
+    songsButton();
+    ASSERT_TRUE (waitForLog ("navigating to SONGS")) << logAndOutput();
+    ASSERT_TRUE (waitForStill ("songs-screen"));
+    const auto filesAtStart = songFiles();
+
+    // The instrument's own song is the last row; its sheet offers Play,
+    // which loads it on the instrument.
+    openSheet (4, 1, "instrument-song-sheet");
+    if (HasFatalFailure())
+        return;
+    clickOn<SongLibraryTileListActionsDialog> (
+        sheetProperties (SongLibraryTileListActionsDialog::BrenvikViewName, layout.onInstrument),
+        [] (SongLibraryTileListActionsDialog& d) -> juce::Component&
+        { return contentOf<SongLibraryTileListActionsDialogContent> (d).playButton; });
+    ASSERT_TRUE (waitForLogCount ("going back from Song List Actions", 1)) << logAndOutput();
+    EXPECT_TRUE (MessageLoopWait::until (
+        [&]
+        {
+            for (const auto& command : files.getSlotCommands())
+                if (command.fileName == instrumentSong)
+                    return true;
+            return false;
+        },
+        20000));
+    ASSERT_TRUE (waitForStill());
+
+    // "New Song": the question, and SEND TO LUMO says it cannot be done; no
+    // song is made.
+    clickOn<SongLibraryView> (BrenvikViewProperties (SongLibraryView::BrenvikViewName).valueTree,
+                              [] (SongLibraryView& v) -> juce::Component&
+                              { return dynamic_cast<NewLibraryTile*> (v.libraryTileList.getTileForShownEntry (0))->plusButton; });
+    ASSERT_TRUE (waitForLog ("navigating to New Song Dialog")) << logAndOutput();
+    ASSERT_TRUE (waitForStill ("new-song-question"));
+    const auto newSongView = sheetProperties (NewSongDialog::BrenvikViewName);
+    clickOn<NewSongDialog> (newSongView, [] (NewSongDialog& d) -> juce::Component&
+                            { return contentOf<BrenvikOkCancelDialogContent> (d).getOkButton(); });
+    ASSERT_TRUE (waitForLog ("navigating to MessageDialog")) << logAndOutput();
+    ASSERT_TRUE (waitForStill ("new-song-unsupported"));
+    clickOn<MessageDialog> (sheetProperties (MessageDialog::BrenvikViewName), [] (MessageDialog& d) -> juce::Component&
+                            { return contentOf<BrenvikOkCancelDialogContent> (d).getOkButton(); });
+    ASSERT_TRUE (waitForLog ("going back from MessageDialog")) << logAndOutput();
+    ASSERT_TRUE (waitForStill());
+    clickOn<NewSongDialog> (newSongView, [] (NewSongDialog& d) -> juce::Component&
+                            { return contentOf<BrenvikOkCancelDialogContent> (d).getCancelButton(); });
+    ASSERT_TRUE (waitForLog ("going back from New Song Dialog")) << logAndOutput();
+    ASSERT_TRUE (waitForStill());
+    EXPECT_EQ (songFiles().size(), filesAtStart.size());
+
+    // Duplicate writes a second song file under the next free name.
+    openSheet (1, 2, "song-sheet");
+    if (HasFatalFailure())
+        return;
+    clickOnSheetRow ([] (SongLibraryTileListActionsDialogContent& s) -> juce::Button& { return s.duplicateButton; });
+    juce::File copyFile;
+    SongEntry copy;
+    // Read once the application has written it whole.
+    ASSERT_TRUE (MessageLoopWait::until (
+        [&]
+        {
+            for (const auto& file : songFiles())
+                if (! filesAtStart.contains (file))
+                    copyFile = file;
+            return copyFile.existsAsFile() && copy.loadFromDisk (copyFile).wasOk();
+        },
+        20000));
+    EXPECT_EQ (copy.valueTree[MediaEntry::nameId].toString(), songName + " (1)");
+    EXPECT_NE (copy.valueTree[MediaEntry::uuidId].toString(), song.valueTree[MediaEntry::uuidId].toString());
+    // The songs folder's watch brings the copy into the list: a sixth row.
+    auto rows = layout.maker<SongLibraryView> (BrenvikViewProperties (SongLibraryView::BrenvikViewName).valueTree)();
+    rows->setSize (w.bounds.getWidth(), w.bounds.getHeight());
+    const auto& lastCover = *rows->libraryTileList.getTileForShownEntry (5)->coverButton;
+    const auto coverMiddle = rows->getLocalPoint (&lastCover, lastCover.getLocalBounds().getCentre());
+    EXPECT_TRUE (w.waitForPicture ([&] (const juce::Image& image)
+                                   { return image.getPixelAt (coverMiddle.x, coverMiddle.y).getBrightness() > 0.1f; }))
+        << logAndOutput();
+    ASSERT_TRUE (waitForStill ("songs-screen-with-copy"));
+
+    // Share Song as audio, played twice: what sox reads is as long as the
+    // "Song Length" the dialog showed.
+    openSheet (1, 3);
+    if (HasFatalFailure())
+        return;
+    const auto wav = share (false, 1, 1, "share-song-audio");
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE (wav.existsAsFile());
+    EXPECT_EQ (runTool ({ "soxi", "-r", wav.getFullPathName() }), "48000");
+    EXPECT_EQ (runTool ({ "soxi", "-c", wav.getFullPathName() }), "2");
+    const auto shownLength = ShareSongRules::getSongLength (song.valueTree, 2);
+    EXPECT_EQ (shownLength, "0:08");
+    const double seconds = runTool ({ "soxi", "-D", wav.getFullPathName() }).getDoubleValue();
+    // Both passes whole, then the engine's short quiet tail.
+    EXPECT_GE (seconds, 7.99);
+    EXPECT_LT (seconds, 9.0);
+
+    // Share Song as MIDI: mido finds the parts' tracks and their notes.
+    const auto mid = share (true, 0, 2, "share-song-midi");
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE (mid.existsAsFile());
+    const juce::String script = "import mido, sys\n"
+                                "m = mido.MidiFile(sys.argv[1])\n"
+                                "notes = sum(1 for t in m.tracks for e in t if e.type == 'note_on' and e.velocity > 0)\n"
+                                "print(len(m.tracks), notes, round(m.length))\n";
+    const auto midiFacts = juce::StringArray::fromTokens (runTool ({ "/usr/bin/python3", "-c", script,
+                                                                     mid.getFullPathName() }), " ", "");
+    ASSERT_EQ (midiFacts.size(), 3) << midiFacts.joinIntoString (" ");
+    EXPECT_GE (midiFacts[0].getIntValue(), 2);
+    EXPECT_GE (midiFacts[1].getIntValue(), 2);
+    EXPECT_EQ (midiFacts[2].getIntValue(), 4);
+
+    // A click above the sheet closes it; the copy's sheet deletes the copy
+    // through the delete dialog.
+    ASSERT_TRUE (w.clickAt ({ w.bounds.getWidth() / 2, 150 }));
+    ASSERT_TRUE (waitForLogCount ("going back from Song List Actions", 3)) << logAndOutput();
+    ASSERT_TRUE (waitForStill());
+    openSheet (2, 4);
+    if (HasFatalFailure())
+        return;
+    clickOnSheetRow ([] (SongLibraryTileListActionsDialogContent& s) -> juce::Button& { return s.deleteButton; });
+    ASSERT_TRUE (waitForLog ("navigating to Delete Dialog")) << logAndOutput();
+    ASSERT_TRUE (waitForStill ("delete-dialog"));
+    SongEntry named;
+    named.valueTree.setProperty (MediaEntry::nameId, songName + " (1)", nullptr);
+    clickOn<DeleteDialog> (DeleteDialog::createKVP (named), [] (DeleteDialog& d) -> juce::Component&
+                           { return contentOf<BrenvikOkCancelDialogContent> (d).getOkButton(); });
+    EXPECT_TRUE (MessageLoopWait::until ([&] { return ! copyFile.exists(); }, 20000));
+    EXPECT_TRUE (songFile.existsAsFile());
+    ASSERT_TRUE (waitForStill());
+
+    // The back button returns to the play page.
+    ASSERT_TRUE (w.clickAt (SongLibraryView::backButtonBoundsFor (w.bounds.getWidth(), w.bounds.getHeight())
+                                .getCentre()));
+    ASSERT_TRUE (waitForLog ("going back from SONGS")) << logAndOutput();
+    ASSERT_TRUE (w.waitForPage (1)) << logAndOutput();
+    w.grab ("back-home");
+    app->quit();
+}
