@@ -40,7 +40,7 @@ endforeach()
 # whichever window has the focus: two at once would take each other's
 # clicks and keys, so they take turns.
 foreach(_test IN LISTS ${LUMO2_LABEL_TEST_LIST})
-  if(_test MATCHES "^(AppEndToEnd|OnboardingEndToEnd|X11TestDisplay)\\.")
+  if(_test MATCHES "^(AppEndToEnd|SongsEndToEnd|OnboardingEndToEnd|X11TestDisplay)\\.")
     set_tests_properties("${_test}" PROPERTIES RESOURCE_LOCK x11-pointer-and-keyboard)
   endif()
 endforeach()

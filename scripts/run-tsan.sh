@@ -58,5 +58,5 @@ TEST_JOBS="${LUMO2_TSAN_TEST_JOBS:-3}"
 # The running app's walks through its screens hold it to the five seconds in
 # which a connected instrument takes it home; an app slowed by the sanitizer
 # cannot keep that, so they run in the ordinary suite only.
-run ctest --test-dir "$BUILD_DIR" -L "^(${LABELS})\$" -E "^(AppEndToEnd|HomeEndToEnd|OnboardingEndToEnd)\." \
+run ctest --test-dir "$BUILD_DIR" -L "^(${LABELS})\$" -E "^(AppEndToEnd|SongsEndToEnd|OnboardingEndToEnd)\." \
   --output-on-failure -j "$TEST_JOBS" --timeout 1200
