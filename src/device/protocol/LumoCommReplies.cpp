@@ -186,7 +186,8 @@ void LumoComm::applyReply (const Decoder::Result& reply, juce::uint8 sequence, c
                 break;
 
             case Target::volume:
-                postWrite ([part, value] (P& p) { p.setVolume (part, (juce::uint8) value); });
+                if (passesJustSetRule (LumoCommandSet::kGroupAudioEngine, (juce::uint16) reply.parameter, value))
+                    postWrite ([part, value] (P& p) { p.setVolume (part, (juce::uint8) value); });
                 break;
             case Target::reverb:
                 postWrite ([part, value] (P& p) { p.setReverb (part, (juce::uint8) value); });
