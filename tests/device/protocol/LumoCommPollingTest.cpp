@@ -15,14 +15,16 @@ struct LumoCommPollingTest : LumoCommFixture
         return (int) requestsOf (SimulatedInstrument::typeGet, group, parameter).size();
     }
 
-    /** Waits until the reply to the tempo poll has been decoded and its write has run. */
-    void pollTempoOnce()
+    /** Waits until the reply to one high-priority poll has been decoded and its write has run. */
+    void pollOnce (InFlight which)
     {
         comm->tickHighPriority();
-        ASSERT_TRUE (MessageLoopWait::until ([this] { return ! comm->flag (InFlight::tempo).load(); }, 20000));
+        ASSERT_TRUE (MessageLoopWait::until ([this, which] { return ! comm->flag (which).load(); }, 20000));
         ASSERT_TRUE (waitForIdle());
         ASSERT_TRUE (MessageLoopWait::runPostedMessages (20000));
     }
+
+    void pollTempoOnce() { pollOnce (InFlight::tempo); }
 
     float treeTempo() const
     {
@@ -33,14 +35,7 @@ struct LumoCommPollingTest : LumoCommFixture
 
     PollEntry& bassVolumeEntry() { return *comm->findHighPriorityPoll (2, LumoCommandSet::volumeField (LumoMode::Bass)); }
 
-    /** Waits until the reply to the Bass volume poll has been decoded and its write has run. */
-    void pollBassVolumeOnce()
-    {
-        comm->tickHighPriority();
-        ASSERT_TRUE (MessageLoopWait::until ([this] { return ! comm->flag (InFlight::bassVolume).load(); }, 20000));
-        ASSERT_TRUE (waitForIdle());
-        ASSERT_TRUE (MessageLoopWait::runPostedMessages (20000));
-    }
+    void pollBassVolumeOnce() { pollOnce (InFlight::bassVolume); }
 
     int treeBassVolume() const
     {
