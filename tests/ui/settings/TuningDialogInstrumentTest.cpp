@@ -37,8 +37,9 @@ struct TuningDialogInstrumentTest : ::testing::Test, ConnectedInstrumentRig
 
     juce::String presetNotes (LumoMode::ModeId part)
     {
-        return device->editBufferManager.findModeObjects (part)->tuning.valueTree.getProperty (
-            TuningEntry::TuningPropertyId).toString();
+        return device->editBufferManager.findModeObjects (part)
+            ->tuning.valueTree.getProperty (TuningEntry::TuningPropertyId)
+            .toString();
     }
 
     juce::TextButton& note (const juce::String& name)
@@ -58,16 +59,21 @@ TEST_F (TuningDialogInstrumentTest, DMinorSendsTheRootScaleAndTheRetunedNotesOfE
     ASSERT_TRUE (prepare());
     device->start();
     // Connected, with the instrument's C major tunings in the edit buffer.
-    ASSERT_TRUE (MessageLoopWait::until ([&] { return notesOf (presetNotes (LumoMode::Lead)).size() == 8
-                                                      && notesOf (presetNotes (LumoMode::Lead))[3] == 67; },
-                                         30000))
+    ASSERT_TRUE (MessageLoopWait::until (
+        [&]
+        {
+            return notesOf (presetNotes (LumoMode::Lead)).size() == 8 &&
+                   notesOf (presetNotes (LumoMode::Lead))[3] == 67;
+        },
+        30000))
         << log.text();
     const juce::String before[] = { presetNotes (LumoMode::Bass), presetNotes (LumoMode::Chords),
                                     presetNotes (LumoMode::Lead) };
 
     const auto& song = device->editBufferManager.getEditBufferSong().valueTree;
     content = std::make_unique<TuningDialogContent> (
-        [] {}, SongEntryContext::getKvpWithSongEntryContext ("Edit Key", {}, song, NavigateOutProperty::goBackOnce),
+        [] {},
+        SongEntryContext::getKvpWithSongEntryContext ("Edit Key", {}, song, NavigateOutProperty::goBackOnce),
         device->persistentDeviceTree, device->runtimeDeviceTree);
     content->setBounds (0, 0, 975, 665);
     note ("D").triggerClick();
@@ -79,8 +85,8 @@ TEST_F (TuningDialogInstrumentTest, DMinorSendsTheRootScaleAndTheRetunedNotesOfE
         const auto sets = setsOf (C::kGroupState, parameter);
         return sets.empty() ? std::vector<uint8_t>() : sets.back();
     };
-    EXPECT_TRUE (MessageLoopWait::until ([&] { return lastSet (C::kStateScaleIndex) == std::vector<uint8_t> { 1 }; },
-                                         20000));
+    EXPECT_TRUE (MessageLoopWait::until (
+        [&] { return lastSet (C::kStateScaleIndex) == std::vector<uint8_t> { 1 }; }, 20000));
     EXPECT_EQ (lastSet (C::kStateSongRootNote), std::vector<uint8_t> { 2 });
 
     // Each tonal part's notes reach the instrument as the edit buffer holds
@@ -94,7 +100,8 @@ TEST_F (TuningDialogInstrumentTest, DMinorSendsTheRootScaleAndTheRetunedNotesOfE
         ASSERT_EQ (notes.size(), 8u) << part;
         for (auto n : notes)
             EXPECT_TRUE (dMinor.count (n % 12) == 1) << part << ": " << (int) n;
-        EXPECT_TRUE (MessageLoopWait::until ([&] { return lastSet (C::tuningParameter (part)) == notes; }, 20000))
+        EXPECT_TRUE (
+            MessageLoopWait::until ([&] { return lastSet (C::tuningParameter (part)) == notes; }, 20000))
             << part << ": " << presetNotes (part);
     }
 }
