@@ -323,6 +323,12 @@ TEST_F (AppEndToEnd, OnThePlayPageThePartsTheTransportAndThePartDialogsReachTheI
     ASSERT_TRUE (w.clickAt (
         walk.onPage ([] (PerformView& p) -> juce::Component& { return p.getPartButton (1); }).getCentre()));
     EXPECT_TRUE (walk.waitForSet (C::kGroupSystem, C::kSystemActiveMode, { 2 })) << walk.receivedSets();
+    // Its caption "BASS" shows under it, in the part's colour.
+    const auto caption =
+        walk.onPage ([] (PerformView& p) -> juce::Component& { return p.getPartButton (1).getCaption(); });
+    EXPECT_TRUE (
+        w.waitForPicture ([&] (const juce::Image& image)
+                          { return AppWindow::shows (image, caption, juce::Colour (0xff5028f5), 60); }));
     ASSERT_TRUE (walk.waitForRest (walk.pageTop()));
     w.grab ("play-bass");
 
