@@ -147,7 +147,8 @@ void LumoComm::applyReply (const Decoder::Result& reply, juce::uint8 sequence, c
         switch (reply.target)
         {
             case Target::activeMode:
-                if (passesJustSetRule (LumoCommandSet::kGroupSystem, LumoCommandSet::kSystemActiveMode, value))
+                if (passesJustSetRule (LumoCommandSet::kGroupSystem, LumoCommandSet::kSystemActiveMode,
+                                       value))
                     postWrite ([value] (P& p) { p.setValue (value, P::ActiveModePropertyId, false); });
                 break;
             case Target::bulkDataFlag:
@@ -186,8 +187,14 @@ void LumoComm::applyReply (const Decoder::Result& reply, juce::uint8 sequence, c
                 break;
 
             case Target::volume:
-                if (passesJustSetRule (LumoCommandSet::kGroupAudioEngine, (juce::uint16) reply.parameter, value))
-                    postWrite ([part, value] (P& p) { p.setVolume (part, (juce::uint8) value); });
+                // Judged when the write runs on the message thread: a volume
+                // the user turned after this reply was read still wins.
+                postWrite (
+                    [this, part, value, field = (juce::uint16) reply.parameter] (P& p)
+                    {
+                        if (passesJustSetRule (LumoCommandSet::kGroupAudioEngine, field, value))
+                            p.setVolume (part, (juce::uint8) value);
+                    });
                 break;
             case Target::reverb:
                 postWrite ([part, value] (P& p) { p.setReverb (part, (juce::uint8) value); });
@@ -197,7 +204,8 @@ void LumoComm::applyReply (const Decoder::Result& reply, juce::uint8 sequence, c
                 break;
 
             case Target::tuning:
-                postWrite ([part, text = tuningText (reply.bytes)] (P& p) { p.setTuning (part, text, false); });
+                postWrite ([part, text = tuningText (reply.bytes)] (P& p)
+                           { p.setTuning (part, text, false); });
                 break;
             case Target::looperCrcs:
                 postWrite (
@@ -212,8 +220,9 @@ void LumoComm::applyReply (const Decoder::Result& reply, juce::uint8 sequence, c
                     flag->store (false);
                 break;
             case Target::songName:
-                postWrite ([text = juce::String::fromUTF8 (reply.text.data(), (int) reply.text.size()).trim()] (
-                               P& p) { p.setSongName (text); });
+                postWrite (
+                    [text = juce::String::fromUTF8 (reply.text.data(), (int) reply.text.size()).trim()] (P& p)
+                    { p.setSongName (text); });
                 break;
             case Target::presetCrcs:
                 postWrite ([crcs = reply.crcs] (P& p)
@@ -221,8 +230,9 @@ void LumoComm::applyReply (const Decoder::Result& reply, juce::uint8 sequence, c
                 break;
             case Target::presetName:
                 postWrite (
-                    [part, text = juce::String::fromUTF8 (reply.text.data(), (int) reply.text.size()).trim()] (
-                        P& p) { p.setPresetName (part, text); });
+                    [part,
+                     text = juce::String::fromUTF8 (reply.text.data(), (int) reply.text.size()).trim()] (P& p)
+                    { p.setPresetName (part, text); });
                 break;
 
             case Target::quantize:
@@ -232,7 +242,8 @@ void LumoComm::applyReply (const Decoder::Result& reply, juce::uint8 sequence, c
             case Target::tempo:
             {
                 const float tempo = reply.floatValue;
-                if (passesJustSetRule (LumoCommandSet::kGroupLooper, LumoCommandSet::kLooperTempo, (double) tempo))
+                if (passesJustSetRule (LumoCommandSet::kGroupLooper, LumoCommandSet::kLooperTempo,
+                                       (double) tempo))
                     postWrite ([tempo] (P& p) { p.setValue (tempo, P::TempoPropertyId, false); });
                 break;
             }
