@@ -99,7 +99,7 @@ SendEvent::Action LumoComm::makeWriteBackAction (int part, const char* failureTe
     {
         std::weak_ptr<WriteBackQueues> queues;
         int part;
-        std::atomic<bool> performed { false };
+        std::atomic<bool> performed{ false };
 
         ~DropGuard()
         {
@@ -140,7 +140,7 @@ void LumoComm::dequeueAudioEngineSetCommands (int part)
     auto& queue = writeBack->select (part);
     const size_t maxPayload = getMaxPayloadSize();
 
-    std::vector<juce::uint8> payload { LumoCommandSet::kGroupAudioEngine };
+    std::vector<juce::uint8> payload{ LumoCommandSet::kGroupAudioEngine };
     bool continues = false;
     bool nothingFits = false;
     {
@@ -220,8 +220,7 @@ bool LumoComm::isWriteBackScheduled (int part)
 //==============================================================================
 void LumoComm::initSynthPatchCallbacks()
 {
-    deviceProperties.onUpdateCommand = [this] (juce::uint8 part)
-    { queueAudioEngineUpdateSynthPatchCommand (part); };
+    deviceProperties.onUpdateCommand = [this] (juce::uint8 part) { queueAudioEngineUpdateSynthPatchCommand (part); };
 
     for (int part = LumoMode::Drums; part <= LumoMode::Mixer; ++part)
     {
@@ -230,8 +229,7 @@ void LumoComm::initSynthPatchCallbacks()
             if (! field.written || field.callback == nullptr)
                 continue;
             const auto address = (juce::uint16) field.field;
-            *field.callback = [this, address] (juce::uint8 value)
-            { queueAudioEngineSetCommand (address, value); };
+            *field.callback = [this, address] (juce::uint8 value) { queueAudioEngineSetCommand (address, value); };
         }
 
         // Each record listens only once all its write callables are bound.

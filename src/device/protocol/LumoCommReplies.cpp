@@ -147,8 +147,7 @@ void LumoComm::applyReply (const Decoder::Result& reply, juce::uint8 sequence, c
         switch (reply.target)
         {
             case Target::activeMode:
-                if (passesJustSetRule (LumoCommandSet::kGroupSystem, LumoCommandSet::kSystemActiveMode,
-                                       value))
+                if (passesJustSetRule (LumoCommandSet::kGroupSystem, LumoCommandSet::kSystemActiveMode, value))
                     postWrite ([value] (P& p) { p.setValue (value, P::ActiveModePropertyId, false); });
                 break;
             case Target::bulkDataFlag:
@@ -204,8 +203,7 @@ void LumoComm::applyReply (const Decoder::Result& reply, juce::uint8 sequence, c
                 break;
 
             case Target::tuning:
-                postWrite ([part, text = tuningText (reply.bytes)] (P& p)
-                           { p.setTuning (part, text, false); });
+                postWrite ([part, text = tuningText (reply.bytes)] (P& p) { p.setTuning (part, text, false); });
                 break;
             case Target::looperCrcs:
                 postWrite (
@@ -220,9 +218,8 @@ void LumoComm::applyReply (const Decoder::Result& reply, juce::uint8 sequence, c
                     flag->store (false);
                 break;
             case Target::songName:
-                postWrite (
-                    [text = juce::String::fromUTF8 (reply.text.data(), (int) reply.text.size()).trim()] (P& p)
-                    { p.setSongName (text); });
+                postWrite ([text = juce::String::fromUTF8 (reply.text.data(), (int) reply.text.size()).trim()] (
+                               P& p) { p.setSongName (text); });
                 break;
             case Target::presetCrcs:
                 postWrite ([crcs = reply.crcs] (P& p)
@@ -230,9 +227,8 @@ void LumoComm::applyReply (const Decoder::Result& reply, juce::uint8 sequence, c
                 break;
             case Target::presetName:
                 postWrite (
-                    [part,
-                     text = juce::String::fromUTF8 (reply.text.data(), (int) reply.text.size()).trim()] (P& p)
-                    { p.setPresetName (part, text); });
+                    [part, text = juce::String::fromUTF8 (reply.text.data(), (int) reply.text.size()).trim()] (
+                        P& p) { p.setPresetName (part, text); });
                 break;
 
             case Target::quantize:
@@ -242,8 +238,7 @@ void LumoComm::applyReply (const Decoder::Result& reply, juce::uint8 sequence, c
             case Target::tempo:
             {
                 const float tempo = reply.floatValue;
-                if (passesJustSetRule (LumoCommandSet::kGroupLooper, LumoCommandSet::kLooperTempo,
-                                       (double) tempo))
+                if (passesJustSetRule (LumoCommandSet::kGroupLooper, LumoCommandSet::kLooperTempo, (double) tempo))
                     postWrite ([tempo] (P& p) { p.setValue (tempo, P::TempoPropertyId, false); });
                 break;
             }
