@@ -27,6 +27,17 @@ void LumoComm::queueAudioEngineSetCommand (juce::uint16 field, juce::uint8 value
     const auto part = AudioEngineFieldRouting::routeToPart (field);
     if (part == LumoMode::Invalid)
         return;
+    // A polled field (a part's volume) keeps the value just written until the
+    // instrument agrees or the hold after its send has passed, so a poll
+    // answered before the write went out cannot undo it.
+    {
+        std::lock_guard<std::mutex> lock (justSetLock);
+        if (auto* poll = findHighPriorityPoll (LumoCommandSet::kGroupAudioEngine, field))
+        {
+            poll->pendingValue = (int) value;
+            poll->pendingSet = true;
+        }
+    }
     fileWriteBackRecord (part, audioEngineSetCommandData::fieldWrite (field, value),
                          "queueAudioEngineSetCommand");
 }
@@ -176,6 +187,16 @@ void LumoComm::dequeueAudioEngineSetCommands (int part)
 
     sendPayloadOfType (setMessageType, payload, ResponseToMsgExpected::yes, OnlySendIfConnected::yes,
                        CommsVersionToUse::inUse);
+
+    // The hold of each polled field just written counts from this send (on
+    // the clock the link's own SETs use).
+    const auto now = juce::Time::getMillisecondCounter();
+    std::lock_guard<std::mutex> lock (justSetLock);
+    for (size_t i = 1; i + recordBytes <= payload.size(); i += recordBytes)
+        if (auto* poll = findHighPriorityPoll (LumoCommandSet::kGroupAudioEngine,
+                                               (juce::uint16) ((payload[i] << 8) | payload[i + 1])))
+            if (poll->pendingSet.load())
+                poll->pendingSince = now;
 }
 
 int LumoComm::getWriteBackQueueSize (int part)

@@ -186,7 +186,14 @@ void LumoComm::applyReply (const Decoder::Result& reply, juce::uint8 sequence, c
                 break;
 
             case Target::volume:
-                postWrite ([part, value] (P& p) { p.setVolume (part, (juce::uint8) value); });
+                // Judged when the write runs on the message thread: a volume
+                // the user turned after this reply was read still wins.
+                postWrite (
+                    [this, part, value, field = (juce::uint16) reply.parameter] (P& p)
+                    {
+                        if (passesJustSetRule (LumoCommandSet::kGroupAudioEngine, field, value))
+                            p.setVolume (part, (juce::uint8) value);
+                    });
                 break;
             case Target::reverb:
                 postWrite ([part, value] (P& p) { p.setReverb (part, (juce::uint8) value); });

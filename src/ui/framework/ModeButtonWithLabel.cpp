@@ -2,7 +2,17 @@
 
 ModeButtonWithLabel::ModeButtonWithLabel (LumoMode::ModeId id, ModeButton::PressFunction firstPress,
                                           ModeButton::PressFunction repeatPress)
-    : button (id, std::move (firstPress), std::move (repeatPress))
+    : button (
+          id,
+          // A press turns the button on by itself, so the active part
+          // written back later finds the state unchanged: the caption
+          // comes with the press.
+          [this, firstPress = std::move (firstPress)] (const juce::String& name)
+          {
+              firstPress (name);
+              caption.setVisible (true);
+          },
+          std::move (repeatPress))
 {
     setInterceptsMouseClicks (false, true);
     addAndMakeVisible (button);

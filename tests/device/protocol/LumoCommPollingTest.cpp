@@ -15,14 +15,16 @@ struct LumoCommPollingTest : LumoCommFixture
         return (int) requestsOf (SimulatedInstrument::typeGet, group, parameter).size();
     }
 
-    /** Waits until the reply to the tempo poll has been decoded and its write has run. */
-    void pollTempoOnce()
+    /** Waits until the reply to one high-priority poll has been decoded and its write has run. */
+    void pollOnce (InFlight which)
     {
         comm->tickHighPriority();
-        ASSERT_TRUE (MessageLoopWait::until ([this] { return ! comm->flag (InFlight::tempo).load(); }, 20000));
+        ASSERT_TRUE (MessageLoopWait::until ([this, which] { return ! comm->flag (which).load(); }, 20000));
         ASSERT_TRUE (waitForIdle());
         ASSERT_TRUE (MessageLoopWait::runPostedMessages (20000));
     }
+
+    void pollTempoOnce() { pollOnce (InFlight::tempo); }
 
     float treeTempo() const
     {
@@ -30,6 +32,32 @@ struct LumoCommPollingTest : LumoCommFixture
     }
 
     PollEntry& tempoEntry() { return *comm->findHighPriorityPoll (7, 7); }
+
+    PollEntry& bassVolumeEntry() { return *comm->findHighPriorityPoll (2, LumoCommandSet::volumeField (LumoMode::Bass)); }
+
+    void pollBassVolumeOnce() { pollOnce (InFlight::bassVolume); }
+
+    int treeBassVolume() const
+    {
+        return (int) observer->record.getModeChild (LumoMode::Bass).getProperty (LumoDeviceProperties::VolumePropertyId);
+    }
+
+    /** The Bass volume bytes of the sound-engine SETs, which carry fields in their header and their data. */
+    std::vector<int> bassVolumeWrites() const
+    {
+        const auto field = LumoCommandSet::volumeField (LumoMode::Bass);
+        std::vector<int> values;
+        for (const auto& r : requestsOf (SimulatedInstrument::typeSet, 2))
+        {
+            const auto data = r.data();
+            if (r.parameter() == field && ! data.empty())
+                values.push_back (data[0]);
+            for (size_t i = 1; i + 2 < data.size(); i += 3)
+                if (((data[i] << 8) | data[i + 1]) == field)
+                    values.push_back (data[i + 2]);
+        }
+        return values;
+    }
 };
 } // namespace
 
@@ -174,4 +202,39 @@ TEST_F (LumoCommPollingTest, ALostLinkForgetsTheValueJustSet)
     comm->stopPollTimers();
     pollTempoOnce();
     EXPECT_FLOAT_EQ (120.0f, treeTempo());
+}
+
+TEST_F (LumoCommPollingTest, AVolumeJustWrittenWinsOverAStaleVolumePollUntilTheInstrumentAgreesOrTheHoldEnds)
+{
+    std::atomic<juce::uint32> offset{ 0 };
+    startAndConnect();
+    comm->setMillisecondClock ([this, &offset] { return bassVolumeEntry().pendingSince.load() + offset.load(); });
+
+    // The user turns Bass up to 230; the instrument still answers 200.
+    observer->record.setVolume (LumoMode::Bass, 230);
+    ASSERT_TRUE (MessageLoopWait::until ([this] { return ! bassVolumeWrites().empty(); }, 20000));
+    ASSERT_TRUE (waitForIdle());
+    EXPECT_EQ (230, bassVolumeWrites().back());
+    EXPECT_TRUE (bassVolumeEntry().pendingSet.load());
+    EXPECT_NE (0u, bassVolumeEntry().pendingSince.load());
+
+    offset = 500;
+    pollBassVolumeOnce();
+    EXPECT_EQ (230, treeBassVolume());
+    EXPECT_TRUE (bassVolumeEntry().pendingSet.load());
+
+    offset = LumoComm::justSetHoldMs + 100;
+    pollBassVolumeOnce();
+    EXPECT_EQ (200, treeBassVolume());
+
+    // Set 210 and have the instrument agree: the hold ends with the first reply.
+    instrument.setGetValue (2, LumoCommandSet::volumeField (LumoMode::Bass), { 210 });
+    observer->record.setVolume (LumoMode::Bass, 210);
+    ASSERT_TRUE (MessageLoopWait::until ([this] { return bassVolumeWrites().back() == 210; }, 20000));
+    ASSERT_TRUE (waitForIdle());
+    ASSERT_TRUE (bassVolumeEntry().pendingSet.load());
+    offset = 1;
+    pollBassVolumeOnce();
+    EXPECT_FALSE (bassVolumeEntry().pendingSet.load());
+    EXPECT_EQ (210, treeBassVolume());
 }

@@ -114,3 +114,23 @@ TEST (ModeButtonWithLabel, ToggleShowsTheCaptionOnlyOnAChange)
     part.setToggleState (false);
     EXPECT_FALSE (part.getButton().getToggleState());
 }
+
+TEST (ModeButtonWithLabel, APressShowsTheCaptionWithTheButtonAndTheInstrumentsEchoKeepsIt)
+{
+    juce::StringArray calls;
+    ModeButtonWithLabel part (
+        LumoMode::Bass, [&] (const juce::String& n) { calls.add ("first " + n); },
+        [&] (const juce::String& n) { calls.add ("again " + n); });
+
+    // The press turns the button on by itself; the active part written back
+    // then finds the state unchanged, so the caption must come with the press.
+    press (part.getButton());
+    EXPECT_EQ (calls, juce::StringArray ("first Bass"));
+    EXPECT_TRUE (part.getButton().getToggleState());
+    EXPECT_TRUE (part.getCaption().isVisible());
+    part.setToggleState (true);
+    EXPECT_TRUE (part.getCaption().isVisible());
+
+    part.setToggleState (false);
+    EXPECT_FALSE (part.getCaption().isVisible());
+}

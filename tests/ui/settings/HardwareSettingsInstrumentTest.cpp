@@ -4,36 +4,23 @@
 
 #include "HardwareSettingsTestSupport.h"
 
-#include "device/instances/PavonaDeviceInstance.h"
-#include "foundation/TemporaryHome.h"
-#include "support/InstrumentAnswers.h"
-#include "support/LogLineRecorder.h"
-#include "support/ScopedDeviceFolders.h"
-#include "support/SimulatedBulkEndpoint.h"
-#include "support/SimulatedFileSystem.h"
-#include "support/SimulatedSerialInstrument.h"
+#include "ConnectedInstrumentRig.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-const juce::String serial ("PV20000001");
 const juce::String logPrefix ("(PavonaDeviceInstance) -> ");
 
 constexpr uint8_t systemGroup = 1, stateGroup = 3;
 constexpr uint16_t autoPowerDown = 20, usbMode = 21, speaker = 12, vibration = 29, midiMode = 13, pitchBend = 14,
                    battery = 15;
 
-struct HardwareSettingsInstrumentTest : ::testing::Test
+struct HardwareSettingsInstrumentTest : ::testing::Test, ConnectedInstrumentRig
 {
     void SetUp() override
     {
-        ASSERT_TRUE (folders.ready);
-        ASSERT_TRUE (instrument.isReady());
-        instrument.setRepeatAnswersToResends (true);
-        instrument.setSerialNumber (serial);
-        instrument.setSystemInfo (1, 2, 3, 1024 + 8);
-        answerPollsAndConnectionRequests (instrument);
+        ASSERT_TRUE (prepare());
         // Settings unlike the application's defaults, so showing them is following them.
         instrument.setGetValue (systemGroup, autoPowerDown, { 1 });
         instrument.setGetValue (stateGroup, speaker, { 0 });
@@ -42,24 +29,6 @@ struct HardwareSettingsInstrumentTest : ::testing::Test
         instrument.setGetValue (stateGroup, midiMode, { 1 });
         instrument.setGetValue (stateGroup, pitchBend, { 48 });
         instrument.setGetValue (stateGroup, battery, { 55 });
-        for (auto folder : { "/Songs", "/Presets/Drum", "/Presets/Bass", "/Presets/Chord", "/Presets/Lead",
-                             "/SamplePools", "/SamplePools/Factory", "/SamplePools/User" })
-            files.addFolder (folder);
-        files.setCounter (SimulatedFileSystem::songCounterParameter, 3);
-        files.setCounter (SimulatedFileSystem::presetCounterParameter, 5);
-        files.setCounter (SimulatedFileSystem::samplePoolCounterParameter, 7);
-        ASSERT_TRUE (instrument.createLink (folders.deviceFolder, "ttyACM0").exists());
-
-        device->init (persistentRoot, runtimeRoot);
-        device->initAppData();
-        device->initComms();
-        device->initContent();
-        // Seen before with these counters: the connection lists nothing by itself.
-        auto& counters = device->directoryCounters;
-        counters.addOrSetDeviceDirCounter (serial, DirectoryCounters::songDirId, 3);
-        counters.addOrSetDeviceDirCounter (serial, DirectoryCounters::presetDirId, 5);
-        counters.addOrSetDeviceDirCounter (serial, DirectoryCounters::samplePoolDirId, 7);
-
         screen = std::make_unique<HardwareSettingsScreen> (device->persistentDeviceTree, device->runtimeDeviceTree);
     }
 
@@ -67,16 +36,6 @@ struct HardwareSettingsInstrumentTest : ::testing::Test
     {
         screen.reset();
         device.reset();
-    }
-
-    /** The distinct SETs of a setting with their data, in order. */
-    std::vector<std::vector<uint8_t>> setsOf (uint8_t group, uint16_t parameter) const
-    {
-        std::vector<std::vector<uint8_t>> found;
-        for (const auto& r : instrument.getDistinctRequests())
-            if (r.type() == SimulatedInstrument::typeSet && r.group() == group && r.parameter() == parameter)
-                found.push_back (r.data());
-        return found;
     }
 
     juce::StringArray listedFolders()
@@ -103,14 +62,6 @@ struct HardwareSettingsInstrumentTest : ::testing::Test
         return list;
     }
 
-    LogLineRecorder log;
-    TemporaryHome home;
-    ScopedDeviceFolders folders { home.getFolder() };
-    SimulatedSerialInstrument instrument;
-    SimulatedBulkEndpoint bulk { instrument, 1024 };
-    SimulatedFileSystem files { instrument, bulk };
-    juce::ValueTree persistentRoot { "PersistentRoot" }, runtimeRoot { "RuntimeRoot" };
-    std::unique_ptr<PavonaDeviceInstance> device = std::make_unique<PavonaDeviceInstance>();
     std::unique_ptr<HardwareSettingsScreen> screen;
 };
 } // namespace
