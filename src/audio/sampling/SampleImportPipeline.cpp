@@ -94,8 +94,11 @@ bool SampleImportPipeline::analyse (float rate, Analysis& analysis)
     const int n = numRead;
     jassert ((int) working.size() >= n + padding);
     float floor = 0.0f, peak = 0.0f;
-    ImportAnalysis::highPassAndFindLevels (working.data(), n, ImportAnalysis::envelopeCoefficient (10.0f, rate), rate,
-                                           floor, peak);
+    filtered.resize (working.size());
+    ImportAnalysis::highPassAndFindLevels (working.data(), filtered.data(), n,
+                                           ImportAnalysis::envelopeCoefficient (10.0f, rate), rate, floor, peak);
+    std::fill (filtered.begin() + n, filtered.end(), 0.0f);
+    std::swap (working, filtered);
 
     SampleAutoCrop::Range range;
     if (!SampleAutoCrop::crop (working.data(), n, rate, floor, peak, range))
@@ -109,8 +112,9 @@ bool SampleImportPipeline::analyse (float rate, Analysis& analysis)
     if (!(pitch > 0.0f) || !std::isfinite (pitch))
         return false;
 
-    ImportAnalysis::highPass (working.data() + range.start, range.length,
+    ImportAnalysis::highPass (working.data() + range.start, filtered.data() + range.start, range.length,
                               ImportAnalysis::envelopeCoefficient (0.35f * pitch, 48000.0f));
+    std::swap (working, filtered);
     analysis = { range.start, range.length, pitch };
     return true;
 }
