@@ -73,31 +73,6 @@ namespace
         return length < (double) (1 << 28) ? ((int) length + 3) / 4 * 4 : std::numeric_limits<int>::max();
     }
 
-#if defined(__SSE2__)
-    /** Four samples from t on of each of eight pieces starting at start,
-        turned so that v[g][u] holds sample t + u of pieces 4g .. 4g + 3. */
-    [[gnu::always_inline]] inline void loadPieces (const float* data, const int* start, int t, __m128 (&v)[2][4]) noexcept
-    {
-        for (int g = 0; g < 2; ++g)
-        {
-            for (int j = 0; j < 4; ++j)
-                v[g][j] = _mm_loadu_ps (data + (start[4 * g + j] + t));
-            _MM_TRANSPOSE4_PS (v[g][0], v[g][1], v[g][2], v[g][3]);
-        }
-    }
-
-    /** The reverse of loadPieces (which v is left turned by). */
-    [[gnu::always_inline]] inline void storePieces (float* data, const int* start, int t, __m128 (&v)[2][4]) noexcept
-    {
-        for (int g = 0; g < 2; ++g)
-        {
-            _MM_TRANSPOSE4_PS (v[g][0], v[g][1], v[g][2], v[g][3]);
-            for (int j = 0; j < 4; ++j)
-                _mm_storeu_ps (data + (start[4 * g + j] + t), v[g][j]);
-        }
-    }
-#endif
-
     /** filterRun from state over begin .. end - 1, in eight pieces side by
         side, each lane of the vectors one piece, four samples of every piece
         at a time: the lanes take the same steps as one run, so a piece
@@ -137,7 +112,12 @@ namespace
             for (int t = from; t < to; t += 4)
             {
                 __m128 x[2][4];
-                loadPieces (in, start, t, x);
+                for (int g = 0; g < 2; ++g)
+                {
+                    for (int j = 0; j < 4; ++j)
+                        x[g][j] = _mm_loadu_ps (in + start[4 * g + j] + t);
+                    _MM_TRANSPOSE4_PS (x[g][0], x[g][1], x[g][2], x[g][3]);
+                }
                 for (int u = 0; u < 4; ++u)
                     for (int g = 0; g < 2; ++g)
                     {
@@ -155,7 +135,12 @@ namespace
                             peak[g] = _mm_max_ps (a, peak[g]);
                         }
                     }
-                storePieces (out, start, t, x);
+                for (int g = 0; g < 2; ++g)
+                {
+                    _MM_TRANSPOSE4_PS (x[g][0], x[g][1], x[g][2], x[g][3]);
+                    for (int j = 0; j < 4; ++j)
+                        _mm_storeu_ps (out + start[4 * g + j] + t, x[g][j]);
+                }
             }
         };
         const auto states = [&] (FilterState* into) {
@@ -204,107 +189,6 @@ namespace
             filterRun<levels> (in, out, own, own + piece, c, d, truth, found);
         }
         filterRun<levels> (in, out, begin + settle + lanes * piece, end, c, d, truth, found);
-#endif
-    }
-
-    /** The chains of the section scorer: the decaying envelope of the
-        samples, the 2500 Hz resonator and the decaying envelope of its band. */
-    struct BandState
-    {
-        float env = 0.0f, y1 = 0.0f, y2 = 0.0f, benv = 0.0f;
-    };
-
-    /** The scorer's chains over begin .. end - 1 one after the other; each
-        sample's two envelopes go to envs and benvs at i - base. */
-    void bandRun (const float* x, int begin, int end, int base, float c1, float d, BandState& state, float* envs,
-                  float* benvs) noexcept
-    {
-        float env = state.env, y1 = state.y1, y2 = state.y2, benv = state.benv;
-        for (int i = begin; i < end; ++i)
-        {
-            env = std::max (std::fabs (x[i]), env) * d;
-            const float y = x[i] + c1 * y1 - 0.81f * y2;
-            const float band = y - y2;
-            y2 = y1;
-            y1 = y;
-            benv = std::max (std::fabs (band), benv) * d;
-            envs[i - base] = env;
-            benvs[i - base] = benv;
-        }
-        state = { env, y1, y2, benv };
-    }
-
-    constexpr int bandLanes = 8, bandPiece = 1024, bandSettle = 1024;
-    /** Samples the scorer takes in one go past its first ones. */
-    constexpr int bandBlock = bandSettle + bandLanes * bandPiece;
-
-    /** bandRun over the bandBlock samples from base, in pieces side by side
-        as filterInPieces does; the resonator forgets its state within some
-        hundred samples and each envelope at its next peak. */
-    void bandInPieces (const float* x, int base, float c1, float d, BandState& state, float* envs, float* benvs) noexcept
-    {
-#if defined(__SSE2__)
-        int start[bandLanes];
-        for (int k = 0; k < bandLanes; ++k)
-            start[k] = base + k * bandPiece;
-        const __m128 c1v = _mm_set1_ps (c1), c2v = _mm_set1_ps (0.81f), dv = _mm_set1_ps (d);
-        const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-        __m128 env[2] = { _mm_set_ps (0.0f, 0.0f, 0.0f, state.env), _mm_setzero_ps() };
-        __m128 y1[2] = { _mm_set_ps (0.0f, 0.0f, 0.0f, state.y1), _mm_setzero_ps() };
-        __m128 y2[2] = { _mm_set_ps (0.0f, 0.0f, 0.0f, state.y2), _mm_setzero_ps() };
-        __m128 benv[2] = { _mm_set_ps (0.0f, 0.0f, 0.0f, state.benv), _mm_setzero_ps() };
-        const auto run = [&] (int from, int to) {
-            for (int t = from; t < to; t += 4)
-            {
-                __m128 in[2][4], envOut[2][4], benvOut[2][4];
-                loadPieces (x, start, t, in);
-                for (int u = 0; u < 4; ++u)
-                    for (int g = 0; g < 2; ++g)
-                    {
-                        // The same steps, in the same order, as bandRun.
-                        env[g] = _mm_mul_ps (_mm_max_ps (env[g], _mm_and_ps (in[g][u], magnitude)), dv);
-                        const __m128 y = _mm_sub_ps (_mm_add_ps (in[g][u], _mm_mul_ps (c1v, y1[g])), _mm_mul_ps (c2v, y2[g]));
-                        const __m128 band = _mm_sub_ps (y, y2[g]);
-                        y2[g] = y1[g];
-                        y1[g] = y;
-                        benv[g] = _mm_mul_ps (_mm_max_ps (benv[g], _mm_and_ps (band, magnitude)), dv);
-                        envOut[g][u] = env[g];
-                        benvOut[g][u] = benv[g];
-                    }
-                storePieces (envs, start, t - base, envOut);
-                storePieces (benvs, start, t - base, benvOut);
-            }
-        };
-        const auto states = [&] (BandState* into) {
-            float e[bandLanes], a[bandLanes], b[bandLanes], v[bandLanes];
-            for (int g = 0; g < 2; ++g)
-            {
-                _mm_storeu_ps (e + 4 * g, env[g]);
-                _mm_storeu_ps (a + 4 * g, y1[g]);
-                _mm_storeu_ps (b + 4 * g, y2[g]);
-                _mm_storeu_ps (v + 4 * g, benv[g]);
-            }
-            for (int k = 0; k < bandLanes; ++k)
-                into[k] = { e[k], a[k], b[k], v[k] };
-        };
-        BandState settled[bandLanes], ended[bandLanes];
-        run (0, bandSettle);
-        states (settled);
-        run (bandSettle, bandSettle + bandPiece);
-        states (ended);
-        state = ended[0];
-        for (int k = 1; k < bandLanes; ++k)
-        {
-            if (std::memcmp (&settled[k], &state, sizeof state) == 0)
-            {
-                state = ended[k];
-                continue;
-            }
-            const int own = start[k] + bandSettle;
-            bandRun (x, own, own + bandPiece, base, c1, d, state, envs, benvs);
-        }
-#else
-        bandRun (x, base, base + bandBlock, base, c1, d, state, envs, benvs);
 #endif
     }
 }
@@ -440,7 +324,9 @@ int scoreSection (const float* x, int n, float rate, float onsetThreshold, float
     float candidateLevel = 0.0f, candidateSum = 0.0f;
     float env = 3.0f * quietThreshold, benv = 0.0f, S = 0.0f, y1 = 0.0f, y2 = 0.0f;
     const float c1 = 1.8f * std::cos (2.0f * 3.14159265f * 2500.0f / rate);
-    const auto take = [&] (int i, float A) noexcept {
+    for (int i = 0; i < n; ++i)
+    {
+        const float A = std::fabs (x[i]);
         if (A >= quietThreshold)
             haveCandidate = false;
         else if (!haveCandidate || A < candidateLevel)
@@ -450,17 +336,6 @@ int scoreSection (const float* x, int n, float rate, float onsetThreshold, float
             candidateLevel = A;
             candidateSum = S;
         }
-    };
-    // A short section ends within its first block, taken one sample after
-    // the other; a long one goes on a block at a time, its envelopes found
-    // in pieces side by side and then taken in order.
-    const int head = std::min (n, bandBlock);
-    int i = 0;
-    bool quiet = false;
-    for (; i < head && !quiet; ++i)
-    {
-        const float A = std::fabs (x[i]);
-        take (i, A);
         env = std::max (A, env) * (1.0f - k);
         const float y = x[i] + c1 * y1 - 0.81f * y2;
         const float band = y - y2;
@@ -468,27 +343,8 @@ int scoreSection (const float* x, int n, float rate, float onsetThreshold, float
         y1 = y;
         benv = std::max (std::fabs (band), benv) * (1.0f - k);
         S += benv;
-        quiet = env < quietThreshold;
-    }
-    if (!quiet && i < n)
-    {
-        BandState state { env, y1, y2, benv };
-        float envs[bandBlock], benvs[bandBlock];
-        while (i < n && !quiet)
-        {
-            const int length = std::min (n - i, bandBlock);
-            if (length == bandBlock)
-                bandInPieces (x, i, c1, 1.0f - k, state, envs, benvs);
-            else
-                bandRun (x, i, i + length, i, c1, 1.0f - k, state, envs, benvs);
-            for (int j = 0; j < length && !quiet; ++j)
-            {
-                take (i + j, std::fabs (x[i + j]));
-                S += benvs[j];
-                quiet = envs[j] < quietThreshold;
-            }
-            i += length;
-        }
+        if (env < quietThreshold)
+            break;
     }
     int end = haveCandidate ? candidate : n;
     score = haveCandidate ? candidateSum : 0.0f;

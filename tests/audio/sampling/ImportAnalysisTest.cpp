@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -144,76 +143,6 @@ TEST (ImportAnalysisTest, FiltersCutIntoPiecesEqualOneRunBitForBit)
             EXPECT_EQ (lo, expectedLo);
             EXPECT_EQ (hi, expectedHi);
         }
-    }
-}
-
-/** The score of a section's first walk, one sample after the other. */
-float scoreInOneRun (const std::vector<float>& x, float rate, float quiet)
-{
-    const float k = ImportAnalysis::envelopeCoefficient (8.0f, rate);
-    bool haveCandidate = false;
-    float candidateLevel = 0.0f, candidateSum = 0.0f;
-    float env = 3.0f * quiet, benv = 0.0f, S = 0.0f, y1 = 0.0f, y2 = 0.0f;
-    const float c1 = 1.8f * std::cos (2.0f * 3.14159265f * 2500.0f / rate);
-    for (float v : x)
-    {
-        const float A = std::fabs (v);
-        if (A >= quiet)
-            haveCandidate = false;
-        else if (!haveCandidate || A < candidateLevel)
-        {
-            haveCandidate = true;
-            candidateLevel = A;
-            candidateSum = S;
-        }
-        env = std::max (A, env) * (1.0f - k);
-        const float y = v + c1 * y1 - 0.81f * y2;
-        const float band = y - y2;
-        y2 = y1;
-        y1 = y;
-        benv = std::max (std::fabs (band), benv) * (1.0f - k);
-        S += benv;
-        if (env < quiet)
-            break;
-    }
-    return haveCandidate ? candidateSum : 0.0f;
-}
-
-TEST (ImportAnalysisTest, LongSectionsScoreAsInOneRun)
-{
-    // Long sections are walked a block at a time with the envelopes found in
-    // pieces side by side; the score must be the one run's, bit for bit, also
-    // for a low note whose pieces do not settle in time and are walked again.
-    struct Case
-    {
-        const char* name;
-        int length;
-        float frequency;
-        int soundLength;
-    };
-    const Case cases[] = { { "a 220 Hz pluck", 480000, 220.0f, 480000 },
-                           { "a 35 Hz pluck", 300007, 35.0f, 300007 },
-                           { "a pluck ending mid-block", 200000, 220.0f, 61234 },
-                           { "a short pluck", 5000, 440.0f, 5000 } };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        juce::Random random (3);
-        std::vector<float> x ((size_t) c.length, 0.0f);
-        for (int i = 0; i < c.soundLength; ++i)
-        {
-            const double t = i / 48000.0;
-            double v = 0.02 * (random.nextDouble() - 0.5);
-            for (int h = 1; h <= 12; ++h)
-                v += std::sin (2.0 * juce::MathConstants<double>::pi * c.frequency * h * t) / h;
-            x[(size_t) i] = (float) (0.3 * v * std::exp (-0.3 * t));
-        }
-        const float peak = ImportAnalysis::peakMagnitude (x.data(), c.length);
-        float score = -1.0f;
-        int next = -1;
-        ImportAnalysis::scoreSection (x.data(), c.length, 48000.0f, 0.04f * peak, 0.02f * peak, score, next);
-        const float expected = scoreInOneRun (x, 48000.0f, 0.02f * peak);
-        EXPECT_EQ (std::memcmp (&score, &expected, sizeof score), 0) << score << " " << expected;
     }
 }
 
