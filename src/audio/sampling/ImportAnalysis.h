@@ -18,6 +18,20 @@ namespace ImportAnalysis
     void highPassAndFindLevels (float* samples, int count, float coefficient, float rate, float& minLevel,
                                 float& maxLevel) noexcept;
 
+    /** highPass of count samples from samples into out (not overlapping
+        them), with the same results bit for bit. A long run is cut into
+        pieces filtered side by side, each started early enough to settle
+        onto the running filter before its own first sample; a piece whose
+        state does not match the one before it exactly there is filtered
+        again from that state, so that every result equals one run's. */
+    void highPass (const float* samples, float* out, int count, float coefficient) noexcept;
+
+    /** highPassAndFindLevels from samples into out (not overlapping them),
+        cut into pieces like the highPass above, with the same results bit
+        for bit. */
+    void highPassAndFindLevels (const float* samples, float* out, int count, float coefficient, float rate,
+                                float& minLevel, float& maxLevel) noexcept;
+
     /** The largest magnitude of count samples; one that is not a number is
         passed over. */
     float peakMagnitude (const float* samples, int count) noexcept;

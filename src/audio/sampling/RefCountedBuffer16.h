@@ -17,6 +17,18 @@ public:
     {
     }
 
+    /** Frames left unset, for a caller that writes every one of them. */
+    struct Unset
+    {
+    };
+
+    RefCountedBuffer16 (uint32_t numFrames, Unset)
+        : data (new int16_t[numFrames > 0 ? numFrames : 1]), length (numFrames)
+    {
+        if (numFrames == 0)
+            data[0] = 0;
+    }
+
     std::unique_ptr<int16_t[]> data;
     uint32_t length;
 

@@ -28,7 +28,7 @@ namespace SampleConversion
     /** toSample16 of each of the count samples. */
     inline RefCountedBuffer16::Ptr toBuffer16 (const float* samples, uint32_t count)
     {
-        RefCountedBuffer16::Ptr buffer = new RefCountedBuffer16 (count);
+        RefCountedBuffer16::Ptr buffer = new RefCountedBuffer16 (count, RefCountedBuffer16::Unset {});
         int16_t* out = buffer->data.get();
         uint32_t i = 0;
 #if defined(__SSE2__)

@@ -51,24 +51,33 @@ namespace
 SampleImportPipeline::ReadResult SampleImportPipeline::readFirstChannel (juce::AudioFormatReader& reader,
                                                                          std::vector<float>& samples)
 {
-    samples.clear();
     const double rate = reader.sampleRate;
     // No file format stores a rate above 2^32 - 1; a header that claims one
     // has no usable time base.
     if (!(rate > 0.0) || rate > 4294967295.0 || reader.numChannels == 0)
+    {
+        samples.clear();
         return ReadResult::noSamples;
+    }
     juce::int64 n = std::min (reader.lengthInSamples, (juce::int64) (maximumSeconds * rate));
     n = std::min (n, framesTheStreamHolds (reader));
     // The working copy adds the padding and must stay within an int.
     n = std::min (n, (juce::int64) std::numeric_limits<int>::max() - padding);
     if (n <= 0)
+    {
+        samples.clear();
         return ReadResult::noSamples;
+    }
 
+    // A buffer kept from an earlier read is written over without being
+    // cleared first; it grows only as far as the reader really delivers.
     samples.reserve ((size_t) std::min<juce::int64> (n + padding, 1 << 24));
-    for (juce::int64 done = 0; done < n;)
+    juce::int64 done = 0;
+    while (done < n)
     {
         const int count = (int) std::min<juce::int64> (n - done, framesPerRead);
-        samples.resize ((size_t) (done + count));
+        if ((juce::int64) samples.size() < done + count)
+            samples.resize ((size_t) (done + count));
         float* destination = samples.data() + done;
         if (!reader.read (&destination, 1, done, count))
         {
@@ -77,6 +86,7 @@ SampleImportPipeline::ReadResult SampleImportPipeline::readFirstChannel (juce::A
         }
         done += count;
     }
+    samples.resize ((size_t) done);
     replaceNonFinite (samples.data(), samples.size());
     return ReadResult::ok;
 }
@@ -94,8 +104,11 @@ bool SampleImportPipeline::analyse (float rate, Analysis& analysis)
     const int n = numRead;
     jassert ((int) working.size() >= n + padding);
     float floor = 0.0f, peak = 0.0f;
-    ImportAnalysis::highPassAndFindLevels (working.data(), n, ImportAnalysis::envelopeCoefficient (10.0f, rate), rate,
-                                           floor, peak);
+    filtered.resize (working.size());
+    ImportAnalysis::highPassAndFindLevels (working.data(), filtered.data(), n,
+                                           ImportAnalysis::envelopeCoefficient (10.0f, rate), rate, floor, peak);
+    std::fill (filtered.begin() + n, filtered.end(), 0.0f);
+    std::swap (working, filtered);
 
     SampleAutoCrop::Range range;
     if (!SampleAutoCrop::crop (working.data(), n, rate, floor, peak, range))
@@ -109,8 +122,9 @@ bool SampleImportPipeline::analyse (float rate, Analysis& analysis)
     if (!(pitch > 0.0f) || !std::isfinite (pitch))
         return false;
 
-    ImportAnalysis::highPass (working.data() + range.start, range.length,
+    ImportAnalysis::highPass (working.data() + range.start, filtered.data() + range.start, range.length,
                               ImportAnalysis::envelopeCoefficient (0.35f * pitch, 48000.0f));
+    std::swap (working, filtered);
     analysis = { range.start, range.length, pitch };
     return true;
 }

@@ -41,7 +41,9 @@ public:
     /** The same into the working buffer, with room for the padding. */
     ReadResult read (juce::AudioFormatReader& reader);
 
-    /** The samples read (and, after analyse, cropped and filtered). */
+    /** The samples read; after analyse, those of the crop are the cropped,
+        filtered sound (the filters write into a second buffer, which then
+        takes the place of this one). */
     std::vector<float> working;
     int numRead = 0;
 
@@ -68,7 +70,7 @@ public:
 
 private:
     SamplePitchDetector detector;
-    std::vector<float> octave, nextOctave;
+    std::vector<float> filtered, octave, nextOctave;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SampleImportPipeline)
 };

@@ -4,6 +4,8 @@
 #include <juce_core/juce_core.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -84,6 +86,63 @@ TEST (ImportAnalysisTest, OnePassFilterAndLevelsEqualTheTwoSteps)
         EXPECT_EQ (x, twoSteps);
         EXPECT_EQ (lo, expectedLo);
         EXPECT_EQ (hi, expectedHi);
+    }
+}
+
+TEST (ImportAnalysisTest, FiltersCutIntoPiecesEqualOneRunBitForBit)
+{
+    // Long sounds are filtered in pieces side by side; each must match the
+    // one run exactly, also where a piece settles in digital silence or the
+    // samples are huge (the silence makes the pieces be filtered again).
+    struct Case
+    {
+        const char* name;
+        int length;
+        std::function<float (int)> sample;
+    };
+    juce::Random random (5);
+    const auto pluck = [] (int i) {
+        const double t = i / 48000.0;
+        double v = 0.0;
+        for (int h = 1; h <= 8; ++h)
+            v += std::sin (2.0 * juce::MathConstants<double>::pi * 110.0 * h * t) / h;
+        return (float) (0.3 * v * std::exp (-0.4 * t));
+    };
+    const Case cases[] = {
+        { "pluck", 480000, pluck },
+        { "noise on a DC offset", 250003, [&] (int) { return random.nextFloat() - 0.4f; } },
+        { "pluck, then silence", 400001, [&] (int i) { return i < 100000 ? pluck (i) : 0.0f; } },
+        { "huge samples", 300000, [&] (int i) { return i % 2 == 0 ? 3.0e38f : -3.0e38f; } },
+        { "short", 1001, pluck },
+    };
+    const auto sameBits = [] (const std::vector<float>& a, const std::vector<float>& b) {
+        return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (float)) == 0;
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::vector<float> x ((size_t) c.length);
+        for (int i = 0; i < c.length; ++i)
+            x[(size_t) i] = c.sample (i);
+
+        for (float frequency : { 10.0f, 80.0f })
+        {
+            const float coefficient = ImportAnalysis::envelopeCoefficient (frequency, 48000.0f);
+            auto oneRun = x;
+            std::vector<float> pieces (x.size(), -1.0f);
+            ImportAnalysis::highPass (oneRun.data(), c.length, coefficient);
+            ImportAnalysis::highPass (x.data(), pieces.data(), c.length, coefficient);
+            EXPECT_TRUE (sameBits (pieces, oneRun)) << frequency;
+
+            oneRun = x;
+            std::fill (pieces.begin(), pieces.end(), -1.0f);
+            float lo = -1.0f, hi = -1.0f, expectedLo = -2.0f, expectedHi = -2.0f;
+            ImportAnalysis::highPassAndFindLevels (oneRun.data(), c.length, coefficient, 48000.0f, expectedLo, expectedHi);
+            ImportAnalysis::highPassAndFindLevels (x.data(), pieces.data(), c.length, coefficient, 48000.0f, lo, hi);
+            EXPECT_TRUE (sameBits (pieces, oneRun)) << frequency;
+            EXPECT_EQ (lo, expectedLo);
+            EXPECT_EQ (hi, expectedHi);
+        }
     }
 }
 
