@@ -12,13 +12,12 @@
 #include "ui/framework/OkCancelDialogWithContext.h"
 #include "ui/framework/ViewController.h"
 #include "ui/library/MetadataContentBase.h"
+#include "ui/settings/SavePresetDialog.h"
+#include "ui/settings/SavePresetDialogContext.h"
 
 const juce::String SampleView::BrenvikViewName ("SAMPLE");
 const juce::String SampleView::audioErrorMessage ("Unable to audition preset.\nPlease check your audio device settings.");
 const juce::String SampleView::exportErrorMessage ("Error creating new preset.");
-const juce::String SampleView::saveDialogViewName ("Save Preset Dialog");
-const juce::Identifier SampleView::PreviewFunctionPointerPropertyId ("PreviewFunctionPointerProperty");
-const juce::Identifier SampleView::PreviewReleaseFunctionPointerPropertyId ("PreviewReleaseFunctionPointerProperty");
 
 namespace
 {
@@ -261,11 +260,11 @@ void SampleView::openView (const juce::ValueTree& properties)
 
 void SampleView::navigateToSampleSaveDialog (const juce::File& file)
 {
-    BrenvikViewProperties view (saveDialogViewName, TransitionProperty::easeBottom, true);
+    BrenvikViewProperties view (SavePresetDialog::BrenvikViewName, TransitionProperty::easeBottom, true);
     view.setNavigateOut (NavigateOutProperty::goBackOnce, false);
     view.setNavigateOutFromCancel (NavigateOutProperty::goBackOnce, false);
 
-    OkCancelDialogContext context;
+    SavePresetDialogContext context;
     context.wrapOrCreate (view.valueTree);
     context.setTitle (TRANS ("Save Preset"));
     context.setDescription (presetNameFor (file));
@@ -283,20 +282,14 @@ void SampleView::navigateToSampleSaveDialog (const juce::File& file)
                                               if (page != nullptr)
                                                   page->cancelImportedSample();
                                           });
-    const CallableRegistry::Entry press ([page]
-                                         {
-                                             if (page != nullptr)
-                                                 page->preview (true);
-                                         });
-    const CallableRegistry::Entry release ([page]
-                                           {
-                                               if (page != nullptr)
-                                                   page->preview (false);
-                                           });
+    const SavePresetDialogContext::PreviewEntry preview ([page] (bool start)
+                                                         {
+                                                             if (page != nullptr)
+                                                                 page->preview (start);
+                                                         });
     context.setOkFunction (save);
     context.setCancelFunction (cancel);
-    context.setValue (press.getToken(), PreviewFunctionPointerPropertyId, false);
-    context.setValue (release.getToken(), PreviewReleaseFunctionPointerPropertyId, false);
+    context.setPreviewFunction (preview);
 
     openView (view.valueTree);
 }
