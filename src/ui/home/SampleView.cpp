@@ -103,24 +103,34 @@ LumoMode::ModeId SampleView::activeMode() const
     return (LumoMode::ModeId) (int) deviceProperties.valueTree[LumoDeviceProperties::ActiveModePropertyId];
 }
 
-void SampleView::resized()
+SampleView::Layout SampleView::layoutFor (int w, int h)
 {
-    const int w = getWidth(), h = getHeight();
+    Layout layout;
     const int top = juce::jmin (h, 86);
     const int h1 = juce::jmin (h - top, 16);
-    titleLabel.setBounds (0, top, w, h1);
+    layout.title = { 0, top, w, h1 };
 
     const int restTop = top + h1;
     const int rest = juce::jmax (h - restTop - 55, 0);
     const int importHeight = juce::jmin (rest, 32);
     const int importTop = restTop + rest - importHeight;
-    importButton.setBounds ((w - 150) / 2, importTop + (importHeight - 32) / 2, 150, 32);
+    layout.importButton = { (w - 150) / 2, importTop + (importHeight - 32) / 2, 150, 32 };
 
     const int recordSpace = rest - importHeight;
-    recordButton.setBounds ((w - 143) / 2, restTop + (recordSpace - 143) / 2, 143, 143);
+    layout.recordButton = { (w - 143) / 2, restTop + (recordSpace - 143) / 2, 143, 143 };
 
     const int side = juce::jmin (w, h);
-    levelMeter.setBounds (juce::Rectangle<int> (side, side).withCentre (recordButton.getBounds().getCentre()));
+    layout.levelMeter = juce::Rectangle<int> (side, side).withCentre (layout.recordButton.getCentre());
+    return layout;
+}
+
+void SampleView::resized()
+{
+    const auto layout = layoutFor (getWidth(), getHeight());
+    titleLabel.setBounds (layout.title);
+    importButton.setBounds (layout.importButton);
+    recordButton.setBounds (layout.recordButton);
+    levelMeter.setBounds (layout.levelMeter);
 }
 
 void SampleView::visibilityChanged()

@@ -50,6 +50,13 @@ public:
     void cancelImportedSample();
     void preview (bool start);
 
+    /** Where the page's parts go on a page of the size. */
+    struct Layout
+    {
+        juce::Rectangle<int> title, importButton, recordButton, levelMeter;
+    };
+    static Layout layoutFor (int width, int height);
+
     /** The file name without extension, cut before its last "_". */
     static juce::String presetNameFor (const juce::File& file);
     /** The chooser's pattern: every extension of the basic audio formats. */
