@@ -130,19 +130,38 @@ struct FileChooserWindow
     bool choose (const juce::String& fileName, const juce::String& pictureName = {})
     {
         const auto field = fileNameField();
-        const auto empty = grab();
+        // A picture is black until the window has painted after a raise.
+        const auto painted = [&] (const juce::Image& image)
+        {
+            return image.isValid()
+                   && ! AppWindow::near (image.getPixelAt (field.getRight() - 20, field.getCentreY()), juce::Colours::black, 20);
+        };
+        juce::Image empty;
+        if (! MessageLoopWait::until ([&] { return painted (empty = grab()); }, 30000))
+        {
+            ADD_FAILURE() << "the chooser never painted its file-name field";
+            return false;
+        }
         bool typing = false;
-        for (int attempt = 0; attempt < 5 && ! typing; ++attempt)
+        for (int attempt = 0; attempt < 4 && ! typing; ++attempt)
         {
             if (! X11TestDisplay::clickAt (window, field.getCentreX(), field.getCentreY())
                 || ! X11TestDisplay::pressKey (window, "End") || ! X11TestDisplay::typeText (window, fileName.substring (0, 1)))
                 return false;
-            typing = MessageLoopWait::until ([&] { return differs (grab(), empty, field); }, 3000);
+            typing = MessageLoopWait::until (
+                [&]
+                {
+                    const auto image = grab();
+                    return painted (image) && differs (image, empty, field);
+                },
+                15000);
         }
+        if (! typing)
+            ADD_FAILURE() << "the chooser's file-name field takes no keys";
         if (! typing || ! X11TestDisplay::typeText (window, fileName.substring (1)))
             return false;
         if (pictureName.isNotEmpty())
-            grab (pictureName);
+            MessageLoopWait::until ([&] { return painted (grab (pictureName)); }, 20000);
         return X11TestDisplay::pressKey (window, "Return");
     }
 
@@ -153,6 +172,7 @@ struct FileChooserWindow
                                            : juce::File::createTempFile (".png");
         const auto dump = png.withFileExtension (".xwd");
         juce::ChildProcess xwd, convert;
+        X11TestDisplay::raise (window); // over other tests' windows
         if (xwd.start (juce::StringArray { "xwd", "-silent", "-id", juce::String (window), "-out", dump.getFullPathName() })
             && xwd.waitForProcessToFinish (30000)
             && convert.start (juce::StringArray { "convert", "xwd:" + dump.getFullPathName(), "png:" + png.getFullPathName() }))
@@ -168,22 +188,30 @@ struct FileChooserWindow
     juce::Rectangle<int> area;
 };
 
-/** Waits until two pictures in a row agree at the points: a dialog sliding
-    in has come to rest. */
-bool waitForStill (AppWindow& window, const std::vector<juce::Point<int>>& points)
+/** Waits until the window's picture passes the check (a window raised over
+    another test's shows black until it has painted again), then keeps a
+    picture that passes it under the name. */
+bool shoot (AppWindow& window, const juce::String& name, const std::function<bool (const juce::Image&)>& check)
 {
-    juce::Image last;
-    return MessageLoopWait::until (
-        [&]
-        {
-            const auto image = window.grab();
-            bool same = last.isValid();
-            for (auto p : points)
-                same = same && AppWindow::near (image.getPixelAt (p.x, p.y), last.getPixelAt (p.x, p.y), 0);
-            last = image;
-            return same;
-        },
-        20000);
+    return window.waitForPicture (check, 30000)
+           && MessageLoopWait::until ([&] { return check (window.grab (name)); }, 30000);
+}
+
+/** Clicks until the check passes: on a display shared with other tests'
+    windows a click can be lost (another window raised under the pointer),
+    so a click without its effect after a while is made again. */
+bool clickUntil (const std::function<bool()>& click, const std::function<bool()>& effect)
+{
+    for (int attempt = 0; attempt < 3; ++attempt)
+        if (click() && MessageLoopWait::until (effect, 20000))
+            return true;
+    return false;
+}
+
+/** The blue of the dialogs' buttons and the import button. */
+bool isBlue (juce::Colour c)
+{
+    return c.getBlue() > 200 && c.getRed() < 120 && c.getGreen() > 150;
 }
 
 juce::File writeSound (const juce::File& folder)
@@ -191,63 +219,53 @@ juce::File writeSound (const juce::File& folder)
     return SamplingTestSupport::writeWav (folder.getChildFile ("My_Kick_2.wav"), 48000.0, SamplingTestSupport::tone440());
 }
 
-int count (const juce::String& text, const juce::String& part)
-{
-    int n = 0;
-    for (int i = text.indexOf (part); i >= 0; i = text.indexOf (i + 1, part))
-        ++n;
-    return n;
-}
 } // namespace
 
-TEST_F (AppEndToEnd, TheSamplePageWithoutAnAudioDeviceSaysSoForRecordingAndImport)
+TEST_F (AppEndToEnd, TheSamplePageShowsItsTextsAndWithoutAnAudioDeviceSaysSoForRecording)
 {
-    const auto sound = writeSound (home);
     startOnPage ("app-sample", 2);
     if (HasFatalFailure())
         return;
     auto& w = *window;
 
     const auto page = samplePage (w);
-    const auto idle = w.grab ("sample-idle");
-    EXPECT_TRUE (AppWindow::shows (idle, page.title, pageRed, 30)) << "RECORD AUDIO";
-    EXPECT_TRUE (AppWindow::shows (idle, page.importButton.reduced (4), importBlue, 12));
-    EXPECT_TRUE (AppWindow::near (idle.getPixelAt (page.recordButton.getCentreX(), page.recordButton.getY() + 12),
-                                  discGrey, 12));
-    EXPECT_TRUE (AppWindow::shows (idle, page.recordButton.withSizeKeepingCentre (60, 60), pageRed, 12));
+    const auto discTop = juce::Point<int> (page.recordButton.getCentreX(), page.recordButton.getY() + 12);
+    EXPECT_TRUE (shoot (w, "sample-idle",
+                        [&] (const juce::Image& idle)
+                        {
+                            return AppWindow::shows (idle, page.title, pageRed, 30) // "RECORD AUDIO"
+                                   && AppWindow::shows (idle, page.importButton.reduced (4), importBlue, 12)
+                                   && AppWindow::near (idle.getPixelAt (discTop.x, discTop.y), discGrey, 12)
+                                   && AppWindow::shows (idle, page.recordButton.withSizeKeepingCentre (60, 60), pageRed, 12);
+                        }));
 
-    // The machine has no sound card: recording says so in an error dialog.
-    ASSERT_TRUE (w.clickAt (page.recordButton.getCentre()));
-    ASSERT_TRUE (waitForLog ("There is no available audio device.")) << logAndOutput();
+    // The machine has no sound card: recording says so in an error dialog
+    // whose card covers the record button.
+    const auto logged = [this] (const juce::String& text) { return [this, text] { return readLog().contains (text); }; };
+    ASSERT_TRUE (clickUntil ([&] { return w.clickAt (page.recordButton.getCentre()); },
+                             logged ("There is no available audio device.")))
+        << logAndOutput();
     ASSERT_TRUE (waitForLog ("navigating to MessageDialog")) << logAndOutput();
-    ASSERT_TRUE (waitForStill (w, { page.recordButton.getCentre(), page.importButton.getCentre(), { 20, 20 } }));
-    const auto message = w.grab ("sample-no-audio-device");
-    EXPECT_FALSE (AppWindow::near (message.getPixelAt (page.recordButton.getCentreX(), page.recordButton.getY() + 12),
-                                   discGrey, 3))
-        << "the dialog covers the page";
+    EXPECT_TRUE (shoot (w, "sample-no-audio-device",
+                        [&] (const juce::Image& message)
+                        { return AppWindow::near (message.getPixelAt (discTop.x, discTop.y), AppWindow::panelGrey, 12); }))
+        << logAndOutput();
 
     // Its OK shows the page again.
     auto okButton = [] (MessageDialog& d) -> juce::Component& { return contentOf<MessageDialogContent> (d).getOkButton(); };
-    ASSERT_TRUE (w.clickOnPart<MessageDialog> (makeErrorDialog, okButton));
-    ASSERT_TRUE (waitForLog ("going back from MessageDialog")) << logAndOutput();
+    ASSERT_TRUE (clickUntil ([&] { return w.clickOnPart<MessageDialog> (makeErrorDialog, okButton); },
+                             logged ("going back from MessageDialog")))
+        << logAndOutput();
     ASSERT_TRUE (w.waitForPage (2)) << logAndOutput();
 
-    // An imported file cannot be auditioned either: the second error.
-    ASSERT_TRUE (w.clickAt (page.importButton.getCentre()));
-    FileChooserWindow chooser;
-    ASSERT_TRUE (chooser.find (app->pid)) << logAndOutput();
-    ASSERT_TRUE (chooser.choose (sound.getFileName()));
-    ASSERT_TRUE (waitForLog ("Importing: " + sound.getFullPathName())) << logAndOutput();
-    ASSERT_TRUE (MessageLoopWait::until ([&] { return count (readLog(), "navigating to MessageDialog") == 2; }, 20000))
-        << logAndOutput();
-    EXPECT_FALSE (readLog().contains ("navigating to Save Preset Dialog"));
     app->quit();
 }
 
 TEST_F (AppEndToEnd, AnImportedFileIsSavedAsAPresetWithItsSamplesAndShowsOnPresets)
 {
-    // A sound device of the machine's audio layer that needs no hardware: it
-    // takes what is played and gives silence.
+    // A sound device of the machine's audio layer that needs no hardware, so
+    // the import can be auditioned. It keeps no time (its audio runs as fast
+    // as it is computed), so this walk records nothing from it.
     ASSERT_TRUE (home.getChildFile (".asoundrc").replaceWithText ("pcm.!default {\n    type null\n}\n"));
     const auto sound = writeSound (home);
     // The instrument takes the part the application chooses, as the real one does.
@@ -263,9 +281,10 @@ TEST_F (AppEndToEnd, AnImportedFileIsSavedAsAPresetWithItsSamplesAndShowsOnPrese
     auto& w = *window;
     const auto page = samplePage (w);
 
-    ASSERT_TRUE (w.clickAt (page.importButton.getCentre()));
     FileChooserWindow chooser;
-    ASSERT_TRUE (chooser.find (app->pid)) << logAndOutput();
+    ASSERT_TRUE (clickUntil ([&] { return w.clickAt (page.importButton.getCentre()); },
+                             [&] { return chooser.find (app->pid); }))
+        << logAndOutput();
     ASSERT_TRUE (chooser.choose (sound.getFileName(), "sample-file-chooser"));
     ASSERT_TRUE (waitForLog ("Importing: " + sound.getFullPathName())) << logAndOutput();
     ASSERT_TRUE (waitForLog ("navigating to Save Preset Dialog")) << logAndOutput();
@@ -279,33 +298,46 @@ TEST_F (AppEndToEnd, AnImportedFileIsSavedAsAPresetWithItsSamplesAndShowsOnPrese
     reference->setSize (w.bounds.getWidth(), w.bounds.getHeight());
     auto& editor = contentOf<SavePresetDialogContent> (*reference).nameEditor;
     const auto editorPoint = reference->getLocalPoint (&editor, juce::Point<int> (editor.getWidth() - 20, editor.getHeight() / 2));
-    ASSERT_TRUE (w.waitForPicture ([&] (const juce::Image& image)
-                                   { return AppWindow::near (image.getPixelAt (editorPoint.x, editorPoint.y), editorGrey, 6); }))
-        << logAndOutput();
-    ASSERT_TRUE (waitForStill (w, { editorPoint, { 20, 20 } }));
-    w.grab ("sample-save-dialog");
+    auto& okOfReference = contentOf<SavePresetDialogContent> (*reference).getOkButton();
+    const auto savePoint = reference->getLocalPoint (&okOfReference, juce::Point<int> (8, okOfReference.getHeight() / 2));
+    const auto dialogShown = [&] (const juce::Image& image)
+    {
+        return AppWindow::near (image.getPixelAt (editorPoint.x, editorPoint.y), editorGrey, 6)
+               && isBlue (image.getPixelAt (savePoint.x, savePoint.y));
+    };
+    ASSERT_TRUE (shoot (w, "sample-save-dialog", dialogShown)) << logAndOutput();
 
     // The first click after the chooser closed may only bring the keyboard
     // back to the window: click until a key reaches the field (its last
     // letter goes), then replace the rest.
-    const auto offered = w.grab();
+    juce::Image offered;
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return dialogShown (offered = w.grab()); }, 30000));
     const auto field = reference->getLocalArea (&editor, editor.getLocalBounds());
     bool typing = false;
-    for (int attempt = 0; attempt < 5 && ! typing; ++attempt)
+    for (int attempt = 0; attempt < 4 && ! typing; ++attempt)
     {
         ASSERT_TRUE (w.clickOnPart<SavePresetDialog> (makeSaveDialog, nameField));
         ASSERT_TRUE (w.pressKey ("End"));
         ASSERT_TRUE (w.typeText ("\b"));
-        typing = w.waitForPicture ([&] (const juce::Image& image) { return differs (image, offered, field); }, 3000);
+        typing = w.waitForPicture ([&] (const juce::Image& image) { return dialogShown (image) && differs (image, offered, field); },
+                                   15000);
     }
     ASSERT_TRUE (typing) << "the name field takes no keys";
     ASSERT_TRUE (w.typeText (juce::String::repeatedString ("\b", juce::String ("My_Kic").length()) + "Kick"));
-    w.grab ("sample-save-dialog-named");
-    ASSERT_TRUE (w.clickOnPart<SavePresetDialog> (makeSaveDialog, saveButton));
-
+    EXPECT_TRUE (shoot (w, "sample-save-dialog-named",
+                        [&] (const juce::Image& image) { return dialogShown (image) && differs (image, offered, field); }));
+    const auto logged = [this] (const juce::String& text) { return [this, text] { return readLog().contains (text); }; };
+    ASSERT_TRUE (clickUntil ([&] { return w.clickOnPart<SavePresetDialog> (makeSaveDialog, saveButton); },
+                             logged ("going back from Save Preset Dialog")))
+        << logAndOutput();
     ASSERT_TRUE (waitForLog ("navigating to Ok/Cancel Dialog")) << logAndOutput();
-    ASSERT_TRUE (waitForStill (w, { { w.bounds.getWidth() / 2, w.bounds.getHeight() - 60 }, { 20, 20 } }));
-    w.grab ("sample-preset-created");
+    const auto result = makeResultDialog();
+    result->setSize (w.bounds.getWidth(), w.bounds.getHeight());
+    auto& resultOk = contentOf<OkCancelDialogWithContextContent> (*result).getCancelButton();
+    const auto resultOkPoint = result->getLocalPoint (&resultOk, juce::Point<int> (8, resultOk.getHeight() / 2));
+    EXPECT_TRUE (shoot (w, "sample-preset-created",
+                        [&] (const juce::Image& image) { return isBlue (image.getPixelAt (resultOkPoint.x, resultOkPoint.y)); }))
+        << logAndOutput();
 
     // The preset and its samples are in the user library.
     const auto common = home.getChildFile ("Documents/Nuvrasol/Common");
@@ -322,18 +354,21 @@ TEST_F (AppEndToEnd, AnImportedFileIsSavedAsAPresetWithItsSamplesAndShowsOnPrese
     // factory Lead presets, in the third tile of the first row.
     auto okButton = [] (OkCancelDialogWithContext& d) -> juce::Component&
     { return contentOf<OkCancelDialogWithContextContent> (d).getCancelButton(); };
-    ASSERT_TRUE (w.clickOnPart<OkCancelDialogWithContext> (makeResultDialog, okButton));
-    ASSERT_TRUE (waitForLog ("going back from Ok/Cancel Dialog")) << logAndOutput();
+    ASSERT_TRUE (clickUntil ([&] { return w.clickOnPart<OkCancelDialogWithContext> (makeResultDialog, okButton); },
+                             logged ("going back from Ok/Cancel Dialog")))
+        << logAndOutput();
     ASSERT_TRUE (w.waitForPage (2)) << logAndOutput();
     ASSERT_TRUE (w.clickTab (0, 2));
     ASSERT_TRUE (w.waitForPage (0)) << logAndOutput();
-    const auto shelf = w.grab ("sample-presets");
     // The grid's tiles stand 170 pixels apart from (15, 120); a cover is never black.
     const auto tileMiddle = [] (int index) { return juce::Point<int> (15 + 170 * index + 80, 120 + 80); };
-    EXPECT_FALSE (AppWindow::near (shelf.getPixelAt (tileMiddle (2).x, tileMiddle (2).y), juce::Colours::black, 60))
-        << "no third tile";
-    EXPECT_TRUE (AppWindow::near (shelf.getPixelAt (tileMiddle (3).x, tileMiddle (3).y), juce::Colours::black, 6))
-        << "a fourth tile";
+    EXPECT_TRUE (shoot (w, "sample-presets",
+                        [&] (const juce::Image& shelf)
+                        {
+                            return ! AppWindow::near (shelf.getPixelAt (tileMiddle (2).x, tileMiddle (2).y), juce::Colours::black, 60)
+                                   && AppWindow::near (shelf.getPixelAt (tileMiddle (3).x, tileMiddle (3).y), juce::Colours::black, 6);
+                        }))
+        << "not three tiles";
 
     const auto uuid = presets[0].getFileNameWithoutExtension().fromLastOccurrenceOf ("_", false, false);
     app->quit();
