@@ -124,7 +124,7 @@ struct FileChooserWindow
         return {};
     }
 
-    /** Types the name of a file in the folder it shows and presses Return.
+    /** Types the name of a file in the folder it shows (Return chooses it).
         A first click may only give the window the keyboard: it clicks until
         the first letter shows in the field. */
     bool choose (const juce::String& fileName, const juce::String& pictureName = {})
@@ -162,7 +162,7 @@ struct FileChooserWindow
             return false;
         if (pictureName.isNotEmpty())
             MessageLoopWait::until ([&] { return painted (grab (pictureName)); }, 20000);
-        return X11TestDisplay::pressKey (window, "Return");
+        return true;
     }
 
     /** The chooser's picture, kept beside the app window's when named. */
@@ -280,13 +280,18 @@ TEST_F (AppEndToEnd, AnImportedFileIsSavedAsAPresetWithItsSamplesAndShowsOnPrese
         return;
     auto& w = *window;
     const auto page = samplePage (w);
+    const auto logged = [this] (const juce::String& text) { return [this, text] { return readLog().contains (text); }; };
 
     FileChooserWindow chooser;
     ASSERT_TRUE (clickUntil ([&] { return w.clickAt (page.importButton.getCentre()); },
                              [&] { return chooser.find (app->pid); }))
         << logAndOutput();
     ASSERT_TRUE (chooser.choose (sound.getFileName(), "sample-file-chooser"));
-    ASSERT_TRUE (waitForLog ("Importing: " + sound.getFullPathName())) << logAndOutput();
+    // A Return lost to another test's window leaves the chooser open: press it again.
+    ASSERT_TRUE (clickUntil ([&] { return X11TestDisplay::findWindow (chooserTitle, app->pid) == 0
+                                          || X11TestDisplay::pressKey (chooser.window, "Return"); },
+                             logged ("Importing: " + sound.getFullPathName())))
+        << logAndOutput();
     ASSERT_TRUE (waitForLog ("navigating to Save Preset Dialog")) << logAndOutput();
 
     // The dialog offers the name from the file; the user types another.
@@ -326,7 +331,6 @@ TEST_F (AppEndToEnd, AnImportedFileIsSavedAsAPresetWithItsSamplesAndShowsOnPrese
     ASSERT_TRUE (w.typeText (juce::String::repeatedString ("\b", juce::String ("My_Kic").length()) + "Kick"));
     EXPECT_TRUE (shoot (w, "sample-save-dialog-named",
                         [&] (const juce::Image& image) { return dialogShown (image) && differs (image, offered, field); }));
-    const auto logged = [this] (const juce::String& text) { return [this, text] { return readLog().contains (text); }; };
     ASSERT_TRUE (clickUntil ([&] { return w.clickOnPart<SavePresetDialog> (makeSaveDialog, saveButton); },
                              logged ("going back from Save Preset Dialog")))
         << logAndOutput();
