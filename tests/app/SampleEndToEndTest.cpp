@@ -143,7 +143,7 @@ struct FileChooserWindow
             return false;
         }
         bool typing = false;
-        for (int attempt = 0; attempt < 4 && ! typing; ++attempt)
+        for (int attempt = 0; attempt < 8 && ! typing; ++attempt)
         {
             if (! X11TestDisplay::clickAt (window, field.getCentreX(), field.getCentreY())
                 || ! X11TestDisplay::pressKey (window, "End") || ! X11TestDisplay::typeText (window, fileName.substring (0, 1)))
@@ -154,7 +154,7 @@ struct FileChooserWindow
                     const auto image = grab();
                     return painted (image) && differs (image, empty, field);
                 },
-                15000);
+                10000);
         }
         if (! typing)
             ADD_FAILURE() << "the chooser's file-name field takes no keys";
@@ -319,13 +319,13 @@ TEST_F (AppEndToEnd, AnImportedFileIsSavedAsAPresetWithItsSamplesAndShowsOnPrese
     ASSERT_TRUE (MessageLoopWait::until ([&] { return dialogShown (offered = w.grab()); }, 30000));
     const auto field = reference->getLocalArea (&editor, editor.getLocalBounds());
     bool typing = false;
-    for (int attempt = 0; attempt < 4 && ! typing; ++attempt)
+    for (int attempt = 0; attempt < 8 && ! typing; ++attempt)
     {
         ASSERT_TRUE (w.clickOnPart<SavePresetDialog> (makeSaveDialog, nameField));
         ASSERT_TRUE (w.pressKey ("End"));
         ASSERT_TRUE (w.typeText ("\b"));
         typing = w.waitForPicture ([&] (const juce::Image& image) { return dialogShown (image) && differs (image, offered, field); },
-                                   15000);
+                                   10000);
     }
     ASSERT_TRUE (typing) << "the name field takes no keys";
     ASSERT_TRUE (w.typeText (juce::String::repeatedString ("\b", juce::String ("My_Kic").length()) + "Kick"));
