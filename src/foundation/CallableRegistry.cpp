@@ -8,7 +8,7 @@ namespace
 struct Table
 {
     std::mutex lock;
-    std::map<juce::int64, CallableRegistry::Callable> entries;
+    std::map<juce::int64, std::any> entries;
     juce::int64 next = 0;
 };
 
@@ -17,8 +17,9 @@ Table& table()
     static Table t;
     return t;
 }
+} // namespace
 
-juce::int64 add (CallableRegistry::Callable callable)
+juce::int64 CallableRegistry::add (std::any callable)
 {
     auto& t = table();
     const std::lock_guard<std::mutex> guard (t.lock);
@@ -38,10 +39,10 @@ juce::int64 add (CallableRegistry::Callable callable)
     return token;
 }
 
-void remove (juce::int64 token)
+void CallableRegistry::remove (juce::int64 token)
 {
     auto& t = table();
-    CallableRegistry::Callable released;
+    std::any released;
     {
         const std::lock_guard<std::mutex> guard (t.lock);
         auto found = t.entries.find (token);
@@ -52,16 +53,8 @@ void remove (juce::int64 token)
     }
     // The callable's captures are destroyed here, outside the lock.
 }
-} // namespace
 
-CallableRegistry::Entry::Entry (Callable callable) : token (add (std::move (callable))) {}
-
-CallableRegistry::Entry::~Entry()
-{
-    remove (token);
-}
-
-CallableRegistry::Callable CallableRegistry::find (juce::int64 token)
+std::any CallableRegistry::lookUp (juce::int64 token)
 {
     if (token <= 0)
         return {};
@@ -69,12 +62,10 @@ CallableRegistry::Callable CallableRegistry::find (juce::int64 token)
     auto& t = table();
     const std::lock_guard<std::mutex> guard (t.lock);
     const auto found = t.entries.find (token);
-    return found != t.entries.end() ? found->second : Callable();
+    return found != t.entries.end() ? found->second : std::any();
 }
 
-CallableRegistry::Callable CallableRegistry::find (const juce::var& property)
+juce::int64 CallableRegistry::tokenOf (const juce::var& property)
 {
-    if (! (property.isInt() || property.isInt64()))
-        return {};
-    return find ((juce::int64) property);
+    return property.isInt() || property.isInt64() ? (juce::int64) property : 0;
 }

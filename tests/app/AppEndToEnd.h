@@ -46,6 +46,17 @@ protected:
         ASSERT_TRUE (window->waitForPage (1)) << logAndOutput();
     }
 
+    /** startAtHome, then the home screen's tab of the page (0 PRESETS,
+        2 SAMPLE) until that page shows. */
+    void startOnPage (const juce::String& pictureArea, int page)
+    {
+        startAtHome (pictureArea);
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE (window->clickTab (page, 1));
+        ASSERT_TRUE (window->waitForPage (page)) << logAndOutput();
+    }
+
     /** Waits until the debug log holds the text (e.g. "navigating to X"). */
     bool waitForLog (const juce::String& text, int timeoutMs = 20000)
     {

@@ -44,3 +44,19 @@ TEST (CallableRegistry, TokensWithoutALiveEntryFindNothing)
     for (const auto& c : cases)
         EXPECT_FALSE ((bool) CallableRegistry::find (c.property)) << c.what;
 }
+
+TEST (CallableRegistry, ATokenFindsItsCallableOnlyAsItsOwnSignature)
+{
+    using Preview = std::function<void (bool)>;
+    juce::StringArray calls;
+    CallableRegistry::EntryFor<Preview> preview ([&] (bool on) { calls.add (on ? "on" : "off"); });
+    CallableRegistry::Entry plain ([&] { calls.add ("plain"); });
+    EXPECT_NE (preview.getToken(), plain.getToken()) << "one token space for every signature";
+
+    CallableRegistry::findAs<Preview> (juce::var (preview.getToken())) (true);
+    CallableRegistry::findAs<Preview> (preview.getToken()) (false);
+    EXPECT_EQ (calls.joinIntoString (","), "on,off");
+
+    EXPECT_FALSE ((bool) CallableRegistry::find (preview.getToken()));
+    EXPECT_FALSE ((bool) CallableRegistry::findAs<Preview> (plain.getToken()));
+}

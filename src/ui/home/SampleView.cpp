@@ -12,13 +12,12 @@
 #include "ui/framework/OkCancelDialogWithContext.h"
 #include "ui/framework/ViewController.h"
 #include "ui/library/MetadataContentBase.h"
+#include "ui/settings/SavePresetDialog.h"
+#include "ui/settings/SavePresetDialogContext.h"
 
 const juce::String SampleView::BrenvikViewName ("SAMPLE");
 const juce::String SampleView::audioErrorMessage ("Unable to audition preset.\nPlease check your audio device settings.");
 const juce::String SampleView::exportErrorMessage ("Error creating new preset.");
-const juce::String SampleView::saveDialogViewName ("Save Preset Dialog");
-const juce::Identifier SampleView::PreviewFunctionPointerPropertyId ("PreviewFunctionPointerProperty");
-const juce::Identifier SampleView::PreviewReleaseFunctionPointerPropertyId ("PreviewReleaseFunctionPointerProperty");
 
 namespace
 {
@@ -104,24 +103,34 @@ LumoMode::ModeId SampleView::activeMode() const
     return (LumoMode::ModeId) (int) deviceProperties.valueTree[LumoDeviceProperties::ActiveModePropertyId];
 }
 
-void SampleView::resized()
+SampleView::Layout SampleView::layoutFor (int w, int h)
 {
-    const int w = getWidth(), h = getHeight();
+    Layout layout;
     const int top = juce::jmin (h, 86);
     const int h1 = juce::jmin (h - top, 16);
-    titleLabel.setBounds (0, top, w, h1);
+    layout.title = { 0, top, w, h1 };
 
     const int restTop = top + h1;
     const int rest = juce::jmax (h - restTop - 55, 0);
     const int importHeight = juce::jmin (rest, 32);
     const int importTop = restTop + rest - importHeight;
-    importButton.setBounds ((w - 150) / 2, importTop + (importHeight - 32) / 2, 150, 32);
+    layout.importButton = { (w - 150) / 2, importTop + (importHeight - 32) / 2, 150, 32 };
 
     const int recordSpace = rest - importHeight;
-    recordButton.setBounds ((w - 143) / 2, restTop + (recordSpace - 143) / 2, 143, 143);
+    layout.recordButton = { (w - 143) / 2, restTop + (recordSpace - 143) / 2, 143, 143 };
 
     const int side = juce::jmin (w, h);
-    levelMeter.setBounds (juce::Rectangle<int> (side, side).withCentre (recordButton.getBounds().getCentre()));
+    layout.levelMeter = juce::Rectangle<int> (side, side).withCentre (layout.recordButton.getCentre());
+    return layout;
+}
+
+void SampleView::resized()
+{
+    const auto layout = layoutFor (getWidth(), getHeight());
+    titleLabel.setBounds (layout.title);
+    importButton.setBounds (layout.importButton);
+    recordButton.setBounds (layout.recordButton);
+    levelMeter.setBounds (layout.levelMeter);
 }
 
 void SampleView::visibilityChanged()
@@ -261,11 +270,11 @@ void SampleView::openView (const juce::ValueTree& properties)
 
 void SampleView::navigateToSampleSaveDialog (const juce::File& file)
 {
-    BrenvikViewProperties view (saveDialogViewName, TransitionProperty::easeBottom, true);
+    BrenvikViewProperties view (SavePresetDialog::BrenvikViewName, TransitionProperty::easeBottom, true);
     view.setNavigateOut (NavigateOutProperty::goBackOnce, false);
     view.setNavigateOutFromCancel (NavigateOutProperty::goBackOnce, false);
 
-    OkCancelDialogContext context;
+    SavePresetDialogContext context;
     context.wrapOrCreate (view.valueTree);
     context.setTitle (TRANS ("Save Preset"));
     context.setDescription (presetNameFor (file));
@@ -283,20 +292,14 @@ void SampleView::navigateToSampleSaveDialog (const juce::File& file)
                                               if (page != nullptr)
                                                   page->cancelImportedSample();
                                           });
-    const CallableRegistry::Entry press ([page]
-                                         {
-                                             if (page != nullptr)
-                                                 page->preview (true);
-                                         });
-    const CallableRegistry::Entry release ([page]
-                                           {
-                                               if (page != nullptr)
-                                                   page->preview (false);
-                                           });
+    const SavePresetDialogContext::PreviewEntry preview ([page] (bool start)
+                                                         {
+                                                             if (page != nullptr)
+                                                                 page->preview (start);
+                                                         });
     context.setOkFunction (save);
     context.setCancelFunction (cancel);
-    context.setValue (press.getToken(), PreviewFunctionPointerPropertyId, false);
-    context.setValue (release.getToken(), PreviewReleaseFunctionPointerPropertyId, false);
+    context.setPreviewFunction (preview);
 
     openView (view.valueTree);
 }

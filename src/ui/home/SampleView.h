@@ -26,15 +26,9 @@ public:
     static const juce::String BrenvikViewName;
     static const juce::String audioErrorMessage;
     static const juce::String exportErrorMessage;
-    static const juce::String saveDialogViewName;
     /** How long the result of a save waits before it is shown. */
     static constexpr int resultDelayMs = 1250;
     static constexpr int recordLimitMs = 20000;
-
-    /** The release half of the save dialog's preview (the press half is
-        "PreviewFunctionPointerProperty"); both hold callable tokens. */
-    static const juce::Identifier PreviewFunctionPointerPropertyId;
-    static const juce::Identifier PreviewReleaseFunctionPointerPropertyId;
 
     SampleView (const juce::ValueTree& viewPropertiesTree, const juce::ValueTree& persistentDeviceTree,
                 const juce::ValueTree& runtimeDeviceTree);
@@ -55,6 +49,13 @@ public:
     void saveImportedSample (const juce::ValueTree& context);
     void cancelImportedSample();
     void preview (bool start);
+
+    /** Where the page's parts go on a page of the size. */
+    struct Layout
+    {
+        juce::Rectangle<int> title, importButton, recordButton, levelMeter;
+    };
+    static Layout layoutFor (int width, int height);
 
     /** The file name without extension, cut before its last "_". */
     static juce::String presetNameFor (const juce::File& file);

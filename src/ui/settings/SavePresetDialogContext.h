@@ -1,13 +1,15 @@
 #pragma once
 
+#include "foundation/CallableRegistry.h"
 #include "ui/framework/OkCancelDialogContext.h"
 
 #include <functional>
 
 /** The OK/Cancel context of the save-preset dialog, with the opener's
     preview function (true: start playing, false: stop). Like the OK and
-    Cancel functions it travels as a token of a process-local table, never
-    as an address: a missing, zero or stale token gives no preview. */
+    Cancel functions it travels as a token of the process-local callable
+    registry, never as an address: a missing, zero or stale token gives no
+    preview. */
 class SavePresetDialogContext : public OkCancelDialogContext
 {
 public:
@@ -18,19 +20,7 @@ public:
     /** One registered preview function; its token is valid while it lives.
         The opener keeps it until the navigation that builds the dialog has
         returned. */
-    class PreviewEntry
-    {
-    public:
-        explicit PreviewEntry (PreviewFunction function);
-        ~PreviewEntry();
-
-        juce::int64 getToken() const { return token; }
-
-    private:
-        const juce::int64 token;
-
-        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PreviewEntry)
-    };
+    using PreviewEntry = CallableRegistry::EntryFor<PreviewFunction>;
 
     SavePresetDialogContext() = default;
 

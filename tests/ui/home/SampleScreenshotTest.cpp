@@ -30,9 +30,6 @@ TEST (SampleScreenshots, IdleRecordingSaveDialogAndResult)
 {
     SamplePageFixture f;
     ASSERT_NE (f.page, nullptr);
-    // The save dialog's texts on the house OK/Cancel dialog, standing in for
-    // the dialog of its own.
-    HomeViewTestSupport::registerView<OkCancelDialogWithContext> (f.controller, SampleView::saveDialogViewName);
 
     const auto meterCentre = f.page->recordButton.getBounds().getCentre();
     const auto idle = shoot (f.controller, "sample-idle");
@@ -52,11 +49,10 @@ TEST (SampleScreenshots, IdleRecordingSaveDialogAndResult)
     f.setActiveMode (LumoMode::Lead);
     f.answerChooserWith (f.tone ("My_Kick_2.wav"));
     f.click (f.page->importButton);
-    ASSERT_EQ (f.topName(), SampleView::saveDialogViewName);
+    ASSERT_EQ (f.topName(), SavePresetDialog::BrenvikViewName);
     shoot (f.controller, "sample-save-dialog");
 
-    f.page->saveImportedSample (f.topContext());
-    DialogTestSupport::settle (f.controller);
+    f.click (f.saveDialog().getOkButton());
     ASSERT_EQ (f.delays.size(), 1u);
     f.delayed.front()();
     DialogTestSupport::settle (f.controller);

@@ -59,11 +59,16 @@ TEST (SampleView, ImportAuditionsTheFileAndSaveMakesALibraryPreset)
     EXPECT_EQ (context[OkCancelDialogContext::OkButtonTextPropertyId].toString(), "SAVE");
 
     // The dialog's part buttons reach the audition; the user renames.
-    f.setActiveMode (LumoMode::Chords);
+    auto& dialogCard = f.saveDialog();
+    EXPECT_EQ (dialogCard.nameEditor.getText(), "My_Kick");
+    f.press (*dialogCard.partButtons[LumoMode::Chords]);
+    EXPECT_EQ (f.activeMode(), (int) LumoMode::Chords);
     EXPECT_EQ (f.page->auditionController.getCurrentMode(), (int) LumoMode::Chords);
-    context.setProperty (OkCancelDialogContext::DescriptionPropertyId, "Kick", nullptr);
+    dialogCard.nameEditor.setText ("Kick", true);
+    MessageLoopWait::runPostedMessages (5000);
 
-    f.run (OkCancelDialogContext::OkFunctionPointerPropertyId);
+    f.click (dialogCard.getOkButton());
+    EXPECT_EQ (f.topName(), "SAMPLE") << "the dialog closes on SAVE";
     EXPECT_FALSE (f.page->auditionController.isAuditioning());
     const auto preset = f.page->importer.presetFile;
     ASSERT_TRUE (preset.existsAsFile());
@@ -104,16 +109,18 @@ TEST (SampleView, CancelForgetsTheImportAndPreviewPlaysThePartsNotes)
     ASSERT_EQ (f.topName(), "Save Preset Dialog");
 
     // Held: the four chord notes sound; released: they end.
-    f.run (SampleView::PreviewFunctionPointerPropertyId);
+    auto& preview = f.saveDialog().previewButton;
+    preview.setState (juce::Button::buttonDown);
     render (f.page->engine);
     for (int note : { 48, 55, 60, 64 })
         EXPECT_TRUE (leadHolds (f.page->engine, note)) << note;
-    f.run (SampleView::PreviewReleaseFunctionPointerPropertyId);
+    preview.setState (juce::Button::buttonNormal);
     render (f.page->engine, 400);
     for (int note : { 48, 55, 60, 64 })
         EXPECT_FALSE (leadHolds (f.page->engine, note)) << note;
 
-    f.run (OkCancelDialogContext::CancelFunctionPointerPropertyId);
+    f.click (f.saveDialog().getCancelButton());
+    EXPECT_EQ (f.topName(), "SAMPLE");
     EXPECT_FALSE (f.page->auditionController.isAuditioning());
     EXPECT_TRUE (f.page->importer.importName.isEmpty());
 }

@@ -15,31 +15,16 @@
 #include "ui/framework/OkCancelDialogWithContext.h"
 #include "ui/home/HomeViewTestSupport.h"
 #include "ui/home/SampleView.h"
+#include "ui/settings/SavePresetDialog.h"
+#include "ui/settings/SavePresetDialogContent.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
+#include <stdexcept>
 
-/** Stands in for the save-preset dialog: like the dialog, it copies the
-    opener's functions from its context when it is built. */
-class SaveDialogStandIn : public BrenvikDialog
-{
-public:
-    SaveDialogStandIn (const juce::ValueTree& p, const juce::ValueTree& a, const juce::ValueTree& b)
-        : BrenvikDialog (p, a, b)
-    {
-        const auto context = p.getChildWithName (OkCancelDialogContext::OkCancelDialogContextId);
-        for (const auto& id : { OkCancelDialogContext::OkFunctionPointerPropertyId,
-                                OkCancelDialogContext::CancelFunctionPointerPropertyId,
-                                SampleView::PreviewFunctionPointerPropertyId,
-                                SampleView::PreviewReleaseFunctionPointerPropertyId })
-            functions[id.toString()] = CallableRegistry::find (context[id]);
-    }
-    std::map<juce::String, CallableRegistry::Callable> functions;
-};
 
 /** The sample page on a view controller over a device's trees, with the
-    virtual audio device current, the save dialog stood in for, and the
+    virtual audio device current, the real save dialog, and the
     page's delayed calls and file chooser answered by the test. */
 struct SamplePageFixture
 {
@@ -67,7 +52,7 @@ struct SamplePageFixture
         controller.runtimeDeviceTree = trees.runtime;
         DialogTestSupport::prepare (controller);
         HomeViewTestSupport::registerView<SampleView> (controller, SampleView::BrenvikViewName);
-        HomeViewTestSupport::registerView<SaveDialogStandIn> (controller, SampleView::saveDialogViewName);
+        HomeViewTestSupport::registerView<SavePresetDialog> (controller, SavePresetDialog::BrenvikViewName);
         HomeViewTestSupport::registerView<MessageDialog> (controller, MessageDialog::BrenvikViewName);
         HomeViewTestSupport::registerView<OkCancelDialogWithContext> (controller, OkCancelDialogWithContext::BrenvikViewName);
         controller.navigateHome (SampleView::BrenvikViewName);
@@ -98,6 +83,14 @@ struct SamplePageFixture
         button.triggerClick();
         MessageLoopWait::runPostedMessages (5000);
         DialogTestSupport::settle (controller);
+    }
+
+    /** Presses and lets go of a button that acts on being held down. */
+    void press (juce::Button& button)
+    {
+        button.setState (juce::Button::buttonDown);
+        button.setState (juce::Button::buttonNormal);
+        MessageLoopWait::runPostedMessages (5000);
     }
 
     juce::File tone (const juce::String& name)
@@ -142,13 +135,13 @@ struct SamplePageFixture
                                     [MessageDialogProperties::MessagePropertyId].toString()
                               : juce::String();
     }
-    /** Runs one of the functions the save dialog copied when it was built. */
-    void run (const juce::Identifier& property) const
+    /** The card of the save dialog on top; fails the test when another view is there. */
+    SavePresetDialogContent& saveDialog() const
     {
-        auto* dialog = dynamic_cast<SaveDialogStandIn*> (controller.getTopView());
-        if (auto f = dialog != nullptr ? dialog->functions[property.toString()] : CallableRegistry::Callable())
-            f();
-        else
-            ADD_FAILURE() << "no function in " << property.toString();
+        auto* dialog = dynamic_cast<SavePresetDialog*> (controller.getTopView());
+        auto* content = dialog != nullptr ? dynamic_cast<SavePresetDialogContent*> (dialog->getDialogContent()) : nullptr;
+        if (content == nullptr)
+            throw std::runtime_error ("no save dialog on top but " + topName().toStdString());
+        return *content;
     }
 };
