@@ -66,6 +66,8 @@ struct Xlib
         keycodeToKeysym = (decltype (keycodeToKeysym)) dlsym (handle, "XkbKeycodeToKeysym");
         raiseWindow = (decltype (raiseWindow)) dlsym (handle, "XRaiseWindow");
         setInputFocus = (decltype (setInputFocus)) dlsym (handle, "XSetInputFocus");
+        grabServer = (decltype (grabServer)) dlsym (handle, "XGrabServer");
+        ungrabServer = (decltype (ungrabServer)) dlsym (handle, "XUngrabServer");
     }
 
     ~Xlib()
@@ -79,7 +81,7 @@ struct Xlib
         return handle != nullptr && openDisplay && closeDisplay && internAtom && defaultRootWindow &&
                queryTree && getWindowProperty && sendEvent && flush && sync && xfree && setErrorHandler &&
                getGeometry && translateCoordinates && keysymToKeycode && stringToKeysym && keycodeToKeysym &&
-               raiseWindow && setInputFocus;
+               raiseWindow && setInputFocus && grabServer && ungrabServer;
     }
 
     void* handle = nullptr;
@@ -104,6 +106,23 @@ struct Xlib
     KeySym (*keycodeToKeysym) (Display*, KeyCode, int, int) = nullptr;
     int (*raiseWindow) (Display*, Window) = nullptr;
     int (*setInputFocus) (Display*, Window, int, unsigned long) = nullptr;
+    int (*grabServer) (Display*) = nullptr;
+    int (*ungrabServer) (Display*) = nullptr;
+};
+
+/** Holds the server for one connection: no other client's request (another
+    test raising its window or taking the focus) comes between the steps of
+    one click or key. */
+struct ScopedServerGrab
+{
+    ScopedServerGrab (Xlib& lib, Display* d) : x (lib), display (d) { x.grabServer (display); }
+    ~ScopedServerGrab()
+    {
+        x.ungrabServer (display);
+        x.sync (display, 0);
+    }
+    Xlib& x;
+    Display* display;
 };
 
 /** The XTEST calls, from libXtst, loaded on first use. */
@@ -297,6 +316,7 @@ struct TestConnection : Connection
     bool key (Window window, KeySym keysym, bool press)
     {
         constexpr int revertToParent = 2;
+        const ScopedServerGrab held (x, display);
         x.setInputFocus (display, window, revertToParent, 0);
         const auto code = x.keysymToKeycode (display, keysym);
         if (code == 0)
@@ -361,6 +381,7 @@ bool X11TestDisplay::clickAt (unsigned long window, int x, int y, int button)
         return false;
 
     // Other tests' windows may lie over this one on a shared display.
+    const ScopedServerGrab held (c.x, c.display);
     c.x.raiseWindow (c.display, window);
     c.x.sync (c.display, 0);
     xtest().fakeMotion (c.display, -1, area.getX() + x, area.getY() + y, 0);
