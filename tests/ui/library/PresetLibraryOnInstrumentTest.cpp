@@ -83,6 +83,19 @@ struct PresetsOnInstrument : ::testing::Test
 
     PresetLibraryView& view() { return *dynamic_cast<PresetLibraryView*> (controller.getViewStack().front().get()); }
 
+    /** Waits until the page shows these names: under a slow build the
+        listing's last entries and their tiles can arrive after a settle. */
+    bool waitForNames (const juce::StringArray& names)
+    {
+        return MessageLoopWait::until (
+            [&]
+            {
+                settle (controller);
+                return shownNames() == names;
+            },
+            20000);
+    }
+
     juce::StringArray shownNames()
     {
         juce::StringArray names;
@@ -123,7 +136,7 @@ TEST_F (PresetsOnInstrument, EachPartsPageShowsTheInstrumentsPresetsByName)
         view().getContent (page.part)->modeButton.triggerClick();
         settle (controller);
         EXPECT_EQ (view().titleLabel.getText(), page.title);
-        EXPECT_EQ (shownNames(), page.names) << page.title;
+        EXPECT_TRUE (waitForNames (page.names)) << page.title << ": " << shownNames().joinIntoString (", ");
         auto* tile = dynamic_cast<PresetLibraryTile*> (view().getLibraryTileList()->getTileForShownEntry (0));
         ASSERT_NE (tile, nullptr);
         tile->refresh();
@@ -136,7 +149,7 @@ TEST_F (PresetsOnInstrument, DeletingAnInstrumentPresetRemovesItEverywhereAndLis
 {
     view().getContent (LumoMode::Bass)->modeButton.triggerClick();
     settle (controller);
-    ASSERT_EQ (shownNames(), (juce::StringArray { "DeepBass", "SubBass" }));
+    ASSERT_TRUE (waitForNames ({ "DeepBass", "SubBass" })) << shownNames().joinIntoString (", ");
     const auto preset = view().getLibraryTileList()->getShownEntry (0);
     const juce::Uuid uuid (preset[MediaEntry::uuidId].toString());
     const int listingsBefore = log.count (logPrefix + "file listing for ", 100);
@@ -145,7 +158,7 @@ TEST_F (PresetsOnInstrument, DeletingAnInstrumentPresetRemovesItEverywhereAndLis
                               device->runtimeDeviceTree, [] {}, [] {});
     card.getOkButton().onClick();
     settle (controller);
-    EXPECT_EQ (shownNames(), (juce::StringArray { "SubBass" }));
+    EXPECT_TRUE (waitForNames ({ "SubBass" })) << shownNames().joinIntoString (", ");
     EXPECT_FALSE (device->presetLocations.getEntry (uuid).isValid());
 
     ASSERT_TRUE (MessageLoopWait::until (
