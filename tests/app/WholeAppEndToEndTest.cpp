@@ -192,6 +192,24 @@ TEST_F (AppEndToEnd, AQuitThroughTheWindowLosesNothingTheNextStartNeeds)
     // whose last row deletes.
     ASSERT_TRUE (w.clickTab (0, 1));
     ASSERT_TRUE (w.waitForPage (0)) << logAndOutput();
+    // The tab bar can rest before the page has begun to slide in: the pill
+    // is clicked only once it stands at its own place, both its ends.
+    juce::Rectangle<int> pill;
+    {
+        auto page = OnePresetPage::make();
+        page->setSize (w.bounds.getWidth(), w.bounds.getHeight());
+        pill = page->getLocalArea (&page->madeByYouPill, page->madeByYouPill.getLocalBounds());
+    }
+    ASSERT_TRUE (w.waitForPicture (
+        [&] (const juce::Image& picture)
+        {
+            const int y = pill.getCentreY();
+            const auto lit = [&] (int x) { return picture.getPixelAt (x, y).getBrightness() > 0.1f; };
+            return lit (pill.getX() + 4) && ! lit (pill.getX() - 4) && lit (pill.getRight() - 4)
+                   && ! lit (pill.getRight() + 4);
+        },
+        60000))
+        << logAndOutput();
     ASSERT_TRUE (w.clickOnPart<OnePresetPage> (OnePresetPage::make, [] (OnePresetPage& page) -> juce::Component&
                                                { return page.madeByYouPill; }));
     ASSERT_TRUE (w.waitForPicture (
