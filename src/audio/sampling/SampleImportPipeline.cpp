@@ -53,8 +53,10 @@ SampleImportPipeline::ReadResult SampleImportPipeline::readFirstChannel (juce::A
 {
     const double rate = reader.sampleRate;
     // No file format stores a rate above 2^32 - 1; a header that claims one
-    // has no usable time base.
-    if (!(rate > 0.0) || rate > 4294967295.0 || reader.numChannels == 0)
+    // has no usable time base. Channel counts are 16-bit fields: a larger one
+    // is a misread header (a sign-extended count), and the framework's reader
+    // would take it as a negative number of channels.
+    if (!(rate > 0.0) || rate > 4294967295.0 || reader.numChannels == 0 || reader.numChannels > 65535)
     {
         samples.clear();
         return ReadResult::noSamples;

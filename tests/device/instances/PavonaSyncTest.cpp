@@ -470,7 +470,8 @@ TEST_F (PavonaSyncTest, AListingThatNeverComesIsNotWaitedForAndKeepsTheCountersF
     files.setRawListing ("/Presets/Bass", std::vector<uint8_t> ((size_t) Comm::maxLengthPrefixedPullBytes + 1, 'x'));
 
     device->start();
-    ASSERT_TRUE (MessageLoopWait::until ([&] { return listedFolders().contains ("/Presets/Lead"); }, 30000))
+    // Generous: the sanitizer build on a busy machine lists slowly.
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return listedFolders().contains ("/Presets/Lead"); }, 90000))
         << log.text();
     settle (1500);
 

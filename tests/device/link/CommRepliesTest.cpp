@@ -234,8 +234,13 @@ TEST_F (CommRepliesTest, AMalformedSystemInfoReplyIsACriticalErrorAndDoesNotConn
         // follows it reaches the record later. Waited for, else the connection
         // could go before the report arrives, taking it with it.
         ASSERT_TRUE (TestComm::waitFor ([&] { return atReport.has_value(); }, 10000));
-        ASSERT_GT (CommProperties::getCriticalCommsErrors().size(), before);
-        EXPECT_EQ (CommProperties::getCriticalCommsErrors()[before], c.error);
+        // Among the texts listed since the start: on a slow machine the
+        // unanswered request's time-out can be listed before this is read.
+        const auto errors = CommProperties::getCriticalCommsErrors();
+        juce::StringArray listed;
+        for (int i = before; i < errors.size(); ++i)
+            listed.add (errors[i]);
+        EXPECT_TRUE (listed.contains (c.error)) << listed.joinIntoString ("\n");
         EXPECT_EQ (atReport->state, DeviceDetectionState::waitingForSystemInfo);
         EXPECT_EQ (atReport->status, (int) CommProperties::NotConnected);
         EXPECT_EQ (atReport->maxPayloadSize, 0);
