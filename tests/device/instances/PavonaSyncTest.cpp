@@ -5,15 +5,8 @@
 
 #include "content/library/PresetLibrary.h"
 #include "content/library/SongLibrary.h"
-#include "device/instances/PavonaDeviceInstance.h"
-#include "foundation/TemporaryHome.h"
-#include "support/InstrumentAnswers.h"
-#include "support/LogLineRecorder.h"
 #include "support/MessageLoopWait.h"
-#include "support/ScopedDeviceFolders.h"
-#include "support/SimulatedBulkEndpoint.h"
-#include "support/SimulatedFileSystem.h"
-#include "support/SimulatedSerialInstrument.h"
+#include "support/SimulatedInstrumentRig.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +18,7 @@
 
 namespace
 {
-const juce::String serial ("PV20000001");
+const juce::String& serial = SimulatedInstrumentRig::serial;
 const juce::String otherSerial ("PV29999999");
 const juce::String logPrefix ("(PavonaDeviceInstance) -> ");
 
@@ -160,26 +153,16 @@ void PrintTo (const StringArray& strings, std::ostream* os)
 
 namespace
 {
-struct PavonaSyncTest : ::testing::Test
+struct PavonaSyncTest : ::testing::Test, SimulatedInstrumentRig
 {
     void SetUp() override
     {
-        ASSERT_TRUE (folders.ready);
-        ASSERT_TRUE (instrument.isReady());
-        instrument.setRepeatAnswersToResends (true);
-        instrument.setSerialNumber (serial);
-        answerPollsAndConnectionRequests (instrument);
         for (const auto& file : instrumentFiles())
         {
             files.addFolder (file.folder);
             files.addFile (file.folder, file.name, contentOf (file));
         }
-        ASSERT_TRUE (instrument.createLink (folders.deviceFolder, "ttyACM0").exists());
-
-        device->init (persistentRoot, runtimeRoot);
-        device->initAppData();
-        device->initComms();
-        device->initContent();
+        ASSERT_TRUE (prepareInstrumentAndDevice());
     }
 
     void setInstrumentCounters (const std::array<uint32_t, 3>& counters)
@@ -297,14 +280,6 @@ struct PavonaSyncTest : ::testing::Test
         MessageLoopWait::pumpFor (ms);
     }
 
-    LogLineRecorder log;
-    TemporaryHome home;
-    ScopedDeviceFolders folders { home.getFolder() };
-    SimulatedSerialInstrument instrument;
-    SimulatedBulkEndpoint bulk { instrument, 1024 };
-    SimulatedFileSystem files { instrument, bulk };
-    juce::ValueTree persistentRoot { "PersistentRoot" }, runtimeRoot { "RuntimeRoot" };
-    std::unique_ptr<PavonaDeviceInstance> device = std::make_unique<PavonaDeviceInstance>();
 };
 
 struct PavonaSyncRowsTest : PavonaSyncTest, ::testing::WithParamInterface<SyncRow>

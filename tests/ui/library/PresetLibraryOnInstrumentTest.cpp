@@ -2,13 +2,7 @@
 // instance connects to the simulated instrument on a pseudo-terminal, lists
 // its folders into the library, and the screen shows and deletes what came.
 #include "PresetTestSupport.h"
-#include "device/instances/PavonaDeviceInstance.h"
-#include "support/InstrumentAnswers.h"
-#include "support/LogLineRecorder.h"
-#include "support/ScopedDeviceFolders.h"
-#include "support/SimulatedBulkEndpoint.h"
-#include "support/SimulatedFileSystem.h"
-#include "support/SimulatedSerialInstrument.h"
+#include "support/SimulatedInstrumentRig.h"
 #include "ui/library/DeleteDialogContent.h"
 #include "ui/library/PresetLibraryTile.h"
 
@@ -37,25 +31,16 @@ std::string fileNameOf (const Preset& p)
     return (juce::String (p.name) + "_" + juce::String::formatted ("%032d", p.id) + ".nuvrapreset").toStdString();
 }
 
-struct PresetsOnInstrument : ::testing::Test
+struct PresetsOnInstrument : ::testing::Test, SimulatedInstrumentRig
 {
     void SetUp() override
     {
-        ASSERT_TRUE (folders.ready);
-        ASSERT_TRUE (instrument.isReady());
-        instrument.setRepeatAnswersToResends (true);
-        instrument.setSerialNumber ("PV20000001");
-        answerPollsAndConnectionRequests (instrument);
         for (const auto& p : instrumentPresets)
         {
             files.addFolder (p.folder);
             files.addFile (p.folder, fileNameOf (p), { 'p', (uint8_t) p.id });
         }
-        ASSERT_TRUE (instrument.createLink (folders.deviceFolder, "ttyACM0").exists());
-        device->init (persistentRoot, runtimeRoot);
-        device->initAppData();
-        device->initComms();
-        device->initContent();
+        ASSERT_TRUE (prepareInstrumentAndDevice());
         device->start();
         library.wrap (device->runtimeDeviceTree);
         ASSERT_TRUE (MessageLoopWait::until ([&] { return presetCount() >= 5; }, 30000)) << log.text();
@@ -106,14 +91,6 @@ struct PresetsOnInstrument : ::testing::Test
         return names;
     }
 
-    LogLineRecorder log;
-    TemporaryHome home;
-    ScopedDeviceFolders folders { home.getFolder() };
-    SimulatedSerialInstrument instrument;
-    SimulatedBulkEndpoint bulk { instrument, 1024 };
-    SimulatedFileSystem files { instrument, bulk };
-    juce::ValueTree persistentRoot { "PersistentRoot" }, runtimeRoot { "RuntimeRoot" };
-    std::unique_ptr<PavonaDeviceInstance> device = std::make_unique<PavonaDeviceInstance>();
     PresetLibrary library;
     ViewController controller;
 };
