@@ -11,6 +11,7 @@
 #include "foundation/Pathfinder.h"
 #include "platform/SoftwareUpdater.h"
 #include "platform/SystemDescription.h"
+#include "ui/firmware/FirmwareUpdateLauncher.h"
 #include "ui/framework/LumoUiInstance.h"
 #include "ui/framework/PavonaUiInstance.h"
 
@@ -223,4 +224,8 @@ void BrenvikApplication::shutdown()
 
     if (auto* midi = MidiIo::getInstanceWithoutCreating())
         midi->closePortsImpl();
+
+    // The pending firmware request holds device trees: it must not outlive
+    // the framework until static destruction.
+    FirmwareUpdateLauncher::release();
 }

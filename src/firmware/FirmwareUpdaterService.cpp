@@ -92,6 +92,8 @@ bool addExecutePermission (const juce::File& file)
 }
 } // namespace
 
+const juce::String FirmwareUpdaterService::alreadyRunningText ("Unable to update - an update is already running");
+
 FirmwareUpdaterService& FirmwareUpdaterService::getInstance (const juce::File& utilitiesFolder,
                                                              const juce::ValueTree&,
                                                              const juce::ValueTree& runtimeDeviceTree)
@@ -228,22 +230,14 @@ void FirmwareUpdaterService::launchRun (bool isRequest)
 bool FirmwareUpdaterService::refuseWhileRunning()
 {
     // A request during a run is refused before it touches anything: it must
-    // not take the running update's files or port away.
+    // not take the running update's files or port away. The status is the
+    // running run's own: the one who asked is answered by the caller (the
+    // launcher shows why), never by a result of a run that did not happen.
     if (!isThreadRunning())
         return false;
     DebugLog (logTag, "requestUpdate -- thread already running.");
     logMessage ("Firmware Update ERROR:");
-    logMessage ("Unable to update - an update is already running");
-    if (!installing.load())
-        poster.post (
-            [this]
-            {
-                // Heard even when the status already reads so: the request
-                // that asked must see its result.
-                const ValueTreeWrapper::ScopedAnnounceUnchanged announce (properties);
-                properties.setValue (FirmwareUpdateProperties::FirmwareUploadStatusFailed,
-                                     FirmwareUpdateProperties::FirmwareUploadStatusPropertyId, false);
-            });
+    logMessage (alreadyRunningText);
     return true;
 }
 
@@ -421,12 +415,6 @@ void FirmwareUpdaterService::waitForStatus (int status, int tries)
 
 void FirmwareUpdaterService::performAllUpdates()
 {
-    struct Installing
-    {
-        explicit Installing (std::atomic<bool>& f) : flag (f) { flag = true; }
-        ~Installing() { flag = false; }
-        std::atomic<bool>& flag;
-    } const during (installing);
     updateAttempted = true;
     DebugLog (logTag, "Starting Firmware Update at " + FirmwareUpdateLog::formatTime (juce::Time::getCurrentTime()));
     logMessage ("\n\n\n" + juce::String::repeatedString ("*", 73) + "\n" +

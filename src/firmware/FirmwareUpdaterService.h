@@ -49,6 +49,9 @@ public:
     void run() override;
 
     // Requests (message thread) ----------------------------------------------
+    /** Why a request made while a run is going on was refused. */
+    static const juce::String alreadyRunningText;
+
     /** Online request: installs the feed's newest version. False while a
         run is going on: the request is refused and the refusal reported. */
     bool requestUpdate (const juce::String& serialPortName);
@@ -131,9 +134,8 @@ public:
     const juce::File utilitiesFolder;
 
 private:
-    /** Answers true while a run is going on, and reports the refused request:
-        "Upload Failed", unless the run is an install, whose own result is
-        the one the user waits for. */
+    /** Answers true while a run is going on, and logs the refused request;
+        the status stays the running run's own. */
     bool refuseWhileRunning();
 
     /** Unpacks updatePackage into "dropped"; false when the run ends. */
@@ -182,7 +184,6 @@ private:
     std::atomic<int> deviceConnectionStatus { CommProperties::NotConnected };
     std::atomic<int> deviceModel { 0 };
     std::atomic<bool> requestPending { false };
-    std::atomic<bool> installing { false };
     std::atomic<bool> shuttingDown { false };
 
     // Last: destroyed first, so no posted write outlives the records.

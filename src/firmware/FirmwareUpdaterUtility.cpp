@@ -73,17 +73,16 @@ int FirmwareUpdaterUtility::executeCommand (juce::StringArray arguments, const L
     char block[1024];
     for (;;)
     {
+        // Asked on every pass: a hung tool that keeps printing must end too.
+        if (juce::Time::getMillisecondCounter() >= deadline || (shouldEndTool && shouldEndTool()))
+        {
+            log ("Ending " + name + ": it ran too long or the application is quitting");
+            process.kill();
+            return -1;
+        }
         const auto n = process.readOutput (block, (int)sizeof (block), 100);
         if (n < 0)
-        {
-            if (juce::Time::getMillisecondCounter() >= deadline || (shouldEndTool && shouldEndTool()))
-            {
-                log ("Ending " + name + ": it ran too long or the application is quitting");
-                process.kill();
-                return -1;
-            }
             continue;
-        }
         if (n == 0)
             break;
         pending.append (block, (size_t)n);

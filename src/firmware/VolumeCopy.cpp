@@ -21,10 +21,25 @@ std::mutex& copyLock()
     return lock;
 }
 
+/** The copies that outlived their wait. A copy still writing when the
+    process ends is let go on its own: ending it would cut the image on the
+    instrument's volume. */
+struct LingeringCopies
+{
+    ~LingeringCopies()
+    {
+        for (auto& copy : copies)
+            if (copy.process->isRunning())
+                copy.process->detach();
+    }
+
+    std::vector<Lingering> copies;
+};
+
 std::vector<Lingering>& lingeringCopies()
 {
-    static std::vector<Lingering> copies;
-    return copies;
+    static LingeringCopies lingering;
+    return lingering.copies;
 }
 
 constexpr int pollIntervalMs = 2;

@@ -144,6 +144,11 @@ int ToolProcess::waitUntilEnded()
     return exitCode;
 }
 
+void ToolProcess::detach()
+{
+    pid = 0;
+}
+
 void ToolProcess::kill()
 {
     if (pid == 0)

@@ -36,6 +36,10 @@ public:
     /** Ends the process (SIGKILL) and reaps it. */
     void kill();
 
+    /** Lets a running process go on without this object: it is neither ended
+        nor reaped here, and its output is no longer read. */
+    void detach();
+
     /** The exit code once ended: the program's own, or 128 + the signal that
         ended it; -1 while it runs or when it never started. */
     int getExitCode() const { return exitCode; }

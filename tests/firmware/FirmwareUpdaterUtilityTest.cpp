@@ -105,18 +105,25 @@ TEST_F (FirmwareUpdaterUtilityTest, RunsAreSpacedAndAMissingToolGivesMinusOne)
 
 TEST_F (FirmwareUpdaterUtilityTest, AToolThatHangsIsEndedAtItsTimeLimitOrWhenTheApplicationQuits)
 {
-    StandInTool tool (folder.getChildFile ("hangs"), "exec sleep 60");
+    // A hung tool may be silent or keep printing: either way the limit and
+    // the quit request end it.
+    StandInTool silent (folder.getChildFile ("hangs"), "exec sleep 60");
+    StandInTool chatty (folder.getChildFile ("chatters"), "while :; do echo busy; sleep 0.01; done");
     struct Case
     {
         const char* what;
+        const StandInTool& tool;
         int limitMs;
         bool quitting;
     };
-    for (const auto& c : { Case { "time limit", 300, false }, Case { "quitting", 10 * 60 * 1000, true } })
+    for (const auto& c : { Case { "silent, time limit", silent, 300, false },
+                           Case { "silent, quitting", silent, 10 * 60 * 1000, true },
+                           Case { "printing, time limit", chatty, 300, false },
+                           Case { "printing, quitting", chatty, 10 * 60 * 1000, true } })
     {
         SCOPED_TRACE (c.what);
         CapsenseUpdaterUtility updater;
-        updater.updaterFile = tool.getFile();
+        updater.updaterFile = c.tool.getFile();
         updater.toolTimeLimitMs = c.limitMs;
         const auto started = juce::Time::getMillisecondCounterHiRes();
         std::atomic<bool> quit { false };

@@ -134,6 +134,14 @@ struct SlowReader
     std::thread thread;
 };
 
+/** Writes the image to source and makes target a fifo that a SlowReader
+    drains as a slow volume would. */
+bool writeImageForASlowVolume (const juce::MemoryBlock& bytes, const juce::File& source, const juce::File& target)
+{
+    return source.replaceWithData (bytes.getData(), bytes.getSize())
+           && ::mkfifo (target.getFullPathName().toRawUTF8(), 0600) == 0;
+}
+
 juce::MemoryBlock imageOfSize (int size)
 {
     juce::MemoryBlock block ((size_t) size);
@@ -149,9 +157,8 @@ TEST_F (NxpUpdaterUtilityTest, AMainImageOnASlowVolumeArrivesWhole)
     // About two seconds for the image: a volume far slower than cp.
     const auto bytes = imageOfSize (955648);
     const auto big = image.getSiblingFile ("main.bin");
-    ASSERT_TRUE (big.replaceWithData (bytes.getData(), bytes.getSize()));
     const auto target = volume ("LUMO2UPDATE").getChildFile ("main.bin");
-    ASSERT_EQ (0, ::mkfifo (target.getFullPathName().toRawUTF8(), 0600));
+    ASSERT_TRUE (writeImageForASlowVolume (bytes, big, target));
     SlowReader reader (target, 65536, 140);
     reader.released = true;
 
@@ -165,9 +172,8 @@ TEST_F (NxpUpdaterUtilityTest, ACopyThatOutlivesItsWaitGoesOnAndIsNeverJoinedByA
 {
     const auto bytes = imageOfSize (300000);
     const auto big = image.getSiblingFile ("main.bin");
-    ASSERT_TRUE (big.replaceWithData (bytes.getData(), bytes.getSize()));
     const auto target = volume ("LUMO2UPDATE").getChildFile ("main.bin");
-    ASSERT_EQ (0, ::mkfifo (target.getFullPathName().toRawUTF8(), 0600));
+    ASSERT_TRUE (writeImageForASlowVolume (bytes, big, target));
     SlowReader reader (target, 65536, 20);
 
     // The volume takes nothing yet: the first wait runs out, the copy stays.
@@ -191,4 +197,41 @@ TEST_F (NxpUpdaterUtilityTest, ACopyThatOutlivesItsWaitGoesOnAndIsNeverJoinedByA
     // A copy onto another target is not held up by the one before.
     const auto v = volume ("OTHER");
     EXPECT_EQ (VolumeCopy::Outcome::ended, VolumeCopy::run (other, v.getChildFile ("main.bin"), 60000, exitCode));
+}
+
+// Run on its own by the test below, in a process of its own: starts a copy
+// that outlives its wait, then ends the process the ordinary way.
+TEST (NxpUpdaterUtilityTestChild, DISABLED_StartsASlowCopyAndEnds)
+{
+    int exitCode = -1;
+    const juce::File source (juce::SystemStats::getEnvironmentVariable ("LUMO2_COPY_SOURCE", {}));
+    const juce::File target (juce::SystemStats::getEnvironmentVariable ("LUMO2_COPY_TARGET", {}));
+    EXPECT_EQ (VolumeCopy::Outcome::timedOut, VolumeCopy::run (source, target, 100, exitCode));
+}
+
+TEST_F (NxpUpdaterUtilityTest, ACopyStillWritingWhenTheApplicationEndsIsLetFinish)
+{
+    const auto bytes = imageOfSize (300000);
+    const auto big = image.getSiblingFile ("main.bin");
+    const auto target = volume ("LUMO2UPDATE").getChildFile ("main.bin");
+    ASSERT_TRUE (writeImageForASlowVolume (bytes, big, target));
+    // About a second for the image: it still arrives after the process that
+    // started the copy has ended, static clean-up included.
+    SlowReader reader (target, 65536, 200);
+    reader.released = true;
+
+    ::setenv ("LUMO2_COPY_SOURCE", big.getFullPathName().toRawUTF8(), 1);
+    ::setenv ("LUMO2_COPY_TARGET", target.getFullPathName().toRawUTF8(), 1);
+    juce::ChildProcess child;
+    ASSERT_TRUE (child.start (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                                                      .getFullPathName(),
+                                                  "--gtest_filter=NxpUpdaterUtilityTestChild.*",
+                                                  "--gtest_also_run_disabled_tests" },
+                              0));
+    ASSERT_TRUE (child.waitForProcessToFinish (60000));
+    EXPECT_EQ (0u, child.getExitCode());
+
+    const auto landed = reader.finish();
+    ASSERT_EQ (landed.size(), bytes.getSize());
+    EXPECT_EQ (0, std::memcmp (landed.data(), bytes.getData(), bytes.getSize()));
 }

@@ -152,7 +152,10 @@ void CommProperties::keepGeneralCommsError (const juce::String& text)
 {
     DebugLog ("Comm", "[comms error: " + text + " ]");
     const juce::ScopedLock lock (commsErrorsCS);
-    commsErrors.add (text);
+    // Nothing is ever removed from the list, so a report repeated while a
+    // condition lasts (a stalled MIDI link, every few seconds) is kept once.
+    if (commsErrors.isEmpty() || commsErrors[commsErrors.size() - 1] != text)
+        commsErrors.add (text);
 }
 
 void CommProperties::keepCriticalCommsError (const juce::String& text)

@@ -76,15 +76,48 @@ void FirmwareUpdateLauncher::performUpdate()
     // the service is built here on the real folder and tree, never on empty ones.
     auto& service = FirmwareUpdaterService::getInstance (Pathfinder::getFirmwareUpdateUtilitiesPath(), {},
                                                          runtimeDeviceTree);
+    const bool busy = service.isThreadRunning();
     const bool taken = !files.isEmpty() ? service.updateFromFiles (files, serialPortName)
                                         : service.requestUpdate (serialPortName);
 
-    // A request the service refused has no progress to show: it reported the
-    // refusal, and nothing would ever close the dialog.
+    // A request the service refused has no progress to show, and nothing
+    // would ever close it. A request refused because a run is going on is
+    // answered here, once; the running run keeps its own dialogs and result.
     if (!taken)
+    {
+        if (busy)
+            showAlreadyRunning (controller.getComponent());
         return;
+    }
     ProgressDialog::showProgressDialog (controller.getComponent(), runtimeDeviceTree, TRANS ("Updating Firmware"),
                                         NavigateOutProperty::goBackTwice);
+}
+
+void FirmwareUpdateLauncher::showAlreadyRunning (ViewController* controller)
+{
+    if (controller == nullptr)
+        return;
+    // One answer on screen at a time, however often the user asks again.
+    if (auto* top = controller->getTopView())
+        if (top->viewProperties.getViewName() == MessageDialog::BrenvikViewName)
+        {
+            MessageDialogProperties shown;
+            shown.wrap (top->viewProperties.valueTree);
+            if (shown.getMessage() == FirmwareUpdaterService::alreadyRunningText)
+                return;
+        }
+
+    BrenvikViewProperties view (MessageDialog::BrenvikViewName, TransitionProperty::easeBottom, true);
+    MessageDialogProperties dialog;
+    dialog.wrapOrCreate (view.valueTree);
+    dialog.setDialogType (MessageDialogProperties::error);
+    dialog.setMessage (FirmwareUpdaterService::alreadyRunningText);
+    controller->navigateTo (view.valueTree);
+}
+
+void FirmwareUpdateLauncher::release()
+{
+    launcher.reset();
 }
 
 void displayRemovableVolumeWarningForMac (ViewController* controller, const std::function<void()>* okAction)

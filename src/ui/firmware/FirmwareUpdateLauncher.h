@@ -39,6 +39,14 @@ public:
         progress dialog. */
     void performUpdate();
 
+    /** Answers a request refused because a run is going on: a message
+        saying so, unless it is already the top view. */
+    static void showAlreadyRunning (ViewController* controller);
+
+    /** Forgets the pending request and the trees it holds: called at
+        shut-down, while the framework still runs. */
+    static void release();
+
     /** The pending request; replaced by every launch. */
     static std::unique_ptr<FirmwareUpdateLauncher> launcher;
 

@@ -151,6 +151,27 @@ TEST (CommPropertiesTest, ErrorReportsLogListAndToggleTheirTriggers)
     EXPECT_EQ (log.count ("[critical comms error: Comms has stalled, disconnecting ]"), 1);
 }
 
+TEST (CommPropertiesTest, AReportRepeatingTheLastOneIsListedOnceAndStillHeard)
+{
+    // A stall repeated every few seconds while polling is paused must not
+    // grow the list for as long as the pause lasts.
+    BoundRecords r;
+    int heard = 0;
+    r.other.onReportCommsError = [&] { ++heard; };
+    const auto before = CommProperties::getCommsErrors().size();
+
+    for (const auto* text : { "midi comms has stalled", "midi comms has stalled", "midi comms has stalled",
+                              "(GET) received ack with error (busy)", "midi comms has stalled" })
+        r.own.reportGeneralCommsError (text);
+
+    const auto errors = CommProperties::getCommsErrors();
+    ASSERT_EQ (errors.size(), before + 3);
+    EXPECT_EQ (errors[before], "midi comms has stalled");
+    EXPECT_EQ (errors[before + 1], "(GET) received ack with error (busy)");
+    EXPECT_EQ (errors[before + 2], "midi comms has stalled");
+    EXPECT_EQ (heard, 5);
+}
+
 TEST (CommPropertiesTest, ConcurrentReportsAllLandAndToggleOncePerReport)
 {
     BoundRecords r;
@@ -167,13 +188,13 @@ TEST (CommPropertiesTest, ConcurrentReportsAllLandAndToggleOncePerReport)
         [&]
         {
             for (int i = 0; i < 50; ++i)
-                r.own.reportGeneralCommsError ("a");
+                r.own.reportGeneralCommsError ("a" + juce::String (i));
         });
     std::thread b (
         [&]
         {
             for (int i = 0; i < 50; ++i)
-                unattached.reportGeneralCommsError ("b");
+                unattached.reportGeneralCommsError ("b" + juce::String (i));
         });
     a.join();
     b.join();
@@ -182,7 +203,7 @@ TEST (CommPropertiesTest, ConcurrentReportsAllLandAndToggleOncePerReport)
     EXPECT_EQ (errors.size(), before + 100);
     int as = 0;
     for (int i = before; i < errors.size(); ++i)
-        as += errors[i] == "a" ? 1 : 0;
+        as += errors[i].startsWith ("a") ? 1 : 0;
     EXPECT_EQ (as, 50);
     EXPECT_EQ (heard.load(), 50);
 }

@@ -143,7 +143,7 @@ TEST_F (FirmwareUpdateLauncherTest, ALaunchWithFilesIsAFileUpdateAndAReplacedReq
     EXPECT_FALSE (serviceAskedForUpdate());
 }
 
-TEST_F (FirmwareUpdateLauncherTest, ARequestRefusedDuringARunShowsNoProgressAndEndsInAResult)
+TEST_F (FirmwareUpdateLauncherTest, ARequestRefusedDuringARunShowsNoProgressAndIsAnsweredOnce)
 {
     // The start-up feed check hangs on a slow feed: the run goes on.
     LoopbackHttpServer server;
@@ -157,16 +157,35 @@ TEST_F (FirmwareUpdateLauncherTest, ARequestRefusedDuringARunShowsNoProgressAndE
 
     // Not the first launch of the run (that one asks for the notice first).
     FirmwareUpdateLauncher::launch (nullptr, runtime, {}, nullptr);
-    FirmwareUpdateLauncher::launch (&controller, runtime, "/dev/ttyACM0", nullptr);
-    settle (controller);
-    EXPECT_EQ (juce::String ("Slider"), topViewName());
+    for (int ask = 0; ask < 2; ++ask)
+    {
+        FirmwareUpdateLauncher::launch (&controller, runtime, "/dev/ttyACM0", nullptr);
+        settle (controller);
+    }
+    // One answer saying why, no progress, and the run's status is its own.
+    EXPECT_EQ (juce::String ("Slider,") + MessageDialog::BrenvikViewName, stackNames (controller).joinIntoString (","));
+    MessageDialogProperties answer;
+    answer.wrap (controller.getTopView()->viewProperties.valueTree);
+    EXPECT_EQ (FirmwareUpdaterService::alreadyRunningText, answer.getMessage());
     EXPECT_TRUE (progressMessage().isEmpty());
-    EXPECT_TRUE (recorder->waitForLast ("Upload Failed"));
+    MessageLoopWait::runPostedMessages (2000);
+    EXPECT_FALSE (recorder->statuses().contains ("Upload Failed")) << recorder->statuses().joinIntoString (",");
     EXPECT_TRUE (service->getLogLines().joinIntoString ("\n").contains ("Unable to update - an update is already running"));
 
     server.hold (false);
     EXPECT_TRUE (MessageLoopWait::until ([&] { return !service->isThreadRunning(); }, 30000));
     FirmwareUpdateFeed::setLoopbackHttpAllowedForTests (false);
+}
+
+TEST_F (FirmwareUpdateLauncherTest, ReleasingAtShutDownLetsGoOfThePendingRequestsTrees)
+{
+    FirmwareUpdateLauncher::launch (&controller, runtime, "/dev/ttyACM0", nullptr);
+    settle (controller);
+    ASSERT_NE (nullptr, FirmwareUpdateLauncher::launcher);
+    const auto held = runtime.getReferenceCount();
+    FirmwareUpdateLauncher::release();
+    EXPECT_EQ (nullptr, FirmwareUpdateLauncher::launcher);
+    EXPECT_EQ (held - 1, runtime.getReferenceCount());
 }
 
 TEST_F (FirmwareUpdateLauncherTest, BothRecoveryModesShowTheSameErrorMessage)

@@ -3,9 +3,13 @@
 #include "firmware/FirmwareUpdateFeed.h"
 #include "firmware/FirmwareUpdaterService.h"
 #include "foundation/TemporaryHome.h"
+#include "support/FirmwareStatusRecorder.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/MessageLoopWait.h"
+#include "ui/firmware/FirmwareUpdateLauncher.h"
 #include "ui/framework/DialogTestSupport.h"
+#include "ui/framework/MessageDialog.h"
+#include "ui/framework/MessageDialogProperties.h"
 #include "ui/framework/OkCancelDialogContext.h"
 #include "ui/framework/OkCancelDialogWithContext.h"
 #include "ui/framework/OkCancelDialogWithContextContent.h"
@@ -36,6 +40,10 @@ struct FirmwareUpdatePromptsTest : ::testing::Test
                                  [] (const juce::ValueTree& p, const juce::ValueTree& a,
                                      const juce::ValueTree& b) -> std::unique_ptr<BrenvikView>
                                  { return std::make_unique<OkCancelDialogWithContext> (p, a, b); });
+        controller.registerView (MessageDialog::BrenvikViewName,
+                                 [] (const juce::ValueTree& p, const juce::ValueTree& a,
+                                     const juce::ValueTree& b) -> std::unique_ptr<BrenvikView>
+                                 { return std::make_unique<MessageDialog> (p, a, b); });
         controller.navigateHome ("Slider");
         settle (controller);
 
@@ -50,6 +58,11 @@ struct FirmwareUpdatePromptsTest : ::testing::Test
 
     void TearDown() override
     {
+        server.hold (false);
+        if (auto* service = FirmwareUpdaterService::findInstance())
+            MessageLoopWait::until ([service] { return !service->isThreadRunning(); }, 60000);
+        FirmwareUpdateLauncher::release();
+        FirmwareUpdateLauncher::resetRunCountForTests();
         prompts.reset();
         FirmwareUpdaterService::deleteInstance();
         FirmwareUpdateFeed::setLoopbackHttpAllowedForTests (false);
@@ -119,9 +132,101 @@ struct FirmwareUpdatePromptsTest : ::testing::Test
             timeoutMs);
     }
 
+    /** The message of the dialog on top, when it is a message dialog. */
+    juce::String topMessage() const
+    {
+        auto* top = controller.getTopView();
+        if (top == nullptr || top->viewProperties.getViewName() != MessageDialog::BrenvikViewName)
+            return {};
+        MessageDialogProperties message;
+        message.wrap (top->viewProperties.valueTree);
+        return message.getMessage();
+    }
+
+    /** Holds the feed and lets the service start a run that waits on it. */
+    void startARunThatWaitsOnTheFeed (bool requested)
+    {
+        server.hold (true);
+        const auto asked = server.getRequests().size();
+        auto* service = FirmwareUpdaterService::findInstance();
+        if (requested)
+            FirmwareUpdateLauncher::launch (&controller, runtime, "/dev/ttyACM0", nullptr);
+        else
+            service->startFeedCheck();
+        ASSERT_TRUE (MessageLoopWait::until ([&] { return server.getRequests().size() > asked; }, 10000));
+        ASSERT_TRUE (service->isThreadRunning());
+        settle (controller);
+    }
+
     OkCancelDialogContext context;
 };
 } // namespace
+
+TEST_F (FirmwareUpdatePromptsTest, ARequestRefusedWhileARunGoesOnIsAnsweredOnceAndOpensNoSecondResult)
+{
+    app.setCommType (SerialCommType);
+    link.setConnectionStatus (CommProperties::Connected, false);
+    FirmwareStatusRecorder statuses (runtime);
+    // An update that failed (the feed offers no package), launched without
+    // the one-time notice so that later launches start at once.
+    const juce::String failed ("Firmware Update Failed||RETRY|CANCEL");
+    FirmwareUpdateLauncher::launch (nullptr, runtime, {}, nullptr);
+    ASSERT_TRUE (stackBecomes ("Slider,Ok/Cancel Dialog", failed)) << stack();
+    const juce::String answer (FirmwareUpdaterService::alreadyRunningText);
+    auto failuresSince = [&statuses] (int index)
+    {
+        const auto all = statuses.statuses();
+        int found = 0;
+        for (int i = index; i < all.size(); ++i)
+            found += all[i] == "Upload Failed" ? 1 : 0;
+        return found;
+    };
+
+    // RETRY while the start-up feed check runs: one answer, however often
+    // the user asks, no second result, and no status of a run that never ran.
+    startARunThatWaitsOnTheFeed (false);
+    if (HasFatalFailure())
+        return;
+    const auto before = statuses.statuses().size();
+    press (true);
+    EXPECT_EQ (juce::String ("Slider,Ok/Cancel Dialog,MessageDialog"), stack());
+    EXPECT_EQ (answer, topMessage());
+    FirmwareUpdateLauncher::launch (&controller, runtime, "/dev/ttyACM0", nullptr);
+    settle (controller);
+    EXPECT_EQ (juce::String ("Slider,Ok/Cancel Dialog,MessageDialog"), stack());
+    server.hold (false);
+    ASSERT_TRUE (stackBecomes ("Slider,Ok/Cancel Dialog,MessageDialog")) << stack();
+    MessageLoopWait::runPostedMessages (2000);
+    EXPECT_EQ (0, failuresSince (before)) << statuses.statuses().joinIntoString (",");
+
+    // The answer goes back to the result it covered; RETRY there now runs.
+    controller.goBack (false);
+    ASSERT_TRUE (stackBecomes ("Slider,Ok/Cancel Dialog", failed)) << stack();
+    press (true);
+    EXPECT_EQ (juce::String ("Slider,Ok/Cancel Dialog,Progress Dialog"), stack());
+    ASSERT_TRUE (stackBecomes ("Slider,Ok/Cancel Dialog", failed)) << stack();
+    press (false);
+    ASSERT_TRUE (stackBecomes ("Slider")) << stack();
+
+    // A request during the user's own run, while it reads the feed: the run
+    // keeps its progress and ends in its own one result.
+    startARunThatWaitsOnTheFeed (true);
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ (juce::String ("Slider,Progress Dialog"), stack());
+    const auto duringRun = statuses.statuses().size();
+    FirmwareUpdateLauncher::launch (&controller, runtime, "/dev/ttyACM0", nullptr);
+    settle (controller);
+    EXPECT_EQ (juce::String ("Slider,Progress Dialog,MessageDialog"), stack());
+    EXPECT_EQ (answer, topMessage());
+    MessageLoopWait::runPostedMessages (2000);
+    EXPECT_EQ (0, failuresSince (duringRun)) << statuses.statuses().joinIntoString (",");
+    controller.goBack (false);
+    settle (controller);
+    server.hold (false);
+    ASSERT_TRUE (stackBecomes ("Slider,Ok/Cancel Dialog", failed)) << stack();
+    EXPECT_EQ (1, failuresSince (duringRun)) << statuses.statuses().joinIntoString (",");
+}
 
 TEST_F (FirmwareUpdatePromptsTest, AnUpdateIsOfferedOverUsbAndExplainedOverMidi)
 {
