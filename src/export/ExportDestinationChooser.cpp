@@ -5,7 +5,8 @@ void ExportDestinationChooser::choose (const juce::String& title, const juce::Fi
 {
     // A new request replaces (and closes) an earlier dialog.
     fileChooser = std::make_unique<juce::FileChooser> (title, initialFile, pattern, true, false, nullptr);
-    fileChooser->launchAsync (juce::FileBrowserComponent::saveMode,
+    // An existing file is replaced only when the user says so.
+    fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting,
                               [callback = std::move (onResult)] (const juce::FileChooser& chooser)
                               {
                                   if (callback)

@@ -6,7 +6,8 @@
 #include <memory>
 
 /** Asks the user where an export goes. The default opens the platform's save
-    dialog asynchronously; tests derive from it and answer themselves. The
+    dialog asynchronously, which asks before an existing file is chosen;
+    tests derive from it and answer themselves. The
     result arrives on the message thread: the chosen file, or the empty file
     when the user dismissed the dialog. */
 class ExportDestinationChooser

@@ -6,6 +6,8 @@
 #include "foundation/DebugLog.h"
 #include "foundation/Pathfinder.h"
 
+#include <filesystem>
+
 namespace
 {
 const juce::String logTag ("SongExport");
@@ -33,6 +35,40 @@ bool endedWell (juce::FileOutputStream& stream, bool encoded, bool writesOk)
 {
     stream.flush();
     return encoded && writesOk && stream.getStatus().wasOk();
+}
+
+std::filesystem::path pathOf (const juce::File& file)
+{
+    return file.getFullPathName().toStdString();
+}
+
+/** Whether an export may put its file at the destination (a link followed):
+    its folder exists and nothing or a plain file is there. A folder, a
+    device or anything else in its place is never replaced. */
+bool isReplaceable (const juce::File& destination)
+{
+    const auto target = destination.getLinkedTarget();
+    if (! target.getParentDirectory().isDirectory())
+        return false;
+    std::error_code error;
+    const auto status = std::filesystem::status (pathOf (target), error);
+    return ! std::filesystem::exists (status) || std::filesystem::is_regular_file (status);
+}
+
+/** Puts the complete file in the destination's place in one step, so that
+    the destination holds either what it held or the whole export. */
+bool replaceWith (const juce::File& written, const juce::File& destination)
+{
+    const auto target = destination.getLinkedTarget();
+    if (! isReplaceable (target))
+        return false;
+    std::error_code error;
+    std::filesystem::rename (pathOf (written), pathOf (target), error);
+    if (! error)
+        return true;
+    // Another file system: a copy beside the destination first, renamed over it.
+    juce::TemporaryFile beside (target);
+    return written.copyFileTo (beside.getFile()) && beside.overwriteTargetFileWithTemporary();
 }
 } // namespace
 
@@ -64,11 +100,24 @@ void SongExport::init (juce::ValueTree, juce::ValueTree runtimeDeviceTree)
     exportProperties.valueTree.addListener (&exportProperties);
 }
 
+juce::String SongExport::extensionFor (const juce::String& type)
+{
+    return type == ExportProperties::ExportTypeVideo ? ".mp4" : type == ExportProperties::ExportTypeAudio ? ".wav" : ".mid";
+}
+
+juce::File SongExport::proposedFolder()
+{
+    return Pathfinder::getBaseFolder (Pathfinder::userDocuments);
+}
+
+juce::File SongExport::writingFolder()
+{
+    return Pathfinder::getTemporaryFolder().getChildFile ("Export");
+}
+
 juce::String SongExport::proposedFileName (const juce::String& songName, const juce::String& type)
 {
-    const juce::String extension = type == ExportProperties::ExportTypeVideo   ? ".mp4"
-                                   : type == ExportProperties::ExportTypeAudio ? ".wav"
-                                                                               : ".mid";
+    const auto extension = extensionFor (type);
     // The song's own name, blanks and all, as one file name: no character
     // that separates folders or that file systems refuse is kept.
     juce::String name;
@@ -103,8 +152,9 @@ void SongExport::exportSong (const juce::String& type, juce::ValueTree songTree,
     if (type != ExportProperties::ExportTypeMidi)
         initSynth();
 
-    const auto songsFolder = Pathfinder (Pathfinder::userDocuments, "Common").getSongPath (true);
-    targetFile = songsFolder.getChildFile (proposedFileName (song.valueTree.getProperty (MediaEntry::nameId).toString(), type));
+    // Not the library's own folders: a name typed there could be a library item's.
+    targetFile = proposedFolder().getChildFile (
+        proposedFileName (song.valueTree.getProperty (MediaEntry::nameId).toString(), type));
 
     const bool video = type == ExportProperties::ExportTypeVideo;
     const juce::String title = video ? "Export Video" : "Export Song";
@@ -145,9 +195,11 @@ void SongExport::run()
 {
     DebugLog (logTag, "Export beginning");
     const double startMs = juce::Time::getMillisecondCounterHiRes();
-    bool failed = false;
+    bool failed = ! prepareWrittenFile();
 
-    if (exportType == ExportProperties::ExportTypeVideo)
+    if (failed)
+        DebugLog (logTag, "Cannot export to " + targetFile.getFullPathName());
+    else if (exportType == ExportProperties::ExportTypeVideo)
     {
         numSteps = 3;
         failed = ! runVideoExport();
@@ -169,9 +221,26 @@ void SongExport::run()
     finish (failed, startMs);
 }
 
+bool SongExport::prepareWrittenFile()
+{
+    // The export writes a file of its own, outside the folders the library
+    // scans, and puts it in the destination's place only once complete: the
+    // destination is never cut short, nor lost to a cancel or a failure.
+    writtenFile = juce::File();
+    if (! isReplaceable (targetFile) || ! Pathfinder::createPathIfMissing (writingFolder()))
+        return false;
+    writtenFile = writingFolder().getNonexistentChildFile (juce::Uuid().toString(), extensionFor (exportType), false);
+    return true;
+}
+
 void SongExport::finish (bool failed, double startMs)
 {
     const bool cancelled = cancelRequested.load();
+    if (! failed && ! cancelled && ! replaceWith (writtenFile, targetFile))
+    {
+        DebugLog (logTag, "Could not put the export in place of " + targetFile.getFullPathName());
+        failed = true;
+    }
     if (failed)
     {
         setExportStatus (ExportProperties::ExportStatusFailed);
@@ -189,11 +258,10 @@ void SongExport::finish (bool failed, double startMs)
                               + juce::String ((endMs - startMs) / 1000.0) + "s");
     }
 
-    // A failed write may have been to something that is not ours to delete
-    // (a device, a file we could not open); only a cancelled export removes
-    // what it wrote.
-    if (cancelled && ! failed)
-        targetFile.deleteFile();
+    // Whatever the export wrote and did not put in place goes; the
+    // destination is left as it was.
+    if (writtenFile != juce::File())
+        writtenFile.deleteFile();
 
     if (onExportFinished)
         onExportFinished (targetFile);
@@ -201,7 +269,7 @@ void SongExport::finish (bool failed, double startMs)
 
 bool SongExport::writeMidiFile (const juce::MidiFile& midi)
 {
-    juce::FileOutputStream stream (targetFile, fileBufferSize);
+    juce::FileOutputStream stream (writtenFile, fileBufferSize);
     if (! openFromStart (stream))
         return false;
 
@@ -216,7 +284,7 @@ bool SongExport::exportWavFile()
     // Unbuffered: the writer hands over whole blocks, every write is checked
     // as it is made, and nothing is left to flush at the end (a flush would
     // also wait for the file to reach the disk).
-    juce::FileOutputStream stream (targetFile, 0);
+    juce::FileOutputStream stream (writtenFile, 0);
     if (! openFromStart (stream))
         return false;
 
@@ -234,6 +302,6 @@ bool SongExport::exportWavFile()
             return writesOk;
         },
         false);
-    // A cancelled file is removed: it needs no final header.
+    // A cancelled file is dropped: it needs no final header.
     return writesOk && (cancelRequested.load() || (wav.finish() && stream.getStatus().wasOk()));
 }

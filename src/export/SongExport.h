@@ -71,8 +71,20 @@ public:
     bool hasSampleSetHandOffsPending() const;
 
     /** The song file name proposed in the save dialog: the song's name and
-        the type's extension, one file name inside the songs folder. */
+        the type's extension, one file name inside the proposed folder. */
     static juce::String proposedFileName (const juce::String& songName, const juce::String& exportType);
+
+    /** Where the save dialog opens: the user's documents folder, outside the
+        library's folders, so that no name typed there is a library item's. */
+    static juce::File proposedFolder();
+
+    /** Where a running export writes before its file takes the destination's
+        place: a folder of the application's temporary folder, which the
+        library never scans. */
+    static juce::File writingFolder();
+
+    /** ".mp4", ".wav" or ".mid" for the export type. */
+    static juce::String extensionFor (const juce::String& exportType);
 
     /** The progress value for a fraction of the current step. */
     static float progressValue (int currentStep, int numSteps, float fraction);
@@ -104,6 +116,7 @@ private:
     bool writeMidiFile (const juce::MidiFile& file);
     bool exportWavFile();
     bool runVideoExport();
+    bool prepareWrittenFile();
     void finish (bool failed, double startMs);
 
     // The thread's own copy of the song, taken on the message thread before
@@ -119,7 +132,9 @@ private:
     int numLoops = 1;
     int numSteps = 1;
     int currentStep = 0;
-    juce::File tempVideoFile;
+    // The file the export writes, in writingFolder(): moved to targetFile
+    // when complete, deleted otherwise.
+    juce::File writtenFile;
     std::function<void (juce::File)> onExportFinished;
     uint8_t runningStatus[4] {};
 

@@ -45,12 +45,6 @@ juce::Image SongExport::generateImage()
 bool SongExport::runVideoExport()
 {
     DebugLog (logTag, "Starting ios Video Export");
-    targetFile.deleteFile();
-
-    // The movie is written beside the destination and moved onto it only once
-    // complete, so a failed or cancelled export leaves no partial file.
-    tempVideoFile = targetFile.getSiblingFile (targetFile.getFileNameWithoutExtension() + "_video.mp4");
-    tempVideoFile.deleteFile();
 
     // The movie is written on a thread of its own while this one renders the
     // song into the queue, so the export takes about as long as the slower
@@ -65,7 +59,7 @@ bool SongExport::runVideoExport()
             const auto picture = generateImage();
             DebugLog (logTag, "Generated image with width: " + juce::String (picture.getWidth())
                                   + " and height: " + juce::String (picture.getHeight()));
-            written = StillPictureMovieWriter::write (picture, framesPerSecond, sound, sampleRate, tempVideoFile,
+            written = StillPictureMovieWriter::write (picture, framesPerSecond, sound, sampleRate, writtenFile,
                                                       [this] { return cancelRequested.load(); }, error);
             // A writer that stops early stops the render too.
             sound.close();
@@ -76,12 +70,10 @@ bool SongExport::runVideoExport()
     sound.end();
     movie.waitForThreadToExit (-1);
 
+    // A cancel at any time leaves no movie, even one the writer finished:
+    // the export's own file goes when it ends.
     if (cancelRequested.load())
-    {
-        // A cancel at any time leaves no movie, even one the writer finished.
-        tempVideoFile.deleteFile();
         return true;
-    }
     if (written == StillPictureMovieWriter::Result::failed)
     {
         DebugLog (logTag, "Error writing video");
@@ -91,18 +83,9 @@ bool SongExport::runVideoExport()
     if (length <= 0 || written != StillPictureMovieWriter::Result::written)
     {
         DebugLog (logTag, "Audio is empty... error and quitting export");
-        tempVideoFile.deleteFile();
         return false;
     }
     DebugLog (logTag, "Wrote video file successfully");
-
-    targetFile.deleteFile();
-    if (! tempVideoFile.moveFileTo (targetFile))
-    {
-        DebugLog (logTag, "Failed merging audio and video");
-        tempVideoFile.deleteFile();
-        return false;
-    }
     DebugLog (logTag, "Successfully merged video and audio");
     return true;
 }

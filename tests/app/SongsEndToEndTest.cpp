@@ -205,11 +205,11 @@ struct SongsEndToEnd : AppEndToEnd
                                   { return contentOf<ShareDialogContent> (d).plusButton; });
         EXPECT_TRUE (waitForStill (picture));
 
-        const auto file = songsFolder().getChildFile (songName + (midi ? ".mid" : ".wav"));
+        const auto file = lumoFolder.getParentDirectory().getParentDirectory().getChildFile (songName + (midi ? ".mid" : ".wav"));
         clickOn<ShareDialog> (shareView, [] (ShareDialog& d) -> juce::Component&
                               { return contentOf<ShareDialogContent> (d).shareButton; });
-        // The save dialog proposes the song's name in the songs folder; its
-        // Return key saves there.
+        // The save dialog proposes the song's name in the user's documents
+        // folder, outside the library; its Return key saves there.
         unsigned long chooser = 0;
         EXPECT_TRUE (MessageLoopWait::until (
             [&] { return (chooser = X11TestDisplay::findWindow ("Export Song", app->pid)) != 0; }, 30000))

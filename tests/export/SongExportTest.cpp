@@ -434,8 +434,7 @@ TEST_F (SongExportTest, OneBarSongAsAudioIsA24BitStereoWavOfTheSongAndItsQuietTa
     EXPECT_GT (recorder->progress.back(), 1.0f);   // the tail runs past the song
     EXPECT_EQ (finishedCalls(), 1);
 
-    const auto songs = Pathfinder (Pathfinder::userDocuments, "Common").getSongPath (false);
-    EXPECT_EQ (asked->initialFile, songs.getChildFile ("My Song.wav"));
+    EXPECT_EQ (asked->initialFile, SongExport::proposedFolder().getChildFile ("My Song.wav"));
     EXPECT_EQ (asked->title, "Export Song");
     EXPECT_EQ (asked->pattern, "*.wav");
 }
@@ -481,9 +480,10 @@ TEST_F (SongExportTest, SongWithoutLoopsRendersOnlyItsTailWithWholeProgress)
     EXPECT_FLOAT_EQ (recorder->progress.back(), 1.0f);
 }
 
-TEST_F (SongExportTest, ProposedNamesStayInTheSongsFolder)
+TEST_F (SongExportTest, ProposedNamesAreInTheUsersDocumentsOutsideTheLibrary)
 {
-    const auto songs = Pathfinder (Pathfinder::userDocuments, "Common").getSongPath (false);
+    const auto documents = Pathfinder::getBaseFolder (Pathfinder::userDocuments);
+    const auto library = Pathfinder (Pathfinder::userDocuments, "Common").getFolder();
     const struct
     {
         const char* type;
@@ -502,8 +502,8 @@ TEST_F (SongExportTest, ProposedNamesStayInTheSongsFolder)
         *asked = {};   // dismissed
         start (c.type, makeSong (c.name, 120.0, { { "Lead", {}, 1 } }));
         EXPECT_EQ (asked->calls, 1);
-        EXPECT_EQ (asked->initialFile, songs.getChildFile (c.file));
-        EXPECT_EQ (asked->initialFile.getParentDirectory(), songs);
+        EXPECT_EQ (asked->initialFile, documents.getChildFile (c.file));
+        EXPECT_FALSE (asked->initialFile.isAChildOf (library));
         EXPECT_EQ (asked->title, c.title);
         EXPECT_EQ (asked->pattern, c.pattern);
 
@@ -528,18 +528,18 @@ TEST_F (SongExportTest, DestinationsThatCannotBeWrittenEndInFailed)
 {
     const auto notAFolder = folder.getChildFile ("plain");
     ASSERT_TRUE (notAFolder.replaceWithText ("x"));
+    // Each is refused before anything renders; what is there stays.
     const struct
     {
         const char* type;
         juce::File destination;
-        const char* statuses;
     } cases[] = {
-        { "midi", notAFolder.getChildFile ("Song.mid"), "failed" },   // cannot be opened
-        { "audio", notAFolder.getChildFile ("Song.wav"), "failed" },
-        // The movie's writer fails while the song renders: the render stops.
-        { "video", notAFolder.getChildFile ("Song.mp4"), "exporting,failed" },
-        { "midi", juce::File ("/dev/full"), "failed" },   // opens, but every write fails
-        { "audio", juce::File ("/dev/full"), "exporting,failed" },
+        { "midi", notAFolder.getChildFile ("Song.mid") },   // no folder to put it in
+        { "audio", notAFolder.getChildFile ("Song.wav") },
+        { "video", notAFolder.getChildFile ("Song.mp4") },
+        { "midi", juce::File ("/dev/full") },   // a device, never replaced by a file
+        { "audio", juce::File ("/dev/full") },
+        { "audio", folder },
     };
     for (const auto& c : cases)
     {
@@ -549,32 +549,63 @@ TEST_F (SongExportTest, DestinationsThatCannotBeWrittenEndInFailed)
         asked->answer = c.destination;
         start (c.type, emptyLoopSong (1));
         ASSERT_TRUE (waitForEnd());
-        EXPECT_EQ (recorder->statuses.joinIntoString (","), c.statuses);
+        EXPECT_EQ (recorder->statuses.joinIntoString (","), "failed");
         EXPECT_EQ (finishedCalls(), 1);
         EXPECT_EQ (log.count ("Export failed"), 1);
         EXPECT_EQ (log.count ("Successfully exported"), 0);
     }
-    EXPECT_TRUE (juce::File ("/dev/full").exists());
+    EXPECT_FALSE (juce::File ("/dev/full").existsAsFile() && juce::File ("/dev/full").getSize() > 0);
+    EXPECT_TRUE (folder.isDirectory());
+    EXPECT_EQ (notAFolder.loadFileAsString(), "x");
 }
 
-TEST_F (SongExportTest, CancelDuringTheRenderLeavesNoFile)
+TEST_F (SongExportTest, TheDestinationChangesOnlyWhenTheExportCompletes)
 {
+    const auto writing = SongExport::writingFolder();
     for (const char* type : { "audio", "video" })
-    {
-        SCOPED_TRACE (type);
-        finished.clear();
-        asked->answer = folder.getChildFile (juce::String ("Long.") + (juce::String (type) == "audio" ? "wav" : "mp4"));
-        start (type, longSong());
-        ASSERT_TRUE (MessageLoopWait::until ([this] { return recorder->progress.size() > 10; }, 60000));
-        recorder->record.toggleValue (ExportProperties::ExportCancelTriggerPropertyId, false);
-        ASSERT_TRUE (waitForEnd());
+        for (const bool existed : { false, true })
+        {
+            const juce::String extension = juce::String (type) == "audio" ? ".wav" : ".mp4";
+            SCOPED_TRACE (juce::String (type) + (existed ? ", over a file" : ""));
+            finished.clear();
+            asked->answer = folder.getChildFile ("Long" + extension);
+            if (existed)
+            {
+                ASSERT_TRUE (asked->answer.replaceWithText ("the user's file"));
+            }
+            start (type, longSong());
+            ASSERT_TRUE (MessageLoopWait::until ([this] { return recorder->progress.size() > 10; }, 60000));
 
-        EXPECT_EQ (recorder->statuses, juce::StringArray ({ "exporting", "cancelled" }));
-        EXPECT_FALSE (asked->answer.exists());
-        EXPECT_FALSE (folder.getChildFile ("Long_video.mp4").exists());
-        EXPECT_FALSE (folder.getChildFile ("Long_audio.wav").exists());
-        EXPECT_EQ (finishedCalls(), 1);
-    }
+            // While it renders, the export writes a file of the format of its
+            // own, outside the library, and the destination is as it was.
+            const auto inProgress = writing.findChildFiles (juce::File::findFiles, false);
+            ASSERT_EQ (inProgress.size(), 1);
+            EXPECT_EQ (inProgress[0].getFileExtension(), extension);
+            EXPECT_FALSE (inProgress[0].isAChildOf (Pathfinder (Pathfinder::userDocuments, "Common").getFolder()));
+            EXPECT_EQ (asked->answer.exists(), existed);
+
+            recorder->record.toggleValue (ExportProperties::ExportCancelTriggerPropertyId, false);
+            ASSERT_TRUE (waitForEnd());
+            EXPECT_EQ (recorder->statuses, juce::StringArray ({ "exporting", "cancelled" }));
+            EXPECT_EQ (finishedCalls(), 1);
+            EXPECT_EQ (asked->answer.exists(), existed);
+            if (existed)
+            {
+                EXPECT_EQ (asked->answer.loadFileAsString(), "the user's file");
+            }
+            EXPECT_TRUE (writing.findChildFiles (juce::File::findFiles, false).isEmpty());
+            EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), existed ? 1 : 0);
+
+            // A complete export takes the destination's place.
+            finished.clear();
+            start (type, emptyLoopSong (1));
+            ASSERT_TRUE (waitForEnd());
+            EXPECT_EQ (recorder->statuses.joinIntoString (","), "exporting,success");
+            EXPECT_NE (asked->answer.loadFileAsString(), "the user's file");
+            EXPECT_GT (asked->answer.getSize(), 1000);
+            EXPECT_TRUE (writing.findChildFiles (juce::File::findFiles, false).isEmpty());
+            asked->answer.deleteFile();
+        }
 }
 
 TEST_F (SongExportTest, TenSecondsOfAudioBecomeA300FrameStillPictureMovie)

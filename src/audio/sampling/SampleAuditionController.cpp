@@ -74,7 +74,16 @@ void SampleAuditionController::midiCallback (const juce::MidiMessage& message)
 bool SampleAuditionController::startAuditioning (LumoMode::ModeId part)
 {
     if (auditioning.load())
+    {
+        // The player is shared with the recorder, whose stop leaves it with
+        // no source and off the device: the audition takes it back.
+        if (player->getCurrentSource() != &resampler)
+        {
+            player->setSource (&resampler);
+            deviceManager->addAudioCallback (player);
+        }
         return true;
+    }
     auto* device = deviceManager->getCurrentAudioDevice();
     if (device == nullptr)
         return false;

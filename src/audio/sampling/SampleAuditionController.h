@@ -32,7 +32,8 @@ public:
 
     /** Starts playing the engine on the shared audio device's current device
         for the part; false (logged) when there is no device or it reports no
-        sample rate. True at once while already auditioning. */
+        sample rate. True at once while already auditioning, with the
+        player given back its source when something else took it. */
     bool startAuditioning (LumoMode::ModeId part);
 
     /** Follows the instrument's active part while auditioning: Bass plays on

@@ -40,6 +40,9 @@ bool SampleImporter::importMelodic (const juce::File& file, const juce::String& 
     const auto path = file.getFullPathName();
     DebugLog (tag, "importMelodic: " + path);
     sampleFile = file;
+    // A pool folder of this name that is already there is the user's, not
+    // this import's: a cancel leaves it.
+    poolFolderPredatesImport = ! Pathfinder::isSingleName (name) || userCommon.getSamplePath (name, false).exists();
     const int p = enginePartOf (part);
 
     double rate = 0.0;
@@ -80,7 +83,8 @@ void SampleImporter::cancelImport()
 {
     const auto name = importName;
     importName = {};
-    if (name.isEmpty() || !Pathfinder::isSingleName (name) || name.equalsIgnoreCase (UserPoolPath))
+    if (name.isEmpty() || poolFolderPredatesImport || !Pathfinder::isSingleName (name)
+        || name.equalsIgnoreCase (UserPoolPath))
         return;
     const auto pools = userCommon.getSamplePath ({}, false);
     const auto folder = userCommon.getSamplePath (name, false);

@@ -39,9 +39,10 @@ public:
     bool writePresetFile (LumoMode::ModeId part, const juce::File& templateFile, const juce::ValueTree& sound);
 
     /** Forgets the last import when the user cancels it. A folder of the
-        import's name directly inside the user's "SamplePools" goes with it,
-        but never the user's own pool "User" (it keeps its samples whatever
-        the imported file was called) nor anything a name with a path in it
+        import's name directly inside the user's "SamplePools" goes with it
+        when the import made it, but never one that was there before, nor
+        the user's own pool "User" (it keeps its samples whatever the
+        imported file was called), nor anything a name with a path in it
         would reach. */
     void cancelImport();
 
@@ -73,6 +74,7 @@ public:
 
 private:
     SampleImportPipeline pipeline;
+    bool poolFolderPredatesImport = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SampleImporter)
 };

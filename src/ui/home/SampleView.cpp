@@ -142,6 +142,7 @@ void SampleView::visibilityChanged()
         auditionController.stopAuditioning();
         recordController.stopRecording();
         levelMeter.reset();
+        importButton.setEnabled (true);
     }
 }
 
@@ -155,6 +156,9 @@ void SampleView::recordClicked()
         auditionController.stopAuditioning();
         if (recordController.startRecording())
         {
+            // One sound at a time: an import during the recording would take
+            // the player from the recorder and be replaced by the recording.
+            importButton.setEnabled (false);
             levelMeter.startTimerHz (30);
             startTimer (recordLimitMs);
         }
@@ -170,6 +174,7 @@ void SampleView::recordClicked()
             return;
         stopTimer();
         levelMeter.reset();
+        importButton.setEnabled (true);
         DebugLog (tag, "recorded into: " + recordController.recordedFile.getFullPathName());
         auditionOrShowError (recordController.recordedFile);
     }
@@ -199,11 +204,15 @@ juce::String SampleView::importWildcard()
 
 void SampleView::importClicked()
 {
+    // Nor can a recording start while the chooser is open, for the same reason.
+    recordButton.setEnabled (false);
     juce::Component::SafePointer<SampleView> page (this);
     chooseFile ("Select audio file to import", importWildcard(), [page] (const juce::File& file)
                 {
-                    if (page != nullptr)
-                        page->fileChosen (file);
+                    if (page == nullptr)
+                        return;
+                    page->recordButton.setEnabled (true);
+                    page->fileChosen (file);
                 });
 }
 

@@ -262,11 +262,16 @@ void MetadataEditorDialogContent::valueTreePropertyChanged (juce::ValueTree& tre
         });
 }
 
-void MetadataEditorDialogContent::timerCallback()
+bool MetadataEditorDialogContent::hasNameAndArtist() const
 {
     const auto& item = getItemTree();
-    saveButton.setEnabled (item.getProperty (MediaEntry::nameId).toString().isNotEmpty() &&
-                           item.getProperty (MediaEntry::artistId).toString().isNotEmpty());
+    return item.getProperty (MediaEntry::nameId).toString().isNotEmpty()
+           && item.getProperty (MediaEntry::artistId).toString().isNotEmpty();
+}
+
+void MetadataEditorDialogContent::timerCallback()
+{
+    saveButton.setEnabled (hasNameAndArtist());
 }
 
 void MetadataEditorDialogContent::onClose()
@@ -311,6 +316,14 @@ void MetadataEditorDialogContent::save()
         if (auto* editor = dynamic_cast<AutoUpdatingEditor*> (component))
             editor->timerCallback();
 
+    // The button follows the fields on a timer, so a click can come before
+    // it learns that a field was just emptied.
+    if (! hasNameAndArtist())
+    {
+        saveButton.setEnabled (false);
+        return;
+    }
+
     if (! isDirty())
     {
         closeOnce();
@@ -327,8 +340,15 @@ void MetadataEditorDialogContent::save()
         return;
     }
 
+    // The index must hold the fingerprint of what is on disk, never that of
+    // an empty read.
     juce::MemoryBlock bytes;
-    file.loadFileAsData (bytes);
+    if (! readSavedFile (file, bytes))
+    {
+        DebugLog ("MetadataEditorDialogContent", "Failed reading back saved file: " + file.getFullPathName());
+        showSaveError (TRANS ("The saved file could not be read back."));
+        return;
+    }
     const auto crc = Crc16Step::compute (static_cast<const uint8_t*> (bytes.getData()), bytes.getSize());
     auto& locations = isSong() ? songLocations : presetLocations;
     const auto oldUrl = juce::URL (getItemTree().getProperty (MediaEntry::urlId).toString());

@@ -63,8 +63,15 @@ public:
 
     /** Writes the copy to the item's file, then (only when that worked)
         updates the index and the library and closes; a failure is shown and
-        keeps the editor open with its edits. */
+        keeps the editor open with its edits. Without a title or an artist
+        nothing is written and the editor stays open. */
     void save();
+
+    /** Reads the file Save wrote back, for the index's fingerprint; false
+        when the read fails. Replaced by tests, which cannot otherwise make
+        a file they could write unreadable. */
+    std::function<bool (const juce::File&, juce::MemoryBlock&)> readSavedFile =
+        [] (const juce::File& file, juce::MemoryBlock& bytes) { return file.loadFileAsData (bytes); };
 
     /** The field bound to a property of the copy; nullptr when none. */
     AutoUpdatingEditor* getField (const juce::Identifier& property) const;
@@ -95,6 +102,7 @@ private:
     void openCoverPicker();
     juce::Result writeCopy (juce::File& writtenFile);
     void showSaveError (const juce::String& message);
+    bool hasNameAndArtist() const;
 
     int focusOrder = 1;
     bool coverPicked = false;

@@ -115,6 +115,24 @@ TEST_F (AuditionFixture, StoppingSilencesDetachesAndLogsOnce)
     EXPECT_EQ (log.count ("exiting audition mode."), 1);
 }
 
+TEST_F (AuditionFixture, AStartWhileAuditioningGivesThePlayerItsSourceBack)
+{
+    ASSERT_TRUE (controller->startAuditioning (LumoMode::Lead));
+    // What the recorder's stop does to the player they share.
+    player.setSource (nullptr);
+    devices->removeAudioCallback (&player);
+
+    ASSERT_TRUE (controller->startAuditioning (LumoMode::Lead));
+    EXPECT_EQ (player.getCurrentSource(), &controller->resampler);
+    play ({ 0x90, 0x3C, 0x64 });
+    // The device renders the engine again through the player.
+    juce::AudioBuffer<float> out (2, 64);
+    const float* ins[] = { nullptr };
+    player.audioDeviceIOCallbackWithContext (ins, 0, out.getArrayOfWritePointers(), 2, 64, {});
+    EXPECT_TRUE (leadHolds (0x3C));
+    EXPECT_EQ (log.count ("exiting audition mode."), 0);
+}
+
 TEST_F (AuditionFixture, MidiFromAnotherThreadMeetsTheRendererOnlyThroughTheQueue)
 {
     ASSERT_TRUE (controller->startAuditioning (LumoMode::Lead));

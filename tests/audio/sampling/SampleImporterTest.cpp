@@ -298,11 +298,13 @@ TEST_F (ImporterFixture, SaveWithoutTemplateOrNameWritesNoPreset)
     EXPECT_EQ (importer.importName, "");
 }
 
-TEST_F (ImporterFixture, CancelledImportNeverRemovesTheUserPool)
+TEST_F (ImporterFixture, CancelRemovesOnlyAPoolFolderTheImportMade)
 {
     const auto userPool = importer.userCommon.getSamplePath ("User", true);
     userPool.getChildFile ("Pad").getChildFile ("kept.wav").create();
-    const auto other = importer.userCommon.getSamplePath ("Scratch", true);
+    const auto users = importer.userCommon.getSamplePath ("Drums", true).getChildFile ("own.wav");
+    ASSERT_TRUE (users.create().wasOk());
+    const auto other = importer.userCommon.getSamplePath ("Scratch", false);
 
     for (const auto& [file, folder] : { std::pair { "User.wav", userPool }, std::pair { "user.wav", userPool } })
     {
@@ -311,7 +313,14 @@ TEST_F (ImporterFixture, CancelledImportNeverRemovesTheUserPool)
         EXPECT_TRUE (folder.getChildFile ("Pad").getChildFile ("kept.wav").existsAsFile());
         EXPECT_EQ (importer.importName, "");
     }
+    // A folder the user had under the imported file's name stays.
+    ASSERT_TRUE (importer.importMelodic (wav ("Drums.wav", tone440()), "Drums", LumoMode::Lead));
+    importer.cancelImport();
+    EXPECT_TRUE (users.existsAsFile());
+
+    // One that came with the import goes.
     ASSERT_TRUE (importer.importMelodic (wav ("Scratch.wav", tone440()), "Scratch", LumoMode::Lead));
+    ASSERT_TRUE (other.createDirectory().wasOk());
     importer.cancelImport();
     EXPECT_FALSE (other.exists());
 }

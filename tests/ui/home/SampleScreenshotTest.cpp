@@ -41,9 +41,10 @@ TEST (SampleScreenshots, IdleRecordingSaveDialogAndResult)
     const auto recording = shoot (f.controller, "sample-recording");
     EXPECT_GT (f.page->levelMeter.lastDiameter, 143.0f) << "the halo reaches beyond the button";
     EXPECT_GT (greyPixelsAround (recording, meterCentre + juce::Point<int> (0, 120), 40), 10);
-    f.page->recordController.stopRecording();
-    f.page->recordButton.setToggleState (false, juce::dontSendNotification);
-    f.page->levelMeter.reset();
+    // Stopped as the user stops it; the recording's dialog is cancelled.
+    f.click (f.page->recordButton);
+    f.click (f.saveDialog().getCancelButton());
+    ASSERT_EQ (f.topName(), "SAMPLE");
 
     f.addTemplate (LumoMode::Lead);
     f.setActiveMode (LumoMode::Lead);

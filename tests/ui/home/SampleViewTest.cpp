@@ -197,6 +197,48 @@ TEST (SampleView, RecordingStopsIntoTheAuditionAtTheTimeLimit)
                recorded.getFileNameWithoutExtension());
 }
 
+TEST (SampleView, NoImportDuringARecordingNorARecordingWhileTheChooserIsOpen)
+{
+    SamplePageFixture f;
+    f.setActiveMode (LumoMode::Lead);
+    f.addTemplate (LumoMode::Lead);
+    const auto picked = f.tone ("Picked_1.wav");
+    f.answerChooserWith (picked);
+
+    f.click (f.page->recordButton);
+    ASSERT_TRUE (f.page->recordController.isRecording()) << f.topMessage();
+    EXPECT_FALSE (f.page->importButton.isEnabled());
+    f.click (f.page->importButton);
+    EXPECT_TRUE (f.chooserTitle.isEmpty()) << "no chooser opens while recording";
+    EXPECT_EQ (f.log.count ("Importing: " + picked.getFullPathName()), 0);
+
+    // At the limit the recording alone is offered, heard and saved.
+    f.device->pump (20);
+    f.page->timerCallback();
+    DialogTestSupport::settle (f.controller);
+    const auto recorded = f.page->recordController.recordedFile;
+    EXPECT_EQ (DialogTestSupport::stackNames (f.controller).joinIntoString (","), "SAMPLE,Save Preset Dialog");
+    EXPECT_EQ (f.topContext()[OkCancelDialogContext::DescriptionPropertyId].toString(),
+               recorded.getFileNameWithoutExtension());
+    EXPECT_EQ (f.page->audioPlayer.getCurrentSource(), &f.page->auditionController.resampler);
+    EXPECT_TRUE (f.page->importButton.isEnabled());
+    f.click (f.saveDialog().getOkButton());
+    EXPECT_EQ (f.page->importer.sampleFile, recorded);
+    EXPECT_EQ (f.page->importer.sampleName, recorded.getFileNameWithoutExtension());
+
+    // While the chooser is open the record button waits for its answer.
+    std::function<void (const juce::File&)> answer;
+    f.page->chooseFile = [&answer] (const juce::String&, const juce::String&, std::function<void (const juce::File&)> done)
+    { answer = std::move (done); };
+    f.click (f.page->importButton);
+    ASSERT_TRUE (answer != nullptr);
+    EXPECT_FALSE (f.page->recordButton.isEnabled());
+    f.click (f.page->recordButton);
+    EXPECT_FALSE (f.page->recordController.isRecording());
+    answer (juce::File());
+    EXPECT_TRUE (f.page->recordButton.isEnabled());
+}
+
 TEST (SampleView, EachFailureReachesTheUserInAnErrorDialog)
 {
     struct Case

@@ -179,6 +179,56 @@ TEST (MetadataEditorDialogContent, AFailedSaveShowsAnErrorAndKeepsTheEditorOpenA
     }
 }
 
+TEST (MetadataEditorDialogContent, SaveRightAfterEmptyingTheTitleOrArtistWritesNothing)
+{
+    for (const auto* property : { &MediaEntry::nameId, &MediaEntry::artistId })
+    {
+        SCOPED_TRACE (property->toString());
+        Fixture f;
+        const auto preset = f.addPreset ("Mellow");
+        const auto file = f.common.getChildFile ("Presets/Bass/Mellow.nuvrapreset");
+        const auto bytesBefore = bytesOf (file);
+        const auto indexBefore = f.presetLocations.valueTree.createCopy();
+        f.prepare();
+        auto* editor = f.open<Editor> (preset);
+        ASSERT_NE (editor, nullptr);
+        ASSERT_TRUE (editor->saveButton.isEnabled());
+
+        // Emptied and clicked before the button's timer runs.
+        editor->getField (*property)->setText ("", true);
+        LibraryTestSupport::click (editor->saveButton);
+        f.settle();
+
+        EXPECT_EQ (bytesOf (file), bytesBefore);
+        EXPECT_TRUE (f.presetLocations.valueTree.isEquivalentTo (indexBefore));
+        const juce::Uuid uuid (preset.getProperty (MediaEntry::uuidId).toString());
+        EXPECT_TRUE (f.presets.getPreset (uuid).getProperty (*property).toString().isNotEmpty());
+        EXPECT_FALSE (editor->isClosed());
+        EXPECT_FALSE (editor->saveButton.isEnabled());
+    }
+}
+
+TEST (MetadataEditorDialogContent, ASavedFileThatCannotBeReadBackKeepsItsIndexCrcAndShowsAnError)
+{
+    Fixture f;
+    const auto preset = f.addPreset ("Mellow");
+    const juce::Uuid uuid (preset.getProperty (MediaEntry::uuidId).toString());
+    f.prepare();
+    auto* editor = f.open<Editor> (preset);
+    ASSERT_NE (editor, nullptr);
+    editor->readSavedFile = [] (const juce::File&, juce::MemoryBlock&) { return false; };
+    type (*editor, MediaEntry::nameId, "Alpha");
+    const auto indexBefore = f.presetLocations.valueTree.createCopy();
+    editor->save();
+    f.settle();
+
+    EXPECT_TRUE (f.presetLocations.valueTree.isEquivalentTo (indexBefore));
+    EXPECT_EQ (DialogTestSupport::topName (f.controller), MessageDialog::BrenvikViewName);
+    EXPECT_FALSE (editor->isClosed());
+    EXPECT_TRUE (editor->isDirty());
+    EXPECT_EQ (f.presets.getPreset (uuid).getProperty (MediaEntry::nameId).toString(), "Mellow");
+}
+
 TEST (MetadataEditorDialogContent, NamesAreLimitedTo62BytesAndSaveNeedsANameAndAnArtist)
 {
     Fixture f;

@@ -191,7 +191,7 @@ TEST (ShareSong, ExportsAudioAndMidiThatSoxAndMidoReadBackAndLeavesWithTheProgre
         click (share->shareButton);
         ASSERT_TRUE (f.waitForStack ({ "A" })) << f.stack().joinIntoString (", ");
         EXPECT_EQ (f.asked->calls, 1);
-        EXPECT_EQ (f.asked->initialFile, songsFolder().getChildFile (c.midi ? "Two Loops.mid" : "Two Loops.wav"));
+        EXPECT_EQ (f.asked->initialFile, SongExport::proposedFolder().getChildFile (c.midi ? "Two Loops.mid" : "Two Loops.wav"));
         EXPECT_EQ (f.recorder->statuses, c.statuses);
         ASSERT_TRUE (f.asked->answer.existsAsFile());
 
@@ -241,18 +241,20 @@ TEST (ShareSong, LeavingWhileTheSongExportsStopsAndJoinsTheExportFirst)
     click (share->shareButton);
     ASSERT_EQ (f.stack(), juce::StringArray ({ "A", "Share Song", "Progress Dialog" }));
     ASSERT_TRUE (MessageLoopWait::until ([&] { return f.recorder->progress.size() > 5; }, 60000));
-    ASSERT_TRUE (f.asked->answer.existsAsFile());
+    ASSERT_FALSE (SongExport::writingFolder().findChildFiles (juce::File::findFiles, false).isEmpty());
+    EXPECT_FALSE (f.asked->answer.exists()) << "the destination waits for the whole export";
 
     // Dismissing the progress dialog takes the sheet with it; by the time the
     // sheet is gone its export has been cancelled and its thread has ended,
-    // so the cancelled file is already removed.
+    // so what it wrote is already removed.
     f.controller.hideProgressDialog (ProgressDialog::BrenvikViewName);
     EXPECT_EQ (f.stack().indexOf ("Share Song"), -1);
     EXPECT_FALSE (f.asked->answer.exists());
+    EXPECT_TRUE (SongExport::writingFolder().findChildFiles (juce::File::findFiles, false).isEmpty());
     ASSERT_TRUE (f.waitForStack ({ "A" }));
 }
 
-TEST (ShareSong, TheSaveDialogProposesTheShownFileNameInsideTheSongsFolder)
+TEST (ShareSong, TheSaveDialogProposesTheShownFileNameOutsideTheLibrary)
 {
     const std::pair<const char*, const char*> cases[] = {
         { "A Loop", "A Loop.wav" },
@@ -277,7 +279,8 @@ TEST (ShareSong, TheSaveDialogProposesTheShownFileNameInsideTheSongsFolder)
         click (share->shareButton);
         f.settle();
         EXPECT_EQ (f.asked->calls, 1);
-        EXPECT_EQ (f.asked->initialFile, songsFolder().getChildFile (expected));
+        EXPECT_EQ (f.asked->initialFile, SongExport::proposedFolder().getChildFile (expected));
+        EXPECT_FALSE (f.asked->initialFile.isAChildOf (songsFolder().getParentDirectory()));
         EXPECT_EQ (f.stack(), juce::StringArray ({ "A", "Share Song", "Progress Dialog" }));
         EXPECT_TRUE (f.recorder->statuses.isEmpty());
     }
