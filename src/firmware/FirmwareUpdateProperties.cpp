@@ -1,6 +1,5 @@
 #include "firmware/FirmwareUpdateProperties.h"
 
-#include <juce_events/juce_events.h>
 
 const juce::Identifier FirmwareUpdateProperties::LumoRuntimePropertiesId ("LumoRuntime");
 const juce::Identifier FirmwareUpdateProperties::SerialPortNameId ("serialPortName");
@@ -28,15 +27,12 @@ const juce::String FirmwareUpdateProperties::FirmwareUploadStatusCancelled ("Upl
 
 FirmwareUpdateProperties::FirmwareUpdateProperties() : ValueTreeWrapper (LumoRuntimePropertiesId)
 {
-    // Created here, on the owner's thread, so that posted calls made later from
-    // other threads only copy an existing reference.
-    self = this;
 }
 
 FirmwareUpdateProperties::~FirmwareUpdateProperties()
 {
-    // Posted calls skip a destroyed record; writes stop reaching it at once.
-    masterReference.clear();
+    // Writes stop reaching the record at once; its poster, destroyed with it,
+    // drops the calls still queued.
     valueTree.removeListener (this);
 }
 
@@ -51,13 +47,7 @@ void FirmwareUpdateProperties::initValueTree()
 
 void FirmwareUpdateProperties::setFirmwareUploadStatus (const juce::String& status, bool notifySelf)
 {
-    juce::WeakReference<FirmwareUpdateProperties> target (self);
-    juce::MessageManager::callAsync (
-        [target, status, notifySelf]
-        {
-            if (auto* record = target.get())
-                record->setValue (status, FirmwareUploadStatusPropertyId, notifySelf);
-        });
+    poster.post ([this, status, notifySelf] { setValue (status, FirmwareUploadStatusPropertyId, notifySelf); });
 }
 
 void FirmwareUpdateProperties::setSerialPortForFwUpdater (const juce::String& portName, bool notifySelf)
@@ -110,14 +100,12 @@ void FirmwareUpdateProperties::valueTreePropertyChanged (juce::ValueTree&, const
         // Always on the message thread, with the value of this change: read
         // when the call runs, quick changes would all report the last value
         // and a result would be announced once per change.
-        juce::WeakReference<FirmwareUpdateProperties> target (self);
         const auto status = getFirmwareUploadStatus();
-        juce::MessageManager::callAsync (
-            [target, status]
+        poster.post (
+            [this, status]
             {
-                if (auto* record = target.get())
-                    if (record->onFirmwareUploadStatus)
-                        record->onFirmwareUploadStatus (status);
+                if (onFirmwareUploadStatus)
+                    onFirmwareUploadStatus (status);
             });
     }
     else if (property == FirmwareUploadCancelTriggerPropertyId)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/MessageThreadPoster.h"
 #include "foundation/ValueTreeWrapper.h"
 
 #include <functional>
@@ -38,8 +39,9 @@ public:
 
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
 
-    /** Posts the write to the message thread; the record's own callbacks never
-        hear it. A record destroyed before the call runs is skipped. */
+    /** Posts the write to the message thread, in order with every other posted
+        call; the record's own callbacks never hear it. A record destroyed
+        before the call runs is skipped. */
     void setFirmwareUploadStatus (const juce::String& status, bool notifySelf);
 
     /** Writes the serial port path at once on the calling thread, unheard by
@@ -72,7 +74,6 @@ protected:
     void initValueTree() override;
 
 private:
-    juce::WeakReference<FirmwareUpdateProperties> self;
-
-    JUCE_DECLARE_WEAK_REFERENCEABLE (FirmwareUpdateProperties)
+    // Last: destroyed first, so no posted call outlives the record.
+    MessageThreadPoster poster;
 };

@@ -2,29 +2,23 @@
 
 #include "firmware/CapsenseUpdaterUtility.h"
 #include "firmware/Esp32UpdaterUtility.h"
+#include "firmware/FirmwareInstaller.h"
+#include "firmware/FirmwarePackageDownload.h"
+#include "firmware/FirmwareToolPackages.h"
 #include "firmware/FirmwareUpdateFeed.h"
 #include "firmware/NxpUpdaterUtility.h"
 #include "firmware/UpdateWaits.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Pathfinder.h"
 
-#include "BinaryData.h"
 
-#include <juce_cryptography/juce_cryptography.h>
 
 #include <sys/stat.h>
 
 namespace
 {
 const juce::String logTag ("FirmwareUpdaterService");
-constexpr int maximumReadBytes = 0x70000000;
 constexpr int threadStopTimeoutMs = 30000;
-constexpr int attemptsPerUpdater = 3;
-constexpr int bootloaderWaitTries = 20;
-constexpr int reconnectOffWaitTries = 20;
-constexpr int reconnectWaitTries = 60;
-constexpr int volumeWaitIntervalMs = 1000;
-constexpr int volumeWaitTries = 30;
 const juce::String headerApplicationName ("Lumo 2");
 const juce::String headerVersion ("1.0.61");
 
@@ -50,46 +44,6 @@ juce::CriticalSection& instanceLock()
     return lock;
 }
 
-struct Package
-{
-    const char* folder;
-    const char* resource;
-    bool replaceWhenOlder;
-    bool onlyInBuildsGivenIt;
-};
-
-// The packages by kind: the folder each unpacks into and the zip carried by
-// the application. The maker's firmware (kinds 3 and 4) is carried only by
-// builds given those images; every build carries the tools.
-const Package packages[] = {
-    { "nuvrasol_esp32_programmer", "nuvrasol_esp32_programmer.zip", true, false },
-    { "dfu-util-mac", "dfu-util-mac.zip", false, false },
-    { "capsense", "capsense.zip", false, false },
-    { "lumoFw", "lumoFw.zip", false, true },
-    { "nxp", "nxp.zip", false, true },
-};
-
-/** The compile date and time of this file, as local time. */
-juce::Time getBuildTime()
-{
-    const juce::String date (__DATE__); // "Mmm dd yyyy"
-    const juce::String time (__TIME__); // "hh:mm:ss"
-    const juce::StringArray months { "Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
-    const auto month = months.indexOf (date.substring (0, 3));
-    return juce::Time (date.substring (7).getIntValue(), juce::jmax (0, month), date.substring (4, 6).trim().getIntValue(),
-                       time.substring (0, 2).getIntValue(), time.substring (3, 5).getIntValue(),
-                       time.substring (6, 8).getIntValue(), 0, true);
-}
-
-bool addExecutePermission (const juce::File& file)
-{
-    struct stat info;
-    const auto path = file.getFullPathName().toRawUTF8();
-    if (::stat (path, &info) != 0)
-        return false;
-    return ::chmod (path, (mode_t)((info.st_mode & 07777) | 0111)) == 0;
-}
 } // namespace
 
 const juce::String FirmwareUpdaterService::alreadyRunningText ("Unable to update - an update is already running");
@@ -246,12 +200,7 @@ bool FirmwareUpdaterService::requestUpdate (const juce::String& portName)
     if (refuseWhileRunning())
         return false;
 
-    juce::String newest;
-    {
-        const juce::ScopedLock sl (availableUpdatesLock);
-        if (auto* first = availableUpdates.getFirst())
-            newest = first->version;
-    }
+    const auto newest = feed.newestVersion();
     clearUpdate();
     {
         const juce::ScopedWriteLock sl (requestLock);
@@ -407,12 +356,6 @@ bool FirmwareUpdaterService::checkDeviceModel()
     return false;
 }
 
-void FirmwareUpdaterService::waitForStatus (int status, int tries)
-{
-    for (int i = 0; i < tries && deviceConnectionStatus.load() != status && !shuttingDown; ++i)
-        UpdateWaits::sleep (1000);
-}
-
 void FirmwareUpdaterService::performAllUpdates()
 {
     updateAttempted = true;
@@ -420,167 +363,46 @@ void FirmwareUpdaterService::performAllUpdates()
     logMessage ("\n\n\n" + juce::String::repeatedString ("*", 73) + "\n" +
                 DebugLogging::getSystemInfo (headerApplicationName, headerVersion));
 
-    setStatus (FirmwareUpdateProperties::FirmwareUploadStatusDownloadingUpdaterUtilities);
-
-    juce::OwnedArray<FirmwareUpdaterUtility> runList;
-    runList.add (new CapsenseUpdaterUtility());
-    runList.add (new Esp32UpdaterUtility());
-    runList.add (new NxpUpdaterUtility());
-
-    for (auto* updater : runList)
-    {
-        if (threadShouldExit())
-            return;
-        updater->onError = [this] (const juce::String& text) { reportError (text); };
-        updater->onLog = [this] (const juce::String& text) { logMessage (text); };
-        updater->shouldEndTool = [this] { return shuttingDown.load(); };
-        if (updater->requiresUpdaterFile())
-        {
-            updater->updaterFile = utilitiesFolder.getChildFile (updater->updaterPath);
-            if (!updater->updaterFile.existsAsFile())
-                logMessage ("the updater file for the " + updater->name + " utility does not exist");
-        }
-    }
-
-    setStatus (FirmwareUpdateProperties::FirmwareUploadStatusUploading);
-
     juce::Array<juce::File> files;
-    juce::String port;
     {
         const juce::ScopedReadLock sl (requestLock);
         files = updateFiles;
     }
-    port = getPort();
 
-    if (deviceConnectionStatus.load() != CommProperties::Connected && port.isEmpty())
-    {
-        reportError ("Unable to update - Lumo not connected");
+    FirmwareInstaller installer ({ [this] (const juce::String& text) { logMessage (text); },
+                                   [this] (const juce::String& text) { reportError (text); },
+                                   [this] (const juce::String& status) { setStatus (status); },
+                                   [this] (const juce::Identifier& id, bool value, bool announceUnchanged)
+                                   { postFlag (id, value, announceUnchanged); },
+                                   [this]
+                                   {
+                                       poster.post ([this]
+                                                    { deviceProperties.toggleValue (LumoDeviceProperties::DfuModePropertyId, false); });
+                                   },
+                                   [this] { return getPort(); },
+                                   deviceConnectionStatus,
+                                   shuttingDown,
+                                   *this,
+                                   requestLock,
+                                   utilitiesFolder });
+    if (!installer.install (files, deleteFilesAfterUse))
         return;
-    }
-
-    // Main images first: the other chips are updated once it runs.
-    std::stable_sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
-                      { return hasExtension (a, ".bin") && !hasExtension (b, ".bin"); });
-
-    postFlag (FirmwareUpdateProperties::FirmwareUpdateStartedId, true);
-
-    bool failed = false;
-    for (const auto& file : files)
-    {
-        if (failed)
-            break;
-
-        for (auto* updater : runList)
-        {
-            if (!performUpdate (*updater, file))
-            {
-                logMessage ("ERROR: " + updater->name + " firmware update failed.");
-                failed = true;
-            }
-
-            if (updater->isRelevantFirmware (file) && updater->isDfuRequired())
-            {
-                logMessage ("Waiting for Lumo to restart");
-                waitForStatus (CommProperties::Connected, reconnectWaitTries);
-                if (deviceConnectionStatus.load() != CommProperties::Connected)
-                {
-                    reportError ("Unable to reconnect Lumo");
-                    failed = true;
-                }
-            }
-        }
-
-        if (deleteFilesAfterUse)
-            file.deleteFile();
-    }
-
-    if (!failed)
-        setStatus (FirmwareUpdateProperties::FirmwareUploadStatusSuccess);
 
     postFlag (FirmwareUpdateProperties::FirmwareUploadRunningId, false);
     postFlag (FirmwareUpdateProperties::FirmwareUpdateStartedId, false);
     writeLogToFile();
 }
 
-bool FirmwareUpdaterService::performUpdate (FirmwareUpdaterUtility& updater, const juce::File& file)
-{
-    if (!updater.isRelevantFirmware (file))
-        return true;
-
-    logMessage ("Updater: " + updater.name);
-
-    if (updater.isDfuRequired())
-    {
-        if (deviceConnectionStatus.load() != CommProperties::DfuMode)
-            UpdateWaits::sleep (1000);
-
-        if (deviceConnectionStatus.load() == CommProperties::DfuMode)
-            logMessage ("Lumo already in DFU Mode");
-        else
-        {
-            logMessage ("Putting Lumo 2 in bootloader Mode");
-            poster.post ([this] { deviceProperties.toggleValue (LumoDeviceProperties::DfuModePropertyId, false); });
-            waitForStatus (CommProperties::DfuMode, bootloaderWaitTries);
-
-            if (auto* nxpUpdater = dynamic_cast<NxpUpdaterUtility*> (&updater))
-            {
-                if (nxpUpdater->findDeviceRoot (volumeWaitIntervalMs, volumeWaitTries, [this] { return shuttingDown.load(); }) ==
-                    juce::File())
-                {
-                    // Reported like every other failure, so the run ends in a result.
-                    reportError ("NXP update volume not found");
-                    return false;
-                }
-            }
-        }
-    }
-    else if (deviceConnectionStatus.load() == CommProperties::Connected)
-    {
-        logMessage ("Shutting down automatic reconnect");
-        postFlag (FirmwareUpdateProperties::FirmwareUploadRunningId, true, true);
-        waitForStatus (CommProperties::NotConnected, reconnectOffWaitTries);
-    }
-
-    const auto port = getPort();
-    const juce::ScopedReadLock sl (requestLock);
-    for (int attempt = 0; attempt < attemptsPerUpdater; ++attempt)
-        if (updater.performUpdate (port, file, this))
-            return true;
-
-    reportError ("Error Installing update - " + updater.name);
-    return false;
-}
-
 // Feed and packages ----------------------------------------------------------
 
 void FirmwareUpdaterService::setFeedUrl (const juce::URL& url)
 {
-    const juce::ScopedLock sl (feedUrlLock);
-    feedUrl = url;
+    feed.setUrl (url);
 }
 
 juce::URL FirmwareUpdaterService::getFeedUrl() const
 {
-    const juce::ScopedLock sl (feedUrlLock);
-    return feedUrl;
-}
-
-std::unique_ptr<juce::InputStream> FirmwareUpdaterService::openStream (const juce::URL& url)
-{
-    if (!FirmwareUpdateFeed::isPermittedAddress (url))
-        return nullptr;
-
-    // An error page is neither a feed nor a package; and a redirect is not
-    // followed, since it could lead to an address the check above refuses
-    // (plain http among them).
-    int statusCode = 0;
-    auto stream = url.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                                             .withStatusCode (&statusCode)
-                                             .withNumRedirectsToFollow (0)
-                                             .withConnectionTimeoutMs (connectionTimeoutMs));
-    if (stream != nullptr && statusCode != 200)
-        stream.reset();
-    return stream;
+    return feed.getUrl();
 }
 
 void FirmwareUpdaterService::setStatus (const juce::String& status)
@@ -606,57 +428,26 @@ void FirmwareUpdaterService::postFlag (const juce::Identifier& id, bool value, b
 
 void FirmwareUpdaterService::downloadAvailableUpdates()
 {
-    const auto url = getFeedUrl();
     setStatus (FirmwareUpdateProperties::FirmwareUploadStatusDownloadingInfo);
-    logMessage ("Checking for update at " + url.toString (true));
+    logMessage ("Checking for update at " + feed.getUrl().toString (true));
 
-    bool parsed = false;
-    auto stream = openStream (url);
+    const auto outcome = feed.read ([this] { logMessage ("Reading update info from server..."); });
+    if (outcome == FirmwareFeedReader::Outcome::unreadable)
+        reportError ("Unable to download FW Update appcast file");
+    else if (outcome == FirmwareFeedReader::Outcome::read)
+        logMessage ("There are " + juce::String (feed.size()) + " updates available.");
 
-    if (stream != nullptr)
-    {
-        logMessage ("Reading update info from server...");
-        juce::MemoryBlock bytes;
-        stream->readIntoMemoryBlock (bytes, maximumFeedBytes + 1);
-
-        juce::OwnedArray<AvailableUpdate> entries;
-        parsed = bytes.getSize() <= (size_t) maximumFeedBytes
-                 && FirmwareUpdateFeed::parse (bytes.getData(), bytes.getSize(), entries);
-        if (!parsed)
-            reportError ("Unable to download FW Update appcast file");
-        else
-        {
-            int count = 0;
-            {
-                const juce::ScopedLock sl (availableUpdatesLock);
-                availableUpdates.swapWith (entries);
-                count = availableUpdates.size();
-            }
-            logMessage ("There are " + juce::String (count) + " updates available.");
-        }
-    }
-
-    postFlag (FirmwareUpdateProperties::FirmwareUpdateInfoDownloadedId, parsed);
+    postFlag (FirmwareUpdateProperties::FirmwareUpdateInfoDownloadedId, outcome == FirmwareFeedReader::Outcome::read);
 }
 
 bool FirmwareUpdaterService::isUpdateAvailable (const juce::String& currentVersion) const
 {
-    juce::String latest;
-    {
-        const juce::ScopedLock sl (availableUpdatesLock);
-        if (auto* first = availableUpdates.getFirst())
-            latest = first->version;
-    }
-    return FirmwareUpdateFeed::isNewer (latest, currentVersion);
+    return FirmwareUpdateFeed::isNewer (feed.newestVersion(), currentVersion);
 }
 
 juce::StringArray FirmwareUpdaterService::getAvailableVersions() const
 {
-    const juce::ScopedLock sl (availableUpdatesLock);
-    juce::StringArray versions;
-    for (auto* entry : availableUpdates)
-        versions.add (entry->version);
-    return versions;
+    return feed.versions();
 }
 
 bool FirmwareUpdaterService::hasUpdatePackage() const
@@ -667,29 +458,14 @@ bool FirmwareUpdaterService::hasUpdatePackage() const
 
 bool FirmwareUpdaterService::downloadUpdatePackage (const juce::String& version)
 {
-    AvailableUpdate entry;
-    bool found = false;
-    {
-        const juce::ScopedLock sl (availableUpdatesLock);
-        for (auto* candidate : availableUpdates)
-            if (candidate->version == version)
-            {
-                entry.version = candidate->version;
-                entry.url = candidate->url;
-                entry.length = candidate->length;
-                entry.sha256 = candidate->sha256;
-                found = true;
-                break;
-            }
-    }
-
     const auto discard = [this]
     {
         const juce::ScopedWriteLock sl (requestLock);
         updatePackage.reset();
     };
 
-    if (!found)
+    AvailableUpdate entry;
+    if (!feed.find (version, entry))
     {
         reportError ("Unable to find requested update - " + version);
         discard();
@@ -697,82 +473,28 @@ bool FirmwareUpdaterService::downloadUpdatePackage (const juce::String& version)
     }
 
     setStatus (FirmwareUpdateProperties::FirmwareUploadStatusDownloadingUpdate);
-    const auto unableToDownload = "Unable to download requested update - " + version;
-    const auto invalid = "Downloaded invalid update - " + version;
-
-    // The size comes from the remote feed: it must be a size this machine
-    // can hold, and a package it cannot check is never taken.
-    if (entry.length <= 0 || entry.length > FirmwareUpdateFeed::getMaximumPackageBytes() ||
-        !FirmwareUpdateFeed::isPermittedAddress (entry.url))
+    auto result = FirmwarePackageDownload::fetch (entry, [this] { return threadShouldExit(); });
+    switch (result.outcome)
     {
-        reportError (unableToDownload);
+    case FirmwarePackageDownload::Outcome::verified:
+        break;
+    case FirmwarePackageDownload::Outcome::unableToDownload:
+        reportError ("Unable to download requested update - " + version);
         discard();
         return false;
-    }
-    if (!FirmwareUpdateFeed::isDigestText (entry.sha256))
-    {
-        reportError (invalid);
+    case FirmwarePackageDownload::Outcome::invalid:
+        reportError ("Downloaded invalid update - " + version);
         discard();
         return false;
-    }
-
-    std::unique_ptr<juce::MemoryBlock> block;
-    try
-    {
-        block = std::make_unique<juce::MemoryBlock> ((size_t)entry.length, false);
-    }
-    catch (const std::bad_alloc&)
-    {
-        reportError (unableToDownload);
-        discard();
-        return false;
-    }
-
-    if (threadShouldExit())
-    {
-        discard();
-        return false;
-    }
-
-    auto stream = openStream (entry.url);
-    if (stream == nullptr)
-    {
-        reportError (unableToDownload);
-        discard();
-        return false;
-    }
-
-    auto* dest = static_cast<char*> (block->getData());
-    const auto size = (juce::int64)block->getSize();
-    juce::int64 done = 0;
-    while (done < size && !threadShouldExit())
-    {
-        const auto ask = (int)juce::jmin<juce::int64> (size - done, maximumReadBytes);
-        const auto n = stream->read (dest + done, ask);
-        if (n <= 0)
-            break;
-        done += n;
-    }
-    stream.reset();
-
-    if (done != size)
-    {
-        reportError (unableToDownload);
-        discard();
-        return false;
-    }
-
-    const auto digest = juce::SHA256 (block->getData(), block->getSize()).toHexString();
-    if (!digest.equalsIgnoreCase (entry.sha256))
-    {
-        reportError (invalid);
+    case FirmwarePackageDownload::Outcome::stopped:
+    default:
         discard();
         return false;
     }
 
     {
         const juce::ScopedWriteLock sl (requestLock);
-        updatePackage = std::move (block);
+        updatePackage = std::move (result.package);
     }
     setStatus (FirmwareUpdateProperties::FirmwareUploadStatusExtractingUpdate);
     return true;
@@ -816,54 +538,21 @@ void FirmwareUpdaterService::writeLogToFile()
 
 juce::String FirmwareUpdaterService::getUtilityFolderName (int kind)
 {
-    if (kind < 0 || kind >= (int)std::size (packages))
-        return {};
-    return packages[kind].folder;
+    return FirmwareToolPackages::folderName (kind);
 }
 
 bool FirmwareUpdaterService::isUtilityLeftOutOfThisBuild (int kind)
 {
-    if (kind < 0 || kind >= (int)std::size (packages) || !packages[kind].onlyInBuildsGivenIt)
-        return false;
-    int size = 0;
-    return BinaryData::getNamedResource (packages[kind].resource, size) == nullptr;
+    return FirmwareToolPackages::isLeftOutOfThisBuild (kind);
 }
 
 juce::Result FirmwareUpdaterService::extractFwUpdateUtility (int kind)
 {
-    if (kind < 0 || kind >= (int)std::size (packages))
-        return juce::Result::fail ("unknown utility requested");
-
-    const auto& package = packages[kind];
-    int size = 0;
-    const auto* data = BinaryData::getNamedResource (package.resource, size);
-    return extractZippedData (data, data != nullptr ? (size_t)size : 0, utilitiesFolder.getChildFile (package.folder),
-                              package.replaceWhenOlder);
+    return FirmwareToolPackages::extract (kind, utilitiesFolder);
 }
 
 juce::Result FirmwareUpdaterService::extractZippedData (const void* zipData, size_t size, const juce::File& folder,
                                                         bool replaceExisting)
 {
-    if (zipData == nullptr || size == 0)
-        return juce::Result::fail ("Unable to find utility");
-
-    juce::MemoryInputStream input (zipData, size, false);
-    juce::ZipFile zip (input);
-    if (zip.getNumEntries() == 0)
-        return juce::Result::fail ("Zipped FW utility file is empty");
-
-    if (replaceExisting && (!folder.exists() || folder.getLastModificationTime() < getBuildTime()))
-        folder.deleteRecursively();
-
-    if (!folder.isDirectory() && !folder.createDirectory().wasOk())
-        return juce::Result::fail ("Could not create " + folder.getFullPathName());
-
-    if (zip.uncompressTo (folder, replaceExisting).failed())
-        return juce::Result::fail ("Could not extract zipped FW utility to " + folder.getFullPathName());
-
-    for (const auto& file : folder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false))
-        if (file.getFileExtension().isEmpty() && !addExecutePermission (file))
-            return juce::Result::fail ("Unable to make utility executable - " + file.getFullPathName());
-
-    return juce::Result::ok();
+    return FirmwareToolPackages::extractZippedData (zipData, size, folder, replaceExisting);
 }

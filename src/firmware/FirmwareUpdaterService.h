@@ -2,7 +2,7 @@
 
 #include "device/link/CommProperties.h"
 #include "device/state/LumoDeviceProperties.h"
-#include "firmware/AvailableUpdate.h"
+#include "firmware/FirmwareFeedReader.h"
 #include "firmware/FirmwareUpdateLog.h"
 #include "firmware/FirmwareUpdateProperties.h"
 #include "foundation/MessageThreadPoster.h"
@@ -13,10 +13,13 @@
 class FirmwareUpdaterUtility;
 
 /** The process-wide worker that installs firmware on the instrument, on the
-    thread "FW Update Thread": it reads the update feed, downloads and
-    verifies a package, runs the updater tools over the update files and
-    reports every step through the firmware-update record and its own log.
-    It also unpacks the tool packages the application carries. */
+    thread "FW Update Thread". It takes the requests and runs them, one at a
+    time, through the rooms that do each job: the feed (FirmwareFeedReader),
+    the download and verification of a package (FirmwarePackageDownload),
+    the install stage (FirmwareInstaller) and the tool packages the
+    application carries (FirmwareToolPackages); it reports every step
+    through the firmware-update record and its own log, whose writes all
+    reach the message thread through a MessageThreadPoster, in order. */
 class FirmwareUpdaterService : public juce::Thread
 {
 public:
@@ -71,12 +74,7 @@ public:
     /** Starts a run unless one is running (then logs and starts nothing). */
     void launchRun (bool isRequest = true);
 
-    /** Runs one updater on one file with the bootloader and reconnection
-        steps around it and three attempts; true when installed or not the
-        updater's file. */
-    bool performUpdate (FirmwareUpdaterUtility& updater, const juce::File& file);
-
-    /** The install stage of a run. */
+    /** The install stage of a run (FirmwareInstaller), with its log around it. */
     void performAllUpdates();
 
     /** The folder package zips are unpacked into. */
@@ -84,9 +82,7 @@ public:
 
     // Feed and packages ------------------------------------------------------
     /** The largest feed read; a longer one is not a feed of ours. */
-    static constexpr int maximumFeedBytes = 1024 * 1024;
-    /** How long a connection to the update host may take to answer. */
-    static constexpr int connectionTimeoutMs = 30000;
+    static constexpr int maximumFeedBytes = FirmwareFeedReader::maximumFeedBytes;
 
     void setFeedUrl (const juce::URL& url);
     juce::URL getFeedUrl() const;
@@ -144,20 +140,13 @@ private:
     /** Whether the update files suit the connected model; reports when not. */
     bool checkDeviceModel();
 
-    /** Sleeps 1 s at a time, at most tries times, until the status reads status. */
-    void waitForStatus (int status, int tries);
-
-    /** A GET of a permitted address that answered 200, or nullptr. */
-    static std::unique_ptr<juce::InputStream> openStream (const juce::URL& url);
-
     /** Sets the status (posted to the message thread) and logs it. */
     void setStatus (const juce::String& status);
 
     /** A write of the firmware-update record, made on the message thread. */
     void postFlag (const juce::Identifier& id, bool value, bool announceUnchanged = false);
 
-    juce::URL feedUrl;
-    mutable juce::CriticalSection feedUrlLock;
+    FirmwareFeedReader feed;
     std::atomic<bool> checkForUpdates { true };
 
     juce::ReadWriteLock requestLock;
@@ -167,9 +156,6 @@ private:
     juce::String serialPortName;
     void setPort (const juce::String& name);
     juce::String getPort() const;
-
-    juce::OwnedArray<AvailableUpdate> availableUpdates;
-    mutable juce::CriticalSection availableUpdatesLock;
 
     juce::Array<juce::File> updateFiles;
 

@@ -1,5 +1,5 @@
 #include "audio/engine/EngineAudioSource.h"
-#include "audio/engine/OfflineEngineRender.h"
+#include "support/OfflineEngineRender.h"
 
 #include "support/EnginePresetTrees.h"
 #include "support/MessageLoopWait.h"

@@ -2,7 +2,7 @@
 
 #include "audio/engine/EngineAudioSource.h"
 
-/** An offline render over an engine host, as the song export runs one: it
+/** A render of an engine host outside any audio device, for tests: it
     prepares the host when it begins and releases its resources when it ends,
     so that later hand-offs and jobs on other threads are applied at once
     instead of waiting for a renderer that no longer calls. */
