@@ -34,13 +34,3 @@ foreach(_test IN LISTS ${LUMO2_LABEL_TEST_LIST})
     endif()
   endforeach()
 endforeach()
-
-# The walks through the running application and the pointer and keyboard
-# test move the one pointer of the shared test display and type into
-# whichever window has the focus: two at once would take each other's
-# clicks and keys, so they take turns.
-foreach(_test IN LISTS ${LUMO2_LABEL_TEST_LIST})
-  if(_test MATCHES "^(AppEndToEnd|SongsEndToEnd|OnboardingEndToEnd|X11TestDisplay)\\.")
-    set_tests_properties("${_test}" PROPERTIES RESOURCE_LOCK x11-pointer-and-keyboard)
-  endif()
-endforeach()

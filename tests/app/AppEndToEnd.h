@@ -5,6 +5,7 @@
 #include "support/InstrumentAnswers.h"
 #include "support/SimulatedSerialInstrument.h"
 
+#include <functional>
 #include <memory>
 
 /** The roads a user walks through the running application: the simulated
@@ -29,21 +30,21 @@ protected:
     }
 
     /** Starts the application, waits for its home screen and its window,
-        takes the splash away and waits for the PLAY page. Pictures named
-        later go to build/screenshots/<pictureArea>. */
+        takes the splash away and waits until the PLAY page shows. Pictures
+        named later go to build/screenshots/<pictureArea>. */
     void startAtHome (const juce::String& pictureArea)
     {
         app = std::make_unique<RunningApp> (
             home, juce::StringArray(),
             juce::StringArray { "LUMO2_SERIAL_DEVICE_FOLDER=" + devices.getFullPathName() });
         ASSERT_TRUE (app->started);
-        ASSERT_TRUE (MessageLoopWait::until ([&] { return readLog().contains ("navigating to Slider"); }, 60000))
-            << logAndOutput();
+        ASSERT_TRUE (waitForLog ("shown Slider", 60000)) << logAndOutput();
         window = std::make_unique<AppWindow> (home, app->pid, pictureArea);
         ASSERT_TRUE (window->find()) << logAndOutput();
-        // The splash takes the first click; the visualizers' edge ignores it.
+        // The splash takes the first click (or goes by itself); the
+        // visualizers' edge ignores a click that comes after it went.
         ASSERT_TRUE (window->clickAt ({ 4, window->bounds.getHeight() / 2 }));
-        ASSERT_TRUE (window->waitForPage (1)) << logAndOutput();
+        ASSERT_TRUE (waitForLog ("splash screen removed")) << logAndOutput();
     }
 
     /** startAtHome, then the home screen's tab of the page (0 PRESETS,
@@ -53,14 +54,24 @@ protected:
         startAtHome (pictureArea);
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE (window->clickTab (page, 1));
-        ASSERT_TRUE (window->waitForPage (page)) << logAndOutput();
+        ASSERT_TRUE (showPage (page, 1)) << logAndOutput();
     }
 
-    /** Waits until the debug log holds the text (e.g. "navigating to X"). */
-    bool waitForLog (const juce::String& text, int timeoutMs = 20000)
+    /** Clicks the tab of the page while the page pageShown is shown and
+        waits until the slide to it has ended. */
+    bool showPage (int page, int pageShown)
     {
-        return MessageLoopWait::until ([&] { return readLog().contains (text); }, timeoutMs);
+        return clickAndWaitFor (window->tab (page, pageShown).getCentre(),
+                                "shown page " + SliderView::pageNames[page]);
+    }
+
+    /** The instrument's name on the PLAY page opens the settings row; waits
+        until it has slid open. */
+    bool openSettingsRow() { return clickAndWaitFor ({ 24, 28 }, "settings row opened"); }
+
+    bool clickAndWaitFor (juce::Point<int> where, const juce::String& text, int timeoutMs = 30000)
+    {
+        return stepAndWaitFor ([&] { return window->clickAt (where); }, text, timeoutMs);
     }
 
     SimulatedSerialInstrument instrument;

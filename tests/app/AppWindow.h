@@ -7,91 +7,122 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <iostream>
+#include <thread>
 
-/** The running application's window on the test display: grabbed as a
+/** A window of the running application on the test display (its main
+    window "Lumo 2" unless told another title): grabbed as a
     picture (xwd and convert), clicked and typed into with XTEST at the
     places the views' own layout gives for the window's size. Pictures that
     are named are kept as build/screenshots/<area>/<name>.png. */
 class AppWindow
 {
 public:
-    AppWindow (const juce::File& homeFolder, int appPid, juce::String pictureArea)
-        : home (homeFolder), pid (appPid), area (std::move (pictureArea))
+    AppWindow (const juce::File& homeFolder, int appPid, juce::String pictureArea,
+               juce::String windowTitle = "Lumo 2")
+        : home (homeFolder), pid (appPid), area (std::move (pictureArea)), title (std::move (windowTitle))
     {
     }
 
-    /** Waits for the window titled "Lumo 2" of the application and its first picture. */
-    bool find (int timeoutMs = 60000)
+    ~AppWindow()
     {
-        return MessageLoopWait::until (
+        keepAwake = false;
+        if (waker.joinable())
+            waker.join();
+    }
+
+    /** Waits for the application's window of the title, at least that wide
+        (a window that opens small and then takes its size has been laid out
+        at that size by then), and for its first picture (it has been mapped).
+        From then on the window's client is woken every 100 ms (see
+        X11TestDisplay::wake), as a desktop's traffic does, so input sent
+        once never waits for more to come. */
+    bool find (int timeoutMs = 60000, int minimumWidth = 0)
+    {
+        const bool found = MessageLoopWait::until (
             [&]
             {
-                window = X11TestDisplay::findWindow ("Lumo 2", pid);
-                return window != 0 && X11TestDisplay::getWindowArea (window, bounds) && grab().isValid();
+                window = X11TestDisplay::findWindow (title, pid);
+                return window != 0 && X11TestDisplay::getWindowArea (window, bounds)
+                       && bounds.getWidth() >= minimumWidth && grab().isValid();
             },
             timeoutMs);
+        if (found && ! waker.joinable())
+            waker = std::thread (
+                [this, w = window]
+                {
+                    while (keepAwake)
+                    {
+                        X11TestDisplay::wake (w);
+                        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+                    }
+                });
+        return found;
     }
 
     /** The window's picture now; kept under the build folder when named. */
     juce::Image grab (const juce::String& name = {})
     {
         const auto dump = home.getChildFile ("window.xwd");
-        const auto png = name.isNotEmpty() ? ScreenshotFile::folder (area).getChildFile (name + ".png")
-                                           : home.getChildFile ("window.png");
-        png.getParentDirectory().createDirectory();
+        const auto png = home.getChildFile ("window.png");
         png.deleteFile();
         X11TestDisplay::raise (window);
         if (! runTool ({ "xwd", "-silent", "-id", juce::String (window), "-out", dump.getFullPathName() })
             || ! runTool ({ "convert", "xwd:" + dump.getFullPathName(), "png:" + png.getFullPathName() }))
             return {};
+        const auto image = juce::ImageFileFormat::loadFrom (png);
         if (name.isNotEmpty())
+            keep (image, name);
+        return image;
+    }
+
+    /** Keeps the picture as build/screenshots/<area>/<name>.png. */
+    void keep (const juce::Image& image, const juce::String& name) const
+    {
+        const auto png = ScreenshotFile::folder (area).getChildFile (name + ".png");
+        png.getParentDirectory().createDirectory();
+        png.deleteFile();
+        juce::PNGImageFormat format;
+        juce::FileOutputStream out (png);
+        if (out.openedOk() && format.writeImageToStream (image, out))
             std::cout << "Screenshot: " << png.getFullPathName() << std::endl;
-        return juce::ImageFileFormat::loadFrom (png);
     }
 
     bool clickAt (juce::Point<int> point) { return X11TestDisplay::clickAt (window, point.x, point.y); }
     bool typeText (const juce::String& text) { return X11TestDisplay::typeText (window, text); }
     bool pressKey (const juce::String& keyName) { return X11TestDisplay::pressKey (window, keyName); }
 
-    /** Waits until the picture passes the check. */
-    bool waitForPicture (const std::function<bool (const juce::Image&)>& check, int timeoutMs = 20000)
+    /** Waits until the window's picture passes the check (the application
+        paints what it has laid out a moment later) and keeps the picture that
+        passed as lastPassed and under the name, when one is given. Called once the
+        application has said that what the check looks at has settled. */
+    bool waitForPicture (const std::function<bool (const juce::Image&)>& check, const juce::String& name = {},
+                         int timeoutMs = 30000)
     {
-        return MessageLoopWait::until (
+        const bool shown = MessageLoopWait::until (
             [&]
             {
                 const auto image = grab();
-                return image.isValid() && check (image);
+                if (! image.isValid() || ! check (image))
+                    return false;
+                lastPassed = image;
+                return true;
             },
             timeoutMs);
+        if (shown && name.isNotEmpty())
+            keep (lastPassed, name);
+        return shown;
     }
 
-    /** Waits until the window shows the colour at the point and at both side
-        edges: a page sliding in or out has left by then. */
-    bool waitForColour (juce::Point<int> point, juce::Colour colour, int timeoutMs = 20000)
+    /** Waits until the window shows the colour at the point. */
+    bool waitForColour (juce::Point<int> point, juce::Colour colour, const juce::String& name = {})
     {
-        return waitForPicture (
-            [&] (const juce::Image& image)
-            {
-                return near (image.getPixelAt (point.x, point.y), colour, 18)
-                       && near (image.getPixelAt (4, point.y), colour, 18)
-                       && near (image.getPixelAt (image.getWidth() - 5, point.y), colour, 18);
-            },
-            timeoutMs);
-    }
-
-    /** Waits until the window shows neither colour at the point (a view with
-        no colour of its own to wait for). */
-    bool waitForNeither (juce::Point<int> point, juce::Colour one, juce::Colour other, int timeoutMs = 20000)
-    {
-        return waitForPicture (
-            [&] (const juce::Image& image)
-            {
-                const auto pixel = image.getPixelAt (point.x, point.y);
-                return ! near (pixel, one, 18) && ! near (pixel, other, 18);
-            },
-            timeoutMs);
+        return waitForPicture ([point, colour] (const juce::Image& image)
+                               { return near (image.getPixelAt (point.x, point.y), colour, 18); },
+                               name);
     }
 
     /** Clicks the middle of the part of View that part gives, with View
@@ -101,11 +132,18 @@ public:
     bool clickOnPart (const std::function<std::unique_ptr<View>()>& make,
                       const std::function<juce::Component& (View&)>& part)
     {
+        return clickAt (partOf<View> (make, part).getCentre());
+    }
+
+    /** Where that part of View is, built and laid out as for clickOnPart. */
+    template <typename View>
+    juce::Rectangle<int> partOf (const std::function<std::unique_ptr<View>()>& make,
+                                 const std::function<juce::Component& (View&)>& part)
+    {
         auto view = make();
         view->setSize (bounds.getWidth(), bounds.getHeight());
         auto& component = part (*view);
-        const auto centre = view->getLocalPoint (&component, component.getLocalBounds().getCentre());
-        return clickAt (centre);
+        return view->getLocalArea (&component, component.getLocalBounds());
     }
 
     // The home screen's tab bar ("PRESETS", "PLAY", "SAMPLE").
@@ -119,39 +157,16 @@ public:
 
     bool clickTab (int index, int pageShown) { return clickAt (tab (index, pageShown).getCentre()); }
 
-    /** Waits until only the tab of the page is lit and the picture has
-        stopped moving. */
-    bool waitForPage (int page, int timeoutMs = 30000)
+    /** The check that the tab bar lights the tab of the page, and only that one. */
+    std::function<bool (const juce::Image&)> tabLit (int page) const
     {
-        juce::Image last;
-        return MessageLoopWait::until (
-            [&]
-            {
-                const auto image = grab();
-                if (! image.isValid())
+        return [this, page] (const juce::Image& image)
+        {
+            for (int i = 0; i < 3; ++i)
+                if (shows (image, tab (i, page), selectedBlue, 30) != (i == page))
                     return false;
-                // The bar rests with the page's tab centred (so the lit tab
-                // alone cannot tell the pages apart): its pill ends where
-                // the page's layout puts them, and only that tab is lit.
-                const auto bar = SliderView::tabBarBoundsFor (bounds.getWidth(), bounds.getHeight(), page);
-                const int y = bar.getCentreY();
-                const auto grey = [&image, y] (int x) { return near (image.getPixelAt (x, y), panelGrey, 12); };
-                if (! grey (bar.getX() + 8) || grey (bar.getX() - 8) || ! grey (bar.getRight() - 8)
-                    || grey (bar.getRight() + 8))
-                    return false;
-                for (int i = 0; i < 3; ++i)
-                    if (shows (image, tab (i, page), selectedBlue, 30) != (i == page))
-                        return false;
-                // The bar can rest before the page has slid in: the page's
-                // top band (its title and controls, nothing animated) must
-                // also be the same in two pictures in a row.
-                const bool still = last.isValid() && last.getWidth() == image.getWidth()
-                                   && last.getHeight() == image.getHeight()
-                                   && sameBand (image, last, bounds.getHeight() / 6);
-                last = image;
-                return still;
-            },
-            timeoutMs);
+            return true;
+        };
     }
 
     static bool near (juce::Colour a, juce::Colour b, int tolerance)
@@ -159,16 +174,6 @@ public:
         return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen())
                    + std::abs (a.getBlue() - b.getBlue())
                <= tolerance;
-    }
-
-    /** True when the rows above height are the same in both pictures. */
-    static bool sameBand (const juce::Image& a, const juce::Image& b, int height)
-    {
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < a.getWidth(); x += 2)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    return false;
-        return true;
     }
 
     /** True when some pixel of the area is within tolerance of the colour. */
@@ -181,15 +186,23 @@ public:
         return false;
     }
 
+    /** The width the framework gives its own file chooser (without a
+        preview); it opens narrower and then takes it. */
+    static constexpr int chooserWidth = 600;
+
     inline static const juce::Colour selectedBlue { 0xff1ebeff }, panelGrey { 0xff323232 };
 
     const juce::File home;
     const int pid;
-    const juce::String area;
+    const juce::String area, title;
     unsigned long window = 0;
     juce::Rectangle<int> bounds;
+    juce::Image lastPassed;
 
 private:
+    std::atomic<bool> keepAwake { true };
+    std::thread waker;
+
     static bool runTool (const juce::StringArray& command)
     {
         juce::ChildProcess process;

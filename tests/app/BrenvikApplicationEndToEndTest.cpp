@@ -1,18 +1,10 @@
+#include "AppWindow.h"
 #include "RunningApp.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
 #include <regex>
-
-namespace
-{
-bool runTool (const juce::StringArray& command)
-{
-    juce::ChildProcess process;
-    return process.start (command, 0) && process.waitForProcessToFinish (30000) && process.getExitCode() == 0;
-}
-} // namespace
 
 using BrenvikApplicationEndToEnd = AppEndToEndTest;
 
@@ -23,24 +15,11 @@ TEST_F (BrenvikApplicationEndToEnd, StartsShowsItsWindowAndQuitsCleanly)
     RunningApp app (home, { "usbmidi" });
     ASSERT_TRUE (app.started);
 
-    unsigned long window = 0;
-    ASSERT_TRUE (MessageLoopWait::until (
-        [&] { return (window = X11TestDisplay::findWindow ("Lumo 2", app.pid)) != 0; }, 60000))
-        << logAndOutput();
-
-    // A picture of the running window, kept after the test for people to look at.
-    const auto shot = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getChildFile ("lumo2-window-" + juce::String (app.pid) + ".png");
-    const auto dump = home.getChildFile ("window.xwd");
-    // The window carries its title before it is mapped, and an unmapped
-    // window has no picture yet.
-    const juce::StringArray grab { "xwd",  "-silent",
-                                   "-id",  juce::String (window),
-                                   "-out", dump.getFullPathName() };
-    EXPECT_TRUE (MessageLoopWait::until ([&] { return runTool (grab); }, 30000));
-    EXPECT_TRUE (runTool ({ "convert", "xwd:" + dump.getFullPathName(), "png:" + shot.getFullPathName() }));
-    EXPECT_GT (shot.getSize(), 0);
-    std::cout << "Screenshot of the running window: " << shot.getFullPathName() << std::endl;
+    // The window and a picture of it, kept after the test for people to
+    // look at: it has a picture once it is mapped.
+    AppWindow window (home, app.pid, "app-start");
+    ASSERT_TRUE (window.find()) << logAndOutput();
+    EXPECT_TRUE (window.grab ("running-window").isValid());
 
     const char* expectedLines[] = {
         "Lumo 2 - v1.0.61 Log File",

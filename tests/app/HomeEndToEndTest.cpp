@@ -8,26 +8,23 @@ TEST_F (AppEndToEnd, ConnectedTheAppLandsOnPlayAndTheTabsSwitchPages)
     if (HasFatalFailure())
         return;
     auto& w = *window;
-    w.grab ("app-play");
+    EXPECT_TRUE (w.waitForPicture (w.tabLit (1), "app-play"));
 
-    ASSERT_TRUE (w.clickTab (0, 1));
-    ASSERT_TRUE (w.waitForPage (0)) << logAndOutput();
-    w.grab ("app-presets");
-
-    ASSERT_TRUE (w.clickTab (1, 0));
-    ASSERT_TRUE (w.waitForPage (1)) << logAndOutput();
+    ASSERT_TRUE (showPage (0, 1)) << logAndOutput();
+    EXPECT_TRUE (w.waitForPicture (w.tabLit (0), "app-presets"));
+    ASSERT_TRUE (showPage (1, 0)) << logAndOutput();
+    EXPECT_TRUE (w.waitForPicture (w.tabLit (1)));
 
     // The instrument's name opens the settings row over the part buttons.
-    ASSERT_TRUE (w.clickAt ({ 24, 28 }));
+    ASSERT_TRUE (openSettingsRow()) << logAndOutput();
     // Right of the part buttons only the row can be grey.
     const juce::Rectangle<int> rowMiddle (w.bounds.getWidth() - 80, 56 + 20, 20, 10);
     EXPECT_TRUE (w.waitForPicture ([&] (const juce::Image& image)
-                                   { return AppWindow::shows (image, rowMiddle, AppWindow::panelGrey, 6); }))
+                                   { return AppWindow::shows (image, rowMiddle, AppWindow::panelGrey, 6); },
+                                   "app-play-settings-row"))
         << logAndOutput();
-    w.grab ("app-play-settings-row");
 
-    ASSERT_TRUE (w.clickTab (2, 1));
-    ASSERT_TRUE (w.waitForPage (2)) << logAndOutput();
-    w.grab ("app-sample");
+    ASSERT_TRUE (showPage (2, 1)) << logAndOutput();
+    EXPECT_TRUE (w.waitForPicture (w.tabLit (2), "app-sample"));
     app->quit();
 }

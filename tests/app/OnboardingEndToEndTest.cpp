@@ -60,38 +60,45 @@ TEST_F (OnboardingEndToEnd, AStartWithoutAnInstrumentShowsPowerOnAndTheArrowsMov
     const bool splashSeen = near (first.getPixelAt (20, 20), splashColour);
     std::cout << "splash " << (splashSeen ? "seen" : "already gone") << " in the first picture" << std::endl;
     ASSERT_TRUE (window.clickAt (backgroundPoint));
-    ASSERT_TRUE (window.waitForColour (backgroundPoint, powerOnColour)) << logAndOutput();
-    EXPECT_TRUE (readLog().contains ("navigating to PowerOnView"));
-    window.grab ("app-power-on");
+    ASSERT_TRUE (waitForLog ("splash screen removed")) << logAndOutput();
+    EXPECT_TRUE (readLog().contains ("shown PowerOnView"));
+    EXPECT_TRUE (window.waitForColour (backgroundPoint, powerOnColour, "app-power-on")) << logAndOutput();
 
     // Forward, back and forward again by the arrows.
     const struct
     {
         bool (*click) (AppWindow&, juce::DrawableButton& (OnboardingView::*) ());
         juce::DrawableButton& (OnboardingView::*button)();
+        const char* logged;
         juce::Colour shows;
         const char* picture;
     } steps[] = {
-        { &clickOn<PowerOnView>, &OnboardingView::getNextButton, connectColour, "app-connect-device" },
-        { &clickOn<ConnectDeviceView>, &OnboardingView::getPrevButton, powerOnColour, nullptr },
-        { &clickOn<PowerOnView>, &OnboardingView::getNextButton, connectColour, nullptr },
+        { &clickOn<PowerOnView>, &OnboardingView::getNextButton, "shown ConnectDeviceView", connectColour,
+          "app-connect-device" },
+        { &clickOn<ConnectDeviceView>, &OnboardingView::getPrevButton, "gone back from ConnectDeviceView",
+          powerOnColour, "" },
+        { &clickOn<PowerOnView>, &OnboardingView::getNextButton, "shown ConnectDeviceView", connectColour, "" },
     };
     int index = 0;
     for (const auto& s : steps)
     {
-        ASSERT_TRUE (s.click (window, s.button));
-        EXPECT_TRUE (window.waitForColour (backgroundPoint, s.shows)) << "step " << index << "\n" << logAndOutput();
-        if (s.picture != nullptr)
-            window.grab (s.picture);
+        ASSERT_TRUE (stepAndWaitFor ([&] { return s.click (window, s.button); }, s.logged))
+            << "step " << index << "\n" << logAndOutput();
+        EXPECT_TRUE (window.waitForColour (backgroundPoint, s.shows, s.picture)) << "step " << index;
         ++index;
     }
 
     // No instrument and no update information: the next arrow goes home.
-    ASSERT_TRUE (clickOn<ConnectDeviceView> (window, &OnboardingView::getNextButton));
-    EXPECT_TRUE (MessageLoopWait::until ([&] { return readLog().contains ("navigating to Slider"); }, 20000))
+    ASSERT_TRUE (stepAndWaitFor ([&] { return clickOn<ConnectDeviceView> (window, &OnboardingView::getNextButton); },
+                                 "shown Slider"))
         << logAndOutput();
-    EXPECT_TRUE (window.waitForNeither (backgroundPoint, connectColour, powerOnColour));
-    window.grab ("app-home-after-onboarding");
+    EXPECT_TRUE (window.waitForPicture (
+        [] (const juce::Image& image)
+        {
+            const auto pixel = image.getPixelAt (backgroundPoint.x, backgroundPoint.y);
+            return ! near (pixel, connectColour) && ! near (pixel, powerOnColour);
+        },
+        "app-home-after-onboarding"));
 
     app.quit();
 }
@@ -110,8 +117,7 @@ TEST_F (OnboardingEndToEnd, AStartWithTheSimulatedInstrumentGoesHomeWithinFiveSe
     const auto started = juce::Time::getMillisecondCounter();
     RunningApp app (home, {}, { "LUMO2_SERIAL_DEVICE_FOLDER=" + devices.getFullPathName() });
     ASSERT_TRUE (app.started);
-    ASSERT_TRUE (MessageLoopWait::until ([&] { return readLog().contains ("navigating to Slider"); }, 60000))
-        << logAndOutput();
+    ASSERT_TRUE (waitForLog ("shown Slider", 60000)) << logAndOutput();
     std::cout << "home after " << (juce::Time::getMillisecondCounter() - started) << " ms" << std::endl;
 
     // The start opened the power-on page and the instrument's serial number,
@@ -127,8 +133,14 @@ TEST_F (OnboardingEndToEnd, AStartWithTheSimulatedInstrumentGoesHomeWithinFiveSe
     AppWindow window (home, app.pid, "home");
     ASSERT_TRUE (window.find());
     ASSERT_TRUE (window.clickAt ({ 20, 20 })); // the splash goes
-    EXPECT_TRUE (window.waitForNeither (backgroundPoint, splashColour, powerOnColour));
-    window.grab ("app-home-with-instrument");
+    ASSERT_TRUE (waitForLog ("splash screen removed")) << logAndOutput();
+    EXPECT_TRUE (window.waitForPicture (
+        [] (const juce::Image& image)
+        {
+            const auto pixel = image.getPixelAt (backgroundPoint.x, backgroundPoint.y);
+            return ! near (pixel, splashColour) && ! near (pixel, powerOnColour);
+        },
+        "app-home-with-instrument"));
 
     app.quit();
 }
@@ -142,23 +154,25 @@ TEST_F (OnboardingEndToEnd, BluetoothOnTheConnectPageSaysWhereToPairOnThisSystem
     AppWindow window (home, app.pid, "home");
     ASSERT_TRUE (window.find()) << logAndOutput();
     ASSERT_TRUE (window.clickAt (backgroundPoint));
-    ASSERT_TRUE (window.waitForColour (backgroundPoint, powerOnColour)) << logAndOutput();
-    ASSERT_TRUE (clickOn<PowerOnView> (window, &OnboardingView::getNextButton));
-    ASSERT_TRUE (window.waitForColour (backgroundPoint, connectColour)) << logAndOutput();
-
-    ASSERT_TRUE (window.clickOnPart<ConnectDeviceView> (
-        makePage<ConnectDeviceView>, [] (ConnectDeviceView& page) -> juce::Component& { return page.getBlock().getBluetoothButton(); }));
-    EXPECT_TRUE (MessageLoopWait::until ([&] { return readLog().contains ("navigating to MessageDialog"); }, 20000))
+    ASSERT_TRUE (waitForLog ("splash screen removed")) << logAndOutput();
+    ASSERT_TRUE (stepAndWaitFor ([&] { return clickOn<PowerOnView> (window, &OnboardingView::getNextButton); },
+                                 "shown ConnectDeviceView"))
         << logAndOutput();
-    // The dialog's backdrop darkens the page once its transition is over.
-    EXPECT_TRUE (MessageLoopWait::until (
+
+    ASSERT_TRUE (stepAndWaitFor (
         [&]
         {
-            const auto image = window.grab();
-            return image.isValid() && image.getPixelAt (backgroundPoint.x, backgroundPoint.y).getBrightness() < 0.3f;
+            return window.clickOnPart<ConnectDeviceView> (
+                makePage<ConnectDeviceView>,
+                [] (ConnectDeviceView& page) -> juce::Component& { return page.getBlock().getBluetoothButton(); });
         },
-        20000));
-    window.grab ("app-bluetooth-message");
+        "shown MessageDialog"))
+        << logAndOutput();
+    // The dialog's backdrop darkens the page.
+    EXPECT_TRUE (window.waitForPicture (
+        [] (const juce::Image& image)
+        { return image.getPixelAt (backgroundPoint.x, backgroundPoint.y).getBrightness() < 0.3f; },
+        "app-bluetooth-message"));
 
     app.quit();
     EXPECT_TRUE (lumoFolder.getChildFile ("app.properties").loadFileAsString().contains ("MidiCommType"));

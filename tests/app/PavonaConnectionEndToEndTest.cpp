@@ -178,7 +178,11 @@ TEST_F (PavonaConnectionEndToEnd, ANewUserGetsTheInstrumentsItemsInTheSettingsAn
         ASSERT_TRUE (MessageLoopWait::until ([&] { return readLog().contains ("got sample pool dir write counter: 13"); },
                                              90000))
             << logAndOutput();
-        MessageLoopWait::pumpFor (2000);
+        // The last counter was judged; a listing it asked for would reach
+        // the instrument before the polls that come after it.
+        const auto judged = instrument.getDistinctRequests().size();
+        EXPECT_TRUE (MessageLoopWait::until ([&] { return getsOf (instrument, 1, 3, judged) >= 3; }, 30000))
+            << "the active part is polled";
         app.quit();
     }
     EXPECT_FALSE (readLog().contains ("file listing for")) << logAndOutput();

@@ -147,15 +147,6 @@ juce::Rectangle<int> panelOf (juce::Rectangle<int> window)
         window, [] (Content& content) { return content.getOpaqueBounds().getSmallestIntegerContainer(); });
 }
 
-/** How many times the text stands in the log. */
-int countOf (const juce::String& log, const juce::String& text)
-{
-    int n = 0;
-    for (int at = log.indexOf (text); at >= 0; at = log.indexOf (at + text.length(), text))
-        ++n;
-    return n;
-}
-
 /** True when the two pictures agree on a grid of points. */
 bool samePicture (const juce::Image& a, const juce::Image& b)
 {
@@ -183,60 +174,32 @@ int lightPixels (const juce::Image& image, juce::Rectangle<int> area)
     views, waits for their transitions and for what the instrument receives. */
 struct PlayWalk
 {
-    /** Starts watching a walk whose instrument from now on keeps what it is set to. */
-    PlayWalk (AppWindow& w, SimulatedInstrument& i, std::function<juce::String()> log)
-        : window (w), instrument (i), readLog (std::move (log)), size (w.bounds.withZeroOrigin())
+    using ClickAndWaitFor = std::function<bool (juce::Point<int>, const juce::String&)>;
+
+    /** Starts watching a walk whose instrument from now on keeps what it is
+        set to; clickAndWaitFor clicks once and waits for the log line. */
+    PlayWalk (AppWindow& w, SimulatedInstrument& i, ClickAndWaitFor click)
+        : window (w), instrument (i), clickAndWaitFor (std::move (click)), size (w.bounds.withZeroOrigin())
     {
         keepWhatIsSet (instrument);
     }
 
     AppWindow& window;
     SimulatedInstrument& instrument;
-    std::function<juce::String()> readLog;
+    const ClickAndWaitFor clickAndWaitFor;
     const juce::Rectangle<int> size;
 
-    /** Waits until the area of the picture has come to rest. Only the area
-        that the next step looks at is watched: the gesture visualizers of
-        the page may move beneath a dialog. */
-    bool waitForRest (juce::Rectangle<int> area)
+    /** Opens the view and waits until it has come in. */
+    bool open (juce::Point<int> where, const juce::String& viewName)
     {
-        juce::Image last;
-        return MessageLoopWait::until (
-            [&]
-            {
-                auto image = window.grab();
-                if (! image.isValid())
-                    return false;
-                image = image.getClippedImage (area);
-                const bool still = samePicture (image, last);
-                last = image;
-                return still;
-            },
-            30000);
+        return clickAndWaitFor (where, "shown " + viewName);
     }
 
-    /** Clicks, waits until the log holds the line once more and then for the area to rest. */
-    bool clickAndWaitFor (juce::Point<int> where, const juce::String& line, juce::Rectangle<int> restArea)
-    {
-        const int before = countOf (readLog(), line);
-        return window.clickAt (where) &&
-               MessageLoopWait::until ([&] { return countOf (readLog(), line) > before; }, 20000) &&
-               waitForRest (restArea);
-    }
-
-    /** Opens the view and waits until its panel is in place. */
-    bool open (juce::Point<int> where, const juce::String& viewName, juce::Rectangle<int> panel)
-    {
-        return clickAndWaitFor (where, "navigating to " + viewName, panel);
-    }
-
-    /** Closes the view and waits until the page's header and part buttons show again. */
+    /** Closes the view and waits until it has left. */
     bool close (juce::Point<int> where, const juce::String& viewName)
     {
-        return clickAndWaitFor (where, "going back from " + viewName, pageTop());
+        return clickAndWaitFor (where, "gone back from " + viewName);
     }
-
-    juce::Rectangle<int> pageTop() const { return { 0, 0, window.bounds.getWidth(), 156 }; }
 
     /** Where a part of the play page is, with its settings row open or closed. */
     juce::Rectangle<int> onPage (const std::function<juce::Component&(PerformView&)>& part,
@@ -314,7 +277,8 @@ TEST_F (AppEndToEnd, OnThePlayPageThePartsTheTransportAndThePartDialogsReachTheI
     startAtHome ("app-play");
     if (HasFatalFailure())
         return;
-    PlayWalk walk (*window, instrument, [this] { return readLog(); });
+    PlayWalk walk (*window, instrument, [this] (juce::Point<int> where, const juce::String& line)
+                  { return clickAndWaitFor (where, line); });
     auto& w = walk.window;
     const auto size = walk.size;
 
@@ -328,9 +292,8 @@ TEST_F (AppEndToEnd, OnThePlayPageThePartsTheTransportAndThePartDialogsReachTheI
         walk.onPage ([] (PerformView& p) -> juce::Component& { return p.getPartButton (1).getCaption(); });
     EXPECT_TRUE (
         w.waitForPicture ([&] (const juce::Image& image)
-                          { return AppWindow::shows (image, caption, juce::Colour (0xff5028f5), 60); }));
-    ASSERT_TRUE (walk.waitForRest (walk.pageTop()));
-    w.grab ("play-bass");
+                          { return AppWindow::shows (image, caption, juce::Colour (0xff5028f5), 60); },
+                          "play-bass"));
 
     // Play reaches the instrument; once the instrument reports that it plays,
     // the button shows stop and a click stops it.
@@ -343,9 +306,9 @@ TEST_F (AppEndToEnd, OnThePlayPageThePartsTheTransportAndThePartDialogsReachTheI
         << walk.receivedSets();
     instrument.setGetValue (C::kGroupLooper, C::kLooperTransportState, { 3 });
     EXPECT_TRUE (w.waitForPicture ([&] (const juce::Image& image)
-                                   { return ! samePicture (image.getClippedImage (play), stopped); }))
+                                   { return ! samePicture (image.getClippedImage (play), stopped); },
+                                   "play-playing"))
         << "the play button shows stop while the instrument plays";
-    w.grab ("play-playing");
     ASSERT_TRUE (w.clickAt (play.getCentre()));
     EXPECT_TRUE (
         walk.waitForSet (C::kGroupLooper, C::kLooperTransportCommand, { TransportComponent::stopCommand }))
@@ -357,13 +320,12 @@ TEST_F (AppEndToEnd, OnThePlayPageThePartsTheTransportAndThePartDialogsReachTheI
         walk.onPage ([] (PerformView& p) -> juce::Component& { return p.getPartSettingsButton(); });
     const auto inMenu = [&] (const std::function<juce::Component&(PartSettingsDialogContent&)>& row)
     { return dialogAreaOf<PartSettingsDialogContent> (size, row).getCentre(); };
-    const auto menu = panelOf<PartSettingsDialogContent> (size);
-    ASSERT_TRUE (walk.open (partSettings.getCentre(), PartSettingsDialog::BrenvikViewName, menu))
+    ASSERT_TRUE (walk.open (partSettings.getCentre(), PartSettingsDialog::BrenvikViewName))
         << logAndOutput();
     w.grab ("part-settings");
     ASSERT_TRUE (walk.open (
         inMenu ([] (PartSettingsDialogContent& c) -> juce::Component& { return c.quantizationButton; }),
-        QuantizationSettingsDialog::BrenvikViewName, panelOf<QuantizationSettingsDialogContent> (size)))
+        QuantizationSettingsDialog::BrenvikViewName))
         << logAndOutput();
     const auto groove = dialogAreaOf<QuantizationSettingsDialogContent> (
         size,
@@ -372,17 +334,16 @@ TEST_F (AppEndToEnd, OnThePlayPageThePartsTheTransportAndThePartDialogsReachTheI
     ASSERT_TRUE (w.clickAt (groove.getCentre()));
     EXPECT_TRUE (walk.waitForSet (C::kGroupLooper, C::quantizeParameter (LumoMode::Bass), { 2 }))
         << walk.receivedSets();
-    ASSERT_TRUE (walk.waitForRest (panelOf<QuantizationSettingsDialogContent> (size)));
     w.grab ("quantization-settings");
     ASSERT_TRUE (walk.close (outsideTheSheets (size), QuantizationSettingsDialog::BrenvikViewName))
         << logAndOutput();
 
     // Part Settings again, its audio row, then a turn of the volume knob.
-    ASSERT_TRUE (walk.open (partSettings.getCentre(), PartSettingsDialog::BrenvikViewName, menu))
+    ASSERT_TRUE (walk.open (partSettings.getCentre(), PartSettingsDialog::BrenvikViewName))
         << logAndOutput();
     ASSERT_TRUE (walk.open (
         inMenu ([] (PartSettingsDialogContent& c) -> juce::Component& { return c.audioSettingsButton; }),
-        AudioSettingsDialog::BrenvikViewName, panelOf<AudioSettingsDialogContent> (size)))
+        AudioSettingsDialog::BrenvikViewName))
         << logAndOutput();
     const auto knob = dialogAreaOf<AudioSettingsDialogContent> (
         size,
@@ -401,7 +362,6 @@ TEST_F (AppEndToEnd, OnThePlayPageThePartsTheTransportAndThePartDialogsReachTheI
         20000))
         << "the instrument's Bass volume (200) turned up\n"
         << walk.receivedSets();
-    ASSERT_TRUE (walk.waitForRest (panelOf<AudioSettingsDialogContent> (size)));
     w.grab ("audio-settings");
     ASSERT_TRUE (walk.close (outsideTheSheets (size), AudioSettingsDialog::BrenvikViewName))
         << logAndOutput();
@@ -414,31 +374,28 @@ TEST_F (AppEndToEnd, OnThePlayPageTheSettingsRowAndHardwareSettingsReachTheInstr
     startAtHome ("app-play");
     if (HasFatalFailure())
         return;
-    PlayWalk walk (*window, instrument, [this] { return readLog(); });
+    PlayWalk walk (*window, instrument, [this] (juce::Point<int> where, const juce::String& line)
+                  { return clickAndWaitFor (where, line); });
     auto& w = walk.window;
     const auto size = walk.size;
 
     // The instrument's name opens the settings row.
-    ASSERT_TRUE (w.clickAt (
-        walk.onPage ([] (PerformView& p) -> juce::Component& { return p.getDeviceLabel(); }).getCentre()));
-    // Right of the part buttons only the open row can be grey.
-    const juce::Rectangle<int> rowMiddle (size.getWidth() - 80, 56 + 20, 20, 10);
-    ASSERT_TRUE (w.waitForPicture ([&] (const juce::Image& image)
-                                   { return AppWindow::shows (image, rowMiddle, AppWindow::panelGrey, 6); }));
-    ASSERT_TRUE (walk.waitForRest (walk.pageTop()));
+    ASSERT_TRUE (clickAndWaitFor (
+        walk.onPage ([] (PerformView& p) -> juce::Component& { return p.getDeviceLabel(); }).getCentre(),
+        "settings row opened"))
+        << logAndOutput();
 
     // Edit Tempo: "+" takes the song from 120 to 121 BPM (12100 hundredths).
     ASSERT_TRUE (walk.open (walk.onPage ([] (PerformView& p) -> juce::Component&
                                          { return p.getSettingsRow().metronomeButton; },
                                          true)
                                 .getCentre(),
-                            TempoDialog::BrenvikViewName, panelOf<TempoDialogContent> (size)))
+                            TempoDialog::BrenvikViewName))
         << logAndOutput();
     ASSERT_TRUE (w.clickAt (dialogAreaOf<TempoDialogContent> (
                                 size, [] (TempoDialogContent& c) -> juce::Component& { return c.plusButton; })
                                 .getCentre()));
     EXPECT_TRUE (walk.waitForSet (C::kGroupLooper, C::kLooperTempo, { 0x2F, 0x44 })) << walk.receivedSets();
-    ASSERT_TRUE (walk.waitForRest (panelOf<TempoDialogContent> (size)));
     w.grab ("edit-tempo");
     ASSERT_TRUE (walk.close (outsideTheSheets (size), TempoDialog::BrenvikViewName)) << logAndOutput();
 
@@ -448,7 +405,7 @@ TEST_F (AppEndToEnd, OnThePlayPageTheSettingsRowAndHardwareSettingsReachTheInstr
                                          { return p.getSettingsRow().tuningButton; },
                                          true)
                                 .getCentre(),
-                            TuningDialog::BrenvikViewName, panelOf<TuningDialogContent> (size)))
+                            TuningDialog::BrenvikViewName))
         << logAndOutput();
     const auto inSheet = [&] (const std::function<juce::Component&(TuningDialogContent&)>& part)
     { return dialogAreaOf<TuningDialogContent> (size, part).getCentre(); };
@@ -474,7 +431,6 @@ TEST_F (AppEndToEnd, OnThePlayPageTheSettingsRowAndHardwareSettingsReachTheInstr
             20000))
             << "part " << part << "\n"
             << walk.receivedSets();
-    ASSERT_TRUE (walk.waitForRest (panelOf<TuningDialogContent> (size)));
     w.grab ("edit-key");
     ASSERT_TRUE (walk.close (outsideTheSheets (size), TuningDialog::BrenvikViewName)) << logAndOutput();
 
@@ -483,13 +439,12 @@ TEST_F (AppEndToEnd, OnThePlayPageTheSettingsRowAndHardwareSettingsReachTheInstr
     ASSERT_TRUE (walk.open (
         walk.onPage ([] (PerformView& p) -> juce::Component& { return p.getHardwareSettingsButton(); })
             .getCentre(),
-        HardwareSettingsDialog::BrenvikViewName, size))
+        HardwareSettingsDialog::BrenvikViewName))
         << logAndOutput();
     ASSERT_TRUE (w.clickAt (
         dialogAreaOf<Page> (size, [] (Page& c) -> juce::Component& { return c.list.hapticFeedback.toggle; })
             .getCentre()));
     EXPECT_TRUE (walk.waitForSet (C::kGroupState, C::kStateVibration, { 0 })) << walk.receivedSets();
-    ASSERT_TRUE (walk.waitForRest (size));
     w.grab ("hardware-settings");
 
     // Scrolled to its end and two wheel notches back, the list shows the
@@ -499,7 +454,6 @@ TEST_F (AppEndToEnd, OnThePlayPageTheSettingsRowAndHardwareSettingsReachTheInstr
         ASSERT_TRUE (X11TestDisplay::clickAt (w.window, 20, size.getCentreY(), 5)); // wheel down
     for (int i = 0; i < 2; ++i)
         ASSERT_TRUE (X11TestDisplay::clickAt (w.window, 20, size.getCentreY(), 4)); // wheel up
-    ASSERT_TRUE (walk.waitForRest (size));
     const auto scrolled = [] (Page& c)
     {
         c.viewport.setViewPosition (0, 100000);
@@ -523,14 +477,19 @@ TEST_F (AppEndToEnd, OnThePlayPageTheSettingsRowAndHardwareSettingsReachTheInstr
         return false;
     };
     EXPECT_TRUE (asked (C::kSystemSerialNumber) && asked (C::kSystemInfo));
-    const auto picture = w.grab ("hardware-settings-versions");
     const auto serialArea =
         atEnd ([] (Page& c) -> juce::Component& { return c.list.serialNumber.valueLabel; });
     const auto firmwareArea =
         atEnd ([] (Page& c) -> juce::Component& { return c.list.firmwareVersion.valueLabel; });
-    EXPECT_GT (lightPixels (picture, serialArea), 40) << serialArea.toString();
-    EXPECT_GT (lightPixels (picture, firmwareArea), 40) << firmwareArea.toString();
-    EXPECT_FALSE (samePicture (picture.getClippedImage (serialArea), picture.getClippedImage (firmwareArea)));
+    // The list has taken every notch once both texts stand there.
+    EXPECT_TRUE (w.waitForPicture (
+        [&] (const juce::Image& picture)
+        {
+            return lightPixels (picture, serialArea) > 40 && lightPixels (picture, firmwareArea) > 40
+                   && ! samePicture (picture.getClippedImage (serialArea), picture.getClippedImage (firmwareArea));
+        },
+        "hardware-settings-versions"))
+        << serialArea.toString() << " " << firmwareArea.toString();
 
     ASSERT_TRUE (
         walk.close (dialogAreaOf<Page> (size, [] (Page& c) -> juce::Component& { return c.getCloseButton(); })

@@ -206,23 +206,6 @@ PictureCheck colourAt (juce::Point<int> point, juce::Colour colour, int toleranc
     { return AppWindow::near (image.getPixelAt (point.x, point.y), colour, tolerance); };
 }
 
-/** Waits until the window shows the colour at the point. */
-bool waitForPixel (AppWindow& window, juce::Point<int> point, juce::Colour colour, int tolerance = 18)
-{
-    return window.waitForPicture (colourAt (point, colour, tolerance));
-}
-
-/** Keeps the window's picture under the name once it passes the check: on
-    the shared test display another test's window can cover a picture now and
-    then. */
-bool keep (AppWindow& window, const juce::String& name, const PictureCheck& check)
-{
-    for (int attempt = 0; attempt < 5; ++attempt)
-        if (check (window.grab (name)))
-            return true;
-    return false;
-}
-
 /** A point just inside the left edge of a button, clear of its text. */
 juce::Point<int> insideLeft (juce::Rectangle<int> r)
 {
@@ -355,51 +338,33 @@ struct DrumPage
         };
     }
 
-    /** Waits until the page shows that many tiles, that many of them coloured. */
-    bool shows (int tiles, int coloured, int timeoutMs = 20000)
+    /** Waits until the page shows that many tiles, that many of them
+        coloured; keeps the picture under the name, when one is given. */
+    bool shows (int tiles, int coloured, const juce::String& name = {})
     {
-        return window.waitForPicture (showing (tiles, coloured), timeoutMs);
-    }
-
-    /** shows, bound for a search. */
-    std::function<bool()> willShow (int tiles, int coloured)
-    {
-        return [this, tiles, coloured] { return shows (tiles, coloured, 8000); };
+        return window.waitForPicture (showing (tiles, coloured), name);
     }
 
     AppWindow& window;
     std::vector<juce::Rectangle<int>> covers;
 };
 
-/** Clears that many characters before the caret of the focused field and types the text. */
-bool replaceText (AppWindow& window, int charactersToClear, const juce::String& text)
+/** Clicks the text field once, then replaces what stands before the
+    caret at its end (up to charactersToClear characters) by the text. */
+bool typeInto (AppWindow& window, juce::Point<int> field, int charactersToClear, const juce::String& text)
 {
+    if (! window.clickAt (field) || ! window.pressKey ("End"))
+        return false;
     for (int i = 0; i < charactersToClear; ++i)
         if (! window.pressKey ("BackSpace"))
             return false;
     return window.typeText (text);
 }
 
-/** Gives the window the display's keyboard focus (a key that types
-    nothing), then clicks the text field there: without a window manager a
-    click alone does not move the focus, and a field clicked while another
-    test's window holds it does not get the keys. */
-bool focusField (AppWindow& window, juce::Point<int> field)
+/** A search for the text in place of the search box's text. */
+bool search (AppWindow& window, juce::Point<int> searchBox, const juce::String& text)
 {
-    return window.pressKey ("Shift_L") && window.clickAt (field);
-}
-
-/** Types the text into the search box in place of what it holds until the
-    page shows what it should: on the shared test display another test can
-    take the focus or some of the keys, so a search whose effect does not show
-    is typed again. */
-bool search (AppWindow& window, juce::Point<int> searchBox, const juce::String& text,
-             const std::function<bool()>& shown)
-{
-    for (int attempt = 0; attempt < 3; ++attempt)
-        if (focusField (window, searchBox) && window.pressKey ("End") && replaceText (window, 12, text) && shown())
-            return true;
-    return false;
+    return typeInto (window, searchBox, 12, text);
 }
 } // namespace
 
@@ -421,68 +386,62 @@ TEST_F (AppEndToEnd, PresetsListTheLibraryAndTheInstrumentSearchNarrowsAndTheEdi
     // progress sheet is up; then the page shows the user's two presets and
     // the two factory drum kits in the part's colour, and the instrument's
     // two, whose locations the saved index holds, without it.
-    ASSERT_TRUE (waitForLog ("going back from Progress Dialog", 30000)) << logAndOutput();
-    ASSERT_TRUE (w.clickTab (0, 1));
-    ASSERT_TRUE (w.waitForPage (0)) << logAndOutput();
-    EXPECT_TRUE (page.shows (6, 4)) << logAndOutput();
+    ASSERT_TRUE (waitForLog ("gone back from Progress Dialog", 60000)) << logAndOutput();
+    ASSERT_TRUE (showPage (0, 1)) << logAndOutput();
+    EXPECT_TRUE (page.shows (6, 4, "page")) << logAndOutput();
     const auto settings = lumoFolder.getChildFile ("app.properties");
     for (const auto& p : instrumentPresets)
     {
         const auto url = "lumo://PV20000001" + drumFolder + "/" + fileNameOf (p.name, p.uuid);
         const auto listed = [&] { return RunningApp::readText (settings).contains (url); };
-        EXPECT_TRUE (MessageLoopWait::until (listed, 20000)) << url;
+        EXPECT_TRUE (MessageLoopWait::until (listed, 30000)) << url;
     }
-    EXPECT_TRUE (keep (w, "page", page.showing (6, 4)));
 
     // The search box narrows the page to the instrument's kick kit by its
     // name, then to the user's amber kit.
     const auto searchBox = screens.searchBox().getCentre();
     ASSERT_TRUE (w.clickAt (screens.searchButton()));
-    EXPECT_TRUE (search (w, searchBox, "Kick", page.willShow (1, 0))) << logAndOutput();
-    EXPECT_TRUE (keep (w, "search", page.showing (1, 0)));
-    ASSERT_TRUE (search (w, searchBox, "Amber", page.willShow (1, 1)));
+    ASSERT_TRUE (search (w, searchBox, "Kick"));
+    EXPECT_TRUE (page.shows (1, 0, "search")) << logAndOutput();
+    ASSERT_TRUE (search (w, searchBox, "Amber"));
+    ASSERT_TRUE (page.shows (1, 1)) << logAndOutput();
 
     // The preset's sheet, its details and the editor.
-    ASSERT_TRUE (w.clickAt (screens.firstTileMoreButton()));
-    ASSERT_TRUE (waitForLog ("navigating to Preset List Actions")) << logAndOutput();
+    ASSERT_TRUE (clickAndWaitFor (screens.firstTileMoreButton(), "shown Preset List Actions")) << logAndOutput();
     const auto details = screens.sheetRow (0);
-    EXPECT_TRUE (waitForPixel (w, insideLeft (details), AppWindow::panelGrey)) << logAndOutput();
-    EXPECT_TRUE (keep (w, "sheet", colourAt (insideLeft (details), AppWindow::panelGrey)));
+    EXPECT_TRUE (w.waitForColour (insideLeft (details), AppWindow::panelGrey, "sheet")) << logAndOutput();
 
-    ASSERT_TRUE (w.clickAt (details.getCentre()));
-    ASSERT_TRUE (waitForLog ("navigating to " + MetadataContentBase::viewerViewName)) << logAndOutput();
+    ASSERT_TRUE (clickAndWaitFor (details.getCentre(), "shown " + MetadataContentBase::viewerViewName))
+        << logAndOutput();
     const auto edit = screens.viewerDetailsButton();
-    EXPECT_TRUE (waitForPixel (w, insideLeft (edit), AppWindow::panelGrey)) << logAndOutput();
-    EXPECT_TRUE (keep (w, "viewer", colourAt (insideLeft (edit), AppWindow::panelGrey)));
+    EXPECT_TRUE (w.waitForColour (insideLeft (edit), AppWindow::panelGrey, "viewer")) << logAndOutput();
 
-    ASSERT_TRUE (w.clickAt (edit.getCentre()));
-    ASSERT_TRUE (waitForLog ("navigating to " + MetadataContentBase::editorViewName)) << logAndOutput();
+    ASSERT_TRUE (clickAndWaitFor (edit.getCentre(), "shown " + MetadataContentBase::editorViewName))
+        << logAndOutput();
     const auto save = screens.editorSaveButton();
-    EXPECT_TRUE (waitForPixel (w, insideLeft (save), buttonBlue, 30)) << logAndOutput();
-    EXPECT_TRUE (keep (w, "editor", colourAt (insideLeft (save), buttonBlue, 30)));
+    EXPECT_TRUE (w.waitForPicture (colourAt (insideLeft (save), buttonBlue, 30), "editor")) << logAndOutput();
 
     // A new title typed over the old one and saved at once: the preset's
-    // file, its index CRC and the library have it.
-    ASSERT_TRUE (focusField (w, screens.editorTitleField().getCentre()));
-    ASSERT_TRUE (w.pressKey ("End"));
-    ASSERT_TRUE (replaceText (w, amber.name.length(), "Cobalt Kit"));
-    ASSERT_TRUE (w.clickAt (save.getCentre()));
+    // file, its index CRC and the library have it; the editor closes.
+    ASSERT_TRUE (typeInto (w, screens.editorTitleField().getCentre(), amber.name.length(), "Cobalt Kit"));
+    ASSERT_TRUE (clickAndWaitFor (save.getCentre(), "gone back from " + MetadataContentBase::editorViewName))
+        << logAndOutput();
     EXPECT_TRUE (MessageLoopWait::until ([&] { return amber.file.loadFileAsString().contains ("name=\"Cobalt Kit\""); },
-                                         20000))
+                                         30000))
         << logAndOutput();
     EXPECT_TRUE (MessageLoopWait::until ([&] { return savedLocalCrc (settings, amber.uuid) == crcOf (amber.file); },
-                                         20000));
+                                         30000));
     EXPECT_FALSE (readLog().contains ("Failed saving file"));
 
     // Back on the sheet; a click beside it closes it, and the search finds
     // the preset by its new title only.
-    EXPECT_TRUE (waitForPixel (w, insideLeft (details), AppWindow::panelGrey)) << logAndOutput();
-    ASSERT_TRUE (w.clickAt ({ w.bounds.getWidth() / 2, page.covers[6].getCentreY() }));
-    ASSERT_TRUE (waitForLog ("going back from Preset List Actions")) << logAndOutput();
-    EXPECT_TRUE (waitForPixel (w, insideLeft (screens.searchBox()), AppWindow::panelGrey)); // the backdrop has gone
+    EXPECT_TRUE (w.waitForColour (insideLeft (details), AppWindow::panelGrey)) << logAndOutput();
+    ASSERT_TRUE (clickAndWaitFor ({ w.bounds.getWidth() / 2, page.covers[6].getCentreY() },
+                                  "gone back from Preset List Actions"))
+        << logAndOutput();
     EXPECT_TRUE (page.shows (0, 0));
-    EXPECT_TRUE (search (w, searchBox, "Cobalt", page.willShow (1, 1))) << logAndOutput();
-    EXPECT_TRUE (keep (w, "renamed", page.showing (1, 1)));
+    ASSERT_TRUE (search (w, searchBox, "Cobalt"));
+    EXPECT_TRUE (page.shows (1, 1, "renamed")) << logAndOutput();
     app->quit();
 }
 
@@ -499,22 +458,24 @@ TEST_F (AppEndToEnd, APresetOnlyThisComputerHoldsIsSentToTheInstrumentAndThenDel
     auto& w = *window;
     PresetScreens screens (w.bounds, bright);
     DrumPage page (w, screens);
-    ASSERT_TRUE (waitForLog ("going back from Progress Dialog", 30000)) << logAndOutput();
-    ASSERT_TRUE (w.clickTab (0, 1));
-    ASSERT_TRUE (w.waitForPage (0)) << logAndOutput();
+    ASSERT_TRUE (waitForLog ("gone back from Progress Dialog", 60000)) << logAndOutput();
+    ASSERT_TRUE (showPage (0, 1)) << logAndOutput();
     ASSERT_TRUE (page.shows (6, 4)) << logAndOutput();
     const auto searchBox = screens.searchBox().getCentre();
     ASSERT_TRUE (w.clickAt (screens.searchButton()));
-    ASSERT_TRUE (search (w, searchBox, "Bright", page.willShow (1, 1))) << logAndOutput();
-    EXPECT_FALSE (showsInstrumentMark (w.grab(), page.covers[0]));
+    ASSERT_TRUE (search (w, searchBox, "Bright"));
+    const auto onlyBright = page.showing (1, 1);
+    EXPECT_TRUE (w.waitForPicture ([&] (const juce::Image& image)
+                                   { return onlyBright (image) && ! showsInstrumentMark (image, page.covers[0]); }))
+        << logAndOutput();
 
-    // "Send to Lumo": the instrument receives the preset's file, and the
-    // tile marks the copy there.
-    ASSERT_TRUE (w.clickAt (screens.firstTileMoreButton()));
-    ASSERT_TRUE (waitForLog ("navigating to Preset List Actions")) << logAndOutput();
+    // "Send to Lumo": the instrument receives the preset's file, the
+    // progress dialog takes the sheet with it, and the tile marks the copy
+    // there.
+    ASSERT_TRUE (clickAndWaitFor (screens.firstTileMoreButton(), "shown Preset List Actions")) << logAndOutput();
     const auto send = screens.sheetRow (1);
-    ASSERT_TRUE (waitForPixel (w, insideLeft (send), AppWindow::panelGrey)) << logAndOutput();
-    ASSERT_TRUE (w.clickAt (send.getCentre()));
+    ASSERT_TRUE (w.waitForColour (insideLeft (send), AppWindow::panelGrey)) << logAndOutput();
+    ASSERT_TRUE (clickAndWaitFor (send.getCentre(), "gone back from Progress Dialog")) << logAndOutput();
     juce::MemoryBlock local;
     ASSERT_TRUE (bright.file.loadFileAsData (local));
     std::optional<std::string> sent;
@@ -526,34 +487,30 @@ TEST_F (AppEndToEnd, APresetOnlyThisComputerHoldsIsSentToTheInstrumentAndThenDel
     };
     ASSERT_TRUE (MessageLoopWait::until (received, 30000)) << logAndOutput();
     EXPECT_TRUE (w.waitForPicture ([&] (const juce::Image& image) { return showsInstrumentMark (image, page.covers[0]); },
-                                   30000))
+                                   "sent"))
         << logAndOutput();
-    EXPECT_TRUE (keep (w, "sent", [&] (const juce::Image& image) { return showsInstrumentMark (image, page.covers[0]); }));
 
     // "Delete" (the sheet of the preset whose two copies are equal) and the
     // dialog's DELETE: gone from this computer, from the instrument, from
     // the saved index and from the page.
-    ASSERT_TRUE (w.clickAt (screens.firstTileMoreButton()));
+    ASSERT_TRUE (clickAndWaitFor (screens.firstTileMoreButton(), "shown Preset List Actions")) << logAndOutput();
     const auto remove = screens.sheetRow (2);
-    ASSERT_TRUE (waitForPixel (w, insideLeft (remove), AppWindow::panelGrey)) << logAndOutput();
-    EXPECT_TRUE (keep (w, "sheet-on-both", colourAt (insideLeft (remove), AppWindow::panelGrey)));
-    ASSERT_TRUE (w.clickAt (remove.getCentre()));
-    ASSERT_TRUE (waitForLog ("navigating to Delete Dialog")) << logAndOutput();
+    EXPECT_TRUE (w.waitForColour (insideLeft (remove), AppWindow::panelGrey, "sheet-on-both")) << logAndOutput();
+    ASSERT_TRUE (clickAndWaitFor (remove.getCentre(), "shown Delete Dialog")) << logAndOutput();
     const auto confirm = screens.deleteButton();
-    EXPECT_TRUE (waitForPixel (w, insideLeft (confirm), buttonBlue, 30)) << logAndOutput();
-    EXPECT_TRUE (keep (w, "delete-dialog", colourAt (insideLeft (confirm), buttonBlue, 30)));
+    EXPECT_TRUE (w.waitForPicture (colourAt (insideLeft (confirm), buttonBlue, 30), "delete-dialog")) << logAndOutput();
     ASSERT_TRUE (w.clickAt (confirm.getCentre()));
-    EXPECT_TRUE (MessageLoopWait::until ([&] { return ! bright.file.exists(); }, 20000)) << logAndOutput();
+    EXPECT_TRUE (MessageLoopWait::until ([&] { return ! bright.file.exists(); }, 30000)) << logAndOutput();
     EXPECT_TRUE (MessageLoopWait::until ([&] { return ! contents.files.getFile (drumFolder, *sent).has_value(); },
-                                         20000))
+                                         30000))
         << logAndOutput();
     const auto settings = lumoFolder.getChildFile ("app.properties");
     EXPECT_TRUE (MessageLoopWait::until (
-        [&] { return ! RunningApp::readText (settings).contains (bright.uuid.toString()); }, 20000));
+        [&] { return ! RunningApp::readText (settings).contains (bright.uuid.toString()); }, 30000));
     const auto searchShown = colourAt (insideLeft (screens.searchBox()), AppWindow::panelGrey);
     const auto empty = page.showing (0, 0);
-    const auto emptyPage = [&] (const juce::Image& image) { return searchShown (image) && empty (image); };
-    EXPECT_TRUE (w.waitForPicture (emptyPage)) << logAndOutput();
-    EXPECT_TRUE (keep (w, "deleted", emptyPage));
+    EXPECT_TRUE (w.waitForPicture ([&] (const juce::Image& image) { return searchShown (image) && empty (image); },
+                                   "deleted"))
+        << logAndOutput();
     app->quit();
 }

@@ -3,11 +3,13 @@
 #include "foundation/TemporaryHome.h"
 #include "support/MessageLoopWait.h"
 #include "support/X11TestDisplay.h"
+#include "support/X11TestServer.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
 #include <csignal>
+#include <functional>
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
@@ -101,17 +103,50 @@ public:
 };
 
 /** A test that starts the built application: a temporary HOME with the
-    places the application writes in it, on a display that knows the
-    window-manager atoms. */
+    places the application writes in it, on an X server of the test's own
+    that knows the window-manager atoms. */
 class AppEndToEndTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE (X11TestDisplay::internWindowManagerAtoms()) << "needs an X display (run under xvfb-run)";
+        juce::String error;
+        ASSERT_TRUE (X11TestServer::start (error)) << error;
     }
 
     juce::String readLog() const { return RunningApp::readText (log); }
+
+    /** How many times the debug log holds the text. */
+    int countInLog (const juce::String& text) const
+    {
+        const auto all = readLog();
+        int found = 0;
+        for (int at = all.indexOf (text); at >= 0; at = all.indexOf (at + text.length(), text))
+            ++found;
+        return found;
+    }
+
+    /** Waits until the debug log holds the text (e.g. "shown X"). */
+    bool waitForLog (const juce::String& text, int timeoutMs = 30000)
+    {
+        return waitForLogCount (text, 1, timeoutMs);
+    }
+
+    /** Waits until the debug log holds the text count times. */
+    bool waitForLogCount (const juce::String& text, int count, int timeoutMs = 30000)
+    {
+        return MessageLoopWait::until ([&] { return countInLog (text) >= count; }, timeoutMs);
+    }
+
+    /** Takes the step once and waits until the application logs the text
+        once more than before it: "shown X" when view X has come in, "gone
+        back from X" when it has left, "shown page X" when a home page has
+        slid in. */
+    bool stepAndWaitFor (const std::function<bool()>& step, const juce::String& text, int timeoutMs = 30000)
+    {
+        const int before = countInLog (text);
+        return step() && waitForLogCount (text, before + 1, timeoutMs);
+    }
 
     /** The log and the application's output, for a failure message. */
     juce::String logAndOutput() const

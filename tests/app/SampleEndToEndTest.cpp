@@ -1,6 +1,7 @@
 #include "AppEndToEnd.h"
 
 #include "audio/sampling/SamplingTestSupport.h"
+#include "device/protocol/LumoCommandSet.h"
 #include "ui/framework/MessageDialog.h"
 #include "ui/framework/MessageDialogContent.h"
 #include "ui/framework/MessageDialogProperties.h"
@@ -8,6 +9,7 @@
 #include "ui/framework/OkCancelDialogWithContext.h"
 #include "ui/framework/OkCancelDialogWithContextContent.h"
 #include "ui/home/SampleView.h"
+#include "ui/library/PresetLibraryView.h"
 #include "ui/settings/SavePresetDialog.h"
 #include "ui/settings/SavePresetDialogContent.h"
 
@@ -17,6 +19,7 @@ namespace
 {
 const juce::Colour pageRed (0xffff2d55), importBlue (0xff1ebeff), discGrey (0xff232323), editorGrey (0xff414141);
 const char* const chooserTitle = "Select audio file to import";
+
 
 /** The SAMPLE page's parts in window coordinates: the page fills the
     window above the tab bar. */
@@ -85,133 +88,63 @@ bool differs (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> w
     return false;
 }
 
-/** The framework's own file chooser (the machine has no native one): a
-    window of its own, found by its title; its file-name field is where the
-    same chooser, laid out at the window's size, has its text editor. */
-struct FileChooserWindow
+/** Where the framework's own file chooser (the machine has no native one),
+    a window of its own, has its file-name field: where the same chooser,
+    laid out at the window's size, has its text editor. */
+juce::Rectangle<int> fileNameField (juce::Rectangle<int> chooserArea)
 {
-    /** Waits for the window and for its size to settle: it opens at its
-        smallest size and then takes its default one. */
-    bool find (int pid)
-    {
-        juce::Rectangle<int> last;
-        return MessageLoopWait::until (
-            [&]
-            {
-                window = X11TestDisplay::findWindow (chooserTitle, pid);
-                const bool settled = window != 0 && X11TestDisplay::getWindowArea (window, area)
-                                     && area.getWidth() > 300 && area == last;
-                last = area;
-                return settled;
-            },
-            20000);
-    }
-
-    juce::Rectangle<int> fileNameField() const
-    {
-        juce::WildcardFileFilter filter (SampleView::importWildcard(), {}, {});
-        juce::FileBrowserComponent browser (juce::FileBrowserComponent::openMode
-                                                | juce::FileBrowserComponent::canSelectFiles,
-                                            juce::File::getSpecialLocation (juce::File::tempDirectory), &filter,
-                                            nullptr);
-        juce::Component parent;
-        juce::FileChooserDialogBox box (chooserTitle, {}, browser, false, juce::Colours::darkgrey, &parent);
-        box.setBounds (0, 0, area.getWidth(), area.getHeight());
-        for (auto* child : browser.getChildren())
-            if (auto* field = dynamic_cast<juce::TextEditor*> (child))
-                return box.getLocalArea (field, field->getLocalBounds());
-        ADD_FAILURE() << "the chooser has no file-name field";
-        return {};
-    }
-
-    /** Types the name of a file in the folder it shows (Return chooses it).
-        A first click may only give the window the keyboard: it clicks until
-        the first letter shows in the field. */
-    bool choose (const juce::String& fileName, const juce::String& pictureName = {})
-    {
-        const auto field = fileNameField();
-        // A picture is black until the window has painted after a raise.
-        const auto painted = [&] (const juce::Image& image)
-        {
-            return image.isValid()
-                   && ! AppWindow::near (image.getPixelAt (field.getRight() - 20, field.getCentreY()), juce::Colours::black, 20);
-        };
-        juce::Image empty;
-        if (! MessageLoopWait::until ([&] { return painted (empty = grab()); }, 30000))
-        {
-            ADD_FAILURE() << "the chooser never painted its file-name field";
-            return false;
-        }
-        bool typing = false;
-        for (int attempt = 0; attempt < 8 && ! typing; ++attempt)
-        {
-            if (! X11TestDisplay::clickAt (window, field.getCentreX(), field.getCentreY())
-                || ! X11TestDisplay::pressKey (window, "End") || ! X11TestDisplay::typeText (window, fileName.substring (0, 1)))
-                return false;
-            typing = MessageLoopWait::until (
-                [&]
-                {
-                    const auto image = grab();
-                    return painted (image) && differs (image, empty, field);
-                },
-                10000);
-        }
-        if (! typing)
-            ADD_FAILURE() << "the chooser's file-name field takes no keys";
-        if (! typing || ! X11TestDisplay::typeText (window, fileName.substring (1)))
-            return false;
-        if (pictureName.isNotEmpty())
-            MessageLoopWait::until ([&] { return painted (grab (pictureName)); }, 20000);
-        return true;
-    }
-
-    /** The chooser's picture, kept beside the app window's when named. */
-    juce::Image grab (const juce::String& name = {})
-    {
-        const auto png = name.isNotEmpty() ? ScreenshotFile::folder ("app-sample").getChildFile (name + ".png")
-                                           : juce::File::createTempFile (".png");
-        const auto dump = png.withFileExtension (".xwd");
-        juce::ChildProcess xwd, convert;
-        X11TestDisplay::raise (window); // over other tests' windows
-        if (xwd.start (juce::StringArray { "xwd", "-silent", "-id", juce::String (window), "-out", dump.getFullPathName() })
-            && xwd.waitForProcessToFinish (30000)
-            && convert.start (juce::StringArray { "convert", "xwd:" + dump.getFullPathName(), "png:" + png.getFullPathName() }))
-            convert.waitForProcessToFinish (30000);
-        dump.deleteFile();
-        const auto image = juce::ImageFileFormat::loadFrom (png);
-        if (name.isEmpty())
-            png.deleteFile();
-        return image;
-    }
-
-    unsigned long window = 0;
-    juce::Rectangle<int> area;
-};
-
-/** Waits until the window's picture passes the check (a window raised over
-    another test's shows black until it has painted again), then keeps a
-    picture that passes it under the name. */
-bool shoot (AppWindow& window, const juce::String& name, const std::function<bool (const juce::Image&)>& check)
-{
-    return window.waitForPicture (check, 30000)
-           && MessageLoopWait::until ([&] { return check (window.grab (name)); }, 30000);
+    juce::WildcardFileFilter filter (SampleView::importWildcard(), {}, {});
+    juce::FileBrowserComponent browser (juce::FileBrowserComponent::openMode
+                                            | juce::FileBrowserComponent::canSelectFiles,
+                                        juce::File::getSpecialLocation (juce::File::tempDirectory), &filter,
+                                        nullptr);
+    juce::Component parent;
+    juce::FileChooserDialogBox box (chooserTitle, {}, browser, false, juce::Colours::darkgrey, &parent);
+    box.setBounds (0, 0, chooserArea.getWidth(), chooserArea.getHeight());
+    for (auto* child : browser.getChildren())
+        if (auto* field = dynamic_cast<juce::TextEditor*> (child))
+            return box.getLocalArea (field, field->getLocalBounds());
+    ADD_FAILURE() << "the chooser has no file-name field";
+    return {};
 }
 
-/** Clicks until the check passes: on a display shared with other tests'
-    windows a click can be lost (another window raised under the pointer),
-    so a click without its effect after a while is made again. */
-bool clickUntil (const std::function<bool()>& click, const std::function<bool()>& effect)
+/** The data of every SET of the instrument's setting, in order. */
+std::vector<std::vector<uint8_t>> setsOf (const SimulatedInstrument& instrument, int group, int parameter)
 {
-    for (int attempt = 0; attempt < 3; ++attempt)
-        if (click() && MessageLoopWait::until (effect, 20000))
-            return true;
-    return false;
+    std::vector<std::vector<uint8_t>> found;
+    for (const auto& r : instrument.getDistinctRequests())
+        if (r.type() == SimulatedInstrument::typeSet && r.group() == group && r.parameter() == parameter)
+            found.push_back (r.data());
+    return found;
+}
+
+using Sets = std::vector<std::vector<uint8_t>>;
+
+/** Speaker on and off, and the active part (the instrument numbers its parts
+    the other way round: 3 - part). */
+const Sets speakerOff { { 0 } }, speakerOffThenOn { { 0 }, { 1 } };
+
+Sets speakerSets (const SimulatedInstrument& instrument)
+{
+    return setsOf (instrument, LumoCommandSet::kGroupState, LumoCommandSet::kStateSpeakerEnable);
+}
+
+Sets partSets (const SimulatedInstrument& instrument)
+{
+    return setsOf (instrument, LumoCommandSet::kGroupSystem, LumoCommandSet::kSystemActiveMode);
 }
 
 /** The blue of the dialogs' buttons and the import button. */
 bool isBlue (juce::Colour c)
 {
     return c.getBlue() > 200 && c.getRed() < 120 && c.getGreen() > 150;
+}
+
+/** The PRESETS page, for the places of its controls. */
+std::unique_ptr<PresetLibraryView> presetPage()
+{
+    juce::ValueTree none ("PavonaType");
+    return std::make_unique<PresetLibraryView> (juce::ValueTree ("BrenvikViewProperties"), none, none);
 }
 
 juce::File writeSound (const juce::File& folder)
@@ -228,37 +161,36 @@ TEST_F (AppEndToEnd, TheSamplePageShowsItsTextsAndWithoutAnAudioDeviceSaysSoForR
         return;
     auto& w = *window;
 
+    // The page silences the instrument's speaker while it shows.
+    EXPECT_TRUE (MessageLoopWait::until ([&] { return speakerSets (instrument) == speakerOff; }, 30000))
+        << speakerSets (instrument).size() << " speaker SETs";
     const auto page = samplePage (w);
     const auto discTop = juce::Point<int> (page.recordButton.getCentreX(), page.recordButton.getY() + 12);
-    EXPECT_TRUE (shoot (w, "sample-idle",
-                        [&] (const juce::Image& idle)
-                        {
-                            return AppWindow::shows (idle, page.title, pageRed, 30) // "RECORD AUDIO"
-                                   && AppWindow::shows (idle, page.importButton.reduced (4), importBlue, 12)
-                                   && AppWindow::near (idle.getPixelAt (discTop.x, discTop.y), discGrey, 12)
-                                   && AppWindow::shows (idle, page.recordButton.withSizeKeepingCentre (60, 60), pageRed, 12);
-                        }));
+    EXPECT_TRUE (w.waitForPicture (
+        [&] (const juce::Image& idle)
+        {
+            return AppWindow::shows (idle, page.title, pageRed, 30) // "RECORD AUDIO"
+                   && AppWindow::shows (idle, page.importButton.reduced (4), importBlue, 12)
+                   && AppWindow::near (idle.getPixelAt (discTop.x, discTop.y), discGrey, 12)
+                   && AppWindow::shows (idle, page.recordButton.withSizeKeepingCentre (60, 60), pageRed, 12);
+        },
+        "sample-idle"));
 
     // The machine has no sound card: recording says so in an error dialog
     // whose card covers the record button.
-    const auto logged = [this] (const juce::String& text) { return [this, text] { return readLog().contains (text); }; };
-    ASSERT_TRUE (clickUntil ([&] { return w.clickAt (page.recordButton.getCentre()); },
-                             logged ("There is no available audio device.")))
-        << logAndOutput();
-    ASSERT_TRUE (waitForLog ("navigating to MessageDialog")) << logAndOutput();
-    EXPECT_TRUE (shoot (w, "sample-no-audio-device",
-                        [&] (const juce::Image& message)
-                        { return AppWindow::near (message.getPixelAt (discTop.x, discTop.y), AppWindow::panelGrey, 12); }))
-        << logAndOutput();
+    ASSERT_TRUE (clickAndWaitFor (page.recordButton.getCentre(), "shown MessageDialog")) << logAndOutput();
+    EXPECT_TRUE (readLog().contains ("There is no available audio device.")) << logAndOutput();
+    EXPECT_TRUE (w.waitForColour (discTop, AppWindow::panelGrey, "sample-no-audio-device")) << logAndOutput();
 
     // Its OK shows the page again.
     auto okButton = [] (MessageDialog& d) -> juce::Component& { return contentOf<MessageDialogContent> (d).getOkButton(); };
-    ASSERT_TRUE (clickUntil ([&] { return w.clickOnPart<MessageDialog> (makeErrorDialog, okButton); },
-                             logged ("going back from MessageDialog")))
+    ASSERT_TRUE (stepAndWaitFor ([&] { return w.clickOnPart<MessageDialog> (makeErrorDialog, okButton); },
+                                 "gone back from MessageDialog"))
         << logAndOutput();
-    ASSERT_TRUE (w.waitForPage (2)) << logAndOutput();
 
+    // The quit gives the instrument its speaker back.
     app->quit();
+    EXPECT_EQ (speakerSets (instrument), speakerOffThenOn);
 }
 
 TEST_F (AppEndToEnd, AnImportedFileIsSavedAsAPresetWithItsSamplesAndShowsOnPresets)
@@ -280,19 +212,33 @@ TEST_F (AppEndToEnd, AnImportedFileIsSavedAsAPresetWithItsSamplesAndShowsOnPrese
         return;
     auto& w = *window;
     const auto page = samplePage (w);
-    const auto logged = [this] (const juce::String& text) { return [this, text] { return readLog().contains (text); }; };
+    EXPECT_TRUE (MessageLoopWait::until ([&] { return speakerSets (instrument) == speakerOff; }, 30000))
+        << speakerSets (instrument).size() << " speaker SETs";
+    EXPECT_TRUE (partSets (instrument).empty()) << "the instrument plays Drums, as it said";
 
-    FileChooserWindow chooser;
-    ASSERT_TRUE (clickUntil ([&] { return w.clickAt (page.importButton.getCentre()); },
-                             [&] { return chooser.find (app->pid); }))
+    // The chooser: the file's name typed into its file-name field, and
+    // Return chooses it.
+    ASSERT_TRUE (w.clickAt (page.importButton.getCentre()));
+    AppWindow chooser (home, app->pid, "app-sample", chooserTitle);
+    ASSERT_TRUE (chooser.find (30000, AppWindow::chooserWidth)) << logAndOutput();
+    const auto field = fileNameField (chooser.bounds);
+    // Black until the window has painted.
+    const auto painted = [&] (const juce::Image& image)
+    { return ! AppWindow::near (image.getPixelAt (field.getRight() - 20, field.getCentreY()), juce::Colours::black, 20); };
+    ASSERT_TRUE (chooser.waitForPicture (painted));
+    const auto empty = chooser.lastPassed;
+    ASSERT_TRUE (chooser.clickAt (field.getCentre()));
+    ASSERT_TRUE (chooser.pressKey ("End"));
+    ASSERT_TRUE (chooser.typeText (sound.getFileName()));
+    EXPECT_TRUE (chooser.waitForPicture ([&] (const juce::Image& image) { return painted (image) && differs (image, empty, field); },
+                                         "sample-file-chooser"));
+    ASSERT_TRUE (stepAndWaitFor ([&] { return chooser.pressKey ("Return"); }, "Importing: " + sound.getFullPathName()))
         << logAndOutput();
-    ASSERT_TRUE (chooser.choose (sound.getFileName(), "sample-file-chooser"));
-    // A Return lost to another test's window leaves the chooser open: press it again.
-    ASSERT_TRUE (clickUntil ([&] { return X11TestDisplay::findWindow (chooserTitle, app->pid) == 0
-                                          || X11TestDisplay::pressKey (chooser.window, "Return"); },
-                             logged ("Importing: " + sound.getFullPathName())))
-        << logAndOutput();
-    ASSERT_TRUE (waitForLog ("navigating to Save Preset Dialog")) << logAndOutput();
+    ASSERT_TRUE (waitForLog ("shown Save Preset Dialog", 60000)) << logAndOutput();
+
+    // A sample on Drums is saved for Lead: the instrument is switched to it.
+    EXPECT_TRUE (MessageLoopWait::until ([&] { return partSets (instrument) == Sets { { 0 } }; }, 30000))
+        << partSets (instrument).size() << " part SETs";
 
     // The dialog offers the name from the file; the user types another.
     auto nameField = [] (SavePresetDialog& d) -> juce::Component&
@@ -310,37 +256,27 @@ TEST_F (AppEndToEnd, AnImportedFileIsSavedAsAPresetWithItsSamplesAndShowsOnPrese
         return AppWindow::near (image.getPixelAt (editorPoint.x, editorPoint.y), editorGrey, 6)
                && isBlue (image.getPixelAt (savePoint.x, savePoint.y));
     };
-    ASSERT_TRUE (shoot (w, "sample-save-dialog", dialogShown)) << logAndOutput();
-
-    // The first click after the chooser closed may only bring the keyboard
-    // back to the window: click until a key reaches the field (its last
-    // letter goes), then replace the rest.
-    juce::Image offered;
-    ASSERT_TRUE (MessageLoopWait::until ([&] { return dialogShown (offered = w.grab()); }, 30000));
-    const auto field = reference->getLocalArea (&editor, editor.getLocalBounds());
-    bool typing = false;
-    for (int attempt = 0; attempt < 8 && ! typing; ++attempt)
-    {
-        ASSERT_TRUE (w.clickOnPart<SavePresetDialog> (makeSaveDialog, nameField));
-        ASSERT_TRUE (w.pressKey ("End"));
-        ASSERT_TRUE (w.typeText ("\b"));
-        typing = w.waitForPicture ([&] (const juce::Image& image) { return dialogShown (image) && differs (image, offered, field); },
-                                   10000);
-    }
-    ASSERT_TRUE (typing) << "the name field takes no keys";
-    ASSERT_TRUE (w.typeText (juce::String::repeatedString ("\b", juce::String ("My_Kic").length()) + "Kick"));
-    EXPECT_TRUE (shoot (w, "sample-save-dialog-named",
-                        [&] (const juce::Image& image) { return dialogShown (image) && differs (image, offered, field); }));
-    ASSERT_TRUE (clickUntil ([&] { return w.clickOnPart<SavePresetDialog> (makeSaveDialog, saveButton); },
-                             logged ("going back from Save Preset Dialog")))
+    ASSERT_TRUE (w.waitForPicture (dialogShown, "sample-save-dialog")) << logAndOutput();
+    const auto offered = w.lastPassed;
+    const auto nameArea = reference->getLocalArea (&editor, editor.getLocalBounds());
+    ASSERT_TRUE (w.clickOnPart<SavePresetDialog> (makeSaveDialog, nameField));
+    ASSERT_TRUE (w.pressKey ("End"));
+    ASSERT_TRUE (w.typeText (juce::String::repeatedString ("\b", 20) + "Kick"));
+    // The dialog takes the name a moment after the keys (the field tells of
+    // its change by a posted message): SAVE is clicked once it has.
+    ASSERT_TRUE (waitForLog ("preset name: Kick")) << logAndOutput();
+    EXPECT_TRUE (w.waitForPicture ([&] (const juce::Image& image) { return dialogShown (image) && differs (image, offered, nameArea); },
+                                   "sample-save-dialog-named"));
+    ASSERT_TRUE (stepAndWaitFor ([&] { return w.clickOnPart<SavePresetDialog> (makeSaveDialog, saveButton); },
+                                 "gone back from Save Preset Dialog"))
         << logAndOutput();
-    ASSERT_TRUE (waitForLog ("navigating to Ok/Cancel Dialog")) << logAndOutput();
+    ASSERT_TRUE (waitForLog ("shown Ok/Cancel Dialog")) << logAndOutput();
     const auto result = makeResultDialog();
     result->setSize (w.bounds.getWidth(), w.bounds.getHeight());
     auto& resultOk = contentOf<OkCancelDialogWithContextContent> (*result).getCancelButton();
     const auto resultOkPoint = result->getLocalPoint (&resultOk, juce::Point<int> (8, resultOk.getHeight() / 2));
-    EXPECT_TRUE (shoot (w, "sample-preset-created",
-                        [&] (const juce::Image& image) { return isBlue (image.getPixelAt (resultOkPoint.x, resultOkPoint.y)); }))
+    EXPECT_TRUE (w.waitForPicture ([&] (const juce::Image& image) { return isBlue (image.getPixelAt (resultOkPoint.x, resultOkPoint.y)); },
+                                   "sample-preset-created"))
         << logAndOutput();
 
     // The preset and its samples are in the user library.
@@ -354,25 +290,22 @@ TEST_F (AppEndToEnd, AnImportedFileIsSavedAsAPresetWithItsSamplesAndShowsOnPrese
             samples.add (wav);
     EXPECT_FALSE (samples.isEmpty()) << logAndOutput();
 
-    // "OK" leaves the result; PRESETS shows the new preset beside the two
-    // factory Lead presets, in the third tile of the first row.
+    // "OK" leaves the result; PRESETS, away from SAMPLE, gives the speaker
+    // back, and its search finds the new preset by its name among the Lead
+    // presets.
     auto okButton = [] (OkCancelDialogWithContext& d) -> juce::Component&
     { return contentOf<OkCancelDialogWithContextContent> (d).getCancelButton(); };
-    ASSERT_TRUE (clickUntil ([&] { return w.clickOnPart<OkCancelDialogWithContext> (makeResultDialog, okButton); },
-                             logged ("going back from Ok/Cancel Dialog")))
+    ASSERT_TRUE (stepAndWaitFor ([&] { return w.clickOnPart<OkCancelDialogWithContext> (makeResultDialog, okButton); },
+                                 "gone back from Ok/Cancel Dialog"))
         << logAndOutput();
-    ASSERT_TRUE (w.waitForPage (2)) << logAndOutput();
-    ASSERT_TRUE (w.clickTab (0, 2));
-    ASSERT_TRUE (w.waitForPage (0)) << logAndOutput();
-    // The grid's tiles stand 170 pixels apart from (15, 120); a cover is never black.
-    const auto tileMiddle = [] (int index) { return juce::Point<int> (15 + 170 * index + 80, 120 + 80); };
-    EXPECT_TRUE (shoot (w, "sample-presets",
-                        [&] (const juce::Image& shelf)
-                        {
-                            return ! AppWindow::near (shelf.getPixelAt (tileMiddle (2).x, tileMiddle (2).y), juce::Colours::black, 60)
-                                   && AppWindow::near (shelf.getPixelAt (tileMiddle (3).x, tileMiddle (3).y), juce::Colours::black, 6);
-                        }))
-        << "not three tiles";
+    ASSERT_TRUE (showPage (0, 2)) << logAndOutput();
+    EXPECT_TRUE (MessageLoopWait::until ([&] { return speakerSets (instrument) == speakerOffThenOn; }, 30000))
+        << speakerSets (instrument).size() << " speaker SETs";
+    const auto searchButton = w.partOf<PresetLibraryView> (presetPage, [] (PresetLibraryView& v) -> juce::Component& { return v.searchButton; });
+    ASSERT_TRUE (w.clickAt (searchButton.getCentre()));
+    ASSERT_TRUE (w.typeText ("Kick"));
+    EXPECT_TRUE (waitForLog ("filter \"Kick\" shows 1: Kick")) << logAndOutput();
+    EXPECT_TRUE (w.waitForPicture (w.tabLit (0), "sample-presets"));
 
     const auto uuid = presets[0].getFileNameWithoutExtension().fromLastOccurrenceOf ("_", false, false);
     app->quit();

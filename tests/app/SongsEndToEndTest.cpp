@@ -113,55 +113,6 @@ struct SongsEndToEnd : AppEndToEnd
         return songsFolder().findChildFiles (juce::File::findFiles, false, "*" + SongEntry::fileExtension);
     }
 
-    int countInLog (const juce::String& text) const
-    {
-        const auto log = readLog();
-        int found = 0;
-        for (int at = log.indexOf (text); at >= 0; at = log.indexOf (at + 1, text))
-            ++found;
-        return found;
-    }
-
-    /** Waits until the log holds the text count times. */
-    bool waitForLogCount (const juce::String& text, int count, int timeoutMs = 30000)
-    {
-        return MessageLoopWait::until ([&] { return countInLog (text) >= count; }, timeoutMs);
-    }
-
-    /** The window's content as the X server dumps it: cheap to compare,
-        where turning it into a picture is not. */
-    juce::MemoryBlock dump()
-    {
-        const auto file = home.getChildFile ("still.xwd");
-        file.deleteFile();
-        X11TestDisplay::raise (window->window);
-        juce::ChildProcess xwd;
-        juce::MemoryBlock bytes;
-        if (xwd.start ({ "xwd", "-silent", "-id", juce::String (window->window), "-out", file.getFullPathName() }, 0)
-            && xwd.waitForProcessToFinish (30000))
-            file.loadFileAsData (bytes);
-        return bytes;
-    }
-
-    /** Waits until two dumps in a row are the same (a sheet sliding in or
-        out has stopped); then keeps a named screenshot. */
-    bool waitForStill (const juce::String& pictureName = {})
-    {
-        juce::MemoryBlock last;
-        const bool still = MessageLoopWait::until (
-            [&]
-            {
-                auto now = dump();
-                const bool same = now.getSize() > 0 && now == last;
-                last = std::move (now);
-                return same;
-            },
-            30000);
-        if (still && pictureName.isNotEmpty())
-            window->grab (pictureName);
-        return still;
-    }
-
     /** Clicks the part of the view or dialog that the application shows now. */
     template <typename View>
     void clickOn (const juce::ValueTree& viewProperties, const std::function<juce::Component& (View&)>& part)
@@ -169,62 +120,68 @@ struct SongsEndToEnd : AppEndToEnd
         ASSERT_TRUE (window->clickOnPart<View> (layout.maker<View> (viewProperties), part));
     }
 
-    void clickOnSheetRow (juce::Button& (*row) (SongLibraryTileListActionsDialogContent&))
+    /** Clicks the part of the view or dialog once and waits until the
+        application logs the text once more. */
+    template <typename View>
+    bool clickOnAndWaitFor (const juce::ValueTree& viewProperties, const std::function<juce::Component& (View&)>& part,
+                            const juce::String& text)
     {
-        clickOn<SongLibraryTileListActionsDialog> (
+        return stepAndWaitFor ([&] { return window->clickOnPart<View> (layout.maker<View> (viewProperties), part); },
+                               text);
+    }
+
+    bool clickOnSheetRowAndWaitFor (juce::Button& (*row) (SongLibraryTileListActionsDialogContent&),
+                                    const juce::String& text)
+    {
+        return clickOnAndWaitFor<SongLibraryTileListActionsDialog> (
             sheetProperties (SongLibraryTileListActionsDialog::BrenvikViewName),
             [row] (SongLibraryTileListActionsDialog& d) -> juce::Component&
-            { return row (contentOf<SongLibraryTileListActionsDialogContent> (d)); });
+            { return row (contentOf<SongLibraryTileListActionsDialogContent> (d)); },
+            text);
     }
 
     /** Opens the actions sheet of the song row at index (0 is "New Song"). */
-    void openSheet (int row, int times, const juce::String& pictureName = {})
+    void openSheet (int row, const juce::String& pictureName = {})
     {
-        clickOn<SongLibraryView> (BrenvikViewProperties (SongLibraryView::BrenvikViewName).valueTree,
-                                  [row] (SongLibraryView& v) -> juce::Component&
-                                  { return v.libraryTileList.getTileForShownEntry (row)->moreButton; });
-        ASSERT_TRUE (waitForLogCount ("navigating to Song List Actions", times)) << logAndOutput();
-        ASSERT_TRUE (waitForStill (pictureName));
+        ASSERT_TRUE (clickOnAndWaitFor<SongLibraryView> (
+            BrenvikViewProperties (SongLibraryView::BrenvikViewName).valueTree,
+            [row] (SongLibraryView& v) -> juce::Component&
+            { return v.libraryTileList.getTileForShownEntry (row)->moreButton; },
+            "shown Song List Actions"))
+            << logAndOutput();
+        if (pictureName.isNotEmpty())
+            window->grab (pictureName);
     }
 
     /** From the sheet shown: Share Song in the given format and loop count,
         then the save dialog's Return; returns the exported file. */
-    juce::File share (bool midi, int extraLoops, int times, const juce::String& picture)
+    juce::File share (bool midi, int extraLoops, const juce::String& picture)
     {
-        // The home screen's synchronisation has its own progress dialog.
-        const int progressClosed = countInLog ("going back from Progress Dialog");
-        clickOnSheetRow ([] (SongLibraryTileListActionsDialogContent& s) -> juce::Button& { return s.shareButton; });
-        EXPECT_TRUE (waitForLogCount ("navigating to Share Song", times)) << logAndOutput();
-        EXPECT_TRUE (waitForStill());
+        EXPECT_TRUE (clickOnSheetRowAndWaitFor ([] (SongLibraryTileListActionsDialogContent& s) -> juce::Button&
+                                                { return s.shareButton; },
+                                                "shown Share Song"))
+            << logAndOutput();
         const auto shareView = sheetProperties (ShareDialog::BrenvikViewName);
         if (midi)
             clickOn<ShareDialog> (shareView, [] (ShareDialog& d) -> juce::Component&
                                   { return contentOf<ShareDialogContent> (d).midiButton; });
+        // Each click adds one more pass.
         for (int i = 0; i < extraLoops; ++i)
             clickOn<ShareDialog> (shareView, [] (ShareDialog& d) -> juce::Component&
                                   { return contentOf<ShareDialogContent> (d).plusButton; });
-        EXPECT_TRUE (waitForStill (picture));
+        window->grab (picture);
 
         const auto file = lumoFolder.getParentDirectory().getParentDirectory().getChildFile (songName + (midi ? ".mid" : ".wav"));
         clickOn<ShareDialog> (shareView, [] (ShareDialog& d) -> juce::Component&
                               { return contentOf<ShareDialogContent> (d).shareButton; });
         // The save dialog proposes the song's name in the user's documents
-        // folder, outside the library; its Return key saves there.
-        unsigned long chooser = 0;
-        EXPECT_TRUE (MessageLoopWait::until (
-            [&] { return (chooser = X11TestDisplay::findWindow ("Export Song", app->pid)) != 0; }, 30000))
+        // folder, outside the library; its Return key saves there. The export's progress dialog and Share
+        // Song leave together, back to the sheet.
+        AppWindow chooser (home, app->pid, "app-songs", "Export Song");
+        EXPECT_TRUE (chooser.find (30000, AppWindow::chooserWidth)) << logAndOutput();
+        EXPECT_TRUE (stepAndWaitFor ([&] { return chooser.pressKey ("Return"); }, "gone back from Progress Dialog", 60000))
             << logAndOutput();
-        EXPECT_TRUE (MessageLoopWait::until (
-            [&]
-            {
-                X11TestDisplay::pressKey (chooser, "Return");
-                return X11TestDisplay::findWindow ("Export Song", app->pid) == 0;
-            },
-            30000));
-        EXPECT_TRUE (waitForLogCount ("Successfully exported " + file.getFullPathName(), 1, 60000)) << logAndOutput();
-        // The progress dialog and Share Song leave together, back to the sheet.
-        EXPECT_TRUE (waitForLogCount ("going back from Progress Dialog", progressClosed + 1)) << logAndOutput();
-        EXPECT_TRUE (waitForStill());
+        EXPECT_TRUE (waitForLog ("Successfully exported " + file.getFullPathName())) << logAndOutput();
         return file;
     }
 
@@ -253,36 +210,37 @@ TEST_F (SongsEndToEnd, TheSongsScreenAsksAboutANewSongDuplicatesSharesAsAudioAnd
     if (HasFatalFailure())
         return;
     auto& w = *window;
+    // The instrument's song is listed into the library while the progress
+    // dialog is up; the walk starts once it has gone.
+    ASSERT_TRUE (waitForLog ("gone back from Progress Dialog", 60000)) << logAndOutput();
 
     // The instrument's name opens the settings row; its "Songs" button
     // slides the song library in over home.
-    ASSERT_TRUE (w.clickAt ({ 24, 28 }));
-    const auto songsButton = [&]
-    {
-        clickOn<PerformView> (BrenvikViewProperties (PerformView::BrenvikViewName).valueTree,
-                              [] (PerformView& v) -> juce::Component&
-                              {
-                                  v.getShowSettingsRowButton().setToggleState (true, juce::dontSendNotification);
-                                  v.resized();
-                                  return v.getSettingsRow().songsButton;
-                              });
-    };
-    ASSERT_TRUE (waitForStill ("play-settings-row-songs"));
-    songsButton();
-    ASSERT_TRUE (waitForLog ("navigating to SONGS")) << logAndOutput();
-    ASSERT_TRUE (waitForStill ("songs-screen"));
+    ASSERT_TRUE (openSettingsRow()) << logAndOutput();
+    w.grab ("play-settings-row-songs");
+    ASSERT_TRUE (clickOnAndWaitFor<PerformView> (BrenvikViewProperties (PerformView::BrenvikViewName).valueTree,
+                                                 [] (PerformView& v) -> juce::Component&
+                                                 {
+                                                     v.getShowSettingsRowButton().setToggleState (true, juce::dontSendNotification);
+                                                     v.resized();
+                                                     return v.getSettingsRow().songsButton;
+                                                 },
+                                                 "shown SONGS"))
+        << logAndOutput();
+    w.grab ("songs-screen");
     const auto filesAtStart = songFiles();
 
     // The instrument's own song is the last row; its sheet offers Play,
     // which loads it on the instrument.
-    openSheet (4, 1, "instrument-song-sheet");
+    openSheet (4, "instrument-song-sheet");
     if (HasFatalFailure())
         return;
-    clickOn<SongLibraryTileListActionsDialog> (
+    ASSERT_TRUE (clickOnAndWaitFor<SongLibraryTileListActionsDialog> (
         sheetProperties (SongLibraryTileListActionsDialog::BrenvikViewName, layout.onInstrument),
         [] (SongLibraryTileListActionsDialog& d) -> juce::Component&
-        { return contentOf<SongLibraryTileListActionsDialogContent> (d).playButton; });
-    ASSERT_TRUE (waitForLogCount ("going back from Song List Actions", 1)) << logAndOutput();
+        { return contentOf<SongLibraryTileListActionsDialogContent> (d).playButton; },
+        "gone back from Song List Actions"))
+        << logAndOutput();
     EXPECT_TRUE (MessageLoopWait::until (
         [&]
         {
@@ -291,36 +249,42 @@ TEST_F (SongsEndToEnd, TheSongsScreenAsksAboutANewSongDuplicatesSharesAsAudioAnd
                     return true;
             return false;
         },
-        20000));
-    ASSERT_TRUE (waitForStill());
+        30000));
 
     // "New Song": the question, and SEND TO LUMO says it cannot be done; no
     // song is made.
-    clickOn<SongLibraryView> (BrenvikViewProperties (SongLibraryView::BrenvikViewName).valueTree,
-                              [] (SongLibraryView& v) -> juce::Component&
-                              { return dynamic_cast<NewLibraryTile*> (v.libraryTileList.getTileForShownEntry (0))->plusButton; });
-    ASSERT_TRUE (waitForLog ("navigating to New Song Dialog")) << logAndOutput();
-    ASSERT_TRUE (waitForStill ("new-song-question"));
+    ASSERT_TRUE (clickOnAndWaitFor<SongLibraryView> (
+        BrenvikViewProperties (SongLibraryView::BrenvikViewName).valueTree,
+        [] (SongLibraryView& v) -> juce::Component&
+        { return dynamic_cast<NewLibraryTile*> (v.libraryTileList.getTileForShownEntry (0))->plusButton; },
+        "shown New Song Dialog"))
+        << logAndOutput();
+    w.grab ("new-song-question");
     const auto newSongView = sheetProperties (NewSongDialog::BrenvikViewName);
-    clickOn<NewSongDialog> (newSongView, [] (NewSongDialog& d) -> juce::Component&
-                            { return contentOf<BrenvikOkCancelDialogContent> (d).getOkButton(); });
-    ASSERT_TRUE (waitForLog ("navigating to MessageDialog")) << logAndOutput();
-    ASSERT_TRUE (waitForStill ("new-song-unsupported"));
-    clickOn<MessageDialog> (sheetProperties (MessageDialog::BrenvikViewName), [] (MessageDialog& d) -> juce::Component&
-                            { return contentOf<BrenvikOkCancelDialogContent> (d).getOkButton(); });
-    ASSERT_TRUE (waitForLog ("going back from MessageDialog")) << logAndOutput();
-    ASSERT_TRUE (waitForStill());
-    clickOn<NewSongDialog> (newSongView, [] (NewSongDialog& d) -> juce::Component&
-                            { return contentOf<BrenvikOkCancelDialogContent> (d).getCancelButton(); });
-    ASSERT_TRUE (waitForLog ("going back from New Song Dialog")) << logAndOutput();
-    ASSERT_TRUE (waitForStill());
+    ASSERT_TRUE (clickOnAndWaitFor<NewSongDialog> (newSongView, [] (NewSongDialog& d) -> juce::Component&
+                                                   { return contentOf<BrenvikOkCancelDialogContent> (d).getOkButton(); },
+                                                   "shown MessageDialog"))
+        << logAndOutput();
+    w.grab ("new-song-unsupported");
+    ASSERT_TRUE (clickOnAndWaitFor<MessageDialog> (sheetProperties (MessageDialog::BrenvikViewName),
+                                                   [] (MessageDialog& d) -> juce::Component&
+                                                   { return contentOf<BrenvikOkCancelDialogContent> (d).getOkButton(); },
+                                                   "gone back from MessageDialog"))
+        << logAndOutput();
+    ASSERT_TRUE (clickOnAndWaitFor<NewSongDialog> (newSongView, [] (NewSongDialog& d) -> juce::Component&
+                                                   { return contentOf<BrenvikOkCancelDialogContent> (d).getCancelButton(); },
+                                                   "gone back from New Song Dialog"))
+        << logAndOutput();
     EXPECT_EQ (songFiles().size(), filesAtStart.size());
 
     // Duplicate writes a second song file under the next free name.
-    openSheet (1, 2, "song-sheet");
+    openSheet (1, "song-sheet");
     if (HasFatalFailure())
         return;
-    clickOnSheetRow ([] (SongLibraryTileListActionsDialogContent& s) -> juce::Button& { return s.duplicateButton; });
+    ASSERT_TRUE (clickOnSheetRowAndWaitFor ([] (SongLibraryTileListActionsDialogContent& s) -> juce::Button&
+                                            { return s.duplicateButton; },
+                                            "gone back from Song List Actions"))
+        << logAndOutput();
     juce::File copyFile;
     SongEntry copy;
     // Read once the application has written it whole.
@@ -332,7 +296,7 @@ TEST_F (SongsEndToEnd, TheSongsScreenAsksAboutANewSongDuplicatesSharesAsAudioAnd
                     copyFile = file;
             return copyFile.existsAsFile() && copy.loadFromDisk (copyFile).wasOk();
         },
-        20000));
+        30000));
     EXPECT_EQ (copy.valueTree[MediaEntry::nameId].toString(), songName + " (1)");
     EXPECT_NE (copy.valueTree[MediaEntry::uuidId].toString(), song.valueTree[MediaEntry::uuidId].toString());
     // The songs folder's watch brings the copy into the list: a sixth row.
@@ -341,16 +305,16 @@ TEST_F (SongsEndToEnd, TheSongsScreenAsksAboutANewSongDuplicatesSharesAsAudioAnd
     const auto& lastCover = *rows->libraryTileList.getTileForShownEntry (5)->coverButton;
     const auto coverMiddle = rows->getLocalPoint (&lastCover, lastCover.getLocalBounds().getCentre());
     EXPECT_TRUE (w.waitForPicture ([&] (const juce::Image& image)
-                                   { return image.getPixelAt (coverMiddle.x, coverMiddle.y).getBrightness() > 0.1f; }))
+                                   { return image.getPixelAt (coverMiddle.x, coverMiddle.y).getBrightness() > 0.1f; },
+                                   "songs-screen-with-copy"))
         << logAndOutput();
-    ASSERT_TRUE (waitForStill ("songs-screen-with-copy"));
 
     // Share Song as audio, played twice: what sox reads is as long as the
     // "Song Length" the dialog showed.
-    openSheet (1, 3);
+    openSheet (1);
     if (HasFatalFailure())
         return;
-    const auto wav = share (false, 1, 1, "share-song-audio");
+    const auto wav = share (false, 1, "share-song-audio");
     if (HasFatalFailure())
         return;
     ASSERT_TRUE (wav.existsAsFile());
@@ -364,7 +328,7 @@ TEST_F (SongsEndToEnd, TheSongsScreenAsksAboutANewSongDuplicatesSharesAsAudioAnd
     EXPECT_LT (seconds, 9.0);
 
     // Share Song as MIDI: mido finds the parts' tracks and their notes.
-    const auto mid = share (true, 0, 2, "share-song-midi");
+    const auto mid = share (true, 0, "share-song-midi");
     if (HasFatalFailure())
         return;
     ASSERT_TRUE (mid.existsAsFile());
@@ -381,28 +345,30 @@ TEST_F (SongsEndToEnd, TheSongsScreenAsksAboutANewSongDuplicatesSharesAsAudioAnd
 
     // A click above the sheet closes it; the copy's sheet deletes the copy
     // through the delete dialog.
-    ASSERT_TRUE (w.clickAt ({ w.bounds.getWidth() / 2, 150 }));
-    ASSERT_TRUE (waitForLogCount ("going back from Song List Actions", 3)) << logAndOutput();
-    ASSERT_TRUE (waitForStill());
-    openSheet (2, 4);
+    ASSERT_TRUE (clickAndWaitFor ({ w.bounds.getWidth() / 2, 150 }, "gone back from Song List Actions"))
+        << logAndOutput();
+    openSheet (2);
     if (HasFatalFailure())
         return;
-    clickOnSheetRow ([] (SongLibraryTileListActionsDialogContent& s) -> juce::Button& { return s.deleteButton; });
-    ASSERT_TRUE (waitForLog ("navigating to Delete Dialog")) << logAndOutput();
-    ASSERT_TRUE (waitForStill ("delete-dialog"));
+    ASSERT_TRUE (clickOnSheetRowAndWaitFor ([] (SongLibraryTileListActionsDialogContent& s) -> juce::Button&
+                                            { return s.deleteButton; },
+                                            "shown Delete Dialog"))
+        << logAndOutput();
+    w.grab ("delete-dialog");
     SongEntry named;
     named.valueTree.setProperty (MediaEntry::nameId, songName + " (1)", nullptr);
-    clickOn<DeleteDialog> (DeleteDialog::createKVP (named), [] (DeleteDialog& d) -> juce::Component&
-                           { return contentOf<BrenvikOkCancelDialogContent> (d).getOkButton(); });
-    EXPECT_TRUE (MessageLoopWait::until ([&] { return ! copyFile.exists(); }, 20000));
+    ASSERT_TRUE (clickOnAndWaitFor<DeleteDialog> (DeleteDialog::createKVP (named), [] (DeleteDialog& d) -> juce::Component&
+                                                  { return contentOf<BrenvikOkCancelDialogContent> (d).getOkButton(); },
+                                                  "gone back from Delete Dialog"))
+        << logAndOutput();
+    EXPECT_TRUE (MessageLoopWait::until ([&] { return ! copyFile.exists(); }, 30000));
     EXPECT_TRUE (songFile.existsAsFile());
-    ASSERT_TRUE (waitForStill());
 
     // The back button returns to the play page.
-    ASSERT_TRUE (w.clickAt (SongLibraryView::backButtonBoundsFor (w.bounds.getWidth(), w.bounds.getHeight())
-                                .getCentre()));
-    ASSERT_TRUE (waitForLog ("going back from SONGS")) << logAndOutput();
-    ASSERT_TRUE (w.waitForPage (1)) << logAndOutput();
-    w.grab ("back-home");
+    ASSERT_TRUE (clickAndWaitFor (SongLibraryView::backButtonBoundsFor (w.bounds.getWidth(), w.bounds.getHeight())
+                                      .getCentre(),
+                                  "gone back from SONGS"))
+        << logAndOutput();
+    EXPECT_TRUE (w.waitForPicture (w.tabLit (1), "back-home"));
     app->quit();
 }

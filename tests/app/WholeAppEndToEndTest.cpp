@@ -120,23 +120,6 @@ struct OnePresetPage : private OnePresetTrees, public PresetLibraryView
 
 const juce::Colour tileCorner (0xff19dcb4);
 
-/** Waits until the window's pixel at the point passes the check in two
-    pictures in a row with the same colour: whatever slides in has stopped.
-    Other tests' windows may cover this one for a while on the shared
-    display, hence the long bound. */
-bool waitUntilStill (AppWindow& window, juce::Point<int> point, const std::function<bool (juce::Colour)>& check)
-{
-    juce::Colour last;
-    return window.waitForPicture (
-        [&] (const juce::Image& image)
-        {
-            const auto now = image.getPixelAt (point.x, point.y);
-            const bool still = check (now) && AppWindow::near (now, last, 0);
-            last = now;
-            return still;
-        },
-        60000);
-}
 } // namespace
 
 TEST_F (AppEndToEnd, TheAppStartsAtHomeOnPlayAndItsPresetLibraryShowsTheUsersPresets)
@@ -153,10 +136,9 @@ TEST_F (AppEndToEnd, TheAppStartsAtHomeOnPlayAndItsPresetLibraryShowsTheUsersPre
     // app home.
     EXPECT_GT (readLog().indexOf ("navigating to Slider"), readLog().indexOf ("navigating to PowerOnView"));
     // The play page, for the README.
-    w.grab ("play");
+    EXPECT_TRUE (w.waitForPicture (w.tabLit (1), "play"));
 
-    ASSERT_TRUE (w.clickTab (0, 1));
-    ASSERT_TRUE (w.waitForPage (0)) << logAndOutput();
+    ASSERT_TRUE (showPage (0, 1)) << logAndOutput();
     // The user's four drum presets and the instrument's two are tiles of the
     // first rows: a picture of the preset library, for the README.
     EXPECT_TRUE (w.waitForPicture (
@@ -164,9 +146,9 @@ TEST_F (AppEndToEnd, TheAppStartsAtHomeOnPlayAndItsPresetLibraryShowsTheUsersPre
         {
             // Six tiles take more than the first row of five.
             return AppWindow::shows (image, { 15, 120 + 190, 160, 160 }, tileCorner, 30);
-        }))
+        },
+        "presets"))
         << logAndOutput();
-    w.grab ("presets");
     app->quit();
 }
 
@@ -190,10 +172,9 @@ TEST_F (AppEndToEnd, AQuitThroughTheWindowLosesNothingTheNextStartNeeds)
     // The user deletes their drum preset: the "Made by you" pill leaves it
     // alone on the page, its tile's "more" button opens the actions sheet,
     // whose last row deletes.
-    ASSERT_TRUE (w.clickTab (0, 1));
-    ASSERT_TRUE (w.waitForPage (0)) << logAndOutput();
-    // The tab bar can rest before the page has begun to slide in: the pill
-    // is clicked only once it stands at its own place, both its ends.
+    ASSERT_TRUE (showPage (0, 1)) << logAndOutput();
+    // The pill shows once the library has been read: it is clicked once it
+    // stands at its own place, both its ends.
     juce::Rectangle<int> pill;
     {
         auto page = OnePresetPage::make();
@@ -207,8 +188,7 @@ TEST_F (AppEndToEnd, AQuitThroughTheWindowLosesNothingTheNextStartNeeds)
             const auto lit = [&] (int x) { return picture.getPixelAt (x, y).getBrightness() > 0.1f; };
             return lit (pill.getX() + 4) && ! lit (pill.getX() - 4) && lit (pill.getRight() - 4)
                    && ! lit (pill.getRight() + 4);
-        },
-        60000))
+        }))
         << logAndOutput();
     ASSERT_TRUE (w.clickOnPart<OnePresetPage> (OnePresetPage::make, [] (OnePresetPage& page) -> juce::Component&
                                                { return page.madeByYouPill; }));
@@ -219,15 +199,16 @@ TEST_F (AppEndToEnd, AQuitThroughTheWindowLosesNothingTheNextStartNeeds)
             return ! AppWindow::shows (picture, { 200, 130, 140, 140 }, tileCorner, 40)
                    && AppWindow::shows (picture, { 20, 130, 140, 140 }, tileCorner, 40);
         },
-        60000))
-        << (w.grab ("made-by-you-failed").isValid() ? "" : "no picture") << logAndOutput();
-    w.grab ("made-by-you");
-    ASSERT_TRUE (w.clickOnPart<OnePresetPage> (OnePresetPage::make, OnePresetPage::moreButtonOfFirstTile));
-    ASSERT_TRUE (waitForLog ("navigating to Preset List Actions")) << logAndOutput();
+        "made-by-you"))
+        << logAndOutput();
+    ASSERT_TRUE (stepAndWaitFor (
+        [&] { return w.clickOnPart<OnePresetPage> (OnePresetPage::make, OnePresetPage::moreButtonOfFirstTile); },
+        "shown Preset List Actions"))
+        << logAndOutput();
 
     // The sheet stands at the window's right edge, its rows centred in the
-    // height; it has come in once its last row's place is lit and still. A
-    // preset only on this computer has three: details, send and delete.
+    // height. A preset only on this computer has three: details, send and
+    // delete.
     const int rows = 3;
     const float rowHeight = LibraryTileListActionsDialogContent::rowHeight;
     const juce::Point<int> deleteRow (
@@ -235,12 +216,11 @@ TEST_F (AppEndToEnd, AQuitThroughTheWindowLosesNothingTheNextStartNeeds)
                                      + LibraryTileListActionsDialogContent::panelWidth / 2.0f),
         (int) ((float) w.bounds.getHeight() / 2.0f + rowHeight * ((float) rows / 2.0f - 0.5f)));
     const juce::Point<int> rowEdge (deleteRow.x - 95, deleteRow.y);
-    ASSERT_TRUE (waitUntilStill (w, rowEdge, [] (juce::Colour c) { return c.getBrightness() > 0.05f; }))
+    EXPECT_TRUE (w.waitForPicture ([&] (const juce::Image& image)
+                                   { return image.getPixelAt (rowEdge.x, rowEdge.y).getBrightness() > 0.05f; },
+                                   "actions-sheet"))
         << logAndOutput();
-    w.grab ("actions-sheet");
-    ASSERT_TRUE (w.clickAt (deleteRow));
-    ASSERT_TRUE (waitForLog ("navigating to Delete Dialog")) << logAndOutput();
-    // The dialog slides in; its OK button is clicked once it stands still.
+    ASSERT_TRUE (clickAndWaitFor (deleteRow, "shown Delete Dialog")) << logAndOutput();
     DeleteDialog dialog (
         [] {
             PresetEntry entry (LumoMode::Drums);
@@ -251,9 +231,14 @@ TEST_F (AppEndToEnd, AQuitThroughTheWindowLosesNothingTheNextStartNeeds)
     dialog.setSize (w.bounds.getWidth(), w.bounds.getHeight());
     auto& ok = dynamic_cast<BrenvikOkCancelDialogContent&> (*dialog.getDialogContent()).getOkButton();
     const auto okCentre = dialog.getLocalPoint (&ok, ok.getLocalBounds().getCentre());
-    ASSERT_TRUE (waitUntilStill (w, okCentre, [] (juce::Colour c) { return c.getBlue() > 200 && c.getRed() < 120; }))
+    EXPECT_TRUE (w.waitForPicture (
+        [&] (const juce::Image& image)
+        {
+            const auto c = image.getPixelAt (okCentre.x, okCentre.y);
+            return c.getBlue() > 200 && c.getRed() < 120;
+        },
+        "delete-dialog"))
         << logAndOutput();
-    w.grab ("delete-dialog");
     ASSERT_TRUE (w.clickAt (okCentre));
     EXPECT_TRUE (MessageLoopWait::until ([&] { return presetNamesIn (userPresetFolder (home)).isEmpty(); }, 20000))
         << presetNamesIn (userPresetFolder (home)).joinIntoString (", ") << "\n" << logAndOutput();
@@ -277,9 +262,8 @@ TEST_F (AppEndToEnd, AQuitThroughTheWindowLosesNothingTheNextStartNeeds)
     startAtHome ("whole-app-quit");
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE (window->clickTab (0, 1));
-    ASSERT_TRUE (window->waitForPage (0)) << logAndOutput();
-    window->grab ("next-start-presets");
+    ASSERT_TRUE (showPage (0, 1)) << logAndOutput();
+    EXPECT_TRUE (window->waitForPicture (window->tabLit (0), "next-start-presets"));
     EXPECT_TRUE (presetFilesIn (userPresetFolder (home)).isEmpty());
     EXPECT_EQ (presetFilesIn (userPresetFolder (home, LumoMode::Bass)), bassFiles);
     const StoredSettings nextStart (lumoFolder);

@@ -1,5 +1,6 @@
 #include "support/MessageLoopWait.h"
 #include "support/X11TestDisplay.h"
+#include "support/X11TestServer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -35,8 +36,10 @@ struct ClickTarget : juce::Component
 
 TEST (X11TestDisplay, ClicksAndTypingReachTheWindowLikeTheUsersOwn)
 {
-    ASSERT_TRUE (X11TestDisplay::internWindowManagerAtoms()) << "needs an X display (run under xvfb-run)";
-    X11TestDisplay::ignoreErrorsForTheWholeProcess();
+    // A server of the test's own, so that no other test's window takes the
+    // clicks; the framework opens its connection to it with the first window.
+    juce::String error;
+    ASSERT_TRUE (X11TestServer::start (error)) << error;
     ClickTarget target;
     unsigned long window = 0;
     ASSERT_TRUE (MessageLoopWait::until (

@@ -66,8 +66,6 @@ struct Xlib
         keycodeToKeysym = (decltype (keycodeToKeysym)) dlsym (handle, "XkbKeycodeToKeysym");
         raiseWindow = (decltype (raiseWindow)) dlsym (handle, "XRaiseWindow");
         setInputFocus = (decltype (setInputFocus)) dlsym (handle, "XSetInputFocus");
-        grabServer = (decltype (grabServer)) dlsym (handle, "XGrabServer");
-        ungrabServer = (decltype (ungrabServer)) dlsym (handle, "XUngrabServer");
     }
 
     ~Xlib()
@@ -81,7 +79,7 @@ struct Xlib
         return handle != nullptr && openDisplay && closeDisplay && internAtom && defaultRootWindow &&
                queryTree && getWindowProperty && sendEvent && flush && sync && xfree && setErrorHandler &&
                getGeometry && translateCoordinates && keysymToKeycode && stringToKeysym && keycodeToKeysym &&
-               raiseWindow && setInputFocus && grabServer && ungrabServer;
+               raiseWindow && setInputFocus;
     }
 
     void* handle = nullptr;
@@ -106,23 +104,6 @@ struct Xlib
     KeySym (*keycodeToKeysym) (Display*, KeyCode, int, int) = nullptr;
     int (*raiseWindow) (Display*, Window) = nullptr;
     int (*setInputFocus) (Display*, Window, int, unsigned long) = nullptr;
-    int (*grabServer) (Display*) = nullptr;
-    int (*ungrabServer) (Display*) = nullptr;
-};
-
-/** Holds the server for one connection: no other client's request (another
-    test raising its window or taking the focus) comes between the steps of
-    one click or key. */
-struct ScopedServerGrab
-{
-    ScopedServerGrab (Xlib& lib, Display* d) : x (lib), display (d) { x.grabServer (display); }
-    ~ScopedServerGrab()
-    {
-        x.ungrabServer (display);
-        x.sync (display, 0);
-    }
-    Xlib& x;
-    Display* display;
 };
 
 /** The XTEST calls, from libXtst, loaded on first use. */
@@ -229,6 +210,19 @@ struct Connection
 };
 } // namespace
 
+namespace
+{
+void internAtoms (const Connection& c)
+{
+    for (auto name :
+         { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE",
+           "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_WINDOW_TYPE_NORMAL" })
+        c.x.internAtom (c.display, name, 0);
+
+    c.x.sync (c.display, 0);
+}
+} // namespace
+
 bool X11TestDisplay::internWindowManagerAtoms()
 {
     // Kept open for the whole process: a bare server resets, and forgets its
@@ -236,13 +230,16 @@ bool X11TestDisplay::internWindowManagerAtoms()
     static Connection c;
     if (c.display == nullptr)
         return false;
+    internAtoms (c);
+    return true;
+}
 
-    for (auto name :
-         { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE",
-           "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_WINDOW_TYPE_NORMAL" })
-        c.x.internAtom (c.display, name, 0);
-
-    c.x.sync (c.display, 0);
+bool X11TestDisplay::internWindowManagerAtomsAndDisconnect()
+{
+    Connection c;
+    if (c.display == nullptr)
+        return false;
+    internAtoms (c);
     return true;
 }
 
@@ -298,6 +295,23 @@ bool X11TestDisplay::requestClose (unsigned long window)
     return sent;
 }
 
+bool X11TestDisplay::wake (unsigned long window)
+{
+    Connection c;
+    if (c.display == nullptr || window == 0)
+        return false;
+
+    ScopedIgnoreErrors ignoreVanishedWindows (c.x);
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = c.x.internAtom (c.display, "_TEST_WAKE", 0);
+    event.xclient.format = 32;
+    const auto sent = c.x.sendEvent (c.display, window, 0, NoEventMask, &event) != 0;
+    c.x.sync (c.display, 0);
+    return sent;
+}
+
 namespace
 {
 /** A connection on which XTEST answers, or none. */
@@ -311,12 +325,11 @@ struct TestConnection : Connection
 
     /** Presses or releases the key of the keysym in the window; shifted
         when the keysym sits on the key's second level. The window is given
-        the keyboard focus first: on a shared display another test's click
-        may have taken it. */
+        the keyboard focus first: without a window manager nothing else
+        moves it there from another window (a file chooser that closed). */
     bool key (Window window, KeySym keysym, bool press)
     {
         constexpr int revertToParent = 2;
-        const ScopedServerGrab held (x, display);
         x.setInputFocus (display, window, revertToParent, 0);
         const auto code = x.keysymToKeycode (display, keysym);
         if (code == 0)
@@ -380,9 +393,11 @@ bool X11TestDisplay::clickAt (unsigned long window, int x, int y, int button)
     if (! c.usable)
         return false;
 
-    // Other tests' windows may lie over this one on a shared display.
-    const ScopedServerGrab held (c.x, c.display);
+    // As a window manager does on a click: the window comes up and takes
+    // the keyboard, so a text field clicked gets the keys that follow.
+    constexpr int revertToParent = 2;
     c.x.raiseWindow (c.display, window);
+    c.x.setInputFocus (c.display, window, revertToParent, 0);
     c.x.sync (c.display, 0);
     xtest().fakeMotion (c.display, -1, area.getX() + x, area.getY() + y, 0);
     c.x.sync (c.display, 0);

@@ -16,6 +16,11 @@ namespace X11TestDisplay
     reset and forget them. False when there is no display. */
 bool internWindowManagerAtoms();
 
+/** Creates the window-manager atoms on the server named by $DISPLAY through
+    a connection closed again: for a server that keeps its atoms when its
+    last client leaves (Xvfb -noreset). False when there is no display. */
+bool internWindowManagerAtomsAndDisconnect();
+
 /** Installs, for the whole process, an X error handler that ignores errors,
     as the application's own start-up does. Test processes are no standalone
     application, so the framework leaves Xlib's default handler in place,
@@ -31,6 +36,14 @@ unsigned long findWindow (const juce::String& title, int pid = 0);
     user clicks the close button. */
 bool requestClose (unsigned long window);
 
+/** Sends the window's client an event it ignores. The framework reads its
+    connection only when data arrives there, and a round trip of another of
+    its threads (the OpenGL renderer's, each frame) can take the input
+    events that came meanwhile into its queue unseen: they wait there until
+    the next data comes, as on a desktop the next pointer motion or window
+    manager message soon does. */
+bool wake (unsigned long window);
+
 /** The window's inner size and its top-left corner on the screen; false when
     the window does not exist. On a server without a window manager a
     window with the native title bar has its content at (0, 0) of this area,
@@ -43,12 +56,12 @@ bool getWindowArea (unsigned long window, juce::Rectangle<int>& area);
     of the window, in window coordinates, made with the XTEST extension: the
     server moves its pointer there and presses and releases the button, so
     the application gets the same events as from a user's mouse. The window
-    is raised first. False when XTEST or the window is missing. */
+    is raised and given the keyboard focus first, as a window manager does. False when XTEST or the window is missing. */
 bool clickAt (unsigned long window, int x, int y, int button = 1);
 
 /** Puts the window above every other one, so that a picture of it (xwd)
-    shows its own content where other tests' windows overlap it on a shared
-    display. clickAt raises the window itself. */
+    shows its own content where another window of the application (a file
+    chooser) overlapped it. clickAt raises the window itself. */
 bool raise (unsigned long window);
 
 /** Types the text with XTEST key events into the window, which gets the

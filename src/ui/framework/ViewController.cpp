@@ -71,7 +71,7 @@ void ViewController::navigateTo (const juce::ValueTree& viewPropertiesTree)
 
     view->onNavigationStart();
 
-    auto completion = [self, previousTop, newView, tree, transition]
+    auto completion = [self, previousTop, newView, tree, transition, viewName]
     {
         if (self != nullptr)
         {
@@ -84,6 +84,8 @@ void ViewController::navigateTo (const juce::ValueTree& viewPropertiesTree)
 
         if (newView != nullptr && transition != TransitionProperty::noTransition)
             newView->onNavigationEnd();
+
+        DebugLog (logTag, "shown " + viewName);
     };
 
     auto* raw = view.get();
@@ -147,7 +149,7 @@ void ViewController::goBack (bool fromInput)
 
     auto self = selfReference;
     juce::Component::SafePointer<BrenvikView> leaving (top);
-    auto completion = [self, leaving]
+    auto completion = [self, leaving, name = top->viewProperties.getViewName()]
     {
         if (self == nullptr || leaving == nullptr)
             return;
@@ -165,6 +167,7 @@ void ViewController::goBack (bool fromInput)
 
         self->resized();
         self->repaint();
+        DebugLog (logTag, "gone back from " + name);
     };
 
     switch (transition)

@@ -1,6 +1,7 @@
 #include "ui/home/LumoSplashScreen.h"
 
 #include "BinaryData.h"
+#include "foundation/DebugLog.h"
 
 namespace
 {
@@ -35,7 +36,10 @@ void LumoSplashScreen::timerCallback()
 {
     if (clock() - createdAt > displayMs
         || juce::Desktop::getInstance().getMouseButtonClickCounter() > clicksAtCreation)
+    {
+        DebugLog ("LumoSplashScreen", "splash screen removed");
         delete this;
+    }
 }
 
 void LumoSplashScreen::resized()

@@ -1,6 +1,7 @@
 #include "ui/home/PerformView.h"
 
 #include "device/link/MidiIo.h"
+#include "foundation/DebugLog.h"
 #include "platform/AnimationEaseIn.h"
 #include "ui/framework/GlyphSet.h"
 #include "ui/framework/UiHelpers.h"
@@ -334,10 +335,11 @@ void PerformView::animateSettings (bool open)
                                                          roundedInt ((float) yb + v / 3.4f));
         });
     sequence->onCompletion (
-        [self] (int)
+        [self, open] (int)
         {
             if (self != nullptr)
                 self->resized();
+            DebugLog ("PerformView", open ? "settings row opened" : "settings row closed");
         });
     animator.addAnimation (std::move (sequence));
 }

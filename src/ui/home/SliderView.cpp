@@ -223,6 +223,7 @@ void SliderView::slideTo (int page)
                 return;
             for (size_t i = 0; i < self->pages.size(); ++i)
                 self->pages[i]->setVisible ((int) i == self->currentPage);
+            DebugLog ("SliderView", "shown page " + pageNames[self->currentPage]);
         });
 
     auto barSlide = easeOutFromZero ((float) tabOffset);

@@ -1,6 +1,7 @@
 #include "ui/library/PresetLibraryView.h"
 
 #include "content/library/PresetLibrary.h"
+#include "foundation/DebugLog.h"
 #include "foundation/MessageThread.h"
 #include "ui/framework/BrenvikViewProperties.h"
 #include "ui/framework/ViewController.h"
@@ -196,8 +197,18 @@ juce::Viewport* PresetLibraryView::getLibraryViewPort()
 
 void PresetLibraryView::onFilterChange (const juce::String& filterString)
 {
-    if (auto* page = getActiveContent())
-        page->tileList.setFilter (filterString);
+    auto* page = getActiveContent();
+    if (page == nullptr)
+        return;
+    page->tileList.setFilter (filterString);
+
+    // What a search found, by name (the first few), for the log.
+    const auto& list = page->tileList;
+    juce::StringArray names;
+    for (int i = 0; i < juce::jmin (list.getNumShownEntries(), 10); ++i)
+        names.add (list.getShownEntry (i)[MediaEntry::nameId].toString());
+    DebugLog ("PresetLibraryView", "filter \"" + filterString + "\" shows " + juce::String (list.getNumShownEntries())
+                                       + ": " + names.joinIntoString (", "));
 }
 
 void PresetLibraryView::resizedDerived (juce::Rectangle<int> area)

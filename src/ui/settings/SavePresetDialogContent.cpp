@@ -1,5 +1,6 @@
 #include "ui/settings/SavePresetDialogContent.h"
 
+#include "foundation/DebugLog.h"
 #include "foundation/MessageThread.h"
 #include "ui/framework/GlyphSet.h"
 #include "ui/framework/UiHelpers.h"
@@ -42,7 +43,11 @@ SavePresetDialogContent::SavePresetDialogContent (const juce::ValueTree& viewTre
     nameEditor.setFont (BrenvikLookAndFeel::getRegularFont().withHeight (17.0f));
     nameEditor.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff414141));
     nameEditor.setText (context.getDescription(), true);
-    nameEditor.onTextChange = [this] { context.setDescription (nameEditor.getText()); };
+    nameEditor.onTextChange = [this]
+    {
+        context.setDescription (nameEditor.getText());
+        DebugLog ("SavePresetDialogContent", "preset name: " + nameEditor.getText());
+    };
 
     addAndMakeVisible (nameEditor);
     for (int part = LumoMode::Bass; part <= LumoMode::Lead; ++part)
