@@ -88,7 +88,7 @@ void NuvrasolApplicationCore::initialiseCore (const juce::String& commandLine)
 {
     prepareSharedContentFolders();
     openDebugLog();
-    juce::SystemStats::setApplicationCrashHandler (DebugLogging::crashReport);
+    DebugLogging::installCrashReport();
     // A write to a socket or pipe whose reader has gone (the X server, JUCE's
     // own message socket while it is torn down) must fail that write, not
     // kill the whole app.

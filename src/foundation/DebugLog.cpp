@@ -8,6 +8,7 @@
 #include <atomic>
 #include <csignal>
 #include <execinfo.h>
+#include <fcntl.h>
 #include <mutex>
 #include <unistd.h>
 
@@ -98,20 +99,29 @@ void crashReport (void*)
     // little for it, then report without the buffered lines rather than hang.
     auto& logger = NuvraLogger::getInstance();
     logger.waitUntilFlushed (2000);
-    logger.tryFlushActiveBuffer (500);
+
+    // Appended to the file as the file logger appends, past its own lock: a
+    // thread that died inside it must not hold the report up.
+    int out = STDERR_FILENO;
+    if (auto* fileLogger = dynamic_cast<juce::FileLogger*> (juce::Logger::getCurrentLogger()))
+    {
+        const int file = ::open (fileLogger->getLogFile().getFullPathName().toRawUTF8(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (file >= 0)
+            out = file;
+    }
+    logger.tryWriteActiveBufferTo (out, 500);
 
     void* frames[128];
-    const int count = backtrace (frames, 128);
-    juce::String report;
-    if (char** symbols = backtrace_symbols (frames, count))
-    {
-        for (int i = 0; i < count; ++i)
-            report << symbols[i] << "\r\n";
-        free (symbols);
-    }
-    NuvraLogger::writeOut (report);
+    backtrace_symbols_fd (frames, backtrace (frames, 128), out);
 
     kill (getpid(), SIGKILL);
+}
+
+void installCrashReport()
+{
+    void* frame[1];
+    backtrace (frame, 1);
+    juce::SystemStats::setApplicationCrashHandler (crashReport);
 }
 } // namespace DebugLogging
 

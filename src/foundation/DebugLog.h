@@ -23,6 +23,12 @@ juce::int64 getStartTime();
 juce::String getSystemInfo (const juce::String& applicationName, const juce::String& version);
 
 /** The crash report: flushes recent lines, writes the backtrace and kills the
-    process. Installed with juce::SystemStats::setApplicationCrashHandler. */
+    process. It runs inside the crash's signal handler, so it allocates
+    nothing: it writes to the installed file logger's file (else standard
+    error) with write(2). */
 void crashReport (void*);
+
+/** Installs crashReport as the process's crash handler, first loading what
+    the backtrace needs: its first call loads a library, which allocates. */
+void installCrashReport();
 } // namespace DebugLogging

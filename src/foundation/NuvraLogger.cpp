@@ -1,7 +1,9 @@
 #include "foundation/NuvraLogger.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
+#include <unistd.h>
 
 NuvraLogger::NuvraLogger() : juce::Thread ("NuvraLogger") {}
 
@@ -81,19 +83,32 @@ void NuvraLogger::flushActiveBuffer()
     writeBuffer (buffers[activeBuffer]);
 }
 
-bool NuvraLogger::tryFlushActiveBuffer (int timeoutMs)
+bool NuvraLogger::tryWriteActiveBufferTo (int fileDescriptor, int timeoutMs)
 {
     if (! lock.tryLockFor (timeoutMs))
         return false;
-    if (! outputLock.tryLockFor (timeoutMs))
+    // The buffer is left as it is: emptying it would free its lines.
+    for (const auto& line : buffers[activeBuffer])
     {
-        lock.unlock();
-        return false;
+        writeAll (fileDescriptor, line.toRawUTF8(), line.getNumBytesAsUTF8());
+        writeAll (fileDescriptor, "\r\n", 2);
     }
-    writeBuffer (buffers[activeBuffer]);
-    outputLock.unlock();
     lock.unlock();
     return true;
+}
+
+void NuvraLogger::writeAll (int fileDescriptor, const char* bytes, size_t count)
+{
+    while (count > 0)
+    {
+        const auto n = ::write (fileDescriptor, bytes, count);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        bytes += n;
+        count -= (size_t) n;
+    }
 }
 
 bool NuvraLogger::waitUntilFlushed (int timeoutMs)

@@ -20,10 +20,13 @@ public:
     /** Writes and empties the active buffer now, under the lock. */
     void flushActiveBuffer();
 
-    /** Like flushActiveBuffer, but gives up when the lock cannot be taken within
-        the given time (the crash report must not hang on a thread that died
-        holding it). Returns false when it gave up. */
-    bool tryFlushActiveBuffer (int timeoutMs);
+    /** Writes the active buffer's lines straight to a file descriptor, each
+        ending in CR LF, without allocating: the crash report calls it inside
+        a signal handler, where the crash may have come from inside malloc.
+        Gives up when the lock cannot be taken within the given time (the
+        crash report must not hang on a thread that died holding it).
+        Returns false when it gave up. */
+    bool tryWriteActiveBufferTo (int fileDescriptor, int timeoutMs);
 
     /** Waits until everything appended before the call has been written, or the
         time-out passes. */
@@ -31,6 +34,10 @@ public:
 
     /** Writes one message to the installed logger, else to standard error. */
     static void writeOut (const juce::String& message);
+
+    /** Writes the bytes to the file descriptor whole, with write(2) only
+        (safe inside a signal handler). */
+    static void writeAll (int fileDescriptor, const char* bytes, size_t count);
 
     /** Makes logger the one lines are handed to from now on (nullptr: standard
         error). Returns once no line is being handed to the logger it replaces,

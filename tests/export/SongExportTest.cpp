@@ -4,7 +4,6 @@
 #include "export/Wav24BitWriter.h"
 
 #include "audio/engine/MidiLooperTestSupport.h"
-#include "audio/engine/MidiLooperWrapper.h"
 #include "audio/engine/SynthPatch.h"
 #include "device/state/LumoLoopData.h"
 #include "foundation/Pathfinder.h"
@@ -14,8 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <mutex>
+#include <vector>
 
 using LooperTest::Bytes;
 
@@ -309,19 +311,37 @@ Bytes notesWithRamps (int channel, int firstNote)
     return b;
 }
 
-/** The song's tracks as "tick HEX" lines per track, each ending with its end of track. */
-juce::String describeTracks (const juce::Array<juce::MidiMessageSequence>& tracks, int endTick)
+/** What one pass of notesWithRamps plays on a channel, as "tick HEX|"
+    entries: the notes and the controller at their records' ticks, and the
+    pressure from its value at tick 100 up one step at a time to its value at
+    tick 750. The pressure record at tick 0, beside the first note, plays
+    nothing. */
+juce::String playedRamps (int channel, int firstNote)
 {
-    juce::String out;
-    for (const auto& track : tracks)
+    std::vector<std::pair<int, juce::String>> played;
+    auto add = [&] (int tick, int status, int first, int second)
     {
-        for (const auto* e : track)
-            if (! e->message.isMetaEvent())
-                out << juce::String (juce::roundToInt (e->message.getTimeStamp())) << " "
-                    << juce::String::toHexString (e->message.getRawData(), e->message.getRawDataSize(), 0).toUpperCase()
-                    << "|";
-        out << "end " << endTick << "\n";
-    }
+        juce::String hex = juce::String::toHexString (status | channel).paddedLeft ('0', 2)
+                           + juce::String::toHexString (first).paddedLeft ('0', 2);
+        if (second >= 0)
+            hex << juce::String::toHexString (second).paddedLeft ('0', 2);
+        played.emplace_back (tick, hex.toUpperCase());
+    };
+    add (0, 0x90, firstNote, 100);
+    add (300, 0xB0, 1, 20);
+    add (400, 0xB0, 1, 100);
+    add (700, 0x90, firstNote + 7, 90);
+    add (900, 0x80, firstNote, 64);
+    add (1100, 0x80, firstNote + 7, 30);
+    const int pressureTicks[] = { 100, 120, 140, 160, 180, 200, 220, 241, 263, 285, 306, 328, 350, 371, 393, 415,
+                                  436, 458, 480, 501, 523, 545, 566, 588, 610, 631, 653, 675, 696, 718, 750 };
+    for (int i = 0; i < (int) std::size (pressureTicks); ++i)
+        add (pressureTicks[i], 0xD0, 90 + i, -1);
+    std::stable_sort (played.begin(), played.end(), [] (const auto& x, const auto& y) { return x.first < y.first; });
+
+    juce::String out;
+    for (const auto& [tick, hex] : played)
+        out << tick << " " << hex << "|";
     return out;
 }
 } // namespace
@@ -335,14 +355,10 @@ TEST_F (SongExportTest, PressureAndControllerRampsReadBackAtTheirTicksWithTheTra
     start ("midi", song);
     ASSERT_TRUE (waitForEnd());
 
-    // What the looper plays, read from the file by an independent reader.
-    juce::Array<juce::ValueTree> loops;
-    for (const char* part : { "Drums", "Bass", "Chords", "Lead" })
-        loops.add (song.getChildWithProperty ("name", part).getChildWithName (LumoLoopData::LoopDataId));
-    MidiLooperWrapper looper;
-    const auto expected = describeTracks (looper.process (loops, 1), 3840);
-    ASSERT_TRUE (expected.contains (" D0") && expected.contains (" B1")) << expected;
-
+    // The tracks in the file's order, each to the end of the two-bar song;
+    // the drums on the drum channel, whatever channel their records carry.
+    const auto expected = playedRamps (0, 60) + "end 3840\n" + "end 3840\n" + playedRamps (1, 36) + "end 3840\n"
+                          + playedRamps (9, 38) + "end 3840\n";
     const juce::String script = "import mido, sys\n"
                                 "m = mido.MidiFile(sys.argv[1])\n"
                                 "for t in m.tracks:\n"

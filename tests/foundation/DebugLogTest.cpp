@@ -203,7 +203,7 @@ juce::File crashLogFile (TemporaryHome& home)
 [[noreturn]] void crashWithLogger (const juce::File& logFile, bool holdLoggerLock)
 {
     juce::Logger::setCurrentLogger (new juce::FileLogger (logFile, "crash test", 131072));
-    juce::SystemStats::setApplicationCrashHandler (DebugLogging::crashReport);
+    DebugLogging::installCrashReport();
     DebugLog ("CrashTest", "last words before the crash");
 
     if (holdLoggerLock)

@@ -6,6 +6,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -83,7 +84,10 @@ TEST (MessageThreadPosterTest, PostingNeverWaitsForARunningCall)
     // A worker posts while it holds a lock that the running call waits for,
     // as a link thread posts a tree write while it holds its send lock.
     MessageThreadPoster poster;
-    std::timed_mutex workerLock;
+    // A plain mutex tried until a deadline: the timed mutex's timed lock goes
+    // through a call that ThreadSanitizer does not follow, so it would see
+    // only the unlock.
+    std::mutex workerLock;
     std::atomic<bool> workerHoldsLock { false };
     bool callGotTheLock = false, callRan = false, secondRan = false;
 
@@ -93,7 +97,9 @@ TEST (MessageThreadPosterTest, PostingNeverWaitsForARunningCall)
             while (! workerHoldsLock.load())
                 std::this_thread::yield();
             // Bounded, so that a poster that makes the worker wait fails here instead of hanging.
-            callGotTheLock = workerLock.try_lock_for (std::chrono::seconds (5));
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+            while (! (callGotTheLock = workerLock.try_lock()) && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
             if (callGotTheLock)
                 workerLock.unlock();
             callRan = true;
@@ -102,7 +108,7 @@ TEST (MessageThreadPosterTest, PostingNeverWaitsForARunningCall)
     std::thread worker (
         [&]
         {
-            const std::lock_guard<std::timed_mutex> lock (workerLock);
+            const std::lock_guard<std::mutex> lock (workerLock);
             workerHoldsLock = true;
             juce::Thread::sleep (50); // the call is running and waiting for the lock by now
             poster.post ([&] { secondRan = true; });

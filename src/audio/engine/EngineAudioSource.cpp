@@ -119,17 +119,28 @@ void EngineAudioSource::copyBlockForEngine (int part) noexcept
 
 void EngineAudioSource::doPartUpdates() noexcept
 {
-    const uint16_t x = updateFlags.exchange (0, std::memory_order_acq_rel);
+    applyUpdates (takeUpdates());
+}
+
+EngineAudioSource::TakenUpdates EngineAudioSource::takeUpdates() noexcept
+{
+    TakenUpdates taken;
+    taken.bits = updateFlags.exchange (0, std::memory_order_acq_rel);
+    // Read after the bits were taken: a hand-off numbers itself before it
+    // sets its bits, so this is its number or a later one's, whose set is
+    // the one applyUpdates reads.
+    for (int p = 0; p < 4; ++p)
+        if ((taken.bits & (0x100 << p)) != 0)
+            taken.handOffs[p] = handOffRequested[p].load (std::memory_order_acquire);
+    return taken;
+}
+
+void EngineAudioSource::applyUpdates (const TakenUpdates& taken) noexcept
+{
+    const uint16_t x = taken.bits;
     if (x == 0)
         return;
     const bool mono = monoMode.load (std::memory_order_relaxed);
-    // Read after the bits were taken: a hand-off numbers itself before it
-    // sets its bits, so this is its number or a later one's, whose set is
-    // the one read below.
-    uint32_t handOffs[4] {};
-    for (int p = 0; p < 4; ++p)
-        if ((x & (0x100 << p)) != 0)
-            handOffs[p] = handOffRequested[p].load (std::memory_order_acquire);
     for (int p = 0; p < 4; ++p)
         if ((x & (0x100 << p)) != 0)
         {
@@ -159,7 +170,7 @@ void EngineAudioSource::doPartUpdates() noexcept
     }
     for (int p = 0; p < 4; ++p)
         if ((x & (0x100 << p)) != 0)
-            handOffApplied[p].store (handOffs[p], std::memory_order_release);
+            handOffApplied[p].store (taken.handOffs[p], std::memory_order_release);
 }
 
 void EngineAudioSource::drainMidi() noexcept

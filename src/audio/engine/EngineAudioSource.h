@@ -36,8 +36,19 @@ public:
     void releaseResources() override;
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
 
-    /** Applies the changes named by the update flags (rendering thread). */
+    /** The update bits a block took, with the hand-off numbers read after them. */
+    struct TakenUpdates
+    {
+        uint16_t bits = 0;
+        uint32_t handOffs[4] {};
+    };
+    /** Applies the changes named by the update flags (rendering thread):
+        applyUpdates (takeUpdates()). */
     void doPartUpdates() noexcept;
+    /** The two steps of doPartUpdates, apart so that a test can put a
+        hand-off between them as another thread may. */
+    TakenUpdates takeUpdates() noexcept;
+    void applyUpdates (const TakenUpdates& taken) noexcept;
     void setPluginMonoMode (bool mono);
     /** Queues work for the rendering thread; runs it at once while stopped.
         False when the renderer made no room within the hand-off's bound (a

@@ -60,54 +60,44 @@ TEST (EngineAudioSourceThreadingTest, RenderWhileOtherThreadsFeedMidiPatchesAndS
 }
 
 // A patch-byte write reaches the renderer while a sample set is handed over:
-// the block that applies only the patch bits must not confirm the hand-off.
-// Once the hand-off is confirmed, every block rendered after it plays the
-// new set (the manager frees the old one then).
+// the block that took only the patch bits, before the hand-off set its own,
+// must not confirm the hand-off; the next block takes the set and confirms
+// it. This thread renders and takes the block's two steps one at a time,
+// with the hand-off waiting on its own thread between them.
 TEST (EngineAudioSourceThreadingTest, AHandOffIsConfirmedOnlyByTheBlockThatTookItsSet)
 {
     auto source = std::make_unique<EngineAudioSource>();
-    stSampleSet sets[2];
+    source->prepareToPlay (32, 48000.0);
+    stSampleSet set;
     const short* data[96] {};
-    std::atomic<bool> stop { false };
-    std::atomic<const stSampleSet*> lastRendered { nullptr };
-    std::atomic<int> rendered { 0 };
-    std::atomic<bool> started { false };
-    std::thread renderer ([&] {
-        source->prepareToPlay (32, 48000.0);
-        started = true;
-        juce::AudioBuffer<float> buffer (2, 32);
-        while (!stop)
-        {
-            source->getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, 32));
-            lastRendered.store (source->engine.sampleSlots[1].set);
-            rendered.fetch_add (1);
-        }
-        source->releaseResources();
-    });
-    std::thread writer ([&] {
-        for (uint8_t i = 0; !stop; ++i)
-            source->writePatchBytes (1, SynthParam::filterCutoff, &i, 1);
-    });
-    while (!started)
-        std::this_thread::yield();
+    const uint8_t cutoff = 7;
+    source->writePatchBytes (1, SynthParam::filterCutoff, &cutoff, 1);
+    const auto patchOnly = source->takeUpdates();
+    ASSERT_EQ (patchOnly.bits, 1 << 1);
 
-    int stale = 0, confirmed = 0;
-    for (int i = 0; i < 300; ++i)
+    std::atomic<bool> confirmed { false };
+    const stSampleSet* playingAtConfirmation = nullptr;
+    std::thread handOff ([&] {
+        confirmed = source->handOffSampleSet (1, &set, data);
+        if (confirmed)
+            playingAtConfirmation = source->engine.sampleSlots[1].set;
+    });
+    const auto handOffBits = 0x100 << 1;
+    EXPECT_TRUE (MessageLoopWait::until ([&] { return (source->updateFlags.load() & handOffBits) != 0; }, 10000));
+
+    source->applyUpdates (patchOnly);
+    EXPECT_FALSE (source->allHandOffsApplied (1));
+    EXPECT_NE (source->engine.sampleSlots[1].set, &set);
+
+    source->doPartUpdates();
+    EXPECT_TRUE (source->allHandOffsApplied (1));
+    EXPECT_EQ (source->engine.sampleSlots[1].set, &set);
+    handOff.join();
+    // A hand-off that outwaited its bound returns unconfirmed; a confirmed
+    // one saw its set playing.
+    if (confirmed)
     {
-        const auto* set = &sets[i % 2];
-        if (!source->handOffSampleSet (1, set, data))
-            continue;
-        ++confirmed;
-        // The next block to end was rendered after the confirmation.
-        const int seen = rendered.load();
-        while (rendered.load() < seen + 1)
-            std::this_thread::yield();
-        if (lastRendered.load() != set)
-            ++stale;
+        EXPECT_EQ (playingAtConfirmation, &set);
     }
-    stop = true;
-    writer.join();
-    renderer.join();
-    EXPECT_GT (confirmed, 250);
-    EXPECT_EQ (stale, 0);
+    source->releaseResources();
 }

@@ -205,7 +205,13 @@ TEST_F (CommRepliesTest, AMalformedSystemInfoReplyIsACriticalErrorAndDoesNotConn
     {
         SCOPED_TRACE (c.error);
         restart();
-        instrument.setGetValue (1, 1, c.value);
+        // An instrument of the case's own on a pseudo-terminal of its own:
+        // the case before left its link's resent requests and the answers to
+        // them on the shared one, where this case's link would read them
+        // and report them as its own.
+        SimulatedSerialInstrument own;
+        ASSERT_TRUE (own.isReady());
+        own.setGetValue (1, 1, c.value);
         start (false);
         const auto before = CommProperties::getCriticalCommsErrors().size();
 
@@ -229,7 +235,7 @@ TEST_F (CommRepliesTest, AMalformedSystemInfoReplyIsACriticalErrorAndDoesNotConn
                                link->getMaxPayloadSize(), link->getCommProperties().getFirmwareVersion() };
         };
 
-        EXPECT_FALSE (comm->connectOverSerial (instrument.getPortPath(), 1000));
+        EXPECT_FALSE (comm->connectOverSerial (own.getPortPath(), 1000));
         // The text is listed on the link's thread at once; the report that
         // follows it reaches the record later. Waited for, else the connection
         // could go before the report arrives, taking it with it.
