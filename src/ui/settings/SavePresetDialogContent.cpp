@@ -43,11 +43,15 @@ SavePresetDialogContent::SavePresetDialogContent (const juce::ValueTree& viewTre
     nameEditor.setFont (BrenvikLookAndFeel::getRegularFont().withHeight (17.0f));
     nameEditor.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff414141));
     nameEditor.setText (context.getDescription(), true);
-    nameEditor.onTextChange = [this]
-    {
-        context.setDescription (nameEditor.getText());
-        DebugLog ("SavePresetDialogContent", "preset name: " + nameEditor.getText());
-    };
+    nameEditor.onTextChange = [this] { takeName(); };
+    // The editor announces a change a message later: a SAVE right after
+    // typing must still save what the field shows.
+    if (auto save = okButton.onClick)
+        okButton.onClick = [this, save]
+        {
+            takeName();
+            save();
+        };
 
     addAndMakeVisible (nameEditor);
     for (int part = LumoMode::Bass; part <= LumoMode::Lead; ++part)
@@ -89,6 +93,14 @@ SavePresetDialogContent::~SavePresetDialogContent()
     if (linkProperties.isBound())
         linkProperties.valueTree.removeListener (&linkProperties);
     nameEditor.setLookAndFeel (nullptr);
+}
+
+void SavePresetDialogContent::takeName()
+{
+    if (context.getDescription() == nameEditor.getText())
+        return;
+    context.setDescription (nameEditor.getText());
+    DebugLog ("SavePresetDialogContent", "preset name: " + nameEditor.getText());
 }
 
 void SavePresetDialogContent::showPart (int part)

@@ -38,6 +38,8 @@ public:
 
 private:
     void showPart (int part);
+    /** Writes the field's text as the name the dialog saves. */
+    void takeName();
 
     SavePresetDialogContext context;
     LumoDeviceProperties partProperties { LumoDeviceProperties::LumoDevicePropertiesId };

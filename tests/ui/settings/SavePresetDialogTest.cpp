@@ -36,7 +36,11 @@ struct SavePresetScreen
         context.setTitle ("Save Preset");
         context.setDescription ("Kick_");
         context.setOkButtonText ("SAVE");
-        CallableRegistry::Entry ok ([this] { calls.add ("ok"); });
+        CallableRegistry::Entry ok ([this]
+                                    {
+                                        calls.add ("ok");
+                                        nameAtOk = contextTree[OkCancelDialogContext::DescriptionPropertyId].toString();
+                                    });
         CallableRegistry::Entry cancel ([this] { calls.add ("cancel"); });
         SavePresetDialogContext::PreviewEntry preview ([this] (bool on) { calls.add (on ? "play" : "stop"); });
         context.setOkFunction (ok);
@@ -61,6 +65,7 @@ struct SavePresetScreen
     ViewController controller;
     juce::ValueTree contextTree;
     juce::StringArray calls;
+    juce::String nameAtOk;
 };
 
 TEST (SavePresetDialog, KeepsThePartOffDrumsAndChoosesAmongBassChordsAndLead)
@@ -99,6 +104,15 @@ TEST (SavePresetDialog, NameGoesToTheDescriptionAndPreviewRunsWhileHeld)
     SavePresetScreen silent (LumoMode::Bass, false);
     silent.content().previewButton.setState (juce::Button::buttonDown);
     EXPECT_TRUE (silent.calls.isEmpty());
+}
+
+TEST (SavePresetDialog, SaveRightAfterTypingSavesTheTypedName)
+{
+    // The editor's change notice has not arrived yet when SAVE is clicked.
+    SavePresetScreen screen (LumoMode::Bass);
+    screen.content().nameEditor.setText ("Kick", true);
+    screen.content().getOkButton().onClick();
+    EXPECT_EQ (screen.nameAtOk, "Kick");
 }
 
 TEST (SavePresetDialog, OkAndCancelRunTheOpenersFunctionAndCancelGoesBackOnce)
