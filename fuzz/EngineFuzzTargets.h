@@ -6,6 +6,8 @@
 #include "audio/engine/AudioEngine.h"
 #include "audio/engine/EngineAudioSource.h"
 #include "audio/engine/EnginePatchDefaults.h"
+#include "audio/engine/PatchParameter.h"
+#include "foundation/SafeXmlReader.h"
 
 #include <cstdint>
 #include <cstring>
@@ -35,6 +37,11 @@ inline void engineMidi (const uint8_t* data, size_t size)
         std::memcpy (kit.bytes(), data + 1 + n + m, k);
         pos = 1 + n + m + k;
     }
+    // As the host hands them over: within their rows' ranges.
+    for (auto& patch : synth)
+        synth_voice_parameters.clampBlock (patch.bytes);
+    mixer_parameters.clampBlock (mixer.bytes);
+    kit.clampToRanges();
     for (int p = 0; p < 3; ++p)
         engine->setSynthPatch (p, &synth[p], nullptr);
     engine->setDrumPatch (&kit, nullptr);
@@ -61,12 +68,8 @@ inline void enginePreset (const uint8_t* data, size_t size)
     if (size < 1)
         return;
     const int part = data[0] % 5;
-    // The framework's XML reader walks past the end of text that is not valid
-    // UTF-8, so only valid text is a preset file here.
-    const auto* text = reinterpret_cast<const char*> (data + 1);
-    if (!juce::CharPointer_UTF8::isValidString (text, (int) (size - 1)))
-        return;
-    const auto xml = juce::parseXML (juce::String::fromUTF8 (text, (int) (size - 1)));
+    // Read as preset files are read from outside.
+    const auto xml = SafeXmlReader::parse (data + 1, size - 1);
     const auto tree = xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
     auto source = std::make_unique<EngineAudioSource>();
     source->readPatchValueTree (part, tree, {});

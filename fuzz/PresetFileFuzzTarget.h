@@ -7,9 +7,12 @@
 #include "content/library/PresetEntry.h"
 #include "content/library/XmlTreeReader.h"
 #include "content/records/PresetTranslator.h"
+#include "foundation/SafeXmlReader.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 
 namespace PresetFileFuzzTarget
 {
@@ -46,6 +49,71 @@ inline juce::ValueTree rootOf (const juce::ValueTree& tree)
     return root;
 }
 
+/** The same tag, attributes, text and children, where b is the framework's
+    reading: it keeps a repeated attribute twice, a tree (and our reading)
+    keeps the first one's place with the last one's value. */
+inline bool sameAsTheFrameworks (const juce::XmlElement& a, const juce::XmlElement& b)
+{
+    if (a.isTextElement() || b.isTextElement())
+        return a.isTextElement() && b.isTextElement() && a.getText() == b.getText();
+    if (a.getTagName() != b.getTagName())
+        return false;
+    juce::StringArray names, values;
+    for (int i = 0; i < b.getNumAttributes(); ++i)
+    {
+        const auto at = names.indexOf (b.getAttributeName (i));
+        if (at < 0)
+        {
+            names.add (b.getAttributeName (i));
+            values.add (b.getAttributeValue (i));
+        }
+        else
+        {
+            values.set (at, b.getAttributeValue (i));
+        }
+    }
+    if (a.getNumAttributes() != names.size())
+        return false;
+    for (int i = 0; i < names.size(); ++i)
+        if (a.getAttributeName (i) != names[i] || a.getAttributeValue (i) != values[i])
+            return false;
+    auto* x = a.getFirstChildElement();
+    auto* y = b.getFirstChildElement();
+    for (; x != nullptr && y != nullptr; x = x->getNextElement(), y = y->getNextElement())
+        if (! sameAsTheFrameworks (*x, *y))
+            return false;
+    return x == nullptr && y == nullptr;
+}
+
+/** The bounded reading against the framework's own, wherever the framework
+    can be given the bytes: when the bounded reading takes them (so they nest
+    within its bound), or refuses bytes too short to nest past it. Not where
+    the framework's reader has faults of its own: a document type (its entity
+    expansion can recurse for ever) and, among refused bytes, an instruction
+    (it can loop for ever), a hexadecimal reference (it can read past the
+    end) or bytes that are not UTF-8. */
+inline void compareWithTheFramework (const uint8_t* data, size_t size)
+{
+    const auto ours = SafeXmlReader::parse (data, size);
+    const auto* chars = reinterpret_cast<const char*> (data);
+    if (size > (size_t) std::numeric_limits<int>::max() || ! juce::CharPointer_UTF8::isValidString (chars, (int) size))
+        return;
+    if (size >= 3 && std::memcmp (chars, "\xEF\xBB\xBF", 3) == 0)
+    {
+        chars += 3;
+        size -= 3;
+    }
+    const auto text = juce::String::fromUTF8 (chars, (int) ::strnlen (chars, size));
+    if (text.contains ("<!DOCTYPE"))
+        return;
+    if (ours == nullptr
+        && (text.contains ("<?") || text.containsIgnoreCase ("&#x") || size >= 3 * (size_t) SafeXmlReader::maxNestingDepth))
+        return;
+    const auto theirs = juce::parseXML (text);
+    if ((ours == nullptr) != (theirs == nullptr) || (ours != nullptr && ! sameAsTheFrameworks (*ours, *theirs)))
+        std::abort();
+}
+
 /** Arbitrary bytes as a preset file: parsed as the folder scan parses it
     (the direct reading must give exactly the framework's tree whenever it
     takes the bytes; the scan's reading of the root alone must take exactly
@@ -54,6 +122,7 @@ inline juce::ValueTree rootOf (const juce::ValueTree& tree)
     written out again as a preset file would be. */
 inline void presetFile (const uint8_t* data, size_t size)
 {
+    compareWithTheFramework (data, size);
     const auto throughXml = XmlTreeReader::readThroughXmlElement (data, size);
     XmlTreeReader reader;
     juce::ValueTree plain, root;

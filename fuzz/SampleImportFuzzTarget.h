@@ -11,13 +11,15 @@
 
 namespace SampleImportFuzzTarget
 {
-/** WAV bytes through the framework's reader, the bounded read, the analysis
-    and the octave set of a synth part, which then plays a note. */
-inline void importWav (const uint8_t* data, size_t size)
+/** Audio file bytes (WAV, AIFF, FLAC, Ogg-Vorbis, as the import opens
+    them) through the framework's readers, the bounded read, the analysis and
+    the octave set of a synth part, which then plays a note. */
+inline void importAudio (const uint8_t* data, size_t size)
 {
-    juce::WavAudioFormat wav;
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader (
-        wav.createReaderFor (new juce::MemoryInputStream (data, size, false), true));
+        formats.createReaderFor (std::make_unique<juce::MemoryInputStream> (data, size, false)));
     if (reader == nullptr)
         return;
     SampleImportPipeline pipeline;

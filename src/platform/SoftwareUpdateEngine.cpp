@@ -1,5 +1,7 @@
 #include "platform/SoftwareUpdateEngine.h"
 
+#include "platform/BoundedXmlParser.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace
@@ -157,7 +159,8 @@ void SoftwareUpdateEngine::presentAlert (bool found, const UpdateItem& item)
 
 bool SoftwareUpdateEngine::findNewestItem (const juce::String& appcast, UpdateItem& newest)
 {
-    const auto xml = juce::parseXML (appcast);
+    // The feed comes from the network: read with its nesting bounded.
+    const auto xml = BoundedXmlParser().parse (appcast.toRawUTF8(), appcast.getNumBytesAsUTF8());
     if (xml == nullptr)
         return false;
 

@@ -41,6 +41,9 @@ TEST (SoftwareUpdateEngineTest, FindsTheNewestItemOfAFeed)
         { "not xml at all", false, "" },
         { "", false, "" },
     };
+    // A feed nested deeper than any thread's stack allows a recursive reader.
+    SoftwareUpdateEngine::UpdateItem deep;
+    EXPECT_FALSE (SoftwareUpdateEngine::findNewestItem ("<rss><channel>" + juce::String::repeatedString ("<item>", 200000), deep));
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.feed);

@@ -1,4 +1,5 @@
 #include "audio/engine/EngineAudioSource.h"
+#include "audio/engine/PatchParameter.h"
 
 #include "audio/engine/EnginePatchDefaults.h"
 
@@ -115,6 +116,16 @@ void EngineAudioSource::copyBlockForEngine (int part) noexcept
     const uint8_t* from = blockBytes (*this, part, size);
     uint8_t* to = part <= 2 ? engineSynthPatches[part].bytes : (part == 3 ? engineKitPatch.bytes() : engineMixerPatch.bytes);
     copyBytes (to, from, size);
+
+    // Whatever wrote the bytes (a preset, the instrument, an edit), the
+    // engine only ever sees values within their rows' ranges; the blocks
+    // themselves keep what was written.
+    if (part <= 2)
+        synth_voice_parameters.clampBlock (to);
+    else if (part == 4)
+        mixer_parameters.clampBlock (to);
+    else
+        engineKitPatch.clampToRanges();
 }
 
 void EngineAudioSource::doPartUpdates() noexcept

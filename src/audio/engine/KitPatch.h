@@ -7,6 +7,7 @@
 #include "audio/engine/PatchBlock.h"
 
 #include "audio/engine/PatchBlock.h"
+#include "audio/engine/PatchParameter.h"
 
 #include <cstdint>
 
@@ -162,6 +163,18 @@ struct KitPatch
     DrumVoicePatch* drum (int index) noexcept { return index >= 0 && index < numDrums ? &drums[index] : nullptr; }
     CymbalVoicePatch* cymbal (int index) noexcept { return index >= 0 && index < numCymbals ? &cymbals[index] : nullptr; }
     SampleDrumVoicePatch* sampleDrum (int index) noexcept { return index >= 0 && index < numSampleDrums ? &sampleDrums[index] : nullptr; }
+
+    /** Brings every voice byte within its row's range. */
+    void clampToRanges() noexcept
+    {
+        for (auto& d : drums)
+            drum_voice_parameters.clampBlock (d.bytes);
+        for (auto& c : cymbals)
+            cymbal_voice_parameters.clampBlock (c.bytes);
+        shaker_voice_parameters.clampBlock (shaker.bytes);
+        for (auto& d : sampleDrums)
+            drum_sample_voice_parameters.clampBlock (d.bytes);
+    }
 };
 
 static_assert (sizeof (KitPatch) == 863);

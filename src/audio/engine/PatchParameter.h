@@ -19,6 +19,15 @@ struct PatchParameter
     /** The byte as this row reads it: signed when the minimum is negative. */
     int32_t read (uint8_t byte) const noexcept { return min < 0 ? (int32_t) (int8_t) byte : (int32_t) byte; }
 
+    /** The byte brought within min..max; a reserved byte is left as it is. */
+    uint8_t clamp (uint8_t byte) const noexcept
+    {
+        if (isReserved())
+            return byte;
+        const int32_t v = read (byte);
+        return (uint8_t) (v < min ? min : (v > max ? max : v));
+    }
+
     /** A reserved byte must be 0; any other lies within min..max. */
     bool accepts (uint8_t byte) const noexcept
     {
@@ -46,6 +55,13 @@ struct PatchParameterTable
             if (!rows[i].accepts (bytes[i]))
                 return false;
         return true;
+    }
+
+    /** Brings every byte of a block of numRows bytes within its row. */
+    void clampBlock (uint8_t* bytes) const noexcept
+    {
+        for (int i = 0; i < numRows; ++i)
+            bytes[i] = rows[i].clamp (bytes[i]);
     }
 
     /** The row index of an id, or -1. */

@@ -2,6 +2,7 @@
 
 #include "audio/engine/EngineMath.h"
 
+#include <cmath>
 #include <cstring>
 
 void SamplePlayer::reset() noexcept
@@ -61,7 +62,10 @@ void SamplePlayer::startSample (const stSampleSet* set, uint8_t note, uint8_t ve
             return;
     }
     const stSampleInfo& s = set->samples[slot];
-    if (s.length <= 0)
+    // A pitch read as NaN (or one that makes the rate NaN) has no speed to
+    // play at: such a sample stays silent.
+    const float r = s.pitch < 0.0f ? -8192.0f / s.pitch : 8192.0f * frequency / s.pitch;
+    if (s.length <= 0 || std::isnan (r))
         return;
     info = &s;
     loopEnd = s.loopEnd;
@@ -80,7 +84,7 @@ void SamplePlayer::startSample (const stSampleSet* set, uint8_t note, uint8_t ve
     looping = loopEnd != 0 ? 1 : 0;
     globalSampleId = set->sampleIdOffset + slot;
     request (0);
-    rate = s.pitch < 0.0f ? -8192.0f / s.pitch : 8192.0f * frequency / s.pitch;
+    rate = r;
 }
 
 void SamplePlayer::restart() noexcept

@@ -2,6 +2,7 @@
 
 #include "audio/engine/EngineAudioSource.h"
 #include "audio/engine/EnginePatchDefaults.h"
+#include "audio/sampling/AudioStreamBounds.h"
 #include "audio/sampling/Downsample2X.h"
 #include "audio/sampling/ImportAnalysis.h"
 #include "audio/sampling/SampleAutoCrop.h"
@@ -30,39 +31,24 @@ namespace
             std::memcpy (x + i, &bits, sizeof bits);
         }
     }
-
-    /** How many frames the reader's stream can hold at most: exact for the
-        uncompressed formats, unbounded for the others (those are read piece
-        by piece, so memory follows what they decode). */
-    juce::int64 framesTheStreamHolds (const juce::AudioFormatReader& reader)
-    {
-        const auto& format = reader.getFormatName();
-        const bool uncompressed = format == "WAV file" || format == "AIFF file";
-        if (!uncompressed || reader.input == nullptr || reader.bitsPerSample == 0 || reader.numChannels == 0)
-            return std::numeric_limits<juce::int64>::max();
-        const auto bytes = reader.input->getTotalLength();
-        if (bytes < 0)
-            return std::numeric_limits<juce::int64>::max();
-        const auto bitsPerFrame = (juce::int64) reader.bitsPerSample * (juce::int64) reader.numChannels;
-        return bytes * 8 / bitsPerFrame;
-    }
 }
 
 SampleImportPipeline::ReadResult SampleImportPipeline::readFirstChannel (juce::AudioFormatReader& reader,
                                                                          std::vector<float>& samples)
 {
     const double rate = reader.sampleRate;
-    // No file format stores a rate above 2^32 - 1; a header that claims one
-    // has no usable time base. Channel counts are 16-bit fields: a larger one
-    // is a misread header (a sign-extended count), and the framework's reader
-    // would take it as a negative number of channels.
-    if (!(rate > 0.0) || rate > 4294967295.0 || reader.numChannels == 0 || reader.numChannels > 65535)
+    // A rate above the bound is a header not to be believed: with the 20 s
+    // read at most, it bounds what the import holds. Channel counts are 16-bit
+    // fields: a larger one is a misread header (a sign-extended count), and
+    // the framework's reader would take it as a negative number of channels.
+    if (!AudioStreamBounds::hasUsableRate (reader) || reader.numChannels == 0 || reader.numChannels > 65535)
     {
         samples.clear();
         return ReadResult::noSamples;
     }
     juce::int64 n = std::min (reader.lengthInSamples, (juce::int64) (maximumSeconds * rate));
-    n = std::min (n, framesTheStreamHolds (reader));
+    n = std::min (n, AudioStreamBounds::framesTheStreamHolds (
+                         reader, reader.input != nullptr ? reader.input->getTotalLength() : -1));
     // The working copy adds the padding and must stay within an int.
     n = std::min (n, (juce::int64) std::numeric_limits<int>::max() - padding);
     if (n <= 0)

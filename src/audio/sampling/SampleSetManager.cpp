@@ -1,9 +1,12 @@
 #include "audio/sampling/SampleSetManager.h"
 
+#include "audio/sampling/AudioStreamBounds.h"
 #include "audio/sampling/Downsample2X.h"
+#include "audio/sampling/SampleImportPipeline.h"
 #include "audio/sampling/SampleSetAutomation.h"
 #include "foundation/Pathfinder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -214,13 +217,20 @@ void SampleSetManager::setSampleMirrorStateFromValueTree (const juce::ValueTree&
         return;
     }
 
-    // A header may claim more sound than the file holds: never more frames
-    // than its bytes can carry (uncompressed formats exactly, others at a
-    // generous ratio).
+    // A header may claim more sound than the file holds: never a rate above
+    // the bound, never more frames than its bytes can carry and, from a
+    // compressed file (an imported one), never more than the import reads.
+    if (!AudioStreamBounds::hasUsableRate (*reader))
+    {
+        report (sampleSetNodeId.toString() + " couldn't open " + file.getFullPathName() + ": its rate is " +
+                juce::String (reader->sampleRate));
+        return;
+    }
     const auto format = reader->getFormatName();
-    const bool uncompressed = format.startsWithIgnoreCase ("WAV") || format.startsWithIgnoreCase ("AIFF");
-    const juce::int64 bytesPerFrame = juce::jmax<juce::int64> (1, (juce::int64) reader->numChannels * reader->bitsPerSample / 8);
-    const juce::int64 framesInFile = uncompressed ? file.getSize() / bytesPerFrame : file.getSize() * 64;
+    const bool uncompressed = format == "WAV file" || format == "AIFF file";
+    juce::int64 framesInFile = AudioStreamBounds::framesTheStreamHolds (*reader, file.getSize());
+    if (!uncompressed)
+        framesInFile = std::min (framesInFile, (juce::int64) (SampleImportPipeline::maximumSeconds * reader->sampleRate));
     const juce::int64 fileLength = juce::jlimit<juce::int64> (0, framesInFile, reader->lengthInSamples);
     juce::int64 start = 0, end = fileLength;
     if (import.isValid())

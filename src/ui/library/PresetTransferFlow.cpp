@@ -6,6 +6,7 @@
 #include "foundation/DebugLog.h"
 #include "foundation/LumoAppProperties.h"
 #include "foundation/Pathfinder.h"
+#include "foundation/SafeXmlReader.h"
 #include "ui/framework/BrenvikViewProperties.h"
 #include "ui/framework/MessageDialog.h"
 #include "ui/framework/MessageDialogProperties.h"
@@ -33,7 +34,8 @@ juce::ValueTree readPreset (const juce::File& file)
 {
     if (! file.existsAsFile() || file.getSize() == 0)
         return {};
-    auto tree = juce::ValueTree::fromXml (file.loadFileAsString());
+    const auto xml = SafeXmlReader::parse (file);
+    auto tree = xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
     return tree.hasType (PresetEntry::PresetEntryId) ? tree : juce::ValueTree();
 }
 
@@ -133,8 +135,8 @@ void PresetTransferFlow::copyFromDevice (PresetLibraryInterface& transfers, Lumo
 
         juce::File moved;
         moveIntoPresetFolder (temp, part, moved);
-        const auto movedTree = moved.existsAsFile() ? juce::ValueTree::fromXml (moved.loadFileAsString())
-                                                    : juce::ValueTree();
+        const auto movedXml = moved.existsAsFile() ? SafeXmlReader::parse (moved) : nullptr;
+        const auto movedTree = movedXml != nullptr ? juce::ValueTree::fromXml (*movedXml) : juce::ValueTree();
         interface.fetchPresetSamples (movedTree.hasType (PresetEntry::PresetEntryId) ? movedTree
                                                                                      : juce::ValueTree(),
                                       {}, onComplete);

@@ -1,4 +1,5 @@
 #include "audio/engine/EngineAudioSource.h"
+#include "audio/engine/PatchParameter.h"
 
 #include "support/EnginePresetTrees.h"
 
@@ -115,6 +116,36 @@ TEST (EngineAudioSourcePatchLoadingTest, SynthBytesReadAsLeadingIntegersAndMissi
     EXPECT_EQ (l.s->synthPatches[0][SynthParam::envSelect], 0);
     EXPECT_EQ (l.s->synthPatches[0][SynthParam::osc2Mix], 0);
     EXPECT_EQ (l.s->synthPatches[0][12], 7);
+}
+
+TEST (EngineAudioSourcePatchLoadingTest, TheEngineSeesEveryByteWithinItsRangeWhileTheBlocksKeepWhatWasWritten)
+{
+    Loader l;
+    juce::ValueTree patch ("SynthPatch");
+    // A 40-digit number whose lowest byte reads as 127 octaves up.
+    patch.setProperty ("octave", "0000000000000000000000000000000319057791loop555239", nullptr);
+    patch.setProperty ("osc1Detune", "-128", nullptr);
+    l.s->readPatchValueTree (0, soundPreset ("Lead", patch), {});
+    // From the instrument: bytes written straight into a block.
+    const uint8_t mixerBytes[] = { 255, 255, 255 };
+    l.s->writePatchBytes (4, 0, mixerBytes, 3);
+    l.s->doPartUpdates();
+
+    EXPECT_EQ (l.s->synthPatches[0][SynthParam::octave], 127);
+    EXPECT_EQ (l.s->synthPatches[0][SynthParam::osc1Detune], 128);
+    const SynthPatch& engineCopy = *l.s->engine.synthPatches[0];
+    const MixerPatch& engineMixer = *l.s->engine.currentMixerPatch;
+    for (const auto& [table, bytes] : { std::pair { &synth_voice_parameters, engineCopy.bytes },
+                                        std::pair { &mixer_parameters, engineMixer.bytes } })
+        for (int i = 0; i < table->numRows; ++i)
+            EXPECT_TRUE ((*table)[i].isReserved() || (*table)[i].accepts (bytes[i])) << (*table)[i].id;
+    EXPECT_EQ (engineCopy.s (SynthParam::octave), synth_voice_parameters[SynthParam::octave].max);
+    EXPECT_EQ (l.s->mixerPatch[0], 255);
+
+    const uint8_t note[] = { 60, 100 };
+    l.s->engine.parse1Message (0, 0x90, note, 2);
+    for (int b = 0; b < 8; ++b)
+        l.s->engine.renderBlock (true);
 }
 
 TEST (EngineAudioSourcePatchLoadingTest, MixerRangesAndTheOldVersionsZeroLevels)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <utility>
 #include <vector>
 
 namespace
@@ -136,6 +138,16 @@ TEST (SamplePlayerTest, UnusableSlotsAndLoopsPlaySilenceOrOnce)
     f.set.set.sampleMap[0][0] = 96;  // above the slots
     f.player.startSample (&f.set.set, 60, 100, 440.0f, 0);
     EXPECT_FALSE (f.player.isLive());
+    // A pitch read as NaN from a preset, or zero for a note of no frequency,
+    // gives no speed to play at.
+    for (const auto& [pitch, frequency] : { std::pair { std::numeric_limits<float>::quiet_NaN(), 440.0f },
+                                           std::pair { 0.0f, 0.0f } })
+    {
+        PlayerFixture h;
+        h.set.setSlot (0, zeroMeanFrames (1000), pitch);
+        h.player.startSample (&h.set.set, 60, 100, frequency, 0);
+        EXPECT_FALSE (h.player.isLive());
+    }
 
     PlayerFixture g;
     g.set.setSlot (0, zeroMeanFrames (3000), 440.0f, 2500, 1000);   // loop start after its end

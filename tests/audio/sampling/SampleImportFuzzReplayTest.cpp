@@ -8,5 +8,5 @@
 
 TEST (SampleImportFuzzReplayTest, WavInputs)
 {
-    replayFuzzInputs ("SampleImportFuzz", SampleImportFuzzTarget::importWav);
+    replayFuzzInputs ("SampleImportFuzz", SampleImportFuzzTarget::importAudio);
 }

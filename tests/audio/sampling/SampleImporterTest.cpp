@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <limits>
 
@@ -49,6 +51,16 @@ namespace
             return file;
         }
     };
+
+    /** The file's first channel as the import reads it; readFailed when no reader opens it. */
+    SampleImportPipeline::ReadResult readAsTheImportReads (const juce::File& file, std::vector<float>& samples)
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        return reader != nullptr ? SampleImportPipeline::readFirstChannel (*reader, samples)
+                                 : SampleImportPipeline::ReadResult::readFailed;
+    }
 
     juce::StringArray soundNames (const juce::ValueTree& set)
     {
@@ -110,7 +122,9 @@ TEST_F (ImporterFixture, FailuresKeepThePreviousSetAndLogTheirText)
         { "Text.wav", "Text", LumoMode::Lead, "Unable to create reader for audio file " + path ("Text.wav") },
         { "Missing.wav", "Missing", LumoMode::Lead, "Error reading audio file: " + path ("Missing.wav") },
         { "Empty.wav", "Empty", LumoMode::Lead, "No samples available in " + path ("Empty.wav") },
+        { "Fast.ogg", "Fast", LumoMode::Lead, "No samples available in " + path ("Fast.ogg") },
     };
+    juce::File (LUMO2_TEST_DATA_DIR).getChildFile ("sampling/rate-500k.ogg").copyFileTo (dir.getFile().getChildFile ("Fast.ogg"));
     wav ("Silent.wav", silence (0.5f));
     wav ("Empty.wav", {});
     for (const auto& c : cases)
@@ -159,17 +173,54 @@ TEST (SampleImportPipelineTest, ReadsTheFirstChannelOfAtMostTwentySecondsAndNoMo
         float sample10;
     };
     const Case cases[] = { { stereo, 20000, 0.05f }, { lying, 200, 0.05f } };
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.file.getFileName());
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (c.file));
-        ASSERT_NE (reader, nullptr);
         std::vector<float> samples;
-        ASSERT_EQ (SampleImportPipeline::readFirstChannel (*reader, samples), SampleImportPipeline::ReadResult::ok);
+        ASSERT_EQ (readAsTheImportReads (c.file, samples), SampleImportPipeline::ReadResult::ok);
         EXPECT_EQ (samples.size(), c.frames);
         EXPECT_NEAR (samples[10], c.sample10, 1.0f / 16384);
+    }
+}
+
+TEST (SampleImportPipelineTest, CompressedFilesAreReadAndClaimedRatesAboveTheBoundAreRefusedInEveryFormat)
+{
+    TemporaryHome home;
+    juce::TemporaryFile dir;
+    dir.getFile().createDirectory();
+    // A WAV header claiming the highest rate taken, or one past it, over 4,800 real frames.
+    const auto withRate = [&] (const char* name, uint32_t rate) {
+        auto file = writeWav (dir.getFile().getChildFile (name), 48000.0, tone (440.0f, 0.1f));
+        juce::MemoryBlock bytes;
+        EXPECT_TRUE (file.loadFileAsData (bytes));
+        auto* b = static_cast<uint8_t*> (bytes.getData());
+        auto* fmt = std::search (b, b + bytes.getSize(), "fmt ", "fmt " + 4);
+        for (int k = 0; k < 4; ++k)
+            fmt[12 + k] = (uint8_t) (rate >> (8 * k));
+        EXPECT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        return file;
+    };
+    const auto data = juce::File (LUMO2_TEST_DATA_DIR).getChildFile ("sampling");
+    struct Case
+    {
+        juce::File file;
+        SampleImportPipeline::ReadResult result;
+        size_t frames;
+    };
+    const Case cases[] = {
+        { data.getChildFile ("tone-440.flac"), SampleImportPipeline::ReadResult::ok, 2400 },
+        { data.getChildFile ("tone-440.ogg"), SampleImportPipeline::ReadResult::ok, 2400 },
+        { data.getChildFile ("rate-500k.flac"), SampleImportPipeline::ReadResult::noSamples, 0 },
+        { data.getChildFile ("rate-500k.ogg"), SampleImportPipeline::ReadResult::noSamples, 0 },
+        { withRate ("Above.wav", 384001), SampleImportPipeline::ReadResult::noSamples, 0 },
+        { withRate ("Bound.wav", 384000), SampleImportPipeline::ReadResult::ok, 4800 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file.getFileName());
+        std::vector<float> samples;
+        EXPECT_EQ (readAsTheImportReads (c.file, samples), c.result);
+        EXPECT_EQ (samples.size(), c.frames);
     }
 }
 

@@ -300,4 +300,11 @@ TEST (SampleSetManagerTest, AFileIsReadNoFurtherThanItsRealSize)
     f.addSound (5, "short.wav");
     EXPECT_GE (f.m->currentInfos[5].length, 1000);
     EXPECT_LE (f.m->currentInfos[5].length, (int) file.getSize() / 3);
+
+    // A claimed rate past the bound is refused, as the import refuses it.
+    const auto fast = f.file ("fast.ogg");
+    ASSERT_TRUE (juce::File (LUMO2_TEST_DATA_DIR).getChildFile ("sampling/rate-500k.ogg").copyFileTo (fast));
+    f.addImport (6, fast, { { "pitch", "440" } });
+    EXPECT_EQ (f.m->currentInfos[6].length, 0);
+    EXPECT_EQ (f.messages.joinIntoString ("\n"), "p1.sampleset couldn't open " + fast.getFullPathName() + ": its rate is 500000");
 }

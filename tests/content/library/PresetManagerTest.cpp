@@ -121,30 +121,58 @@ TEST (PresetManager, PassRecordsCrcsLoadsSortsAndLogsBadFiles)
     EXPECT_EQ (s.index.valueTree.getNumChildren(), 5);
 }
 
-TEST (PresetManager, ADeeplyNestedFileIsSkippedAndLoggedAndTheScanGoesOn)
+TEST (PresetManager, DeeplyNestedFilesOfEveryShapeAreSkippedAndLoggedAndTheScanGoesOn)
 {
     Store s;
     LogLineRecorder log;
     const auto good = s.write (Pathfinder::userDocuments, "Bass", "Good", LumoMode::Bass);
-    // 200,000 nested elements inside a preset's root: deep enough to overflow
-    // the scan thread's stack in a recursive reader.
-    const auto deep = s.presets (Pathfinder::userDocuments)
-                          .getChildFile ("Bass/Deep_0123456789abcdef0123456789abcdef.nuvrapreset");
-    juce::MemoryOutputStream text;
-    text << "<PresetEntry mode=\"Bass\">";
-    for (int i = 0; i < 200000; ++i)
-        text << "<a>";
-    for (int i = 0; i < 200000; ++i)
-        text << "</a>";
-    text << "</PresetEntry>";
-    ASSERT_TRUE (deep.replaceWithData (text.getData(), text.getDataSize()));
+    // 200,000 elements nested inside a preset's root, each shape hiding the
+    // nesting from a reader that only looks for tags: deep enough to overflow
+    // the scan thread's stack in a reader that recurses without a bound.
+    const struct
+    {
+        const char* name;
+        const char* prolog;
+        const char* open;
+        const char* close;
+    } shapes[] = {
+        { "Plain", "", "<a>", "</a>" },
+        { "Quoted", "", "<a v=\"/>\">", "" },
+        { "CommentInTag", "", "<a<!--/>-->>", "" },
+        { "ClosingTagsInCdata", "", "<a><![CDATA[</a>]]><!--</a>-->", "" },
+        { "Subset", "<!DOCTYPE PresetEntry [<!ATTLIST a v CDATA \"<a>\">]>", "<a>", "</a>" },
+    };
+    std::vector<juce::File> files { good };
+    for (const auto& shape : shapes)
+    {
+        const auto file = s.presets (Pathfinder::userDocuments)
+                              .getChildFile ("Bass/" + juce::String (shape.name) + "_0123456789abcdef0123456789abcdef.nuvrapreset");
+        juce::MemoryOutputStream text;
+        text << shape.prolog << "<PresetEntry mode=\"Bass\">";
+        for (int i = 0; i < 200000; ++i)
+            text << shape.open;
+        for (int i = 0; i < 200000; ++i)
+            text << shape.close;
+        text << "</PresetEntry>";
+        ASSERT_TRUE (file.replaceWithData (text.getData(), text.getDataSize()));
+        files.push_back (file);
+    }
+    // An entity that holds itself as markup nests without end as it is read.
+    const auto entity = s.presets (Pathfinder::userDocuments)
+                            .getChildFile ("Bass/Entity_0123456789abcdef0123456789abcdef.nuvrapreset");
+    ASSERT_TRUE (entity.replaceWithText (
+        "<!DOCTYPE PresetEntry [x y <!ENTITY e \"<a>&amp;e;</a>\">]><PresetEntry mode=\"Bass\">&e;</PresetEntry>"));
+    files.push_back (entity);
 
-    s.pass ({ deep, good }, [&] { return s.names (LumoMode::Bass) == "Good"; });
+    s.pass (files, [&] { return s.names (LumoMode::Bass) == "Good"; });
     EXPECT_EQ (s.names (LumoMode::Bass), "Good");
-    EXPECT_EQ (log.count ("(PresetManager.cpp) -> Attempting to add corrupted file " + deep.getFullPathName()), 1);
-    EXPECT_EQ (log.count ("ERROR --- refusing a document of " + juce::String ((juce::int64) deep.getSize()) +
-                          " bytes nested deeper than"),
-               1);
+    for (size_t i = 1; i < files.size(); ++i)
+    {
+        EXPECT_EQ (log.count ("(PresetManager.cpp) -> Attempting to add corrupted file " + files[i].getFullPathName()), 1);
+        EXPECT_EQ (log.count ("ERROR --- refusing a document of " + juce::String ((juce::int64) files[i].getSize()) +
+                              " bytes nested deeper than"),
+                   1);
+    }
 }
 
 TEST (PresetManager, ChangedFileReplacesItsEntryAndDeletedFileLeavesAtTheNextPass)

@@ -347,6 +347,21 @@ TEST_F (PresetFlow, CopyRefusesAClimbingSampleSetAndAnEmptyOrStaleRead)
     EXPECT_FALSE (common().getPresetPath (LumoMode::Bass, false).getChildFile (fileNameOf (empty)).exists());
 }
 
+TEST_F (PresetFlow, CopyOfAPresetNestedTooDeepIsRefusedAndTheAppGoesOn)
+{
+    // Deep enough to overflow the message thread's stack in a reader that
+    // recurses once per element.
+    auto deep = addPreset ("Abyss");
+    const auto presetXml = PresetEntry (deep).valueTree.toXmlString();
+    juce::String text = presetXml.upToLastOccurrenceOf ("/>", false, false) + ">";
+    text += juce::String::repeatedString ("<a>", 100000);
+    placeOnInstrument (deep, bytesOf (text), 7);
+    run (TransferDirection::fromDevice, deep);
+    ASSERT_TRUE (completes (1));
+    ASSERT_TRUE (linkIdle());
+    EXPECT_FALSE (common().getPresetPath (LumoMode::Bass, false).getChildFile (fileNameOf (deep)).exists());
+}
+
 TEST_F (PresetFlow, ASecondSendReplacesTheFirstsCompletionAndEachTokenIsItsOwn)
 {
     auto first = addPreset ("One");

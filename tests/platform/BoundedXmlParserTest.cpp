@@ -1,0 +1,197 @@
+#include "../../fuzz/PresetFileFuzzTarget.h"
+#include "platform/BoundedXmlParser.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+using Outcome = BoundedXmlParser::Outcome;
+
+std::unique_ptr<juce::XmlElement> readBounded (const juce::String& text, Outcome& outcome)
+{
+    BoundedXmlParser parser;
+    auto xml = parser.parse (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    outcome = parser.getOutcome();
+    return xml;
+}
+
+/** Both readings refuse the text, or both give the same elements; the
+    bounded reading's outcome says which. */
+void expectReadAsTheFrameworkReadsIt (const juce::String& text, bool document)
+{
+    Outcome outcome;
+    const auto ours = readBounded (text, outcome);
+    const auto theirs = juce::parseXML (text);
+    EXPECT_EQ (theirs != nullptr, document);
+    ASSERT_EQ (ours != nullptr, theirs != nullptr);
+    EXPECT_EQ (outcome, document ? Outcome::parsed : Outcome::malformed);
+    if (ours != nullptr)
+    {
+        EXPECT_TRUE (PresetFileFuzzTarget::sameAsTheFrameworks (*ours, *theirs));
+    }
+}
+
+/** open times over, then inner, then close as many times. */
+juce::String nested (const char* open, int times, const juce::String& inner = {}, const char* close = "")
+{
+    juce::MemoryOutputStream text;
+    for (int i = 0; i < times; ++i)
+        text << open;
+    text << inner;
+    for (int i = 0; i < times; ++i)
+        text << close;
+    return text.toString();
+}
+
+/** A tree of every kind of value the framework writes, with text beside the elements. */
+std::unique_ptr<juce::XmlElement> treeOfEveryValue()
+{
+    const char* values[] = { "", "plain", "quote\" and 'apostrophe'", "<tag> & ]]> -->", "line\nbreak\r\nand\ttab",
+                             "caf\xC3\xA9 \xE2\x98\x83 \xF0\x9D\x84\x9E", "\x01\x1F control", "  spaced  ", "1.0e-300" };
+    auto root = std::make_unique<juce::XmlElement> ("PresetEntry");
+    auto* parent = root.get();
+    for (int depth = 0; depth < 40; ++depth)
+    {
+        auto* child = parent->createNewChildElement ("level" + juce::String (depth));
+        for (int i = 0; i < (int) std::size (values); ++i)
+        {
+            parent->setAttribute ("v" + juce::String (i), juce::String::fromUTF8 (values[i]));
+            parent->addTextElement (juce::String::fromUTF8 (values[(i + depth) % (int) std::size (values)]));
+            parent->createNewChildElement ("empty");
+        }
+        parent->setAttribute ("base64:data", "AAEC");
+        parent = child;
+    }
+    return root;
+}
+} // namespace
+
+TEST (BoundedXmlParser, ReadsWhatTheFrameworkReadsAsItReadsIt)
+{
+    const struct
+    {
+        const char* text;
+        bool document;
+    } cases[] = {
+        { "<a x=\"1\" y='2'/>", true },
+        { "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<a\r\n x = \"1\"><b/>\r\n<c z=\"\"></c></a>\r\n", true },
+        { "<?xml version=\"1.0\"?><?xml-stylesheet href=\"s\"?><!-- c --><a/>", true },
+        { "<a v=\"&amp;&AMP;&lt;&gt;&quot;&apos;&#65;&#x42;&#x20AC;&#1a;&unknown;&#xD800;&#0;\">&#x41;&nope;</a>", true },
+        { "<a>  text  <b/>\r\n more \r\n<!-- c -->tail<![CDATA[<raw> & ]]><![CDATA[]]>   </a>", true },
+        { "<a><b></c>text</wrong></a>", true },
+        { "< a x=\"1\"y=\"2\" x=\"3\"/>trailing <b>", true },
+        { "<a x = 'say \"hi\"' <!-- inside --> y=\"2\"/>", true },
+        { "<a x=1/>", true }, // the framework stops at the value and keeps the element
+        { "<a x></a>", false },
+        { "<a/ >", false },
+        { "<a x=\"1/>", false },
+        { "<a><!-- never closed </a>", false },
+        { "<a><![CDATA[never closed</a>", false },
+        { "<a>", false },
+        { "<!-- only a comment -->", false },
+        { "text", false },
+        { "", false },
+        { "<?xml never closed", false },
+        { "<\xC3\xA9/>", false },
+        // Entities declared in a document type, read as the framework reads them.
+        { "<!DOCTYPE r [<!ENTITY who \"Lumo\"> <!ELEMENT r ANY>]><r a=\"&who;\">&who; said</r>", true },
+        { "<!DOCTYPE r [<!ENTITY item \"<i n='1'>x</i>\">]><r>before &item;&item; after</r>", true },
+        { "<!DOCTYPE r [<!ENTITY % p \"<!ENTITY q 'Q'>\"> %p; ]><r>&q;</r>", true },
+        { "<!DOCTYPE r [<!ENTITY a \"x&amp;y\">]><r v=\"&a;\"/>", true },
+        { "<!DOCTYPE r SYSTEM \"r.dtd\"><r>&x;</r>", true },
+        { "<!DOCTYPE r [<!ENTITY a \"x\">]<r/>", false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        expectReadAsTheFrameworkReadsIt (juce::String::fromUTF8 (c.text), c.document);
+    }
+}
+
+TEST (BoundedXmlParser, ReadsTheFilesTheAppKeepsAndTheFrameworksOwnOutput)
+{
+    juce::StringArray texts;
+    const auto data = juce::File (LUMO2_TEST_DATA_DIR);
+    auto files = data.getChildFile ("library").findChildFiles (juce::File::findFiles, false);
+    files.add (data.getChildFile ("../../resources/TuningLibrary.xml"));
+    for (const auto& file : files)
+        texts.add (file.loadFileAsString());
+
+    const auto tree = treeOfEveryValue();
+    juce::XmlElement::TextFormat withDocumentType;
+    withDocumentType.dtd = "<!DOCTYPE PresetEntry [<!ENTITY who \"Lumo\">]>";
+    for (const auto& format : { juce::XmlElement::TextFormat(), juce::XmlElement::TextFormat().singleLine(),
+                                juce::XmlElement::TextFormat().withoutHeader(), withDocumentType })
+        texts.add (tree->toString (format));
+
+    // Application settings hold every location index, tens of thousands of
+    // elements; the audio set-up and the firmware feed are read the same way.
+    juce::ValueTree settings ("PavonaType");
+    for (int i = 0; i < 30000; ++i)
+        settings.appendChild (juce::ValueTree ("Location", { { "url", "file:///home/u/Presets/p" + juce::String (i) },
+                                                             { "crc", i } }),
+                              nullptr);
+    texts.add (settings.toXmlString());
+    juce::XmlElement audio ("DEVICESETUP");
+    audio.setAttribute ("deviceType", "ALSA");
+    audio.setAttribute ("audioOutputDeviceName", "Built-in Audio Analog Stereo");
+    audio.setAttribute ("audioDeviceRate", 48000.0);
+    audio.createNewChildElement ("MIDIINPUT")->setAttribute ("name", "Lumo 2 MIDI 1");
+    texts.add (audio.toString());
+    texts.add ("<?xml version=\"1.0\"?>\n<rss xmlns:upd=\"urn:x\"><channel><title>Updates</title>\n<item><title>2.1</title>"
+               "<enclosure url=\"https://h.invalid/f.bin\" upd:version=\"2.1.0\" length=\"10\"/></item>\n</channel></rss>\n");
+
+    ASSERT_GE (files.size(), 7);
+    for (const auto& text : texts)
+    {
+        SCOPED_TRACE (text.substring (0, 200).toStdString());
+        expectReadAsTheFrameworkReadsIt (text, true);
+    }
+}
+
+TEST (BoundedXmlParser, DeepDocumentsOfEveryShapeAreRefusedWithoutDescendingIntoThem)
+{
+    // Each 200,000 levels deep as the framework would read it: far past any
+    // thread's stack in a reader that recurses without a bound.
+    const int deep = 200000;
+    const struct
+    {
+        const char* name;
+        juce::String text;
+        Outcome outcome;
+    } cases[] = {
+        { "plain", nested ("<a>", deep, {}, "</a>"), Outcome::tooDeep },
+        { "never closed", nested ("<a>", deep), Outcome::tooDeep },
+        { "\"/>\" in a quoted value", nested ("<a v=\"/>\">", deep, {}, "</a>"), Outcome::tooDeep },
+        { "\"/>\" in a comment inside the tag", nested ("<a<!--/>-->>", deep), Outcome::tooDeep },
+        { "closing tags in comments and CDATA between", nested ("<a><!--</a>--><![CDATA[</a>]]>", deep), Outcome::tooDeep },
+        { "text between", nested ("<a>t&amp;", deep), Outcome::tooDeep },
+        { "after a document type with an internal subset",
+          "<!DOCTYPE a [<!ELEMENT a ANY><!ATTLIST a v CDATA \"<a>\">]>" + nested ("<a>", deep), Outcome::tooDeep },
+        // The value's "&amp;" reads as "&" once declared (at the fourth word,
+        // where the framework starts looking inside the value).
+        { "an entity holding itself as markup", "<!DOCTYPE r [x y <!ENTITY e \"<a>&amp;e;</a>\">]><r>&e;</r>",
+          Outcome::tooDeep },
+        { "an entity whose value refers to itself", "<!DOCTYPE r [<!ENTITY a \"&aa;\">]><r>&a;</r>",
+          Outcome::tooMuchExpanded },
+        { "an entity expanding to more text than it may",
+          "<!DOCTYPE r [<!ENTITY big \"" + juce::String::repeatedString ("x", 100000) + "\">]><r>" +
+              juce::String::repeatedString ("&big;", 200) + "</r>",
+          Outcome::tooMuchExpanded },
+        { "an instruction inside a tag", nested ("<a<?x/>?>>", deep), Outcome::malformed },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Outcome outcome;
+        EXPECT_EQ (readBounded (c.text, outcome), nullptr);
+        EXPECT_EQ (outcome, c.outcome);
+    }
+
+    Outcome outcome;
+    EXPECT_NE (readBounded (nested ("<a>", BoundedXmlParser::defaultMaxDepth, "<b/>text", "</a>"), outcome), nullptr);
+    EXPECT_EQ (readBounded (nested ("<a>", BoundedXmlParser::defaultMaxDepth + 1, {}, "</a>"), outcome), nullptr);
+    EXPECT_EQ (outcome, Outcome::tooDeep);
+}
