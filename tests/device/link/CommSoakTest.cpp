@@ -47,6 +47,7 @@ TEST_F (CommSoakTest, PollsCommandsTokensAndFollowUpsRunTogetherWithoutLossOrDea
 
     const auto criticalBefore = CommProperties::getCriticalCommsErrors().size();
     const auto generalBefore = CommProperties::getCommsErrors().size();
+    LogLineRecorder soakLog;
 
     std::atomic<bool> running{ true };
     std::atomic<int> getsQueued{ 0 }, setsQueued{ 0 }, failingQueued{ 0 }, performed{ 0 };
@@ -172,12 +173,14 @@ TEST_F (CommSoakTest, PollsCommandsTokensAndFollowUpsRunTogetherWithoutLossOrDea
         EXPECT_FALSE (flag.load());
 
     EXPECT_EQ (CommProperties::getCriticalCommsErrors().size(), criticalBefore);
-    // One report per failed SET; an error acknowledgement repeated after a
-    // resend is reported again.
+    // One report per failed SET (an error acknowledgement repeated after a
+    // resend is reported again), each logged; the list keeps a text that
+    // repeats the last one once.
+    const juce::String failure ("(queueSoakFailingSet) received ack with error (kErrorInvalidCommand)");
+    EXPECT_GE (soakLog.count ("[comms error: " + failure + " ]"), failingQueued.load());
     const auto errors = CommProperties::getCommsErrors();
-    EXPECT_GE (errors.size(), generalBefore + failingQueued.load());
-    for (int i = generalBefore; i < errors.size(); ++i)
-        EXPECT_EQ (errors[i], "(queueSoakFailingSet) received ack with error (kErrorInvalidCommand)") << i;
+    ASSERT_EQ (errors.size(), generalBefore + 1);
+    EXPECT_EQ (errors[generalBefore], failure);
 
     // Polls ran all along: each high-priority value was asked for many times.
     const auto requests = instrument.getRequests();
