@@ -370,6 +370,38 @@ TEST_F (PresetTransfers, SameCopySendsNothingAndADifferentOneIsDeletedFirst)
     EXPECT_EQ (criticalErrors.load(), 0);
 }
 
+TEST_F (PresetTransfers, ASendThatCannotGoLeavesTheInstrumentsCopy)
+{
+    LogLineRecorder log;
+    const juce::Uuid uuid;
+    PresetEntry preset (namedPreset ("Warm", uuid));
+    const auto onDevice = makeFileNameWithUUID ("Warm", PresetEntry::fileExtension, 255, uuid);
+    const Bytes theirs { 't', 'h', 'e', 'i', 'r', 's' };
+    // Local names that clean to nothing the instrument takes.
+    for (const auto& localName : { juce::String (juce::CharPointer_UTF8 ("\xc3\xa4\xc3\xb6")),
+                                          juce::String (juce::CharPointer_UTF8 ("..\xc3\xbc")) })
+    {
+        SCOPED_TRACE (localName);
+        const auto local = home.getFolder().getChildFile (localName);
+        ASSERT_TRUE (local.replaceWithText (MediaEntry::toFileText (preset.valueTree)));
+        presets.addOrUpdateEntry (uuid, juce::URL (local), MediaManager::computeFileCrc (local));
+        files.addFile ("/Presets/Bass", onDevice.toStdString(), theirs);
+        presets.addOrUpdateEntry (uuid, onInstrument ("/Presets/Bass/" + onDevice), 1);
+        forget();
+
+        std::atomic<int> completed { 0 };
+        const auto refusals = log.count ("ERROR --- refusing to send");
+        transfers.sendPresetFiles (LumoMode::Bass, preset.valueTree, serial, {}, [&] { ++completed; });
+        ASSERT_TRUE (MessageLoopWait::until ([&] { return completed.load() == 1; }, 30000));
+        ASSERT_TRUE (linkIdle());
+        EXPECT_EQ (log.count ("ERROR --- refusing to send"), refusals + 1);
+        EXPECT_TRUE (transfers.lastOperationFailed());
+        EXPECT_EQ (commandsReceived(), "list /Presets/Bass, counter 44");
+        EXPECT_EQ (files.getFile ("/Presets/Bass", onDevice.toStdString()), theirs);
+        presets.removeLocation (uuid, juce::URL (local));
+    }
+}
+
 TEST_F (PresetTransfers, ALocalNameWithABlankIsSentAndActivatedCleanedAndAPresetNotSentIsNotActivated)
 {
     const juce::Uuid uuid;
