@@ -532,10 +532,13 @@ juce::String Comm::appendLengthPrefixedRequests (BulkTransferOperation& op)
                                ((juce::uint32)first[2] << 16) | ((juce::uint32)first[3] << 24);
 
     // Every part is one request block: an absurd length must not queue
-    // millions of requests. The largest file the instrument holds may come.
-    if (total > maxLengthPrefixedPullBytes)
+    // millions of requests. The largest file the instrument holds may come
+    // when its blocks are handed away as they arrive; a pull that keeps them
+    // all gets a ceiling that memory can take.
+    const auto limit = op.onBlock ? maxLengthPrefixedPullBytes : maxHeldPullBytes;
+    if (total > limit)
         return "queueGetTxBulkTransferData -> announced length " + juce::String ((juce::int64)total) +
-               " exceeds the limit of " + juce::String ((juce::int64)maxLengthPrefixedPullBytes) + " bytes";
+               " exceeds the limit of " + juce::String ((juce::int64)limit) + " bytes";
 
     first.erase (first.begin(), first.begin() + lengthPrefixBytes);
     announcedPullBytes = total;
