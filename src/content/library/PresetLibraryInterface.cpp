@@ -314,7 +314,9 @@ void PresetLibraryInterface::fetchPresetFile (LumoMode::ModeId part, const juce:
                     if (! usable)
                         fail ("the copy of " + localFile.getFileName() + " read from the instrument is not usable; "
                               "the library copy stays");
-                    else if (! target.moveFileTo (localFile))
+                    // Renamed over the library copy, never deleted first:
+                    // a rename that fails leaves the library copy in place.
+                    else if (! target.replaceFileIn (localFile))
                         fail ("the copy of " + localFile.getFileName() + " read from the instrument could not "
                               "replace the library copy");
                     target.deleteFile();

@@ -594,6 +594,8 @@ void Comm::finishPulledBlock()
     BulkTransferOperation::Blocks blocks;
     std::function<void (const std::vector<juce::uint8>&)> onBlock;
     std::function<void (BulkTransferOperation::Blocks)> onComplete;
+    std::function<void (juce::uint32)> onLengthAnnounced;
+    juce::uint32 announced = 0;
     {
         Lock lock (bulkLock);
         if (bulkQueue.empty())
@@ -603,7 +605,14 @@ void Comm::finishPulledBlock()
         serial = op.serial;
 
         if (op.lengthPrefixed && op.blockIndex == 0 && !receivedBlocks.empty())
+        {
             failure = appendLengthPrefixedRequests (op);
+            if (failure.isEmpty() && announcedPullBytes.has_value())
+            {
+                onLengthAnnounced = op.onLengthAnnounced;
+                announced = *announcedPullBytes;
+            }
+        }
 
         // The pull is over, or this block's data reads are: the next block's
         // status polls get the watchdog's whole time, and it must not run on
@@ -643,6 +652,8 @@ void Comm::finishPulledBlock()
     }
 
     // The callbacks run with no lock held: they write files and post tree writes.
+    if (onLengthAnnounced)
+        onLengthAnnounced (announced);
     if (onBlock)
         onBlock (arrived);
     if (finished)
