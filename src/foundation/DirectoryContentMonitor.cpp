@@ -1,6 +1,7 @@
 #include "foundation/DirectoryContentMonitor.h"
 
 #include "foundation/DebugLog.h"
+#include "foundation/PartialFiles.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -124,6 +125,10 @@ bool DirectoryContentMonitor::FileSearchJob::collect (const juce::File& dir, std
             folders.push_back (std::move (child));
         else if (child.hasFileExtension (extension))
             result.push_back (std::move (child));
+        else
+            // What an interrupted write of an earlier run left beside a
+            // library file goes with the first scan of its folder.
+            PartialFiles::removeIfStale (child);
     }
 
     // The folders sorted, so that which of two links to one folder is walked

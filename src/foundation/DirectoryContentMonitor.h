@@ -60,7 +60,9 @@ public:
         const juce::File& getFolder() const { return folder; }
 
         /** Every file below dir with the extension, links followed but no
-            canonical folder visited twice; false when abandoned. */
+            canonical folder visited twice; false when abandoned. Partial
+            files an earlier run left (PartialFiles::isStale) are removed on
+            the way. */
         bool getAllUsableFiles (const juce::File& dir, FileSet& result);
 
     private:

@@ -144,6 +144,11 @@ juce::File Pathfinder::getUpdateTempPath()
     return f;
 }
 
+juce::File Pathfinder::getTempContentFolder()
+{
+    return getTemporaryFolder().getChildFile ("TempContent");
+}
+
 juce::File Pathfinder::getTempPreset (const juce::String& name)
 {
     if (! isSingleName (name))
@@ -152,7 +157,7 @@ juce::File Pathfinder::getTempPreset (const juce::String& name)
         return {};
     }
 
-    auto dir = getTemporaryFolder().getChildFile ("TempContent");
+    auto dir = getTempContentFolder();
     createPathIfMissing (dir);
     auto f = dir.getChildFile (name);
     if (! f.exists())

@@ -54,6 +54,10 @@ public:
     static juce::File getRecordingTempPath();
     static juce::File getUpdateTempPath();
 
+    /** Temporary folder/"TempContent", where reads from the instrument wait
+        to be checked (not created here). */
+    static juce::File getTempContentFolder();
+
     /** Temporary folder/"TempContent"/name, created empty when missing. A name
         that is not a single file name gives an empty File and is logged. */
     static juce::File getTempPreset (const juce::String& name);

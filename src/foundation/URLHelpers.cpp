@@ -9,6 +9,12 @@ juce::String URLHelpers::getScheme (const juce::String& urlText)
     return juce::URL (urlText).getScheme();
 }
 
+bool URLHelpers::isUsableSerialNumber (const juce::String& serialNumber)
+{
+    return serialNumber.isNotEmpty() &&
+           serialNumber.containsOnly ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_");
+}
+
 juce::String URLHelpers::makeDeviceUrl (const juce::String& serialNumber, const juce::String& path)
 {
     return lumoScheme + "://" + serialNumber + (path.startsWithChar ('/') ? path : "/" + path);
@@ -16,5 +22,5 @@ juce::String URLHelpers::makeDeviceUrl (const juce::String& serialNumber, const 
 
 bool URLHelpers::isLumoUrl (const juce::String& urlText, const juce::String& serialNumber)
 {
-    return serialNumber.isNotEmpty() && urlText.startsWith (lumoScheme + "://" + serialNumber + "/");
+    return isUsableSerialNumber (serialNumber) && urlText.startsWith (lumoScheme + "://" + serialNumber + "/");
 }

@@ -105,6 +105,36 @@ TEST (DirectoryContentMonitorTest, CollectsMatchingFilesBelowTheFolderWithoutWal
     EXPECT_TRUE (missing.empty());
 }
 
+TEST (DirectoryContentMonitorTest, APartialFileAnEarlierRunLeftGoesWithTheScanAndOthersStay)
+{
+    TempFolder t;
+    const juce::String uuid ("0123456789abcdef0123456789abcdef");
+    const auto before = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
+    const auto old = [&] (const juce::String& relative)
+    {
+        const auto f = t.file (relative);
+        EXPECT_TRUE (f.setLastModificationTime (before));
+        return f;
+    };
+    const auto stale = old ("Kick_" + uuid + ".wav.part");
+    const auto staleNumbered = old ("sub/Snare_" + uuid + ".wav2.part");
+    // Not this application's: no UUID in the name, or another ending.
+    const auto foreign = old ("download.zip.part");
+    const auto other = old ("Hat_" + uuid + ".wav.bak");
+    // Written by this run, as a read in progress is.
+    const auto fresh = t.file ("Tom_" + uuid + ".wav.part");
+    const auto sample = t.file ("Kick_" + uuid + ".wav");
+
+    DirectoryContentMonitor::FileSearchJob job (t.root, ".wav");
+    FileSet found;
+    ASSERT_TRUE (job.getAllUsableFiles (t.root, found));
+    EXPECT_EQ (relativeNames (found, t.root), juce::StringArray ({ sample.getFileName() }));
+    EXPECT_FALSE (stale.exists());
+    EXPECT_FALSE (staleNumbered.exists());
+    for (const auto& kept : { foreign, other, fresh, sample })
+        EXPECT_TRUE (kept.existsAsFile()) << kept.getFileName();
+}
+
 TEST (DirectoryContentMonitorTest, IgnoresFoldersThatDoNotExistOrAreWatchedAlready)
 {
     TempFolder t;

@@ -1,5 +1,7 @@
 #include "audio/sampling/SampleWavWriter.h"
 
+#include "foundation/PartialFiles.h"
+
 #include <algorithm>
 
 namespace SampleWavWriter
@@ -22,13 +24,10 @@ juce::MemoryBlock makeHeader (uint32_t n)
     return out.getMemoryBlock();
 }
 
-bool write (const juce::File& file, const int16_t* frames, uint32_t n)
+namespace
 {
-    if (!file.existsAsFile() && file.create().failed())
-        return false;
-    juce::FileOutputStream out (file);
-    if (out.failedToOpen() || !out.setPosition (0) || out.truncate().failed())
-        return false;
+bool writeFrames (juce::FileOutputStream& out, const int16_t* frames, uint32_t n)
+{
     if (n == 0)
         return true;
 
@@ -52,5 +51,21 @@ bool write (const juce::File& file, const int16_t* frames, uint32_t n)
     }
     out.flush();
     return out.getStatus().wasOk();
+}
+}
+
+bool write (const juce::File& file, const int16_t* frames, uint32_t n)
+{
+    // A preset names this file: it is replaced whole or not at all, never
+    // left short by a write that stops part way.
+    if (file.getParentDirectory().createDirectory().failed())
+        return false;
+    juce::TemporaryFile partial (file, PartialFiles::besides (file));
+    {
+        juce::FileOutputStream out (partial.getFile());
+        if (out.failedToOpen() || !writeFrames (out, frames, n))
+            return false;
+    }
+    return partial.overwriteTargetFileWithTemporary();
 }
 }

@@ -14,8 +14,9 @@ namespace SampleWavWriter
     /** The header of a file of numFrames frames. */
     juce::MemoryBlock makeHeader (uint32_t numFrames);
 
-    /** Empties the file (creating it and its folders) and writes the frames;
-        nothing more after the first write error. False when the file could
-        not be opened or a write failed. */
+    /** Writes the frames into a partial file beside the file (creating its
+        folders) and renames it over the file once whole; nothing more after
+        the first write error, and then the file stays as it was. False when
+        the partial file could not be written or put in place. */
     bool write (const juce::File& file, const int16_t* frames, uint32_t numFrames);
 }

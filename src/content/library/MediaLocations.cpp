@@ -122,9 +122,10 @@ void MediaLocations::removeLocation (const juce::Uuid& uuid, const juce::URL& ur
 
 void MediaLocations::removeAllDeviceLocations (const juce::String& serialNumber, juce::UndoManager*)
 {
-    // An empty serial number would match every instrument, and a plain
-    // substring test would also hit local paths that contain the number.
-    if (serialNumber.isEmpty())
+    // An empty serial number would match every instrument, one with a "/"
+    // other instruments' locations, and a plain substring test would also
+    // hit local paths that contain the number.
+    if (! URLHelpers::isUsableSerialNumber (serialNumber))
         return;
     const auto prefix = getDevicePrefix (serialNumber);
     for (int e = valueTree.getNumChildren(); --e >= 0;)
@@ -150,6 +151,8 @@ juce::File MediaLocations::getLocalFile (const juce::Uuid& uuid) const
 
 juce::URL MediaLocations::getDeviceUrl (const juce::Uuid& uuid, const juce::String& serialNumber) const
 {
+    if (! URLHelpers::isUsableSerialNumber (serialNumber))
+        return {};
     const auto prefix = getDevicePrefix (serialNumber);
     for (const auto& location : getEntry (uuid))
     {
@@ -171,6 +174,8 @@ juce::String MediaLocations::getFileName (const juce::Uuid& uuid, const juce::St
 
 bool MediaLocations::doLocalAndDeviceCrcsMatch (const juce::Uuid& uuid, const juce::String& serialNumber) const
 {
+    if (! URLHelpers::isUsableSerialNumber (serialNumber))
+        return false;
     const auto prefix = getDevicePrefix (serialNumber);
     juce::var localCrc, deviceCrc;
     for (const auto& location : getEntry (uuid))
@@ -206,7 +211,7 @@ void MediaLocations::forEachLocation (
 std::vector<MediaLocations::LocationText> MediaLocations::getDeviceLocations (const juce::String& serialNumber) const
 {
     std::vector<LocationText> found;
-    if (serialNumber.isEmpty())
+    if (! URLHelpers::isUsableSerialNumber (serialNumber))
         return found;
     found.reserve ((size_t) valueTree.getNumChildren());
     // The start compared as bytes of UTF-8, as String::startsWith would

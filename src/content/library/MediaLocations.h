@@ -84,8 +84,9 @@ public:
     void removeLocation (const juce::Uuid& uuid, const juce::URL& url, juce::UndoManager* = nullptr);
 
     /** Removes every location on the instrument with that serial number (urls
-        beginning "lumo://" + serial + "/") and entries left empty; an empty
-        serial number removes nothing. */
+        beginning "lumo://" + serial + "/") and entries left empty; a serial
+        number that is not usable (URLHelpers::isUsableSerialNumber) removes
+        nothing, and the lookups by serial number find nothing for it. */
     void removeAllDeviceLocations (const juce::String& serialNumber, juce::UndoManager* = nullptr);
 
     /** The file of the first local location (which may be missing); File() if none. */

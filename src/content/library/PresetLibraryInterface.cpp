@@ -100,29 +100,42 @@ void PresetLibraryInterface::fail (const juce::String& message)
 bool PresetLibraryInterface::sendFileToPavona (const juce::String& folder, const juce::File& file,
                                                const juce::String& nameOnInstrument)
 {
+    juce::MemoryBlock bytes;
+    const auto name = nameOnInstrument.isNotEmpty() ? nameOnInstrument : file.getFileName();
+    if (! loadForSending (folder, file, name, bytes))
+        return false;
+    queueSend (folder, name, bytes);
+    return true;
+}
+
+bool PresetLibraryInterface::loadForSending (const juce::String& folder, const juce::File& file,
+                                             const juce::String& name, juce::MemoryBlock& bytes)
+{
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return false;
 
     // Data and close without an open would write into whatever file the
     // instrument has open, so a refused name sends nothing at all.
-    const auto name = nameOnInstrument.isNotEmpty() ? nameOnInstrument : file.getFileName();
     if (! isValidPair (folder, name))
     {
         fail ("refusing to send " + name.quoted() + " to " + folder.quoted());
         return false;
     }
-
-    juce::MemoryBlock bytes;
     if (! file.loadFileAsData (bytes))
     {
         fail ("could not read " + file.getFullPathName());
         return false;
     }
+    return true;
+}
+
+void PresetLibraryInterface::queueSend (const juce::String& folder, const juce::String& name,
+                                        const juce::MemoryBlock& bytes)
+{
     writeFileProperty (LumoDeviceProperties::FileOpenForWritePropertyId, folder + "|" + name);
     writeFileProperty (LumoDeviceProperties::FileWritePropertyId,
                        juce::Base64::toBase64 (bytes.getData(), bytes.getSize()));
     writeFileProperty (LumoDeviceProperties::FileClosePropertyId, 0);
-    return true;
 }
 
 bool PresetLibraryInterface::readFileFromPavona (juce::StringRef folder, juce::StringRef name,
@@ -219,8 +232,19 @@ void PresetLibraryInterface::sendPresetFiles (LumoMode::ModeId part, const juce:
     }
     else if (localFile.existsAsFile() && ! presetLocations.doLocalAndDeviceCrcsMatch (uuid, serialNumber))
     {
-        deviceProperties.doFileDeleteFile (folder, fileName);
-        fileName = sendFileToPavona (folder, localFile, nameToSend) ? nameToSend : juce::String();
+        // The instrument's copy goes only once the new one is known to
+        // follow: a name it refuses or a file that cannot be read keeps it.
+        juce::MemoryBlock bytes;
+        if (loadForSending (folder, localFile, nameToSend, bytes))
+        {
+            deviceProperties.doFileDeleteFile (folder, fileName);
+            queueSend (folder, nameToSend, bytes);
+            fileName = nameToSend;
+        }
+        else
+        {
+            fileName = {};
+        }
     }
     requestCompletion (
         [this, serialNumber, part, presetTree, folder, fileName, sampleFolders]
@@ -290,7 +314,9 @@ void PresetLibraryInterface::fetchPresetFile (LumoMode::ModeId part, const juce:
                     if (! usable)
                         fail ("the copy of " + localFile.getFileName() + " read from the instrument is not usable; "
                               "the library copy stays");
-                    else if (! target.moveFileTo (localFile))
+                    // Renamed over the library copy, never deleted first:
+                    // a rename that fails leaves the library copy in place.
+                    else if (! target.replaceFileIn (localFile))
                         fail ("the copy of " + localFile.getFileName() + " read from the instrument could not "
                               "replace the library copy");
                     target.deleteFile();

@@ -62,6 +62,11 @@ public:
 
 private:
     void begin (Callback start, Callback complete);
+    /** Checks the pair and reads the file: false (logged) when it cannot go. */
+    bool loadForSending (const juce::String& folder, const juce::File& file, const juce::String& name,
+                         juce::MemoryBlock& bytes);
+    /** Queues open, data and close of bytes already checked. */
+    void queueSend (const juce::String& folder, const juce::String& name, const juce::MemoryBlock& bytes);
     void writeFileProperty (const juce::Identifier& id, const juce::String& value);
     void writeFileProperty (const juce::Identifier& id, int value);
     void requestCompletion (std::function<void()> handler);

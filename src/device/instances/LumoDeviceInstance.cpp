@@ -6,6 +6,7 @@
 #include "firmware/FirmwareUpdateFeed.h"
 #include "firmware/FirmwareUpdaterService.h"
 #include "foundation/DebugLog.h"
+#include "foundation/PartialFiles.h"
 #include "foundation/Pathfinder.h"
 
 #ifndef LUMO2_FIRMWARE_UPDATE_HOST
@@ -171,6 +172,11 @@ void LumoDeviceInstance::initContent()
     presetManager->addLocation (common.getTopLevelPresetPath (false));
     songManager->addLocation (user.getSongPath (true));
     presetManager->addLocation (user.getTopLevelPresetPath (true));
+
+    // The library folders lose their leftovers with their first scans; the
+    // folder of reads waiting to be checked is scanned by nothing.
+    for (const auto& file : Pathfinder::getTempContentFolder().findChildFiles (juce::File::findFiles, false, "*.part"))
+        PartialFiles::removeIfStale (file);
 
     editBufferManager.init (persistentDeviceTree, runtimeDeviceTree);
 }

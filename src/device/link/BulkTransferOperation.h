@@ -58,6 +58,11 @@ struct BulkTransferOperation
         instead of being held whole. Called with no lock of the link held. */
     std::function<void (const std::vector<juce::uint8>&)> onBlock;
 
+    /** When set, a length-prefixed pull tells it the total its first answer
+        announced, before the first block: a pull that ends short of it can
+        be told from a whole one. Called with no lock of the link held. */
+    std::function<void (juce::uint32)> onLengthAnnounced;
+
     /** Set by the link when the operation is queued: tells it from a later
         one while no lock is held. */
     juce::uint64 serial = 0;

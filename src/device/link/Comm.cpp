@@ -3,6 +3,7 @@
 #include "device/link/NuvraCommPacket.h"
 #include "device/link/SysExPacking.h"
 #include "foundation/DebugLog.h"
+#include "foundation/URLHelpers.h"
 
 #include <juce_events/juce_events.h>
 
@@ -969,6 +970,14 @@ void Comm::parseCommandGet (const juce::uint8* body, int length, juce::uint8 seq
         for (int i = 3; i < length && body[i] != 0; ++i)
             serialNumber += (juce::juce_wchar)body[i];
 
+        // The number keys the instrument's locations: one that could reach
+        // into another instrument's is not used at all.
+        if (serialNumber.isNotEmpty() && !URLHelpers::isUsableSerialNumber (serialNumber))
+        {
+            DebugLog (logTag, "ERROR --- the instrument's serial number \"" + serialNumber +
+                                  "\" holds characters other than letters, digits, \"-\" and \"_\"; it is not used");
+            serialNumber.clear();
+        }
         postTreeWrite ([this, serialNumber] { commProperties.setHardwareSerialNumber (serialNumber, false); });
         finishGetSuccessfully();
         return;

@@ -239,8 +239,13 @@ public:
     /** The most the instrument's file system holds: no file on it is larger. */
     static constexpr juce::uint32 instrumentStorageBytes = 64 * 1024 * 1024;
 
-    /** The largest total a length-prefixed pull may announce. */
+    /** The largest total a length-prefixed pull that hands its blocks away
+        as they come (a file read) may announce. */
     static constexpr juce::uint32 maxLengthPrefixedPullBytes = instrumentStorageBytes;
+
+    /** The largest total a length-prefixed pull that keeps its blocks until
+        it ends (a folder listing) may announce: all of it sits in memory. */
+    static constexpr juce::uint32 maxHeldPullBytes = 4 * 1024 * 1024;
 
     /** The most a pull without an announced length may receive before it fails. */
     static constexpr juce::uint32 maxPullBytes = 4 * 1024 * 1024;

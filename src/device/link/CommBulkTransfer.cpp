@@ -532,10 +532,13 @@ juce::String Comm::appendLengthPrefixedRequests (BulkTransferOperation& op)
                                ((juce::uint32)first[2] << 16) | ((juce::uint32)first[3] << 24);
 
     // Every part is one request block: an absurd length must not queue
-    // millions of requests. The largest file the instrument holds may come.
-    if (total > maxLengthPrefixedPullBytes)
+    // millions of requests. The largest file the instrument holds may come
+    // when its blocks are handed away as they arrive; a pull that keeps them
+    // all gets a ceiling that memory can take.
+    const auto limit = op.onBlock ? maxLengthPrefixedPullBytes : maxHeldPullBytes;
+    if (total > limit)
         return "queueGetTxBulkTransferData -> announced length " + juce::String ((juce::int64)total) +
-               " exceeds the limit of " + juce::String ((juce::int64)maxLengthPrefixedPullBytes) + " bytes";
+               " exceeds the limit of " + juce::String ((juce::int64)limit) + " bytes";
 
     first.erase (first.begin(), first.begin() + lengthPrefixBytes);
     announcedPullBytes = total;
@@ -591,6 +594,8 @@ void Comm::finishPulledBlock()
     BulkTransferOperation::Blocks blocks;
     std::function<void (const std::vector<juce::uint8>&)> onBlock;
     std::function<void (BulkTransferOperation::Blocks)> onComplete;
+    std::function<void (juce::uint32)> onLengthAnnounced;
+    juce::uint32 announced = 0;
     {
         Lock lock (bulkLock);
         if (bulkQueue.empty())
@@ -600,7 +605,14 @@ void Comm::finishPulledBlock()
         serial = op.serial;
 
         if (op.lengthPrefixed && op.blockIndex == 0 && !receivedBlocks.empty())
+        {
             failure = appendLengthPrefixedRequests (op);
+            if (failure.isEmpty() && announcedPullBytes.has_value())
+            {
+                onLengthAnnounced = op.onLengthAnnounced;
+                announced = *announcedPullBytes;
+            }
+        }
 
         // The pull is over, or this block's data reads are: the next block's
         // status polls get the watchdog's whole time, and it must not run on
@@ -640,6 +652,8 @@ void Comm::finishPulledBlock()
     }
 
     // The callbacks run with no lock held: they write files and post tree writes.
+    if (onLengthAnnounced)
+        onLengthAnnounced (announced);
     if (onBlock)
         onBlock (arrived);
     if (finished)

@@ -47,10 +47,6 @@ public:
     /** Parts with a write-back queue: Drums, Bass, Chords, Lead and Mixer. */
     static constexpr int numWriteBackQueues = 5;
 
-    /** The most records one part's queue keeps; beyond it (edits made while
-        no instrument is connected) the oldest give way. */
-    static constexpr int maxWriteBackRecords = 4096;
-
     /** The debounce of a value just set: replies that differ are dropped for this long after the SET. */
     static constexpr juce::uint32 justSetHoldMs = 2000;
 
@@ -370,7 +366,7 @@ protected:
 
 private:
     /** Files a record on a part's queue and schedules the part's send when needed. */
-    void fileWriteBackRecord (int part, audioEngineSetCommandData::Entry entry, const char* actionName);
+    void fileWriteBackRecord (int part, const audioEngineSetCommandData::Record& record, const char* actionName);
 
     /** The send action of a part's queue. */
     SendEvent::Action makeWriteBackAction (int part, const char* failureText);

@@ -50,22 +50,12 @@ void LumoComm::queueAudioEngineUpdateSynthPatchCommand (int part)
                          "queueAudioEngineUpdateSynthPatchCommand");
 }
 
-void LumoComm::fileWriteBackRecord (int part, audioEngineSetCommandData::Entry entry, const char* actionName)
+void LumoComm::fileWriteBackRecord (int part, const audioEngineSetCommandData::Record& record, const char* actionName)
 {
     auto& queue = writeBack->select (part);
     {
         Lock lock (queue.lock);
-        if ((int) queue.entries.size() >= maxWriteBackRecords)
-        {
-            // A later write of a field supersedes an earlier one, so the
-            // oldest records are the ones to lose.
-            queue.entries.pop_front();
-            if (queue.dropped++ == 0)
-                DebugLog (logTag, "ERROR --- " + juce::String (actionName) + " - the queue of part " +
-                                      juce::String (part) + " holds " + juce::String (maxWriteBackRecords) +
-                                      " records; the oldest are dropped");
-        }
-        queue.entries.push_back (std::move (entry));
+        queue.file (record);
         if (queue.scheduled || getDeviceDetectionState() != DeviceDetectionState::connected)
             return;
         queue.scheduled = true;
@@ -156,13 +146,11 @@ void LumoComm::dequeueAudioEngineSetCommands (int part)
         {
             while (! queue.entries.empty() && payload.size() + recordBytes <= maxPayload)
             {
-                const auto record = queue.entries.front()();
+                const auto record = queue.entries.front();
                 queue.entries.pop_front();
                 payload.insert (payload.end(), record.begin(), record.end());
             }
 
-            if (queue.entries.empty())
-                queue.dropped = 0;
             nothingFits = payload.size() == 1 && ! queue.entries.empty();
             continues = ! nothingFits && ! queue.entries.empty();
             if (! continues)

@@ -63,6 +63,7 @@ void PavonaComm::queueFileRead()
     operation.lengthPrefixed = true;
     // Written away block by block: a long file is never held whole.
     auto sink = std::make_shared<PavonaFileReadSink> (juce::File (localPath));
+    operation.onLengthAnnounced = [sink] (juce::uint32 total) { sink->setAnnouncedLength (total); };
     operation.onBlock = [sink] (const std::vector<juce::uint8>& block) { sink->addBlock (block); };
     operation.onComplete = [sink, localPath] (BulkTransferOperation::Blocks)
     {

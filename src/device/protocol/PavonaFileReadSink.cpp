@@ -2,6 +2,7 @@
 
 #include "device/protocol/PavonaCommFileData.h"
 #include "foundation/DebugLog.h"
+#include "foundation/PartialFiles.h"
 
 namespace
 {
@@ -17,7 +18,7 @@ PavonaFileReadSink::PavonaFileReadSink (const juce::File& localFile)
     : target (localFile),
       // Not under the file's own extension: a folder scan while the read runs
       // must not take the part written so far for an item.
-      temporary (localFile, localFile.getSiblingFile (localFile.getFileName() + ".part").getNonexistentSibling (false))
+      temporary (localFile, PartialFiles::besides (localFile))
 {
 }
 
@@ -61,6 +62,15 @@ void PavonaFileReadSink::finish()
         // library already holds is not thrown away on its word.
         DebugLog (logTag, "ERROR --- queueFileRead - the instrument sent no data for " + path +
                               (target.existsAsFile() ? "; the local file is kept" : "; nothing written"));
+        return;
+    }
+
+    if (announced < 0 || bytesWritten != announced)
+    {
+        DebugLog (logTag, "ERROR --- queueFileRead - the read of " + path + " brought " +
+                              juce::String (bytesWritten) + " of the " +
+                              (announced < 0 ? juce::String ("unannounced") : juce::String (announced)) +
+                              " bytes announced; the local file is kept");
         return;
     }
 

@@ -4,6 +4,7 @@
 #include "content/library/PresetLibrary.h"
 #include "device/link/CommProperties.h"
 #include "foundation/DebugLog.h"
+#include "foundation/FileNames.h"
 #include "foundation/LumoAppProperties.h"
 #include "foundation/Pathfinder.h"
 #include "foundation/SafeXmlReader.h"
@@ -39,13 +40,42 @@ juce::ValueTree readPreset (const juce::File& file)
     return tree.hasType (PresetEntry::PresetEntryId) ? tree : juce::ValueTree();
 }
 
-void moveIntoPresetFolder (const juce::File& temp, LumoMode::ModeId part, juce::File& moved)
+/** Whether the preset may take the file: nothing is there, or that very preset. */
+bool isFreeFor (const juce::File& file, const juce::Uuid& uuid)
+{
+    if (! file.exists())
+        return true;
+    PresetEntry held { juce::ValueTree() };
+    return file.existsAsFile() && held.loadFromDisk (file).wasOk() && uuidOf (held.valueTree) == uuid;
+}
+
+/** The copy's place in the folder: its own name, unless a file there holds
+    something else; then the first free name with a number put before the
+    "_<uuid>" tail (before the extension when the name carries no UUID), so
+    the name still carries the UUID. */
+juce::File placeFor (const juce::File& folder, const juce::String& name, const juce::Uuid& uuid)
+{
+    auto candidate = folder.getChildFile (name);
+    const bool carriesUuid = ! getUUIDFromFileName (name).isNull();
+    const auto stem = carriesUuid ? name.upToLastOccurrenceOf ("_", false, false)
+                                  : name.upToLastOccurrenceOf (".", false, false);
+    const auto tail = name.substring (stem.length());
+    for (int k = 2; ! isFreeFor (candidate, uuid); ++k)
+    {
+        if (k > 9999)
+            return {};
+        candidate = folder.getChildFile (stem + "-" + juce::String (k) + tail);
+    }
+    return candidate;
+}
+
+void moveIntoPresetFolder (const juce::File& temp, LumoMode::ModeId part, const juce::Uuid& uuid, juce::File& moved)
 {
     const auto folder = Pathfinder (Pathfinder::userDocuments, "Common").getPresetPath (part, true);
-    moved = folder.getChildFile (temp.getFileName());
-    if (! temp.moveFileTo (moved))
+    moved = placeFor (folder, temp.getFileName(), uuid);
+    if (moved == juce::File() || ! temp.replaceFileIn (moved))
         DebugLog ("PresetTransferFlow", "ERROR --- could not move " + temp.getFullPathName() + " to " +
-                                            moved.getFullPathName());
+                                            (moved == juce::File() ? folder : moved).getFullPathName());
 }
 } // namespace
 
@@ -119,7 +149,7 @@ void PresetTransferFlow::copyFromDevice (PresetLibraryInterface& transfers, Lumo
         if (! PresetEntry (read).usesSamples())
         {
             juce::File moved;
-            moveIntoPresetFolder (temp, part, moved);
+            moveIntoPresetFolder (temp, part, uuidOf (read), moved);
             if (onComplete)
                 onComplete();
             return;
@@ -134,7 +164,7 @@ void PresetTransferFlow::copyFromDevice (PresetLibraryInterface& transfers, Lumo
         }
 
         juce::File moved;
-        moveIntoPresetFolder (temp, part, moved);
+        moveIntoPresetFolder (temp, part, uuidOf (read), moved);
         const auto movedXml = moved.existsAsFile() ? SafeXmlReader::parse (moved) : nullptr;
         const auto movedTree = movedXml != nullptr ? juce::ValueTree::fromXml (*movedXml) : juce::ValueTree();
         interface.fetchPresetSamples (movedTree.hasType (PresetEntry::PresetEntryId) ? movedTree

@@ -6,7 +6,35 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <memory>
+
+TEST (SampleWavWriterTest, ARewriteReplacesTheFileWholeAndNeverWritesTheOldOneInPlace)
+{
+    juce::TemporaryFile dir;
+    ASSERT_TRUE (dir.getFile().createDirectory().wasOk());
+    const auto file = dir.getFile().getChildFile ("Kick_0123456789abcdef0123456789abcdef.wav");
+    std::vector<int16_t> frames (3000, 1234);
+    ASSERT_TRUE (SampleWavWriter::write (file, frames.data(), 3000));
+    juce::MemoryBlock old;
+    ASSERT_TRUE (file.loadFileAsData (old));
+
+    // A reader of the old file (a preset loading it) keeps reading it whole
+    // while the new one is written: the old file is never truncated.
+    const int reader = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY);
+    ASSERT_GE (reader, 0);
+    std::vector<int16_t> shorter (10, -5);
+    ASSERT_TRUE (SampleWavWriter::write (file, shorter.data(), 10));
+    juce::MemoryBlock seen;
+    char piece[4096];
+    for (ssize_t n; (n = ::read (reader, piece, sizeof (piece))) > 0;)
+        seen.append (piece, (size_t) n);
+    ::close (reader);
+    EXPECT_TRUE (seen == old);
+    EXPECT_EQ (file.getSize(), SampleWavWriter::headerSize + 20);
+    EXPECT_EQ (dir.getFile().getNumberOfChildFiles (juce::File::findFiles), 1) << "nothing is left beside it";
+}
 
 namespace
 {

@@ -1,5 +1,6 @@
 #include "content/library/MediaLocations.h"
 #include "foundation/TemporaryHome.h"
+#include "foundation/URLHelpers.h"
 #include "support/LogLineRecorder.h"
 
 #include <gtest/gtest.h>
@@ -143,3 +144,28 @@ TEST (MediaLocations, UnboundIndexFindsNothingAndDropsChanges)
     EXPECT_EQ (unbound.getLocalFile (a), juce::File());
 }
 } // namespace
+
+TEST (MediaLocations, ASerialNumberOutsideItsAlphabetReachesNoInstrumentsLocations)
+{
+    Index index;
+    auto& l = index.locations;
+    const juce::URL onAB ("lumo://AB/Presets/Bass/x_aaaa0000000000000000000000000001.nuvrapreset");
+    l.addOrUpdateEntry (a, onAB, 5);
+    // Each would make a prefix that takes in AB's locations, or that the URL
+    // text reads otherwise.
+    for (const auto* serial : { "AB/Presets", "AB/", "AB/Presets/Bass", "A B", "AB%2F", "AB?", "\xc3\x84" })
+    {
+        SCOPED_TRACE (serial);
+        const auto text = juce::String (juce::CharPointer_UTF8 (serial));
+        EXPECT_FALSE (URLHelpers::isUsableSerialNumber (text));
+        EXPECT_TRUE (l.getDeviceLocations (text).empty());
+        EXPECT_EQ (l.getDeviceUrl (a, text).toString (true), "");
+        EXPECT_FALSE (URLHelpers::isLumoUrl (onAB.toString (true), text));
+        l.removeAllDeviceLocations (text);
+        EXPECT_EQ (index.dump().size(), 1);
+    }
+    // Letters, digits, "-" and "_" are the serial numbers' own.
+    for (const auto* serial : { "AB", "PV00000042", "SIM-000_01" })
+        EXPECT_TRUE (URLHelpers::isUsableSerialNumber (serial)) << serial;
+    EXPECT_EQ (l.getDeviceUrl (a, "AB"), onAB);
+}

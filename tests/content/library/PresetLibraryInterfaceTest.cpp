@@ -14,6 +14,9 @@
 #include <atomic>
 #include <set>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 namespace
 {
 using P = LumoDeviceProperties;
@@ -42,6 +45,32 @@ Bytes bytesOf (const juce::File& file)
     file.loadFileAsData (block);
     return Bytes ((const uint8_t*) block.getData(), (const uint8_t*) block.getData() + block.getSize());
 }
+
+/** The names the kernel reports deleted from a folder while this watches it. */
+struct DeletionsIn
+{
+    explicit DeletionsIn (const juce::File& folder) : fd (::inotify_init1 (IN_NONBLOCK))
+    {
+        EXPECT_GE (::inotify_add_watch (fd, folder.getFullPathName().toRawUTF8(), IN_DELETE), 0);
+    }
+    ~DeletionsIn() { ::close (fd); }
+
+    juce::StringArray take() const
+    {
+        juce::StringArray names;
+        alignas (inotify_event) char buffer[4096];
+        for (ssize_t n; (n = ::read (fd, buffer, sizeof (buffer))) > 0;)
+            for (ssize_t at = 0; at < n;)
+            {
+                const auto* event = reinterpret_cast<const inotify_event*> (buffer + at);
+                names.add (juce::String (juce::CharPointer_UTF8 (event->name)));
+                at += (ssize_t) (sizeof (inotify_event) + event->len);
+            }
+        return names;
+    }
+
+    const int fd;
+};
 
 /** The interface's own writes into the state and connection trees, in order:
     what the stand-in of the instrument used to record. */
@@ -370,6 +399,38 @@ TEST_F (PresetTransfers, SameCopySendsNothingAndADifferentOneIsDeletedFirst)
     EXPECT_EQ (criticalErrors.load(), 0);
 }
 
+TEST_F (PresetTransfers, ASendThatCannotGoLeavesTheInstrumentsCopy)
+{
+    LogLineRecorder log;
+    const juce::Uuid uuid;
+    PresetEntry preset (namedPreset ("Warm", uuid));
+    const auto onDevice = makeFileNameWithUUID ("Warm", PresetEntry::fileExtension, 255, uuid);
+    const Bytes theirs { 't', 'h', 'e', 'i', 'r', 's' };
+    // Local names that clean to nothing the instrument takes.
+    for (const auto& localName : { juce::String (juce::CharPointer_UTF8 ("\xc3\xa4\xc3\xb6")),
+                                          juce::String (juce::CharPointer_UTF8 ("..\xc3\xbc")) })
+    {
+        SCOPED_TRACE (localName);
+        const auto local = home.getFolder().getChildFile (localName);
+        ASSERT_TRUE (local.replaceWithText (MediaEntry::toFileText (preset.valueTree)));
+        presets.addOrUpdateEntry (uuid, juce::URL (local), MediaManager::computeFileCrc (local));
+        files.addFile ("/Presets/Bass", onDevice.toStdString(), theirs);
+        presets.addOrUpdateEntry (uuid, onInstrument ("/Presets/Bass/" + onDevice), 1);
+        forget();
+
+        std::atomic<int> completed { 0 };
+        const auto refusals = log.count ("ERROR --- refusing to send");
+        transfers.sendPresetFiles (LumoMode::Bass, preset.valueTree, serial, {}, [&] { ++completed; });
+        ASSERT_TRUE (MessageLoopWait::until ([&] { return completed.load() == 1; }, 30000));
+        ASSERT_TRUE (linkIdle());
+        EXPECT_EQ (log.count ("ERROR --- refusing to send"), refusals + 1);
+        EXPECT_TRUE (transfers.lastOperationFailed());
+        EXPECT_EQ (commandsReceived(), "list /Presets/Bass, counter 44");
+        EXPECT_EQ (files.getFile ("/Presets/Bass", onDevice.toStdString()), theirs);
+        presets.removeLocation (uuid, juce::URL (local));
+    }
+}
+
 TEST_F (PresetTransfers, ALocalNameWithABlankIsSentAndActivatedCleanedAndAPresetNotSentIsNotActivated)
 {
     const juce::Uuid uuid;
@@ -412,10 +473,13 @@ TEST_F (PresetTransfers, FetchReplacesTheLibraryCopyOnlyWithAUsableRead)
     forget();
 
     std::atomic<int> completed { 0 };
+    const DeletionsIn deletions (local.getParentDirectory());
     transfers.fetchPresetFile (LumoMode::Bass, preset.valueTree, {}, [&] { ++completed; }, false);
     EXPECT_EQ (transfers.deviceProperties.valueTree[P::ProgressMessagePropertyId].toString(), "Copying Warm from Lumo");
     ASSERT_TRUE (MessageLoopWait::until ([&] { return completed.load() == 1; }, 30000));
     EXPECT_EQ (bytesOf (local), bytesOf (theirFile));
+    // Renamed over, never deleted first: at no moment was the library copy missing.
+    EXPECT_EQ (deletions.take(), juce::StringArray());
     EXPECT_EQ (local.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1);
     EXPECT_EQ ((int) presets.getEntry (uuid).getChild (0).getProperty (MediaLocations::crcId),
                (int) MediaManager::computeFileCrc (local));

@@ -383,26 +383,41 @@ TEST_F (CommBulkTransferTest, ARefusedPullEndsQuietlyWhenToleratedAndAnAbsurdLen
     EXPECT_EQ (refusedBefore, reportsOf ("queueGetTxStatus -> txStatus == TX_OP_FAILED"));
     EXPECT_TRUE (completed.empty());
 
-    // An announced total beyond the limit, and one too short to hold a length.
+    // An announced total beyond the limit, and one too short to hold a
+    // length. A pull that keeps its blocks (a listing) has a ceiling of its
+    // own, far below that of one that hands them away as they come.
     endpoint->scriptTransmitStatus (0, 2);
-    const auto tooLong = [] (juce::int64 announced)
+    const auto tooLong = [] (juce::int64 announced, juce::uint32 limit)
     {
         return "queueGetTxBulkTransferData -> announced length " + juce::String (announced) +
-               " exceeds the limit of " + juce::String ((juce::int64)Comm::maxLengthPrefixedPullBytes) +
-               " bytes";
+               " exceeds the limit of " + juce::String ((juce::int64)limit) + " bytes";
     };
     const juce::String tooShort ("queueGetTxBulkTransferData -> length prefix missing: 2 bytes received");
-    for (const juce::uint32 announced : { 0xFFFFFF00u, Comm::maxLengthPrefixedPullBytes + 1 })
+    struct Case
     {
-        serveFile ({}, announced);
+        juce::uint32 announced;
+        bool streamed;
+        juce::uint32 limit;
+    };
+    for (const auto& c : { Case { 0xFFFFFF00u, false, Comm::maxHeldPullBytes },
+                           Case { Comm::maxHeldPullBytes + 1, false, Comm::maxHeldPullBytes },
+                           Case { 0xFFFFFF00u, true, Comm::maxLengthPrefixedPullBytes },
+                           Case { Comm::maxLengthPrefixedPullBytes + 1, true, Comm::maxLengthPrefixedPullBytes } })
+    {
+        SCOPED_TRACE (juce::String (c.announced) + (c.streamed ? " streamed" : " held"));
+        serveFile ({}, c.announced);
         instrument.clearRecord();
         const auto before = CommProperties::getCriticalCommsErrors().size();
-        comm->initBulkTransfer (makePull (completed), Comm::QueuePlacement::back, nullptr, nullptr,
-                                "absurdPull");
+        auto pull = makePull (completed);
+        int blocksHanded = 0;
+        if (c.streamed)
+            pull.onBlock = [&blocksHanded] (const std::vector<juce::uint8>&) { ++blocksHanded; };
+        comm->initBulkTransfer (pull, Comm::QueuePlacement::back, nullptr, nullptr, "absurdPull");
         ASSERT_TRUE (waitUntilIdle());
         EXPECT_EQ (before + 1, CommProperties::getCriticalCommsErrors().size());
-        EXPECT_EQ (1, reportsOf (tooLong (announced)));
+        EXPECT_EQ (1, reportsOf (tooLong (c.announced, c.limit)));
         EXPECT_TRUE (completed.empty());
+        EXPECT_EQ (blocksHanded, 0);
         // Only the first request block went out.
         int chunks = 0;
         for (const auto& m : messages())
@@ -580,12 +595,15 @@ TEST_F (CommBulkTransferTest, APullThatNeverEndsOrBringsMoreThanItsLengthFailsAn
 TEST_F (CommBulkTransferTest, AFileLargerThanFourMebibytesIsAskedForPartByPart)
 {
     // More than the link once took: a file as large as the instrument's
-    // files may be is fetched, not refused.
+    // files may be is fetched, not refused, when its blocks are written away
+    // as they come.
     const juce::uint32 announced = 5 * 1024 * 1024 + 3;
     serveFile (bytesFrom (20 * 502, 9), announced);
     std::vector<BulkTransferOperation::Blocks> completed;
     const auto before = CommProperties::getCriticalCommsErrors().size();
-    comm->initBulkTransfer (makePull (completed), Comm::QueuePlacement::back, nullptr, nullptr, "largePull");
+    auto pull = makePull (completed);
+    pull.onBlock = [] (const std::vector<juce::uint8>&) {};
+    comm->initBulkTransfer (pull, Comm::QueuePlacement::back, nullptr, nullptr, "largePull");
 
     // A few parts are enough to see; then the instrument ends the transfer.
     ASSERT_TRUE (MessageLoopWait::until ([&] { return endpoint->getPullRequests().size() >= 3; }, 20000));

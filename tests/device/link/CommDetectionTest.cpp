@@ -57,6 +57,18 @@ TEST_F (CommDetectionTest, EnablingFindsTheInstrumentThroughTheListerAndAHangUpD
                    .toString());
 }
 
+TEST_F (CommDetectionTest, ASerialNumberThatCouldReachAnotherInstrumentsLocationsIsRefused)
+{
+    LogLineRecorder log;
+    instrument.setSerialNumber ("PV/Presets");
+    connect();
+    ASSERT_TRUE (MessageLoopWait::until (
+        [&] { return log.count ("the instrument's serial number \"PV/Presets\" holds characters") == 1; }, 5000));
+    ASSERT_TRUE (MessageLoopWait::runPostedMessages (5000));
+    EXPECT_EQ (client->getHardwareSerialNumber(), "");
+    EXPECT_EQ (client->getDeviceModel(), 0);
+}
+
 TEST_F (CommDetectionTest, ASilentInstrumentIsDroppedAfterTheSixthTimeOut)
 {
     comm->onDerivedInit = [this] (TestComm& c)

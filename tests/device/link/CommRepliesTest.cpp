@@ -281,7 +281,9 @@ TEST_F (CommRepliesTest, SerialNumberRepliesEndAtTheFirstZeroByteOrTheEndOfThePa
         { { 'P', 'V', '1', '2', '3', '4', '5', '6', '7', '8', 0 }, "PV12345678" },
         { { 'A', 'B', 'C' }, "ABC" },
         { { 'A', 0, 'B', 'C' }, "A" },
-        { { 0xE9, 'x' }, juce::String::charToString ((juce::juce_wchar)0xE9) + "x" },
+        // Outside the serial numbers' alphabet: not used, so it keys no locations.
+        { { 0xE9, 'x' }, "" },
+        { { 'P', 'V', '/', '1' }, "" },
         { {}, "" },
     };
 

@@ -125,30 +125,40 @@ TEST_F (LumoCommWriteBackTest, RecordsOfAQueueDroppedWithTheLinkAreSentInOrderAs
     EXPECT_EQ (0, comm->getWriteBackQueueSize (LumoMode::Mixer));
 }
 
-TEST_F (LumoCommWriteBackTest, RecordsFiledWhileDisconnectedAreCappedOldestFirst)
+TEST_F (LumoCommWriteBackTest, ALongDragWhileDisconnectedKeepsEveryFieldsLatestValueAndTheUpdatesAfterThem)
 {
-    LogLineRecorder log;
     connectQuietly();
     ASSERT_TRUE (comm->dropLink());
 
-    const int extra = 10;
-    for (int i = 0; i < LumoComm::maxWriteBackRecords + extra; ++i)
-        comm->queueAudioEngineSetCommand ((juce::uint16) (0x2000 + (i % 0x30)), (juce::uint8) i);
-    EXPECT_EQ (LumoComm::maxWriteBackRecords, comm->getWriteBackQueueSize (LumoMode::Bass));
-    EXPECT_EQ (1, log.count ("records; the oldest are dropped"));
+    // Fields set once, an update, then a drag of one field far longer than
+    // any queue would hold record by record, then the update that follows it.
+    comm->queueAudioEngineSetCommand (0x2001, 11);
+    comm->queueAudioEngineSetCommand (0x2002, 22);
+    comm->queueAudioEngineUpdateSynthPatchCommand (LumoMode::Bass);
+    comm->queueAudioEngineSetCommand (0x2003, 33);
+    for (int i = 0; i < 20000; ++i)
+        comm->queueAudioEngineSetCommand (0x2010, (juce::uint8) i);
+    comm->queueAudioEngineUpdateSynthPatchCommand (LumoMode::Bass);
+    comm->queueAudioEngineUpdateSynthPatchCommand (LumoMode::Bass);
+    // The field edited first moves on too: its latest value still comes
+    // before the update filed after its first edit.
+    comm->queueAudioEngineSetCommand (0x2001, 12);
+    EXPECT_EQ (6, comm->getWriteBackQueueSize (LumoMode::Bass));
 
     ASSERT_TRUE (comm->connectOverSerial (instrument.getPortPath()));
     comm->getPollingEnabled() = false;
     ASSERT_TRUE (MessageLoopWait::until ([this] { return comm->getWriteBackQueueSize (LumoMode::Bass) == 0; }, 30000));
     ASSERT_TRUE (settle());
-    const auto sets = engineSets (uniqueRequests());
-    ASSERT_FALSE (sets.empty());
-    ASSERT_FALSE (sets[0].empty());
-    EXPECT_EQ ((Record{ 0x20, (uint8_t) (extra % 0x30), (uint8_t) extra }), sets[0][0]) << "the first kept record";
-    size_t sent = 0;
-    for (const auto& message : sets)
-        sent += message.size();
-    EXPECT_EQ ((size_t) LumoComm::maxWriteBackRecords, sent);
+    std::vector<Record> sent;
+    for (const auto& message : engineSets (uniqueRequests()))
+        sent.insert (sent.end(), message.begin(), message.end());
+    EXPECT_EQ ((std::vector<Record> { { 0x20, 0x01, 12 },
+                                      { 0x20, 0x02, 22 },
+                                      { 0x00, 0x01, 1 },
+                                      { 0x20, 0x03, 33 },
+                                      { 0x20, 0x10, (uint8_t) (19999 & 0xff) },
+                                      { 0x00, 0x01, 1 } }),
+               sent);
 }
 
 TEST_F (LumoCommWriteBackTest, WritesOfOnePartShareAMessageAndPartsGoInTheOrderFirstWritten)

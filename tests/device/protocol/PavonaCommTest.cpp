@@ -124,6 +124,15 @@ std::pair<juce::uint32, juce::uint32> headerOf (const std::vector<uint8_t>& bloc
     };
     return block.size() < 8 ? std::make_pair (0u, 0u) : std::make_pair (u32 (0), u32 (4));
 }
+
+/** Asks the instrument for a file into a local path: open, target, read, close. */
+void askToRead (PavonaCommFixture& test, const juce::String& pair, const juce::File& local)
+{
+    test.write (P::FileOpenForReadPropertyId, pair);
+    test.write (P::FileReadSetLocalFilePropertyId, local.getFullPathName());
+    test.write (P::FileReadPropertyId, 0);
+    test.write (P::FileClosePropertyId, 0);
+}
 } // namespace
 
 //==============================================================================
@@ -248,10 +257,7 @@ TEST_F (PavonaCommFixture, AFileWrittenAndReadBackIsEqualWithItsBlockHeaders)
     write (P::FileOpenForWritePropertyId, juce::String ("/Songs|a.nuvrasong"));
     write (P::FileWritePropertyId, base64Of (bytes));
     write (P::FileClosePropertyId, 0);
-    write (P::FileOpenForReadPropertyId, juce::String ("/Songs|a.nuvrasong"));
-    write (P::FileReadSetLocalFilePropertyId, local.getFullPathName());
-    write (P::FileReadPropertyId, 0);
-    write (P::FileClosePropertyId, 0);
+    askToRead (*this, "/Songs|a.nuvrasong", local);
 
     ASSERT_TRUE (MessageLoopWait::until ([&] { return local.getSize() == 1200; }, 20000));
     juce::MemoryBlock read;
@@ -310,10 +316,7 @@ TEST_F (PavonaCommFixture, AnEmptyAnswerToAReadKeepsTheLocalCopyAndIsLogged)
     const auto local = juce::File::createTempFile ("kept");
     ASSERT_TRUE (local.replaceWithText ("local copy"));
 
-    write (P::FileOpenForReadPropertyId, juce::String ("/Songs|empty.nuvrasong"));
-    write (P::FileReadSetLocalFilePropertyId, local.getFullPathName());
-    write (P::FileReadPropertyId, 0);
-    write (P::FileClosePropertyId, 0);
+    askToRead (*this, "/Songs|empty.nuvrasong", local);
 
     ASSERT_TRUE (MessageLoopWait::until ([&] { return log.count ("got the data for " + local.getFullPathName()) == 1; }, 10000));
     EXPECT_EQ (log.count ("ERROR --- queueFileRead - the instrument sent no data for " + local.getFullPathName() +
@@ -337,10 +340,7 @@ TEST_F (PavonaCommFixture, AReadThatFailsPartWayLeavesTheLocalFileAsItWas)
     const auto local = folder.getChildFile ("long.nuvrasong");
     ASSERT_TRUE (local.replaceWithText ("local copy"));
 
-    write (P::FileOpenForReadPropertyId, juce::String ("/Songs|long.nuvrasong"));
-    write (P::FileReadSetLocalFilePropertyId, local.getFullPathName());
-    write (P::FileReadPropertyId, 0);
-    write (P::FileClosePropertyId, 0);
+    askToRead (*this, "/Songs|long.nuvrasong", local);
     ASSERT_TRUE (MessageLoopWait::until (
         [this] { return comm->getSendQueueSize() == 0 && ! comm->isSendBusy() && comm->getBulkQueueSize() == 0; },
         20000));
@@ -349,6 +349,51 @@ TEST_F (PavonaCommFixture, AReadThatFailsPartWayLeavesTheLocalFileAsItWas)
     EXPECT_EQ (local.loadFileAsString(), "local copy");
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 1) << "no part of the read is left beside it";
     EXPECT_TRUE (CommProperties::getCriticalCommsErrors().contains ("queueGetTxStatus -> txStatus == TX_OP_FAILED"));
+    folder.deleteRecursively();
+}
+
+TEST_F (PavonaCommFixture, AReadThatEndsShortOfItsAnnouncedLengthKeepsTheLocalFile)
+{
+    LogLineRecorder log;
+    startAndConnect();
+    // 1200 bytes announced; the parts past the first 600 come back empty.
+    bulk.setPullSource (
+        [] (const SimulatedBulkEndpoint::Block& request)
+        {
+            const auto& b = request.bytes;
+            const auto length = (uint32_t) (b[0] | (b[1] << 8));
+            const auto offset = (uint32_t) (b[4] | (b[5] << 8) | (b[6] << 16));
+            const auto le = [] (std::vector<uint8_t>& out, uint32_t v)
+            {
+                for (int shift = 0; shift < 32; shift += 8)
+                    out.push_back ((uint8_t) (v >> shift));
+            };
+            std::vector<uint8_t> answer;
+            if (length == 0 && offset == 0)
+            {
+                le (answer, 1200);
+                answer.resize (answer.size() + 8, 0);
+                return answer;
+            }
+            const auto count = offset < 600 ? std::min<uint32_t> (length, 600 - offset) : 0;
+            le (answer, count);
+            le (answer, offset);
+            answer.resize (answer.size() + count, 'x');
+            return answer;
+        });
+    const auto folder = juce::File::createTempFile ("short");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    const auto local = folder.getChildFile ("short.nuvrasong");
+    ASSERT_TRUE (local.replaceWithText ("local copy"));
+
+    askToRead (*this, "/Songs|short.nuvrasong", local);
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return log.count ("got the data for " + local.getFullPathName()) == 1; }, 20000));
+
+    EXPECT_EQ (log.count ("ERROR --- queueFileRead - the read of " + local.getFullPathName() +
+                          " brought 600 of the 1200 bytes announced; the local file is kept"),
+               1);
+    EXPECT_EQ (local.loadFileAsString(), "local copy");
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 1) << "no part of the read is left beside it";
     folder.deleteRecursively();
 }
 

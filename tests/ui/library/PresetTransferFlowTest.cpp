@@ -380,3 +380,41 @@ TEST_F (PresetFlow, ASecondSendReplacesTheFirstsCompletionAndEachTokenIsItsOwn)
     // Only the second send's completion ran: one activation, of the second preset.
     EXPECT_EQ (loadedName(), fileNameOf (second));
 }
+
+TEST_F (PresetFlow, CopyNeverReplacesALocalFileHoldingSomethingElse)
+{
+    auto preset = addPreset ("Deep");
+    const auto presetXml = PresetEntry (preset).valueTree.toXmlString();
+    placeOnInstrument (preset, bytesOf (presetXml), 7);
+    const auto folder = common().getPresetPath (LumoMode::Bass, true);
+    const auto sameName = folder.getChildFile (fileNameOf (preset));
+    const auto numbered = [&] (int k)
+    {
+        return folder.getChildFile (fileNameOf (preset).replace ("Deep_", "Deep-" + juce::String (k) + "_"));
+    };
+
+    // Another preset, then something that is no preset at all, under the
+    // copy's name: each is kept and the copy takes the next free name.
+    PresetEntry other (LumoMode::Bass);
+    other.setValue (juce::Uuid().toString(), MediaEntry::uuidId, true);
+    ASSERT_TRUE (other.saveToDisk (sameName).wasOk());
+    const auto otherBytes = bytesOf (sameName);
+    ASSERT_TRUE (numbered (2).replaceWithText ("not a preset"));
+
+    run (TransferDirection::fromDevice, preset, MediaLocations::TransferCodeDirections { MediaLocations::pleaseConnect, MediaLocations::copyFromDevice });
+    ASSERT_TRUE (completes (1));
+    ASSERT_TRUE (linkIdle());
+    EXPECT_EQ (bytesOf (sameName), otherBytes);
+    EXPECT_EQ (bytesOf (numbered (2)), bytesOf ("not a preset"));
+    EXPECT_EQ (bytesOf (numbered (3)), bytesOf (presetXml));
+    EXPECT_EQ (getUUIDFromFileName (numbered (3).getFileName()), uuidOf (preset));
+
+    // A second copy of the same preset replaces its own file, and only that.
+    files.addFile ("/Presets/Bass", fileNameOf (preset).toStdString(), bytesOf (presetXml + " "));
+    run (TransferDirection::fromDevice, preset, MediaLocations::TransferCodeDirections { MediaLocations::pleaseConnect, MediaLocations::copyFromDevice });
+    ASSERT_TRUE (completes (2));
+    ASSERT_TRUE (linkIdle());
+    EXPECT_EQ (bytesOf (numbered (3)), bytesOf (presetXml + " "));
+    EXPECT_EQ (bytesOf (sameName), otherBytes);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 3);
+}
