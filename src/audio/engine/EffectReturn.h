@@ -18,6 +18,9 @@ struct EffectReturn
 
     /** Adds left and right outputs into the two sides (right null: left goes to both). */
     void add (StereoBlock32& mix, const int16_t* left, const int16_t* right, int16_t gain) noexcept;
+    /** add() in plain scalar code: the reference the kernel tests hold the
+        vector copies to. */
+    void addReference (StereoBlock32& mix, const int16_t* left, const int16_t* right, int16_t gain) noexcept;
 
     /** stereo.add (mix, left, right, stereoGain) and then mono.add (mix, m,
         nullptr, monoGain), in one pass over the mix. */
@@ -34,6 +37,7 @@ private:
                                       int16_t stereoGain, EffectReturn& mono, const int16_t* m, int16_t monoGain) noexcept;
 #endif
     /** Both sides upsampled and the block's ramped gains; returns the right
-        side's row (right null: the left one). */
+        side's row (right null: the left one); plain upsamples in scalar code. */
+    template <bool plain>
     const int16_t* begin (const int16_t* left, const int16_t* right, int16_t gain, int16_t (&up)[2][32], int16_t* gains) noexcept;
 };

@@ -19,4 +19,6 @@ namespace EngineMath
         return false;
 #endif
     }();
+
+    bool avx2Kernels = avx2Supported;
 }

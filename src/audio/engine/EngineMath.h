@@ -53,6 +53,21 @@ namespace EngineMath
         return (int32_t) ((uint32_t) a * (uint32_t) b);
     }
 
+    /** The plain loop of addSaturated32: targets without SSE2 run it, and
+        the kernel tests hold the vector copy to it. */
+    inline void addSaturated32Reference (int16_t* out, const int16_t* in) noexcept
+    {
+        for (int k = 0; k < 32; ++k)
+            out[k] = saturate16 ((int32_t) out[k] + in[k]);
+    }
+
+    template <int shift>
+    inline void shiftSaturate32Reference (const int32_t* in, int16_t* out) noexcept
+    {
+        for (int k = 0; k < 32; ++k)
+            out[k] = saturate16 (in[k] >> shift);
+    }
+
     /** out[k] = saturate16 (out[k] + in[k]) for a block of 32 samples. */
     inline void addSaturated32 (int16_t* out, const int16_t* in) noexcept
     {
@@ -64,8 +79,7 @@ namespace EngineMath
             _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + k), _mm_adds_epi16 (a, b));
         }
 #else
-        for (int k = 0; k < 32; ++k)
-            out[k] = saturate16 ((int32_t) out[k] + in[k]);
+        addSaturated32Reference (out, in);
 #endif
     }
 
@@ -81,22 +95,26 @@ namespace EngineMath
             _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + k), _mm_packs_epi32 (a, b));
         }
 #else
-        for (int k = 0; k < 32; ++k)
-            out[k] = saturate16 (in[k] >> shift);
+        shiftSaturate32Reference<shift> (in, out);
 #endif
     }
 
     /** 2^((n - 12) / 12) for n = 0..24: one octave down to one octave up. */
     extern const float semis_tab[25];
 
-    /** Decided once while the program loads, so the rendering thread only reads it. */
+    /** Whether the processor runs AVX2 code, decided once while the program
+        loads (LUMO2_ENGINE_KERNELS=sse2 answers no). */
     extern const bool avx2Supported;
 
-    /** True when the processor runs AVX2 code: the engine's widest loops
-        then take a copy built for it, which computes the same values. Inline,
-        so that a caller keeps its arguments in place instead of saving them
-        around a call. */
-    inline bool cpuHasAvx2() noexcept { return avx2Supported; }
+    /** The copies the engine's widest loops take: the AVX2 ones, which
+        compute the same values, where avx2Supported. The rendering thread
+        only reads it; the kernel tests turn it off between renders, so that
+        both copies meet the same input in one run. */
+    extern bool avx2Kernels;
+
+    /** Inline, so that a caller keeps its arguments in place instead of
+        saving them around a call. */
+    inline bool cpuHasAvx2() noexcept { return avx2Kernels; }
 }
 
 // Where the compiler can build code for a wider instruction set than the

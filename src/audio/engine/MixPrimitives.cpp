@@ -32,12 +32,17 @@ void mixMono16Channel (StereoBlock32& mix, const int16_t* s, int16_t leftGain, i
         }
     }
 #else
+    mixMono16ChannelReference (mix, s, leftGain, rightGain);
+#endif
+}
+
+void mixMono16ChannelReference (StereoBlock32& mix, const int16_t* s, int16_t leftGain, int16_t rightGain) noexcept
+{
     for (int k = 0; k < 32; ++k)
     {
         mix[k][0] = EngineMath::wrapAdd (mix[k][0], leftGain * s[k]);
         mix[k][1] = EngineMath::wrapAdd (mix[k][1], rightGain * s[k]);
     }
-#endif
 }
 
 #if LUMO2_ENGINE_AVX2

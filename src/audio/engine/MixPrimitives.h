@@ -9,6 +9,10 @@ using StereoBlock32 = int32_t[32][2];
     in plain 32-bit arithmetic (no saturation at this stage). */
 void mixMono16Channel (StereoBlock32& mix, const int16_t* s, int16_t leftGain, int16_t rightGain) noexcept;
 
+/** mixMono16Channel as a plain loop, for targets without SSE2 and as the
+    reference of the vector copy. */
+void mixMono16ChannelReference (StereoBlock32& mix, const int16_t* s, int16_t leftGain, int16_t rightGain) noexcept;
+
 /** mix = (mix x scale) >> 16 on both sides, then the mono block added as
     mixMono16Channel adds it. */
 void scaleAndMixMono16Channel (StereoBlock32& mix, int16_t scale, const int16_t* s, int16_t leftGain, int16_t rightGain) noexcept;

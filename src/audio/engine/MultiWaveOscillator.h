@@ -53,13 +53,20 @@ struct MultiWaveOscillator
             inc = _mm_add_epi32 (inc, step4);
         }
 #else
+        gainsReference (block, gain);
+#endif
+    }
+
+    /** gains() as a plain loop: targets without SSE2 run it, and the kernel
+        tests hold the vector copy to it. */
+    static void gainsReference (const Shaped& block, int32_t (&gain)[32]) noexcept
+    {
         uint32_t inc = block.increment;
         for (int k = 0; k < 32; ++k)
         {
             inc += block.step;
             gain[k] = (int32_t) inc >> 16;
         }
-#endif
     }
 
     /** process() in two steps, so that a caller can run other work beside the

@@ -165,6 +165,12 @@ void NoiseGenerator::generate() noexcept
     steps[32][0] = steps[32][1] = 0;
     rowsFromSteps<false> (steps, *this);
 #else
+    generateReference();
+#endif
+}
+
+void NoiseGenerator::generateReference() noexcept
+{
     // Two steps of the generator at once (a^2 x + a c + c), so that the
     // second value does not wait for the first.
     constexpr uint32_t a2 = a * a, c2 = a * c + c;
@@ -184,5 +190,4 @@ void NoiseGenerator::generate() noexcept
         g2 += (f2 - g2) >> 3;
     }
     noiseSeed = x;
-#endif
 }

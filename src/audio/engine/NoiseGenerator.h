@@ -12,4 +12,7 @@ struct NoiseGenerator
     int16_t noiseBlock[4][32] = {};
 
     void generate() noexcept;
+    /** generate() as plain scalar code: targets without SSE2 run it, and the
+        kernel tests hold the vector copies to it. */
+    void generateReference() noexcept;
 };

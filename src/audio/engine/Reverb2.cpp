@@ -49,17 +49,18 @@ void Reverb2::process (const int16_t (&in)[16], const int16_t* noiseRow0, int16_
         return;
     }
 #endif
-    render (in, noiseRow0, left, right);
+    render<false> (in, noiseRow0, left, right);
 }
 
 #if LUMO2_ENGINE_AVX2
 __attribute__ ((target ("avx2"))) void Reverb2::renderAvx2 (const int16_t (&in)[16], const int16_t* noiseRow0, int16_t (&left)[16],
                                                              int16_t (&right)[16]) noexcept
 {
-    render (in, noiseRow0, left, right);
+    render<false> (in, noiseRow0, left, right);
 }
 #endif
 
+template <bool plain>
 [[gnu::always_inline]] inline void Reverb2::render (const int16_t (&in)[16], const int16_t* noiseRow0, int16_t (&left)[16],
                                                     int16_t (&right)[16]) noexcept
 {
@@ -79,46 +80,50 @@ __attribute__ ((target ("avx2"))) void Reverb2::renderAvx2 (const int16_t (&in)[
         grains[1].process (ring, w, accumulators[1], (uint16_t) (u >> 16));
         grains[2].process (ring, w, accumulators[2], (uint16_t) (u >> 8));
 #if defined(__SSE2__)
-        // Only the feedback state runs sample by sample (its change keeps
-        // the low 32 bits, which 32-bit products give); the sums before it
-        // and the ring's new samples after it take the block side by side.
-        // With Z = 2^16 h + l (l unsigned), (Z x time) >> 16 is
-        // h x time + ((l x time) >> 16): pmaddwd and pmulhuw.
-        int32_t sums[16], feedback[16];
-        for (int q = 0; q < 4; ++q)
+        if constexpr (!plain)
         {
-            const __m128i r = _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (ring + w + 4 * q));
-            const __m128i a = _mm_srai_epi32 (_mm_unpacklo_epi16 (r, r), 16);
-            for (int c = 0; c < 2; ++c)
+            // Only the feedback state runs sample by sample (its change keeps
+            // the low 32 bits, which 32-bit products give); the sums before it
+            // and the ring's new samples after it take the block side by side.
+            // With Z = 2^16 h + l (l unsigned), (Z x time) >> 16 is
+            // h x time + ((l x time) >> 16): pmaddwd and pmulhuw.
+            int32_t sums[16], feedback[16];
+            for (int q = 0; q < 4; ++q)
             {
-                auto* acc = reinterpret_cast<__m128i*> (accumulators[c] + 4 * q);
-                _mm_storeu_si128 (acc, _mm_add_epi32 (_mm_loadu_si128 (acc), a));
+                const __m128i r = _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (ring + w + 4 * q));
+                const __m128i a = _mm_srai_epi32 (_mm_unpacklo_epi16 (r, r), 16);
+                for (int c = 0; c < 2; ++c)
+                {
+                    auto* acc = reinterpret_cast<__m128i*> (accumulators[c] + 4 * q);
+                    _mm_storeu_si128 (acc, _mm_add_epi32 (_mm_loadu_si128 (acc), a));
+                }
+                const __m128i third = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (accumulators[2] + 4 * q));
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (sums + 4 * q), _mm_add_epi32 (a, third));
             }
-            const __m128i third = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (accumulators[2] + 4 * q));
-            _mm_storeu_si128 (reinterpret_cast<__m128i*> (sums + 4 * q), _mm_add_epi32 (a, third));
-        }
-        uint32_t z = (uint32_t) Z;
-        for (int k = 0; k < 16; ++k)
-        {
-            z -= (uint32_t) damping * (uint32_t) (((int32_t) z >> 12) + sums[k]);
-            feedback[k] = (int32_t) z;
-        }
-        Z = (int32_t) z;
-        const __m128i timeLow = _mm_set1_epi32 (time), timeHigh = _mm_set1_epi32 (time << 16);
-        for (int h = 0; h < 2; ++h)
-        {
-            __m128i y[2];
-            const __m128i x = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (in + 8 * h));
-            const __m128i x32[2] = { _mm_srai_epi32 (_mm_unpacklo_epi16 (x, x), 16), _mm_srai_epi32 (_mm_unpackhi_epi16 (x, x), 16) };
-            for (int q = 0; q < 2; ++q)
+            uint32_t z = (uint32_t) Z;
+            for (int k = 0; k < 16; ++k)
             {
-                const __m128i f = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (feedback + 8 * h + 4 * q));
-                const __m128i scaled = _mm_add_epi32 (_mm_madd_epi16 (f, timeHigh), _mm_mulhi_epu16 (f, timeLow));
-                y[q] = _mm_add_epi32 (x32[q], _mm_srai_epi32 (scaled, 6));
+                z -= (uint32_t) damping * (uint32_t) (((int32_t) z >> 12) + sums[k]);
+                feedback[k] = (int32_t) z;
             }
-            _mm_storeu_si128 (reinterpret_cast<__m128i*> (ring + w + 8 * h), _mm_packs_epi32 (y[0], y[1]));
+            Z = (int32_t) z;
+            const __m128i timeLow = _mm_set1_epi32 (time), timeHigh = _mm_set1_epi32 (time << 16);
+            for (int h = 0; h < 2; ++h)
+            {
+                __m128i y[2];
+                const __m128i x = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (in + 8 * h));
+                const __m128i x32[2] = { _mm_srai_epi32 (_mm_unpacklo_epi16 (x, x), 16), _mm_srai_epi32 (_mm_unpackhi_epi16 (x, x), 16) };
+                for (int q = 0; q < 2; ++q)
+                {
+                    const __m128i f = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (feedback + 8 * h + 4 * q));
+                    const __m128i scaled = _mm_add_epi32 (_mm_madd_epi16 (f, timeHigh), _mm_mulhi_epu16 (f, timeLow));
+                    y[q] = _mm_add_epi32 (x32[q], _mm_srai_epi32 (scaled, 6));
+                }
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (ring + w + 8 * h), _mm_packs_epi32 (y[0], y[1]));
+            }
         }
-#else
+        else
+#endif
         for (int k = 0; k < 16; ++k)
         {
             const int32_t a = ring[w + k];
@@ -128,7 +133,6 @@ __attribute__ ((target ("avx2"))) void Reverb2::renderAvx2 (const int16_t (&in)[
             Z = (int32_t) (uint32_t) ((int64_t) Z - change);
             ring[w + k] = EngineMath::saturate16 (in[k] + (((int64_t) Z * time) >> 22));
         }
-#endif
     }
     if (w == 0)
         std::memcpy (ring + ringSize, ring, 16 * sizeof (int16_t));
@@ -137,4 +141,10 @@ __attribute__ ((target ("avx2"))) void Reverb2::renderAvx2 (const int16_t (&in)[
         clearing = 0;
     allPasses[0].process (accumulators[0], left);
     allPasses[1].process (accumulators[1], right);
+}
+
+void Reverb2::processReference (const int16_t (&in)[16], const int16_t* noiseRow0, int16_t (&left)[16],
+                                int16_t (&right)[16]) noexcept
+{
+    render<true> (in, noiseRow0, left, right);
 }

@@ -28,10 +28,16 @@ struct Reverb2
     void setPatch (int timeByte, int dampingByte) noexcept;
     /** One 16-sample block; noiseRow0 gives the grains their random hops. */
     void process (const int16_t (&in)[16], const int16_t* noiseRow0, int16_t (&left)[16], int16_t (&right)[16]) noexcept;
+    /** process() with the ring's feedback one sample after the other in
+        plain scalar code: the reference the kernel tests hold the vector
+        copies to. */
+    void processReference (const int16_t (&in)[16], const int16_t* noiseRow0, int16_t (&left)[16], int16_t (&right)[16]) noexcept;
 
 private:
     /** process() itself, compiled once for SSE2 and once in AVX2's
-        three-operand encoding, which needs fewer copies and loads. */
+        three-operand encoding, which needs fewer copies and loads; plain is
+        the scalar copy of the feedback. */
+    template <bool plain>
     void render (const int16_t (&in)[16], const int16_t* noiseRow0, int16_t (&left)[16], int16_t (&right)[16]) noexcept;
 #if LUMO2_ENGINE_AVX2
     void renderAvx2 (const int16_t (&in)[16], const int16_t* noiseRow0, int16_t (&left)[16], int16_t (&right)[16]) noexcept;

@@ -112,19 +112,29 @@ void Downsample2X::processBuffer (const float* in, int count, float* out) const 
         insideBlocksBaseline (c, halfBand, in, out, firstInside, i);
 
     // The rest, each tap checked against the ends of the input.
-    const auto edge = [this, in, count, out] (int o) noexcept {
-        const int first = 2 * o - 15;
-        float sum = 0.0f;
-        for (int j = 0; j < 32; ++j)
-        {
-            const int k = first + j;
-            if (k >= 0 && k < count)
-                sum += c[j] * in[k];
-        }
-        out[o] = sum;
-    };
     for (int o = 0; o < juce::jmin (firstInside, n); ++o)
-        edge (o);
+        out[o] = windowedSum (in, count, o);
     for (int o = juce::jmax (i, firstInside); o < n; ++o)
-        edge (o);
+        out[o] = windowedSum (in, count, o);
+}
+
+void Downsample2X::processBufferReference (const float* in, int count, float* out) const noexcept
+{
+    if (count < 32)
+        return;
+    for (int o = 0; o < count / 2; ++o)
+        out[o] = windowedSum (in, count, o);
+}
+
+float Downsample2X::windowedSum (const float* in, int count, int o) const noexcept
+{
+    const int first = 2 * o - 15;
+    float sum = 0.0f;
+    for (int j = 0; j < 32; ++j)
+    {
+        const int k = first + j;
+        if (k >= 0 && k < count)
+            sum += c[j] * in[k];
+    }
+    return sum;
 }

@@ -265,22 +265,38 @@ void RealFft::magnitudes (const float* x, float* out, int numBins)
 
 void RealFft::magnitudes (const float* x, const float* window, float* out, int numBins)
 {
+    transform<false> (x, window, out, numBins);
+}
+
+void RealFft::magnitudesReference (const float* x, const float* window, float* out, int numBins)
+{
+    transform<true> (x, window, out, numBins);
+}
+
+template <bool plain>
+void RealFft::transform (const float* x, const float* window, float* out, int numBins)
+{
     float* xr = re.data();
     float* xi = im.data();
 #if defined(__SSE2__)
-    if (window != nullptr)
-        gatherFirstStagesWide<true> (x, window, reversed.data(), xr, xi, half);
+    if constexpr (!plain)
+    {
+        if (window != nullptr)
+            gatherFirstStagesWide<true> (x, window, reversed.data(), xr, xi, half);
+        else
+            gatherFirstStagesWide<false> (x, nullptr, reversed.data(), xr, xi, half);
+    }
     else
-        gatherFirstStagesWide<false> (x, nullptr, reversed.data(), xr, xi, half);
-#else
-    if (window != nullptr)
-        gatherFirstStages<true> (x, window, reversed.data(), xr, xi, half);
-    else
-        gatherFirstStages<false> (x, nullptr, reversed.data(), xr, xi, half);
 #endif
+    {
+        if (window != nullptr)
+            gatherFirstStages<true> (x, window, reversed.data(), xr, xi, half);
+        else
+            gatherFirstStages<false> (x, nullptr, reversed.data(), xr, xi, half);
+    }
 
 #if LUMO2_ENGINE_AVX2
-    if (EngineMath::cpuHasAvx2())
+    if (!plain && EngineMath::cpuHasAvx2())
         laterStagesAvx2 (xr, xi, twiddleRe.data(), twiddleIm.data(), half);
     else
 #endif
@@ -305,19 +321,22 @@ void RealFft::magnitudes (const float* x, const float* window, float* out, int n
 #if defined(__SSE2__)
     // Four bins at a time, each with the operations of one bin above (the
     // square root of a vector rounds as that of a single value).
-    const __m128 halfOf = _mm_set1_ps (0.5f), minusHalf = _mm_set1_ps (-0.5f), sign = _mm_set1_ps (-0.0f);
-    for (; k + 3 < bins && half - k - 3 >= 0; k += 4)
+    if constexpr (!plain)
     {
-        const __m128 ar = _mm_loadu_ps (xr + k), ai = _mm_loadu_ps (xi + k);
-        const __m128 br = _mm_shuffle_ps (_mm_loadu_ps (xr + half - k - 3), _mm_loadu_ps (xr + half - k - 3), _MM_SHUFFLE (0, 1, 2, 3));
-        const __m128 mi = _mm_shuffle_ps (_mm_loadu_ps (xi + half - k - 3), _mm_loadu_ps (xi + half - k - 3), _MM_SHUFFLE (0, 1, 2, 3));
-        const __m128 bi = _mm_xor_ps (mi, sign);
-        const __m128 er = _mm_mul_ps (halfOf, _mm_add_ps (ar, br)), ei = _mm_mul_ps (halfOf, _mm_add_ps (ai, bi));
-        const __m128 orr = _mm_mul_ps (halfOf, _mm_sub_ps (ai, bi)), oi = _mm_mul_ps (minusHalf, _mm_sub_ps (ar, br));
-        const __m128 wr = _mm_loadu_ps (splitRe.data() + k), wi = _mm_loadu_ps (splitIm.data() + k);
-        const __m128 real = _mm_sub_ps (_mm_add_ps (er, _mm_mul_ps (wr, orr)), _mm_mul_ps (wi, oi));
-        const __m128 imag = _mm_add_ps (_mm_add_ps (ei, _mm_mul_ps (wr, oi)), _mm_mul_ps (wi, orr));
-        _mm_storeu_ps (out + k, _mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (real, real), _mm_mul_ps (imag, imag))));
+        const __m128 halfOf = _mm_set1_ps (0.5f), minusHalf = _mm_set1_ps (-0.5f), sign = _mm_set1_ps (-0.0f);
+        for (; k + 3 < bins && half - k - 3 >= 0; k += 4)
+        {
+            const __m128 ar = _mm_loadu_ps (xr + k), ai = _mm_loadu_ps (xi + k);
+            const __m128 br = _mm_shuffle_ps (_mm_loadu_ps (xr + half - k - 3), _mm_loadu_ps (xr + half - k - 3), _MM_SHUFFLE (0, 1, 2, 3));
+            const __m128 mi = _mm_shuffle_ps (_mm_loadu_ps (xi + half - k - 3), _mm_loadu_ps (xi + half - k - 3), _MM_SHUFFLE (0, 1, 2, 3));
+            const __m128 bi = _mm_xor_ps (mi, sign);
+            const __m128 er = _mm_mul_ps (halfOf, _mm_add_ps (ar, br)), ei = _mm_mul_ps (halfOf, _mm_add_ps (ai, bi));
+            const __m128 orr = _mm_mul_ps (halfOf, _mm_sub_ps (ai, bi)), oi = _mm_mul_ps (minusHalf, _mm_sub_ps (ar, br));
+            const __m128 wr = _mm_loadu_ps (splitRe.data() + k), wi = _mm_loadu_ps (splitIm.data() + k);
+            const __m128 real = _mm_sub_ps (_mm_add_ps (er, _mm_mul_ps (wr, orr)), _mm_mul_ps (wi, oi));
+            const __m128 imag = _mm_add_ps (_mm_add_ps (ei, _mm_mul_ps (wr, oi)), _mm_mul_ps (wi, orr));
+            _mm_storeu_ps (out + k, _mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (real, real), _mm_mul_ps (imag, imag))));
+        }
     }
 #endif
     for (; k < bins; ++k)

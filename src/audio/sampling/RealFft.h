@@ -20,7 +20,14 @@ public:
     /** The same of the samples each scaled by the window's value. */
     void magnitudes (const float* samples, const float* window, float* out, int numBins);
 
+    /** The same in plain scalar code, one butterfly and one bin at a time:
+        the reference the kernel tests hold the vector copies to. */
+    void magnitudesReference (const float* samples, const float* window, float* out, int numBins);
+
 private:
+    template <bool plain>
+    void transform (const float* samples, const float* window, float* out, int numBins);
+
     int size, half;
     std::vector<int> reversed;
     std::vector<float> re, im, twiddleRe, twiddleIm, splitRe, splitIm;

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "audio/engine/EngineMath.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstring>
+
+/** The kernel tests' tools: the engine's choice of copies for a scope, and
+    a bit-for-bit comparison that names the first word that differs. */
+namespace KernelComparison
+{
+    /** Turns the AVX2 copies on or off until the scope ends. */
+    class ScopedChoice
+    {
+    public:
+        explicit ScopedChoice (bool avx2) noexcept : saved (EngineMath::avx2Kernels)
+        {
+            EngineMath::avx2Kernels = avx2 && EngineMath::avx2Supported;
+        }
+        ~ScopedChoice() { EngineMath::avx2Kernels = saved; }
+        ScopedChoice (const ScopedChoice&) = delete;
+        ScopedChoice& operator= (const ScopedChoice&) = delete;
+
+    private:
+        bool saved;
+    };
+
+    constexpr const char* withoutAvx2 = "the processor runs no AVX2 code: only the baseline copies were checked";
+
+    /** Runs check once on the baseline copies and once on the AVX2 ones
+        where the processor has them, each run named in a failure. */
+    template <typename Check>
+    void forEachCopy (Check&& check)
+    {
+        for (bool avx2 : { false, true })
+        {
+            if (avx2 && !EngineMath::avx2Supported)
+                continue;
+            ScopedChoice choice (avx2);
+            SCOPED_TRACE (avx2 ? "AVX2 copies" : "baseline copies");
+            check();
+        }
+    }
+
+    template <typename T>
+    testing::AssertionResult sameBits (const T* expected, const T* actual, size_t count)
+    {
+        for (size_t i = 0; i < count; ++i)
+            if (std::memcmp (expected + i, actual + i, sizeof (T)) != 0)
+                return testing::AssertionFailure() << "first difference at " << i << " of " << count << ": "
+                                                   << +expected[i] << " expected, " << +actual[i];
+        return testing::AssertionSuccess();
+    }
+}
