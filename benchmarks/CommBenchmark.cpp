@@ -9,7 +9,11 @@
 // a round trip), and over an in-process loopback transport that shows the
 // connection base's own share. Then bulk transfers of 64 KiB each way, in
 // bytes per second, time per message and the processor share they take, and
-// the processor share of an idle connected link that only polls.
+// the processor share of an idle connected link that only polls. Every
+// pseudo-terminal case runs twice: on whatever processors the system gives
+// it (argument 0), and with the whole process held to two processors
+// (argument 2), as on a small machine; the pinned GET is also given as a
+// ratio to the unpinned one.
 
 #include "device/link/BulkTransferHelper.h"
 #include "support/BulkTestComm.h"
@@ -27,6 +31,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <mutex>
+#include <sched.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -37,8 +42,60 @@ constexpr int commandsPerRun = 2000;
 
 /** The floor, once measured in this run (0 until then). */
 std::atomic<double> floorMedianUs{ 0 }, floorP99Us{ 0 };
-/** The median GET round trip over the pseudo-terminal, for the bulk ratios. */
-std::atomic<double> getMedianUs{ 0 };
+/** The median GET round trip over the pseudo-terminal, unpinned [0] and on
+    two processors [1], for the bulk ratios and the pinned-to-unpinned one. */
+std::atomic<double> getMedianUs[2]{};
+
+int pinningIndex (int processors)
+{
+    return processors > 0 ? 1 : 0;
+}
+
+/** Holds every thread of the process, and those it starts later, to the
+    first `processors` processors it may run on (0: leaves them alone), and
+    gives them back their processors when it ends. Threads a case starts
+    from a pinned thread inherit the pinning; apply() catches the rest. */
+class ScopedPinning
+{
+public:
+    explicit ScopedPinning (int processors)
+    {
+        CPU_ZERO (&original);
+        if (processors <= 0 || ::sched_getaffinity (0, sizeof (original), &original) != 0)
+            return;
+        CPU_ZERO (&pinned);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < processors; ++cpu)
+            if (CPU_ISSET (cpu, &original))
+            {
+                CPU_SET (cpu, &pinned);
+                ++taken;
+            }
+        active = true;
+        apply();
+    }
+
+    ~ScopedPinning()
+    {
+        if (active)
+            setForAllThreads (original);
+    }
+
+    void apply()
+    {
+        if (active)
+            setForAllThreads (pinned);
+    }
+
+private:
+    static void setForAllThreads (const cpu_set_t& set)
+    {
+        for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+            ::sched_setaffinity ((pid_t) task.getFileName().getIntValue(), sizeof (set), &set);
+    }
+
+    cpu_set_t original {}, pinned {};
+    bool active = false;
+};
 
 double percentile (std::vector<double> values, double fraction)
 {
@@ -153,6 +210,7 @@ private:
 
 void bareEchoOverPseudoTerminal (benchmark::State& state)
 {
+    ScopedPinning pinning ((int) state.range (0));
     BareEcho echo;
     if (! echo.isReady())
     {
@@ -181,8 +239,11 @@ void bareEchoOverPseudoTerminal (benchmark::State& state)
         total += commandsPerRun;
     }
 
-    floorMedianUs = percentile (roundTripsUs, 0.5);
-    floorP99Us = percentile (roundTripsUs, 0.99);
+    if (state.range (0) == 0)
+    {
+        floorMedianUs = percentile (roundTripsUs, 0.5);
+        floorP99Us = percentile (roundTripsUs, 0.99);
+    }
     state.counters["round_trips_per_s"] = total / totalSeconds;
     reportRoundTrips (state, roundTripsUs, false);
 }
@@ -210,7 +271,7 @@ constexpr int interleavedBatch = 25;
     of GETs, and the ratios are taken to that floor. */
 void runSequentialGets (benchmark::State& state, TestComm& comm, int& replies, std::mutex& lock,
                         std::condition_variable& replied, HopStamps* stamps, bool overPseudoTerminal,
-                        BareEcho* echo = nullptr)
+                        BareEcho* echo = nullptr, int processors = 0)
 {
     std::vector<double> floorUs;
     double echoSeconds = 0;
@@ -279,7 +340,12 @@ void runSequentialGets (benchmark::State& state, TestComm& comm, int& replies, s
     state.counters["commands_per_s"] = totalCommands / (totalSeconds - echoSeconds);
     reportRoundTrips (state, roundTripsUs, overPseudoTerminal, floorUs);
     if (overPseudoTerminal)
-        getMedianUs = percentile (roundTripsUs, 0.5);
+    {
+        const auto median = percentile (roundTripsUs, 0.5);
+        getMedianUs[pinningIndex (processors)] = median;
+        if (processors > 0 && getMedianUs[0].load() > 0)
+            state.counters["median_to_unpinned"] = median / getMedianUs[0].load();
+    }
     if (stamps != nullptr)
     {
         // queue -> "dequeueThread" performs; performs -> the instrument has the
@@ -327,6 +393,8 @@ struct ReplyCounter
 
 void sequentialGetsOverPseudoTerminal (benchmark::State& state)
 {
+    const auto processors = (int) state.range (0);
+    ScopedPinning pinning (processors);
     TestDeviceTrees trees;
     SimulatedSerialInstrument instrument;
     if (!instrument.isReady())
@@ -353,8 +421,9 @@ void sequentialGetsOverPseudoTerminal (benchmark::State& state)
         return;
     }
     BareEcho echo;
+    pinning.apply();
     runSequentialGets (state, comm, counter.replies, counter.lock, counter.replied, &stamps, true,
-                       echo.isReady() ? &echo : nullptr);
+                       echo.isReady() ? &echo : nullptr, processors);
 }
 
 void sequentialGetsOverLoopback (benchmark::State& state)
@@ -381,7 +450,15 @@ void sequentialGetsOverLoopback (benchmark::State& state)
 
 constexpr int bulkBytes = 64 * 1024;
 
-double processorSecondsOfThreadsBut (const juce::String& excludedThreadName);
+/** Processor seconds used so far by the link (every thread of the process
+    but the simulated instrument's and the benchmark's own) and by the
+    benchmark's own thread, which only waits (it pumps the message loop in
+    slices while it does). */
+struct ProcessorSeconds
+{
+    double link = 0, waiter = 0;
+};
+ProcessorSeconds processorSecondsSoFar();
 
 /** The simulated instrument with its bulk side, connected through the serial transport. */
 struct BulkLink
@@ -431,20 +508,23 @@ struct BulkLink
     starts a transfer, waits for it and gives the bytes it moved (or -1). */
 void timeBulkTransfers (benchmark::State& state, const std::function<juce::int64 (BulkLink&)>& transfer)
 {
+    const auto processors = (int) state.range (0);
+    ScopedPinning pinning (processors);
     BulkLink link;
     if (! link.connect())
     {
         state.SkipWithError ("the link did not connect");
         return;
     }
+    pinning.apply();
 
-    double seconds = 0, processorSeconds = 0;
+    double seconds = 0, processorSeconds = 0, waiterSeconds = 0;
     juce::int64 bytes = 0;
     size_t messages = 0;
     for (auto _ : state)
     {
         link.instrument.clearRecord();
-        const auto cpuStart = processorSecondsOfThreadsBut ("PseudoTerminal");
+        const auto cpuStart = processorSecondsSoFar();
         const auto start = juce::Time::getMillisecondCounterHiRes();
         const auto moved = transfer (link);
         if (moved != bulkBytes)
@@ -453,7 +533,9 @@ void timeBulkTransfers (benchmark::State& state, const std::function<juce::int64
             return;
         }
         seconds += (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
-        processorSeconds += processorSecondsOfThreadsBut ("PseudoTerminal") - cpuStart;
+        const auto cpuEnd = processorSecondsSoFar();
+        processorSeconds += cpuEnd.link - cpuStart.link;
+        waiterSeconds += cpuEnd.waiter - cpuStart.waiter;
         bytes += moved;
         messages += link.instrument.getRequestCount();
     }
@@ -462,10 +544,12 @@ void timeBulkTransfers (benchmark::State& state, const std::function<juce::int64
     const auto perRoundTripUs = seconds * 1.0e6 / (double) messages;
     state.counters["round_trips"] = (double) messages / (double) state.iterations();
     state.counters["per_round_trip_us"] = perRoundTripUs;
-    // Every thread of the process but the simulated instrument's, as a share of one core.
+    // The link's threads, as a share of one core; the waiting benchmark thread apart.
     state.counters["cpu_percent_of_a_core"] = processorSeconds / seconds * 100.0;
-    if (getMedianUs.load() > 0)
-        state.counters["per_round_trip_to_get"] = perRoundTripUs / getMedianUs.load();
+    state.counters["waiter_cpu_percent_of_a_core"] = waiterSeconds / seconds * 100.0;
+    const auto getMedian = getMedianUs[pinningIndex (processors)].load();
+    if (getMedian > 0)
+        state.counters["per_round_trip_to_get"] = perRoundTripUs / getMedian;
 }
 
 void bulkPushOverPseudoTerminal (benchmark::State& state)
@@ -512,15 +596,17 @@ void bulkPullOverPseudoTerminal (benchmark::State& state)
 // 1000 ms. The processor time of every thread of the process but the
 // simulated instrument's, as a share of one core.
 
-double processorSecondsOfThreadsBut (const juce::String& excludedThreadName)
+ProcessorSeconds processorSecondsSoFar()
 {
-    double seconds = 0;
+    ProcessorSeconds result;
     const auto ticks = (double) ::sysconf (_SC_CLK_TCK);
+    const auto mainThread = (int) ::getpid();
     for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
     {
         const auto name = task.getChildFile ("comm").loadFileAsString().trim();
-        if (name == excludedThreadName)
+        if (name == "PseudoTerminal")
             continue;
+        auto& seconds = task.getFileName().getIntValue() == mainThread ? result.waiter : result.link;
         // The thread's own processor clock, to the nanosecond (the clock
         // pthread_getcpuclockid gives for it); the tick counts in stat miss
         // the short bursts an idle link is made of.
@@ -537,11 +623,12 @@ double processorSecondsOfThreadsBut (const juce::String& excludedThreadName)
         if (fields.size() > 12)
             seconds += (fields[11].getDoubleValue() + fields[12].getDoubleValue()) / ticks;
     }
-    return seconds;
+    return result;
 }
 
 void idleConnectedLinkOverPseudoTerminal (benchmark::State& state)
 {
+    ScopedPinning pinning ((int) state.range (0));
     TestDeviceTrees trees;
     SimulatedSerialInstrument instrument;
     if (!instrument.isReady())
@@ -572,27 +659,31 @@ void idleConnectedLinkOverPseudoTerminal (benchmark::State& state)
         state.SkipWithError ("the link did not connect");
         return;
     }
+    pinning.apply();
 
     double share = 0;
     for (auto _ : state)
     {
-        const auto cpuStart = processorSecondsOfThreadsBut ("PseudoTerminal");
+        const auto cpuStart = processorSecondsSoFar();
         const auto start = juce::Time::getMillisecondCounterHiRes();
         juce::Thread::sleep (5000);
         const auto wall = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
-        share = (processorSecondsOfThreadsBut ("PseudoTerminal") - cpuStart) / wall;
+        const auto cpuEnd = processorSecondsSoFar();
+        share = (cpuEnd.link + cpuEnd.waiter - cpuStart.link - cpuStart.waiter) / wall;
     }
     state.counters["idle_cpu_percent_of_a_core"] = share * 100.0;
     state.counters["polls_answered"] = (double) instrument.getRequestCount();
 }
 } // namespace
 
-BENCHMARK (bareEchoOverPseudoTerminal)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
-BENCHMARK (sequentialGetsOverPseudoTerminal)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
+// The argument: 0 unpinned, 2 held to two processors. Each unpinned case runs
+// before its pinned one, which compares with it.
+BENCHMARK (bareEchoOverPseudoTerminal)->Arg (0)->Arg (2)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
+BENCHMARK (sequentialGetsOverPseudoTerminal)->Arg (0)->Arg (2)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
 BENCHMARK (sequentialGetsOverLoopback)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
-BENCHMARK (bulkPushOverPseudoTerminal)->Unit (benchmark::kMillisecond)->Iterations (5)->UseRealTime();
-BENCHMARK (bulkPullOverPseudoTerminal)->Unit (benchmark::kMillisecond)->Iterations (5)->UseRealTime();
-BENCHMARK (idleConnectedLinkOverPseudoTerminal)->Unit (benchmark::kMillisecond)->Iterations (1)->UseRealTime();
+BENCHMARK (bulkPushOverPseudoTerminal)->Arg (0)->Arg (2)->Unit (benchmark::kMillisecond)->Iterations (5)->UseRealTime();
+BENCHMARK (bulkPullOverPseudoTerminal)->Arg (0)->Arg (2)->Unit (benchmark::kMillisecond)->Iterations (5)->UseRealTime();
+BENCHMARK (idleConnectedLinkOverPseudoTerminal)->Arg (0)->Arg (2)->Unit (benchmark::kMillisecond)->Iterations (1)->UseRealTime();
 
 int main (int argc, char** argv)
 {

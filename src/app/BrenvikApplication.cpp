@@ -9,6 +9,7 @@
 #include "foundation/DebugLog.h"
 #include "foundation/NuvraLogger.h"
 #include "foundation/Pathfinder.h"
+#include "platform/HardwareGl.h"
 #include "platform/SoftwareUpdater.h"
 #include "platform/SystemDescription.h"
 #include "ui/firmware/FirmwareUpdateLauncher.h"
@@ -39,7 +40,12 @@ const juce::String BrenvikApplication::lumoAppDownloadUrl ("https://www.nuvrasol
 
 BrenvikApplication::BrenvikApplication() : NuvrasolApplication (applicationId)
 {
-    if (shouldAttachOpenGL (SystemDescription::getProcessorModel()))
+    // Through a software rasterizer GL composites the whole window for every
+    // repaint at great cost, and a display without GL must not get a
+    // context at all: the window then paints in software.
+    const bool hardwareGl = HardwareGl::isOffered();
+    DebugLog (logTag, juce::String ("OpenGL drawn by a graphics processor: ") + (hardwareGl ? "yes" : "no, painting in software"));
+    if (hardwareGl && shouldAttachOpenGL (SystemDescription::getProcessorModel()))
     {
         auto& context = mainComponent.getOpenGLContext();
         context.setComponentPaintingEnabled (true);

@@ -1,8 +1,6 @@
 #include "platform/WakeUpEvent.h"
 
-#include <algorithm>
 #include <chrono>
-#include <thread>
 
 #if JUCE_LINUX
  #include <cerrno>
@@ -34,30 +32,12 @@ void sleepWhileZero (std::atomic<int>& word, bool forever, std::chrono::steady_c
 }
 #endif
 
-/** Tells the processor that this is a wait loop (less power, and a sibling
-    hardware thread runs faster meanwhile). */
-inline void pauseInSpin()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__) || defined(__arm__)
-    __asm__ __volatile__ ("yield");
-#endif
-}
 } // namespace
 
-bool WakeUpEvent::wait (int timeoutMs, std::chrono::nanoseconds spinFor) const
+bool WakeUpEvent::wait (int timeoutMs) const
 {
     const bool forever = timeoutMs < 0;
-    const auto start = Clock::now();
-    const auto deadline = start + std::chrono::milliseconds (forever ? 0 : timeoutMs);
-
-    if (spinFor > std::chrono::nanoseconds::zero())
-    {
-        if (start.time_since_epoch().count() >= noSpinUntil.load (std::memory_order_relaxed)
-            && spinUntilSignalled (forever ? start + spinFor : std::min (deadline, start + spinFor)))
-            return true;
-    }
+    const auto deadline = Clock::now() + std::chrono::milliseconds (forever ? 0 : timeoutMs);
 
     for (;;)
     {
@@ -84,40 +64,6 @@ bool WakeUpEvent::wait (int timeoutMs, std::chrono::nanoseconds spinFor) const
 #endif
         --waiters;
     }
-}
-
-bool WakeUpEvent::spinUntilSignalled (Clock::time_point spinEnd) const
-{
-    // Not counted as a waiter: a signal meanwhile only sets the word. The
-    // yield matters: the threads a hand-over waits for are often woken on
-    // the spinning thread's processor, and a spin that kept it would delay
-    // them (measured: the serial reader woke 10 us later).
-    for (;;)
-    {
-        if (triggered.load (std::memory_order_relaxed) == 1 && triggered.exchange (0) == 1)
-        {
-            missesInARow = 0;
-            return true;
-        }
-        pauseInSpin();
-        std::this_thread::yield();
-
-        const auto now = Clock::now();
-        if (now >= spinEnd)
-        {
-            if (++missesInARow >= missesBeforePause)
-            {
-                missesInARow = 0;
-                noSpinUntil = (now + noSpinAfterMisses).time_since_epoch().count();
-            }
-            return false;
-        }
-    }
-}
-
-bool WakeUpEvent::wouldSpin() const
-{
-    return Clock::now().time_since_epoch().count() >= noSpinUntil.load (std::memory_order_relaxed);
 }
 
 void WakeUpEvent::signal() const

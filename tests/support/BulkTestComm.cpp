@@ -26,30 +26,21 @@ void BulkTestComm::parseCommandGetDerived (GetCommand reply, juce::uint8 sequenc
     const auto* value = reply.data + 3;
     const auto valueLength = reply.length - 3;
 
-    juce::uint16 saveParameter = BulkTransferOperation::noSaveParameter;
-    {
-        std::lock_guard<RecursivePriorityMutex> lock (bulkLock);
-        if (!bulkQueue.empty())
-            saveParameter = bulkQueue.front().saveParameter;
-    }
+    const auto saveParameter = bulk.getFrontSaveParameter();
 
     const auto firstByte = valueLength > 0 ? value[0] : (juce::uint8)0;
     if (parameter == rxStatusParameter)
-        rxStatus = firstByte;
+        bulk.rxStatus = firstByte;
     else if (parameter == txStatusParameter)
-        txStatus = firstByte;
+        bulk.txStatus = firstByte;
     else if (parameter == saveParameter && saveParameter != BulkTransferOperation::noSaveParameter)
-        saveStatusFlag = firstByte;
+        bulk.saveStatusFlag = firstByte;
     else if (parameter == txDataParameter)
     {
         if (valueLength <= 0)
-            endOfTxData = true;
+            bulk.endOfTxData = true;
         else
-        {
-            std::lock_guard<RecursivePriorityMutex> lock (bulkLock);
-            if (!receivedBlocks.empty())
-                receivedBlocks.back().insert (receivedBlocks.back().end(), value, value + valueLength);
-        }
+            bulk.appendReceived (value, (size_t) valueLength);
     }
     else
     {

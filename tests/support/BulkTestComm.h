@@ -2,6 +2,8 @@
 
 #include "support/TestComm.h"
 
+#include <mutex>
+
 /** The test command layer with the bulk replies decoded as the real command
     layer decodes them: receive, transmit and save status into their status
     bytes, pulled data into the newest received block (no data marks the end). */
@@ -23,6 +25,9 @@ public:
         installTransportCallbacks (transport);
         requestedTransport = &transport;
     }
+
+    /** Takes and releases the lock of the command in flight. */
+    void touchActiveSendEvent() { std::lock_guard<RecursivePriorityMutex> lock (activeSendEventLock); }
 
     /** The operations still queued (the front one in progress). */
     int getBulkOperationCount() { return getBulkQueueSize(); }

@@ -240,23 +240,22 @@ void Comm::dequeueCommsEvent()
     }
 
     if (event)
+    {
         event();
+        // The command a completion left at the front goes out from here: an
+        // exchange of many messages (a bulk transfer) then costs no hand-over
+        // to "dequeueThread" per message. The slot keeps one command in
+        // flight whichever thread takes it.
+        while (performNextCommand())
+        {
+        }
+        if (! sendBusy.load() && getSendQueueSize() > 0)
+            commsEvents->sendWake.signal(); // the transport could not take it yet
+    }
     else // woken at once by queueCommsEvent
-        queue.wake.wait (maxIdleWaitMs, spinLeft (queue.answerAwaitedSinceNs.load(), answerSpinTime));
-}
-
-juce::int64 Comm::steadyNowNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-std::chrono::nanoseconds Comm::spinLeft (juce::int64 sinceNs, std::chrono::microseconds length)
-{
-    if (sinceNs == 0)
-        return std::chrono::nanoseconds::zero();
-    return std::max (std::chrono::nanoseconds::zero(),
-                     std::chrono::nanoseconds (sinceNs + std::chrono::nanoseconds (length).count() - steadyNowNs()));
+    {
+        queue.wake.wait (maxIdleWaitMs);
+    }
 }
 
 void Comm::installTransportCallbacks (NuvraComm& transport)
@@ -274,17 +273,6 @@ void Comm::installTransportCallbacks (NuvraComm& transport)
             std::vector<juce::uint8> copy (payload, payload + length);
             pushCommsEvent (*events, [this, copy = std::move (copy), sequence]
                             { handleReceivedPacket (copy, sequence); });
-
-            // The answer a command someone waits for: while "commsEventThread"
-            // handles it, the send thread is woken to look out for the next
-            // command (see followUpSpinTime). From here the wake-up costs the
-            // reader, which has nothing else to do, not the event thread.
-            if (events->accepting.load() && events->answerAwaitedSinceNs.load() != 0
-                && events->sendWake.wouldSpin())
-            {
-                events->followUpAwaitedSinceNs = steadyNowNs();
-                events->sendWake.signal();
-            }
         });
 
     transport.setStatusCallback (
@@ -313,35 +301,46 @@ bool Comm::canSendOn (NuvraComm* transport)
     return transport->isOpen() && !sendBusy.load() && transport->isOutputAvailable();
 }
 
+bool Comm::performNextCommand()
+{
+    // One perform at a time, whichever thread: the next may only begin once
+    // the last has returned, also when its answer was handled meanwhile.
+    const std::lock_guard<std::mutex> onePerform (performLock);
+    auto* transport = currentTransport.load();
+    if (! canSendOn (transport))
+        return false;
+
+    std::unique_lock<RecursivePriorityMutex> activeLock (activeSendEventLock);
+    std::unique_lock<RecursivePriorityMutex> queueLock (sendQueueLock);
+    if (sendQueue.empty() || activeSendEvent.action != nullptr)
+        return false;
+
+    sendBusy = true;
+    activeSendEvent = std::move (sendQueue.front());
+    sendQueue.pop_front();
+    // Until this entry has written its message, a late repeat of the
+    // previous answer (after a resend) must not complete it.
+    activeEntryUnsent = true;
+    queueLock.unlock();
+    const SendEvent performing = activeSendEvent;
+    activeLock.unlock();
+
+    lastSendTimeMs = nowMs();
+    performing.action (SendQueueAction::perform);
+    return true;
+}
+
+bool Comm::isOnCommsEventThread() const
+{
+    return juce::Thread::getCurrentThread() == &commsEventThread;
+}
+
 void Comm::dequeueSendCommand()
 {
+    if (performNextCommand())
+        return;
+
     auto* transport = currentTransport.load();
-
-    if (canSendOn (transport))
-    {
-        std::unique_lock<RecursivePriorityMutex> activeLock (activeSendEventLock);
-        std::unique_lock<RecursivePriorityMutex> queueLock (sendQueueLock);
-
-        if (!sendQueue.empty() && activeSendEvent.action == nullptr)
-        {
-            sendBusy = true;
-            activeSendEvent = std::move (sendQueue.front());
-            sendQueue.pop_front();
-            // Until this entry has written its message, a late repeat of the
-            // previous answer (after a resend) must not complete it.
-            activeEntryUnsent = true;
-            activeEntryInAHurry = ! activeSendEvent.background;
-            commsEvents->followUpAwaitedSinceNs = 0;
-            queueLock.unlock();
-            const SendEvent performing = activeSendEvent;
-            activeLock.unlock();
-
-            lastSendTimeMs = nowMs();
-            performing.action (SendQueueAction::perform);
-            return;
-        }
-    }
-
     int waitMs = maxIdleWaitMs;
     if (deviceDetectionState.load() == DeviceDetectionState::connected)
     {
@@ -367,7 +366,7 @@ void Comm::dequeueSendCommand()
     // output yet) is looked at again after a millisecond.
     if (!sendBusy.load() && getSendQueueSize() > 0)
         waitMs = 1;
-    commsEvents->sendWake.wait (waitMs, spinLeft (commsEvents->followUpAwaitedSinceNs.load(), followUpSpinTime));
+    commsEvents->sendWake.wait (waitMs);
 }
 
 void Comm::reportStall (NuvraComm* transport)
@@ -398,12 +397,12 @@ void Comm::resetActiveSendEvent()
         activeSendEvent = SendEvent();
         sendBusy = false;
         activeEntryUnsent = false;
-        commsEvents->answerAwaitedSinceNs = 0;
     }
     // The send thread is woken only when an entry waits for the freed slot;
     // one queued later wakes it itself (addToSendQueue queues, then looks at
-    // the slot, which is free by then).
-    if (getSendQueueSize() > 0)
+    // the slot, which is free by then). On "commsEventThread" the slot is
+    // looked at after the event anyway.
+    if (! isOnCommsEventThread() && getSendQueueSize() > 0)
         commsEvents->sendWake.signal();
 }
 
@@ -411,16 +410,12 @@ void Comm::clearSendAndBulkTranferQueues()
 {
     // The bulk lock comes before the send queue's: bulk steps queue their
     // follow-ups while holding it.
-    {
-        std::lock_guard<RecursivePriorityMutex> lock (bulkLock);
-        bulkQueue.clear();
-        receivedBlocks.clear();
-        pulledBytesBeforeBlock = 0;
-        announcedPullBytes.reset();
-        std::lock_guard<RecursivePriorityMutex> queueLock (sendQueueLock);
-        sendQueue.clear();
-    }
-    bulkTransferWatchdogTimer.stopTimer();
+    bulk.clear (
+        [this]
+        {
+            std::lock_guard<RecursivePriorityMutex> queueLock (sendQueueLock);
+            sendQueue.clear();
+        });
 }
 
 void Comm::clearPollFlags()
@@ -472,11 +467,14 @@ void Comm::resetComms (std::optional<DeviceDetectionState> nextState)
 {
     {
         std::lock_guard<RecursivePriorityMutex> activeLock (activeSendEventLock);
-        std::lock_guard<RecursivePriorityMutex> bulkQueueLock (bulkLock);
-        std::lock_guard<RecursivePriorityMutex> queueLock (sendQueueLock);
-        resetActiveSendEvent();
-        clearSendAndBulkTranferQueues();
-        clearPollFlags();
+        bulk.clear (
+            [this]
+            {
+                std::lock_guard<RecursivePriorityMutex> queueLock (sendQueueLock);
+                resetActiveSendEvent();
+                sendQueue.clear();
+                clearPollFlags();
+            });
     }
     deviceDisconnected();
 
@@ -486,7 +484,7 @@ void Comm::resetComms (std::optional<DeviceDetectionState> nextState)
 
 //==============================================================================
 void Comm::addToSendQueue (SendEvent::Action action, const juce::String& name, QueuePlacement placement,
-                           int signatureVersion, bool background)
+                           int signatureVersion)
 {
     // An entry without an action could never be completed and would hold the
     // send slot until the stall report.
@@ -502,7 +500,6 @@ void Comm::addToSendQueue (SendEvent::Action action, const juce::String& name, Q
     event.name = name;
     event.resetAfterCompletion = false;
     event.signatureVersion = signatureVersion;
-    event.background = background;
 
     {
         std::lock_guard<RecursivePriorityMutex> lock (sendQueueLock);
@@ -515,22 +512,13 @@ void Comm::addToSendQueue (SendEvent::Action action, const juce::String& name, Q
     // freeing the slot wakes it (resetActiveSendEvent finds the queue
     // non-empty). So a follow-up queued by a completion wakes it once, when
     // it can go, not also before.
-    if (! sendBusy.load())
+    if (! sendBusy.load() && ! isOnCommsEventThread())
         commsEvents->sendWake.signal();
 }
 
 void Comm::queueCommand (const char* name, juce::uint8 messageType, juce::uint8 group, juce::uint16 parameter,
                          std::vector<juce::uint8> data, std::function<void()> onPerform,
                          std::function<void()> onFailure, IsManuallyQueued manuallyQueued)
-{
-    queueCommandEntry (name, messageType, group, parameter, std::move (data), std::move (onPerform),
-                       std::move (onFailure), manuallyQueued, false);
-}
-
-void Comm::queueCommandEntry (const char* name, juce::uint8 messageType, juce::uint8 group,
-                              juce::uint16 parameter, std::vector<juce::uint8> data,
-                              std::function<void()> onPerform, std::function<void()> onFailure,
-                              IsManuallyQueued manuallyQueued, bool background)
 {
     if (deviceDetectionState.load() != DeviceDetectionState::connected)
         return;
@@ -588,7 +576,7 @@ void Comm::queueCommandEntry (const char* name, juce::uint8 messageType, juce::u
         }
     };
 
-    addToSendQueue (std::move (command), juce::String (name), QueuePlacement::back, 0, background);
+    addToSendQueue (std::move (command), juce::String (name), QueuePlacement::back, 0);
 }
 
 void Comm::queueGetCommand (const char* name, juce::uint8 group, juce::uint16 parameter,
@@ -610,14 +598,14 @@ void Comm::queueSetCommand (const char* name, juce::uint8 group, juce::uint16 pa
 void Comm::queuePollCommand (const char* name, juce::uint8 group, juce::uint16 parameter,
                              std::atomic<bool>* inFlight)
 {
-    queueCommandEntry (
+    queueCommand (
         name, getMessageType, group, parameter, {}, nullptr,
         [inFlight]
         {
             if (inFlight != nullptr)
                 inFlight->store (false);
         },
-        IsManuallyQueued::yes, true);
+        IsManuallyQueued::yes);
 }
 
 void Comm::sendPayloadOfType (juce::uint8 messageType, const std::vector<juce::uint8>& body,
@@ -682,15 +670,6 @@ void Comm::sendPayloadOfType (juce::uint8 messageType, const std::vector<juce::u
 
     transport->write (payload.data(), (uint16_t)payload.size(), sequence,
                       responseExpected == ResponseToMsgExpected::yes, (CommsSignatureVersion)signature);
-
-    if (responseExpected == ResponseToMsgExpected::yes && activeEntryInAHurry.load())
-    {
-        commsEvents->answerAwaitedSinceNs = steadyNowNs();
-        // Woken while the frame travels, so that "commsEventThread" is
-        // already looking out when the answer comes (see answerSpinTime).
-        if (commsEvents->wake.wouldSpin())
-            commsEvents->wake.signal();
-    }
 }
 
 void Comm::queueUserCallback (juce::int64 token)
@@ -702,13 +681,20 @@ void Comm::queueUserCallback (juce::int64 token)
 
         // Posted like every tree write of the link, so the token arrives
         // behind all of them; a link that has stopped hands back no token.
-        postTreeWrite (
+        // Posted from "commsEventThread", behind the events queued before:
+        // the callbacks of a pull finished just now (its file written) run
+        // there, as an event of their own.
+        queueCommsEvent (
             [this, token]
             {
-                if (threadsStopped.load())
-                    return;
-                ValueTreeWrapper::ScopedAnnounceUnchanged announce (userCallbackWriter);
-                userCallbackWriter.setValue (token, CommProperties::UserCallbackPropertyId, false);
+                postTreeWrite (
+                    [this, token]
+                    {
+                        if (threadsStopped.load())
+                            return;
+                        ValueTreeWrapper::ScopedAnnounceUnchanged announce (userCallbackWriter);
+                        userCallbackWriter.setValue (token, CommProperties::UserCallbackPropertyId, false);
+                    });
             });
         resetActiveSendEvent();
     };
@@ -784,6 +770,12 @@ void Comm::midiPacketTimedOut (juce::uint16 sequence)
     completeActiveSendEvent (SendQueueAction::done_error);
     resetActiveSendEvent();
     currentTransport.load()->reset();
+}
+
+juce::Uuid Comm::getActiveSendEventId()
+{
+    std::lock_guard<RecursivePriorityMutex> lock (activeSendEventLock);
+    return activeSendEvent.id;
 }
 
 void Comm::failActiveEntryLater (const juce::Uuid& id, std::function<void()> report)
@@ -1144,4 +1136,38 @@ juce::String Comm::getErrorCodeName (int code)
 int Comm::getChunkByteCount (int headerLength, int bytesLeftInBlock) const
 {
     return std::min ((int)maxPayloadSize.load() - headerLength, bytesLeftInBlock);
+}
+
+//==============================================================================
+void Comm::initBulkTransfer (const BulkTransferOperation& operation, QueuePlacement,
+                             std::function<void()> chunkCallback, std::function<void()> errorCallback,
+                             const juce::String& name)
+{
+    bulk.start (operation, std::move (chunkCallback), std::move (errorCallback), name);
+}
+
+int Comm::getBulkQueueSize()
+{
+    return bulk.getQueueSize();
+}
+
+bool Comm::checkCrcAndCopy (const BulkTransferOperation::Blocks& blocks, int crcStartIndex, int dataOffset,
+                            juce::MemoryOutputStream& output,
+                            const std::function<void (const std::vector<juce::uint8>&)>& perBlock)
+{
+    // A block shorter than its header holds none of the data: the whole
+    // transfer is refused before anything is copied.
+    const auto needed = (size_t)juce::jmax (0, crcStartIndex, dataOffset);
+    for (const auto& block : blocks)
+        if (block.size() < needed)
+            return false;
+
+    for (const auto& block : blocks)
+    {
+        if (perBlock)
+            perBlock (block);
+        const auto start = (size_t)juce::jmax (0, dataOffset);
+        output.write (block.data() + start, block.size() - start);
+    }
+    return true;
 }

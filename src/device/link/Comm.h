@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/link/BulkTransferEngine.h"
 #include "device/link/BulkTransferHelper.h"
 #include "device/link/CommProperties.h"
 #include "device/link/CommsSignatureVersion.h"
@@ -24,10 +25,10 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <atomic>
-#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -125,18 +126,6 @@ public:
         at its stop request again; work wakes it at once. */
     static constexpr int maxIdleWaitMs = 100;
 
-    /** How long after a command that expects an answer was written
-        "commsEventThread" keeps looking at its queue instead of sleeping.
-        Woken as the command goes out, it is running when the answer comes
-        over a fast link, so the answer is handled without a thread waking
-        up; over a slower one it sleeps as before once this has passed. */
-    static constexpr std::chrono::microseconds answerSpinTime{ 100 };
-
-    /** The same for "dequeueThread" once the answer has come: it is woken
-        then, and the next command usually follows within microseconds,
-        queued by the completion or by its caller. */
-    static constexpr std::chrono::microseconds followUpSpinTime{ 50 };
-
     /** The longest payload (type byte included) the transport can carry in
         one frame; a longer one fails its command where it is framed. */
     static int getMaxPayloadLength (NuvraComm& transport);
@@ -198,10 +187,9 @@ public:
     // Send queue
 
     /** Queues one entry; never blocks for long; any thread, also from inside a
-        performing or completing entry. A background entry (a poll) is one
-        nobody waits for in a hurry: no link thread spins for its answer. */
+        performing or completing entry. */
     void addToSendQueue (SendEvent::Action action, const juce::String& name, QueuePlacement placement,
-                         int signatureVersion, bool background = false);
+                         int signatureVersion);
 
     /** Queues a command at the back, only while connected. */
     void queueCommand (const char* name, juce::uint8 messageType, juce::uint8 group, juce::uint16 parameter,
@@ -221,7 +209,7 @@ public:
                            std::atomic<bool>* inFlight);
 
     /** Writes one message through the current transport with the next sequence
-        byte. Called only by a performing entry, on "dequeueThread". */
+        byte. Called only by a performing entry. */
     void sendPayloadOfType (juce::uint8 messageType, const std::vector<juce::uint8>& body,
                             ResponseToMsgExpected responseExpected, OnlySendIfConnected onlyIfConnected,
                             CommsVersionToUse version);
@@ -255,22 +243,6 @@ public:
     void initBulkTransfer (const BulkTransferOperation& operation, QueuePlacement placement,
                            std::function<void()> chunkCallback, std::function<void()> errorCallback,
                            const juce::String& name);
-
-    /** Starts sending the front transfer's current block. */
-    void initBulkTransfer (QueuePlacement placement, std::function<void()> chunkCallback,
-                           std::function<void()> errorCallback, const juce::String& name);
-
-    /** Queues the event that sends the next chunk of the front transfer. */
-    void queueBulkTransfer (QueuePlacement placement, std::function<void()> chunkCallback,
-                            std::function<void()> errorCallback, const juce::String& name);
-
-    // The steps after the chunks, each queued at the front.
-    void queueProcessBulkTransfer();
-    void queueGetRxStatus();
-    void queueGetTxStatus();
-    void queueBulkProcessSaveCommand();
-    void queueGetSaveStatusFlag();
-    void queueGetTxBulkTransferData();
 
     /** Joins received blocks: calls perBlock with each block, then appends its
         bytes from dataOffset on. False, with nothing written, when any block
@@ -338,21 +310,12 @@ protected:
 
     std::vector<PollEntry> highPriorityPolls, lowPriorityPolls;
 
-    std::atomic<juce::uint8> rxStatus{ 0 }, txStatus{ 0 };
-    std::atomic<bool> endOfTxData{ false };
     std::atomic<bool> pollingEnabled{ true };
     std::vector<std::function<void()>> connectionEventCallbacks;
     std::atomic<juce::uint16> maxPayloadSize{ 0 };
     std::atomic<DeviceDetectionState> deviceDetectionState{ DeviceDetectionState::openingNewComms };
 
-    RecursivePriorityMutex bulkLock;
-    std::deque<BulkTransferOperation> bulkQueue;
-    std::vector<std::vector<juce::uint8>> receivedBlocks;
-    std::size_t pulledBytesBeforeBlock = 0;        // bytes of the earlier blocks of the front pull
-    juce::uint64 nextBulkSerial = 0;               // the serial of the next operation queued
-    std::optional<juce::uint32> announcedPullBytes; // the front pull's announced length, once known
-    WatchdogTimer bulkTransferWatchdogTimer;
-    std::atomic<juce::uint8> saveStatusFlag{ 0 };
+    BulkTransferEngine bulk{ *this };
 
     LumoAppProperties appProperties;
     CommProperties commProperties;
@@ -378,7 +341,7 @@ protected:
     SendEvent activeSendEvent;
     std::atomic<bool> sendBusy{ false };
     std::atomic<bool> activeEntryUnsent{ false }; // taken from the queue, its message not yet written
-    std::atomic<bool> activeEntryInAHurry{ false }; // the active entry is not a background one
+    std::mutex performLock;                        // held while a command is taken and performed
 
     SignaledThread dfuCheckThread{ "DfuCheckThread" };
 
@@ -400,13 +363,8 @@ private:
         WakeUpEvent wake;
         std::atomic<bool> accepting{ true };
 
-        // Here too, because the packet callback wakes the send thread:
-        // "dequeueThread"'s wake, and when the spins at the hand-overs of a
-        // command someone waits for began (0: none; never for a poll, so an
-        // idle link keeps its threads asleep).
+        // "dequeueThread"'s wake-up.
         WakeUpEvent sendWake;
-        std::atomic<juce::int64> answerAwaitedSinceNs{ 0 };   // the active entry's message went out
-        std::atomic<juce::int64> followUpAwaitedSinceNs{ 0 }; // its answer came
 
         // The sequence byte of the message written last: a transport's
         // time-out report is matched with it when the report is made.
@@ -417,16 +375,12 @@ private:
 
     // Thread bodies
     void dequeueSendCommand();
+    /** Takes the next command and performs it when the link can send and no
+        command is in flight; false when it took none. */
+    bool performNextCommand();
+    bool isOnCommsEventThread() const;
     void dequeueCommsEvent();
 
-    /** queueCommand; a background entry is a poll. */
-    void queueCommandEntry (const char* name, juce::uint8 messageType, juce::uint8 group, juce::uint16 parameter,
-                            std::vector<juce::uint8> data, std::function<void()> onPerform,
-                            std::function<void()> onFailure, IsManuallyQueued manuallyQueued, bool background);
-
-    static juce::int64 steadyNowNs();
-    /** What is left of a spin of length that began at sinceNs (0: none). */
-    static std::chrono::nanoseconds spinLeft (juce::int64 sinceNs, std::chrono::microseconds length);
     void doDeviceDetection();
     void runDeviceDetectionStep();
     void checkForDfuMode();
@@ -451,25 +405,14 @@ private:
     /** The transport the connection-kind setting asks for becomes the requested one. */
     void setRequestedTransportFor (CommType type);
 
-    // Bulk engine
-    void sendNextBulkTransferBlock (const std::function<void()>& chunkCallback);
-    void removeFrontBulkOperation();
-    /** Stops the watchdog, drops the front operation and reports the failure. */
-    void failFrontBulkOperation (const juce::String& failureText);
-    void startBulkWatchdog();
-    void sendBulkMessage (juce::uint8 messageType, std::vector<juce::uint8> body);
-    void queueBulkStep (SendEvent::Action action, const juce::String& name);
-    bool hasBulkOperation();
-    juce::String describeNewestBulkTransfer (const juce::String& name);
-    juce::uint16 getFrontSaveParameter();
-    juce::String appendLengthPrefixedRequests (BulkTransferOperation& operation);
-    void finishPulledBlock();
     /** Fails the active entry from "commsEventThread" if it is still the one
         with this id: for an entry that cannot write its message. */
     void failActiveEntryLater (const juce::Uuid& id, std::function<void()> report);
-    /** The failure text of a pull's data reads that went on too long or
-        brought more than the pull may hold; empty while it is within bounds. */
-    juce::String checkPullBounds();
+    juce::Uuid getActiveSendEventId();
+
+    // The bulk engine's steps are send events: it queues them, writes their
+    // messages and fails the active entry as the send queue's own code does.
+    friend class BulkTransferEngine;
 
     /** Writes the completion token back on the message thread. A record of
         its own: announcing an unchanged value switches a record's setting for

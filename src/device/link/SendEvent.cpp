@@ -8,5 +8,4 @@ void SendEvent::reset()
     id = juce::Uuid();
     name.clear();
     signatureVersion = 0;
-    background = false;
 }

@@ -28,7 +28,4 @@ struct SendEvent
     juce::String name;
     bool resetAfterCompletion = false;
     int signatureVersion = 0;
-    /** A poll: nobody waits for its answer in a hurry, so no link thread
-        keeps its processor awake for it (an idle link stays cheap). */
-    bool background = false;
 };

@@ -77,7 +77,7 @@ public:
 
     /** Drains the part's queue into one SET, as many records as the payload
         size allows, and queues the rest at the front. Runs inside a send
-        action on "dequeueThread". */
+        action, on the link thread that performs it. */
     void dequeueAudioEngineSetCommands (int part);
 
     /** The five read sets (Drums, Bass, Chords, Lead, Mixer), each bound to

@@ -67,7 +67,8 @@ void LumoComm::queueRequestRecordList (ModeId part, bool modifiers)
     BulkTransferOperation read = R::makeRecordListRead (type, part, recordBytes,
                                                         modifiers ? R::modifierCount : R::seekerCount);
     // Asked under the bulk lock, with the blocks received so far.
-    read.isFinished = [this, recordBytes] { return R::isRecordListComplete (receivedBlocks, recordBytes); };
+    read.isFinished = [this, recordBytes]
+    { return bulk.withReceivedBlocks ([recordBytes] (const Blocks& received) { return R::isRecordListComplete (received, recordBytes); }); };
     read.onComplete = [this, name, recordBytes, write] (Blocks blocks)
     {
         R::Problems problems;

@@ -154,10 +154,10 @@ void LumoComm::applyReply (const Decoder::Result& reply, juce::uint8 sequence, c
                 bulkDataFlag = value != 0;
                 break;
             case Target::saveStatus:
-                saveStatusFlag = (juce::uint8) value;
+                bulk.saveStatusFlag = (juce::uint8) value;
                 break;
             case Target::rxStatus:
-                rxStatus = (juce::uint8) value;
+                bulk.rxStatus = (juce::uint8) value;
                 break;
             case Target::reloadState:
                 reloadState = value != 0;
@@ -171,18 +171,15 @@ void LumoComm::applyReply (const Decoder::Result& reply, juce::uint8 sequence, c
             case Target::bulkTxData:
                 if (reply.bytes.empty())
                 {
-                    endOfTxData = true;
+                    bulk.endOfTxData = true;
                 }
                 else
                 {
-                    std::lock_guard<RecursivePriorityMutex> lock (bulkLock);
-                    if (! receivedBlocks.empty())
-                        receivedBlocks.back().insert (receivedBlocks.back().end(), reply.bytes.begin(),
-                                                      reply.bytes.end());
+                    bulk.appendReceived (reply.bytes.data(), reply.bytes.size());
                 }
                 break;
             case Target::txStatus:
-                txStatus = (juce::uint8) value;
+                bulk.txStatus = (juce::uint8) value;
                 break;
 
             case Target::volume:

@@ -55,28 +55,28 @@ void LumoComm::queueRequestReloadSynthPartState()
         [this]
         {
             // The time counts from the first poll of the series.
-            if (! bulkTransferWatchdogTimer.isTimerRunning())
-                bulkTransferWatchdogTimer.start (reloadTimeoutMs);
+            if (! bulk.watchdog.isTimerRunning())
+                bulk.watchdog.start (reloadTimeoutMs);
         },
         [this]
         {
             if (! reloadState.load())
             {
-                bulkTransferWatchdogTimer.stopTimer();
+                bulk.watchdog.stopTimer();
             }
-            else if (! bulkTransferWatchdogTimer.hasTimedOut.load())
+            else if (! bulk.watchdog.hasTimedOut.load())
             {
                 queueRequestReloadSynthPartState();
             }
             else
             {
-                bulkTransferWatchdogTimer.stopTimer();
+                bulk.watchdog.stopTimer();
                 reportCriticalCommsError ("queueGetReloadSynthPartState -> bulkTransferWatchdogTimer.hasTimedOut ()");
             }
         },
         [this]
         {
-            bulkTransferWatchdogTimer.stopTimer();
+            bulk.watchdog.stopTimer();
             reportCriticalCommsError ("queueGetReloadSynthPartState -> SendQueueAction::done_error");
         });
 }

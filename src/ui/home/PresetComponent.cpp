@@ -233,7 +233,14 @@ void PresetComponent::timerCallback()
 
 void PresetComponent::handleAsyncUpdate()
 {
-    repaint();
+    // A pulse frame changes the ring and nothing else: the rest of the
+    // badge (three times the ring's size each way) is not painted again.
+    repaint (getRingArea());
+}
+
+juce::Rectangle<int> PresetComponent::getRingArea() const
+{
+    return circleBounds.getSmallestIntegerContainer().expanded (1);
 }
 
 void PresetComponent::startPulseAnimation()

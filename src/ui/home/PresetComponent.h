@@ -66,6 +66,8 @@ public:
     /** The ring's colour as painted now. */
     juce::Colour getPaintedRingColour() const;
     juce::Rectangle<float> getCircleBounds() const { return circleBounds; }
+    /** What a pulse frame paints again: the ring and its cover. */
+    juce::Rectangle<int> getRingArea() const;
     const juce::Image& getCoverImage() const { return coverImage; }
     const juce::Label& getLabel() const { return label; }
 

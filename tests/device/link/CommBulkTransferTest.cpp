@@ -1,3 +1,4 @@
+#include "CommLinkFixture.h"
 #include "DetectedLinkFixture.h"
 
 #include "device/link/BulkTransferHelper.h"
@@ -624,24 +625,30 @@ TEST_F (CommBulkTransferTest, AFileLargerThanFourMebibytesIsAskedForPartByPart)
     EXPECT_TRUE (completed.empty());
 }
 
-TEST_F (CommBulkTransferTest, APullsBlocksReachItsCallbacksAsTheyArriveWithNoLockOfTheLinkHeld)
+TEST_F (CommBulkTransferTest, APullsCallbacksRunWithNoLockOfTheLinkHeldAndBeforeAMarkerQueuedBehindThePull)
 {
     const auto file = bytesFrom (1200, 3);
     serveFile (file, (juce::uint32) file.size());
 
-    // Another thread must be able to take the bulk lock while a callback
-    // runs. Each is joined at the end: one that found the lock taken gets it
-    // once the callback has returned.
+    // Another thread must be able to take the bulk lock and the lock of the
+    // command in flight while a callback runs. Each is joined at the end:
+    // one that found a lock taken gets it once the callback has returned.
     std::vector<std::thread> others;
-    const auto lockIsFree = [this, &others]
+    const auto locksAreFree = [this, &others]
     {
         auto taken = std::make_shared<std::atomic<bool>> (false);
-        others.emplace_back ([this, taken] { comm->getBulkQueueSize(); *taken = true; });
+        others.emplace_back ([this, taken] { comm->getBulkQueueSize(); comm->touchActiveSendEvent(); *taken = true; });
         const auto until = juce::Time::getMillisecondCounterHiRes() + 5000.0;
         while (! taken->load() && juce::Time::getMillisecondCounterHiRes() < until)
             std::this_thread::yield();
         return taken->load();
     };
+
+    // A completion marker queued behind the pull stands for "the file is
+    // written": its token must not come back while the last callback runs,
+    // which waits a while for it to show it if it did.
+    TokenClient tokens (trees.runtime);
+    std::atomic<bool> tokenBack { false }, tokenBackDuringCallback { false };
 
     std::vector<BulkTransferOperation::Blocks> completed;
     auto pull = makePull (completed);
@@ -650,20 +657,33 @@ TEST_F (CommBulkTransferTest, APullsBlocksReachItsCallbacksAsTheyArriveWithNoLoc
     pull.onBlock = [&] (const std::vector<juce::uint8>& block)
     {
         arrived.push_back (block);
-        lockedCallbacks += lockIsFree() ? 0 : 1;
+        lockedCallbacks += locksAreFree() ? 0 : 1;
     };
     pull.onComplete = [&] (BulkTransferOperation::Blocks blocks)
     {
-        lockedCallbacks += lockIsFree() ? 0 : 1;
+        lockedCallbacks += locksAreFree() ? 0 : 1;
+        const auto until = juce::Time::getMillisecondCounterHiRes() + 500.0;
+        while (! tokenBack.load() && juce::Time::getMillisecondCounterHiRes() < until)
+            std::this_thread::yield();
+        tokenBackDuringCallback = tokenBack.load();
         completed.push_back (blocks);
     };
     comm->initBulkTransfer (pull, Comm::QueuePlacement::back, nullptr, nullptr, "blockwisePull");
-    const bool idle = waitUntilIdle (20000);
+    tokens.request (77);
+    const bool idle = MessageLoopWait::until (
+        [&]
+        {
+            tokenBack = ! tokens.heard.empty();
+            return tokenBack.load() && comm->getBulkOperationCount() == 0 && ! comm->isSendBusy();
+        },
+        20000);
     for (auto& other : others)
         other.join();
     ASSERT_TRUE (idle);
 
     EXPECT_EQ (lockedCallbacks.load(), 0);
+    EXPECT_FALSE (tokenBackDuringCallback.load());
+    EXPECT_EQ (tokens.heard, std::vector<juce::int64> { 77 });
     ASSERT_EQ (completed.size(), 1u);
     EXPECT_TRUE (completed[0].empty()) << "a pull that hands its blocks on keeps none";
     // The length's block (empty once the length is taken off), then the parts.

@@ -98,10 +98,10 @@ public:
 
     std::atomic<bool>& flag (LumoReplyDecoder::InFlight which) { return *flagFor (which); }
 
-    juce::uint8 getRxStatus() const { return rxStatus.load(); }
-    juce::uint8 getTxStatus() const { return txStatus.load(); }
-    juce::uint8 getSaveStatus() const { return saveStatusFlag.load(); }
-    bool getEndOfTxData() const { return endOfTxData.load(); }
+    juce::uint8 getRxStatus() const { return bulk.rxStatus.load(); }
+    juce::uint8 getTxStatus() const { return bulk.txStatus.load(); }
+    juce::uint8 getSaveStatus() const { return bulk.saveStatusFlag.load(); }
+    bool getEndOfTxData() const { return bulk.endOfTxData.load(); }
     bool getBulkDataFlag() const { return bulkDataFlag.load(); }
     bool getReloadState() const { return reloadState.load(); }
     juce::uint8 getSeekerVersion() const { return seekerVersion.load(); }
@@ -110,13 +110,11 @@ public:
     /** Opens a received block for bulk data replies, as the engine does before reading. */
     void openReceivedBlock()
     {
-        std::lock_guard<RecursivePriorityMutex> lock (bulkLock);
-        receivedBlocks.emplace_back();
+        bulk.withReceivedBlocks ([] (BulkTransferOperation::Blocks& received) { received.emplace_back(); });
     }
     std::vector<std::vector<juce::uint8>> getReceivedBlocks()
     {
-        std::lock_guard<RecursivePriorityMutex> lock (bulkLock);
-        return receivedBlocks;
+        return bulk.withReceivedBlocks ([] (BulkTransferOperation::Blocks& received) { return received; });
     }
 
     using Comm::setDeviceDetectionState;

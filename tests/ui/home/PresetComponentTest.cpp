@@ -132,3 +132,47 @@ TEST (PresetComponent, IdleRingPulsesUntilAPadIsPlayed)
     badge.timerCallback();
     EXPECT_FALSE (badge.isPulsing());
 }
+
+TEST (PresetComponent, APulseFramePaintsTheRingAgainAndNothingElse)
+{
+    // A transparent probe behind everything in the container is painted
+    // wherever the window paints again: what it sees is what a frame costs.
+    struct Probe : juce::Component
+    {
+        void paint (juce::Graphics& g) override { clips.push_back (g.getClipBounds()); }
+        std::vector<juce::Rectangle<int>> clips;
+    };
+
+    ContainerRig rig;
+    auto& badge = *rig.container->getPresetComponent();
+    Probe probe;
+    probe.setInterceptsMouseClicks (false, false);
+    rig.container->addAndMakeVisible (probe);
+    probe.toBack();
+    probe.setBounds (rig.container->getLocalBounds());
+    rig.container->addToDesktop (0);
+    rig.container->setVisible (true);
+
+    badge.timerCallback(); // the 15 s without playing are up
+    ASSERT_TRUE (badge.isPulsing());
+    const auto frames = [&rig] (int count)
+    {
+        for (int frame = 0; frame < count; ++frame)
+        {
+            rig.step (1);
+            MessageLoopWait::pumpFor (50);
+        }
+    };
+    // The new window's first paints, whole, come first.
+    frames (20);
+    ASSERT_FALSE (probe.clips.empty()) << "the window was never painted";
+    probe.clips.clear();
+    frames (10);
+
+    const auto ring = rig.container->getLocalArea (&badge, badge.getRingArea());
+    EXPECT_LT (ring.getWidth() * ring.getHeight(), badge.getWidth() * badge.getHeight() / 4);
+    ASSERT_FALSE (probe.clips.empty()) << "no frame was painted";
+    for (const auto& clip : probe.clips)
+        EXPECT_TRUE (ring.contains (clip)) << clip.toString() << " outside the ring " << ring.toString();
+    rig.container->removeFromDesktop();
+}
