@@ -1,9 +1,13 @@
 // One keystroke in a library screen of 5,000 entries: the search text is
 // written into the "UI" tree as the search box writes it, the screen joins it
 // with the pills, the tile list filters every entry, sizes itself and builds
-// and places the tiles in and near its viewport. Reported as a ratio to one
+// and places the tiles in and near its viewport, and the window it is shown
+// in on the display paints what changed (timed until the posted work has run
+// and a repaint finds nothing new). Reported as a ratio to one
 // 60 Hz frame (16.7 ms): at most 1 keeps typing smooth. The keystrokes cycle
 // through a word being typed and deleted, with a pill on half of the time.
+
+#include "OnScreenView.h"
 
 #include "ui/library/LibraryTestSupport.h"
 
@@ -39,7 +43,9 @@ void keystrokeIn (benchmark::State& state, const juce::Identifier& kind)
     ui.wrapOrCreate (runtime);
     LibraryTestSupport::DemoLibraryView<List> view (juce::ValueTree ("BrenvikViewProperties"), persistent, runtime,
                                                     makeLibrary (kind), "Library");
-    view.setSize (975, 665);
+    OnScreenView screen (975, 665);
+    screen.show (view);
+    screen.settle();
 
     const juce::StringArray typed { "b", "ba", "bas", "bass", "bass,", "bass, w", "bass, wa", "bass, war",
                                     "bass, warm", "bass, wa", "bass", "ba", "b", "" };
@@ -57,6 +63,8 @@ void keystrokeIn (benchmark::State& state, const juce::Identifier& kind)
             view.updateFilters();
         }
         ui.setValue (text, UiProperties::SearchTextPropertyId, true);
+        if (! screen.settle())
+            state.SkipWithError ("the screen did not settle");
         totalMs += std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
         benchmark::DoNotOptimize (view.list.getNumShownEntries());
     }

@@ -1,8 +1,12 @@
 // Switching the preset screen's part page with 5,000 presets on each of the
 // two pages switched between: "activeMode" is written as the instrument
 // link's posted write would write it, and the screen turns its page, title,
-// part buttons and pills. Reported as a ratio to one 60 Hz frame (16.7 ms):
+// part buttons and pills, and the window it is shown in on the display paints
+// them (timed until the posted work has run and a repaint finds nothing new).
+// Reported as a ratio to one 60 Hz frame (16.7 ms):
 // at most 1 keeps the switch within a frame.
+
+#include "OnScreenView.h"
 
 #include "ui/library/PresetTestSupport.h"
 
@@ -27,8 +31,9 @@ void switchPresetPage (benchmark::State& state)
     stateRecord.setValue ((int) LumoMode::Bass, LumoDeviceProperties::ActiveModePropertyId, false);
 
     PresetLibraryView view (juce::ValueTree ("BrenvikViewProperties"), trees.persistent, trees.device.runtime);
-    view.setSize (975, 665);
-    MessageLoopWait::runPostedMessages (5000);
+    OnScreenView screen (975, 665);
+    screen.show (view);
+    screen.settle();
 
     int step = 0;
     double totalMs = 0.0;
@@ -37,9 +42,9 @@ void switchPresetPage (benchmark::State& state)
         const auto part = (step++ % 2 == 0) ? LumoMode::Chords : LumoMode::Bass;
         const auto start = std::chrono::steady_clock::now();
         stateRecord.setValue ((int) part, LumoDeviceProperties::ActiveModePropertyId, false);
-        MessageLoopWait::runPostedMessages (5000);
+        const bool settled = screen.settle();
         totalMs += std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
-        if (view.getActiveMode() != part || view.getActiveContent() == nullptr ||
+        if (! settled || view.getActiveMode() != part || view.getActiveContent() == nullptr ||
             ! view.getActiveContent()->viewport.isVisible())
             state.SkipWithError ("the page did not follow");
         benchmark::DoNotOptimize (view.titleLabel.getText());

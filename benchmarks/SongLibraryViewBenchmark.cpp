@@ -1,7 +1,10 @@
 // The songs screen over a library of 5,000 songs: opening it (the view, its
 // rows in and near the viewport, the pills) and one keystroke in its search
 // box (the search text written as the box writes it, every song's tags
-// tested, the rows rebuilt). Reported as ratios to one 60 Hz frame (16.7 ms).
+// tested, the rows rebuilt), each in a window on the display and timed until
+// the posted work has run and the window has painted what changed. Reported as ratios to one 60 Hz frame (16.7 ms).
+
+#include "OnScreenView.h"
 
 #include "support/DeviceContentTrees.h"
 #include "ui/library/SongLibraryView.h"
@@ -48,15 +51,19 @@ void report (benchmark::State& state, double totalMs, const char* name)
 void songsScreenOpens (benchmark::State& state)
 {
     SongLibraryTrees trees;
+    OnScreenView screen (975, 665);
     double totalMs = 0.0;
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
         SongLibraryView view (BrenvikViewProperties (SongLibraryView::BrenvikViewName).valueTree, trees.persistent,
                               trees.device.runtime);
-        view.setSize (975, 665);
+        screen.show (view);
+        if (! screen.settle())
+            state.SkipWithError ("the screen did not settle");
         totalMs += std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
         benchmark::DoNotOptimize (view.libraryTileList.getNumShownEntries());
+        screen.clear();
     }
     report (state, totalMs, "open");
 }
@@ -66,7 +73,9 @@ void songsSearchKeystroke (benchmark::State& state)
     SongLibraryTrees trees;
     SongLibraryView view (BrenvikViewProperties (SongLibraryView::BrenvikViewName).valueTree, trees.persistent,
                           trees.device.runtime);
-    view.setSize (975, 665);
+    OnScreenView screen (975, 665);
+    screen.show (view);
+    screen.settle();
     const juce::StringArray typed { "f", "fu", "fun", "funk", "funk,", "funk, s", "funk, sl", "funk, slo", "fun", "" };
     int step = 0;
     double totalMs = 0.0;
@@ -74,6 +83,8 @@ void songsSearchKeystroke (benchmark::State& state)
     {
         const auto start = std::chrono::steady_clock::now();
         trees.ui.setValue (typed[step++ % typed.size()], UiProperties::SearchTextPropertyId, true);
+        if (! screen.settle())
+            state.SkipWithError ("the screen did not settle");
         totalMs += std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
         benchmark::DoNotOptimize (view.libraryTileList.getNumShownEntries());
     }

@@ -1,35 +1,46 @@
-// The play page's frame: the four part visualizers and the preset badge
-// painted into an image at the window's size of the visualizer area
-// (975 x 310), as a share of one frame at 30 frames per second (33.3 ms) of
-// the benchmark thread's CPU time (one core). A busy moment: four held pads
-// in every part with expression, tilt and spin, three drum ripples under way,
-// the badge's cover drawn. "Frame" adds the animator step and the
-// visualizers' updates before each paint, with a drum bump every 8 frames so
-// that rings of every size are on screen.
+// The play page's frame on the display: the page at the window's size
+// (975 x 665) in a window, its four part visualizers and the preset badge
+// repainted through the window's own paint path, as a share of one frame at
+// 30 frames per second (33.3 ms) of the benchmark thread's CPU time (one
+// core); at most 0.15. A busy moment: four held pads in every part with
+// expression, and the player moving every part's tilt and spin each frame,
+// three drum ripples under way, the badge's cover drawn. "Frame" adds the
+// gestures' arrival, the animator step and the posted updates before each
+// paint, with a drum bump every 8 frames so that rings of every size are on
+// screen; "Paint" repaints the whole page each time.
 
-#include "ui/home/HomeTestSupport.h"
+#include "OnScreenView.h"
+
+#include "ui/home/PlayPageTestSupport.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <ctime>
 
 namespace
 {
 constexpr double frameSeconds = 1.0 / 30.0;
 
-struct BusyPlayPage : HomeTestSupport::ContainerRig
+struct BusyPlayPage
 {
-    juce::Image image { juce::Image::ARGB, width, height, true };
+    PlayPageTestSupport::PlayRig rig;
+    OnScreenView screen { 975, 665 };
+    PerformView* page = nullptr;
+    VisualizerComponent* container = nullptr;
+    juce::ValueTree performance;
+    int frame = 0;
 
     BusyPlayPage()
     {
-        device.state.setSongName ("Night Drive");
+        screen.show (rig.controller);
+        page = &rig.home<PerformView> (PerformView::BrenvikViewName);
+        container = &page->getVisualizer();
+        container->getAnimator().setManualFrameStep (true);
+        performance = container->getVisualizer (0)->valueTree.getParent().getParent();
+        rig.device.state.setSongName ("Night Drive");
         for (int m = 0; m < 4; ++m)
-        {
-            auto mode = HomeTestSupport::mode (performance, m);
-            mode.setProperty ("tilt", 0.3, nullptr);
-            mode.setProperty ("spin", 0.6, nullptr);
             for (int i : { 0, 2, 5, 7 })
             {
                 auto pad = HomeTestSupport::pad (performance, m, i);
@@ -37,19 +48,37 @@ struct BusyPlayPage : HomeTestSupport::ContainerRig
                 pad.setProperty ("radiate", 0.1 * i, nullptr);
                 pad.setProperty ("pressure", 0.5, nullptr);
             }
-        }
         for (int ripple = 0; ripple < 3; ++ripple)
         {
             HomeTestSupport::mode (performance, 0).setProperty ("bump", 0.3 + 0.2 * ripple, nullptr);
-            update();
-            step (1);
+            OnScreenView::runQueuedMessages();
+            container->getAnimator().stepFrame();
         }
+        screen.settle();
     }
 
-    void paintFrame()
+    /** One frame as the app makes it: the player's gestures arrive, the
+        animator steps, the posted updates run and the window paints. */
+    void nextFrame()
     {
-        juce::Graphics g (image);
-        container->paintEntireComponent (g, true);
+        ++frame;
+        for (int m = 0; m < 4; ++m)
+        {
+            auto mode = HomeTestSupport::mode (performance, m);
+            mode.setProperty ("tilt", 0.3 + 0.2 * std::sin (0.2 * frame + m), nullptr);
+            mode.setProperty ("spin", 0.5 + 0.3 * std::cos (0.15 * frame + m), nullptr);
+        }
+        if (frame % 8 == 0)
+            HomeTestSupport::mode (performance, 0).setProperty ("bump", 0.5, nullptr);
+        container->getAnimator().stepFrame();
+        OnScreenView::runQueuedMessages();
+        screen.paintNow();
+    }
+
+    void repaintPage()
+    {
+        page->repaint();
+        screen.paintNow();
     }
 };
 
@@ -62,11 +91,12 @@ double threadCpuSeconds()
 
 /** The share of a frame on one core is the benchmark thread's own CPU time;
     the wall-clock share beside it also counts the time the machine gave to
-    other work. */
+    other work and the wait for the display to take the previous frame. */
 template <typename Work>
-void measureFrames (benchmark::State& state, Work&& work)
+void measureFrames (benchmark::State& state, BusyPlayPage& page, Work&& work)
 {
     double cpu = 0.0, wall = 0.0;
+    const int paintsBefore = page.screen.getChangedPaintCount();
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
@@ -78,27 +108,19 @@ void measureFrames (benchmark::State& state, Work&& work)
     const auto frames = (double) state.iterations();
     state.counters["share_of_30fps_frame"] = cpu / frames / frameSeconds;
     state.counters["wall_share_of_30fps_frame"] = wall / frames / frameSeconds;
+    state.counters["painted_frames_share"] = (page.screen.getChangedPaintCount() - paintsBefore) / frames;
 }
 
 void BM_PlayPagePaint (benchmark::State& state)
 {
     BusyPlayPage page;
-    measureFrames (state, [&page] { page.paintFrame(); });
+    measureFrames (state, page, [&page] { page.repaintPage(); });
 }
 
 void BM_PlayPageFrame (benchmark::State& state)
 {
     BusyPlayPage page;
-    int frame = 0;
-    measureFrames (state,
-                   [&page, &frame]
-                   {
-                       // Keep the drums bumping so ripples stay under way.
-                       if (++frame % 8 == 0)
-                           page.performance.getChildWithName ("modes").getChild (0).setProperty ("bump", 0.5, nullptr);
-                       page.step (1);
-                       page.paintFrame();
-                   });
+    measureFrames (state, page, [&page] { page.nextFrame(); });
 }
 } // namespace
 

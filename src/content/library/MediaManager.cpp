@@ -344,12 +344,12 @@ void MediaManager::addFiles (const DirectoryContentMonitor::FileSet& files)
     if (cancelled)
         return;
     const auto generation = ++latestGeneration;
-    filesToApply = files.size();
+    filesToApply = filesInPass = files.size();
     nextBatch = 0;
     earlyBatches.clear();
     if (files.empty())
     {
-        sortLibrary();
+        finishPass();
         return;
     }
 
@@ -441,7 +441,13 @@ void MediaManager::applyBatch (const std::vector<ScannedFile>& batch)
     // The library is sorted once per pass, after its last batch.
     filesToApply -= std::min (filesToApply, batch.size());
     if (filesToApply == 0)
-        sortLibrary();
+        finishPass();
+}
+
+void MediaManager::finishPass()
+{
+    sortLibrary();
+    DebugLog ("MediaManager.cpp", "scanned " + juce::String ((juce::int64) filesInPass) + " " + extension + " files");
 }
 
 void MediaManager::addScannedBatchToLibrary (const std::vector<ScannedFile>& batch)

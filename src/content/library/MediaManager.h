@@ -177,12 +177,15 @@ private:
     void runScan (Pass& pass);
     void receiveBatch (size_t batchIndex, std::vector<ScannedFile>& batch, juce::uint64 generation);
     void applyBatch (const std::vector<ScannedFile>& batch);
+    /** Sorts the library once the pass's last file is in, and says so in the
+        log, where a running app's watchers see the library whole. */
+    void finishPass();
     bool isStale (juce::uint64 generation) const;
 
     // Message thread only: files of the latest pass not yet applied, the
     // next of its batches to apply and those that came before their turn
     // (or while a check was out).
-    size_t filesToApply = 0;
+    size_t filesToApply = 0, filesInPass = 0;
     size_t nextBatch = 0;
     // The latest check for gone files; batches wait while it is out.
     juce::uint64 latestCheck = 0;

@@ -1,0 +1,173 @@
+#include "OnScreenView.h"
+
+#include "support/X11TestDisplay.h"
+
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+
+#include <atomic>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+namespace juce
+{
+// One turn of the framework's Linux message loop: runs what its file
+// descriptors have ready (the posted messages, the display's events) or,
+// unless told to return, waits for the next. The framework declares it for
+// its plug-in message threads only.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+/** The pixel every paintNow invalidates, so that a paint that does nothing
+    shows as a frame still with the display. */
+const juce::Rectangle<int> probe (0, 0, 1, 1);
+
+double now()
+{
+    return juce::Time::getMillisecondCounterHiRes();
+}
+
+/** The message loop's descriptor of the connection to the X server (a local
+    socket of the server's), or -1. */
+int displayConnection()
+{
+    for (int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
+    {
+        sockaddr_un address {};
+        socklen_t length = sizeof (address);
+        if (getpeername (fd, reinterpret_cast<sockaddr*> (&address), &length) != 0 || address.sun_family != AF_UNIX)
+            continue;
+        // An abstract socket's name starts with a zero byte.
+        const std::string path (address.sun_path + (address.sun_path[0] == 0 ? 1 : 0));
+        if (path.find (".X11-unix") != std::string::npos)
+            return fd;
+    }
+    return -1;
+}
+} // namespace
+
+struct OnScreenView::Content : juce::Component
+{
+    void paintOverChildren (juce::Graphics& g) override
+    {
+        ++paints;
+        if (g.getClipBounds() != probe)
+            ++changedPaints;
+    }
+
+    void resized() override
+    {
+        for (auto* child : getChildren())
+            child->setBounds (getLocalBounds());
+    }
+
+    int paints = 0, changedPaints = 0;
+};
+
+OnScreenView::OnScreenView (int width, int height) : content (std::make_unique<Content>())
+{
+    // As the app's start-up does: the bare server gets the window manager's
+    // atoms, and errors about windows of other clients are no reason to end.
+    static const bool prepared = [] {
+        X11TestDisplay::ignoreErrorsForTheWholeProcess();
+        return X11TestDisplay::internWindowManagerAtomsAndDisconnect();
+    }();
+    juce::ignoreUnused (prepared);
+
+    content->setSize (width, height);
+    window = std::make_unique<juce::DocumentWindow> ("Lumo 2 benchmark", juce::Colours::black, 0, true);
+    window->setUsingNativeTitleBar (true);
+    window->setContentNonOwned (content.get(), true);
+    window->setTopLeftPosition (0, 0);
+    window->setVisible (true);
+    settle();
+}
+
+OnScreenView::~OnScreenView()
+{
+    window->clearContentComponent();
+    window.reset();
+}
+
+void OnScreenView::show (juce::Component& view)
+{
+    content->removeAllChildren();
+    content->addAndMakeVisible (view);
+    view.setBounds (content->getLocalBounds());
+}
+
+void OnScreenView::clear()
+{
+    content->removeAllChildren();
+    content->repaint();
+}
+
+double OnScreenView::runQueuedMessages (int timeoutMs)
+{
+    // Shared with the marker, which may outlive a wait that gave up.
+    auto ranAt = std::make_shared<std::atomic<double>> (-1.0);
+    if (! juce::MessageManager::callAsync ([ranAt] { *ranAt = now(); }))
+        return -1.0;
+    const auto deadline = now() + timeoutMs;
+    while (*ranAt < 0.0 && now() < deadline)
+        juce::dispatchNextMessageOnSystemQueue (false);
+    return *ranAt;
+}
+
+bool OnScreenView::paintNow (int timeoutMs)
+{
+    auto* peer = window->getPeer();
+    if (peer == nullptr)
+        return false;
+    const auto deadline = now() + timeoutMs;
+    bool drainedDisplayQueue = false;
+    for (;;)
+    {
+        content->repaint (probe);
+        const int before = content->paints;
+        peer->performAnyPendingRepaintsNow();
+        if (content->paints != before)
+            return true;
+        if (now() >= deadline)
+            return false;
+        // The display has not taken the previous frame yet. Its answer comes
+        // as an event on the display's connection, which the client library
+        // may have read into its queue already, unseen by the message loop
+        // until more data arrives (the window's frame timer looks there at
+        // its next frame): read that queue now, else wait for the answer.
+        if (! drainedDisplayQueue)
+        {
+            static const int connection = displayConnection();
+            if (connection >= 0)
+                juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (connection);
+            drainedDisplayQueue = true;
+        }
+        else
+        {
+            juce::dispatchNextMessageOnSystemQueue (false);
+            drainedDisplayQueue = false;
+        }
+    }
+}
+
+bool OnScreenView::settle (int timeoutMs)
+{
+    const auto deadline = now() + timeoutMs;
+    for (;;)
+    {
+        const auto left = (int) (deadline - now());
+        if (left <= 0 || runQueuedMessages (left) < 0.0)
+            return false;
+        const int before = content->changedPaints;
+        if (! paintNow (juce::jmax (1, (int) (deadline - now()))))
+            return false;
+        if (content->changedPaints == before)
+            return true;
+    }
+}
+
+int OnScreenView::getPaintCount() const { return content->paints; }
+int OnScreenView::getChangedPaintCount() const { return content->changedPaints; }
+juce::Component& OnScreenView::getContent() { return *content; }
