@@ -441,7 +441,7 @@ void MetadataViewerDialogContent::hideProgress()
 void MetadataViewerDialogContent::navigateController (const juce::ValueTree& viewPropertiesTree)
 {
     if (auto* controller = findParentComponentOfClass<ViewController>())
-        controller->navigateTo (viewPropertiesTree);
+        controller->navigateTo (viewPropertiesTree, findParentComponentOfClass<BrenvikView>());
 }
 
 void MetadataViewerDialogContent::duplicate()

@@ -171,9 +171,10 @@ TEST (PresetLibraryView, PillsShowOnlyForKindsThePartHas)
         EXPECT_EQ (s.view().templatesPill.isVisible(), c.templates) << c.part;
     }
 
-    // A user preset added to the part shown brings its pill at once.
+    // A user preset added to the part shown brings its pill on the next turn.
     s.setActivePart (LumoMode::Chords);
     s.t.addPreset (LumoMode::Chords, "Mine");
+    MessageLoopWait::runPostedMessages (5000);
     EXPECT_TRUE (s.view().madeByYouPill.isVisible());
     EXPECT_TRUE (s.view().templatesPill.isVisible());
 }

@@ -247,7 +247,7 @@ TEST (ShareSong, LeavingWhileTheSongExportsStopsAndJoinsTheExportFirst)
     // sheet is gone its export has been cancelled and its thread has ended,
     // so the cancelled file is already removed.
     f.controller.hideProgressDialog (ProgressDialog::BrenvikViewName);
-    EXPECT_EQ (f.stack().indexOf ("Share Song"), -1);
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return f.stack().indexOf ("Share Song") == -1; }, 10000));
     EXPECT_FALSE (f.asked->answer.exists());
     ASSERT_TRUE (f.waitForStack ({ "A" }));
 }

@@ -128,8 +128,10 @@ TEST (SongLibraryView, ShowsWhoMadeTheSongsPillsOnlyForSongsOfThoseKinds)
     auto* view = f.show();
     f.addSong (makeSong ("Mine"), false, false);
     f.addSong (makeSong ("Template", true), false, false);
+    MessageLoopWait::runPostedMessages (5000);
     EXPECT_EQ (SongsScreen::pills (*view), "Made by you, Templates, Device, Offline");
     f.device.songs.valueTree.removeChild (0, nullptr);
+    MessageLoopWait::runPostedMessages (5000);
     EXPECT_EQ (SongsScreen::pills (*view), "Device, Offline");
 }
 
