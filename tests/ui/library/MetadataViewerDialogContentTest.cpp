@@ -209,21 +209,20 @@ TEST (MetadataViewerDialogContent, ThePresetActionRunsTheHookAndDuplicateClosesO
 
     int calls = 0;
     LumoMode::ModeId part = LumoMode::Invalid;
-    MetadataViewerDialogContent::presetAction = [&] (MetadataViewerDialogContent& viewer, LumoMode::ModeId p,
-                                                     const juce::Uuid& uuid, MediaLocations::TransferCodeDirections)
+    auto* viewer = f.open<Viewer> (preset);
+    ASSERT_NE (viewer, nullptr);
+    viewer->presetAction = [&] (MetadataViewerDialogContent& v, LumoMode::ModeId p, const juce::Uuid& uuid,
+                                MediaLocations::TransferCodeDirections)
     {
         ++calls;
         part = p;
         EXPECT_EQ (uuid.toString(), preset.getProperty (MediaEntry::uuidId).toString());
-        viewer.closeOnce();
-        viewer.closeOnce(); // a second close request does nothing
+        v.closeOnce();
+        v.closeOnce(); // a second close request does nothing
     };
-    auto* viewer = f.open<Viewer> (preset);
-    ASSERT_NE (viewer, nullptr);
     viewer->content->actionButton.setEnabled (true);
     viewer->content->actionButton.triggerClick();
     f.settle();
-    MetadataViewerDialogContent::presetAction = nullptr;
     EXPECT_EQ (calls, 1);
     EXPECT_EQ (part, LumoMode::Bass);
     EXPECT_EQ (DialogTestSupport::stackNames (f.controller).joinIntoString (","), "Slider,A");
