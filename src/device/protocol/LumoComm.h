@@ -302,8 +302,11 @@ protected:
     /** The in-flight flag a decoded reply clears, or null. */
     std::atomic<bool>* flagFor (LumoReplyDecoder::InFlight flag);
 
-    /** The just-set rule for the active part and the tempo: true when the
-        decoded value may be written (clears the entry when it does). */
+    /** The just-set rule for the active part, the tempo and the parts'
+        volumes, asked when a polled value's write runs on the message
+        thread: true when the value may be written (clears the entry when it
+        does). A value filed since holds until the instrument agrees or the
+        hold after that value's own send has passed. */
     bool passesJustSetRule (juce::uint8 group, juce::uint16 parameter, const juce::var& decoded);
 
     //==========================================================================

@@ -36,6 +36,7 @@ void LumoComm::queueAudioEngineSetCommand (juce::uint16 field, juce::uint8 value
         {
             poll->pendingValue = (int) value;
             poll->pendingSet = true;
+            poll->pendingSince = 0; // the hold counts from this value's own send
         }
     }
     fileWriteBackRecord (part, audioEngineSetCommandData::fieldWrite (field, value),

@@ -63,7 +63,10 @@ void LumoComm::queueDebouncedSetCommand (const char* name, juce::uint8 group, ju
     {
         std::lock_guard<std::mutex> lock (justSetLock);
         if (auto* poll = findHighPriorityPoll (group, parameter))
+        {
             poll->pendingValue = expectedValue;
+            poll->pendingSince = 0; // the hold counts from this value's own send
+        }
     }
     queueSetCommand (name, group, parameter, std::move (data), nullptr, std::move (onFailure),
                      IsManuallyQueued::no);

@@ -147,8 +147,13 @@ void LumoComm::applyReply (const Decoder::Result& reply, juce::uint8 sequence, c
         switch (reply.target)
         {
             case Target::activeMode:
-                if (passesJustSetRule (LumoCommandSet::kGroupSystem, LumoCommandSet::kSystemActiveMode, value))
-                    postWrite ([value] (P& p) { p.setValue (value, P::ActiveModePropertyId, false); });
+                // Judged when the write runs, as the volume is.
+                postWrite (
+                    [this, value] (P& p)
+                    {
+                        if (passesJustSetRule (LumoCommandSet::kGroupSystem, LumoCommandSet::kSystemActiveMode, value))
+                            p.setValue (value, P::ActiveModePropertyId, false);
+                    });
                 break;
             case Target::bulkDataFlag:
                 bulkDataFlag = value != 0;
@@ -235,8 +240,12 @@ void LumoComm::applyReply (const Decoder::Result& reply, juce::uint8 sequence, c
             case Target::tempo:
             {
                 const float tempo = reply.floatValue;
-                if (passesJustSetRule (LumoCommandSet::kGroupLooper, LumoCommandSet::kLooperTempo, (double) tempo))
-                    postWrite ([tempo] (P& p) { p.setValue (tempo, P::TempoPropertyId, false); });
+                postWrite (
+                    [this, tempo] (P& p)
+                    {
+                        if (passesJustSetRule (LumoCommandSet::kGroupLooper, LumoCommandSet::kLooperTempo, (double) tempo))
+                            p.setValue (tempo, P::TempoPropertyId, false);
+                    });
                 break;
             }
 

@@ -9,6 +9,7 @@ BrenvikDialog::BrenvikDialog (const juce::ValueTree& viewPropertiesTree,
     backdrop.setVisible (true);
     addAndMakeVisible (backdrop);
     backdrop.setAlpha (0.0f);
+    setWantsKeyboardFocus (true);
 }
 
 BrenvikDialog::~BrenvikDialog()
@@ -32,6 +33,15 @@ void BrenvikDialog::setDialogContent (std::unique_ptr<BrenvikDialogContent> newC
         content->setVisible (true);
         addAndMakeVisible (*content);
         resized();
+
+        std::function<void (juce::Component&)> listenToTextFields = [&] (juce::Component& c)
+        {
+            if (dynamic_cast<juce::TextEditor*> (&c) != nullptr)
+                c.addKeyListener (this);
+            for (auto* child : c.getChildren())
+                listenToTextFields (*child);
+        };
+        listenToTextFields (*content);
     }
 }
 
@@ -50,37 +60,35 @@ BrenvikDialog::NavigateOutFunction BrenvikDialog::extractNavigateOut()
 
 BrenvikDialog::NavigateOutFunction BrenvikDialog::makeNavigateOut (NavigateOutProperty::Id rule)
 {
+    if (rule == NavigateOutProperty::dontGoBack)
+        return [] {};
+
+    // Any other value closes as goBackOnce does.
+    if (rule != NavigateOutProperty::goBackTwice)
+        rule = NavigateOutProperty::goBackOnce;
+
     juce::Component::SafePointer<BrenvikDialog> self (this);
-
-    switch (rule)
+    return [self, rule]
     {
-        case NavigateOutProperty::dontGoBack:
-            return [] {};
+        if (self != nullptr)
+            if (auto* controller = self->findViewController())
+                controller->closeView (self.getComponent(), rule);
+    };
+}
 
-        case NavigateOutProperty::goBackTwice:
-            return [self]
-            {
-                if (self == nullptr || ! self->canGoBack())
-                    return;
+bool BrenvikDialog::keyPressed (const juce::KeyPress& key)
+{
+    if (! key.isKeyCode (juce::KeyPress::escapeKey))
+        return false;
+    // A dialog that ignores back requests (the progress dialog) keeps the key
+    // from the views behind it too.
+    if (! shouldIgnoreGoBackInputEvent() && content != nullptr)
+        content->closeOnce();
+    return true;
+}
 
-                if (auto* controller = self->findViewController())
-                {
-                    const auto& stack = controller->getViewStack();
-                    if (stack.size() >= 3)
-                        controller->deleteView (stack[stack.size() - 2].get());
-                    controller->goBack (false);
-                }
-            };
-
-        case NavigateOutProperty::goBackOnce:
-        default:
-            return [self]
-            {
-                if (self == nullptr || ! self->canGoBack())
-                    return;
-
-                if (auto* controller = self->findViewController())
-                    controller->goBack (false);
-            };
-    }
+bool BrenvikDialog::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    // A text field of the dialog would take Escape for itself.
+    return key.isKeyCode (juce::KeyPress::escapeKey) && keyPressed (key);
 }

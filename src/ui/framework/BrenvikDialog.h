@@ -8,8 +8,10 @@
 #include <memory>
 
 /** A view that covers the whole window with a black backdrop, whose opacity
-    the view controller animates, and holds one dialog content above it. */
-class BrenvikDialog : public BrenvikView, public BrenvikDialogLayers
+    the view controller animates, and holds one dialog content above it. It
+    takes the keyboard focus when it opens, and Escape, also in its text
+    fields, closes its content as the close button does. */
+class BrenvikDialog : public BrenvikView, public BrenvikDialogLayers, private juce::KeyListener
 {
 public:
     /** The black layer behind a dialog; its component alpha makes it translucent. */
@@ -27,6 +29,7 @@ public:
 
     void resized() override;
     bool canGoBack() override { return true; }
+    bool keyPressed (const juce::KeyPress& key) override;
 
     juce::Component& getBackdrop() override { return backdrop; }
     juce::Component& getContent() override;
@@ -48,5 +51,7 @@ protected:
     std::unique_ptr<BrenvikDialogContent> content;
 
 private:
+    bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrenvikDialog)
 };

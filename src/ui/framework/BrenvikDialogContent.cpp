@@ -109,5 +109,5 @@ void BrenvikDialogContent::closeOnce()
 void BrenvikDialogContent::navigateTo (const BrenvikViewProperties& properties)
 {
     if (auto* controller = findController (*this))
-        controller->navigateTo (properties.valueTree);
+        controller->navigateTo (properties.valueTree, findParentComponentOfClass<BrenvikView>());
 }

@@ -40,7 +40,7 @@ void BrenvikView::navigateWith (const juce::ValueTree& properties)
 {
     if (auto* controller = findViewController())
     {
-        controller->navigateTo (properties);
+        controller->navigateTo (properties, this);
         return;
     }
     DebugLog ("BrenvikView",

@@ -6,6 +6,8 @@
 #include "platform/AnimationEaseOut.h"
 #include "ui/framework/BrenvikDialogLayers.h"
 
+#include <algorithm>
+
 namespace
 {
 const char* const logTag = "ViewController.cpp";
@@ -40,7 +42,7 @@ bool ViewController::isViewRegistered (const juce::String& viewName) const
     return viewRegistry.find (viewName) != viewRegistry.end();
 }
 
-void ViewController::navigateTo (const juce::ValueTree& viewPropertiesTree)
+void ViewController::navigateTo (const juce::ValueTree& viewPropertiesTree, const BrenvikView* opener)
 {
     BrenvikViewProperties properties (viewPropertiesTree);
     const auto viewName = properties.getViewName();
@@ -78,7 +80,7 @@ void ViewController::navigateTo (const juce::ValueTree& viewPropertiesTree)
             const BrenvikViewProperties description (tree);
             if (description.isHome() || (newView != nullptr && !newView->canGoBack()))
                 self->deleteViewsOtherThan (newView.getComponent());
-            else if (!description.isTransparent() && previousTop != nullptr)
+            else if (!description.isTransparent() && previousTop != nullptr && newView != nullptr)
                 previousTop->setVisible (false);
         }
 
@@ -116,10 +118,14 @@ void ViewController::navigateTo (const juce::ValueTree& viewPropertiesTree)
         break;
     }
 
+    if (opener != nullptr && indexOf (opener) >= 0)
+        openers[raw] = opener;
     viewStack.push_back (std::move (view));
 
     if (transition == TransitionProperty::noTransition && newView != nullptr)
         newView->onNavigationEnd();
+
+    focusTopDialog();
 }
 
 void ViewController::navigateHome (const juce::String& viewName)
@@ -146,6 +152,7 @@ void ViewController::goBack (bool fromInput)
 
     DebugLog (logTag, "going back from " + top->viewProperties.getViewName());
     below->setVisible (true);
+    leaving.push_back (top);
 
     auto self = selfReference;
     juce::Component::SafePointer<BrenvikView> leaving (top);
@@ -167,6 +174,7 @@ void ViewController::goBack (bool fromInput)
 
         self->resized();
         self->repaint();
+        self->focusTopDialog();
         DebugLog (logTag, "gone back from " + name);
     };
 
@@ -209,36 +217,103 @@ void ViewController::showProgressDialog (const juce::String& viewName, NavigateO
 void ViewController::hideProgressDialog (const juce::String& viewName)
 {
     auto self = selfReference;
-    callOnMessageThread (
-        [self, viewName]
-        {
-            if (self == nullptr)
-                return;
-
-            auto* top = self->getTopView();
-            if (top == nullptr || top->viewProperties.getViewName() != viewName)
-                return;
-
-            switch (top->viewProperties.getNavigateOut())
+    auto close = [self, viewName]
+    {
+        if (self == nullptr)
+            return;
+        const auto& stack = self->viewStack;
+        for (auto i = stack.rbegin(); i != stack.rend(); ++i)
+            if ((*i)->viewProperties.getViewName() == viewName)
             {
-            case NavigateOutProperty::goBackOnce:
-                if (top->canGoBack())
-                    self->goBack (false);
-                break;
-            case NavigateOutProperty::goBackTwice:
-                if (top->canGoBack())
-                {
-                    auto& stack = self->viewStack;
-                    if (stack.size() >= 3)
-                        stack.erase (stack.end() - 2);
-                    self->goBack (false);
-                }
-                break;
-            case NavigateOutProperty::dontGoBack:
-            default:
-                break;
+                self->closeNow (i->get(), (*i)->viewProperties.getNavigateOut());
+                return;
             }
+    };
+    // Off the message thread the post is already a hop; on it, the caller
+    // may be a callback of the very view that the close deletes.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        poster.post (std::move (close));
+    else
+        callOnMessageThread (std::move (close));
+}
+
+void ViewController::closeView (const BrenvikView* view, NavigateOutProperty::Id rule)
+{
+    auto self = selfReference;
+    juce::Component::SafePointer<BrenvikView> target (const_cast<BrenvikView*> (view));
+    poster.post (
+        [self, target, rule]
+        {
+            if (self != nullptr && target != nullptr)
+                self->closeNow (target.getComponent(), rule);
         });
+}
+
+void ViewController::closeNow (const BrenvikView* view, NavigateOutProperty::Id rule)
+{
+    const auto index = indexOf (view);
+    if (rule == NavigateOutProperty::dontGoBack || index < 0 ||
+        std::find (leaving.begin(), leaving.end(), view) != leaving.end())
+        return;
+    auto* closing = viewStack[(size_t) index].get();
+    if (!closing->canGoBack())
+        return;
+
+    // Top down, so that a chain of openers is still whole when it is asked.
+    for (auto i = (int) viewStack.size() - 1; i > index; --i)
+        if (wasOpenedBy (viewStack[(size_t) i].get(), closing))
+            deleteView (viewStack[(size_t) i].get());
+
+    if (rule == NavigateOutProperty::goBackTwice)
+    {
+        const auto at = indexOf (closing);
+        if (at >= 2)
+            deleteView (viewStack[(size_t) at - 1].get());
+    }
+
+    if (getTopView() == closing)
+    {
+        closing->setVisible (true);
+        goBack (false);
+        return;
+    }
+
+    // Views it did not open stay above it; it leaves from under them.
+    auto* above = viewStack[(size_t) indexOf (closing) + 1].get();
+    deleteView (closing);
+    const auto aboveIndex = indexOf (above);
+    if (aboveIndex >= 1 && above->viewProperties.isTransparent())
+        viewStack[(size_t) aboveIndex - 1]->setVisible (true);
+}
+
+int ViewController::indexOf (const BrenvikView* view) const
+{
+    for (size_t i = 0; i < viewStack.size(); ++i)
+        if (viewStack[i].get() == view)
+            return (int) i;
+    return -1;
+}
+
+bool ViewController::wasOpenedBy (const BrenvikView* view, const BrenvikView* opener) const
+{
+    for (auto found = openers.find (view); found != openers.end(); found = openers.find (found->second))
+        if (found->second == opener)
+            return true;
+    return false;
+}
+
+void ViewController::forget (const BrenvikView* view)
+{
+    openers.erase (view);
+    leaving.erase (std::remove (leaving.begin(), leaving.end(), view), leaving.end());
+}
+
+void ViewController::focusTopDialog()
+{
+    auto* top = getTopView();
+    if (top != nullptr && asDialog (top) != nullptr && top->getWantsKeyboardFocus() && top->isShowing() &&
+        !top->hasKeyboardFocus (true))
+        top->grabKeyboardFocus();
 }
 
 void ViewController::resized()
@@ -261,7 +336,10 @@ void ViewController::deleteViewsOtherThan (const BrenvikView* keep)
 {
     for (auto i = (int)viewStack.size() - 1; i >= 0; --i)
         if (viewStack[(size_t)i].get() != keep)
+        {
+            forget (viewStack[(size_t)i].get());
             viewStack.erase (viewStack.begin() + i);
+        }
 }
 
 void ViewController::deleteView (const BrenvikView* view)
@@ -269,6 +347,7 @@ void ViewController::deleteView (const BrenvikView* view)
     for (auto i = (int)viewStack.size() - 1; i >= 0; --i)
         if (viewStack[(size_t)i].get() == view)
         {
+            forget (view);
             viewStack.erase (viewStack.begin() + i);
             return;
         }

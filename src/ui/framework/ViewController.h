@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/MessageThreadPoster.h"
 #include "platform/Animator.h"
 #include "ui/framework/BrenvikLookAndFeel.h"
 #include "ui/framework/BrenvikView.h"
@@ -39,8 +40,10 @@ public:
     bool isViewRegistered (const juce::String& viewName) const;
 
     /** Builds the view the tree names, stacks it and starts its transition.
-        A name without a factory is logged and changes nothing. */
-    void navigateTo (const juce::ValueTree& viewPropertiesTree);
+        A name without a factory is logged and changes nothing. The opener,
+        when given, is the view that asked for it: closing the opener takes
+        the new view along. */
+    void navigateTo (const juce::ValueTree& viewPropertiesTree, const BrenvikView* opener = nullptr);
 
     /** Shows the named view without a transition as the only view. */
     void navigateHome (const juce::String& viewName);
@@ -51,9 +54,20 @@ public:
     /** Opens the named progress dialog; callable from any thread. */
     void showProgressDialog (const juce::String& viewName, NavigateOutProperty::Id navigateOut);
 
-    /** Closes the top view by its navigate-out rule when it is the named
-        dialog; callable from any thread. */
+    /** Closes the topmost view of that name by its navigate-out rule, as
+        closeView does; callable from any thread, and always handled on a
+        later turn of the message loop. */
     void hideProgressDialog (const juce::String& viewName);
+
+    /** Closes the view by a navigate-out rule on a later turn of the message
+        loop, so that a view may ask for its own close from inside its
+        callbacks. The views it opened above itself leave at once; with
+        goBackTwice so does the view directly under it, unless that is the
+        bottom view; then the view leaves with the reverse of its transition,
+        or at once while views it did not open stay above it. dontGoBack, a
+        view off the stack, already leaving or refusing to go back change
+        nothing. */
+    void closeView (const BrenvikView* view, NavigateOutProperty::Id rule);
 
     /** Takes the view out of the stack and deletes it at once, without a
         transition; a view not on the stack changes nothing. */
@@ -81,14 +95,24 @@ public:
 private:
     void slide (BrenvikView* view, float offscreenX, Completion completion, bool reverse);
     void deleteViewsOtherThan (const BrenvikView* keep);
+    void closeNow (const BrenvikView* view, NavigateOutProperty::Id rule);
+    int indexOf (const BrenvikView* view) const;
+    bool wasOpenedBy (const BrenvikView* view, const BrenvikView* opener) const;
+    void forget (const BrenvikView* view);
+    void focusTopDialog();
 
     std::vector<std::unique_ptr<BrenvikView>> viewStack;
+    // Who asked for each stacked view, where known; and the views whose
+    // reverse transition runs.
+    std::unordered_map<const BrenvikView*, const BrenvikView*> openers;
+    std::vector<const BrenvikView*> leaving;
     std::unordered_map<juce::String, ViewFactory> viewRegistry;
     Animator animator{ framesPerSecond };
     BrenvikLookAndFeel lookAndFeel;
 
     // Made on the message thread; copies of it are safe to hand to other threads.
     const juce::Component::SafePointer<ViewController> selfReference;
+    MessageThreadPoster poster; // last: closes still queued are dropped first
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ViewController)
 };

@@ -9,7 +9,9 @@ LumoSplashScreen::Clock orSystemClock (LumoSplashScreen::Clock clock)
 {
     if (clock)
         return clock;
-    return [] { return juce::Time::currentTimeMillis(); };
+    // A monotonic clock: a change of the wall clock neither ends the
+    // splash early nor keeps it up.
+    return [] { return (juce::int64) juce::Time::getMillisecondCounterHiRes(); };
 }
 } // namespace
 

@@ -197,41 +197,52 @@ void SliderView::slideTo (int page)
         return;
     pages[(size_t) page]->setVisible (true);
 
-    const int pageOffset = (currentPage - page) * getWidth();
-    const int tabOffset = (currentPage - page) * (tabBar.getWidth() / (int) pages.size());
+    // A slide still running gives way: the new one starts from where the
+    // pages and the bar are now and ends exactly at the new page.
+    const int slide = ++slideCount;
+    const auto barEnd = tabBarBoundsFor (getWidth(), getHeight(), page, (int) pages.size());
+    const int pageOffset = (0 - page) * getWidth() - pages[0]->getX();
+    const int tabOffset = barEnd.getX() - tabBar.getX();
 
     std::vector<int> startX;
     for (auto& p : pages)
         startX.push_back (p->getX());
-    const auto barCentre = juce::Point<int> (tabBar.getX() + tabBar.getWidth() / 2,
-                                             tabBar.getY() + tabBar.getHeight() / 2);
+    const auto barStart = tabBar.getPosition();
 
     juce::Component::SafePointer<SliderView> self (this);
     auto pagesSlide = easeOutFromZero ((float) pageOffset);
     pagesSlide->onUpdate (
-        [self, startX] (int, float v)
+        [self, slide, startX] (int, float v)
         {
-            if (self == nullptr)
+            if (self == nullptr || self->slideCount != slide)
                 return;
             for (size_t i = 0; i < self->pages.size(); ++i)
                 self->pages[i]->setTopLeftPosition ((int) std::trunc ((float) startX[i] + v), 0);
         });
     pagesSlide->onCompletion (
-        [self] (int)
+        [self, slide] (int)
         {
-            if (self == nullptr)
+            if (self == nullptr || self->slideCount != slide)
                 return;
             for (size_t i = 0; i < self->pages.size(); ++i)
                 self->pages[i]->setVisible ((int) i == self->currentPage);
+            self->resized(); // the eased values stop within a pixel of their ends
             DebugLog ("SliderView", "shown page " + pageNames[self->currentPage]);
         });
 
     auto barSlide = easeOutFromZero ((float) tabOffset);
     barSlide->onUpdate (
-        [self, barCentre] (int, float v)
+        [self, slide, barStart] (int, float v)
         {
-            if (self != nullptr)
-                self->tabBar.setCentrePosition ((int) std::trunc ((float) barCentre.x + v), barCentre.y);
+            if (self != nullptr && self->slideCount == slide)
+                self->tabBar.setTopLeftPosition ((int) std::trunc ((float) barStart.x + v), barStart.y);
+        });
+    barSlide->onCompletion (
+        [self, slide] (int)
+        {
+            if (self != nullptr && self->slideCount == slide)
+                self->tabBar.setBounds (tabBarBoundsFor (self->getWidth(), self->getHeight(), self->currentPage,
+                                                         (int) self->pages.size()));
         });
 
     animator.addAnimation (std::move (pagesSlide));

@@ -75,6 +75,7 @@ private:
     int quietTimeMs() const;
 
     int currentPage = 1;
+    int slideCount = 0; // only the latest slide moves the pages
     std::vector<std::unique_ptr<BrenvikView>> pages;
     SliderBar tabBar;
     StatusBar statusBar;

@@ -46,6 +46,7 @@ std::vector<int> VisualizerComponent::parseTuning (const juce::String& text)
 VisualizerComponent::VisualizerComponent (const juce::ValueTree& runtimeDeviceTree,
                                           const juce::ValueTree& performanceTree)
 {
+    setOpaque (true); // paint fills the whole area, so nothing behind need be painted
     setLookAndFeel (&lookAndFeel);
     performance.wrapOrCreate (performanceTree);
 

@@ -14,37 +14,11 @@ juce::File ImageSelectorView::getImagesFolder()
     return Pathfinder (Pathfinder::commonDocuments, "Common").getFolder().getChildFile ("Images");
 }
 
-namespace
-{
-juce::Array<juce::ValueTree>& editingCopies()
-{
-    static juce::Array<juce::ValueTree> copies;
-    return copies;
-}
-} // namespace
-
-void ImageSelectorView::setEditingCopy (const juce::ValueTree& copy)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-    if (copy.isValid())
-        editingCopies().addIfNotAlreadyThere (copy);
-}
-
-void ImageSelectorView::clearEditingCopy (const juce::ValueTree& copy)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-    editingCopies().removeFirstMatchingValue (copy);
-}
-
 juce::ValueTree ImageSelectorView::findEntry (const juce::ValueTree& viewPropertiesTree,
                                               const juce::ValueTree& runtimeDeviceTree)
 {
     const auto kind = viewPropertiesTree.getProperty (BrenvikViewProperties::referenceTypeId).toString();
     const juce::Uuid uuid (viewPropertiesTree.getProperty (BrenvikViewProperties::uuidId).toString());
-
-    for (const auto& copy : editingCopies())
-        if (copy.getType().toString() == kind && juce::Uuid (copy.getProperty (MediaEntry::uuidId).toString()) == uuid)
-            return copy;
 
     if (kind == SongEntry::SongEntryId.toString())
         return MediaEntry::findChildWithUuid (runtimeDeviceTree.getChildWithName (SongLibrary::SongLibraryId), uuid);
@@ -82,6 +56,12 @@ ImageSelectorView::ImageSelectorView (const juce::ValueTree& viewPropertiesTree,
                                       const juce::ValueTree& runtimeDeviceTree)
     : ImageSelectorView (viewPropertiesTree, persistentDeviceTree, runtimeDeviceTree, getImagesFolder())
 {
+}
+
+void ImageSelectorView::editCopy (const juce::ValueTree& copy)
+{
+    if (copy.isValid())
+        entry.valueTree = copy;
 }
 
 void ImageSelectorView::picked (const juce::File& file)

@@ -29,10 +29,10 @@ public:
     static juce::ValueTree findEntry (const juce::ValueTree& viewPropertiesTree,
                                       const juce::ValueTree& runtimeDeviceTree);
 
-    /** While an editor edits a copy of an item, the picker writes the cover
-        into that copy (saved with the editor's other edits). */
-    static void setEditingCopy (const juce::ValueTree& copy);
-    static void clearEditingCopy (const juce::ValueTree& copy);
+    /** Makes the picker write the cover into an editor's copy of the item
+        (saved with the editor's other edits) instead of the library's item;
+        the editor that opens the picker hands it its copy. */
+    void editCopy (const juce::ValueTree& copy);
 
     MediaEntry entry;
     juce::Label titleLabel;

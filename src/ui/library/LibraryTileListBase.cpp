@@ -11,6 +11,7 @@ LibraryTileListBase::LibraryTileListBase (const juce::ValueTree& first, const ju
 
 LibraryTileListBase::~LibraryTileListBase()
 {
+    cancelPendingUpdate();
     slots.clear();
     tiles.clear (true);
 }
@@ -19,6 +20,9 @@ void LibraryTileListBase::setFilter (const juce::String& newFilter)
 {
     filter = newFilter;
     rebuildTileList();
+    // Other entries now: they are shown from the top.
+    if (auto* viewport = findParentComponentOfClass<juce::Viewport>())
+        viewport->setViewPosition (0, 0);
 }
 
 void LibraryTileListBase::deleteTile (LibraryTileBase* tile)
@@ -61,7 +65,13 @@ void LibraryTileListBase::createLibraryTile (const juce::ValueTree& entry)
 {
     addIfPasses (entry, LibraryFilter (filter));
     if (! isRebuilding)
-        placeTiles();
+        triggerAsyncUpdate();
+}
+
+void LibraryTileListBase::handleAsyncUpdate()
+{
+    setHeightToContent();
+    updateTileLayout();
 }
 
 void LibraryTileListBase::addLibraryTile (std::unique_ptr<LibraryTileBase> tile)
@@ -86,6 +96,7 @@ void LibraryTileListBase::removeLibraryTile (const juce::ValueTree& entry)
         slots.erase (slots.begin() + i);
     }
     repaint();
+    triggerAsyncUpdate();
 }
 
 void LibraryTileListBase::forEachLibraryTile (const std::function<bool (LibraryTileBase*)>& function)

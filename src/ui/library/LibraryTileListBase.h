@@ -15,7 +15,7 @@
     viewport every entry has its tile. The rows and grid layouts give the
     places; the concrete lists give the entries, the two match tests and the
     tiles. */
-class LibraryTileListBase : public juce::Component
+class LibraryTileListBase : public juce::Component, private juce::AsyncUpdater
 {
 public:
     using TreeCallback = LibraryTileBase::TreeCallback;
@@ -57,14 +57,17 @@ public:
     void rebuildTileList();
 
     /** Shows the entry at the end of the list when it passes the filter
-        (for entries added to the library between rebuilds). */
+        (for entries added to the library between rebuilds). The list is
+        laid out once on the next turn of the message loop, however many
+        entries arrive before it. */
     void createLibraryTile (const juce::ValueTree& entry);
 
     /** Appends a tile the list does not build itself; it stays until the
         next rebuild. */
     void addLibraryTile (std::unique_ptr<LibraryTileBase> tile);
 
-    /** Removes every shown entry that is this very tree (not an equal one). */
+    /** Removes every shown entry that is this very tree (not an equal one);
+        the tiles after it move up on the next turn of the message loop. */
     void removeLibraryTile (const juce::ValueTree& entry);
 
     /** Calls the function for each tile among the list's children, in child
@@ -123,6 +126,7 @@ private:
     };
 
     void addIfPasses (const juce::ValueTree& entry, const LibraryFilter& parsed);
+    void handleAsyncUpdate() override;
     void deleteTile (LibraryTileBase* tile);
     void setHeightToContent();
 

@@ -65,6 +65,7 @@ LibraryView::LibraryView (const juce::ValueTree& viewPropertiesTree, const juce:
 
 LibraryView::~LibraryView()
 {
+    cancelPendingUpdate();
     searchEditor.setLookAndFeel (nullptr);
     uiProperties.valueTree.removeListener (&uiProperties);
 }
@@ -115,24 +116,61 @@ void LibraryView::resized()
     searchEditor.setBounds (roundPx (titleX), 7, roundPx (juce::jmax (titleW - 7.0f, 0.0f)),
                             roundPx (juce::jmax (hh - 14.0f, 0.0f)));
 
-    float rowH = 0.0f;
-    const bool anyPill = std::any_of (pills.begin(), pills.end(), [] (auto* p) { return p->isVisible(); });
-    if (anyPill)
-    {
-        rowH = juce::jmin (h - hh, (float) pillRowHeight);
-        const int pillH = roundPx (juce::jmax (rowH - 30.0f, 0.0f));
-        int x = 15;
-        const int y = roundPx (hh + 15.0f);
-        for (auto* pill : pills)
-        {
-            if (! pill->isVisible())
-                continue;
-            pill->setBounds (x, y, 1, pillH);
-            pill->setSize (pill->getBestWidthForHeight (pillH), pillH);
-            x = pill->getRight() + 7;
-        }
-    }
+    const float rowH = layOutPills();
+    pillRowShown = rowH > 0.0f;
 
     const float top = hh + rowH;
     resizedDerived ({ 0, roundPx (top), getWidth(), roundPx (juce::jmax (0.0f, h - top)) });
+}
+
+float LibraryView::layOutPills()
+{
+    const bool anyPill = std::any_of (pills.begin(), pills.end(), [] (auto* p) { return p->isVisible(); });
+    if (! anyPill)
+        return 0.0f;
+
+    const float h = (float) getHeight();
+    const float hh = juce::jmin (h, (float) headerHeight);
+    const float rowH = juce::jmin (h - hh, (float) pillRowHeight);
+    const int pillH = roundPx (juce::jmax (rowH - 30.0f, 0.0f));
+    int x = 15;
+    const int y = roundPx (hh + 15.0f);
+    for (auto* pill : pills)
+    {
+        if (! pill->isVisible())
+            continue;
+        pill->setBounds (x, y, 1, pillH);
+        pill->setSize (pill->getBestWidthForHeight (pillH), pillH);
+        x = pill->getRight() + 7;
+    }
+    return rowH;
+}
+
+void LibraryView::pillsChanged()
+{
+    // Only a row that appears or goes moves the list; else the list, and
+    // where the user has scrolled it to, stay as they are.
+    const bool rowShown = layOutPills() > 0.0f;
+    if (rowShown != pillRowShown)
+        resized();
+}
+
+void LibraryView::recountPillsSoon()
+{
+    triggerAsyncUpdate();
+}
+
+void LibraryView::handleAsyncUpdate()
+{
+    updateFilterButtons();
+}
+
+void LibraryView::keepScrollWhileSizing (juce::Viewport& viewport, juce::Component& list,
+                                         juce::Rectangle<int> listBounds)
+{
+    // The list sizes itself to its content as its width is set, before the
+    // viewport clamps the position; the position set back is the user's.
+    const auto scrolled = viewport.getViewPosition();
+    list.setBounds (listBounds.withY (list.getY()));
+    viewport.setViewPosition (scrolled);
 }

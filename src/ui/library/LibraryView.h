@@ -15,7 +15,7 @@ class LibraryTileListBase;
     the runtime "UI" tree, which every library view shares; on any change of
     either the view joins them (search text first) and hands the string to
     its subclass through onFilterChange. */
-class LibraryView : public BrenvikView
+class LibraryView : public BrenvikView, private juce::AsyncUpdater
 {
 public:
     /** The search box: a rounded field in its background colour, no outline. */
@@ -59,6 +59,13 @@ public:
     /** Rewrites the "UI" tree's filter text from the pills that are on. */
     void updateFilters();
 
+    /** Counts the library's kinds of entries and shows the pills that apply. */
+    virtual void updateFilterButtons() {}
+
+    /** Runs updateFilterButtons once on the next turn of the message loop,
+        however many entries arrive before it. */
+    void recountPillsSoon();
+
     BrenvikPillButton& getPill (LibraryFilter::Pill pill) { return *pills[(size_t) pill]; }
 
     UiProperties uiProperties;
@@ -68,9 +75,22 @@ public:
     BrenvikPillButton madeByYouPill, templatesPill, devicePill, offlinePill;
     BrenvikTextEditorLnF textEditorLookAndFeel;
 
+protected:
+    /** Lays out the pills after a change of which ones show; the list below
+        moves only when the whole row comes or goes. */
+    void pillsChanged();
+
+    /** Gives the scrolled list its bounds but keeps its scroll position. */
+    static void keepScrollWhileSizing (juce::Viewport& viewport, juce::Component& list,
+                                       juce::Rectangle<int> listBounds);
+
 private:
     void searchClicked();
     void textChanged();
+    float layOutPills();
+    void handleAsyncUpdate() override;
+
+    bool pillRowShown = false;
 
     const std::array<BrenvikPillButton*, LibraryFilter::numPills> pills { &madeByYouPill, &templatesPill,
                                                                           &devicePill, &offlinePill };

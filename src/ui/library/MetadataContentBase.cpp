@@ -3,8 +3,8 @@
 #include "ui/framework/ViewController.h"
 #include "ui/library/SongEntryContext.h"
 
-const juce::String MetadataContentBase::viewerViewName ("27MetadataViewerDialogContent");
-const juce::String MetadataContentBase::editorViewName ("27MetadataEditorDialogContent");
+const juce::String MetadataContentBase::viewerViewName (viewerDialogName);
+const juce::String MetadataContentBase::editorViewName (editorDialogName);
 
 std::unique_ptr<juce::Drawable> MetadataContentBase::createCloseGlyph (juce::Colour discColour)
 {

@@ -19,8 +19,10 @@ class MetadataContentBase : public DarkBrenvikDialogContent, public juce::ValueT
 {
 public:
     /** The names the two metadata dialogs are registered under. */
-    static const juce::String viewerViewName; // "27MetadataViewerDialogContent"
-    static const juce::String editorViewName; // "27MetadataEditorDialogContent"
+    static constexpr const char* viewerDialogName = "27MetadataViewerDialogContent";
+    static constexpr const char* editorDialogName = "27MetadataEditorDialogContent";
+    static const juce::String viewerViewName; // viewerDialogName
+    static const juce::String editorViewName; // editorDialogName
 
     MetadataContentBase (VoidFunction closeFunction, const juce::ValueTree& viewPropertiesTree,
                          const juce::ValueTree& persistentDeviceTree, const juce::ValueTree& runtimeDeviceTree,

@@ -3,13 +3,13 @@
 #include "ui/framework/BrenvikDialog.h"
 
 #include <memory>
-#include <typeinfo>
 
 /** The metadata sheet: a dialog whose content is a ContentType (the viewer
     or the editor), built with the close function of the sheet's
-    "NavigateOut". Registered under the type-name string of its content
-    class ("27MetadataViewerDialogContent", "27MetadataEditorDialogContent"),
-    which the screens navigate to. */
+    "NavigateOut". Registered under its content's dialogViewName
+    ("27MetadataViewerDialogContent", "27MetadataEditorDialogContent"),
+    which the screens navigate to; fixed names, as the compiler's type
+    names differ from one compiler to the next. */
 template <typename ContentType>
 class MetadataDialog : public BrenvikDialog
 {
@@ -31,4 +31,4 @@ private:
 };
 
 template <typename ContentType>
-const juce::String MetadataDialog<ContentType>::BrenvikViewName (typeid (ContentType).name());
+const juce::String MetadataDialog<ContentType>::BrenvikViewName (ContentType::dialogViewName);

@@ -7,6 +7,7 @@
 #include "ui/framework/MaxLengthInputFilter.h"
 #include "ui/framework/MessageDialog.h"
 #include "ui/framework/MessageDialogProperties.h"
+#include "ui/framework/ViewController.h"
 #include "ui/library/ImageSelectorView.h"
 
 namespace
@@ -107,7 +108,6 @@ MetadataEditorDialogContent::MetadataEditorDialogContent (VoidFunction closeFunc
 
     auto* cover = keep (fieldComponents, std::make_unique<ValueTreeImageButton>());
     coverButton = cover;
-    cover->setInterceptsMouseClicks (false, false);
     cover->onClick = [this] { openCoverPicker(); };
     cover->roundedLookAndFeel.cornerSize = 12.0f;
     cover->roundedLookAndFeel.frameThickness = 3.0f;
@@ -143,9 +143,6 @@ MetadataEditorDialogContent::MetadataEditorDialogContent (VoidFunction closeFunc
     fieldsViewport.setScrollOnDragMode (juce::Viewport::ScrollOnDragMode::all);
     addAndMakeVisible (fieldsViewport);
 
-    // The picker finds this copy, so that a picked cover is saved with it.
-    ImageSelectorView::setEditingCopy (getItemTree());
-
     update();
     timerCallback();
     startTimer (500);
@@ -161,7 +158,6 @@ MetadataEditorDialogContent::MetadataEditorDialogContent (VoidFunction closeFunc
 MetadataEditorDialogContent::~MetadataEditorDialogContent()
 {
     stopTimer();
-    ImageSelectorView::clearEditingCopy (getItemTree());
     titleLabel.setLookAndFeel (nullptr);
     setLookAndFeel (nullptr);
 }
@@ -291,6 +287,10 @@ void MetadataEditorDialogContent::openCoverPicker()
     picker.setValue (itemUuid.toString(), BrenvikViewProperties::uuidId, false);
     picker.setValue (getItemTree().getType().toString(), BrenvikViewProperties::referenceTypeId, false);
     navigateTo (picker);
+    // The picker writes into this copy, so that a picked cover is saved with it.
+    if (auto* controller = findParentComponentOfClass<ViewController>())
+        if (auto* selector = dynamic_cast<ImageSelectorView*> (controller->getTopView()))
+            selector->editCopy (getItemTree());
 }
 
 juce::Result MetadataEditorDialogContent::writeCopy (juce::File& file)

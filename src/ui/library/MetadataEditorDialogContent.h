@@ -12,6 +12,8 @@
 class MetadataEditorDialogContent : public MetadataContentBase, private juce::Timer
 {
 public:
+    static constexpr const char* dialogViewName = editorDialogName;
+
     /** Fills the text editors' background with rounded corners; no outline. */
     class EditorLNF : public FontLabelLookAndFeel
     {

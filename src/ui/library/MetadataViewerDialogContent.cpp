@@ -7,9 +7,10 @@
 #include "ui/library/MetadataDialog.h"
 #include "ui/library/PresetTransferFlow.h"
 
-MetadataViewerDialogContent::PresetActionHook MetadataViewerDialogContent::presetAction;
-std::function<juce::ValueTree (const juce::ValueTree&)> MetadataViewerDialogContent::deleteDialogProperties =
-    [] (const juce::ValueTree& item) { return DeleteDialog::createKVP (MediaEntry (item)); };
+juce::ValueTree MetadataViewerDialogContent::makeDeleteDialogProperties (const juce::ValueTree& item)
+{
+    return DeleteDialog::createKVP (MediaEntry (item));
+}
 
 namespace
 {
@@ -179,10 +180,11 @@ MetadataViewerDialogContent::NavigationTab::NavigationTab (MetadataViewerDialogC
 
     deleteButton.onClick = [this]
     {
-        if (! deleteDialogProperties)
+        if (! viewer.deleteDialogProperties)
             return;
         if (auto* controller = viewer.findParentComponentOfClass<ViewController>())
-            controller->navigateTo (deleteDialogProperties (viewer.getItemTree()));
+            controller->navigateTo (viewer.deleteDialogProperties (viewer.getItemTree()),
+                                    viewer.findParentComponentOfClass<BrenvikView>());
     };
     duplicateButton.onClick = [this] { viewer.duplicate(); };
     shareButton.onClick = [this]
@@ -441,7 +443,7 @@ void MetadataViewerDialogContent::hideProgress()
 void MetadataViewerDialogContent::navigateController (const juce::ValueTree& viewPropertiesTree)
 {
     if (auto* controller = findParentComponentOfClass<ViewController>())
-        controller->navigateTo (viewPropertiesTree);
+        controller->navigateTo (viewPropertiesTree, findParentComponentOfClass<BrenvikView>());
 }
 
 void MetadataViewerDialogContent::duplicate()

@@ -27,11 +27,8 @@ public:
     using PresetActionHook = std::function<void (MetadataViewerDialogContent& viewer, LumoMode::ModeId part,
                                                  const juce::Uuid& uuid,
                                                  MediaLocations::TransferCodeDirections codes)>;
-    static PresetActionHook presetAction;
 
-    /** The delete dialog's view properties for an item, set by the delete
-        dialog's owner; Delete does nothing while unset. */
-    static std::function<juce::ValueTree (const juce::ValueTree& item)> deleteDialogProperties;
+    static constexpr const char* dialogViewName = viewerDialogName;
 
     MetadataViewerDialogContent (VoidFunction closeFunction, const juce::ValueTree& viewPropertiesTree,
                                  const juce::ValueTree& persistentDeviceTree, const juce::ValueTree& runtimeDeviceTree);
@@ -106,6 +103,15 @@ public:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NavigationTab)
     };
 
+    /** The preset play flow of this viewer's action button; while empty it
+        is the flow of handlePlayPresetAction. */
+    PresetActionHook presetAction;
+
+    /** The view properties Delete opens for the item; Delete does nothing
+        while empty. */
+    std::function<juce::ValueTree (const juce::ValueTree& item)> deleteDialogProperties =
+        [] (const juce::ValueTree& item) { return makeDeleteDialogProperties (item); };
+
     TuningEntry tuning;
     FontLabelLookAndFeel titleLookAndFeel;
     juce::ImageComponent cover;
@@ -115,6 +121,7 @@ public:
     std::unique_ptr<NavigationTab> navigationTab;
 
 private:
+    static juce::ValueTree makeDeleteDialogProperties (const juce::ValueTree& item);
     void openDetails();
     void runAction();
     void duplicate();

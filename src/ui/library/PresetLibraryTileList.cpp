@@ -28,18 +28,12 @@ PresetLibraryTileList::PresetLibraryTileList (LumoMode::ModeId part, const juce:
         presetList->onPresetAdded = [self] (juce::ValueTree preset)
         {
             if (self != nullptr)
-            {
                 self->createLibraryTile (preset);
-                self->resizeToContent();
-            }
         };
         presetList->onPresetRemoved = [self] (juce::ValueTree preset)
         {
             if (self != nullptr)
-            {
                 self->removeLibraryTile (preset);
-                self->resizeToContent();
-            }
         };
         presetList->valueTree.addListener (presetList.get());
         rebuildTileList();
@@ -69,19 +63,9 @@ PresetLibraryTileList::~PresetLibraryTileList()
     tiles.clear (true);
 }
 
-void PresetLibraryTileList::resizeToContent()
-{
-    {
-        const juce::ScopedValueSetter<bool> updating (isUpdatingLayout, true);
-        setBounds (getX(), getY(), getWidth(), (int) getRequiredComponentHeight());
-    }
-    updateTileLayout();
-}
-
 void PresetLibraryTileList::setFilter (const juce::String& newFilter)
 {
-    filter = newFilter;
-    rebuildTileList();
+    LibraryTileListBase::setFilter (newFilter);
     setSelectedLibraryTile (getCurrentPresetName());
 }
 

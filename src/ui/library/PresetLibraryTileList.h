@@ -51,8 +51,6 @@ protected:
     void tileBuilt (LibraryTileBase& tile) override;
 
 private:
-    void resizeToContent();
-
     std::unique_ptr<PresetList> presetList;
     LumoMode::ModeId mode;
     juce::String selectedName;

@@ -166,9 +166,11 @@ void PresetLibraryTileListActionsDialogContent::runFlow (TransferDirection direc
     handlePlayPresetAction (
         direction, presetLibraryInterface, mode, getEntryUuid(), persistentDeviceTree, runtimeDeviceTree, codes,
         showProgress (controller), hideProgress (controller),
-        [controller] (juce::ValueTree properties)
+        [self, controller] (juce::ValueTree properties)
         {
-            if (controller != nullptr)
+            if (self != nullptr)
+                self->navigateTo (BrenvikViewProperties (properties));
+            else if (controller != nullptr)
                 controller->navigateTo (properties);
         },
         [self]

@@ -150,19 +150,19 @@ void PresetLibraryView::updateFilterButtons()
                                                                                                     : madeByUser); });
     madeByYouPill.setVisible (madeByUser > 0);
     templatesPill.setVisible (readOnly > 0 && madeByYouPill.isVisible());
-    resized();
+    pillsChanged();
 }
 
 void PresetLibraryView::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree&)
 {
     if (parent.hasType (PresetList::PresetListId))
-        updateFilterButtons();
+        recountPillsSoon();
 }
 
 void PresetLibraryView::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree&, int)
 {
     if (parent.hasType (PresetList::PresetListId))
-        updateFilterButtons();
+        recountPillsSoon();
 }
 
 juce::ValueTree PresetLibraryView::getBrenvikViewPropertyVT (const juce::String& viewName,
@@ -221,7 +221,7 @@ void PresetLibraryView::resizedDerived (juce::Rectangle<int> area)
     for (auto& page : contents)
     {
         page->viewport.setBounds (area.getX(), area.getY(), w, listHeight);
-        page->tileList.setBounds (4, 0, w < 9 ? 0 : w - 8, listHeight);
+        keepScrollWhileSizing (page->viewport, page->tileList, { 4, 0, w < 9 ? 0 : w - 8, listHeight });
         const double cellWidth = juce::jmin (remaining, w * 0.25);
         page->modeButton.setBounds ((int) std::lround (cellX + (cellWidth - 56.0) * 0.5),
                                     (int) std::lround (rowY + (80 - 56) * 0.5), 56, 56);

@@ -47,7 +47,7 @@ public:
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
 
     void updateTitle();
-    void updateFilterButtons();
+    void updateFilterButtons() override;
 
     /** A preset added to or removed from any part's list recounts the pills. */
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree&) override;

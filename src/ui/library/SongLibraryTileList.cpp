@@ -64,21 +64,11 @@ std::unique_ptr<LibraryTileBase> SongLibraryTileList::createLibraryEntryComponen
     return std::make_unique<SongLibraryTile> (entry, persistentTree, runtimeTree, onTileClicked, onActionsClicked);
 }
 
-void SongLibraryTileList::updateHeightAndLayout()
-{
-    {
-        const juce::ScopedValueSetter<bool> updating (isUpdatingLayout, true);
-        setSize (getWidth(), (int) getRequiredComponentHeight());
-    }
-    updateTileLayout();
-}
-
 void SongLibraryTileList::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
 {
     if (parent != songLibrary.valueTree || ! child.hasType (SongEntry::SongEntryId))
         return;
     createLibraryTile (child);
-    updateHeightAndLayout();
 }
 
 void SongLibraryTileList::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
@@ -86,7 +76,6 @@ void SongLibraryTileList::valueTreeChildRemoved (juce::ValueTree& parent, juce::
     if (parent != songLibrary.valueTree || ! child.hasType (SongEntry::SongEntryId))
         return;
     removeLibraryTile (child);
-    updateHeightAndLayout();
 }
 
 void SongLibraryTileList::valueTreeChildOrderChanged (juce::ValueTree& parent, int, int)

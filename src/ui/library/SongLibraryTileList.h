@@ -36,7 +36,5 @@ public:
     TreeCallback newSongCallback;
 
 private:
-    void updateHeightAndLayout();
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SongLibraryTileList)
 };

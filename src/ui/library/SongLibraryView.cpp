@@ -91,7 +91,8 @@ void SongLibraryView::resizedDerived (juce::Rectangle<int> area)
     }
 
     libraryViewport.setBounds (area);
-    libraryTileList.setBounds (4, 0, juce::jmax (0, area.getWidth() - 8), juce::jmax (0, area.getHeight()));
+    keepScrollWhileSizing (libraryViewport, libraryTileList,
+                           { 4, 0, juce::jmax (0, area.getWidth() - 8), juce::jmax (0, area.getHeight()) });
 }
 
 void SongLibraryView::paint (juce::Graphics& g)
@@ -102,13 +103,13 @@ void SongLibraryView::paint (juce::Graphics& g)
 void SongLibraryView::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree&)
 {
     if (parent == libraryTileList.songLibrary.valueTree)
-        updateFilterButtons();
+        recountPillsSoon();
 }
 
 void SongLibraryView::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree&, int)
 {
     if (parent == libraryTileList.songLibrary.valueTree)
-        updateFilterButtons();
+        recountPillsSoon();
 }
 
 void SongLibraryView::updateFilterButtons()
@@ -122,5 +123,5 @@ void SongLibraryView::updateFilterButtons()
         });
     madeByYouPill.setVisible (others > 0);
     templatesPill.setVisible (readOnly > 0 && madeByYouPill.isVisible());
-    resized();
+    pillsChanged();
 }

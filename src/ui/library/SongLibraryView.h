@@ -32,7 +32,7 @@ public:
 
     /** Shows "Made by you" while a song is not read-only, and "Templates"
         while a song is read-only and "Made by you" shows. */
-    void updateFilterButtons();
+    void updateFilterButtons() override;
 
     /** Where the back button sits in a view of that size. */
     static juce::Rectangle<int> backButtonBoundsFor (int width, int height);

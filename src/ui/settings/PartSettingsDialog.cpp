@@ -18,7 +18,7 @@ PartSettingsDialog::PartSettingsDialog (const juce::ValueTree& viewTree, const j
         view.setTransition (TransitionProperty::easeBottom, true);
         view.setNavigateOut (NavigateOutProperty::goBackTwice, true);
         if (auto* controller = findParentComponentOfClass<ViewController>())
-            controller->navigateTo (view.valueTree);
+            controller->navigateTo (view.valueTree, this);
     };
     setDialogContent (std::make_unique<PartSettingsDialogContent> (
         close, viewTree, persistentTree, runtimeTree,

@@ -238,3 +238,69 @@ TEST_F (LumoCommPollingTest, AVolumeJustWrittenWinsOverAStaleVolumePollUntilTheI
     EXPECT_FALSE (bassVolumeEntry().pendingSet.load());
     EXPECT_EQ (210, treeBassVolume());
 }
+
+namespace
+{
+/** A polled setting as the user changes it and the page shows it. */
+struct PolledSetting
+{
+    juce::uint8 group;
+    juce::uint16 parameter;
+    InFlight flag;
+    std::function<void (LumoDeviceProperties&, int value)> userSets;
+    std::function<int (LumoDeviceProperties&)> shown;
+    int first, second; // what the user sets; the instrument answers neither
+};
+
+const PolledSetting tempoSetting { 7, 7, InFlight::tempo,
+                                   [] (LumoDeviceProperties& r, int v) { r.setValue ((float) v, LumoDeviceProperties::TempoPropertyId, false); },
+                                   [] (LumoDeviceProperties& r) { return (int) (double) r.valueTree.getProperty (LumoDeviceProperties::TempoPropertyId); },
+                                   100, 90 };
+const PolledSetting volumeSetting { 2, LumoCommandSet::volumeField (LumoMode::Bass), InFlight::bassVolume,
+                                    [] (LumoDeviceProperties& r, int v) { r.setVolume (LumoMode::Bass, (juce::uint8) v); },
+                                    [] (LumoDeviceProperties& r)
+                                    { return (int) r.getModeChild (LumoMode::Bass).getProperty (LumoDeviceProperties::VolumePropertyId); },
+                                    230, 240 };
+const PolledSetting partSetting { LumoCommandSet::kGroupSystem, LumoCommandSet::kSystemActiveMode, InFlight::activePart,
+                                  [] (LumoDeviceProperties& r, int v) { r.setValue (v, LumoDeviceProperties::ActiveModePropertyId, false); },
+                                  [] (LumoDeviceProperties& r) { return (int) r.valueTree.getProperty (LumoDeviceProperties::ActiveModePropertyId); },
+                                  2, 3 };
+
+/** An earlier value went out and the instrument never agreed; its hold has
+    passed. The user then files a new value while a poll is on its way, and
+    the poll is answered before the new value's write: the new value stays. */
+void aPollBetweenTheFilingAndTheWriteKeepsTheNewValue (LumoCommPollingTest& t, const PolledSetting& s)
+{
+    t.startAndConnect();
+    auto& entry = *t.comm->findHighPriorityPoll (s.group, s.parameter);
+    t.comm->setMillisecondClock ([] { return juce::Time::getMillisecondCounter(); });
+
+    s.userSets (t.observer->record, s.first);
+    ASSERT_TRUE (t.settle());
+    ASSERT_TRUE (entry.pendingSet.load());
+    ASSERT_NE (entry.pendingSince.load(), 0u);
+    // That send is long past: its hold is over.
+    entry.pendingSince = juce::Time::getMillisecondCounter() - LumoComm::justSetHoldMs - 100;
+
+    t.comm->tickHighPriority();
+    s.userSets (t.observer->record, s.second);
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return ! t.comm->flag (s.flag).load(); }, 20000));
+    ASSERT_TRUE (t.settle());
+    EXPECT_EQ (s.shown (t.observer->record), s.second);
+}
+} // namespace
+
+TEST_F (LumoCommPollingTest, APollBetweenANewTempoAndItsWriteNeverUndoesIt)
+{
+    aPollBetweenTheFilingAndTheWriteKeepsTheNewValue (*this, tempoSetting);
+}
+
+TEST_F (LumoCommPollingTest, APollBetweenANewVolumeAndItsWriteNeverUndoesIt)
+{
+    aPollBetweenTheFilingAndTheWriteKeepsTheNewValue (*this, volumeSetting);
+}
+
+TEST_F (LumoCommPollingTest, APollBetweenANewActivePartAndItsWriteNeverUndoesIt)
+{
+    aPollBetweenTheFilingAndTheWriteKeepsTheNewValue (*this, partSetting);
+}

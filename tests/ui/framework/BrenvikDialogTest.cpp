@@ -180,3 +180,80 @@ TEST (BrenvikFullViewWithBack, BackButtonSitsInTheTopLeftCorner)
         EXPECT_EQ (view.getBackButton().getBounds(), c.button) << c.w << "x" << c.h;
     }
 }
+
+namespace
+{
+/** A sheet with a text field of its own, closing by its navigate-out. */
+class FieldDialog : public BrenvikDialog
+{
+public:
+    struct Content : BrenvikDialogContent
+    {
+        using BrenvikDialogContent::BrenvikDialogContent;
+        float getHeightProportion() const override { return 0.5f; }
+        void resizedDerived() override { field.setBounds (getOpaqueBounds().toNearestInt().reduced (60)); }
+        juce::TextEditor field;
+    };
+
+    FieldDialog (const juce::ValueTree& v, const juce::ValueTree& p, const juce::ValueTree& r) : BrenvikDialog (v, p, r)
+    {
+        auto sheet = std::make_unique<Content> (extractNavigateOut(), v, p, r);
+        sheet->addAndMakeVisible (sheet->field);
+        setDialogContent (std::move (sheet));
+    }
+    juce::TextEditor& field() { return static_cast<Content*> (getDialogContent())->field; }
+};
+
+/** A screen with a search field, which keeps Escape for itself when focused. */
+class SearchScreen : public BrenvikView
+{
+public:
+    SearchScreen (const juce::ValueTree& v, const juce::ValueTree& p, const juce::ValueTree& r) : BrenvikView (v, p, r)
+    {
+        addAndMakeVisible (search);
+    }
+    bool canGoBack() override { return false; }
+    void resized() override { search.setBounds (10, 10, 200, 30); }
+    juce::TextEditor search;
+};
+} // namespace
+
+TEST (BrenvikDialog, AnOpeningDialogTakesTheFocusAndEscapeClosesItAlsoFromItsTextField)
+{
+    ViewController controller;
+    prepare (controller);
+    controller.registerView ("Search", [] (auto& v, auto& p, auto& r) -> std::unique_ptr<BrenvikView>
+                             { return std::make_unique<SearchScreen> (v, p, r); });
+    controller.registerView ("Field Dialog", [] (auto& v, auto& p, auto& r) -> std::unique_ptr<BrenvikView>
+                             { return std::make_unique<FieldDialog> (v, p, r); });
+    controller.addToDesktop (0);
+    controller.setVisible (true);
+    controller.navigateHome ("Search");
+    auto* screen = dynamic_cast<SearchScreen*> (controller.getTopView());
+    ASSERT_NE (screen, nullptr);
+    auto* peer = controller.getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    for (bool fromItsField : { false, true })
+    {
+        SCOPED_TRACE (fromItsField ? "from the dialog's field" : "right after it opened");
+        screen->search.grabKeyboardFocus();
+        ASSERT_TRUE (screen->search.hasKeyboardFocus (false));
+
+        controller.navigateTo (BrenvikViewProperties ("Field Dialog", TransitionProperty::easeBottom, true).valueTree);
+        auto* dialog = dynamic_cast<FieldDialog*> (controller.getTopView());
+        ASSERT_NE (dialog, nullptr);
+        EXPECT_TRUE (dialog->hasKeyboardFocus (true));
+        if (fromItsField)
+        {
+            settle (controller);
+            dialog->field().grabKeyboardFocus();
+            ASSERT_TRUE (dialog->field().hasKeyboardFocus (false));
+        }
+
+        EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey)));
+        settle (controller);
+        EXPECT_EQ (stackNames (controller), juce::StringArray ("Search"));
+    }
+    controller.removeFromDesktop();
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/MessageLoopWait.h"
 #include "ui/framework/BrenvikDialog.h"
 #include "ui/framework/BrenvikView.h"
 #include "ui/framework/ViewController.h"
@@ -53,11 +54,16 @@ inline void prepare (ViewController& controller)
                              { return std::make_unique<TestDialog> (p, a, b); });
 }
 
-/** Runs animation frames until no transition is left. */
+/** Runs what is posted to the message thread (a close waits for it) and
+    animation frames until neither is left. */
 inline void settle (ViewController& controller)
 {
-    for (int i = 0; i < 1000 && controller.getAnimator().isAnimating(); ++i)
-        controller.getAnimator().stepFrame();
+    for (int round = 0; round < 4; ++round)
+    {
+        MessageLoopWait::runPostedMessages (5000);
+        for (int i = 0; i < 1000 && controller.getAnimator().isAnimating(); ++i)
+            controller.getAnimator().stepFrame();
+    }
 }
 
 /** Opens a view without a transition (a dialog: transparent). */

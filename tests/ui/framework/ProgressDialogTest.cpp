@@ -129,7 +129,7 @@ TEST (ProgressDialog, HideRightAfterShowFromAWorkerOpensThenCloses)
     EXPECT_EQ (f.writesOffTheMessageThread.load(), 0);
 }
 
-TEST (ProgressDialog, HideClosesOnlyAProgressDialogOnTopThatMayGoBack)
+TEST (ProgressDialog, HideClosesTheProgressDialogWhereverItIsAndNothingAboveIt)
 {
     const struct
     {
@@ -140,10 +140,7 @@ TEST (ProgressDialog, HideClosesOnlyAProgressDialogOnTopThatMayGoBack)
     } cases[] = {
         { "goBackOnce", NavigateOutProperty::goBackOnce, false, { "Slider" } },
         { "dontGoBack", NavigateOutProperty::dontGoBack, false, { "Slider", "Progress Dialog" } },
-        { "another view on top",
-          NavigateOutProperty::goBackOnce,
-          true,
-          { "Slider", "Progress Dialog", "A" } },
+        { "another view on top", NavigateOutProperty::goBackOnce, true, { "Slider", "A" } },
     };
 
     for (const auto& c : cases)

@@ -1,3 +1,4 @@
+#include "support/MessageLoopWait.h"
 #include "ui/framework/FrameworkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -247,14 +248,60 @@ TEST_F (ViewControllerTest, ProgressDialogClosesByItsNavigateOutRule)
         EXPECT_EQ (f.stackNames(), c.stackAfter);
     }
 
-    // Another dialog on top: the request is not for it.
+    // Another dialog on top, one the progress dialog did not open: it stays,
+    // and the progress dialog leaves from under it, taking its own opener.
     controller.navigateHome ("A");
-    controller.showProgressDialog ("Progress Dialog", NavigateOutProperty::goBackOnce);
+    open ("B", TransitionProperty::easeLeft);
+    controller.showProgressDialog ("Progress Dialog", NavigateOutProperty::goBackTwice);
     open ("Dialog", TransitionProperty::easeBottom, true);
     finishTransitions();
     controller.hideProgressDialog ("Progress Dialog");
+    EXPECT_EQ (stackNames(), juce::StringArray ({ "A", "B", "Progress Dialog", "Dialog" })) << "not from inside the call";
+    ASSERT_TRUE (pumpUntil ([&] { return stackNames().size() == 2; }));
     finishTransitions();
-    EXPECT_EQ (stackNames(), juce::StringArray ({ "A", "Progress Dialog", "Dialog" }));
+    EXPECT_EQ (stackNames(), juce::StringArray ({ "A", "Dialog" }));
+    EXPECT_TRUE (view (0)->isVisible()) << "the dialog left on top is transparent";
+}
+
+TEST_F (ViewControllerTest, AClosingViewTakesWhatItOpenedAboveItselfAndNoOtherView)
+{
+    struct Case
+    {
+        const char* what;
+        NavigateOutProperty::Id rule;
+        bool openedByTheClosing; // the top dialog was opened by the one that closes
+        juce::StringArray after;
+    };
+    const Case cases[] = {
+        { "once, its own dialog above", NavigateOutProperty::goBackOnce, true, { "A", "B" } },
+        { "twice, its own dialog above", NavigateOutProperty::goBackTwice, true, { "A" } },
+        { "once, another's dialog above", NavigateOutProperty::goBackOnce, false, { "A", "B", "Dialog2" } },
+        { "twice, another's dialog above", NavigateOutProperty::goBackTwice, false, { "A", "Dialog2" } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ControllerFixture f;
+        f.controller.navigateHome ("A");
+        f.open ("B", TransitionProperty::easeLeft);
+        f.open ("Dialog", TransitionProperty::easeBottom, false);
+        f.finishTransitions();
+        auto* closing = f.view (2);
+        f.controller.navigateTo (BrenvikViewProperties ("Dialog2", TransitionProperty::easeBottom, false).valueTree,
+                                 c.openedByTheClosing ? closing : nullptr);
+        f.finishTransitions();
+        EXPECT_FALSE (closing->isVisible());
+
+        f.controller.closeView (closing, c.rule);
+        f.controller.closeView (closing, c.rule); // a second request closes nothing more
+        EXPECT_EQ (f.stackNames().size(), 4) << "the close waits for the message loop";
+        ASSERT_TRUE (pumpUntil ([&] { return !f.stackNames().contains ("Dialog2") || f.stackNames().size() < 4; }));
+        f.finishTransitions();
+        EXPECT_EQ (f.stackNames(), c.after);
+        EXPECT_TRUE (f.last ("Dialog")->deleted);
+        EXPECT_EQ (f.controller.getNumChildComponents(), c.after.size());
+        EXPECT_TRUE (f.controller.getTopView()->isVisible());
+    }
 }
 
 TEST_F (ViewControllerTest, LayoutGivesEveryStackedViewTheControllerArea)
@@ -307,4 +354,29 @@ TEST_F (ViewControllerTest, ViewThatWentBackLeavesTheStackEvenWhenAnotherWasPush
     finishTransitions();
     EXPECT_EQ (stackNames(), juce::StringArray ({ "A" }));
     EXPECT_TRUE (view (0)->isVisible());
+}
+
+TEST_F (ViewControllerTest, AProgressDialogClosedFromACallbackOfTheViewItTakesLeavesAfterThatCallback)
+{
+    // A transfer's completion reaches the progress dialog from inside a
+    // callback of the sheet under it, which the dialog's goBackTwice deletes.
+    controller.navigateHome ("A");
+    open ("B", TransitionProperty::easeLeft);
+    controller.showProgressDialog ("Progress Dialog", NavigateOutProperty::goBackTwice);
+    finishTransitions();
+    ASSERT_EQ (stackNames(), juce::StringArray ({ "A", "B", "Progress Dialog" }));
+
+    auto sheet = last ("B");
+    bool aliveAtTheEndOfItsCallback = false;
+    auto callbackOfTheSheet = [&]
+    {
+        controller.hideProgressDialog ("Progress Dialog");
+        aliveAtTheEndOfItsCallback = !sheet->deleted;
+    };
+    callbackOfTheSheet();
+    EXPECT_TRUE (aliveAtTheEndOfItsCallback);
+
+    ASSERT_TRUE (pumpUntil ([&] { return sheet->deleted; }));
+    finishTransitions();
+    EXPECT_EQ (stackNames(), juce::StringArray ({ "A" }));
 }

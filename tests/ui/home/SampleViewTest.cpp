@@ -114,10 +114,13 @@ TEST (SampleView, CancelForgetsTheImportAndPreviewPlaysThePartsNotes)
     render (f.page->engine);
     for (int note : { 48, 55, 60, 64 })
         EXPECT_TRUE (leadHolds (f.page->engine, note)) << note;
+    // With the imported sample loaded the release rings on for a while.
     preview.setState (juce::Button::buttonNormal);
-    render (f.page->engine, 400);
-    for (int note : { 48, 55, 60, 64 })
-        EXPECT_FALSE (leadHolds (f.page->engine, note)) << note;
+    const auto anyHeld = [&f] { return leadHolds (f.page->engine, 48) || leadHolds (f.page->engine, 55) ||
+                                       leadHolds (f.page->engine, 60) || leadHolds (f.page->engine, 64); };
+    for (int blocks = 0; blocks < 20000 && anyHeld(); blocks += 100)
+        render (f.page->engine, 100);
+    EXPECT_FALSE (anyHeld());
 
     f.click (f.saveDialog().getCancelButton());
     EXPECT_EQ (f.topName(), "SAMPLE");

@@ -229,3 +229,44 @@ TEST (SliderView, TheFirstShowingInARunMarksTheUpdateInfoDownloaded)
     prompt.valueTree.removeListener (&prompt);
     rig.controller.removeFromDesktop();
 }
+
+TEST (SliderView, ASecondTabDuringASlideTakesOverFromWhereThePagesAreAndEndsAtItsPage)
+{
+    struct Case
+    {
+        int first, second, framesBetween;
+    };
+    const Case cases[] = { { 2, 0, 3 }, { 2, 0, 12 }, { 0, 2, 5 }, { 2, 1, 4 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.first) + " then " + juce::String (c.second) + " after " +
+                      juce::String (c.framesBetween));
+        PlayRig rig;
+        auto& slider = rig.home<SliderView> ("Slider");
+        auto& animator = slider.getAnimator();
+        animator.setManualFrameStep (true);
+        const auto width = slider.getWidth();
+
+        slider.slideTo (c.first);
+        for (int i = 0; i < c.framesBetween; ++i)
+            animator.stepFrame();
+        const auto pagesAt = slider.getPage (0)->getX();
+        const auto barAt = slider.getTabBar().getX();
+
+        slider.slideTo (c.second);
+        animator.stepFrame();
+        EXPECT_EQ (slider.getPage (0)->getX(), pagesAt) << "no jump when the second slide starts";
+        EXPECT_EQ (slider.getTabBar().getX(), barAt);
+
+        for (int frames = 0; animator.isAnimating() && frames < 200; ++frames)
+            animator.stepFrame();
+        EXPECT_FALSE (animator.isAnimating());
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ (slider.getPage (i)->getX(), (i - c.second) * width) << i;
+            EXPECT_EQ (slider.getPage (i)->isVisible(), i == c.second) << i;
+        }
+        EXPECT_EQ (slider.getTabBar().getBounds(),
+                   SliderView::tabBarBoundsFor (slider.getWidth(), slider.getHeight(), c.second));
+    }
+}

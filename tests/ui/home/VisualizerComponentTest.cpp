@@ -137,3 +137,15 @@ TEST (VisualizerComponent, DisconnectResetsGesturesAndReconnectAppliesTheActiveP
     EXPECT_EQ ((int) rig.performance["activeMode"], 1);
     EXPECT_EQ ((float) mode (rig.performance, 3)["tilt"], 0.0f);
 }
+
+TEST (VisualizerComponent, PaintsEveryPixelOfItsAreaAndSaysSo)
+{
+    // An opaque component spares the page behind it every repaint; that is
+    // right only while its paint covers its whole area.
+    ContainerRig rig;
+    EXPECT_TRUE (rig.container->isOpaque());
+    const auto picture = rig.container->createComponentSnapshot (rig.container->getLocalBounds(), false);
+    for (int y = 0; y < picture.getHeight(); y += 7)
+        for (int x = 0; x < picture.getWidth(); x += 7)
+            ASSERT_EQ (picture.getPixelAt (x, y).getAlpha(), 255) << x << "," << y;
+}

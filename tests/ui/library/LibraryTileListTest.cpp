@@ -1,5 +1,7 @@
 #include "LibraryTestSupport.h"
 
+#include "support/MessageLoopWait.h"
+
 #include <gtest/gtest.h>
 
 using namespace LibraryTestSupport;
@@ -176,6 +178,7 @@ TEST (LibraryTileList, RemovesEveryTileOfTheVerySameTreeOnly)
     presets.createLibraryTile (entry);
     presets.createLibraryTile (entry.createCopy());
     ASSERT_EQ (presets.getNumShownEntries(), 3);
+    MessageLoopWait::runPostedMessages (5000); // the tiles are built on the next turn
 
     presets.removeLibraryTile (entry);
     ASSERT_EQ (presets.getNumShownEntries(), 1);

@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
-/** A metadata content that shows nothing, named like the real ones (outside
-    any namespace) so that its dialog's view name can be checked. */
+/** A metadata content that shows nothing, with a dialog name of its own so
+    that its dialog's view name can be checked. */
 class MetadataNameTestContent : public MetadataContentBase
 {
 public:
+    static constexpr const char* dialogViewName = "23MetadataNameTestContent";
+
     MetadataNameTestContent (VoidFunction close, const juce::ValueTree& p, const juce::ValueTree& a,
                              const juce::ValueTree& b)
         : MetadataContentBase (std::move (close), p, a, b, false)
@@ -209,7 +211,7 @@ TEST (MetadataContentBase, AnEditCopyLeavesTheLibraryTreeUnchanged)
     EXPECT_EQ (f.open (preset, false)->getItemTree(), preset);
 }
 
-TEST (MetadataContentBase, TheDialogIsRegisteredUnderItsContentsTypeNameAndHoldsItsContent)
+TEST (MetadataContentBase, TheDialogIsRegisteredUnderItsContentsDialogNameAndHoldsItsContent)
 {
     EXPECT_EQ (MetadataDialog<MetadataNameTestContent>::BrenvikViewName, "23MetadataNameTestContent");
 

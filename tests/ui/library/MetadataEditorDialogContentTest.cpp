@@ -308,3 +308,20 @@ TEST (MetadataEditorDialogContent, APickedCoverGoesIntoTheCopyAndIsSavedWithIt)
     const auto saved = f.presets.getPreset (juce::Uuid (preset.getProperty (MediaEntry::uuidId).toString()));
     EXPECT_EQ (coverOf (saved), "StockArtSea_2.png");
 }
+
+TEST (MetadataEditorDialogContent, AMouseClickOnTheCoverOpensThePicker)
+{
+    Fixture f;
+    const auto preset = f.addPreset ("Mellow");
+    f.prepare (f.common.getChildFile ("Images"));
+    auto* editor = f.open<Editor> (preset);
+    ASSERT_NE (editor, nullptr);
+
+    // What the window finds under the pointer, as a user's click reaches it.
+    auto& cover = *editor->coverButton;
+    auto* underPointer = editor->getComponentAt (editor->getLocalPoint (&cover, cover.getLocalBounds().getCentre()));
+    ASSERT_EQ (underPointer, &cover);
+    LibraryTestSupport::click (*underPointer);
+    f.settle();
+    EXPECT_NE (dynamic_cast<ImageSelectorView*> (f.controller.getTopView()), nullptr);
+}

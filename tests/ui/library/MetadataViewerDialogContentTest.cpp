@@ -1,5 +1,6 @@
 #include "LibraryTestSupport.h"
 #include "MetadataTestSupport.h"
+#include "foundation/Pathfinder.h"
 
 #include <gtest/gtest.h>
 
@@ -209,30 +210,42 @@ TEST (MetadataViewerDialogContent, ThePresetActionRunsTheHookAndDuplicateClosesO
 
     int calls = 0;
     LumoMode::ModeId part = LumoMode::Invalid;
-    MetadataViewerDialogContent::presetAction = [&] (MetadataViewerDialogContent& viewer, LumoMode::ModeId p,
-                                                     const juce::Uuid& uuid, MediaLocations::TransferCodeDirections)
+    auto* viewer = f.open<Viewer> (preset);
+    ASSERT_NE (viewer, nullptr);
+    viewer->presetAction = [&] (MetadataViewerDialogContent& v, LumoMode::ModeId p, const juce::Uuid& uuid,
+                                MediaLocations::TransferCodeDirections)
     {
         ++calls;
         part = p;
         EXPECT_EQ (uuid.toString(), preset.getProperty (MediaEntry::uuidId).toString());
-        viewer.closeOnce();
-        viewer.closeOnce(); // a second close request does nothing
+        v.closeOnce();
+        v.closeOnce(); // a second close request does nothing
     };
-    auto* viewer = f.open<Viewer> (preset);
-    ASSERT_NE (viewer, nullptr);
     viewer->content->actionButton.setEnabled (true);
     viewer->content->actionButton.triggerClick();
     f.settle();
-    MetadataViewerDialogContent::presetAction = nullptr;
     EXPECT_EQ (calls, 1);
     EXPECT_EQ (part, LumoMode::Bass);
     EXPECT_EQ (DialogTestSupport::stackNames (f.controller).joinIntoString (","), "Slider,A");
 
-    const auto songsBefore = f.device.songs.valueTree.getNumChildren();
+    // Duplicate writes a copy under a name of its own into the song folder,
+    // where the library's folder watch finds it.
+    const auto songFiles = []
+    { return Pathfinder (Pathfinder::userDocuments, "Common").getSongPath (true).findChildFiles (juce::File::findFiles, false, "*.nuvrasong"); };
+    const auto filesBefore = songFiles();
     auto* songViewer = f.open<Viewer> (song);
     ASSERT_NE (songViewer, nullptr);
     LibraryTestSupport::click (songViewer->navigationTab->duplicateButton);
     f.settle();
     EXPECT_EQ (DialogTestSupport::topName (f.controller), "A");
-    EXPECT_GE (f.device.songs.valueTree.getNumChildren(), songsBefore);
+    const auto filesAfter = songFiles();
+    ASSERT_EQ (filesAfter.size(), filesBefore.size() + 1);
+    for (const auto& file : filesAfter)
+        if (! filesBefore.contains (file))
+        {
+            const auto copy = juce::ValueTree::fromXml (file.loadFileAsString());
+            const auto name = copy.getProperty (MediaEntry::nameId).toString();
+            EXPECT_TRUE (name.startsWith ("Late Train") && name != "Late Train") << name;
+            EXPECT_NE (copy.getProperty (MediaEntry::uuidId), song.getProperty (MediaEntry::uuidId));
+        }
 }

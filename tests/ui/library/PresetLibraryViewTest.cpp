@@ -171,9 +171,67 @@ TEST (PresetLibraryView, PillsShowOnlyForKindsThePartHas)
         EXPECT_EQ (s.view().templatesPill.isVisible(), c.templates) << c.part;
     }
 
-    // A user preset added to the part shown brings its pill at once.
+    // A user preset added to the part shown brings its pill on the next turn.
     s.setActivePart (LumoMode::Chords);
     s.t.addPreset (LumoMode::Chords, "Mine");
+    MessageLoopWait::runPostedMessages (5000);
     EXPECT_TRUE (s.view().madeByYouPill.isVisible());
     EXPECT_TRUE (s.view().templatesPill.isVisible());
+}
+
+TEST (PresetLibraryView, TheGridKeepsItsScrollPositionThroughSavesDeletesAndConnectionChanges)
+{
+    Screen s;
+    for (int i = 0; i < 60; ++i)
+        s.t.addPreset (LumoMode::Bass, "Many " + juce::String (i));
+    settle (s.controller);
+    auto& viewport = s.view().getActiveContent()->viewport;
+    viewport.setViewPosition (0, 500);
+    ASSERT_EQ (viewport.getViewPositionY(), 500);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        { "a save or duplicate adds one", [&] { s.t.addPreset (LumoMode::Bass, "Saved"); } },
+        { "a delete removes one", [&] { s.t.library.getPresetList (LumoMode::Bass).removeChild (3, nullptr); } },
+        { "the link drops", [&] { s.t.device.comm.setConnectionStatus (CommProperties::NotConnected, true); } },
+        { "the link comes back", [&] { s.t.device.comm.setConnectionStatus (CommProperties::Connected, true); } },
+        { "the window changes height", [&] { s.controller.setSize (s.controller.getWidth(), s.controller.getHeight() + 40); } },
+    };
+    for (const auto& c : cases)
+    {
+        c.change();
+        settle (s.controller);
+        EXPECT_EQ (viewport.getViewPositionY(), 500) << c.what;
+    }
+
+    // A new search shows its results from the top.
+    s.view().onFilterChange ("Many 1");
+    EXPECT_EQ (viewport.getViewPositionY(), 0);
+}
+
+TEST (PresetLibraryView, PresetsArrivingInOneTurnAreLaidOutOnce)
+{
+    struct Layouts : juce::ComponentListener
+    {
+        void componentMovedOrResized (juce::Component&, bool, bool) override { ++count; }
+        int count = 0;
+    };
+    Screen s;
+    auto& list = s.view().getActiveContent()->tileList;
+    Layouts layouts;
+    list.addComponentListener (&layouts);
+    for (int i = 0; i < 500; ++i)
+        s.t.addPreset (LumoMode::Bass, "Arrived " + juce::String (i));
+    MessageLoopWait::runPostedMessages (5000);
+    list.removeComponentListener (&layouts);
+
+    EXPECT_LE (layouts.count, 2);
+    EXPECT_EQ (list.getNumShownEntries(), 502);
+    EXPECT_EQ (list.getHeight(), LibraryTileListGrid::getRequiredHeight (list.getWidth(), 502));
+    EXPECT_NE (list.getTileForShownEntry (0), nullptr);
+    EXPECT_TRUE (s.view().madeByYouPill.isVisible());
 }

@@ -10,6 +10,12 @@
 #include "ui/framework/BrenvikViewProperties.h"
 #include "ui/framework/MessageDialogProperties.h"
 #include "ui/framework/OkCancelDialogContext.h"
+#include "support/LogLineRecorder.h"
+#include "ui/framework/DialogTestSupport.h"
+#include "ui/framework/ProgressDialog.h"
+#include "ui/library/MetadataContentBase.h"
+#include "ui/library/MetadataDialog.h"
+#include "ui/library/MetadataViewerDialogContent.h"
 #include "ui/library/PresetTransferFlow.h"
 
 #include <atomic>
@@ -417,4 +423,58 @@ TEST_F (PresetFlow, CopyNeverReplacesALocalFileHoldingSomethingElse)
     EXPECT_EQ (bytesOf (numbered (3)), bytesOf (presetXml + " "));
     EXPECT_EQ (bytesOf (sameName), otherBytes);
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 3);
+
+TEST_F (PresetFlow, TheViewersSendShowsProgressUntilTheInstrumentHasThePresetAndClosesTheViewer)
+{
+    using Viewer = MetadataDialog<MetadataViewerDialogContent>;
+    const auto preset = addPreset ("Viewed");
+    const auto local = saveLocally (preset);
+    ViewController controller;
+    DialogTestSupport::prepare (controller);
+    controller.persistentDeviceTree = trees.persistent;
+    controller.runtimeDeviceTree = trees.runtime;
+    controller.registerView (Viewer::BrenvikViewName, [] (auto& p, auto& a, auto& b) -> std::unique_ptr<BrenvikView>
+                             { return std::make_unique<Viewer> (p, a, b); });
+    struct CountedProgress : DialogTestSupport::TestDialog
+    {
+        CountedProgress (const juce::ValueTree& v, const juce::ValueTree& p, const juce::ValueTree& r, int& shown, int& g)
+            : DialogTestSupport::TestDialog (v, p, r), gone (g)
+        {
+            ++shown;
+        }
+        ~CountedProgress() override { ++gone; }
+        int& gone;
+    };
+    int progressShown = 0, progressGone = 0;
+    controller.registerView (ProgressDialog::BrenvikViewName,
+                             [&] (auto& p, auto& a, auto& b) -> std::unique_ptr<BrenvikView>
+                             { return std::make_unique<CountedProgress> (p, a, b, progressShown, progressGone); });
+    LogLineRecorder log;
+    controller.navigateHome ("Slider");
+    DialogTestSupport::open (controller, "A");
+
+    BrenvikViewProperties view (MetadataContentBase::viewerViewName, TransitionProperty::easeBottom, true);
+    view.setValue (uuidOf (preset).toString(), BrenvikViewProperties::uuidId, false);
+    view.setValue (PresetEntry::PresetEntryId.toString(), BrenvikViewProperties::referenceTypeId, false);
+    view.setMode (LumoMode::Bass, false);
+    controller.navigateTo (view.valueTree);
+    DialogTestSupport::settle (controller);
+    auto* sheet = dynamic_cast<Viewer*> (controller.getTopView());
+    ASSERT_NE (sheet, nullptr);
+    auto& action = sheet->getMetadataContent()->content->actionButton;
+    ASSERT_EQ (action.getButtonText(), "SEND TO LUMO");
+
+    action.triggerClick();
+    ASSERT_TRUE (MessageLoopWait::until (
+        [&]
+        {
+            DialogTestSupport::settle (controller);
+            return DialogTestSupport::stackNames (controller) == juce::StringArray ("Slider", "A");
+        },
+        30000));
+    EXPECT_EQ (progressShown, 1);
+    EXPECT_EQ (progressGone, 1);
+    EXPECT_TRUE (log.count ("going back from " + ProgressDialog::BrenvikViewName) == 1) << "it left with the viewer under it";
+    EXPECT_EQ (files.getFile ("/Presets/Bass", local.getFileName().toStdString()), bytesOf (local));
+    EXPECT_EQ (loadedName(), local.getFileName());
 }

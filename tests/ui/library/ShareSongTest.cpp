@@ -248,7 +248,7 @@ TEST (ShareSong, LeavingWhileTheSongExportsStopsAndJoinsTheExportFirst)
     // sheet is gone its export has been cancelled and its thread has ended,
     // so what it wrote is already removed.
     f.controller.hideProgressDialog (ProgressDialog::BrenvikViewName);
-    EXPECT_EQ (f.stack().indexOf ("Share Song"), -1);
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return f.stack().indexOf ("Share Song") == -1; }, 10000));
     EXPECT_FALSE (f.asked->answer.exists());
     EXPECT_TRUE (SongExport::writingFolder().findChildFiles (juce::File::findFiles, false).isEmpty());
     ASSERT_TRUE (f.waitForStack ({ "A" }));

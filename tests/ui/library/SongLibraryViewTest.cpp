@@ -128,8 +128,10 @@ TEST (SongLibraryView, ShowsWhoMadeTheSongsPillsOnlyForSongsOfThoseKinds)
     auto* view = f.show();
     f.addSong (makeSong ("Mine"), false, false);
     f.addSong (makeSong ("Template", true), false, false);
+    MessageLoopWait::runPostedMessages (5000);
     EXPECT_EQ (SongsScreen::pills (*view), "Made by you, Templates, Device, Offline");
     f.device.songs.valueTree.removeChild (0, nullptr);
+    MessageLoopWait::runPostedMessages (5000);
     EXPECT_EQ (SongsScreen::pills (*view), "Device, Offline");
 }
 
@@ -319,4 +321,27 @@ TEST (SongLibraryView, ALongLibraryGetsRowsOnlyInAndNearTheView)
     SongLibraryTileList list (f.persistent, f.device.runtime, nullptr, nullptr, nullptr);
     EXPECT_EQ (list.getNumShownEntries(), 401);
     EXPECT_EQ (list.getNumChildComponents(), 1);
+}
+
+TEST (SongLibraryView, TheListKeepsItsScrollPositionThroughSavesDeletesAndConnectionChanges)
+{
+    SongsScreen f;
+    for (int i = 0; i < 40; ++i)
+        f.addSong (makeSong ("Song " + juce::String (i)), false, false);
+    auto* view = f.show();
+    ASSERT_NE (view, nullptr);
+    view->libraryViewport.setViewPosition (0, 400);
+    ASSERT_EQ (view->libraryViewport.getViewPositionY(), 400);
+
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        { "a save or duplicate adds one", [&] { f.addSong (makeSong ("Saved"), false, false); } },
+        { "a delete removes one", [&] { f.device.songs.valueTree.removeChild (2, nullptr); } },
+        { "the link drops", [&] { f.device.comm.setConnectionStatus (CommProperties::NotConnected, true); } },
+    };
+    for (const auto& [what, change] : changes)
+    {
+        change();
+        f.settle();
+        EXPECT_EQ (view->libraryViewport.getViewPositionY(), 400) << what;
+    }
 }

@@ -1,7 +1,11 @@
 #include "PartDialogsTestSupport.h"
 
 #include "support/MessageLoopWait.h"
+#include "ui/framework/DialogTestSupport.h"
+#include "ui/settings/AudioSettingsDialog.h"
+#include "ui/settings/PartSettingsDialog.h"
 #include "ui/settings/PartSettingsDialogContent.h"
+#include "ui/settings/QuantizationSettingsDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -142,5 +146,57 @@ TEST (PartSettingsDialog, RowsOpenTheDialogsAndClearTogglesTheEraseTriggerThenCl
     EXPECT_EQ (erases, 1);
     EXPECT_EQ (menu.trees.closes, 1);
     commandLayer.valueTree.removeListener (&commandLayer);
+}
+TEST (PartSettingsDialog, ClosingOnItsOwnTakesTheDialogItOpenedAlongAndNothingElse)
+{
+    struct Case
+    {
+        const char* what;
+        bool audio; // which row's dialog is open above the menu
+        std::function<void (PartDialogTrees&)> write;
+    };
+    const Case cases[] = {
+        { "quantization, part change", false, [] (PartDialogTrees& t) { t.state.setValue (3, P::ActiveModePropertyId, true); } },
+        { "audio settings, part change", true, [] (PartDialogTrees& t) { t.state.setValue (3, P::ActiveModePropertyId, true); } },
+        { "quantization, disconnect", false,
+          [] (PartDialogTrees& t) { t.link.setConnectionStatus (CommProperties::NotConnected, true); } },
+        { "audio settings, disconnect", true,
+          [] (PartDialogTrees& t) { t.link.setConnectionStatus (CommProperties::NotConnected, true); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PartDialogTrees trees (LumoMode::Bass);
+        ViewController controller;
+        DialogTestSupport::prepare (controller);
+        controller.persistentDeviceTree = trees.persistent;
+        controller.runtimeDeviceTree = trees.runtime;
+        const auto add = [&controller] (const juce::String& name, auto make)
+        {
+            controller.registerView (name, [make] (auto& v, auto& p, auto& r) -> std::unique_ptr<BrenvikView>
+                                     { return make (v, p, r); });
+        };
+        add (PartSettingsDialog::BrenvikViewName, [] (auto& v, auto& p, auto& r) { return std::make_unique<PartSettingsDialog> (v, p, r); });
+        add (QuantizationSettingsDialog::BrenvikViewName,
+             [] (auto& v, auto& p, auto& r) { return std::make_unique<QuantizationSettingsDialog> (v, p, r); });
+        add (AudioSettingsDialog::BrenvikViewName, [] (auto& v, auto& p, auto& r) { return std::make_unique<AudioSettingsDialog> (v, p, r); });
+
+        controller.navigateHome ("Slider");
+        controller.navigateTo (BrenvikViewProperties (PartSettingsDialog::BrenvikViewName, TransitionProperty::easeBottom, true).valueTree);
+        DialogTestSupport::settle (controller);
+        auto* menu = dynamic_cast<PartSettingsDialog*> (controller.getTopView());
+        ASSERT_NE (menu, nullptr);
+        auto* content = dynamic_cast<PartSettingsDialogContent*> (menu->getDialogContent());
+        (c.audio ? content->audioSettingsButton : content->quantizationButton).onClick();
+        DialogTestSupport::settle (controller);
+        const auto sub = c.audio ? AudioSettingsDialog::BrenvikViewName : QuantizationSettingsDialog::BrenvikViewName;
+        ASSERT_EQ (DialogTestSupport::stackNames (controller), juce::StringArray (juce::String ("Slider"), PartSettingsDialog::BrenvikViewName, sub));
+
+        c.write (trees);
+        DialogTestSupport::settle (controller);
+        EXPECT_EQ (DialogTestSupport::stackNames (controller), juce::StringArray ("Slider"));
+        EXPECT_TRUE (controller.getTopView()->isVisible());
+        EXPECT_EQ (controller.getNumChildComponents(), 1);
+    }
 }
 } // namespace
