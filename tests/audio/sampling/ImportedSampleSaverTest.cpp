@@ -12,7 +12,7 @@
 
 namespace
 {
-struct SaverFixture : ::testing::Test
+struct ImportedSampleSaverTest : ::testing::Test
 {
     TemporaryHome home;
     EngineAudioSource engine;
@@ -23,7 +23,7 @@ struct SaverFixture : ::testing::Test
     PresetLibrary library;
     std::unique_ptr<ImportedSampleSaver> saver;
 
-    SaverFixture()
+    ImportedSampleSaverTest()
     {
         index.wrapOrCreate (persistent);
         library.wrap (trees.runtime);
@@ -58,7 +58,7 @@ struct SaverFixture : ::testing::Test
 };
 } // namespace
 
-TEST_F (SaverFixture, SaveIndexesTheWrittenFileWithItsCrcAndListsItUnderItsPart)
+TEST_F (ImportedSampleSaverTest, SaveIndexesTheWrittenFileWithItsCrcAndListsItUnderItsPart)
 {
     addTemplate (LumoMode::Bass);
     importTone();
@@ -84,7 +84,7 @@ TEST_F (SaverFixture, SaveIndexesTheWrittenFileWithItsCrcAndListsItUnderItsPart)
     EXPECT_TRUE (PresetList (library.getPresetList (LumoMode::Bass)).findPreset (*saved).isValid());
 }
 
-TEST_F (SaverFixture, AFailedSaveOrAPlainWriteLeavesIndexAndLibraryAlone)
+TEST_F (ImportedSampleSaverTest, AFailedSaveOrAPlainWriteLeavesIndexAndLibraryAlone)
 {
     importTone();
     // No template of the part, or no name: nothing is written.
