@@ -100,8 +100,6 @@ void MediaManager::removeOldLibraryEntries()
     }
 }
 
-/** The records a check for gone files looks at, taken on the message thread:
-    each with the URL of its file, which the worker looks at. */
 /** A record the check for gone files looks at: kept on the message thread. */
 struct MediaManager::CheckedRecord
 {

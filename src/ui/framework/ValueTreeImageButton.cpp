@@ -25,3 +25,10 @@ ValueTreeImageButton::~ValueTreeImageButton()
 {
     setLookAndFeel (nullptr);
 }
+
+void ValueTreeImageButton::setCoverImage (const juce::Image& cover)
+{
+    setImages (false, true, true, cover, 1.0f, juce::Colours::transparentWhite, cover, 1.0f,
+               juce::Colours::white.withAlpha ((juce::uint8) 0x33), cover, 1.0f,
+               juce::Colours::black.withAlpha ((juce::uint8) 0x33));
+}

@@ -23,6 +23,10 @@ public:
     ValueTreeImageButton();
     ~ValueTreeImageButton() override;
 
+    /** Shows the cover scaled to the button with its proportions kept,
+        lightened under the mouse and darkened while pressed. */
+    void setCoverImage (const juce::Image& cover);
+
     RoundedRectangleImageButtonLnF roundedLookAndFeel;
 
 private:

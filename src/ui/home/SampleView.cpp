@@ -1,8 +1,5 @@
 #include "ui/home/SampleView.h"
 
-#include "content/library/PresetEntry.h"
-#include "content/library/PresetLibrary.h"
-#include "foundation/Crc16.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Pathfinder.h"
 #include "ui/framework/GlyphSet.h"
@@ -86,7 +83,6 @@ SampleView::SampleView (const juce::ValueTree& viewPropertiesTree, const juce::V
     if (deviceProperties.isBound())
         deviceProperties.valueTree.addListener (&deviceProperties);
 
-    presetLocations.wrap (persistentDeviceTree);
 }
 
 SampleView::~SampleView()
@@ -324,13 +320,12 @@ void SampleView::saveImportedSample (const juce::ValueTree& context)
     {
         // The dialog never leaves Drums selected; a late report of Drums
         // still saves the sound, as a Lead preset.
-        importer.exportPreset (LumoMode::Lead, "Lumo", name);
+        saver.writePreset (LumoMode::Lead, name);
         return;
     }
 
-    PresetEntry entry (LumoMode::Invalid);
-    const bool ok = importer.exportPreset (part, "Lumo", name) && entry.loadFromDisk (importer.presetFile).wasOk();
-    if (! ok)
+    const auto saved = saver.save (part, name);
+    if (! saved)
     {
         afterDelay (resultDelayMs, [page]
                     {
@@ -340,17 +335,7 @@ void SampleView::saveImportedSample (const juce::ValueTree& context)
         return;
     }
 
-    const juce::Uuid uuid (entry.valueTree[PresetEntry::uuidId].toString());
-    const juce::URL url (entry.valueTree[MediaEntry::urlId].toString());
-    Crc16 crc;
-    crc.updateBuffer (url.getLocalFile());
-    presetLocations.addOrUpdateEntry (uuid, url, crc.getValue());
-
-    PresetLibrary library;
-    library.wrap (runtimeDeviceTree);
-    if (library.isBound())
-        library.add (entry);
-
+    const auto uuid = *saved;
     afterDelay (resultDelayMs, [page, part, name, uuid]
                 {
                     if (page != nullptr)

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "audio/engine/EngineAudioSource.h"
+#include "audio/sampling/ImportedSampleSaver.h"
 #include "audio/sampling/SampleAuditionController.h"
 #include "audio/sampling/SampleImporter.h"
 #include "audio/sampling/SampleRecordController.h"
-#include "content/library/MediaLocations.h"
 #include "device/state/LumoDeviceProperties.h"
 #include "foundation/CallableRegistry.h"
 #include "foundation/RuntimeRootProperties.h"
@@ -79,11 +79,11 @@ public:
     juce::AudioSourcePlayer audioPlayer;
     EngineAudioSource engine;
     SampleImporter importer { engine };
+    ImportedSampleSaver saver { importer, persistentDeviceTree, runtimeDeviceTree };
     SampleRecordController recordController { audioPlayer };
     SampleAuditionController auditionController { audioPlayer, engine };
     AudioLevelComponent levelMeter { recordController };
     RuntimeRootProperties runtimeRoot;
-    MediaLocations presetLocations { MediaLocations::PresetLocationsId };
     LumoDeviceProperties deviceProperties { LumoDeviceProperties::LumoDevicePropertiesId };
 
 private:

@@ -211,10 +211,7 @@ void MetadataEditorDialogContent::update()
 {
     titleLabel.setText (TRANS ("Edit XYZ").replace ("XYZ", getItemTree().getProperty (MediaEntry::nameId).toString()),
                         juce::dontSendNotification);
-    const auto image = mediaEntry->getCoverImage();
-    coverButton->setImages (false, true, true, image, 1.0f, juce::Colours::transparentWhite, image, 1.0f,
-                            juce::Colours::white.withAlpha ((juce::uint8) 0x33), image, 1.0f,
-                            juce::Colours::black.withAlpha ((juce::uint8) 0x33));
+    coverButton->setCoverImage (mediaEntry->getCoverImage());
 }
 
 void MetadataEditorDialogContent::resizedDerived()

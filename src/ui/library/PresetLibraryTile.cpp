@@ -51,10 +51,7 @@ ValueTreeImageButtonWithColourSwatch* PresetLibraryTile::getSwatchButton() const
 
 void PresetLibraryTile::setCoverImages()
 {
-    const auto cover = MediaEntry (presetEntry.valueTree).getCoverImage();
-    coverButton->setImages (false, true, true, cover, 1.0f, juce::Colours::transparentWhite, cover, 1.0f,
-                            juce::Colours::white.withAlpha ((juce::uint8) 0x33), cover, 1.0f,
-                            juce::Colours::black.withAlpha ((juce::uint8) 0x33), 0.0f);
+    coverButton->setCoverImage (MediaEntry (presetEntry.valueTree).getCoverImage());
 }
 
 void PresetLibraryTile::refresh()

@@ -37,9 +37,7 @@ ShareDialogContent::ShareDialogContent (VoidFunction closeFunction, const juce::
     coverImageButton.roundedLookAndFeel.cornerSize = 12.0f;
     coverImageButton.roundedLookAndFeel.frameThickness = 3.0f;
     coverImageButton.tree = song.valueTree;
-    const auto cover = song.getCoverImage();
-    coverImageButton.setImages (false, true, true, cover, 1.0f, juce::Colours::transparentWhite, cover, 1.0f,
-                                juce::Colour (0x33ffffff), cover, 1.0f, juce::Colour (0x33000000));
+    coverImageButton.setCoverImage (song.getCoverImage());
     addAndMakeVisible (coverImageButton);
 
     fileNameLabel.setLookAndFeel (&songFileNameLookAndFeel);

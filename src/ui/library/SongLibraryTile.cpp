@@ -41,9 +41,7 @@ bool SongLibraryTile::namesMatch (const juce::ValueTree& songTree, const juce::V
 
 void SongLibraryTile::setCoverImages()
 {
-    const auto cover = song.getCoverImage();
-    coverButton->setImages (false, true, true, cover, 1.0f, juce::Colours::transparentWhite, {}, 1.0f,
-                            juce::Colour (0x33ffffff), {}, 1.0f, juce::Colour (0x33000000));
+    coverButton->setCoverImage (song.getCoverImage());
 }
 
 void SongLibraryTile::updateSelected()

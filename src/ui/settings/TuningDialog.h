@@ -1,18 +1,14 @@
 #pragma once
 
-#include "ui/framework/BrenvikDialog.h"
+#include "ui/settings/SettingsDialog.h"
+#include "ui/settings/TuningDialogContent.h"
 
 /** The view "Edit Key": the bottom sheet that sets a song's root note and
     scale. */
-class TuningDialog : public BrenvikDialog
+class TuningDialog : public SettingsDialog<TuningDialogContent>
 {
 public:
     static const juce::String BrenvikViewName;
 
-    TuningDialog (const juce::ValueTree& viewTree, const juce::ValueTree& persistentDeviceTree,
-                  const juce::ValueTree& runtimeDeviceTree);
-    ~TuningDialog() override;
-
-private:
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TuningDialog)
+    using SettingsDialog::SettingsDialog;
 };
