@@ -423,6 +423,7 @@ TEST_F (PresetFlow, CopyNeverReplacesALocalFileHoldingSomethingElse)
     EXPECT_EQ (bytesOf (numbered (3)), bytesOf (presetXml + " "));
     EXPECT_EQ (bytesOf (sameName), otherBytes);
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 3);
+}
 
 TEST_F (PresetFlow, TheViewersSendShowsProgressUntilTheInstrumentHasThePresetAndClosesTheViewer)
 {
