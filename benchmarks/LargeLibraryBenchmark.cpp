@@ -140,7 +140,6 @@ StartTimes startToPresetsPage (const AppLog& log)
     unsigned long window = 0;
     juce::Rectangle<int> area;
     bool splashClicked = false, tabClicked = false;
-    double lastWake = 0.0;
     while (times.wholeLibrary < 0.0 && msSince (start) < 60000.0)
     {
         const auto text = log.read();
@@ -161,13 +160,6 @@ StartTimes startToPresetsPage (const AppLog& log)
         }
         if (tabClicked && text.contains ("shown page PRESETS") && scannedAllPresets (text))
             times.wholeLibrary = msSince (start);
-        // As a desktop's traffic does: the app reads its display connection
-        // when data arrives there, and input can wait in its queue till then.
-        if (window != 0 && msSince (start) - lastWake > 100.0)
-        {
-            X11TestDisplay::wake (window);
-            lastWake = msSince (start);
-        }
         juce::Thread::sleep (2);
     }
     // A clean quit, so that the index is written for the next start.

@@ -1,13 +1,9 @@
 #include "OnScreenView.h"
 
+#include "platform/DisplayEventPump.h"
 #include "support/X11TestDisplay.h"
 
-#include <juce_events/native/juce_linux_EventLoopInternal.h>
-
 #include <atomic>
-#include <string>
-#include <sys/socket.h>
-#include <sys/un.h>
 
 namespace juce
 {
@@ -27,24 +23,6 @@ const juce::Rectangle<int> probe (0, 0, 1, 1);
 double now()
 {
     return juce::Time::getMillisecondCounterHiRes();
-}
-
-/** The message loop's descriptor of the connection to the X server (a local
-    socket of the server's), or -1. */
-int displayConnection()
-{
-    for (int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
-    {
-        sockaddr_un address {};
-        socklen_t length = sizeof (address);
-        if (getpeername (fd, reinterpret_cast<sockaddr*> (&address), &length) != 0 || address.sun_family != AF_UNIX)
-            continue;
-        // An abstract socket's name starts with a zero byte.
-        const std::string path (address.sun_path + (address.sun_path[0] == 0 ? 1 : 0));
-        if (path.find (".X11-unix") != std::string::npos)
-            return fd;
-    }
-    return -1;
 }
 } // namespace
 
@@ -139,9 +117,7 @@ bool OnScreenView::paintNow (int timeoutMs)
         // its next frame): read that queue now, else wait for the answer.
         if (! drainedDisplayQueue)
         {
-            static const int connection = displayConnection();
-            if (connection >= 0)
-                juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (connection);
+            DisplayEventPump::readQueuedEvents();
             drainedDisplayQueue = true;
         }
         else

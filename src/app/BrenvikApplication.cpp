@@ -110,6 +110,7 @@ void BrenvikApplication::appInit (const juce::String& commandLine)
     initDeviceManager();
     installDeviceEventHandlers();
     openMainWindow();
+    displayEventPump = std::make_unique<DisplayEventPump>();
 }
 
 void BrenvikApplication::restoreAudioDevice()

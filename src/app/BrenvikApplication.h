@@ -6,6 +6,7 @@
 #include "app/PersistentAudioSettings.h"
 #include "device/instances/DeviceManager.h"
 #include "device/link/CommProperties.h"
+#include "platform/DisplayEventPump.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -65,6 +66,7 @@ private:
     void openMainWindow();
 
     std::unique_ptr<NuvrasolMainWindow> mainWindow;
+    std::unique_ptr<DisplayEventPump> displayEventPump;
     MainComponent mainComponent;
     DeviceManager deviceManager;
     CommProperties commProperties;

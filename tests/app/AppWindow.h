@@ -27,22 +27,12 @@ public:
     {
     }
 
-    ~AppWindow()
-    {
-        keepAwake = false;
-        if (waker.joinable())
-            waker.join();
-    }
-
     /** Waits for the application's window of the title, at least that wide
         (a window that opens small and then takes its size has been laid out
-        at that size by then), and for its first picture (it has been mapped).
-        From then on the window's client is woken every 100 ms (see
-        X11TestDisplay::wake), as a desktop's traffic does, so input sent
-        once never waits for more to come. */
+        at that size by then), and for its first picture (it has been mapped). */
     bool find (int timeoutMs = 60000, int minimumWidth = 0)
     {
-        const bool found = MessageLoopWait::until (
+        return MessageLoopWait::until (
             [&]
             {
                 window = X11TestDisplay::findWindow (title, pid);
@@ -50,17 +40,6 @@ public:
                        && bounds.getWidth() >= minimumWidth && grab().isValid();
             },
             timeoutMs);
-        if (found && ! waker.joinable())
-            waker = std::thread (
-                [this, w = window]
-                {
-                    while (keepAwake)
-                    {
-                        X11TestDisplay::wake (w);
-                        std::this_thread::sleep_for (std::chrono::milliseconds (100));
-                    }
-                });
-        return found;
     }
 
     /** The window's picture now; kept under the build folder when named. */
@@ -200,8 +179,6 @@ public:
     juce::Image lastPassed;
 
 private:
-    std::atomic<bool> keepAwake { true };
-    std::thread waker;
 
     static bool runTool (const juce::StringArray& command)
     {

@@ -295,23 +295,6 @@ bool X11TestDisplay::requestClose (unsigned long window)
     return sent;
 }
 
-bool X11TestDisplay::wake (unsigned long window)
-{
-    Connection c;
-    if (c.display == nullptr || window == 0)
-        return false;
-
-    ScopedIgnoreErrors ignoreVanishedWindows (c.x);
-    XEvent event {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = c.x.internAtom (c.display, "_TEST_WAKE", 0);
-    event.xclient.format = 32;
-    const auto sent = c.x.sendEvent (c.display, window, 0, NoEventMask, &event) != 0;
-    c.x.sync (c.display, 0);
-    return sent;
-}
-
 namespace
 {
 /** A connection on which XTEST answers, or none. */

@@ -36,14 +36,6 @@ unsigned long findWindow (const juce::String& title, int pid = 0);
     user clicks the close button. */
 bool requestClose (unsigned long window);
 
-/** Sends the window's client an event it ignores. The framework reads its
-    connection only when data arrives there, and a round trip of another of
-    its threads (the OpenGL renderer's, each frame) can take the input
-    events that came meanwhile into its queue unseen: they wait there until
-    the next data comes, as on a desktop the next pointer motion or window
-    manager message soon does. */
-bool wake (unsigned long window);
-
 /** The window's inner size and its top-left corner on the screen; false when
     the window does not exist. On a server without a window manager a
     window with the native title bar has its content at (0, 0) of this area,
