@@ -9,8 +9,9 @@
 
 #include "ConnectedAppHome.h"
 
-#include "app/AppWindow.h"
-#include "app/RunningApp.h"
+#include "support/AppProcess.h"
+#include "support/AppWindow.h"
+#include "support/MessageLoopWait.h"
 #include "support/X11TestServer.h"
 #include "ui/home/PresetComponent.h"
 #include "ui/home/SliderView.h"
@@ -60,7 +61,7 @@ double shareAtRest (int pid)
 struct AtRest
 {
     const ConnectedAppHome& home;
-    RunningApp& app;
+    AppProcess& app;
 
     int countInLog (const juce::String& text) const
     {
@@ -105,7 +106,7 @@ void appAtRestPerPage (benchmark::State& state)
     for (auto _ : state)
     {
         const ConnectedAppHome home;
-        RunningApp app (home.getFolder(), {});
+        AppProcess app (home.getFolder(), {});
         const AtRest rest { home, app };
         // The splash takes the first click and leaves the PLAY page.
         const auto clickSplash = [] (AppWindow& w) { return w.clickAt ({ 4, w.bounds.getHeight() / 2 }); };
