@@ -21,14 +21,13 @@
 //   whole load until the page has painted, at most twice the same scan
 //   without a page open.
 
+#include "ConnectedAppHome.h"
 #include "OnScreenView.h"
 
 #include "content/library/PresetManager.h"
 #include "foundation/FileNames.h"
 #include "foundation/Pathfinder.h"
 #include "foundation/TemporaryHome.h"
-#include "support/InstrumentAnswers.h"
-#include "support/SimulatedSerialInstrument.h"
 #include "support/X11TestDisplay.h"
 #include "ui/home/SliderView.h"
 #include "ui/library/PresetTestSupport.h"
@@ -99,14 +98,6 @@ void writeLibraryFiles (LumoMode::ModeId presetPart)
     }
 }
 
-/** The running app's debug log, read as it grows. */
-struct AppLog
-{
-    bool contains (const juce::String& text) const { return read().contains (text); }
-    juce::String read() const { return file.existsAsFile() ? file.loadFileAsString() : juce::String(); }
-    juce::File file;
-};
-
 /** One start of the app: the times from the process start to its first
     screen and to the whole library on the PRESETS page; negative when it
     did not get there within a minute. */
@@ -129,10 +120,10 @@ bool scannedAllPresets (const juce::String& text)
     return false;
 }
 
-StartTimes startToPresetsPage (const AppLog& log)
+StartTimes startToPresetsPage (const ConnectedAppHome& home)
 {
     StartTimes times;
-    log.file.deleteFile();
+    home.forgetLog();
     juce::ChildProcess app;
     const auto start = Clock::now();
     if (! app.start (juce::StringArray { LUMO2_APP_PATH }, 0))
@@ -142,7 +133,7 @@ StartTimes startToPresetsPage (const AppLog& log)
     bool splashClicked = false, tabClicked = false;
     while (times.wholeLibrary < 0.0 && msSince (start) < 60000.0)
     {
-        const auto text = log.read();
+        const auto text = home.readLog();
         if (times.firstScreen < 0.0 && text.contains ("shown Slider"))
             times.firstScreen = msSince (start);
         if (times.firstScreen >= 0.0 && window == 0)
@@ -181,28 +172,19 @@ void forgetWhatTheAppWrote (const juce::File& home, const juce::Array<juce::File
 void appStartToPresetsPage (benchmark::State& state)
 {
     const bool warm = state.range (0) == 1;
-    TemporaryHome home;
+    const ConnectedAppHome home;
     // The page opens on drums until the instrument names another part.
     writeLibraryFiles (LumoMode::Drums);
     const auto libraryFiles = home.getFolder().findChildFiles (juce::File::findFiles, true);
-    SimulatedSerialInstrument instrument;
-    instrument.setRepeatAnswersToResends (true);
-    instrument.setSerialNumber ("PV20000001");
-    answerPollsAndConnectionRequests (instrument);
-    const auto devices = home.getFolder().getChildFile ("devices");
-    devices.createDirectory();
-    instrument.createLink (devices, "ttyACM0");
-    setenv ("LUMO2_SERIAL_DEVICE_FOLDER", devices.getFullPathName().toRawUTF8(), 1);
-    const AppLog log { home.getFolder().getChildFile ("Documents/Nuvrasol/Lumo/LumoDebugLog.txt") };
 
-    if (warm && startToPresetsPage (log).wholeLibrary < 0.0)
+    if (warm && startToPresetsPage (home).wholeLibrary < 0.0)
         state.SkipWithError ("the first start did not reach the whole library");
     double firstTotal = 0.0, wholeTotal = 0.0;
     for (auto _ : state)
     {
         if (! warm)
             forgetWhatTheAppWrote (home.getFolder(), libraryFiles);
-        const auto times = startToPresetsPage (log);
+        const auto times = startToPresetsPage (home);
         if (times.wholeLibrary < 0.0)
         {
             state.SkipWithError ("no PRESETS page with the whole library within a minute");
@@ -211,7 +193,6 @@ void appStartToPresetsPage (benchmark::State& state)
         firstTotal += times.firstScreen;
         wholeTotal += times.wholeLibrary;
     }
-    unsetenv ("LUMO2_SERIAL_DEVICE_FOLDER");
     const auto runs = (double) state.iterations();
     state.counters["ms_to_first_screen"] = firstTotal / runs;
     state.counters["first_screen_ratio_to_1s"] = firstTotal / runs / 1000.0;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AppWindow.h"
 #include "RunningApp.h"
+#include "support/AppWindow.h"
 #include "support/InstrumentAnswers.h"
 #include "support/SimulatedSerialInstrument.h"
 

@@ -1,5 +1,5 @@
-#include "AppWindow.h"
 #include "RunningApp.h"
+#include "support/AppWindow.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>

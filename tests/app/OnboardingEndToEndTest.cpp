@@ -1,5 +1,5 @@
-#include "AppWindow.h"
 #include "RunningApp.h"
+#include "support/AppWindow.h"
 
 #include "support/InstrumentAnswers.h"
 #include "support/SimulatedSerialInstrument.h"

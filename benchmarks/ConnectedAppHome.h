@@ -1,0 +1,34 @@
+#pragma once
+
+#include "foundation/TemporaryHome.h"
+#include "support/SimulatedSerialInstrument.h"
+
+#include <juce_core/juce_core.h>
+
+/** A temporary home for the built app with the simulated instrument
+    (serial number "PV20000001") on a pseudo-terminal in its device folder,
+    answering the app's polls and connection requests. An app started while
+    this lives finds the instrument there: the device folder is in this
+    process's environment (LUMO2_SERIAL_DEVICE_FOLDER) until then. The app's
+    debug log is read as it grows. */
+class ConnectedAppHome
+{
+public:
+    ConnectedAppHome();
+    ~ConnectedAppHome();
+
+    juce::File getFolder() const { return home.getFolder(); }
+
+    /** The app's debug log so far; empty before the app has written it. */
+    juce::String readLog() const;
+    bool logContains (const juce::String& text) const { return readLog().contains (text); }
+    /** Deletes the log, so that what is read afterwards comes from the next start. */
+    void forgetLog() const;
+
+private:
+    TemporaryHome home;
+    juce::File log;
+    SimulatedSerialInstrument instrument;
+
+    JUCE_DECLARE_NON_COPYABLE (ConnectedAppHome)
+};
