@@ -44,8 +44,8 @@ double processorSecondsOf (int pid)
 }
 
 /** The share of a core the process uses over the measure; negative when it
-    could not be read. No input and no window wake-ups reach the app
-    meanwhile; the instrument answers its polls as ever. */
+    could not be read. No input reaches the app meanwhile; the instrument
+    answers its polls as ever. */
 double shareAtRest (int pid)
 {
     const auto startCpu = processorSecondsOf (pid);
@@ -78,8 +78,7 @@ struct AtRest
     }
 
     /** Takes the step in the app's window and waits until the app logs the
-        text once more than before it. The window, and its wake-ups, go
-        before the app is left to rest. */
+        text once more than before it. */
     bool stepAndWaitFor (const std::function<bool (AppWindow&)>& step, const juce::String& text) const
     {
         AppWindow window (home.getFolder(), app.pid, "rest");
