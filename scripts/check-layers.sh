@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails when an include crosses the layering of the code: platform/ includes
 # only itself; foundation/ only itself and platform/; the model (device/,
-# content/, audio/, export/, firmware/) no ui/ and no app/; ui/ no app/.
+# content/, audio/, export/, firmware/) no ui/ and no app/; ui/ no app/, and
+# ui/framework/, which the feature folders of ui/ stand on, none of them.
 # app/ may include everything, and nothing outside ui/ and app/ (fuzz
 # targets included) includes ui/ or app/; benchmarks, which time views too,
 # may include ui/ but not app/.
@@ -16,7 +17,8 @@ for f in src fuzz benchmarks; do [ -d "$f" ] && folders+=("$f"); done
 
 grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "${folders[@]}" |
 awk '
-  function allowed(layer, top) {
+  function allowed(layer, top, room, targetRoom) {
+    if (layer == "ui" && room == "framework" && top == "ui") return targetRoom == "framework"
     if (layer == "platform") return top == "platform"
     if (layer == "foundation") return top == "foundation" || top == "platform"
     if (layer == "ui" || layer == "benchmarks") return top != "app"
@@ -31,12 +33,15 @@ awk '
     line = rest; sub(/:.*/, "", line)
     target = rest; sub(/^[^"]*"/, "", target); sub(/".*$/, "", target)
     top = target; sub(/\/.*$/, "", top)
+    targetRoom = substr(target, length(top) + 2); sub(/\/.*$/, "", targetRoom)
     if (!(top in known)) next
     split(file, parts, "/")
     layer = parts[1] == "src" ? parts[2] : (parts[1] == "benchmarks" ? "benchmarks" : "outside")
-    if (!allowed(layer, top)) {
-      who = layer == "outside" ? "code outside src" : layer "/"
-      printf "layering: %s:%s includes \"%s\" (%s may not include %s/)\n", file, line, target, who, top
+    room = layer == "ui" ? parts[3] : ""
+    if (!allowed(layer, top, room, targetRoom)) {
+      who = layer == "outside" ? "code outside src" : (room == "framework" ? "ui/framework/" : layer "/")
+      what = room == "framework" && top == "ui" ? "ui/" targetRoom : top
+      printf "layering: %s:%s includes \"%s\" (%s may not include %s/)\n", file, line, target, who, what
       bad = 1
     }
   }

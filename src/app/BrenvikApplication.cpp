@@ -13,8 +13,8 @@
 #include "platform/SoftwareUpdater.h"
 #include "platform/SystemDescription.h"
 #include "ui/firmware/FirmwareUpdateLauncher.h"
-#include "ui/framework/LumoUiInstance.h"
-#include "ui/framework/PavonaUiInstance.h"
+#include "ui/flavours/LumoUiInstance.h"
+#include "ui/flavours/PavonaUiInstance.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include "app/BrenvikApplication.h"
+#include "ui/flavours/PavonaUiInstance.h"
 #include "ui/framework/DialogTestSupport.h"
 #include "ui/framework/MessageDialog.h"
-#include "ui/framework/PavonaUiInstance.h"
 
 #include <gtest/gtest.h>
 

@@ -13,8 +13,8 @@
 #include "foundation/TemporaryHome.h"
 #include "support/LogLineRecorder.h"
 #include "support/MessageLoopWait.h"
+#include "ui/flavours/PavonaUiInstance.h"
 #include "ui/framework/DialogTestSupport.h"
-#include "ui/framework/PavonaUiInstance.h"
 
 #include <gtest/gtest.h>
 

@@ -22,9 +22,6 @@ public:
     static const juce::String powerOnViewName;
     static const juce::String sliderViewName;
 
-    /** The names this flavour registers, in registration order. */
-    static const juce::StringArray viewNames;
-
     /** The onboarding screens, which offer a firmware update themselves. */
     static const juce::StringArray onboardingViewNames;
 
@@ -36,24 +33,11 @@ public:
     void initDerived() override;
     juce::String getHomeViewName() override;
 
-    /** Keeps the controller and registers every view name with its view's
-        class; a name without one is logged and left unregistered. */
+    /** Keeps the controller and registers the first generation's view names
+        from the view registry. */
     void registerViews (ViewController* controller) override;
 
 protected:
-    /** A factory that builds the view class from the three trees. */
-    template <typename View>
-    static ViewController::ViewFactory makeFactory()
-    {
-        return [] (const juce::ValueTree& properties, const juce::ValueTree& persistentTree,
-                   const juce::ValueTree& runtimeTree) -> std::unique_ptr<BrenvikView>
-        { return std::make_unique<View> (properties, persistentTree, runtimeTree); };
-    }
-
-    /** The factory of one of the names: the view's own class, or no
-        factory for a name this flavour does not know. */
-    static ViewController::ViewFactory factoryFor (const juce::String& viewName);
-
     FirmwareUpdateProperties firmwareUpdateProperties;
     CommProperties commProperties;
     ViewController* viewController = nullptr;

@@ -1,4 +1,6 @@
-#include "ui/framework/PavonaUiInstance.h"
+#include "ui/flavours/PavonaUiInstance.h"
+
+#include "ui/flavours/LumoViewRegistry.h"
 
 const juce::String PavonaUiInstance::sampleViewName ("SAMPLE");
 
@@ -8,5 +10,5 @@ void PavonaUiInstance::registerViews (ViewController* controller)
     if (viewController == nullptr)
         return;
 
-    viewController->registerView (sampleViewName, factoryFor (sampleViewName));
+    LumoViewRegistry::registerViews (*viewController, { sampleViewName });
 }

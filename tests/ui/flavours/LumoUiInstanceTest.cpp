@@ -1,10 +1,11 @@
-#include "ui/framework/LumoUiInstance.h"
-#include "ui/framework/PavonaUiInstance.h"
+#include "ui/flavours/LumoUiInstance.h"
+#include "ui/flavours/PavonaUiInstance.h"
 
 #include "firmware/FirmwareUpdateFeed.h"
 #include "firmware/FirmwareUpdaterService.h"
 #include "foundation/TemporaryHome.h"
 #include "support/MessageLoopWait.h"
+#include "ui/flavours/LumoViewRegistry.h"
 #include "ui/framework/DialogTestSupport.h"
 #include "ui/framework/MessageDialog.h"
 #include "ui/framework/OkCancelDialogContext.h"
@@ -171,7 +172,7 @@ juce::StringArray expectedClasses (const juce::StringArray& names)
 
 TEST (LumoUiInstance, EachFlavourRegistersEveryViewNameWithItsClass)
 {
-    auto firstGenerationViews = LumoUiInstance::viewNames;
+    auto firstGenerationViews = LumoViewRegistry::firstGenerationViewNames;
     ASSERT_EQ (firstGenerationViews.size(), 31);
     firstGenerationViews.removeDuplicates (false);
     EXPECT_EQ (firstGenerationViews.size(), 31) << "every name once";

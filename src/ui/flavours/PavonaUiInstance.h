@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/framework/LumoUiInstance.h"
+#include "ui/flavours/LumoUiInstance.h"
 
 /** The view side of the second-generation instrument: everything of the
     first generation's flavour plus the sampling screen. */

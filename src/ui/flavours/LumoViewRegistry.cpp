@@ -1,4 +1,4 @@
-#include "ui/framework/LumoUiInstance.h"
+#include "ui/flavours/LumoViewRegistry.h"
 
 #include "foundation/DebugLog.h"
 #include "ui/framework/MessageDialog.h"
@@ -9,36 +9,33 @@
 #include "ui/home/FirmwareUpdateView.h"
 #include "ui/home/PerformView.h"
 #include "ui/home/PowerOnView.h"
-#include "ui/home/SliderView.h"
 #include "ui/home/SampleView.h"
+#include "ui/home/SliderView.h"
 #include "ui/home/TutorialsView.h"
 #include "ui/home/UserSettingsView.h"
 #include "ui/home/WhatsNewView.h"
-#include "ui/settings/AudioSettingsDialog.h"
-#include "ui/settings/HardwareSettingsDialog.h"
-#include "ui/library/DeviceSongsView.h"
-#include "ui/library/NewSongDialog.h"
-#include "ui/library/OverwriteSongDialog.h"
-#include "ui/library/ShareDialog.h"
-#include "ui/library/SongLibraryTileListActionsDialog.h"
-#include "ui/library/SongLibraryView.h"
 #include "ui/library/DeleteDialog.h"
-#include "ui/library/PresetLibraryTileListActionsDialog.h"
-#include "ui/library/PresetLibraryView.h"
+#include "ui/library/DeviceSongsView.h"
 #include "ui/library/ImageSelectorView.h"
 #include "ui/library/MetadataDialog.h"
 #include "ui/library/MetadataEditorDialogContent.h"
 #include "ui/library/MetadataViewerDialogContent.h"
+#include "ui/library/NewSongDialog.h"
+#include "ui/library/OverwriteSongDialog.h"
+#include "ui/library/PresetLibraryTileListActionsDialog.h"
+#include "ui/library/PresetLibraryView.h"
+#include "ui/library/ShareDialog.h"
+#include "ui/library/SongLibraryTileListActionsDialog.h"
+#include "ui/library/SongLibraryView.h"
+#include "ui/settings/AudioSettingsDialog.h"
+#include "ui/settings/HardwareSettingsDialog.h"
 #include "ui/settings/PartSettingsDialog.h"
 #include "ui/settings/QuantizationSettingsDialog.h"
 #include "ui/settings/SavePresetDialog.h"
 #include "ui/settings/TempoDialog.h"
 #include "ui/settings/TuningDialog.h"
 
-const juce::String LumoUiInstance::powerOnViewName ("PowerOnView");
-const juce::String LumoUiInstance::sliderViewName ("Slider");
-
-const juce::StringArray LumoUiInstance::viewNames {
+const juce::StringArray LumoViewRegistry::firstGenerationViewNames {
     "Audio Settings",
     "ConnectDeviceView",
     "Delete Dialog",
@@ -72,35 +69,7 @@ const juce::StringArray LumoUiInstance::viewNames {
     "What's New",
 };
 
-const juce::StringArray LumoUiInstance::onboardingViewNames { "PowerOnView", "ConnectDeviceView",
-                                                              "FirmwareUpdateView" };
-
-LumoUiInstance::LumoUiInstance (const juce::Identifier& typeId) : UiInstance (typeId) {}
-
-LumoUiInstance::~LumoUiInstance() = default;
-
-void LumoUiInstance::initDerived()
-{
-    commProperties.wrap (runtimeDeviceTree);
-    firmwareUpdateProperties.wrap (runtimeDeviceTree);
-    appProperties.wrap (persistentDeviceTree);
-    deviceProperties.wrap (runtimeDeviceTree);
-
-    // The prompts hear the connection and firmware records: a firmware
-    // version or feed change may offer an update, the bootloader mode offers
-    // it while the update service is idle, the recovery states show the
-    // recovery message and an ended upload its result.
-    firmwarePrompts = std::make_unique<FirmwareUpdatePrompts> (persistentDeviceTree, runtimeDeviceTree);
-    firmwarePrompts->onboardingViewNames = onboardingViewNames;
-    firmwarePrompts->setViewController (viewController);
-}
-
-juce::String LumoUiInstance::getHomeViewName()
-{
-    return appProperties.getWelcomeScreenActive() ? powerOnViewName : sliderViewName;
-}
-
-ViewController::ViewFactory LumoUiInstance::factoryFor (const juce::String& viewName)
+ViewController::ViewFactory LumoViewRegistry::factoryFor (const juce::String& viewName)
 {
     if (viewName == MessageDialog::BrenvikViewName)
         return makeFactory<MessageDialog>();
@@ -175,20 +144,14 @@ ViewController::ViewFactory LumoUiInstance::factoryFor (const juce::String& view
     return {};
 }
 
-void LumoUiInstance::registerViews (ViewController* controller)
+void LumoViewRegistry::registerViews (ViewController& controller, const juce::StringArray& viewNames)
 {
-    viewController = controller;
-    if (firmwarePrompts != nullptr)
-        firmwarePrompts->setViewController (viewController);
-    if (viewController == nullptr)
-        return;
-
     for (const auto& name : viewNames)
     {
         auto factory = factoryFor (name);
         if (factory)
-            viewController->registerView (name, std::move (factory));
+            controller.registerView (name, std::move (factory));
         else
-            DebugLog ("LumoUiInstance", "ERROR --- no view class for \"" + name + "\"");
+            DebugLog ("LumoViewRegistry", "ERROR --- no view class for \"" + name + "\"");
     }
 }
