@@ -291,7 +291,7 @@ void MidiGestureParser::smoothValue (int id, juce::ValueTree tree, const juce::I
     auto sequence = std::make_unique<AnimationSequence>();
     sequence->then (std::make_unique<AnimatedValue> (
         current, target, tolerance,
-        std::make_unique<SmoothingCurve> ([s] { return s->step(); }, [s] { return s->arrived; })));
+        std::make_unique<SmoothingCurve> ([s] { return s->step(); }, [s] { return s->arrived || s->cancelled; })));
     // The smoothing's own value is written: it follows a moved target, where
     // the animated value's end stays the first target.
     sequence->onUpdate (
@@ -309,6 +309,24 @@ void MidiGestureParser::smoothValue (int id, juce::ValueTree tree, const juce::I
         });
     smoothings[id] = smoothing;
     animator.addAnimation (std::move (sequence));
+}
+
+void MidiGestureParser::cancelSmoothingIn (const juce::ValueTree& part)
+{
+    const juce::ScopedLock sl (animator.getLock());
+    for (auto entry = smoothings.begin(); entry != smoothings.end();)
+    {
+        const auto& tree = entry->second->tree;
+        if (tree == part || tree.isAChildOf (part))
+        {
+            entry->second->cancelled = true;
+            entry = smoothings.erase (entry);
+        }
+        else
+        {
+            ++entry;
+        }
+    }
 }
 
 void MidiGestureParser::cancelAllSmoothing()

@@ -74,13 +74,18 @@ public:
 
     Animator& getAnimator() { return animator; }
 
+    /** Stops every smoothing that writes into the part's tree or its pads', so
+        a part that has been reset keeps its rest values until new gestures come. */
+    void cancelSmoothingIn (const juce::ValueTree& part);
+
+    /** Stops every smoothing, before the whole performance is reset. */
+    void cancelAllSmoothing();
+
     /** The channel that addresses each mode in channel mode, by mode index. */
     static constexpr int modeChannels[4] = { 10, 9, 16, 1 };
 
 private:
     struct Smoothing;
-
-    void cancelAllSmoothing();
 
     Animator animator { framesPerSecond };
     std::map<int, std::shared_ptr<Smoothing>> smoothings;

@@ -92,7 +92,11 @@ VisualizerComponent::VisualizerComponent (const juce::ValueTree& runtimeDeviceTr
                 if (s == CommProperties::Connected)
                     changeMode ((LumoMode::ModeId) (int) deviceProperties.valueTree[LumoDeviceProperties::ActiveModePropertyId]);
                 else
+                {
+                    if (gestureParser != nullptr)
+                        gestureParser->cancelAllSmoothing();
                     performance.reset();
+                }
             });
     };
 
@@ -149,6 +153,9 @@ void VisualizerComponent::changeMode (LumoMode::ModeId mode)
 {
     if ((unsigned int) mode > 3u)
         return;
+    // The part that was active is reset to rest: its smoothings end with it.
+    if (gestureParser != nullptr)
+        gestureParser->cancelSmoothingIn (performance.getMode (performance.getActiveModeNumber()));
     performance.setActiveModeNumber (mode);
     setZOrder();
 }

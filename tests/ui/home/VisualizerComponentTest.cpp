@@ -149,3 +149,37 @@ TEST (VisualizerComponent, PaintsEveryPixelOfItsAreaAndSaysSo)
         for (int x = 0; x < picture.getWidth(); x += 7)
             ASSERT_EQ (picture.getPixelAt (x, y).getAlpha(), 255) << x << "," << y;
 }
+
+TEST (VisualizerComponent, APartThatIsResetGetsNoMoreWritesFromItsRunningSmoothings)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (ContainerRig&)> reset;
+    };
+    const Case cases[] = {
+        { "the link drops", [] (ContainerRig& r) { r.device.comm.setConnectionStatus (CommProperties::NotConnected, false); } },
+        { "another part becomes active",
+          [] (ContainerRig& r) { r.device.state.setValue ((int) LumoMode::Bass, LumoDeviceProperties::ActiveModePropertyId, false); } },
+    };
+    for (const auto& c : cases)
+    {
+        ContainerRig rig (true, true);
+        auto& parser = rig.container->getGestureParser();
+        parser.getAnimator().setManualFrameStep (true);
+        // The drums tilt and the pressure of a held drum pad, both on their way up.
+        for (std::vector<juce::uint8> bytes : { std::vector<juce::uint8> { 0xB9, 1, 127 }, { 0x99, 36, 127 }, { 0xD9, 127 } })
+            parser.midiCallback (juce::MidiMessage (bytes.data(), (int) bytes.size()));
+        runPosted();
+        for (int i = 0; i < 3; ++i)
+            parser.getAnimator().stepFrame();
+        ASSERT_GT ((float) mode (rig.performance, 0)["tilt"], 0.0f) << c.what;
+        ASSERT_GT ((float) pad (rig.performance, 0, 0)["pressure"], 0.0f) << c.what;
+
+        c.reset (rig);
+        for (int i = 0; i < 40; ++i)
+            parser.getAnimator().stepFrame();
+        EXPECT_EQ ((float) mode (rig.performance, 0)["tilt"], 0.0f) << c.what;
+        EXPECT_EQ ((float) pad (rig.performance, 0, 0)["pressure"], 0.0f) << c.what;
+    }
+}
