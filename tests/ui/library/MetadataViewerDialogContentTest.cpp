@@ -215,8 +215,11 @@ TEST (MetadataViewerDialogContent, ThePresetActionRunsTheHookAndDuplicateClosesO
         ++calls;
         part = p;
         EXPECT_EQ (uuid.toString(), preset.getProperty (MediaEntry::uuidId).toString());
+        // Closing takes the sheet, the viewer with it, off the stack at once.
+        juce::Component::SafePointer<MetadataViewerDialogContent> alive (&viewer);
         viewer.closeOnce();
-        viewer.closeOnce(); // a second close request does nothing
+        if (alive != nullptr)
+            alive->closeOnce(); // a second close request does nothing
     };
     auto* viewer = f.open<Viewer> (preset);
     ASSERT_NE (viewer, nullptr);
