@@ -26,8 +26,10 @@ JOBS="${LUMO2_JOBS:-$(nproc)}"
 . scripts/test-display.sh
 
 # JUCE is compiled with the sanitizer too, so its locks and atomics are seen.
+# GCC 12's bounds warning misreads string concatenations at -O1 under the
+# sanitizer (a copy "past the end" of a temporary); the Release build keeps it.
 cmake -S . -B "$BUILD_DIR" $(lumo2_generator "$BUILD_DIR") -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMO2_SANITIZE=thread \
-  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG -Wno-array-bounds" \
   -DLUMO2_BUILD_TESTS=ON -DLUMO2_TEST_AREAS="${LABELS//|/;}" -DLUMO2_BUILD_BENCHMARKS=OFF -DLUMO2_BUILD_FUZZERS=OFF >/dev/null
 # The app comes too: the application's tests start it.
 cmake --build "$BUILD_DIR" --target lumo2_tests --parallel "$JOBS"

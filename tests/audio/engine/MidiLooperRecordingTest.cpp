@@ -219,11 +219,8 @@ TEST_F (MidiLooperRecordingTest, PitchBendPointNeedsAValueAwayFromTheLastKeptOne
 
 TEST_F (MidiLooperRecordingTest, DumpOfAnEmptySlotIsTheHeaderAndTheConfiguration)
 {
-    // Appended piece by piece: GCC 12 at -O1 takes a chain of + on a
-    // temporary for a copy past that temporary's end.
-    std::string expected = "\r\n\r\n***** INFO FOR LOOP ID 2 *****\r\n\r\n";
-    expected += "\t Using 0 of 4096 bytes of looper memory available (0 %)\r\n\r\n";
-    expected += configBlock;
+    const std::string expected = std::string ("\r\n\r\n***** INFO FOR LOOP ID 2 *****\r\n\r\n")
+                                 + "\t Using 0 of 4096 bytes of looper memory available (0 %)\r\n\r\n" + configBlock;
     EXPECT_EQ (dumpOf (2), expected);
 }
 
