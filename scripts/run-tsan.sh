@@ -26,10 +26,12 @@ JOBS="${LUMO2_JOBS:-$(nproc)}"
 . scripts/test-display.sh
 
 # JUCE is compiled with the sanitizer too, so its locks and atomics are seen.
-# GCC 12's bounds warning misreads string concatenations at -O1 under the
-# sanitizer (a copy "past the end" of a temporary); the Release build keeps it.
+# GCC 12 loses the system-header mark of the standard library's lines that
+# come through a precompiled header, and at -O1 under the sanitizer its
+# string-copy checks then misread string concatenations in the tests (a copy
+# "past the end" of a temporary); the Release build keeps those warnings.
 cmake -S . -B "$BUILD_DIR" $(lumo2_generator "$BUILD_DIR") -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMO2_SANITIZE=thread \
-  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG -Wno-array-bounds" \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict" \
   -DLUMO2_BUILD_TESTS=ON -DLUMO2_TEST_AREAS="${LABELS//|/;}" -DLUMO2_BUILD_BENCHMARKS=OFF -DLUMO2_BUILD_FUZZERS=OFF >/dev/null
 # The app comes too: the application's tests start it.
 cmake --build "$BUILD_DIR" --target lumo2_tests --parallel "$JOBS"
