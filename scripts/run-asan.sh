@@ -6,7 +6,7 @@
 # Fails on any report, in a test or in an app it started.
 #   LUMO2_ASAN_BUILD_DIR   build folder (default asan-build)
 #   LUMO2_ASAN_LABELS      test areas (see build-sanitizer-tree.sh)
-#   LUMO2_ASAN_TEST_JOBS   tests run at once (default: half the cores)
+#   LUMO2_ASAN_TEST_JOBS   tests run at once (default: the cores, at most 4)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${LUMO2_ASAN_BUILD_DIR:-asan-build}"
@@ -15,9 +15,10 @@ LABELS="${LUMO2_ASAN_LABELS:-library|home|settings|sampling|export|app}"
 . scripts/sanitizer-options.sh "$BUILD_DIR"
 . scripts/test-display.sh
 
-# A sanitized process runs two to three times slower and uses more memory:
-# half the cores keep the walks' timed steps from being starved.
-TEST_JOBS="${LUMO2_ASAN_TEST_JOBS:-$(( $(nproc) > 1 ? $(nproc) / 2 : 1 ))}"
+# A sanitized process runs two to three times slower, but these tests spend
+# most of their time waiting on timed steps (about half a core each on
+# average): one per core, at most four, leaves the walks' steps room.
+TEST_JOBS="${LUMO2_ASAN_TEST_JOBS:-$(( $(nproc) < 4 ? $(nproc) : 4 ))}"
 status=0
 run ctest --test-dir "$BUILD_DIR" -L "^(${LABELS})\$" --output-on-failure -j "$TEST_JOBS" --timeout 1200 || status=1
 lumo2_sanitizer_reports || status=1

@@ -14,7 +14,7 @@
 #                         (default link|protocol|state|instances|app|engine|sampling|
 #                         library|settings|export|foundation|home)
 #   LUMO2_JOBS            parallel build jobs (default: all cores)
-#   LUMO2_TSAN_TEST_JOBS  tests run at once (default: half the cores, at most 3)
+#   LUMO2_TSAN_TEST_JOBS  tests run at once (default: the cores, at most 3)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${LUMO2_TSAN_BUILD_DIR:-tsan-build}"
@@ -48,9 +48,10 @@ export GALLIUM_DRIVER=softpipe DRAW_USE_LLVM=0 MESA_SHADER_CACHE_DISABLE=true
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 history_size=4 suppressions=$PWD/scripts/tsan-suppressions.txt ${TSAN_OPTIONS:-}"
 
 # The sanitizer slows every thread several times over: generous time-outs,
-# and a few tests at a time keep the link's timed rules (resends, watchdogs)
+# and a few tests at a time (one per core, at most three; each uses about
+# half a core on average) keep the link's timed rules (resends, watchdogs)
 # from being starved.
-TEST_JOBS="${LUMO2_TSAN_TEST_JOBS:-$(( $(nproc) >= 6 ? 3 : ($(nproc) > 1 ? $(nproc) / 2 : 1) ))}"
+TEST_JOBS="${LUMO2_TSAN_TEST_JOBS:-$(( $(nproc) < 3 ? $(nproc) : 3 ))}"
 # The running app's walks through its screens hold it to the five seconds in
 # which a connected instrument takes it home; an app slowed by the sanitizer
 # cannot keep that, so they run in the ordinary suite only.
