@@ -194,7 +194,8 @@ TEST (SampleImportPipelineTest, CompressedFilesAreReadAndClaimedRatesAboveTheBou
         juce::MemoryBlock bytes;
         EXPECT_TRUE (file.loadFileAsData (bytes));
         auto* b = static_cast<uint8_t*> (bytes.getData());
-        auto* fmt = std::search (b, b + bytes.getSize(), "fmt ", "fmt " + 4);
+        const char chunk[] = "fmt ";
+        auto* fmt = std::search (b, b + bytes.getSize(), chunk, chunk + 4);
         for (int k = 0; k < 4; ++k)
             fmt[12 + k] = (uint8_t) (rate >> (8 * k));
         EXPECT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));

@@ -155,19 +155,31 @@ TEST (PresetComponent, APulseFramePaintsTheRingAgainAndNothingElse)
 
     badge.timerCallback(); // the 15 s without playing are up
     ASSERT_TRUE (badge.isPulsing());
-    const auto frames = [&rig] (int count)
-    {
-        for (int frame = 0; frame < count; ++frame)
-        {
-            rig.step (1);
-            MessageLoopWait::pumpFor (50);
-        }
-    };
+    auto* peer = rig.container->getPeer();
+    ASSERT_NE (peer, nullptr);
     // The new window's first paints, whole, come first.
-    frames (20);
+    for (int frame = 0; frame < 20; ++frame)
+    {
+        rig.step (1);
+        MessageLoopWait::pumpFor (50);
+    }
     ASSERT_FALSE (probe.clips.empty()) << "the window was never painted";
-    probe.clips.clear();
-    frames (10);
+
+    // Each pulse frame is painted on its own: whatever else the display or
+    // the device state has asked for (an expose, a posted state write, late
+    // on a busy machine) is painted before it, then only the frame's
+    // repaints are made.
+    std::vector<juce::Rectangle<int>> framePaints;
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        MessageLoopWait::pumpFor (50);
+        peer->performAnyPendingRepaintsNow();
+        probe.clips.clear();
+        rig.step (1);
+        peer->performAnyPendingRepaintsNow();
+        framePaints.insert (framePaints.end(), probe.clips.begin(), probe.clips.end());
+    }
+    probe.clips = framePaints;
 
     const auto ring = rig.container->getLocalArea (&badge, badge.getRingArea());
     EXPECT_LT (ring.getWidth() * ring.getHeight(), badge.getWidth() * badge.getHeight() / 4);
