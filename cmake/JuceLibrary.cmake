@@ -34,6 +34,12 @@ target_compile_definitions(lumo2_juce INTERFACE
 target_include_directories(lumo2_juce INTERFACE
   $<TARGET_PROPERTY:lumo2_juce,INCLUDE_DIRECTORIES>)
 target_compile_options(lumo2_juce PRIVATE -w)
+# Framework code the undefined-behaviour checks leave alone, each with its
+# reason in the list; given to the framework library only, so that nothing of
+# ours can be listed.
+if(LUMO2_SANITIZE MATCHES "undefined" AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  target_compile_options(lumo2_juce PRIVATE -fsanitize-ignorelist=${CMAKE_SOURCE_DIR}/scripts/ubsan-ignorelist.txt)
+endif()
 set_target_properties(lumo2_juce PROPERTIES
   INTERFACE_SYSTEM_INCLUDE_DIRECTORIES $<TARGET_PROPERTY:lumo2_juce,INCLUDE_DIRECTORIES>)
 find_package(Threads REQUIRED)

@@ -1,42 +1,33 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test (under a virtual X
-# display when there is none).
+# display when there is none): the suite, the layering check, the suite's
+# areas with the address and undefined-behaviour sanitizers, the fuzz
+# targets and the areas with threads under ThreadSanitizer. Any failure or
+# sanitizer report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
-./scripts/build.sh
+. scripts/test-display.sh
 
-run() {
-  if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
-    xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "$@"
-  else
-    "$@"
-  fi
+# timed <command...>: runs it and says how long it took.
+timed() {
+  local start=$SECONDS result=0
+  "$@" || result=$?
+  echo "== $(( (SECONDS - start) / 60 ))m$(( (SECONDS - start) % 60 ))s: $*"
+  return $result
 }
+
+# The benchmarks are built and run on their own (build.sh without the option).
+timed ./scripts/build.sh -DLUMO2_BUILD_BENCHMARKS=OFF
 
 status=0
 ./scripts/check-layers.sh || status=$?
 build_dir="${LUMO2_BUILD_DIR:-build}"
-if ! run ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" --timeout 600; then
-  # The walks through the running app share one display with every other
-  # view test; a walk whose click or key a busy display swallowed gets one
-  # more go on its own. Any other failure, or a walk failing twice, fails.
-  failed="$build_dir/Testing/Temporary/LastTestsFailed.log"
-  if [ -s "$failed" ] && ! grep -qvE '^[0-9]+:(AppEndToEnd|SongsEndToEnd|OnboardingEndToEnd)\.' "$failed"; then
-    echo "Running the failed walks once more, on their own:"
-    cat "$failed"
-    run ctest --test-dir "$build_dir" --output-on-failure --rerun-failed --timeout 600 || status=$?
-  else
-    status=1
-  fi
-fi
+timed run ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" --timeout 600 || status=$?
 
-if [ -x scripts/run-fuzzers.sh ]; then
-  ./scripts/run-fuzzers.sh || status=$?
-fi
-
-# The link, state, application, engine, library and export tests again, built with
-# ThreadSanitizer: any report fails the run.
-./scripts/run-tsan.sh || status=$?
+timed ./scripts/build-sanitizer-tree.sh || status=$?
+timed ./scripts/run-asan.sh || status=$?
+timed ./scripts/run-fuzzers.sh || status=$?
+timed ./scripts/run-tsan.sh || status=$?
 
 exit $status

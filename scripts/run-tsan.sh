@@ -11,27 +11,31 @@
 # scripts/tsan-suppressions.txt, each with its reason; our own code gets none.
 #   LUMO2_TSAN_BUILD_DIR  build folder (default tsan-build)
 #   LUMO2_TSAN_LABELS     areas to build and run, folder names joined by |
-#                         (default link|protocol|state|instances|app|engine|library|export)
+#                         (default link|protocol|state|instances|app|engine|sampling|
+#                         library|settings|export|foundation|home)
 #   LUMO2_JOBS            parallel build jobs (default: all cores)
-#   LUMO2_TSAN_TEST_JOBS  tests run at once (default: 3)
+#   LUMO2_TSAN_TEST_JOBS  tests run at once (default: the cores, at most 3)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${LUMO2_TSAN_BUILD_DIR:-tsan-build}"
-LABELS="${LUMO2_TSAN_LABELS:-link|protocol|state|instances|app|engine|library|export}"
+# The play page is among them (home): MIDI decoded on a worker while the
+# visualizers paint.
+LABELS="${LUMO2_TSAN_LABELS:-link|protocol|state|instances|app|engine|sampling|library|settings|export|foundation|home}"
 JOBS="${LUMO2_JOBS:-$(nproc)}"
-export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
-export CCACHE_BASEDIR="$PWD"
-export CCACHE_NOHASHDIR=1
-# The play page too: MIDI decoded on a worker while the visualizers paint.
-[ -n "${LUMO2_TSAN_LABELS:-}" ] || LABELS="$LABELS|home"
+. scripts/build-env.sh
+. scripts/test-display.sh
 
 # JUCE is compiled with the sanitizer too, so its locks and atomics are seen.
-cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_FLAGS="-fsanitize=thread" -DCMAKE_CXX_FLAGS="-fsanitize=thread" \
-  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" \
+# GCC 12 loses the system-header mark of the standard library's lines that
+# come through a precompiled header, and at -O1 under the sanitizer its
+# string-copy checks then misread string concatenations in the tests (a copy
+# "past the end" of a temporary); the Release build keeps those warnings.
+cmake -S . -B "$BUILD_DIR" $(lumo2_generator "$BUILD_DIR") -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMO2_SANITIZE=thread \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict" \
   -DLUMO2_BUILD_TESTS=ON -DLUMO2_TEST_AREAS="${LABELS//|/;}" -DLUMO2_BUILD_BENCHMARKS=OFF -DLUMO2_BUILD_FUZZERS=OFF >/dev/null
+# The app comes too: the application's tests start it.
 cmake --build "$BUILD_DIR" --target lumo2_tests --parallel "$JOBS"
+echo "ThreadSanitizer tree built in $(( SECONDS / 60 ))m$(( SECONDS % 60 ))s"
 
 # The application's end-to-end tests draw through Mesa's software GL, which
 # is not built with the sanitizer: the interceptors see its rasterizer,
@@ -43,18 +47,11 @@ export GALLIUM_DRIVER=softpipe DRAW_USE_LLVM=0 MESA_SHADER_CACHE_DISABLE=true
 # Any report fails the test it happens in.
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 history_size=4 suppressions=$PWD/scripts/tsan-suppressions.txt ${TSAN_OPTIONS:-}"
 
-run() {
-  if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
-    xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "$@"
-  else
-    "$@"
-  fi
-}
-
-# The sanitizer slows everything down several times: generous time-outs.
-# The sanitizer slows every thread several times over; a few tests at a time
-# keep the link's timed rules (resends, watchdogs) from being starved.
-TEST_JOBS="${LUMO2_TSAN_TEST_JOBS:-3}"
+# The sanitizer slows every thread several times over: generous time-outs,
+# and a few tests at a time (one per core, at most three; each uses about
+# half a core on average) keep the link's timed rules (resends, watchdogs)
+# from being starved.
+TEST_JOBS="${LUMO2_TSAN_TEST_JOBS:-$(( $(nproc) < 3 ? $(nproc) : 3 ))}"
 # The running app's walks through its screens hold it to the five seconds in
 # which a connected instrument takes it home; an app slowed by the sanitizer
 # cannot keep that, so they run in the ordinary suite only.

@@ -196,7 +196,9 @@ void DirectoryContentMonitor::refresh()
     knownFiles = combinedFiles;
     // GCC mistakes the list's iterator bookkeeping for a dangling pointer.
 #pragma GCC diagnostic push
+#if ! defined (__clang__)
 #pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
     listeners.call (
         [this] (Listener& l)
         {

@@ -11,6 +11,14 @@
 #include <cstring>
 #include <limits>
 
+/** A record the check for gone files looks at: kept on the message thread.
+    Complete before the constructor, which makes the list of them. */
+struct MediaManager::CheckedRecord
+{
+    juce::ValueTree node;
+    juce::ValueTree parent;
+};
+
 MediaManager::MediaManager (juce::ThreadPool& pool, const juce::String& ext, const juce::Identifier& locationsKind,
                             const juce::ValueTree& persistentDeviceTree)
     : threadPool (pool), extension (ext)
@@ -99,13 +107,6 @@ void MediaManager::removeOldLibraryEntries()
         }
     }
 }
-
-/** A record the check for gone files looks at: kept on the message thread. */
-struct MediaManager::CheckedRecord
-{
-    juce::ValueTree node;
-    juce::ValueTree parent;
-};
 
 /** What the worker of a check for gone files gets: texts only. */
 struct MediaManager::FileCheck

@@ -165,7 +165,7 @@ void PresetLibraryInterface::begin (Callback start, Callback whenDone)
 void PresetLibraryInterface::requestCompletion (std::function<void()> handler)
 {
     token = nextToken();
-    commProperties.onUserCallback = [this, handler, expected = token] (juce::int64 value)
+    commProperties.onUserCallback = [handler, expected = token] (juce::int64 value)
     {
         if (value != expected)
             return;

@@ -15,6 +15,7 @@ public:
     class TagLabelLookAndFeel : public RegularFontLabelLookAndFeel
     {
     public:
+        using RegularFontLabelLookAndFeel::getLabelFont;
         void drawLabel (juce::Graphics& g, juce::Label& label) override;
         juce::Font getLabelFont (juce::Label&) override { return getRegularFont().withHeight (13.0f); }
         juce::BorderSize<int> getLabelBorderSize (juce::Label&) override { return { 5, 5, 5, 5 }; }

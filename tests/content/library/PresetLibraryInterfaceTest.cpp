@@ -466,7 +466,12 @@ TEST_F (PresetTransfers, FetchReplacesTheLibraryCopyOnlyWithAUsableRead)
 {
     LogLineRecorder log;
     LibraryAndInstrumentCopies copies (*this);
-    auto& [uuid, preset, local, name, theirs] = copies;
+    // References, not a structured binding: the cases below capture them.
+    auto& uuid = copies.uuid;
+    auto& preset = copies.preset;
+    auto& local = copies.local;
+    auto& name = copies.name;
+    auto& theirs = copies.theirs;
     const auto theirFile = home.getFolder().getChildFile ("theirs.nuvrapreset");
     ASSERT_TRUE (theirs.saveToDisk (theirFile).wasOk());
     files.addFile ("/Presets/Bass", name, bytesOf (theirFile));

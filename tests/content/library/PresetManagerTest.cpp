@@ -629,7 +629,8 @@ struct Samples
 TEST (SampleManager, ANewUsersPoolIsWatchedFromTheStart)
 {
     Samples s;
-    auto& [home, persistent, index, indexMade, pool, samples] = s;
+    auto& index = s.index; // captured below, which a structured binding cannot be
+    auto& samples = s.samples;
     samples.addDefaultLocations();
 
     // A sample fetched from the instrument lands in a set folder made then.
@@ -643,7 +644,8 @@ TEST (SampleManager, ANewUsersPoolIsWatchedFromTheStart)
 TEST (SampleManager, RecordsSampleLocationsWithoutReadingThem)
 {
     Samples s;
-    auto& [home, persistent, index, indexMade, pool, samples] = s;
+    auto& index = s.index;
+    auto& samples = s.samples;
     LogLineRecorder log;
 
     const auto pool1 = Pathfinder (Pathfinder::userDocuments, "Common").getSamplePath ("Kit", true);

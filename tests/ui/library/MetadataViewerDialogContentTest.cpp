@@ -218,8 +218,10 @@ TEST (MetadataViewerDialogContent, ThePresetActionRunsTheHookAndDuplicateClosesO
         ++calls;
         part = p;
         EXPECT_EQ (uuid.toString(), preset.getProperty (MediaEntry::uuidId).toString());
+        juce::Component::SafePointer<MetadataViewerDialogContent> alive (&v);
         v.closeOnce();
-        v.closeOnce(); // a second close request does nothing
+        if (alive != nullptr)
+            alive->closeOnce(); // a second close request does nothing
     };
     viewer->content->actionButton.setEnabled (true);
     viewer->content->actionButton.triggerClick();
