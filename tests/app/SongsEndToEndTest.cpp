@@ -20,6 +20,7 @@
 #include "ui/library/ShareDialogContent.h"
 #include "ui/library/ShareSongRules.h"
 #include "ui/library/SongTestSupport.h"
+#include "ui/library/LibraryTileListRows.h"
 #include "ui/library/SongLibraryTile.h"
 #include "ui/library/SongLibraryTileListActionsDialog.h"
 #include "ui/library/SongLibraryTileListActionsDialogContent.h"
@@ -183,6 +184,44 @@ struct SongsEndToEnd : AppEndToEnd
             << logAndOutput();
         EXPECT_TRUE (waitForLog ("Successfully exported " + file.getFullPathName())) << logAndOutput();
         return file;
+    }
+
+    /** Writes a song of that name into the songs folder. */
+    bool writeSong (const juce::String& name)
+    {
+        SongEntry song (SongTestSupport::makeSong (name));
+        const auto file = songsFolder().getChildFile (name.removeCharacters (" ") + "_"
+                                                      + song.valueTree[MediaEntry::uuidId].toString()
+                                                      + SongEntry::fileExtension);
+        song.setFile (file);
+        return song.saveToDisk (file).wasOk();
+    }
+
+    /** What the song list said last: how many rows it shows and where it
+        is scrolled to; { -1, -1 } before it said anything. */
+    std::pair<int, int> lastListPlace() const
+    {
+        const auto lines = juce::StringArray::fromLines (readLog());
+        for (int i = lines.size(); --i >= 0;)
+            if (const auto at = lines[i].indexOf ("song list shows "); at >= 0)
+            {
+                const auto words = juce::StringArray::fromTokens (lines[i].substring (at), " ", "");
+                return { words[3].getIntValue(), words[5].getIntValue() };
+            }
+        return { -1, -1 };
+    }
+
+    /** Clicks the more button of the song row at index with the app's list
+        scrolled down by scrolledBy, and waits for the sheet. */
+    void openScrolledSheet (int row, int scrolledBy)
+    {
+        auto view = layout.maker<SongLibraryView> (BrenvikViewProperties (SongLibraryView::BrenvikViewName).valueTree)();
+        view->setSize (window->bounds.getWidth(), window->bounds.getHeight());
+        // This process's library is smaller than the app's and may not
+        // scroll: the row's place unscrolled, moved up by the app's scroll.
+        const auto& more = view->libraryTileList.getTileForShownEntry (row)->moreButton;
+        const auto where = view->getLocalPoint (&more, more.getLocalBounds().getCentre()).translated (0, -scrolledBy);
+        ASSERT_TRUE (clickAndWaitFor (where, "shown Song List Actions")) << logAndOutput();
     }
 
     LayoutTrees layout;
@@ -370,5 +409,71 @@ TEST_F (SongsEndToEnd, TheSongsScreenAsksAboutANewSongDuplicatesSharesAsAudioAnd
                                   "gone back from SONGS"))
         << logAndOutput();
     EXPECT_TRUE (w.waitForPicture (w.tabLit (1), "back-home"));
+    app->quit();
+}
+
+TEST_F (SongsEndToEnd, TheSongListKeepsWhereItIsScrolledToThroughADuplicateAndADelete)
+{
+    // Enough songs that the list scrolls, sorted before the factory songs.
+    ASSERT_TRUE (songsFolder().createDirectory());
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE (writeSong ("Aa Filler " + juce::String (i).paddedLeft ('0', 2)));
+
+    startAtHome ("app-songs");
+    if (HasFatalFailure())
+        return;
+    auto& w = *window;
+    ASSERT_TRUE (openSettingsRow()) << logAndOutput();
+    ASSERT_TRUE (clickOnAndWaitFor<PerformView> (BrenvikViewProperties (PerformView::BrenvikViewName).valueTree,
+                                                 [] (PerformView& v) -> juce::Component&
+                                                 {
+                                                     v.getShowSettingsRowButton().setToggleState (true, juce::dontSendNotification);
+                                                     v.resized();
+                                                     return v.getSettingsRow().songsButton;
+                                                 },
+                                                 "shown SONGS"))
+        << logAndOutput();
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return lastListPlace().first > 20; }, 30000)) << logAndOutput();
+
+    // One turn of the wheel over the list scrolls it down, less than two rows.
+    ASSERT_TRUE (stepAndWaitFor ([&] { return X11TestDisplay::clickAt (w.window, w.bounds.getWidth() / 2,
+                                                                        w.bounds.getHeight() / 2, 5); },
+                                 "song list shows"))
+        << logAndOutput();
+    const auto [rows, scrolled] = lastListPlace();
+    ASSERT_GT (scrolled, 0) << logAndOutput();
+    ASSERT_LT (scrolled, 2 * LibraryTileListRows::rowHeight) << logAndOutput();
+    const auto scrollLines = countInLog ("song list shows");
+
+    // A duplicate of the third song row adds a row under it, then the
+    // copy's delete takes it away: the list stays where it was scrolled to.
+    openScrolledSheet (2, scrolled);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE (clickOnSheetRowAndWaitFor ([] (SongLibraryTileListActionsDialogContent& s) -> juce::Button&
+                                            { return s.duplicateButton; },
+                                            "gone back from Song List Actions"))
+        << logAndOutput();
+    ASSERT_TRUE (waitForLog ("song list shows " + juce::String (rows + 1) + " at")) << logAndOutput();
+    EXPECT_EQ (lastListPlace().second, scrolled) << logAndOutput();
+
+    openScrolledSheet (3, scrolled);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE (clickOnSheetRowAndWaitFor ([] (SongLibraryTileListActionsDialogContent& s) -> juce::Button&
+                                            { return s.deleteButton; },
+                                            "shown Delete Dialog"))
+        << logAndOutput();
+    const auto backToRows = "song list shows " + juce::String (rows) + " at";
+    const int saidBefore = countInLog (backToRows);
+    ASSERT_TRUE (clickOnAndWaitFor<DeleteDialog> (DeleteDialog::createKVP (SongEntry()), [] (DeleteDialog& d) -> juce::Component&
+                                                  { return contentOf<BrenvikOkCancelDialogContent> (d).getOkButton(); },
+                                                  "gone back from Delete Dialog"))
+        << logAndOutput();
+    ASSERT_TRUE (waitForLogCount (backToRows, saidBefore + 1)) << logAndOutput();
+    EXPECT_EQ (lastListPlace().second, scrolled) << logAndOutput();
+    // Only the two row counts were said since the wheel: the list never moved.
+    EXPECT_EQ (countInLog ("song list shows"), scrollLines + 2) << logAndOutput();
+    w.grab ("scrolled-after-delete");
     app->quit();
 }

@@ -1,5 +1,6 @@
 #include "ui/library/LibraryTileListBase.h"
 
+#include "foundation/DebugLog.h"
 #include "ui/library/LibraryView.h"
 
 LibraryTileListBase::LibraryTileListBase (const juce::ValueTree& first, const juce::ValueTree& second,
@@ -59,6 +60,7 @@ void LibraryTileListBase::rebuildTileList()
 
     setHeightToContent();
     updateTileLayout();
+    logPlaceIfChanged();
 }
 
 void LibraryTileListBase::createLibraryTile (const juce::ValueTree& entry)
@@ -72,6 +74,21 @@ void LibraryTileListBase::handleAsyncUpdate()
 {
     setHeightToContent();
     updateTileLayout();
+    logPlaceIfChanged();
+}
+
+void LibraryTileListBase::logPlaceIfChanged()
+{
+    auto* viewport = findParentComponentOfClass<juce::Viewport>();
+    if (logName.isEmpty() || viewport == nullptr)
+        return;
+    // The list's own place, not the viewport's: a scroll moves the list
+    // before the viewport takes its new position.
+    const std::pair<int, int> place { getNumShownEntries(), -getY() };
+    if (place == loggedPlace)
+        return;
+    loggedPlace = place;
+    DebugLog ("LibraryTileList", logName + " shows " + juce::String (place.first) + " at " + juce::String (place.second));
 }
 
 void LibraryTileListBase::addLibraryTile (std::unique_ptr<LibraryTileBase> tile)
@@ -143,6 +160,7 @@ void LibraryTileListBase::moved()
     // A viewport scrolls by moving the list: other entries come into view.
     if (! isUpdatingLayout)
         placeTiles();
+    logPlaceIfChanged();
 }
 
 void LibraryTileListBase::parentSizeChanged()

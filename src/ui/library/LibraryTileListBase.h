@@ -92,6 +92,11 @@ public:
     juce::ValueTree firstTree, secondTree;
     TreeCallback onTileClicked, onActionsClicked;
 
+    /** With a name, the list logs "<name> shows <n> at <y>" whenever the
+        number of entries shown or its scroll position has changed after it
+        was scrolled or laid out. */
+    juce::String logName;
+
 protected:
     /** Where the tile of the shown entry at that index goes. */
     virtual juce::Rectangle<int> getTileBounds (int index) const = 0;
@@ -129,8 +134,10 @@ private:
     void handleAsyncUpdate() override;
     void deleteTile (LibraryTileBase* tile);
     void setHeightToContent();
+    void logPlaceIfChanged();
 
     std::vector<Slot> slots;
+    std::pair<int, int> loggedPlace { -1, -1 };
     bool isRebuilding = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LibraryTileListBase)

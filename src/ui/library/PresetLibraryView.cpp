@@ -79,6 +79,7 @@ PresetLibraryView::PresetLibraryView (const juce::ValueTree& viewPropertiesTree,
         contents.push_back (std::move (content));
         addAndMakeVisible (page.modeButton);
         page.tileList.setVisible (true);
+        page.tileList.logName = juce::String (LumoMode::getShortName (part)) + " preset grid";
         page.viewport.setViewedComponent (&page.tileList, false);
         page.viewport.setScrollBarsShown (true, false, true, false);
         page.viewport.setScrollOnDragMode (juce::Viewport::ScrollOnDragMode::nonHover);

@@ -26,6 +26,7 @@ SongLibraryView::SongLibraryView (const juce::ValueTree& viewPropertiesTree, con
     titleLabel.setText (getTitle(), juce::dontSendNotification);
     searchEditor.setTextToShowWhenEmpty (TRANS ("Search songs"), juce::Colours::lightgrey);
 
+    libraryTileList.logName = "song list";
     libraryViewport.setViewedComponent (&libraryTileList, false);
     libraryViewport.setScrollBarsShown (true, false, true, false);
     libraryViewport.setScrollOnDragMode (juce::Viewport::ScrollOnDragMode::nonHover);
