@@ -57,6 +57,17 @@ protected:
         ASSERT_TRUE (showPage (page, 1)) << logAndOutput();
     }
 
+    /** Waits until every progress dialog the app has gone to has left
+        again. One step can take several in turn (a send, then the listing
+        that follows it), so the first "gone back" alone does not say the
+        window is free. */
+    bool waitUntilNoProgressDialog (int timeoutMs = 30000)
+    {
+        return MessageLoopWait::until ([&] { return countInLog ("gone back from Progress Dialog")
+                                                    >= countInLog ("navigating to Progress Dialog"); },
+                                       timeoutMs);
+    }
+
     /** Clicks the tab of the page while the page pageShown is shown and
         waits until the slide to it has ended. */
     bool showPage (int page, int pageShown)

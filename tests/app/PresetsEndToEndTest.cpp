@@ -486,6 +486,7 @@ TEST_F (AppEndToEnd, APresetOnlyThisComputerHoldsIsSentToTheInstrumentAndThenDel
         return bytes.has_value() && juce::MemoryBlock (bytes->data(), bytes->size()) == local;
     };
     ASSERT_TRUE (MessageLoopWait::until (received, 30000)) << logAndOutput();
+    ASSERT_TRUE (waitUntilNoProgressDialog()) << logAndOutput();
     EXPECT_TRUE (w.waitForPicture ([&] (const juce::Image& image) { return showsInstrumentMark (image, page.covers[0]); },
                                    "sent"))
         << logAndOutput();
