@@ -186,6 +186,20 @@ struct SongsEndToEnd : AppEndToEnd
         return file;
     }
 
+    /** Clicks the open settings row's "Songs" button and waits until the
+        song library has slid in over home. */
+    bool openSongsFromSettingsRow()
+    {
+        return clickOnAndWaitFor<PerformView> (BrenvikViewProperties (PerformView::BrenvikViewName).valueTree,
+                                               [] (PerformView& v) -> juce::Component&
+                                               {
+                                                   v.getShowSettingsRowButton().setToggleState (true, juce::dontSendNotification);
+                                                   v.resized();
+                                                   return v.getSettingsRow().songsButton;
+                                               },
+                                               "shown SONGS");
+    }
+
     /** Writes a song of that name into the songs folder. */
     bool writeSong (const juce::String& name)
     {
@@ -257,15 +271,7 @@ TEST_F (SongsEndToEnd, TheSongsScreenAsksAboutANewSongDuplicatesSharesAsAudioAnd
     // slides the song library in over home.
     ASSERT_TRUE (openSettingsRow()) << logAndOutput();
     w.grab ("play-settings-row-songs");
-    ASSERT_TRUE (clickOnAndWaitFor<PerformView> (BrenvikViewProperties (PerformView::BrenvikViewName).valueTree,
-                                                 [] (PerformView& v) -> juce::Component&
-                                                 {
-                                                     v.getShowSettingsRowButton().setToggleState (true, juce::dontSendNotification);
-                                                     v.resized();
-                                                     return v.getSettingsRow().songsButton;
-                                                 },
-                                                 "shown SONGS"))
-        << logAndOutput();
+    ASSERT_TRUE (openSongsFromSettingsRow()) << logAndOutput();
     w.grab ("songs-screen");
     const auto filesAtStart = songFiles();
 
@@ -424,15 +430,7 @@ TEST_F (SongsEndToEnd, TheSongListKeepsWhereItIsScrolledToThroughADuplicateAndAD
         return;
     auto& w = *window;
     ASSERT_TRUE (openSettingsRow()) << logAndOutput();
-    ASSERT_TRUE (clickOnAndWaitFor<PerformView> (BrenvikViewProperties (PerformView::BrenvikViewName).valueTree,
-                                                 [] (PerformView& v) -> juce::Component&
-                                                 {
-                                                     v.getShowSettingsRowButton().setToggleState (true, juce::dontSendNotification);
-                                                     v.resized();
-                                                     return v.getSettingsRow().songsButton;
-                                                 },
-                                                 "shown SONGS"))
-        << logAndOutput();
+    ASSERT_TRUE (openSongsFromSettingsRow()) << logAndOutput();
     ASSERT_TRUE (MessageLoopWait::until ([&] { return lastListPlace().first > 20; }, 30000)) << logAndOutput();
 
     // One turn of the wheel over the list scrolls it down, less than two rows.
