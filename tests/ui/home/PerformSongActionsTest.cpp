@@ -144,7 +144,11 @@ struct PlaySaveRoad : public ContentLinkFixture
         songs.valueTree.appendChild (song ("Night Drive", uuidA), nullptr);
         trees.runtime.appendChild (song ("Night Drive"), nullptr);
         editBuffer.wrapOrCreate (trees.runtime);
-        editBuffer.onSaveEditBufferToLibrary = [this] { ++saves; };
+        editBuffer.onSaveEditBufferToLibrary = [this]
+        {
+            ++saves;
+            topAtSave.add (top());
+        };
         editBuffer.valueTree.addListener (&editBuffer);
         observer->record.onDeviceUiLock = [this] (bool locked) { locks.add (locked ? "lock" : "unlock"); };
         observer->record.onTriggerSongPullComplete = [this] { locks.add ("pulled"); };
@@ -205,6 +209,9 @@ struct PlaySaveRoad : public ContentLinkFixture
     ViewController controller;
     PerformView* view = nullptr;
     int saves = 0;
+    // What covered the page as each save reached the library: the pull can
+    // end before any later look at the stack, so the look is taken then.
+    juce::StringArray topAtSave;
     juce::StringArray locks;
 };
 } // namespace
@@ -218,10 +225,9 @@ TEST_F (PlaySaveRoad, TheSameNameAsksFirstThenPullsAndSavesAndTheNextSaveAsksNot
     EXPECT_TRUE (locks.isEmpty());
 
     question()->getOkButton().triggerClick();
-    settleViews();
-    EXPECT_EQ (top(), "Progress Dialog");
     ASSERT_TRUE (waitForSave (1));
     EXPECT_EQ (saves, 1);
+    EXPECT_EQ (topAtSave, juce::StringArray ("Progress Dialog"));
     EXPECT_EQ (locks.joinIntoString (" "), "lock unlock pulled");
     EXPECT_EQ (top(), "PLAY") << "the progress dialog took the question with it";
     EXPECT_EQ (controller.getViewStack().size(), 1u);
@@ -236,8 +242,8 @@ TEST_F (PlaySaveRoad, TheSameNameAsksFirstThenPullsAndSavesAndTheNextSaveAsksNot
     EXPECT_TRUE (locked);
 
     save();
-    EXPECT_EQ (top(), "Progress Dialog") << "saved since connect: no question";
     ASSERT_TRUE (waitForSave (2));
+    EXPECT_EQ (topAtSave, juce::StringArray ("Progress Dialog", "Progress Dialog")) << "saved since connect: no question";
     EXPECT_EQ (top(), "PLAY");
 }
 
