@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 /** The roads a user walks through the running application: the simulated
     instrument (serial number "PV20000001") on a pseudo-terminal in the
@@ -79,6 +80,31 @@ protected:
     /** The instrument's name on the PLAY page opens the settings row; waits
         until it has slid open. */
     bool openSettingsRow() { return clickAndWaitFor ({ 24, 28 }, "settings row opened"); }
+
+    /** What the list that logs under the name ("<name> shows <n> at <y>")
+        said last: how many entries it shows and how far it is scrolled
+        down; { -1, -1 } before it said anything. */
+    std::pair<int, int> lastListPlace (const juce::String& listName) const
+    {
+        const auto said = listName + " shows ";
+        const auto lines = juce::StringArray::fromLines (readLog());
+        for (int i = lines.size(); --i >= 0;)
+            if (const auto at = lines[i].indexOf (said); at >= 0)
+            {
+                const auto words = juce::StringArray::fromTokens (lines[i].substring (at + said.length()), " ", "");
+                return { words[0].getIntValue(), words[2].getIntValue() };
+            }
+        return { -1, -1 };
+    }
+
+    /** Turns the mouse wheel one notch down over the middle of the window
+        and waits until the list of that log name has said its new place. */
+    bool turnWheelOnceOver (const juce::String& listName)
+    {
+        return stepAndWaitFor ([&] { return X11TestDisplay::clickAt (window->window, window->bounds.getWidth() / 2,
+                                                                     window->bounds.getHeight() / 2, 5); },
+                               listName + " shows");
+    }
 
     bool clickAndWaitFor (juce::Point<int> where, const juce::String& text, int timeoutMs = 30000)
     {

@@ -2,7 +2,8 @@
 // instrument: the page lists the library's and the instrument's presets, the
 // search narrows it, a preset's sheet opens its details and the editor saves a
 // new title, a preset only this computer holds is sent to the instrument and
-// deleted from both.
+// deleted from both, and a scrolled grid stays where it is through a save and
+// a delete.
 #include "AppEndToEnd.h"
 
 #include "content/library/MediaLocations.h"
@@ -16,6 +17,7 @@
 #include "support/SimulatedFileSystem.h"
 #include "ui/framework/BrenvikOkCancelDialogContent.h"
 #include "ui/library/DeleteDialog.h"
+#include "ui/library/LibraryTileGrid.h"
 #include "ui/library/MetadataDialog.h"
 #include "ui/library/MetadataEditorDialogContent.h"
 #include "ui/library/MetadataViewerDialogContent.h"
@@ -30,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace
 {
@@ -117,10 +120,11 @@ public:
                                : juce::Rectangle<int>();
     }
 
-    juce::Point<int> firstTileMoreButton()
+    /** The more button of the drum page's tile at that index, unscrolled. */
+    juce::Point<int> tileMoreButton (int index)
     {
         auto page = make<PresetLibraryView>();
-        auto* tile = page->getActiveContent()->tileList.getTileForShownEntry (0);
+        auto* tile = page->getActiveContent()->tileList.getTileForShownEntry (index);
         return tile != nullptr ? centreOf (*page, tile->moreButton) : juce::Point<int>();
     }
 
@@ -366,9 +370,82 @@ bool search (AppWindow& window, juce::Point<int> searchBox, const juce::String& 
 {
     return typeInto (window, searchBox, 12, text);
 }
+
+/** The name the drum page's grid logs its place under. */
+const juce::String drumGrid (juce::String (LumoMode::getShortName (LumoMode::Drums)) + " preset grid");
+
+/** The walks of the PRESETS page, with the roads through a preset's sheet
+    that several of them take. */
+struct PresetsEndToEnd : AppEndToEnd
+{
+    /** From the sheet the more button at the point opens: the preset's
+        details, the viewer's edit button and the editor, where the new title
+        is typed over the old one (of that length) and saved at once. Waits
+        until the editor has gone back to the sheet and a click beside the
+        sheet has closed it. */
+    void saveNewTitle (PresetScreens& screens, const DrumPage& page, juce::Point<int> moreButton, int oldTitleLength,
+                       const juce::String& newTitle)
+    {
+        auto& w = *window;
+        ASSERT_TRUE (clickAndWaitFor (moreButton, "shown Preset List Actions")) << logAndOutput();
+        const auto details = screens.sheetRow (0);
+        EXPECT_TRUE (w.waitForColour (insideLeft (details), AppWindow::panelGrey, "sheet")) << logAndOutput();
+
+        ASSERT_TRUE (clickAndWaitFor (details.getCentre(), "shown " + MetadataContentBase::viewerViewName))
+            << logAndOutput();
+        const auto edit = screens.viewerDetailsButton();
+        EXPECT_TRUE (w.waitForColour (insideLeft (edit), AppWindow::panelGrey, "viewer")) << logAndOutput();
+
+        ASSERT_TRUE (clickAndWaitFor (edit.getCentre(), "shown " + MetadataContentBase::editorViewName))
+            << logAndOutput();
+        const auto save = screens.editorSaveButton();
+        EXPECT_TRUE (w.waitForPicture (colourAt (insideLeft (save), buttonBlue, 30), "editor")) << logAndOutput();
+
+        ASSERT_TRUE (typeInto (w, screens.editorTitleField().getCentre(), oldTitleLength, newTitle));
+        ASSERT_TRUE (clickAndWaitFor (save.getCentre(), "gone back from " + MetadataContentBase::editorViewName))
+            << logAndOutput();
+        EXPECT_TRUE (w.waitForColour (insideLeft (details), AppWindow::panelGrey)) << logAndOutput();
+        ASSERT_TRUE (clickAndWaitFor ({ w.bounds.getWidth() / 2, page.covers[6].getCentreY() },
+                                      "gone back from Preset List Actions"))
+            << logAndOutput();
+    }
+
+    /** The names of the first tiles the page said it shows after the last
+        search, in their order. */
+    juce::StringArray shownAfterLastSearch() const
+    {
+        const auto lines = juce::StringArray::fromLines (readLog());
+        for (int i = lines.size(); --i >= 0;)
+            if (lines[i].contains ("(PresetLibraryView) -> filter \""))
+            {
+                // ... filter "<text>" shows <n>: <name>, <name>, ...
+                auto names = juce::StringArray::fromTokens (
+                    lines[i].fromLastOccurrenceOf ("\" shows ", false, false).fromFirstOccurrenceOf (":", false, false),
+                    ",", "");
+                names.trim();
+                return names;
+            }
+        return {};
+    }
+
+    /** From the sheet the more button at the point opens: "Delete" and the
+        Delete Dialog's DELETE, clicked once the dialog shows. The sheet's
+        picture is kept under the name. */
+    void deleteThroughSheet (PresetScreens& screens, juce::Point<int> moreButton, const juce::String& sheetPicture)
+    {
+        auto& w = *window;
+        ASSERT_TRUE (clickAndWaitFor (moreButton, "shown Preset List Actions")) << logAndOutput();
+        const auto remove = screens.sheetRow (2);
+        EXPECT_TRUE (w.waitForColour (insideLeft (remove), AppWindow::panelGrey, sheetPicture)) << logAndOutput();
+        ASSERT_TRUE (clickAndWaitFor (remove.getCentre(), "shown Delete Dialog")) << logAndOutput();
+        const auto confirm = screens.deleteButton();
+        EXPECT_TRUE (w.waitForPicture (colourAt (insideLeft (confirm), buttonBlue, 30), "delete-dialog")) << logAndOutput();
+        ASSERT_TRUE (w.clickAt (confirm.getCentre()));
+    }
+};
 } // namespace
 
-TEST_F (AppEndToEnd, PresetsListTheLibraryAndTheInstrumentSearchNarrowsAndTheEditorSavesANewTitle)
+TEST_F (PresetsEndToEnd, PresetsListTheLibraryAndTheInstrumentSearchNarrowsAndTheEditorSavesANewTitle)
 {
     const LibraryContents contents (instrument, lumoFolder);
     const auto& amber = contents.amber;
@@ -406,26 +483,13 @@ TEST_F (AppEndToEnd, PresetsListTheLibraryAndTheInstrumentSearchNarrowsAndTheEdi
     ASSERT_TRUE (search (w, searchBox, "Amber"));
     ASSERT_TRUE (page.shows (1, 1)) << logAndOutput();
 
-    // The preset's sheet, its details and the editor.
-    ASSERT_TRUE (clickAndWaitFor (screens.firstTileMoreButton(), "shown Preset List Actions")) << logAndOutput();
-    const auto details = screens.sheetRow (0);
-    EXPECT_TRUE (w.waitForColour (insideLeft (details), AppWindow::panelGrey, "sheet")) << logAndOutput();
-
-    ASSERT_TRUE (clickAndWaitFor (details.getCentre(), "shown " + MetadataContentBase::viewerViewName))
-        << logAndOutput();
-    const auto edit = screens.viewerDetailsButton();
-    EXPECT_TRUE (w.waitForColour (insideLeft (edit), AppWindow::panelGrey, "viewer")) << logAndOutput();
-
-    ASSERT_TRUE (clickAndWaitFor (edit.getCentre(), "shown " + MetadataContentBase::editorViewName))
-        << logAndOutput();
-    const auto save = screens.editorSaveButton();
-    EXPECT_TRUE (w.waitForPicture (colourAt (insideLeft (save), buttonBlue, 30), "editor")) << logAndOutput();
-
-    // A new title typed over the old one and saved at once: the preset's
-    // file, its index CRC and the library have it; the editor closes.
-    ASSERT_TRUE (typeInto (w, screens.editorTitleField().getCentre(), amber.name.length(), "Cobalt Kit"));
-    ASSERT_TRUE (clickAndWaitFor (save.getCentre(), "gone back from " + MetadataContentBase::editorViewName))
-        << logAndOutput();
+    // The preset's sheet, its details and the editor, where a new title is
+    // typed over the old one and saved at once: the preset's file, its index
+    // CRC and the library have it; the editor closes back to the sheet, and
+    // a click beside the sheet closes it.
+    saveNewTitle (screens, page, screens.tileMoreButton (0), amber.name.length(), "Cobalt Kit");
+    if (HasFatalFailure())
+        return;
     EXPECT_TRUE (MessageLoopWait::until ([&] { return amber.file.loadFileAsString().contains ("name=\"Cobalt Kit\""); },
                                          30000))
         << logAndOutput();
@@ -433,19 +497,14 @@ TEST_F (AppEndToEnd, PresetsListTheLibraryAndTheInstrumentSearchNarrowsAndTheEdi
                                          30000));
     EXPECT_FALSE (readLog().contains ("Failed saving file"));
 
-    // Back on the sheet; a click beside it closes it, and the search finds
-    // the preset by its new title only.
-    EXPECT_TRUE (w.waitForColour (insideLeft (details), AppWindow::panelGrey)) << logAndOutput();
-    ASSERT_TRUE (clickAndWaitFor ({ w.bounds.getWidth() / 2, page.covers[6].getCentreY() },
-                                  "gone back from Preset List Actions"))
-        << logAndOutput();
+    // The search finds the preset by its new title only.
     EXPECT_TRUE (page.shows (0, 0));
     ASSERT_TRUE (search (w, searchBox, "Cobalt"));
     EXPECT_TRUE (page.shows (1, 1, "renamed")) << logAndOutput();
     app->quit();
 }
 
-TEST_F (AppEndToEnd, APresetOnlyThisComputerHoldsIsSentToTheInstrumentAndThenDeletedFromBoth)
+TEST_F (PresetsEndToEnd, APresetOnlyThisComputerHoldsIsSentToTheInstrumentAndThenDeletedFromBoth)
 {
     const LibraryContents contents (instrument, lumoFolder);
     const auto& bright = contents.bright;
@@ -472,7 +531,7 @@ TEST_F (AppEndToEnd, APresetOnlyThisComputerHoldsIsSentToTheInstrumentAndThenDel
     // "Send to Lumo": the instrument receives the preset's file, the
     // progress dialog takes the sheet with it, and the tile marks the copy
     // there.
-    ASSERT_TRUE (clickAndWaitFor (screens.firstTileMoreButton(), "shown Preset List Actions")) << logAndOutput();
+    ASSERT_TRUE (clickAndWaitFor (screens.tileMoreButton (0), "shown Preset List Actions")) << logAndOutput();
     const auto send = screens.sheetRow (1);
     ASSERT_TRUE (w.waitForColour (insideLeft (send), AppWindow::panelGrey)) << logAndOutput();
     ASSERT_TRUE (clickAndWaitFor (send.getCentre(), "gone back from Progress Dialog")) << logAndOutput();
@@ -494,13 +553,9 @@ TEST_F (AppEndToEnd, APresetOnlyThisComputerHoldsIsSentToTheInstrumentAndThenDel
     // "Delete" (the sheet of the preset whose two copies are equal) and the
     // dialog's DELETE: gone from this computer, from the instrument, from
     // the saved index and from the page.
-    ASSERT_TRUE (clickAndWaitFor (screens.firstTileMoreButton(), "shown Preset List Actions")) << logAndOutput();
-    const auto remove = screens.sheetRow (2);
-    EXPECT_TRUE (w.waitForColour (insideLeft (remove), AppWindow::panelGrey, "sheet-on-both")) << logAndOutput();
-    ASSERT_TRUE (clickAndWaitFor (remove.getCentre(), "shown Delete Dialog")) << logAndOutput();
-    const auto confirm = screens.deleteButton();
-    EXPECT_TRUE (w.waitForPicture (colourAt (insideLeft (confirm), buttonBlue, 30), "delete-dialog")) << logAndOutput();
-    ASSERT_TRUE (w.clickAt (confirm.getCentre()));
+    deleteThroughSheet (screens, screens.tileMoreButton (0), "sheet-on-both");
+    if (HasFatalFailure())
+        return;
     EXPECT_TRUE (MessageLoopWait::until ([&] { return ! bright.file.exists(); }, 30000)) << logAndOutput();
     EXPECT_TRUE (MessageLoopWait::until ([&] { return ! contents.files.getFile (drumFolder, *sent).has_value(); },
                                          30000))
@@ -513,5 +568,92 @@ TEST_F (AppEndToEnd, APresetOnlyThisComputerHoldsIsSentToTheInstrumentAndThenDel
     EXPECT_TRUE (w.waitForPicture ([&] (const juce::Image& image) { return searchShown (image) && empty (image); },
                                    "deleted"))
         << logAndOutput();
+    app->quit();
+}
+
+TEST_F (PresetsEndToEnd, TheGridKeepsWhereItIsScrolledToThroughASaveAndADelete)
+{
+    const LibraryContents contents (instrument, lumoFolder);
+    ASSERT_TRUE (contents.amber.written && contents.bright.written);
+    // Enough presets of the user's that the grid scrolls; by name they come first.
+    std::vector<std::unique_ptr<LocalPreset>> fillers;
+    for (int i = 0; i < 30; ++i)
+    {
+        fillers.push_back (std::make_unique<LocalPreset> (lumoFolder, "Aa Filler " + juce::String (i).paddedLeft ('0', 2)));
+        ASSERT_TRUE (fillers.back()->written);
+    }
+    const auto filler = [&] (const juce::String& name) -> const LocalPreset*
+    {
+        for (const auto& f : fillers)
+            if (f->name == name)
+                return f.get();
+        return nullptr;
+    };
+    const StopAppFirst stopAppFirst { app };
+
+    startAtHome ("app-presets-scroll");
+    if (HasFatalFailure())
+        return;
+    auto& w = *window;
+    PresetScreens screens (w.bounds, *fillers.front());
+    DrumPage page (w, screens);
+    ASSERT_TRUE (waitForLog ("gone back from Progress Dialog", 60000)) << logAndOutput();
+    ASSERT_TRUE (showPage (0, 1)) << logAndOutput();
+    // The fillers, the user's two, the two factory kits and the instrument's two.
+    const int all = (int) fillers.size() + 6;
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return lastListPlace (drumGrid).first == all; }, 30000))
+        << logAndOutput();
+
+    // Presets that arrive while the page is open go after its tiles; a
+    // search and its clearing lay the grid out again in the library's order.
+    const auto searchBox = screens.searchBox().getCentre();
+    ASSERT_TRUE (w.clickAt (screens.searchButton()));
+    ASSERT_TRUE (stepAndWaitFor ([&] { return search (w, searchBox, "Aa"); },
+                                 "filter \"Aa\" shows " + juce::String (fillers.size()) + ":"))
+        << logAndOutput();
+    ASSERT_TRUE (stepAndWaitFor ([&] { return search (w, searchBox, {}); },
+                                 "filter \"\" shows " + juce::String (all) + ":"))
+        << logAndOutput();
+    const auto shown = shownAfterLastSearch();
+
+    // One turn of the wheel over the grid scrolls it down, less than a row.
+    ASSERT_TRUE (turnWheelOnceOver (drumGrid)) << logAndOutput();
+    const auto scrolled = lastListPlace (drumGrid).second;
+    ASSERT_GT (scrolled, 0) << logAndOutput();
+    ASSERT_LT (scrolled, LibraryTileGrid::tileHeight) << logAndOutput();
+    const auto placeLines = countInLog (drumGrid + " shows");
+    const std::pair<int, int> place { all, scrolled };
+
+    // The two first tiles of the second row, where the grid is scrolled to.
+    const auto perRow = (int) std::count_if (page.covers.begin(), page.covers.end(),
+                                             [&] (const auto& cover) { return cover.getY() == page.covers[0].getY(); });
+    const auto* renamed = filler (shown[perRow + 1]);
+    const auto* deleted = filler (shown[perRow]);
+    ASSERT_TRUE (renamed != nullptr && deleted != nullptr) << shown.joinIntoString (", ");
+
+    // A new title saved from the editor: the grid stays where it was.
+    saveNewTitle (screens, page, screens.tileMoreButton (perRow + 1).translated (0, -scrolled), renamed->name.length(),
+                  renamed->name + " Saved");
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE (MessageLoopWait::until (
+        [&] { return renamed->file.loadFileAsString().contains ("name=\"" + renamed->name + " Saved\""); }, 30000))
+        << logAndOutput();
+    EXPECT_EQ (lastListPlace (drumGrid), place) << logAndOutput();
+    EXPECT_EQ (countInLog (drumGrid + " shows"), placeLines) << logAndOutput();
+
+    // A delete: the grid shows one tile less and stays where it was.
+    const auto oneLess = drumGrid + " shows " + juce::String (all - 1) + " at";
+    const int saidBefore = countInLog (oneLess);
+    deleteThroughSheet (screens, screens.tileMoreButton (perRow).translated (0, -scrolled), "delete-sheet");
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE (waitForLogCount (oneLess, saidBefore + 1)) << logAndOutput();
+    ASSERT_TRUE (waitForLog ("gone back from Delete Dialog")) << logAndOutput();
+    EXPECT_TRUE (MessageLoopWait::until ([&] { return ! deleted->file.exists(); }, 30000)) << logAndOutput();
+    EXPECT_EQ (lastListPlace (drumGrid).second, scrolled) << logAndOutput();
+    // Only the new count was said since the wheel: the grid never moved.
+    EXPECT_EQ (countInLog (drumGrid + " shows"), placeLines + 1) << logAndOutput();
+    w.grab ("scrolled-after-delete");
     app->quit();
 }

@@ -32,6 +32,9 @@
 
 namespace
 {
+// The name the song list logs its place under.
+const juce::String songList ("song list");
+
 // Sorts before the factory songs, so it is the first song row.
 const juce::String songName ("A Loop");
 
@@ -209,20 +212,6 @@ struct SongsEndToEnd : AppEndToEnd
                                                       + SongEntry::fileExtension);
         song.setFile (file);
         return song.saveToDisk (file).wasOk();
-    }
-
-    /** What the song list said last: how many rows it shows and where it
-        is scrolled to; { -1, -1 } before it said anything. */
-    std::pair<int, int> lastListPlace() const
-    {
-        const auto lines = juce::StringArray::fromLines (readLog());
-        for (int i = lines.size(); --i >= 0;)
-            if (const auto at = lines[i].indexOf ("song list shows "); at >= 0)
-            {
-                const auto words = juce::StringArray::fromTokens (lines[i].substring (at), " ", "");
-                return { words[3].getIntValue(), words[5].getIntValue() };
-            }
-        return { -1, -1 };
     }
 
     /** Clicks the more button of the song row at index with the app's list
@@ -431,17 +420,14 @@ TEST_F (SongsEndToEnd, TheSongListKeepsWhereItIsScrolledToThroughADuplicateAndAD
     auto& w = *window;
     ASSERT_TRUE (openSettingsRow()) << logAndOutput();
     ASSERT_TRUE (openSongsFromSettingsRow()) << logAndOutput();
-    ASSERT_TRUE (MessageLoopWait::until ([&] { return lastListPlace().first > 20; }, 30000)) << logAndOutput();
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return lastListPlace (songList).first > 20; }, 30000)) << logAndOutput();
 
     // One turn of the wheel over the list scrolls it down, less than two rows.
-    ASSERT_TRUE (stepAndWaitFor ([&] { return X11TestDisplay::clickAt (w.window, w.bounds.getWidth() / 2,
-                                                                        w.bounds.getHeight() / 2, 5); },
-                                 "song list shows"))
-        << logAndOutput();
-    const auto [rows, scrolled] = lastListPlace();
+    ASSERT_TRUE (turnWheelOnceOver (songList)) << logAndOutput();
+    const auto [rows, scrolled] = lastListPlace (songList);
     ASSERT_GT (scrolled, 0) << logAndOutput();
     ASSERT_LT (scrolled, 2 * LibraryTileListRows::rowHeight) << logAndOutput();
-    const auto scrollLines = countInLog ("song list shows");
+    const auto scrollLines = countInLog (songList + " shows");
 
     // A duplicate of the third song row adds a row under it, then the
     // copy's delete takes it away: the list stays where it was scrolled to.
@@ -452,8 +438,8 @@ TEST_F (SongsEndToEnd, TheSongListKeepsWhereItIsScrolledToThroughADuplicateAndAD
                                             { return s.duplicateButton; },
                                             "gone back from Song List Actions"))
         << logAndOutput();
-    ASSERT_TRUE (waitForLog ("song list shows " + juce::String (rows + 1) + " at")) << logAndOutput();
-    EXPECT_EQ (lastListPlace().second, scrolled) << logAndOutput();
+    ASSERT_TRUE (waitForLog (songList + " shows " + juce::String (rows + 1) + " at")) << logAndOutput();
+    EXPECT_EQ (lastListPlace (songList).second, scrolled) << logAndOutput();
 
     openScrolledSheet (3, scrolled);
     if (HasFatalFailure())
@@ -462,16 +448,16 @@ TEST_F (SongsEndToEnd, TheSongListKeepsWhereItIsScrolledToThroughADuplicateAndAD
                                             { return s.deleteButton; },
                                             "shown Delete Dialog"))
         << logAndOutput();
-    const auto backToRows = "song list shows " + juce::String (rows) + " at";
+    const auto backToRows = songList + " shows " + juce::String (rows) + " at";
     const int saidBefore = countInLog (backToRows);
     ASSERT_TRUE (clickOnAndWaitFor<DeleteDialog> (DeleteDialog::createKVP (SongEntry()), [] (DeleteDialog& d) -> juce::Component&
                                                   { return contentOf<BrenvikOkCancelDialogContent> (d).getOkButton(); },
                                                   "gone back from Delete Dialog"))
         << logAndOutput();
     ASSERT_TRUE (waitForLogCount (backToRows, saidBefore + 1)) << logAndOutput();
-    EXPECT_EQ (lastListPlace().second, scrolled) << logAndOutput();
+    EXPECT_EQ (lastListPlace (songList).second, scrolled) << logAndOutput();
     // Only the two row counts were said since the wheel: the list never moved.
-    EXPECT_EQ (countInLog ("song list shows"), scrollLines + 2) << logAndOutput();
+    EXPECT_EQ (countInLog (songList + " shows"), scrollLines + 2) << logAndOutput();
     w.grab ("scrolled-after-delete");
     app->quit();
 }
