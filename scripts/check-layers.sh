@@ -6,6 +6,9 @@
 # app/ may include everything, and nothing outside ui/ and app/ (fuzz
 # targets included) includes ui/ or app/; benchmarks, which time views too,
 # may include ui/ but not app/.
+# Views reach the message thread one way only, through a MessageThreadPoster
+# member that drops what is still queued when the view goes: ui/ may not call
+# callOnMessageThread or juce::MessageManager::callAsync.
 # Usage: check-layers.sh [root]   (root holds src/, fuzz/, benchmarks/)
 set -euo pipefail
 root="${1:-$(dirname "$0")/..}"
@@ -15,7 +18,8 @@ folders=()
 for f in src fuzz benchmarks; do [ -d "$f" ] && folders+=("$f"); done
 [ ${#folders[@]} -gt 0 ] || { echo "layering: nothing to check in $PWD"; exit 1; }
 
-grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "${folders[@]}" |
+bad=0
+{ grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "${folders[@]}" || true; } |
 awk '
   function allowed(layer, top, room, targetRoom) {
     if (layer == "ui" && room == "framework" && top == "ui") return targetRoom == "framework"
@@ -46,4 +50,13 @@ awk '
     }
   }
   END { exit bad }
-' && echo "layering: all includes follow the layers"
+' || bad=1
+
+if [ -d src/ui ]; then
+  { grep -rnE --include='*.h' --include='*.cpp' '\<callOnMessageThread\>|MessageManager::callAsync' src/ui || true; } |
+  awk -F: '{ printf "layering: %s:%s posts past the poster (ui/ reaches the message thread through a MessageThreadPoster member)\n", $1, $2; bad = 1 }
+           END { exit bad }' || bad=1
+fi
+
+[ "$bad" -eq 0 ] && echo "layering: all includes follow the layers; ui/ posts through its posters"
+exit "$bad"

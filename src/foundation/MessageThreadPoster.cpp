@@ -42,6 +42,15 @@ bool MessageThreadPoster::post (std::function<void()> call)
         });
 }
 
+bool MessageThreadPoster::runOrPost (std::function<void()> call)
+{
+    if (call == nullptr || ! juce::MessageManager::existsAndIsCurrentThread())
+        return post (std::move (call));
+
+    call();
+    return true;
+}
+
 void MessageThreadPoster::cancelPending()
 {
     ++state->generation;

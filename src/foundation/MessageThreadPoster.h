@@ -26,6 +26,13 @@ public:
         no message loop to take it (the call is dropped). */
     bool post (std::function<void()> call);
 
+    /** Runs the call at once when called on the message thread, else posts it
+        as post() does. For work that may come from a worker or from the
+        message thread itself and need not wait behind what is queued there:
+        on the message thread it runs before calls posted earlier. False when
+        the call was dropped (no call, or no message loop to take it). */
+    bool runOrPost (std::function<void()> call);
+
     /** Drops every call still queued; later posts run as usual. */
     void cancelPending();
 

@@ -65,6 +65,35 @@ TEST (MessageThreadPosterTest, QueuedCallsAreDroppedWhenThePosterGoesOrIsCancell
     EXPECT_EQ (ran, 100);
 }
 
+TEST (MessageThreadPosterTest, RunOrPostRunsAtOnceOnTheMessageThreadAndQueuesFromWorkers)
+{
+    MessageThreadPoster poster;
+    std::vector<int> order;
+    poster.post ([&] { order.push_back (1); });
+    EXPECT_TRUE (poster.runOrPost ([&] { order.push_back (0); }));
+    EXPECT_EQ (order, std::vector<int> ({ 0 }));
+
+    // From a worker: queued behind what was posted before, not run there.
+    std::thread worker ([&] { poster.runOrPost ([&] { order.push_back (2); }); });
+    worker.join();
+    EXPECT_EQ (order.size(), 1u);
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return order.size() == 3; }, 10000));
+    EXPECT_EQ (order, std::vector<int> ({ 0, 1, 2 }));
+
+    // Queued from a worker that then destroys the poster: never runs.
+    int ran = 0;
+    auto doomed = std::make_unique<MessageThreadPoster>();
+    std::thread destroyer (
+        [&]
+        {
+            doomed->runOrPost ([&] { ++ran; });
+            doomed.reset();
+        });
+    destroyer.join();
+    ASSERT_TRUE (MessageLoopWait::runPostedMessages (10000));
+    EXPECT_EQ (ran, 0);
+}
+
 TEST (MessageThreadPosterTest, ACallMayDestroyItsOwnPoster)
 {
     auto poster = std::make_unique<MessageThreadPoster>();

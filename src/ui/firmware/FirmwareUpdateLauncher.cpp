@@ -3,7 +3,6 @@
 #include "firmware/FirmwareUpdaterService.h"
 #include "firmware/PavonaRecoveryUtility.h"
 #include "foundation/CallableRegistry.h"
-#include "foundation/MessageThread.h"
 #include "foundation/Pathfinder.h"
 #include "ui/framework/BrenvikViewProperties.h"
 #include "ui/framework/MessageDialog.h"
@@ -66,7 +65,8 @@ void FirmwareUpdateLauncher::launchUpdate()
                                      });
     };
     auto* controller = launcher->controller.getComponent();
-    callOnMessageThread ([controller, startLater] { displayRemovableVolumeWarningForMac (controller, &startLater); });
+    controller->getPoster().runOrPost ([controller, startLater]
+                                       { displayRemovableVolumeWarningForMac (controller, &startLater); });
 }
 
 void FirmwareUpdateLauncher::performUpdate()
@@ -141,21 +141,20 @@ void displayRemovableVolumeWarningForMac (ViewController* controller, const std:
 
 void displayRecoveryDialog (ViewController* controller, RecoveryMode)
 {
-    juce::Component::SafePointer<ViewController> safeController (controller);
+    if (controller == nullptr)
+        return;
     const auto message = PavonaRecoveryUtility::hasCarriedImages()
                              ? TRANS ("Restoring Lumo 2 to normal operation.\nPlease wait while it restarts.")
                              : TRANS ("This build of the app carries no recovery images,\nso Lumo 2 cannot be restored here.");
 
-    callOnMessageThread (
-        [safeController, message]
+    controller->getPoster().runOrPost (
+        [controller, message]
         {
-            if (safeController == nullptr)
-                return;
             BrenvikViewProperties view (MessageDialog::BrenvikViewName, TransitionProperty::easeBottom, true);
             MessageDialogProperties dialog;
             dialog.wrapOrCreate (view.valueTree);
             dialog.setDialogType (MessageDialogProperties::error);
             dialog.setMessage (message);
-            safeController->navigateTo (view.valueTree);
+            controller->navigateTo (view.valueTree);
         });
 }

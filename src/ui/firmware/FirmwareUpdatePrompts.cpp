@@ -2,7 +2,6 @@
 
 #include "firmware/FirmwareUpdaterService.h"
 #include "foundation/CallableRegistry.h"
-#include "foundation/MessageThread.h"
 #include "ui/firmware/FirmwareUpdateLauncher.h"
 #include "ui/framework/BrenvikView.h"
 #include "ui/framework/BrenvikViewProperties.h"
@@ -28,22 +27,21 @@ FirmwareUpdatePrompts::FirmwareUpdatePrompts (const juce::ValueTree& persistentD
     firmwareUpdateProperties.wrapOrCreate (runtimeDeviceTree);
     appProperties.wrap (persistentDeviceTree);
 
-    // The callbacks run on the writing thread; what they show is posted,
-    // holding this object weakly.
+    // The callbacks run on the writing thread; what they show is posted, and
+    // dropped should this object go first.
     commProperties.onFirmwareVersion = [this] (const juce::String&)
-    { postToMessageThread ([] (FirmwareUpdatePrompts& p) { p.displayFirmwareUpdatePromptIfNeeded(); }); };
+    { poster.runOrPost ([this] { displayFirmwareUpdatePromptIfNeeded(); }); };
     firmwareUpdateProperties.onFirmwareUpdateInfoDownloaded = [this] (bool)
-    { postToMessageThread ([] (FirmwareUpdatePrompts& p) { p.displayFirmwareUpdatePromptIfNeeded(); }); };
+    { poster.runOrPost ([this] { displayFirmwareUpdatePromptIfNeeded(); }); };
     commProperties.onConnectedStatus = [this] (CommProperties::ConnectionStatus status)
     {
         if (status == CommProperties::DfuMode && !isServiceRunning())
-            postToMessageThread ([] (FirmwareUpdatePrompts& p) { p.promptForFirmwareUpdate(); });
+            poster.runOrPost ([this] { promptForFirmwareUpdate(); });
         else if (status == CommProperties::BootloaderVolumeRecovery || status == CommProperties::FallbackVolumeRecovery)
         {
             const auto mode = status == CommProperties::BootloaderVolumeRecovery ? RecoveryMode::bootloaderVolume
                                                                                   : RecoveryMode::fallbackVolume;
-            postToMessageThread ([mode] (FirmwareUpdatePrompts& p)
-                                 { displayRecoveryDialog (p.viewController.getComponent(), mode); });
+            poster.runOrPost ([this, mode] { displayRecoveryDialog (viewController.getComponent(), mode); });
         }
     };
     firmwareUpdateProperties.onFirmwareUploadStatus = [this] (juce::String status)
@@ -64,17 +62,6 @@ FirmwareUpdatePrompts::~FirmwareUpdatePrompts()
 void FirmwareUpdatePrompts::setViewController (ViewController* controller)
 {
     viewController = controller;
-}
-
-void FirmwareUpdatePrompts::postToMessageThread (std::function<void (FirmwareUpdatePrompts&)> call)
-{
-    juce::WeakReference<FirmwareUpdatePrompts> weak (this);
-    callOnMessageThread (
-        [weak, call]
-        {
-            if (auto* prompts = weak.get())
-                call (*prompts);
-        });
 }
 
 juce::String FirmwareUpdatePrompts::topViewName() const

@@ -3,6 +3,7 @@
 #include "device/link/CommProperties.h"
 #include "firmware/FirmwareUpdateProperties.h"
 #include "foundation/LumoAppProperties.h"
+#include "foundation/MessageThreadPoster.h"
 #include "ui/framework/NavigateOutProperty.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -46,14 +47,12 @@ private:
     std::function<void()> startUpdateAction();
     juce::String topViewName() const;
 
-    /** Runs call on the message thread while this object lives. */
-    void postToMessageThread (std::function<void (FirmwareUpdatePrompts&)> call);
-
     juce::ValueTree runtimeDeviceTree;
     juce::Component::SafePointer<ViewController> viewController;
     CommProperties commProperties;
     FirmwareUpdateProperties firmwareUpdateProperties;
     LumoAppProperties appProperties;
+    MessageThreadPoster poster; // last: prompts still queued are dropped first
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (FirmwareUpdatePrompts)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FirmwareUpdatePrompts)

@@ -12,13 +12,7 @@ DrawableButtonNoBackground::DrawableButtonNoBackground (const juce::String& name
     if (onImage != nullptr)
         setButtonStyle (juce::DrawableButton::ImageOnButtonBackground);
 
-    juce::Component::SafePointer<DrawableButtonNoBackground> self (this);
-    juce::MessageManager::callAsync (
-        [self]
-        {
-            if (self != nullptr)
-                self->lookAndFeelChanged();
-        });
+    poster.post ([this] { lookAndFeelChanged(); });
 }
 
 DrawableButtonNoBackground::~DrawableButtonNoBackground()

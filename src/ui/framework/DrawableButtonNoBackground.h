@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/MessageThreadPoster.h"
 #include "ui/framework/BrenvikLookAndFeel.h"
 
 #include <memory>
@@ -34,6 +35,7 @@ private:
     std::unique_ptr<juce::Drawable> image;
     std::unique_ptr<juce::Drawable> onImage;
     bool installed = false;
+    MessageThreadPoster poster; // last: the look's refresh still queued is dropped first
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DrawableButtonNoBackground)
 };

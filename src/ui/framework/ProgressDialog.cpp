@@ -1,7 +1,7 @@
 #include "ui/framework/ProgressDialog.h"
 
 #include "device/state/LumoDeviceProperties.h"
-#include "foundation/MessageThread.h"
+#include "foundation/MessageThreadPoster.h"
 #include "ui/framework/ProgressDialogContent.h"
 #include "ui/framework/ViewController.h"
 
@@ -11,8 +11,10 @@ void ProgressDialog::updateProgressMessage (const juce::ValueTree& runtimeDevice
                                             const juce::String& message)
 {
     // Posted when off the message thread, ahead of the navigation that the
-    // controller posts after it.
-    callOnMessageThread (
+    // controller posts after it. The text goes to the device tree, which
+    // outlives every view, so the poster is the program's own.
+    static MessageThreadPoster poster;
+    poster.runOrPost (
         [tree = runtimeDeviceTree, message]
         {
             LumoDeviceProperties deviceProperties (LumoDeviceProperties::LumoDevicePropertiesId);

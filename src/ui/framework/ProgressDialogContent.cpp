@@ -1,6 +1,5 @@
 #include "ui/framework/ProgressDialogContent.h"
 
-#include "foundation/MessageThread.h"
 #include "ui/framework/BrenvikLookAndFeel.h"
 
 #include <cmath>
@@ -18,16 +17,13 @@ ProgressDialogContent::ProgressDialogContent (const juce::ValueTree& viewPropert
     if (current != shownMessage)
         showMessage (current);
 
-    juce::Component::SafePointer<ProgressDialogContent> weak (this);
-    progressProperties.onProgressMessage = [weak] (juce::String message)
+    progressProperties.onProgressMessage = [this] (juce::String message)
     {
-        if (weak == nullptr)
-            return;
-        callOnMessageThread (
-            [weak, message]
+        poster.runOrPost (
+            [this, message]
             {
-                if (weak != nullptr && message != weak->shownMessage)
-                    weak->showMessage (message);
+                if (message != shownMessage)
+                    showMessage (message);
             });
     };
     if (progressProperties.isBound())

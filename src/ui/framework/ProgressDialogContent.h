@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/state/LumoDeviceProperties.h"
+#include "foundation/MessageThreadPoster.h"
 #include "ui/framework/BrenvikDialogContent.h"
 #include "ui/framework/LumoWaitingAnimation.h"
 
@@ -44,6 +45,7 @@ private:
     juce::AttributedString shadowText;
     juce::TextLayout textLayout;
     juce::TextLayout shadowLayout;
+    MessageThreadPoster poster; // last: updates still queued are dropped first
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProgressDialogContent)
 };

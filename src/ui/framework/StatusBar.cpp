@@ -18,10 +18,7 @@ StatusBar::StatusBar (const juce::ValueTree& runtimeDeviceTree, const juce::Valu
     {
         const auto path =
             deviceProperties.valueTree.getProperty (LumoDeviceProperties::FileListDirectoryPathPropertyId).toString();
-        if (juce::MessageManager::existsAndIsCurrentThread())
-            showListing (path);
-        else
-            poster.post ([this, path] { showListing (path); });
+        poster.runOrPost ([this, path] { showListing (path); });
     };
 }
 

@@ -1,7 +1,6 @@
 #include "ui/framework/ViewController.h"
 
 #include "foundation/DebugLog.h"
-#include "foundation/MessageThread.h"
 #include "platform/AnimationEaseIn.h"
 #include "platform/AnimationEaseOut.h"
 #include "ui/framework/BrenvikDialogLayers.h"
@@ -203,7 +202,7 @@ void ViewController::goBack (bool fromInput)
 void ViewController::showProgressDialog (const juce::String& viewName, NavigateOutProperty::Id navigateOut)
 {
     auto self = selfReference;
-    callOnMessageThread (
+    poster.runOrPost (
         [self, viewName, navigateOut]
         {
             if (self == nullptr)
@@ -229,12 +228,9 @@ void ViewController::hideProgressDialog (const juce::String& viewName)
                 return;
             }
     };
-    // Off the message thread the post is already a hop; on it, the caller
-    // may be a callback of the very view that the close deletes.
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        poster.post (std::move (close));
-    else
-        callOnMessageThread (std::move (close));
+    // Always on a later turn: on the message thread the caller may be a
+    // callback of the very view that the close deletes.
+    poster.post (std::move (close));
 }
 
 void ViewController::closeView (const BrenvikView* view, NavigateOutProperty::Id rule)

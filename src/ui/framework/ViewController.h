@@ -59,6 +59,12 @@ public:
         later turn of the message loop. */
     void hideProgressDialog (const juce::String& viewName);
 
+    /** The controller's poster, for code of the views' layer that has no
+        view of its own to post from (launchers, prompts): what it posts
+        runs in order with the controller's own posts and is dropped when
+        the controller goes. */
+    MessageThreadPoster& getPoster() { return poster; }
+
     /** Closes the view by a navigate-out rule on a later turn of the message
         loop, so that a view may ask for its own close from inside its
         callbacks. The views it opened above itself leave at once; with

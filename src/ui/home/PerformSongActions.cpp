@@ -3,7 +3,6 @@
 #include "content/library/MediaEntry.h"
 #include "content/library/SongEntry.h"
 #include "foundation/CallableRegistry.h"
-#include "foundation/MessageThread.h"
 #include "ui/framework/BrenvikView.h"
 #include "ui/framework/BrenvikViewProperties.h"
 #include "ui/framework/ViewController.h"
@@ -134,11 +133,11 @@ void PerformSongActions::saveSong()
     // The road outlives the click: every step finds the page again through
     // a safe pointer and does nothing once it has gone.
     juce::Component::SafePointer<BrenvikView> safePage (&page);
-    const auto onController = [safePage] (std::function<void (ViewController&)> action)
+    const auto onController = [this, safePage] (std::function<void (ViewController&)> action)
     {
-        return [safePage, action]
+        return [this, safePage, action]
         {
-            callOnMessageThread (
+            poster.runOrPost (
                 [safePage, action]
                 {
                     if (safePage != nullptr)

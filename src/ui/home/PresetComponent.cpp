@@ -75,20 +75,22 @@ PresetComponent::PresetComponent (const juce::ValueTree& runtimeDeviceTree, cons
     deviceProperties.wrap (runtimeDeviceTree);
     if (deviceProperties.isBound())
         deviceProperties.valueTree.addListener (&deviceProperties);
-    deviceProperties.onActiveMode = [this] (LumoMode::ModeId m) { onMessageThread ([this, m] { changeMode (m); }); };
+    deviceProperties.onActiveMode = [this] (LumoMode::ModeId m)
+    { poster.runOrPost ([this, m] { changeMode (m); }); };
     deviceProperties.onPresetName = [this] (LumoMode::ModeId m, juce::String)
-    { onMessageThread ([this, m] { changeMode (m); }); };
+    { poster.runOrPost ([this, m] { changeMode (m); }); };
     deviceProperties.onSongName = [this] (juce::String)
     {
-        onMessageThread ([this]
-                         { changeMode ((int) deviceProperties.valueTree[LumoDeviceProperties::ActiveModePropertyId]); });
+        poster.runOrPost (
+            [this]
+            { changeMode ((int) deviceProperties.valueTree[LumoDeviceProperties::ActiveModePropertyId]); });
     };
 
     commProperties.wrap (runtimeDeviceTree);
     if (commProperties.isBound())
         commProperties.valueTree.addListener (&commProperties);
     commProperties.onConnectedStatus = [this] (CommProperties::ConnectionStatus s)
-    { onMessageThread ([this, s] { changeConnectionStatus (s == CommProperties::Connected); }); };
+    { poster.runOrPost ([this, s] { changeConnectionStatus (s == CommProperties::Connected); }); };
 
     presetLibrary.wrap (runtimeDeviceTree);
 
@@ -110,14 +112,6 @@ PresetComponent::~PresetComponent()
         commProperties.valueTree.removeListener (&commProperties);
     stopTimer();
     cancelPendingUpdate();
-}
-
-void PresetComponent::onMessageThread (std::function<void()> call)
-{
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        call();
-    else
-        poster.post (std::move (call));
 }
 
 void PresetComponent::changeConnectionStatus (bool isConnected)

@@ -73,7 +73,6 @@ public:
 
 private:
     void cancelPulse();
-    void onMessageThread (std::function<void()> call);
 
     LumoDeviceProperties deviceProperties { LumoDeviceProperties::LumoDevicePropertiesId };
     CommProperties commProperties;

@@ -67,18 +67,22 @@ VisualizerComponent::VisualizerComponent (const juce::ValueTree& runtimeDeviceTr
     deviceProperties.wrap (runtimeDeviceTree);
     if (deviceProperties.isBound())
         deviceProperties.valueTree.addListener (&deviceProperties);
-    deviceProperties.onActiveMode = [this] (LumoMode::ModeId m) { onMessageThread ([this, m] { changeMode (m); }); };
+    deviceProperties.onActiveMode = [this] (LumoMode::ModeId m)
+    { poster.runOrPost ([this, m] { changeMode (m); }); };
     deviceProperties.onTuning = [this] (LumoMode::ModeId m, juce::String t)
-    { onMessageThread ([this, m, t] { changeTuning (m, t); }); };
+    { poster.runOrPost ([this, m, t] { changeTuning (m, t); }); };
     deviceProperties.onMidiMode = [this] (LumoDeviceProperties::MidiMode x)
-    { onMessageThread ([this, x] { changeMidiMode (x); }); };
+    { poster.runOrPost ([this, x] { changeMidiMode (x); }); };
     deviceProperties.onPresetName = [this] (LumoMode::ModeId m, juce::String)
-    { onMessageThread ([this, m] { changeMode (m); }); };
+    { poster.runOrPost ([this, m] { changeMode (m); }); };
     deviceProperties.onSongName = [this] (juce::String)
     {
-        onMessageThread (
+        poster.runOrPost (
             [this]
-            { changeMode ((LumoMode::ModeId) (int) deviceProperties.valueTree[LumoDeviceProperties::ActiveModePropertyId]); });
+            {
+                const int active = deviceProperties.valueTree[LumoDeviceProperties::ActiveModePropertyId];
+                changeMode ((LumoMode::ModeId) active);
+            });
     };
 
     commProperties.wrap (runtimeDeviceTree);
@@ -86,7 +90,7 @@ VisualizerComponent::VisualizerComponent (const juce::ValueTree& runtimeDeviceTr
         commProperties.valueTree.addListener (&commProperties);
     commProperties.onConnectedStatus = [this] (CommProperties::ConnectionStatus s)
     {
-        onMessageThread (
+        poster.runOrPost (
             [this, s]
             {
                 if (s == CommProperties::Connected)
@@ -125,14 +129,6 @@ VisualizerComponent::~VisualizerComponent()
         visualizers[(size_t) slot].reset();
     badge.reset();
     setLookAndFeel (nullptr);
-}
-
-void VisualizerComponent::onMessageThread (std::function<void()> call)
-{
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        call();
-    else
-        poster.post (std::move (call));
 }
 
 juce::ValueTree VisualizerComponent::modes()

@@ -98,9 +98,6 @@ private:
         resized();
     }
 
-    /** Runs the call at once on the message thread, else posts it there. */
-    void onMessageThread (std::function<void()> call);
-
     Animator animator { MidiGestureParser::framesPerSecond };
     std::array<std::unique_ptr<ModeVisualizer>, numSlots> visualizers;
     std::unique_ptr<PresetComponent> badge;

@@ -2,7 +2,6 @@
 
 #include "foundation/Crc16Step.h"
 #include "foundation/DebugLog.h"
-#include "foundation/MessageThread.h"
 #include "foundation/Pathfinder.h"
 #include "ui/framework/MaxLengthInputFilter.h"
 #include "ui/framework/MessageDialog.h"
@@ -146,13 +145,7 @@ MetadataEditorDialogContent::MetadataEditorDialogContent (VoidFunction closeFunc
     update();
     timerCallback();
     startTimer (500);
-    juce::Component::SafePointer<MetadataEditorDialogContent> safe (this);
-    juce::MessageManager::callAsync (
-        [safe]
-        {
-            if (safe != nullptr)
-                safe->resized();
-        });
+    poster.post ([this] { resized(); });
 }
 
 MetadataEditorDialogContent::~MetadataEditorDialogContent()
@@ -246,13 +239,7 @@ void MetadataEditorDialogContent::valueTreePropertyChanged (juce::ValueTree& tre
     if (property == MediaEntry::coverImageRefId && tree.isAChildOf (getItemTree()))
         coverPicked = true;
 
-    juce::Component::SafePointer<MetadataEditorDialogContent> safe (this);
-    callOnMessageThread (
-        [safe]
-        {
-            if (safe != nullptr)
-                safe->update();
-        });
+    poster.runOrPost ([this] { update(); });
 }
 
 bool MetadataEditorDialogContent::hasNameAndArtist() const

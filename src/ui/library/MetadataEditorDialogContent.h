@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/MessageThreadPoster.h"
 #include "ui/framework/FontLabelLookAndFeel.h"
 #include "ui/framework/ValueTreeImageButton.h"
 #include "ui/library/MetadataContentBase.h"
@@ -109,6 +110,7 @@ private:
     int focusOrder = 1;
     bool coverPicked = false;
     juce::Uuid itemUuid;
+    MessageThreadPoster poster; // last: updates still queued are dropped first
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MetadataEditorDialogContent)
 };

@@ -1,6 +1,5 @@
 #include "ui/library/MetadataViewerDialogContent.h"
 
-#include "foundation/MessageThread.h"
 #include "ui/framework/GlyphSet.h"
 #include "ui/framework/ViewController.h"
 #include "ui/library/DeleteDialog.h"
@@ -368,13 +367,7 @@ void MetadataViewerDialogContent::resizedDerived()
 
 void MetadataViewerDialogContent::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)
 {
-    juce::Component::SafePointer<MetadataViewerDialogContent> safe (this);
-    callOnMessageThread (
-        [safe]
-        {
-            if (safe != nullptr)
-                safe->update (true);
-        });
+    poster.runOrPost ([this] { update (true); });
 }
 
 void MetadataViewerDialogContent::openDetails()
@@ -418,25 +411,21 @@ void MetadataViewerDialogContent::sendOrPlayPreset()
 
 void MetadataViewerDialogContent::showProgress()
 {
-    juce::Component::SafePointer<MetadataViewerDialogContent> safe (this);
-    callOnMessageThread (
-        [safe]
+    poster.runOrPost (
+        [this]
         {
-            if (safe != nullptr)
-                if (auto* controller = safe->findParentComponentOfClass<ViewController>())
-                    controller->showProgressDialog ("Progress Dialog", NavigateOutProperty::goBackTwice);
+            if (auto* controller = findParentComponentOfClass<ViewController>())
+                controller->showProgressDialog ("Progress Dialog", NavigateOutProperty::goBackTwice);
         });
 }
 
 void MetadataViewerDialogContent::hideProgress()
 {
-    juce::Component::SafePointer<MetadataViewerDialogContent> safe (this);
-    callOnMessageThread (
-        [safe]
+    poster.runOrPost (
+        [this]
         {
-            if (safe != nullptr)
-                if (auto* controller = safe->findParentComponentOfClass<ViewController>())
-                    controller->hideProgressDialog ("Progress Dialog");
+            if (auto* controller = findParentComponentOfClass<ViewController>())
+                controller->hideProgressDialog ("Progress Dialog");
         });
 }
 

@@ -2,6 +2,7 @@
 
 #include "content/library/PresetLibraryInterface.h"
 #include "content/records/TuningEntry.h"
+#include "foundation/MessageThreadPoster.h"
 #include "ui/framework/DoubleTextButton.h"
 #include "ui/framework/FontLabelLookAndFeel.h"
 #include "ui/framework/IconAndTextButton.h"
@@ -128,6 +129,7 @@ private:
 
     // The transfers of the preset play road; its queued work outlives a click.
     PresetLibraryInterface presetTransfers;
+    MessageThreadPoster poster; // last: updates still queued are dropped first
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MetadataViewerDialogContent)
 };

@@ -1,6 +1,5 @@
 #include "ui/library/NewSongDialog.h"
 
-#include "foundation/MessageThread.h"
 #include "ui/library/NewSongDialogContent.h"
 
 const juce::String NewSongDialog::BrenvikViewName ("New Song Dialog");
@@ -12,5 +11,5 @@ NewSongDialog::NewSongDialog (const juce::ValueTree& viewPropertiesTree, const j
     auto goBack = makeNavigateOut (NavigateOutProperty::goBackOnce);
     setDialogContent (std::make_unique<NewSongDialogContent> (viewPropertiesTree, persistentTree, runtimeTree,
                                                               extractNavigateOut(),
-                                                              [goBack] { callOnMessageThread (goBack); }));
+                                                              [this, goBack] { poster.runOrPost (goBack); }));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/MessageThreadPoster.h"
 #include "ui/framework/BrenvikDialog.h"
 
 /** The view "New Song Dialog", opened by the song library's "New Song" row. */
@@ -12,5 +13,7 @@ public:
                    const juce::ValueTree& runtimeDeviceTree);
 
 private:
+    MessageThreadPoster poster; // last: a going back still queued is dropped first
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NewSongDialog)
 };

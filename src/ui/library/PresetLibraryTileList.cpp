@@ -2,7 +2,6 @@
 
 #include "content/editbuffer/SongEditBufferManager.h"
 #include "content/library/PresetEntry.h"
-#include "foundation/MessageThread.h"
 #include "ui/library/LibraryFilter.h"
 #include "ui/library/PresetLibraryTile.h"
 
@@ -39,17 +38,11 @@ PresetLibraryTileList::PresetLibraryTileList (LumoMode::ModeId part, const juce:
         rebuildTileList();
     }
 
-    juce::Component::SafePointer<PresetLibraryTileList> self (this);
-    deviceProperties.onPresetName = [self, part] (LumoMode::ModeId changedPart, juce::String name)
+    deviceProperties.onPresetName = [this, part] (LumoMode::ModeId changedPart, juce::String name)
     {
         if (changedPart != part)
             return;
-        callOnMessageThread (
-            [self, name]
-            {
-                if (self != nullptr)
-                    self->setSelectedLibraryTile (name);
-            });
+        poster.runOrPost ([this, name] { setSelectedLibraryTile (name); });
     };
     deviceProperties.valueTree.addListener (&deviceProperties);
 }

@@ -4,6 +4,7 @@
 #include "content/library/PresetList.h"
 #include "device/link/CommProperties.h"
 #include "device/state/LumoDeviceProperties.h"
+#include "foundation/MessageThreadPoster.h"
 #include "ui/library/LibraryTileListGrid.h"
 
 #include <memory>
@@ -54,6 +55,7 @@ private:
     std::unique_ptr<PresetList> presetList;
     LumoMode::ModeId mode;
     juce::String selectedName;
+    MessageThreadPoster poster; // last: updates still queued are dropped first
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetLibraryTileList)
 };

@@ -1,6 +1,5 @@
 #include "ui/library/PresetLibraryTileListActionsDialogContent.h"
 
-#include "foundation/MessageThread.h"
 #include "ui/framework/ProgressDialog.h"
 #include "ui/framework/UiHelpers.h"
 #include "ui/framework/ViewController.h"
@@ -25,27 +24,11 @@ PresetLibraryTileListActionsDialogContent::PresetLibraryTileListActionsDialogCon
         if (auto found = presetList->findPreset (getEntryUuid()); found.isValid())
             presetEntry.wrap (found);
 
-    juce::Component::SafePointer<PresetLibraryTileListActionsDialogContent> self (this);
-    commProperties.onConnectedStatus = [self] (CommProperties::ConnectionStatus)
-    {
-        callOnMessageThread (
-            [self]
-            {
-                if (self != nullptr)
-                    self->updateUI();
-            });
-    };
+    commProperties.onConnectedStatus = [this] (CommProperties::ConnectionStatus)
+    { poster.runOrPost ([this] { updateUI(); }); };
     listenedComm = commProperties.valueTree;
     listenedComm.addListener (&commProperties);
-    deviceProperties.onActiveMode = [self] (LumoMode::ModeId)
-    {
-        callOnMessageThread (
-            [self]
-            {
-                if (self != nullptr)
-                    self->closeOnce();
-            });
-    };
+    deviceProperties.onActiveMode = [this] (LumoMode::ModeId) { poster.runOrPost ([this] { closeOnce(); }); };
     listenedDevice = deviceProperties.valueTree;
     listenedDevice.addListener (&deviceProperties);
 
@@ -132,11 +115,12 @@ namespace
 using ControllerPointer = juce::Component::SafePointer<ViewController>;
 
 // The progress dialog closes with "goBackTwice", taking this sheet with it.
-std::function<void()> showProgress (ControllerPointer controller)
+// The sheet's transfers, which run these, go with the sheet.
+std::function<void()> showProgress (MessageThreadPoster& poster, ControllerPointer controller)
 {
-    return [controller]
+    return [&poster, controller]
     {
-        callOnMessageThread (
+        poster.runOrPost (
             [controller]
             {
                 if (controller != nullptr)
@@ -145,11 +129,11 @@ std::function<void()> showProgress (ControllerPointer controller)
     };
 }
 
-std::function<void()> hideProgress (ControllerPointer controller)
+std::function<void()> hideProgress (MessageThreadPoster& poster, ControllerPointer controller)
 {
-    return [controller]
+    return [&poster, controller]
     {
-        callOnMessageThread (
+        poster.runOrPost (
             [controller]
             {
                 if (controller != nullptr)
@@ -164,8 +148,8 @@ void PresetLibraryTileListActionsDialogContent::runFlow (TransferDirection direc
     ControllerPointer controller (findParentComponentOfClass<ViewController>());
     juce::Component::SafePointer<PresetLibraryTileListActionsDialogContent> self (this);
     handlePlayPresetAction (
-        direction, presetLibraryInterface, mode, getEntryUuid(), persistentDeviceTree, runtimeDeviceTree, codes,
-        showProgress (controller), hideProgress (controller),
+        direction, presetLibraryInterface, mode, getEntryUuid(), persistentDeviceTree, runtimeDeviceTree,
+        codes, showProgress (poster, controller), hideProgress (poster, controller),
         [self, controller] (juce::ValueTree properties)
         {
             if (self != nullptr)
@@ -189,10 +173,8 @@ void PresetLibraryTileListActionsDialogContent::copyAction()
     }
     // The instrument's copy replaces the computer's without asking.
     ControllerPointer controller (findParentComponentOfClass<ViewController>());
-    presetLibraryInterface.fetchPresetFile (
-        mode, presetEntry.valueTree,
-        showProgress (controller), hideProgress (controller),
-        false);
+    presetLibraryInterface.fetchPresetFile (mode, presetEntry.valueTree, showProgress (poster, controller),
+                                            hideProgress (poster, controller), false);
 }
 
 void PresetLibraryTileListActionsDialogContent::deleteAction()

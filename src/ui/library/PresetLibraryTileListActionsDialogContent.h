@@ -3,6 +3,7 @@
 #include "content/library/PresetLibrary.h"
 #include "content/library/PresetLibraryInterface.h"
 #include "content/library/PresetList.h"
+#include "foundation/MessageThreadPoster.h"
 #include "ui/library/LibraryTileListActionsDialogContent.h"
 #include "ui/library/PresetTransferFlow.h"
 
@@ -45,6 +46,7 @@ private:
 
     MediaLocations::TransferCodeDirections codes;
     juce::ValueTree listenedComm, listenedDevice;
+    MessageThreadPoster poster; // last: updates still queued are dropped first
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetLibraryTileListActionsDialogContent)
 };

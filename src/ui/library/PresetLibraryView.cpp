@@ -2,7 +2,6 @@
 
 #include "content/library/PresetLibrary.h"
 #include "foundation/DebugLog.h"
-#include "foundation/MessageThread.h"
 #include "ui/framework/BrenvikViewProperties.h"
 #include "ui/framework/ViewController.h"
 #include "ui/library/MetadataContentBase.h"
@@ -42,26 +41,17 @@ PresetLibraryView::PresetLibraryView (const juce::ValueTree& viewPropertiesTree,
 
     juce::Component::SafePointer<PresetLibraryView> self (this);
     ownCommProperties.wrap (runtimeDeviceTree);
-    ownCommProperties.onConnectedStatus = [self] (CommProperties::ConnectionStatus)
-    {
-        callOnMessageThread (
-            [self]
-            {
-                if (self != nullptr)
-                    self->updateFilterButtons();
-            });
-    };
+    ownCommProperties.onConnectedStatus = [this] (CommProperties::ConnectionStatus)
+    { poster.runOrPost ([this] { updateFilterButtons(); }); };
     ownCommProperties.valueTree.addListener (&ownCommProperties);
-    deviceProperties.onActiveMode = [self] (LumoMode::ModeId)
+    deviceProperties.onActiveMode = [this] (LumoMode::ModeId)
     {
-        callOnMessageThread (
-            [self]
+        poster.runOrPost (
+            [this]
             {
-                if (self == nullptr)
-                    return;
-                self->updateTitle();
-                self->showActivePage();
-                self->updateFilterButtons();
+                updateTitle();
+                showActivePage();
+                updateFilterButtons();
             });
     };
 

@@ -2,6 +2,7 @@
 
 #include "device/link/CommProperties.h"
 #include "device/state/LumoDeviceProperties.h"
+#include "foundation/MessageThreadPoster.h"
 #include "ui/framework/ModeButton.h"
 #include "ui/library/LibraryView.h"
 #include "ui/library/PresetLibraryTileList.h"
@@ -72,6 +73,7 @@ private:
     CommProperties ownCommProperties;
     std::vector<std::unique_ptr<ModeContent>> contents;
     juce::ValueTree presetLibraryTree;
+    MessageThreadPoster poster; // last: updates still queued are dropped first
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetLibraryView)
 };

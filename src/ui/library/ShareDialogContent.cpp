@@ -1,6 +1,5 @@
 #include "ui/library/ShareDialogContent.h"
 
-#include "foundation/MessageThread.h"
 #include "ui/framework/GlyphSet.h"
 #include "ui/framework/ProgressDialog.h"
 #include "ui/framework/UiHelpers.h"
@@ -108,15 +107,13 @@ void ShareDialogContent::shareSong()
 
     // Called on the export thread: it only posts, and the sheet is looked
     // for on the message thread.
-    juce::Component::SafePointer<ShareDialogContent> self (this);
-    auto onShareFinished = [self] (juce::File)
+    auto onShareFinished = [this] (juce::File)
     {
-        callOnMessageThread (
-            [self]
+        poster.runOrPost (
+            [this]
             {
-                if (auto* content = self.getComponent())
-                    if (auto* controller = content->findParentComponentOfClass<ViewController>())
-                        controller->hideProgressDialog (ProgressDialog::BrenvikViewName);
+                if (auto* controller = findParentComponentOfClass<ViewController>())
+                    controller->hideProgressDialog (ProgressDialog::BrenvikViewName);
             });
     };
 

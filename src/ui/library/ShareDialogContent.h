@@ -3,6 +3,7 @@
 #include "content/library/SongEntry.h"
 #include "content/library/SongLibrary.h"
 #include "export/SongExport.h"
+#include "foundation/MessageThreadPoster.h"
 #include "ui/framework/BlueRoundedCornersButton.h"
 #include "ui/framework/BrenvikLookAndFeel.h"
 #include "ui/framework/ButtonRowLookAndFeel.h"
@@ -70,6 +71,9 @@ public:
     BlueRoundedCornersButton shareButton, loopsButton;
     PlusMinusButton plusButton, minusButton;
 
+    /** Declared before the export, which posts through it from its thread
+        until it has stopped; the posted calls use nothing declared here. */
+    MessageThreadPoster poster;
     /** The export of the last SHARE; declared last so that it goes first. */
     std::unique_ptr<SongExport> songExport;
 

@@ -1,7 +1,5 @@
 #include "ui/library/SongLibraryTile.h"
 
-#include "foundation/MessageThread.h"
-
 SongLibraryTile::SongLibraryTile (const juce::ValueTree& songTree, const juce::ValueTree& persistentTree,
                                   const juce::ValueTree& runtimeTree, TreeCallback onCoverClicked,
                                   TreeCallback onMoreClicked)
@@ -54,13 +52,7 @@ void SongLibraryTile::valueTreePropertyChanged (juce::ValueTree& tree, const juc
 {
     // The instrument's song may be renamed where its replies are decoded:
     // nothing of the row is touched before the message thread.
-    juce::Component::SafePointer<SongLibraryTile> self (this);
-    callOnMessageThread (
-        [self, tree, property]
-        {
-            if (auto* tile = self.getComponent())
-                tile->propertyChanged (tree, property);
-        });
+    poster.runOrPost ([this, tree, property] { propertyChanged (tree, property); });
 }
 
 void SongLibraryTile::propertyChanged (const juce::ValueTree& tree, const juce::Identifier& property)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "content/library/SongEntry.h"
+#include "foundation/MessageThreadPoster.h"
 #include "ui/library/LibraryTileRow.h"
 
 /** One song row of the song library: the song's cover (opens its details),
@@ -32,6 +33,8 @@ private:
     void setCoverImages();
     void updateSelected();
     void propertyChanged (const juce::ValueTree& tree, const juce::Identifier& property);
+
+    MessageThreadPoster poster; // last: updates still queued are dropped first
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SongLibraryTile)
 };

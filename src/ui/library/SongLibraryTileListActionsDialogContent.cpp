@@ -1,6 +1,5 @@
 #include "ui/library/SongLibraryTileListActionsDialogContent.h"
 
-#include "foundation/MessageThread.h"
 #include "ui/framework/GlyphSet.h"
 #include "ui/framework/UiHelpers.h"
 #include "ui/framework/ViewController.h"
@@ -32,16 +31,8 @@ SongLibraryTileListActionsDialogContent::SongLibraryTileListActionsDialogContent
     songLibrary.wrap (runtimeDeviceTree);
     songLocations.wrap (persistentDeviceTree);
 
-    juce::Component::SafePointer<SongLibraryTileListActionsDialogContent> self (this);
-    commProperties.onConnectedStatus = [self] (CommProperties::ConnectionStatus)
-    {
-        callOnMessageThread (
-            [self]
-            {
-                if (auto* content = self.getComponent())
-                    content->updateEnablement();
-            });
-    };
+    commProperties.onConnectedStatus = [this] (CommProperties::ConnectionStatus)
+    { poster.runOrPost ([this] { updateEnablement(); }); };
     commProperties.valueTree.addListener (&commProperties);
 
     const auto uuidText = viewUuid.toString();

@@ -3,6 +3,7 @@
 #include "content/library/MediaLocations.h"
 #include "content/library/SongLibrary.h"
 #include "content/library/SongLibraryInterface.h"
+#include "foundation/MessageThreadPoster.h"
 #include "ui/library/LibraryTileListActionsDialogContent.h"
 
 /** The song actions sheet: "View details", "Play" (while the instrument
@@ -36,6 +37,8 @@ private:
     void duplicate();
     void share();
     void remove();
+
+    MessageThreadPoster poster; // last: updates still queued are dropped first
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SongLibraryTileListActionsDialogContent)
 };

@@ -1,6 +1,5 @@
 #include "ui/settings/ActiveModeQuantizeSelector.h"
 
-#include "foundation/MessageThread.h"
 #include "ui/framework/GlyphSet.h"
 
 ActiveModeQuantizeSelector::ActiveModeQuantizeSelector()
@@ -40,25 +39,14 @@ void ActiveModeQuantizeSelector::init (const juce::ValueTree&, const juce::Value
 {
     deviceProperties.wrap (runtimeDeviceTree);
 
-    juce::Component::SafePointer<ActiveModeQuantizeSelector> safe (this);
-    deviceProperties.onQuantize = [this, safe] (LumoMode::ModeId part, LumoQuantize::ml_quantizer_mode mode)
+    deviceProperties.onQuantize = [this] (LumoMode::ModeId part, LumoQuantize::ml_quantizer_mode mode)
     {
         if ((int) part != activePart())
             return;
-        callOnMessageThread ([safe, mode]
-                             {
-                                 if (safe != nullptr)
-                                     safe->selectMode ((int) mode);
-                             });
+        poster.runOrPost ([this, mode] { selectMode ((int) mode); });
     };
-    deviceProperties.onActiveMode = [safe] (LumoMode::ModeId part)
-    {
-        callOnMessageThread ([safe, part]
-                             {
-                                 if (safe != nullptr)
-                                     safe->selectMode ((int) safe->deviceProperties.getQuantize (part));
-                             });
-    };
+    deviceProperties.onActiveMode = [this] (LumoMode::ModeId part)
+    { poster.runOrPost ([this, part] { selectMode ((int) deviceProperties.getQuantize (part)); }); };
     if (deviceProperties.isBound())
         deviceProperties.valueTree.addListener (&deviceProperties);
 

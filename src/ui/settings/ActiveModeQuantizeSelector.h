@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/state/LumoDeviceProperties.h"
+#include "foundation/MessageThreadPoster.h"
 #include "ui/framework/ButtonRowLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -42,6 +43,7 @@ private:
     LumoDeviceProperties deviceProperties { LumoDeviceProperties::LumoDevicePropertiesId };
     std::vector<QuantizeButton> quantizeButtons;
     ButtonRowLookAndFeel buttonLookAndFeel;
+    MessageThreadPoster poster; // last: updates still queued are dropped first
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ActiveModeQuantizeSelector)
 };

@@ -1,6 +1,5 @@
 #include "ui/settings/AudioSettingsDialogContent.h"
 
-#include "foundation/MessageThread.h"
 #include "ui/framework/GlyphSet.h"
 #include "ui/framework/UiHelpers.h"
 
@@ -41,30 +40,29 @@ AudioSettingsDialogContent::AudioSettingsDialogContent (VoidFunction closeFuncti
     levelProperties.wrap (runtimeTree);
     shownPart = (int) levelProperties.valueTree.getProperty (LumoDeviceProperties::ActiveModePropertyId, -1);
 
-    juce::Component::SafePointer<AudioSettingsDialogContent> safe (this);
-    levelProperties.onActiveMode = [safe] (LumoMode::ModeId part)
+    levelProperties.onActiveMode = [this] (LumoMode::ModeId part)
     {
-        callOnMessageThread ([safe, part]
-                             {
-                                 if (safe == nullptr)
-                                     return;
-                                 safe->shownPart = (int) part;
-                                 safe->handleModeChange();
-                             });
+        poster.runOrPost (
+            [this, part]
+            {
+                shownPart = (int) part;
+                handleModeChange();
+            });
     };
-    auto follow = [this, safe] (Level level)
+    auto follow = [this] (Level level)
     {
-        return [this, safe, level] (LumoMode::ModeId part, juce::uint8 value)
+        return [this, level] (LumoMode::ModeId part, juce::uint8 value)
         {
             if ((int) part != shownPart)
                 return;
-            callOnMessageThread ([safe, level, value]
-                                 {
-                                     // The echo of this dialog's own write (the knob's whole part)
-                                     // leaves a knob between two steps where the user put it.
-                                     if (safe != nullptr && (int) safe->knobs[level].getValue() != (int) value)
-                                         safe->knobs[level].setValue (value, juce::sendNotificationAsync);
-                                 });
+            poster.runOrPost (
+                [this, level, value]
+                {
+                    // The echo of this dialog's own write (the knob's whole part)
+                    // leaves a knob between two steps where the user put it.
+                    if ((int) knobs[level].getValue() != (int) value)
+                        knobs[level].setValue (value, juce::sendNotificationAsync);
+                });
         };
     };
     levelProperties.onVolume = follow (volumeLevel);

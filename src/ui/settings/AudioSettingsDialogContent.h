@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/MessageThreadPoster.h"
 #include "ui/framework/BrenvikDialogContent.h"
 #include "ui/framework/ButtonRowLookAndFeel.h"
 #include "ui/settings/SliderCenterLabel.h"
@@ -54,6 +55,7 @@ private:
                                    { "reverbButton", juce::DrawableButton::ImageAboveTextLabel },
                                    { "delayButton", juce::DrawableButton::ImageAboveTextLabel } };
     ButtonRowLookAndFeel tabLookAndFeel;
+    MessageThreadPoster poster; // last: updates still queued are dropped first
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioSettingsDialogContent)
 };

@@ -3,7 +3,6 @@
 #include "content/editbuffer/SongEditBufferManager.h"
 #include "content/library/SongLibraryInterface.h"
 #include "content/records/MusicalNotes.h"
-#include "foundation/MessageThread.h"
 #include "ui/framework/UiHelpers.h"
 
 namespace
@@ -23,15 +22,7 @@ ButtonMenuList::ButtonMenuList (const juce::ValueTree& songTree, const juce::Val
     if (songTree.isValid())
         song.wrap (songTree);
     tuning.wrap (song.valueTree);
-    juce::Component::SafePointer<ButtonMenuList> safe (this);
-    auto select = [safe]
-    {
-        callOnMessageThread ([safe]
-                             {
-                                 if (safe != nullptr)
-                                     safe->selectCurrentKey();
-                             });
-    };
+    auto select = [this] { poster.runOrPost ([this] { selectCurrentKey(); }); };
     tuning.onKey = [select] (const juce::String&) { select(); };
     if (tuning.isBound())
         tuning.valueTree.addListener (&tuning);
@@ -70,16 +61,16 @@ void ButtonMenuList::selectCurrentKey()
 
 void ButtonMenuList::noteClicked (const juce::String& note)
 {
-    juce::Component::SafePointer<ButtonMenuList> safe (this);
-    callOnMessageThread ([safe, note]
-                         {
-                             if (safe == nullptr || note == safe->selectedNote)
-                                 return;
-                             const juce::int8 scale = safe->isMajorSelected() ? 0 : 1;
-                             SongLibraryInterface::updateSongTuning (
-                                 safe->song, scale, noteNameFor (note), safe->tuningLibrary.valueTree,
-                                 SongEditBufferManager::getEditBufferPresetVTs (safe->runtimeDeviceTree));
-                         });
+    poster.runOrPost (
+        [this, note]
+        {
+            if (note == selectedNote)
+                return;
+            const juce::int8 scale = isMajorSelected() ? 0 : 1;
+            SongLibraryInterface::updateSongTuning (
+                song, scale, noteNameFor (note), tuningLibrary.valueTree,
+                SongEditBufferManager::getEditBufferPresetVTs (runtimeDeviceTree));
+        });
 }
 
 void ButtonMenuList::resized()

@@ -3,6 +3,7 @@
 #include "content/library/SongEntry.h"
 #include "content/records/TuningEntry.h"
 #include "content/records/TuningLibrary.h"
+#include "foundation/MessageThreadPoster.h"
 #include "ui/framework/ButtonRowLookAndFeel.h"
 
 #include <functional>
@@ -41,6 +42,7 @@ private:
     ButtonRowLookAndFeel buttonLookAndFeel;
     juce::ValueTree runtimeDeviceTree;
     std::function<bool()> isMajorSelected;
+    MessageThreadPoster poster; // last: selections still queued are dropped first
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ButtonMenuList)
 };

@@ -1,7 +1,6 @@
 #include "ui/settings/HardwareSettingsDialogViewportContent.h"
 
 #include "firmware/FirmwareUpdaterService.h"
-#include "foundation/MessageThread.h"
 #include "platform/SoftwareUpdater.h"
 #include "ui/firmware/FirmwareUpdateLauncher.h"
 #include "ui/framework/BrenvikViewProperties.h"
@@ -19,18 +18,6 @@ constexpr int rowHeight = 45;
 constexpr int blockHeight = 60;
 constexpr int choiceRowHeight = 90;
 constexpr int audioSelectorHeight = 300;
-
-/** Runs the work on the message thread while the list still exists. */
-template <typename Work>
-void onListThread (SafeList list, Work work)
-{
-    callOnMessageThread (
-        [list, work]
-        {
-            if (list != nullptr)
-                work (*list.getComponent());
-        });
-}
 
 bool isConnected (CommProperties::ConnectionStatus status)
 {
@@ -82,36 +69,30 @@ HardwareSettingsDialogViewportContent::~HardwareSettingsDialogViewportContent()
 
 void HardwareSettingsDialogViewportContent::initValueTreeStuff()
 {
-    const SafeList safe (this);
-
-    appProperties.onCommType = [safe] (CommType type)
-    {
-        if (safe != nullptr)
-            safe->showCommType (type);
-    };
+    appProperties.onCommType = [this] (CommType type) { showCommType (type); };
     appProperties.valueTree.addListener (&appProperties);
 
-    deviceProperties.onBatteryChargePercent = [safe] (juce::uint8 percent)
-    { onListThread (safe, [percent] (auto& list) { list.battery.setPercent (percent); }); };
-    deviceProperties.onAutoPowerDown = [safe] (bool on)
-    { onListThread (safe, [on] (auto& list) { list.autoPowerOff.toggle.setOn (on); }); };
-    deviceProperties.onSpeakerEnable = [safe] (bool on)
-    { onListThread (safe, [on] (auto& list) { list.speakerEnable.toggle.setOn (on); }); };
-    deviceProperties.onVibration = [safe] (bool on)
-    { onListThread (safe, [on] (auto& list) { list.hapticFeedback.toggle.setOn (on); }); };
-    deviceProperties.onMobileMidiMode = [safe] (bool mobile)
-    { onListThread (safe, [mobile] (auto& list) { list.usbCharging.toggle.setOn (! mobile); }); };
+    deviceProperties.onBatteryChargePercent = [this] (juce::uint8 percent)
+    { poster.runOrPost ([this, percent] { battery.setPercent (percent); }); };
+    deviceProperties.onAutoPowerDown = [this] (bool on)
+    { poster.runOrPost ([this, on] { autoPowerOff.toggle.setOn (on); }); };
+    deviceProperties.onSpeakerEnable = [this] (bool on)
+    { poster.runOrPost ([this, on] { speakerEnable.toggle.setOn (on); }); };
+    deviceProperties.onVibration = [this] (bool on)
+    { poster.runOrPost ([this, on] { hapticFeedback.toggle.setOn (on); }); };
+    deviceProperties.onMobileMidiMode = [this] (bool mobile)
+    { poster.runOrPost ([this, mobile] { usbCharging.toggle.setOn (! mobile); }); };
     deviceProperties.valueTree.addListener (&deviceProperties);
 
-    commProperties.onFirmwareVersion = [safe] (const juce::String& version)
-    { onListThread (safe, [version] (auto& list) { list.updateFwUpdateComponents (version); }); };
-    commProperties.onHardwareSerialNumber = [safe] (const juce::String& serial)
+    commProperties.onFirmwareVersion = [this] (const juce::String& version)
+    { poster.runOrPost ([this, version] { updateFwUpdateComponents (version); }); };
+    commProperties.onHardwareSerialNumber = [this] (const juce::String& serial)
     {
-        onListThread (safe, [serial] (auto& list)
-                      { list.serialNumber.valueLabel.setText (serial, juce::dontSendNotification); });
+        poster.runOrPost ([this, serial]
+                          { serialNumber.valueLabel.setText (serial, juce::dontSendNotification); });
     };
-    commProperties.onConnectedStatus = [safe] (CommProperties::ConnectionStatus status)
-    { onListThread (safe, [status] (auto& list) { list.setComponentEnabled (status); }); };
+    commProperties.onConnectedStatus = [this] (CommProperties::ConnectionStatus status)
+    { poster.runOrPost ([this, status] { setComponentEnabled (status); }); };
     commProperties.valueTree.addListener (&commProperties);
 
     connectionSelectorShown = true;

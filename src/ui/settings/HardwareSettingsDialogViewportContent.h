@@ -5,6 +5,7 @@
 #include "device/state/LumoDeviceProperties.h"
 #include "firmware/FirmwareUpdateProperties.h"
 #include "foundation/LumoAppProperties.h"
+#include "foundation/MessageThreadPoster.h"
 #include "ui/framework/HorizontalLine.h"
 #include "ui/home/ConnectionButtons.h"
 #include "ui/home/FirmwareUpdateButton.h"
@@ -118,6 +119,7 @@ public:
 
 private:
     VoidFunction closeFunction;
+    MessageThreadPoster poster; // last: updates still queued are dropped first
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HardwareSettingsDialogViewportContent)
 };

@@ -1,6 +1,5 @@
 #include "ui/settings/LabelAndMultipleButtons.h"
 
-#include "foundation/MessageThread.h"
 #include "ui/framework/UiHelpers.h"
 
 LabelAndMultipleButtons::LabelAndMultipleButtons (const juce::String& caption, const juce::StringArray& buttonTexts)
@@ -69,13 +68,7 @@ void LabelAndMultipleButtons::writeOnClick (ValueTreeWrapper& record, const juce
         buttons[i]->onClick = [&record, &property, value = values[i]] { record.setValue (value, property, false); };
 }
 
-void LabelAndMultipleButtons::selectOnMessageThread (juce::Component::SafePointer<LabelAndMultipleButtons> row,
-                                                     int index)
+void LabelAndMultipleButtons::selectOnMessageThread (int index)
 {
-    callOnMessageThread (
-        [row, index]
-        {
-            if (row != nullptr)
-                row->selectButton (index);
-        });
+    poster.runOrPost ([this, index] { selectButton (index); });
 }

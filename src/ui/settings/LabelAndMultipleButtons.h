@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/MessageThreadPoster.h"
 #include "foundation/ValueTreeWrapper.h"
 #include "ui/framework/ButtonRowLookAndFeel.h"
 #include "ui/settings/LabelWithRegularFont.h"
@@ -32,9 +33,10 @@ protected:
         unheard by the record itself; buttons beyond either list get nothing. */
     void writeOnClick (ValueTreeWrapper& record, const juce::Identifier& property, const std::vector<int>& values);
 
-    /** Selects the button on the message thread, if the row still exists
-        then; -1 keeps the selection. Callable from any thread. */
-    static void selectOnMessageThread (juce::Component::SafePointer<LabelAndMultipleButtons> row, int index);
+    /** Selects the button on the message thread (at once when called there),
+        unless the row is gone by then; -1 keeps the selection. Callable from
+        any thread. */
+    void selectOnMessageThread (int index);
 
 public:
     LabelWithRegularFont label;
@@ -42,5 +44,7 @@ public:
     ButtonRowLookAndFeel buttonLookAndFeel;
 
 private:
+    MessageThreadPoster poster; // last: selections still queued are dropped first
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LabelAndMultipleButtons)
 };

@@ -12,9 +12,8 @@ MidiModeLabelAndButtons::MidiModeLabelAndButtons (const juce::ValueTree& runtime
     : LabelAndMultipleButtons (caption, buttonTexts)
 {
     deviceProperties.wrap (runtimeDeviceTree);
-    deviceProperties.onMidiMode = [safeThis = juce::Component::SafePointer<LabelAndMultipleButtons> (this)] (
-                                      LumoDeviceProperties::MidiMode mode)
-    { selectOnMessageThread (safeThis, buttonIndexFor (mode)); };
+    deviceProperties.onMidiMode = [this] (LumoDeviceProperties::MidiMode mode)
+    { selectOnMessageThread (buttonIndexFor (mode)); };
     deviceProperties.valueTree.addListener (&deviceProperties);
     writeOnClick (deviceProperties, LumoDeviceProperties::MidiModePropertyId,
                   { std::begin (buttonValues), std::end (buttonValues) });

@@ -1,6 +1,5 @@
 #include "ui/settings/PartSettingsDialogContent.h"
 
-#include "foundation/MessageThread.h"
 #include "ui/framework/GlyphSet.h"
 #include "ui/framework/UiHelpers.h"
 
@@ -98,12 +97,7 @@ void PartSettingsDialogContent::updateClearLoopRow()
 
 void PartSettingsDialogContent::closeLater()
 {
-    juce::Component::SafePointer<PartSettingsDialogContent> safe (this);
-    callOnMessageThread ([safe]
-                         {
-                             if (safe != nullptr)
-                                 safe->closeOnce();
-                         });
+    poster.runOrPost ([this] { closeOnce(); });
 }
 
 void PartSettingsDialogContent::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
@@ -120,12 +114,7 @@ void PartSettingsDialogContent::valueTreePropertyChanged (juce::ValueTree& tree,
     }
     else if (tree == loopTree && property == LumoLoopData::EventDataCrcPropertyId)
     {
-        juce::Component::SafePointer<PartSettingsDialogContent> safe (this);
-        callOnMessageThread ([safe]
-                             {
-                                 if (safe != nullptr)
-                                     safe->updateClearLoopRow();
-                             });
+        poster.runOrPost ([this] { updateClearLoopRow(); });
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/MessageThreadPoster.h"
 #include "ui/framework/BrenvikDialogContent.h"
 #include "ui/framework/TextButtonWithDrawableOnRight.h"
 
@@ -46,6 +47,7 @@ private:
     const int capturedPart;
     XButtonLnf xButtonLnf;
     juce::ValueTree loopTree, stateTree, linkTree;
+    MessageThreadPoster poster; // last: closes and updates still queued are dropped first
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PartSettingsDialogContent)
 };

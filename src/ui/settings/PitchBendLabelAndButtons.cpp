@@ -15,8 +15,8 @@ PitchBendLabelAndButtons::PitchBendLabelAndButtons (const juce::ValueTree& runti
     : LabelAndMultipleButtons (caption, buttonTexts)
 {
     deviceProperties.wrap (runtimeDeviceTree);
-    deviceProperties.onPitchBendRange = [safeThis = juce::Component::SafePointer<LabelAndMultipleButtons> (this)] (
-                                            juce::uint8 range) { selectOnMessageThread (safeThis, buttonIndexFor (range)); };
+    deviceProperties.onPitchBendRange = [this] (juce::uint8 range)
+    { selectOnMessageThread (buttonIndexFor (range)); };
     deviceProperties.valueTree.addListener (&deviceProperties);
     writeOnClick (deviceProperties, LumoDeviceProperties::PitchBendRangePropertyId,
                   { commandValues.begin(), commandValues.end() });

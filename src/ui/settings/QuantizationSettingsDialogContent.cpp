@@ -1,7 +1,5 @@
 #include "ui/settings/QuantizationSettingsDialogContent.h"
 
-#include "foundation/MessageThread.h"
-
 QuantizationSettingsDialogContent::QuantizationSettingsDialogContent (VoidFunction closeFunction,
                                                                       const juce::ValueTree& viewTree,
                                                                       const juce::ValueTree& persistentTree,
@@ -16,27 +14,19 @@ QuantizationSettingsDialogContent::QuantizationSettingsDialogContent (VoidFuncti
     titleLabel.setText (titleFor (part), juce::dontSendNotification);
     addAndMakeVisible (titleLabel);
 
-    juce::Component::SafePointer<QuantizationSettingsDialogContent> safe (this);
-    quantizeProperties.onQuantize = [this, safe] (LumoMode::ModeId changedPart, LumoQuantize::ml_quantizer_mode mode)
+    quantizeProperties.onQuantize =
+        [this] (LumoMode::ModeId changedPart, LumoQuantize::ml_quantizer_mode mode)
     {
         const int active = (int) quantizeProperties.valueTree.getProperty (LumoDeviceProperties::ActiveModePropertyId,
                                                                            -1);
         if ((int) changedPart != active)
             return;
-        callOnMessageThread ([safe, mode]
-                             {
-                                 if (safe != nullptr)
-                                     safe->quantizeChanged ((int) mode);
-                             });
+        poster.runOrPost ([this, mode] { quantizeChanged ((int) mode); });
     };
-    quantizeProperties.onActiveMode = [safe] (LumoMode::ModeId newPart)
+    quantizeProperties.onActiveMode = [this] (LumoMode::ModeId newPart)
     {
         const auto title = titleFor ((int) newPart);
-        callOnMessageThread ([safe, title]
-                             {
-                                 if (safe != nullptr)
-                                     safe->titleLabel.setText (title, juce::dontSendNotification);
-                             });
+        poster.runOrPost ([this, title] { titleLabel.setText (title, juce::dontSendNotification); });
     };
     if (quantizeProperties.isBound())
         quantizeProperties.valueTree.addListener (&quantizeProperties);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/MessageThreadPoster.h"
 #include "ui/framework/BrenvikDialogContent.h"
 #include "ui/framework/RegularFontLabelLookAndFeel.h"
 #include "ui/settings/ActiveModeQuantizeSelector.h"
@@ -33,6 +34,7 @@ private:
     juce::Label explanationLabel;
     RegularFontLabelLookAndFeel explanationLookAndFeel;
     ActiveModeQuantizeSelector quantizeSelector;
+    MessageThreadPoster poster; // last: updates still queued are dropped first
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuantizationSettingsDialogContent)
 };

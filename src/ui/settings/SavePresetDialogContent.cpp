@@ -1,7 +1,6 @@
 #include "ui/settings/SavePresetDialogContent.h"
 
 #include "foundation/DebugLog.h"
-#include "foundation/MessageThread.h"
 #include "ui/framework/GlyphSet.h"
 #include "ui/framework/UiHelpers.h"
 
@@ -57,30 +56,22 @@ SavePresetDialogContent::SavePresetDialogContent (const juce::ValueTree& viewTre
     for (int part = LumoMode::Bass; part <= LumoMode::Lead; ++part)
         addAndMakeVisible (*partButtons[part]);
 
-    juce::Component::SafePointer<SavePresetDialogContent> safe (this);
     partProperties.wrap (runtimeTree);
-    partProperties.onActiveMode = [safe] (LumoMode::ModeId part)
-    {
-        callOnMessageThread ([safe, part]
-                             {
-                                 if (safe != nullptr)
-                                     safe->showPart ((int) part);
-                             });
-    };
+    partProperties.onActiveMode = [this] (LumoMode::ModeId part)
+    { poster.runOrPost ([this, part] { showPart ((int) part); }); };
     if (partProperties.isBound())
         partProperties.valueTree.addListener (&partProperties);
     showPart ((int) partProperties.valueTree.getProperty (LumoDeviceProperties::ActiveModePropertyId, -1));
 
     linkProperties.wrap (runtimeTree);
-    linkProperties.onConnectedStatus = [safe] (CommProperties::ConnectionStatus status)
+    linkProperties.onConnectedStatus = [this] (CommProperties::ConnectionStatus status)
     {
-        callOnMessageThread ([safe, status]
-                             {
-                                 if (safe == nullptr)
-                                     return;
-                                 for (int part = LumoMode::Bass; part <= LumoMode::Lead; ++part)
-                                     safe->partButtons[part]->setEnabled (status == CommProperties::Connected);
-                             });
+        poster.runOrPost (
+            [this, status]
+            {
+                for (int part = LumoMode::Bass; part <= LumoMode::Lead; ++part)
+                    partButtons[part]->setEnabled (status == CommProperties::Connected);
+            });
     };
     if (linkProperties.isBound())
         linkProperties.valueTree.addListener (&linkProperties);

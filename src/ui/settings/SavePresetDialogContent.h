@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/MessageThreadPoster.h"
 #include "ui/framework/ModeButton.h"
 #include "ui/framework/OkCancelDialogWithContextContent.h"
 #include "ui/framework/TextButtonWithDrawableOnRight.h"
@@ -44,6 +45,7 @@ private:
     SavePresetDialogContext context;
     LumoDeviceProperties partProperties { LumoDeviceProperties::LumoDevicePropertiesId };
     CommProperties linkProperties;
+    MessageThreadPoster poster; // last: updates still queued are dropped first
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SavePresetDialogContent)
 };

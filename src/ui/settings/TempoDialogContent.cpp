@@ -1,6 +1,5 @@
 #include "ui/settings/TempoDialogContent.h"
 
-#include "foundation/MessageThread.h"
 #include "ui/framework/GlyphSet.h"
 #include "ui/framework/UiHelpers.h"
 #include "ui/library/SongEntryContext.h"
@@ -47,15 +46,13 @@ TempoDialogContent::TempoDialogContent (VoidFunction closeFunction, const juce::
     if (songTree.isValid() && editBufferSong.valueTree == song.valueTree)
     {
         metronomeProperties.wrap (runtimeTree);
-        juce::Component::SafePointer<TempoDialogContent> safe (this);
-        metronomeProperties.onMetronomeMode = [safe] (e_metronome_mode mode)
+        metronomeProperties.onMetronomeMode = [this] (e_metronome_mode mode)
         {
-            callOnMessageThread ([safe, mode]
-                                 {
-                                     if (safe != nullptr)
-                                         safe->metronomeButton.setToggleState (showsMetronomeOn ((int) mode),
-                                                                               juce::dontSendNotification);
-                                 });
+            poster.runOrPost (
+                [this, mode] {
+                    metronomeButton.setToggleState (showsMetronomeOn ((int) mode),
+                                                    juce::dontSendNotification);
+                });
         };
         if (metronomeProperties.isBound())
             metronomeProperties.valueTree.addListener (&metronomeProperties);
@@ -128,12 +125,7 @@ void TempoDialogContent::valueTreePropertyChanged (juce::ValueTree& tree, const 
 {
     if (tree != song.valueTree || property != SongEntry::tempoId)
         return;
-    juce::Component::SafePointer<TempoDialogContent> safe (this);
-    callOnMessageThread ([safe]
-                         {
-                             if (safe != nullptr)
-                                 safe->refreshTempo();
-                         });
+    poster.runOrPost ([this] { refreshTempo(); });
 }
 
 void TempoDialogContent::refreshTempo()

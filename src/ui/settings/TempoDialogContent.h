@@ -1,6 +1,7 @@
 #pragma once
 
 #include "content/library/SongEntry.h"
+#include "foundation/MessageThreadPoster.h"
 #include "ui/framework/BrenvikDialogContent.h"
 #include "ui/framework/DrawableButtonNoBackground.h"
 #include "ui/framework/PlusMinusButton.h"
@@ -62,6 +63,8 @@ private:
     void commit();
     void step (int amount);
     void refreshTempo();
+
+    MessageThreadPoster poster; // last: updates still queued are dropped first
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TempoDialogContent)
 };

@@ -3,7 +3,6 @@
 #include "content/editbuffer/SongEditBufferManager.h"
 #include "content/library/SongLibraryInterface.h"
 #include "content/records/MusicalNotes.h"
-#include "foundation/MessageThread.h"
 #include "ui/library/SongEntryContext.h"
 
 TuningDialogContent::TuningDialogContent (VoidFunction closeFunction, const juce::ValueTree& viewTree,
@@ -17,15 +16,7 @@ TuningDialogContent::TuningDialogContent (VoidFunction closeFunction, const juce
     if (songTree.isValid())
         song.wrap (songTree);
     tuning.wrap (song.valueTree);
-    juce::Component::SafePointer<TuningDialogContent> safe (this);
-    tuning.onName = [safe] (const juce::String&)
-    {
-        callOnMessageThread ([safe]
-                             {
-                                 if (safe != nullptr)
-                                     safe->showScale();
-                             });
-    };
+    tuning.onName = [this] (const juce::String&) { poster.runOrPost ([this] { showScale(); }); };
     if (tuning.isBound())
         tuning.valueTree.addListener (&tuning);
     tuningLibrary.wrap (runtimeTree);

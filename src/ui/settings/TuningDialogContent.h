@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/MessageThreadPoster.h"
 #include "ui/framework/BrenvikDialogContent.h"
 #include "ui/settings/ButtonMenuViewport.h"
 #include "ui/settings/MajorMinorButtons.h"
@@ -27,6 +28,8 @@ public:
 private:
     void scaleClicked (juce::int8 scale);
     void showScale();
+
+    MessageThreadPoster poster; // last: updates still queued are dropped first
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TuningDialogContent)
 };
