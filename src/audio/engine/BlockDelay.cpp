@@ -4,10 +4,6 @@
 
 #include <cmath>
 
-#if defined(__SSE2__)
- #include <emmintrin.h>
-#endif
-
 int16_t BlockDelay::distanceFor (int timeByte, int tempoSync, float tempo) noexcept
 {
     int64_t L;
@@ -78,15 +74,7 @@ void BlockDelay::process (const int16_t (&in)[16], int16_t (&out)[16]) noexcept
         }
         lowpass = lp;
         highpass = hp;
-#if defined(__SSE2__)
-        for (int k = 0; k < 16; k += 8)
-            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + k),
-                              _mm_packs_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (shifted + k)),
-                                               _mm_loadu_si128 (reinterpret_cast<const __m128i*> (shifted + k + 4))));
-#else
-        for (int k = 0; k < 16; ++k)
-            out[k] = EngineMath::saturate16 (shifted[k]);
-#endif
+        saturateReturn (shifted, out);
         lowpass -= 1;
         highpass -= 1;
     }
@@ -96,40 +84,25 @@ void BlockDelay::process (const int16_t (&in)[16], int16_t (&out)[16]) noexcept
             o = 0;
     }
 
-#if defined(__SSE2__)
-    // The send plus the fed-back repeat ((out x gain) >> 14, its product in
-    // 32 bits), its peak magnitude, and the block's mantissas, side by side.
-    const __m128i gain = _mm_set1_epi16 (feedbackGain);
-    __m128i d[2], peak = _mm_setzero_si128();
-    for (int h = 0; h < 2; ++h)
+    const int32_t m = encodeBlock (in, out, feedbackGain, mantissas[writeBlock], shifts[writeBlock]);
+
+    quietBlocks = m > 32 ? 0 : (int16_t) (quietBlocks < 769 ? quietBlocks + 1 : 769);
+    if (++writeBlock > numBlocks - 1)
     {
-        const __m128i o = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (out + 8 * h));
-        const __m128i x = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (in + 8 * h));
-        const __m128i lo = _mm_mullo_epi16 (o, gain), hi = _mm_mulhi_epi16 (o, gain);
-        const __m128i sum0 = _mm_add_epi32 (_mm_srai_epi32 (_mm_unpacklo_epi16 (x, x), 16), _mm_srai_epi32 (_mm_unpacklo_epi16 (lo, hi), 14));
-        const __m128i sum1 = _mm_add_epi32 (_mm_srai_epi32 (_mm_unpackhi_epi16 (x, x), 16), _mm_srai_epi32 (_mm_unpackhi_epi16 (lo, hi), 14));
-        d[h] = _mm_packs_epi32 (sum0, sum1);
-        peak = _mm_max_epi16 (peak, _mm_xor_si128 (d[h], _mm_srai_epi16 (d[h], 15)));
+        writeBlock = 0;
+        wrapped = 1;
     }
-    peak = _mm_max_epi16 (peak, _mm_shuffle_epi32 (peak, _MM_SHUFFLE (1, 0, 3, 2)));
-    peak = _mm_max_epi16 (peak, _mm_shuffle_epi32 (peak, _MM_SHUFFLE (2, 3, 0, 1)));
-    peak = _mm_max_epi16 (peak, _mm_shufflelo_epi16 (peak, _MM_SHUFFLE (2, 3, 0, 1)));
-    const int32_t m = _mm_cvtsi128_si32 (peak) & 0xFFFF;
-    const int b = m > 1 ? 31 - __builtin_clz ((uint32_t) m) : 0;
-    const int shift = b > 6 ? b - 6 : 0;
-    shifts[writeBlock] = (uint8_t) shift;
-    {
-        const __m128i round = _mm_set1_epi32 (128 >> (8 - shift)), count = _mm_cvtsi32_si128 (shift);
-        __m128i words[2];
-        for (int h = 0; h < 2; ++h)
-        {
-            const __m128i lo = _mm_sra_epi32 (_mm_add_epi32 (_mm_srai_epi32 (_mm_unpacklo_epi16 (d[h], d[h]), 16), round), count);
-            const __m128i hi = _mm_sra_epi32 (_mm_add_epi32 (_mm_srai_epi32 (_mm_unpackhi_epi16 (d[h], d[h]), 16), round), count);
-            words[h] = _mm_packs_epi32 (lo, hi);
-        }
-        _mm_storeu_si128 (reinterpret_cast<__m128i*> (mantissas[writeBlock]), _mm_packs_epi16 (words[0], words[1]));
-    }
-#else
+}
+
+void BlockDelay::saturateReturnReference (const int32_t (&shifted)[16], int16_t (&out)[16]) noexcept
+{
+    for (int k = 0; k < 16; ++k)
+        out[k] = EngineMath::saturate16 (shifted[k]);
+}
+
+int32_t BlockDelay::encodeBlockReference (const int16_t (&in)[16], const int16_t (&out)[16], int16_t feedbackGain,
+                                          int8_t (&mantissas)[16], uint8_t& shiftOut) noexcept
+{
     int16_t d[16];
     int32_t m = 0;
     for (int k = 0; k < 16; ++k)
@@ -142,15 +115,8 @@ void BlockDelay::process (const int16_t (&in)[16], int16_t (&out)[16]) noexcept
     for (int32_t x = m; x > 1; x >>= 1)
         ++b;
     const int shift = b > 6 ? b - 6 : 0;
-    shifts[writeBlock] = (uint8_t) shift;
+    shiftOut = (uint8_t) shift;
     for (int k = 0; k < 16; ++k)
-        mantissas[writeBlock][k] = (int8_t) EngineMath::clampValue<int32_t> ((d[k] + (128 >> (8 - shift))) >> shift, -128, 127);
-#endif
-
-    quietBlocks = m > 32 ? 0 : (int16_t) (quietBlocks < 769 ? quietBlocks + 1 : 769);
-    if (++writeBlock > numBlocks - 1)
-    {
-        writeBlock = 0;
-        wrapped = 1;
-    }
+        mantissas[k] = (int8_t) EngineMath::clampValue<int32_t> ((d[k] + (128 >> (8 - shift))) >> shift, -128, 127);
+    return m;
 }

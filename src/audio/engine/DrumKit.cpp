@@ -1,16 +1,10 @@
 #include "audio/engine/DrumKit.h"
 
 #include "audio/engine/DrumDecay.h"
+#include "audio/engine/DrumTailKernels.h"
 #include "audio/engine/EngineMath.h"
 
 #include <cmath>
-
-#if defined(__SSE2__)
- #include <emmintrin.h>
-#endif
-#if LUMO2_ENGINE_AVX2
- #include <immintrin.h>
-#endif
 
 void DrumKit::init (StereoBlock32* mix, StereoBlock32* send, const int16_t (*noise)[32], SampleRequestQueue* queue) noexcept
 {
@@ -263,65 +257,6 @@ namespace
     {
         return wait == 0 && (uint32_t) left < (1u << 14) && (uint32_t) right < (1u << 14);
     }
-
-#if LUMO2_ENGINE_AVX2
-    /** The tail mix, (level x noise) >> 16 in 32 bits per word, from the
-        interleaved band-noise levels and the levels ramped across the block. */
-    __attribute__ ((target ("avx2"))) void tailMixAvx2 (const int32_t* noise, int32_t startL, int32_t stepL, int32_t startR,
-                                                        int32_t stepR, int32_t* mix) noexcept
-    {
-        __m256i level = _mm256_setr_epi32 (startL, startR, startL + stepL, startR + stepR, startL + 2 * stepL, startR + 2 * stepR,
-                                           startL + 3 * stepL, startR + 3 * stepR);
-        const __m256i next = _mm256_setr_epi32 (4 * stepL, 4 * stepR, 4 * stepL, 4 * stepR, 4 * stepL, 4 * stepR, 4 * stepL, 4 * stepR);
-        for (int k = 0; k < 64; k += 8)
-        {
-            const __m256i n = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (noise + k));
-            const __m256i even = _mm256_srli_epi64 (_mm256_mul_epi32 (level, n), 16);
-            const __m256i odd = _mm256_mul_epi32 (_mm256_srli_epi64 (level, 32), _mm256_srli_epi64 (n, 32));
-            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (mix + k), _mm256_blend_epi32 (even, _mm256_slli_epi64 (_mm256_srli_epi64 (odd, 16), 32), 0xAA));
-            level = _mm256_add_epi32 (level, next);
-        }
-    }
-#endif
-#if defined(__SSE2__)
-    /** The two band-noise filters side by side, n += (band - n) >> 3, from
-        the states (left, right) over the noise rows 2 and 3. */
-    [[gnu::always_inline]] inline void filterBandNoise (const int16_t (*noiseBlock)[32], int32_t noiseFilterLeft,
-                                                        int32_t noiseFilterRight, int32_t (*noise)[2]) noexcept
-    {
-        __m128i n = _mm_setr_epi32 (noiseFilterLeft, noiseFilterRight, 0, 0);
-        const int16_t* bandL = noiseBlock[2];
-        const int16_t* bandR = noiseBlock[3];
-        for (int k = 0; k < 32; k += 4)
-        {
-            const __m128i w = _mm_unpacklo_epi16 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (bandL + k)),
-                                                  _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (bandR + k)));
-            const __m128i pairs[2] = { _mm_srai_epi32 (_mm_unpacklo_epi16 (w, w), 16), _mm_srai_epi32 (_mm_unpackhi_epi16 (w, w), 16) };
-            for (int q = 0; q < 2; ++q)
-            {
-                n = _mm_add_epi32 (n, _mm_srai_epi32 (_mm_sub_epi32 (pairs[q], n), 3));
-                _mm_storel_epi64 (reinterpret_cast<__m128i*> (noise[k + 2 * q]), n);
-                n = _mm_add_epi32 (n, _mm_srai_epi32 (_mm_sub_epi32 (_mm_srli_si128 (pairs[q], 8), n), 3));
-                _mm_storel_epi64 (reinterpret_cast<__m128i*> (noise[k + 2 * q + 1]), n);
-            }
-        }
-    }
-#endif
-
-#if LUMO2_ENGINE_AVX2
-    /** The band-noise filters and the tail mix in AVX2 code: the filters'
-        chain in three-operand instructions needs no copies. */
-    __attribute__ ((target ("avx2"))) void tailsAvx2 (const int16_t (*noiseBlock)[32], int16_t& noiseFilterLeft,
-                                                      int16_t& noiseFilterRight, int32_t startL, int32_t stepL, int32_t startR,
-                                                      int32_t stepR, int32_t* mix) noexcept
-    {
-        alignas (32) int32_t noise[32][2];
-        filterBandNoise (noiseBlock, noiseFilterLeft, noiseFilterRight, noise);
-        noiseFilterLeft = (int16_t) noise[31][0];
-        noiseFilterRight = (int16_t) noise[31][1];
-        tailMixAvx2 (&noise[0][0], startL, stepL, startR, stepR, mix);
-    }
-#endif
 }
 
 void DrumKit::startTail (int tail, int32_t A, const DrumMix& mix, int gainIndex) noexcept
@@ -376,34 +311,7 @@ bool DrumKit::beginRender() noexcept
     const int32_t stepR = (int32_t) (((int64_t) targetR - smoothedTailRight) >> 5);
 
     // The two band-noise filters side by side, then the levels times them.
-    StereoBlock32& mix = *mainMix;
-#if LUMO2_ENGINE_AVX2
-    if (EngineMath::cpuHasAvx2())
-        tailsAvx2 (noiseBlock, noiseFilterLeft, noiseFilterRight, smoothedTailLeft, stepL, smoothedTailRight, stepR, &mix[0][0]);
-    else
-#endif
-    {
-        alignas (32) int32_t noise[32][2];
-#if defined(__SSE2__)
-        filterBandNoise (noiseBlock, noiseFilterLeft, noiseFilterRight, noise);
-#else
-        int32_t nL = noiseFilterLeft, nR = noiseFilterRight;
-        for (int k = 0; k < 32; ++k)
-        {
-            nL += (noiseBlock[2][k] - nL) >> 3;
-            nR += (noiseBlock[3][k] - nR) >> 3;
-            noise[k][0] = nL;
-            noise[k][1] = nR;
-        }
-#endif
-        noiseFilterLeft = (int16_t) noise[31][0];
-        noiseFilterRight = (int16_t) noise[31][1];
-        for (int k = 0; k < 32; ++k)
-        {
-            mix[k][0] = (int32_t) (((int64_t) (smoothedTailLeft + k * stepL) * noise[k][0]) >> 16);
-            mix[k][1] = (int32_t) (((int64_t) (smoothedTailRight + k * stepR) * noise[k][1]) >> 16);
-        }
-    }
+    DrumTailKernels::tails (noiseBlock, noiseFilterLeft, noiseFilterRight, smoothedTailLeft, stepL, smoothedTailRight, stepR, *mainMix);
     smoothedTailLeft += 32 * stepL;
     smoothedTailRight += 32 * stepR;
 

@@ -57,6 +57,14 @@ struct ReverbAllPass
             return;
         }
 #endif
+        processReference (acc, out);
+    }
+
+    /** process() as plain scalar code, one sample at a time: lines shorter
+        than two blocks take it, and the kernel tests hold the vector form to
+        it. It neither reads nor writes the copies past the lines' ends. */
+    void processReference (int32_t* acc, int16_t* out) noexcept
+    {
         for (int s = 0; s < N; ++s)
         {
             int16_t* line = lines[s];

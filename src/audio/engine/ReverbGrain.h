@@ -19,6 +19,25 @@ struct ReverbGrain
     /** Sixteen taps of the ring into out; the ring's 4096 samples are
         followed by a copy of its first 16, so no run of 16 wraps. */
     void process (const int16_t* ring, int writeIndex, int32_t* out, uint16_t random) noexcept;
+    /** process() as plain scalar code: targets without SSE2 run it, and the
+        kernel tests hold the vector copy to it. */
+    void processReference (const int16_t* ring, int writeIndex, int32_t* out, uint16_t random) noexcept;
+
+private:
+    /** Sixteen taps crossfaded from a to b, the new one's weight p / 4096
+        moving on by step a tap; returns the weight after them. */
+    static int32_t crossfade (const int16_t* a, const int16_t* b, int32_t p, int step, int32_t* out) noexcept
+    {
+        for (int k = 0; k < 16; ++k)
+        {
+            out[k] = (a[k] * 4096 + (b[k] - a[k]) * p) >> 12;
+            p += step;
+        }
+        return p;
+    }
+
+    /** The hold and the next hop, once the block's taps are read. */
+    void moveOn (int32_t p, uint16_t r) noexcept;
 };
 
 // Inline, so that it is compiled into each of the reverb's copies.
@@ -52,15 +71,19 @@ inline void ReverbGrain::process (const int16_t* ring, int w, int32_t* out, uint
     }
     else
 #endif
-    {
-        for (int k = 0; k < 16; ++k)
-        {
-            const int32_t a = ring[oldPos + k];
-            const int32_t b = ring[newPos + k];
-            out[k] = (a * 4096 + (b - a) * p) >> 12;
-            p += step;
-        }
-    }
+        p = crossfade (ring + oldPos, ring + newPos, p, step, out);
+    moveOn (p, r);
+}
+
+inline void ReverbGrain::processReference (const int16_t* ring, int w, int32_t* out, uint16_t r) noexcept
+{
+    const int step = holdCountdown > 0 ? 0 : crossfadeStep;
+    const int oldPos = (w + oldOffset) & 4095, newPos = (w + newOffset) & 4095;
+    moveOn (crossfade (ring + oldPos, ring + newPos, position, step, out), r);
+}
+
+inline void ReverbGrain::moveOn (int32_t p, uint16_t r) noexcept
+{
     position = (int16_t) (p > 32767 ? 32767 : p);
     if (holdCountdown > 0)
     {

@@ -20,24 +20,51 @@ namespace
 }
 #endif
 
-void SendDecimator::process (const StereoBlock32& send, int16_t (&reverbIn)[16], int16_t (&delayIn)[16]) noexcept
+namespace
 {
-    // The smoothing chains first, both lanes in one loop: their chains are
-    // independent and overlap. Each keeps (s + v) >> 1, which fits in 32
-    // bits; clamping it to [-2^30, 2^30) is clamping s + v to 32 bits and
-    // then halving, since the halving is monotone.
-    int64_t s[2] = { smoothing[0], smoothing[1] };
-    alignas (16) int32_t halves[16][2];
+    /** The smoothing chains, both lanes in one loop: their chains are
+        independent and overlap. Each keeps (s + v) >> 1, which fits in 32
+        bits; clamping it to [-2^30, 2^30) is clamping s + v to 32 bits and
+        then halving, since the halving is monotone. */
+    [[gnu::always_inline]] inline void smoothSend (const StereoBlock32& send, int32_t (&smoothing)[2], int32_t (&halves)[16][2]) noexcept
+    {
+        int64_t s[2] = { smoothing[0], smoothing[1] };
 #pragma GCC unroll 16
-    for (int k = 0; k < 16; ++k)
+        for (int k = 0; k < 16; ++k)
+            for (int lane = 0; lane < 2; ++lane)
+            {
+                const int64_t v = s[lane] + (((int64_t) send[2 * k][lane] - s[lane]) >> 2);
+                s[lane] = v + (((int64_t) send[2 * k + 1][lane] - v) >> 2);
+                halves[k][lane] = (int32_t) ((s[lane] + v) >> 1);
+            }
+        for (int lane = 0; lane < 2; ++lane)
+            smoothing[lane] = (int32_t) s[lane] + 1;
+    }
+
+    /** y = x - p1 - p2 with p = y >> 3 on each lane as plain scalar code,
+        x each half clamped to [-2^30, 2^30). */
+    void highPassReference (const int32_t (&halves)[16][2], int32_t (&previous1)[2], int32_t (&previous2)[2], int16_t* const (&out)[2]) noexcept
+    {
         for (int lane = 0; lane < 2; ++lane)
         {
-            const int64_t v = s[lane] + (((int64_t) send[2 * k][lane] - s[lane]) >> 2);
-            s[lane] = v + (((int64_t) send[2 * k + 1][lane] - v) >> 2);
-            halves[k][lane] = (int32_t) ((s[lane] + v) >> 1);
+            int32_t p1 = previous1[lane], p2 = previous2[lane];
+            for (int k = 0; k < 16; ++k)
+            {
+                const int32_t y = EngineMath::clampValue<int32_t> (halves[k][lane], -(1 << 30), (1 << 30) - 1) - p1 - p2;
+                out[lane][k] = EngineMath::saturate16 (y >> 12);
+                p2 = p1;
+                p1 = y >> 3;
+            }
+            previous1[lane] = p1;
+            previous2[lane] = p2;
         }
-    for (int lane = 0; lane < 2; ++lane)
-        smoothing[lane] = (int32_t) s[lane] + 1;
+    }
+}
+
+void SendDecimator::process (const StereoBlock32& send, int16_t (&reverbIn)[16], int16_t (&delayIn)[16]) noexcept
+{
+    alignas (16) int32_t halves[16][2];
+    smoothSend (send, smoothing, halves);
 
     // Then y = x - p1 - p2 with p = y >> 3, both lanes side by side. With
     // |x| <= 2^30 and |p| <= 2^28, |y| < 1.5 x 2^30 and y >> 3 again lies
@@ -76,18 +103,14 @@ void SendDecimator::process (const StereoBlock32& send, int16_t (&reverbIn)[16],
         }
     }
 #else
-    for (int lane = 0; lane < 2; ++lane)
-    {
-        int32_t p1 = previous1[lane], p2 = previous2[lane];
-        for (int k = 0; k < 16; ++k)
-        {
-            const int32_t y = EngineMath::clampValue<int32_t> (halves[k][lane], -(1 << 30), (1 << 30) - 1) - p1 - p2;
-            out[lane][k] = EngineMath::saturate16 (y >> 12);
-            p2 = p1;
-            p1 = y >> 3;
-        }
-        previous1[lane] = p1;
-        previous2[lane] = p2;
-    }
+    highPassReference (halves, previous1, previous2, out);
 #endif
+}
+
+void SendDecimator::processReference (const StereoBlock32& send, int16_t (&reverbIn)[16], int16_t (&delayIn)[16]) noexcept
+{
+    int32_t halves[16][2];
+    smoothSend (send, smoothing, halves);
+    int16_t* const out[2] = { reverbIn, delayIn };
+    highPassReference (halves, previous1, previous2, out);
 }

@@ -1,13 +1,11 @@
 #include "audio/engine/SynthVoice.h"
 
 #include "audio/engine/EngineMath.h"
+#include "audio/engine/SynthVoiceKernels.h"
 
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__)
- #include <emmintrin.h>
-#endif
 #if LUMO2_ENGINE_AVX2
  #include <immintrin.h>
 #endif
@@ -17,6 +15,9 @@ namespace
     using namespace SynthParam;
     using EngineMath::mag;
     using EngineMath::saturate16;
+    using SynthVoiceKernels::addEcho;
+    using SynthVoiceKernels::feedBack;
+    using SynthVoiceKernels::feedBackSilent;
 
     const int8_t multiplierToOffsetTable[11] = { 0, 0, 12, 19, 24, 28, 31, 34, 36, 38, 40 };
 
@@ -38,74 +39,6 @@ namespace
         return (int16_t) (int32_t) (34000000.0f / (float) damping - 1024.0f);
     }
 
-    /** The feedback gain fb as 2^16 carry + word, the word signed: then
-        (Q x fb) >> 16 is Q x carry plus the top half of Q x word. */
-    struct FeedbackWords
-    {
-        int16_t word, carry;
-    };
-
-    FeedbackWords splitFeedback (int32_t fb) noexcept
-    {
-        const int32_t fbLow = fb & 0xFFFF;
-        return { (int16_t) (uint16_t) fbLow, (int16_t) ((fb >> 16) + (fbLow >= 32768 ? 1 : 0)) };
-    }
-
-#if defined(__SSE2__)
-    int32_t sumLanes (__m128i sums) noexcept
-    {
-        sums = _mm_add_epi32 (sums, _mm_shuffle_epi32 (sums, _MM_SHUFFLE (1, 0, 3, 2)));
-        sums = _mm_add_epi32 (sums, _mm_shuffle_epi32 (sums, _MM_SHUFFLE (2, 3, 0, 1)));
-        return _mm_cvtsi128_si32 (sums);
-    }
-#endif
-
-    /** n samples (a half-block, or a whole one) of the waveguide's feedback:
-        the loop's output Q goes back into the loop with the mix R, and is
-        mixed back into the mix. Each of these returns the sum of the
-        magnitudes of Q. */
-    template <int n>
-    [[gnu::noinline]] int32_t feedBack (int16_t* __restrict loop, int16_t* __restrict mix, int32_t fb, int32_t mixBack) noexcept
-    {
-#if defined(__SSE2__)
-        // (Q x fb) >> 16 lies within 16 bits, so splitFeedback()'s sum may be
-        // taken modulo 2^16. The mix takes R plus bits 16..31 of
-        // (Q - 2R) x mixBack + 2^15, which only need that sum modulo 2^32:
-        // (Q - R) x mixBack less R x mixBack, two pmaddwd of the pairs (Q, R)
-        // (0 <= mixBack < 2^15).
-        const FeedbackWords w = splitFeedback (fb);
-        const __m128i fbW = _mm_set1_epi16 (w.word), carry = _mm_set1_epi16 (w.carry);
-        const __m128i both = _mm_set1_epi32 ((int32_t) ((uint32_t) (-mixBack) << 16 | (uint32_t) mixBack));
-        const __m128i second = _mm_set1_epi32 (mixBack << 16), round = _mm_set1_epi32 (1 << 15);
-        __m128i sums = _mm_setzero_si128();
-        for (int j = 0; j < n; j += 8)
-        {
-            const __m128i q = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (loop + j));
-            const __m128i r = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (mix + j));
-            const __m128i fed = _mm_add_epi16 (_mm_mulhi_epi16 (q, fbW), _mm_mullo_epi16 (q, carry));
-            auto back = [&] (__m128i pairs) {
-                const __m128i x = _mm_sub_epi32 (_mm_madd_epi16 (pairs, both), _mm_madd_epi16 (pairs, second));
-                return _mm_srai_epi32 (_mm_add_epi32 (x, round), 16);
-            };
-            const __m128i backs = _mm_packs_epi32 (back (_mm_unpacklo_epi16 (q, r)), back (_mm_unpackhi_epi16 (q, r)));
-            _mm_storeu_si128 (reinterpret_cast<__m128i*> (loop + j), _mm_adds_epi16 (r, fed));
-            _mm_storeu_si128 (reinterpret_cast<__m128i*> (mix + j), _mm_add_epi16 (r, backs));
-            sums = _mm_add_epi32 (sums, _mm_madd_epi16 (_mm_xor_si128 (q, _mm_srai_epi16 (q, 15)), _mm_set1_epi16 (1)));
-        }
-        return sumLanes (sums);
-#else
-        int32_t magnitudes = 0;
-        for (int j = 0; j < n; ++j)
-        {
-            const int32_t Q = loop[j], R = mix[j];
-            loop[j] = saturate16 (R + ((Q * fb) >> 16));   // |fb| <= 65530: Q x fb fits in 32 bits
-            mix[j] = (int16_t) (R + ((((int64_t) Q - 2 * R) * mixBack * 65536 + (1LL << 31)) >> 32));
-            magnitudes += mag (Q);
-        }
-        return magnitudes;
-#endif
-    }
-
     /** The first half-block of a note: the mix-back level rises in 16 steps. */
     [[gnu::noinline]] int32_t feedBackFadingIn (int16_t* __restrict loop, int16_t* __restrict mix, int32_t fb, int32_t mixBack) noexcept
     {
@@ -120,68 +53,7 @@ namespace
         }
         return magnitudes;
     }
-
-    /** R = 0, so 16-bit products serve: (Q x fb) >> 16, which needs no
-        saturation, is the top half of Q x (fb's low half as a signed word)
-        plus Q x (-1, 0 or 1); (Q x mixBack x 2^16 + 2^31) >> 32 is
-        (Q x mixBack + 2^15) >> 16. */
-    template <int n>
-    [[gnu::noinline]] int32_t feedBackSilent (int16_t* __restrict loop, int16_t* __restrict mix, int32_t fb, int32_t mixBack) noexcept
-    {
-        const FeedbackWords w = splitFeedback (fb);
-        const int16_t fbWord = w.word, fbCarry = w.carry;
-        const int16_t back = (int16_t) mixBack;
-#if defined(__SSE2__)
-        // Per word: the top half of Q x fbWord is pmulhw; (Q x back + 2^15) >> 16
-        // is the top half plus bit 15 of the low half. mag (Q) < 2^15 sums in pairs.
-        const __m128i fbW = _mm_set1_epi16 (fbWord), carry = _mm_set1_epi16 (fbCarry), backW = _mm_set1_epi16 (back);
-        __m128i sums = _mm_setzero_si128();
-        for (int j = 0; j < n; j += 8)
-        {
-            const __m128i q = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (loop + j));
-            const __m128i fed = _mm_add_epi16 (_mm_mulhi_epi16 (q, fbW), _mm_mullo_epi16 (q, carry));
-            const __m128i back16 = _mm_add_epi16 (_mm_mulhi_epi16 (q, backW), _mm_srli_epi16 (_mm_mullo_epi16 (q, backW), 15));
-            _mm_storeu_si128 (reinterpret_cast<__m128i*> (loop + j), fed);
-            _mm_storeu_si128 (reinterpret_cast<__m128i*> (mix + j), back16);
-            sums = _mm_add_epi32 (sums, _mm_madd_epi16 (_mm_xor_si128 (q, _mm_srai_epi16 (q, 15)), _mm_set1_epi16 (1)));
-        }
-        return sumLanes (sums);
-#else
-        int32_t magnitudes = 0;
-        for (int j = 0; j < n; ++j)
-        {
-            const int16_t Q = loop[j];
-            const int16_t top = (int16_t) (((int32_t) Q * fbWord) >> 16);
-            loop[j] = (int16_t) (top + fbCarry * Q);
-            mix[j] = (int16_t) (((int32_t) Q * back + 32768) >> 16);
-            magnitudes += mag (Q);
-        }
-        return magnitudes;
-#endif
-    }
-
-#if LUMO2_ENGINE_AVX2
-    /** feedBackSilent<32>() sixteen words a step. */
-    [[gnu::noinline]] __attribute__ ((target ("avx2"))) int32_t feedBackSilentAvx2 (int16_t* __restrict loop, int16_t* __restrict mix,
-                                                                                     int32_t fb, int32_t mixBack) noexcept
-    {
-        const FeedbackWords w = splitFeedback (fb);
-        const __m256i fbW = _mm256_set1_epi16 (w.word), carry = _mm256_set1_epi16 (w.carry), backW = _mm256_set1_epi16 ((int16_t) mixBack);
-        __m256i sums = _mm256_setzero_si256();
-        for (int j = 0; j < 32; j += 16)
-        {
-            const __m256i q = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (loop + j));
-            const __m256i fed = _mm256_add_epi16 (_mm256_mulhi_epi16 (q, fbW), _mm256_mullo_epi16 (q, carry));
-            const __m256i back16 = _mm256_add_epi16 (_mm256_mulhi_epi16 (q, backW), _mm256_srli_epi16 (_mm256_mullo_epi16 (q, backW), 15));
-            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (loop + j), fed);
-            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (mix + j), back16);
-            sums = _mm256_add_epi32 (sums, _mm256_madd_epi16 (_mm256_xor_si256 (q, _mm256_srai_epi16 (q, 15)), _mm256_set1_epi16 (1)));
-        }
-        return sumLanes (_mm_add_epi32 (_mm256_castsi256_si128 (sums), _mm256_extracti128_si256 (sums, 1)));
-    }
-#endif
 }
-
 
 void SynthVoice::init (SynthScratch* scratchBuffers, int16_t* ringBuffer, SynthPartEnvelopes* envelopes,
                        const int16_t* noiseRow0, int16_t* output, SampleRequestQueue* queue) noexcept
@@ -476,37 +348,6 @@ namespace
     }
 }
 
-namespace
-{
-    /** mix += (v x level + 2^31) >> 32 for the 32 echo taps v, with 16-bit
-        saturation; 0 <= level < 2^15. */
-    void addEcho (const int32_t* taps, int32_t level, int16_t* mix) noexcept
-    {
-#if defined(__SSE2__)
-        // With v = 2^16 vh + vl (vl unsigned), the value is
-        // (vh x level + ((vl x level) >> 16) + 2^15) >> 16: pmaddwd takes vh x level
-        // from the upper words, pmulhuw (vl x level) >> 16 from the lower ones.
-        const __m128i upper = _mm_set1_epi32 (level << 16), lower = _mm_set1_epi32 (level), round = _mm_set1_epi32 (1 << 15);
-        auto scaled = [&] (const int32_t* v) {
-            const __m128i x = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (v));
-            const __m128i sum = _mm_add_epi32 (_mm_madd_epi16 (x, upper), _mm_mulhi_epu16 (x, lower));
-            return _mm_srai_epi32 (_mm_add_epi32 (sum, round), 16);
-        };
-        for (int k = 0; k < 32; k += 8)
-        {
-            const __m128i echo = _mm_packs_epi32 (scaled (taps + k), scaled (taps + k + 4));
-            const __m128i m = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (mix + k));
-            _mm_storeu_si128 (reinterpret_cast<__m128i*> (mix + k), _mm_adds_epi16 (m, echo));
-        }
-#else
-        int16_t echo[32];
-        for (int k = 0; k < 32; ++k)
-            echo[k] = (int16_t) (((int64_t) taps[k] * level + (1LL << 31)) >> 32);
-        EngineMath::addSaturated32 (mix, echo);
-#endif
-    }
-}
-
 #if LUMO2_ENGINE_AVX2
 namespace
 {
@@ -637,20 +478,7 @@ void SynthVoice::planLoop (int32_t newDelay, int16_t newDamping, LoopBlock& b) n
         if (first + 32 >= ringSize)
             straightenRingEnd (loop, line);
         const int16_t* __restrict a = first + 32 < ringSize ? loop + first : line + (first - straightStart);
-#if defined(__SSE2__)
-        // Each tap one multiply-add of the pair (a[j], a[j + 1]) with (16384 - f, f).
-        const __m128i weights = _mm_set1_epi32 ((int32_t) ((uint32_t) f << 16 | (uint32_t) (16384 - f)));
-        for (int j = 0; j < 32; j += 8)
-        {
-            const __m128i x0 = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (a + j));
-            const __m128i x1 = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (a + j + 1));
-            _mm_storeu_si128 (reinterpret_cast<__m128i*> (b.taps + j), _mm_madd_epi16 (_mm_unpacklo_epi16 (x0, x1), weights));
-            _mm_storeu_si128 (reinterpret_cast<__m128i*> (b.taps + j + 4), _mm_madd_epi16 (_mm_unpackhi_epi16 (x0, x1), weights));
-        }
-#else
-        for (int j = 0; j < 32; ++j)
-            b.taps[j] = a[j] * (16384 - f) + a[j + 1] * f;
-#endif
+        SynthVoiceKernels::steadyTaps (a, f, b.taps);
     }
     else
     {
@@ -958,7 +786,7 @@ namespace
             return feedBack<32> (loop, mix, fb, mixBack);
 #if LUMO2_ENGINE_AVX2
         if (avx2)
-            return feedBackSilentAvx2 (loop, mix, fb, mixBack);
+            return SynthVoiceKernels::feedBackSilentAvx2 (loop, mix, fb, mixBack);
 #endif
         (void) avx2;
         return feedBackSilent<32> (loop, mix, fb, mixBack);
@@ -1127,84 +955,15 @@ int64_t SynthVoice::renderWaveguide (LoopBlock& b, int32_t newDelay, int16_t new
 
 void SynthVoice::mixSources (int32_t amp1, int32_t amp2, int32_t ampRing, int32_t ampNoise) noexcept
 {
-    // The levels glide from the previous block's; each sample pair swaps its
-    // ring-modulation and noise terms. Levels stay below 2^31 and their top
-    // halves below 2^15, so every sum here fits in 32 bits.
     // The oscillators' outputs, set aside when they ran beside other voices.
     const bool aside = pending.outputsAside;
     const int16_t* a = aside ? pending.outputs[0] : scratch->osc1Out;
     const int16_t* b = aside ? pending.outputs[1] : scratch->osc2Out;
-    const int16_t* noise = noiseRow;
-    const int32_t d1 = (amp1 - previousOsc1Amp) >> 5, d2 = (amp2 - previousOsc2Amp) >> 5;
-    const int32_t dR = (ampRing - previousRingAmp) >> 5, dN = (ampNoise - previousNoiseAmp) >> 5;
-#if defined(__SSE2__)
-    // Eight samples at a time. The gliding levels' top halves lie within
-    // -1..32767, so they and the sources pair up in pmaddwd without overflow;
-    // (t >> 15) packed with saturation is the clamp of s, pmulhw the >> 16 of
-    // the ring and noise products. Lanes k hold the pair-swapped k ^ 1 terms
-    // where the scalar form reads them so.
-
-    /** A level at eight samples: its 32-bit values in two vectors, moved on
-        eight steps after each use. */
-    struct Glide
-    {
-        __m128i lo, hi, eight;
-        /** Sample k holds previous + (k + 1) d (modulo 2^32), or with swapped
-            the value of sample k ^ 1; the multiples of d come from additions. */
-        Glide (int32_t previous, int32_t d, bool swapped) noexcept
-        {
-            const __m128i one = _mm_set1_epi32 (d), two = _mm_add_epi32 (one, one), four = _mm_add_epi32 (two, two);
-            __m128i steps = _mm_unpacklo_epi64 (_mm_unpacklo_epi32 (one, two), _mm_unpacklo_epi32 (_mm_add_epi32 (two, one), four));
-            if (swapped)
-                steps = _mm_shuffle_epi32 (steps, _MM_SHUFFLE (2, 3, 0, 1));
-            lo = _mm_add_epi32 (_mm_set1_epi32 (previous), steps);
-            hi = _mm_add_epi32 (lo, four);
-            eight = _mm_add_epi32 (four, four);
-        }
-        __m128i next() noexcept
-        {
-            const __m128i top = _mm_packs_epi32 (_mm_srai_epi32 (lo, 16), _mm_srai_epi32 (hi, 16));
-            lo = _mm_add_epi32 (lo, eight);
-            hi = _mm_add_epi32 (hi, eight);
-            return top;
-        }
-    };
-    Glide g1 (previousOsc1Amp, d1, false), g2 (previousOsc2Amp, d2, false);
-    Glide gR (previousRingAmp, dR, false), gN (previousNoiseAmp, dN, true);
-    auto swapPairs = [] (__m128i x) { return _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (x, _MM_SHUFFLE (2, 3, 0, 1)), _MM_SHUFFLE (2, 3, 0, 1)); };
-    for (int k = 0; k < 32; k += 8)
-    {
-        const __m128i va = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (a + k));
-        const __m128i vb = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (b + k));
-        const __m128i vn = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (noise + k));
-        const __m128i A1 = g1.next(), A2 = g2.next(), R = gR.next(), N = gN.next();
-        const __m128i ring16 = swapPairs (_mm_mulhi_epi16 (va, vb));
-        const __m128i noise16 = _mm_mulhi_epi16 (swapPairs (vn), N);
-        const __m128i ringLo = _mm_mullo_epi16 (R, ring16), ringHi = _mm_mulhi_epi16 (R, ring16);
-        const __m128i tLo = _mm_add_epi32 (_mm_madd_epi16 (_mm_unpacklo_epi16 (A1, A2), _mm_unpacklo_epi16 (va, vb)),
-                                           _mm_unpacklo_epi16 (ringLo, ringHi));
-        const __m128i tHi = _mm_add_epi32 (_mm_madd_epi16 (_mm_unpackhi_epi16 (A1, A2), _mm_unpackhi_epi16 (va, vb)),
-                                           _mm_unpackhi_epi16 (ringLo, ringHi));
-        const __m128i s16 = _mm_packs_epi32 (_mm_srai_epi32 (tLo, 15), _mm_srai_epi32 (tHi, 15));
-        _mm_storeu_si128 (reinterpret_cast<__m128i*> (mix + k), _mm_adds_epi16 (s16, noise16));
-    }
-#else
-    int32_t ringTerm[32], noiseTerm[32];
-    for (int k = 0; k < 32; ++k)
-    {
-        ringTerm[k] = ((int32_t) a[k ^ 1] * b[k ^ 1]) >> 16;
-        noiseTerm[k] = (noise[k ^ 1] * (int32_t) (int16_t) ((previousNoiseAmp + ((k ^ 1) + 1) * dN) >> 16)) >> 16;
-    }
-    for (int k = 0; k < 32; ++k)
-    {
-        const int32_t A1 = (int16_t) ((previousOsc1Amp + (k + 1) * d1) >> 16);
-        const int32_t A2 = (int16_t) ((previousOsc2Amp + (k + 1) * d2) >> 16);
-        const int32_t R = (int16_t) ((previousRingAmp + (k + 1) * dR) >> 16);
-        const int32_t t = A2 * b[k] + A1 * a[k] + R * ringTerm[k];
-        const int32_t s = t >= (1 << 30) ? 32767 : ((t >> 15) < -32768 ? -32768 : (t >> 15));
-        mix[k] = saturate16 (s + noiseTerm[k]);
-    }
-#endif
+    // The levels glide from the previous block's.
+    const SynthVoiceKernels::SourceLevels previous { previousOsc1Amp, previousOsc2Amp, previousRingAmp, previousNoiseAmp };
+    const SynthVoiceKernels::SourceLevels step { (amp1 - previousOsc1Amp) >> 5, (amp2 - previousOsc2Amp) >> 5,
+                                                 (ampRing - previousRingAmp) >> 5, (ampNoise - previousNoiseAmp) >> 5 };
+    SynthVoiceKernels::mixSources (a, b, noiseRow, previous, step, mix);
 }
 
 void SynthVoice::process (bool overwrite) noexcept

@@ -1,9 +1,5 @@
 #include "audio/engine/TripleRamp.h"
 
-#if defined(__SSE2__)
- #include <emmintrin.h>
-#endif
-
 void TripleRamp::setRamp (int i, int startByte, int endByte, int timeByte, int scale) noexcept
 {
     Ramp& r = ramps[i];
@@ -20,6 +16,15 @@ void TripleRamp::start() noexcept
         r.value = r.start * 16384;
         r.increment = (int32_t) (((int64_t) (r.end - r.start) * 16384) / r.time);
         r.steps = r.time;
+    }
+}
+
+void TripleRamp::rampRowReference (uint32_t v, uint32_t step, int16_t* row) noexcept
+{
+    for (int k = 0; k < 32; ++k)
+    {
+        v += step;
+        row[k] = (int16_t) (uint16_t) (v >> 16);
     }
 }
 
@@ -64,31 +69,7 @@ void TripleRamp::writeRows (int16_t a1, int16_t a2, int16_t a3) noexcept
         }
         else
         {
-#if defined(__SSE2__)
-            // Row k holds the top word of v + (k + 1) step (modulo 2^32); an
-            // arithmetic shift keeps that word in range, so the pack is exact.
-            if (r.stepLanes[0] != step)
-                for (uint32_t k = 0; k < 4; ++k)
-                    r.stepLanes[k] = (k + 1) * step;
-            const __m128i lanes = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (r.stepLanes));
-            const __m128i four = _mm_shuffle_epi32 (lanes, _MM_SHUFFLE (3, 3, 3, 3));
-            __m128i a = _mm_add_epi32 (_mm_set1_epi32 ((int32_t) v), lanes);
-            __m128i b = _mm_add_epi32 (a, four);
-            const __m128i eight = _mm_add_epi32 (four, four);
-            for (int k = 0; k < 32; k += 8)
-            {
-                _mm_storeu_si128 (reinterpret_cast<__m128i*> (row + k),
-                                  _mm_packs_epi32 (_mm_srai_epi32 (a, 16), _mm_srai_epi32 (b, 16)));
-                a = _mm_add_epi32 (a, eight);
-                b = _mm_add_epi32 (b, eight);
-            }
-#else
-            for (int k = 0; k < 32; ++k)
-            {
-                v += step;
-                row[k] = (int16_t) (uint16_t) (v >> 16);
-            }
-#endif
+            rampRow (r.stepLanes, v, step, row);
         }
         previousOffset[i] = offsets[i];
         r.value += r.increment;

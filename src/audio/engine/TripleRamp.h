@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 /** Three linear parameter ramps stepped once per block, each written as a row
     of 32 samples interpolated within the block, with a modulation offset per
     ramp. Values are Q14 (parameter value x 16384). */
@@ -44,6 +48,38 @@ struct TripleRamp
             return;
         writeRows (a1, a2, a3);
     }
+
+    /** A moving ramp's row: sample k takes the top word of v + (k + 1) step
+        (modulo 2^32). stepLanes keeps 1..4 times the last step it was
+        given, so that a long ramp reuses them. */
+    [[gnu::always_inline]] static void rampRow (uint32_t (&stepLanes)[4], uint32_t v, uint32_t step, int16_t* row) noexcept
+    {
+#if defined(__SSE2__)
+        // Row k holds the top word of v + (k + 1) step (modulo 2^32); an
+        // arithmetic shift keeps that word in range, so the pack is exact.
+        if (stepLanes[0] != step)
+            for (uint32_t k = 0; k < 4; ++k)
+                stepLanes[k] = (k + 1) * step;
+        const __m128i lanes = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (stepLanes));
+        const __m128i four = _mm_shuffle_epi32 (lanes, _MM_SHUFFLE (3, 3, 3, 3));
+        __m128i a = _mm_add_epi32 (_mm_set1_epi32 ((int32_t) v), lanes);
+        __m128i b = _mm_add_epi32 (a, four);
+        const __m128i eight = _mm_add_epi32 (four, four);
+        for (int k = 0; k < 32; k += 8)
+        {
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (row + k), _mm_packs_epi32 (_mm_srai_epi32 (a, 16), _mm_srai_epi32 (b, 16)));
+            a = _mm_add_epi32 (a, eight);
+            b = _mm_add_epi32 (b, eight);
+        }
+#else
+        (void) stepLanes;
+        rampRowReference (v, step, row);
+#endif
+    }
+
+    /** rampRow() as plain scalar code: targets without SSE2 run it, and the
+        kernel tests hold the vector copy to it. */
+    static void rampRowReference (uint32_t v, uint32_t step, int16_t* row) noexcept;
 
 private:
     void writeRows (int16_t a1, int16_t a2, int16_t a3) noexcept;
