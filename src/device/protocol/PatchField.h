@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/protocol/AudioEngineFieldRouting.h"
+#include "device/protocol/eAudioEngineField.h"
 #include "foundation/ValueTreeWrapper.h"
 
 #include <functional>
