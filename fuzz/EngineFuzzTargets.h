@@ -5,8 +5,8 @@
 
 #include "audio/engine/AudioEngine.h"
 #include "audio/engine/EngineAudioSource.h"
+#include "audio/engine/EngineParameterTables.h"
 #include "audio/engine/EnginePatchDefaults.h"
-#include "audio/engine/PatchParameter.h"
 #include "foundation/SafeXmlReader.h"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "audio/engine/EngineAudioSource.h"
+#include "audio/engine/EngineParameterTables.h"
 #include "audio/engine/EnginePatchDefaults.h"
-#include "audio/engine/PatchParameter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -9,6 +9,7 @@
 #include "audio/engine/PolySynth.h"
 #include "audio/engine/Reverb2.h"
 #include "audio/engine/SendDecimator.h"
+#include "audio/engine/SynthScratch.h"
 
 #include <cstring>
 #include <memory>

@@ -1,5 +1,6 @@
 #include "FactoryMedia.h"
 
+#include "audio/sampling/SampleSetText.h"
 #include "audio/sampling/SampleSetUtilities.h"
 #include "device/state/LumoMode.h"
 #include "foundation/FileNames.h"

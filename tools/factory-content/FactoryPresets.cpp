@@ -1,8 +1,8 @@
 #include "FactoryPresets.h"
 #include "FactoryTables.h"
 
+#include "audio/engine/EngineParameterTables.h"
 #include "audio/engine/EnginePatchDefaults.h"
-#include "audio/engine/PatchParameter.h"
 #include "content/library/PresetEntry.h"
 #include "device/state/LumoCymbalPatch.h"
 #include "device/state/LumoDrumPatch.h"

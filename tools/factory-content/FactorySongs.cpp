@@ -2,9 +2,9 @@
 #include "FactoryTables.h"
 
 #include "audio/engine/EngineAudioSource.h"
+#include "audio/engine/EngineParameterTables.h"
 #include "audio/engine/EnginePatchDefaults.h"
 #include "audio/engine/MidiLooper.h"
-#include "audio/engine/PatchParameter.h"
 #include "content/library/SongEntry.h"
 #include "content/records/TuningEntry.h"
 #include "device/state/LumoLoopData.h"

@@ -2,7 +2,7 @@
 
 #include "FactoryFile.h"
 
-#include "audio/engine/PatchParameter.h"
+#include "audio/engine/EngineParameterTables.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

@@ -3,8 +3,9 @@
 
 #include "audio/engine/EngineAudioSource.h"
 
+#include "audio/engine/EngineParameterTables.h"
 #include "audio/engine/EnginePatchDefaults.h"
-#include "audio/engine/PatchParameter.h"
+#include "audio/sampling/SampleSetText.h"
 
 #include <algorithm>
 

@@ -1,13 +1,9 @@
 #pragma once
 
+#include "audio/engine/CymbalMix.h"
+#include "audio/engine/DrumMix.h"
+#include "audio/engine/EngineParameterTables.h"
 #include "audio/engine/PatchBlock.h"
-
-#include "audio/engine/PatchBlock.h"
-
-#include "audio/engine/PatchBlock.h"
-
-#include "audio/engine/PatchBlock.h"
-#include "audio/engine/PatchParameter.h"
 
 #include <cstdint>
 
@@ -106,27 +102,6 @@ namespace SampleDrumParam
         flamRate = 27,
     };
 }
-
-/** Mix record of a drum or a sample drum. */
-struct DrumMix
-{
-    uint8_t level;
-    int8_t pan;
-    uint8_t tailLevel;
-    uint8_t tailDelay;
-    uint8_t tailDecay;
-    uint8_t fx;
-    uint8_t reserved[2];
-};
-
-/** Mix record of a cymbal or the shaker. */
-struct CymbalMix
-{
-    uint8_t level;
-    int8_t pan;
-    uint8_t fx;
-    uint8_t reserved;
-};
 
 /** The drum part's 863-byte block: voice sub-blocks, their mixes, tuning
     notes, and per kit slot (0..4 drums, 5..7 cymbals, 8 shaker, 9..24 sample

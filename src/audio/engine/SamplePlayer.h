@@ -1,7 +1,7 @@
 #pragma once
 
 #include "audio/engine/SampleRequestQueue.h"
-#include "audio/engine/SampleSet.h"
+#include "audio/engine/stSampleSet.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/engine/SampleSet.h"
+#include "audio/engine/EngineSampleSlot.h"
 
 #include <cstdint>
 

@@ -4,26 +4,12 @@
 #include "audio/engine/MultiWaveOscillator.h"
 #include "audio/engine/ResonantFilter.h"
 #include "audio/engine/SamplePlayer.h"
+#include "audio/engine/SynthPartEnvelopes.h"
 #include "audio/engine/SynthPatch.h"
+#include "audio/engine/SynthScratch.h"
 #include "audio/engine/TripleRamp.h"
 
 #include <cstdint>
-
-/** Work buffers that every synth voice of the engine shares: voices render
-    one after another, so one set serves them all. */
-struct SynthScratch
-{
-    int16_t osc1Out[32];
-    int16_t osc2Out[32];
-};
-
-/** The three envelope settings of a synth part, shared by its voices. */
-struct SynthPartEnvelopes
-{
-    EnvelopeParams vca1;
-    EnvelopeParams filter;
-    EnvelopeParams vca2;
-};
 
 /** One note of a synth part: two oscillators (or a sample player in place of
     the first), ring modulation and noise, three envelopes, a four-source

@@ -8,6 +8,7 @@
 #include "audio/sampling/SampleAutoCrop.h"
 #include "audio/sampling/SampleConversion.h"
 #include "audio/sampling/SamplePitchDetector.h"
+#include "audio/sampling/SampleSetText.h"
 
 #include <algorithm>
 #include <cmath>

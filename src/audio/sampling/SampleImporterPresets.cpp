@@ -2,7 +2,7 @@
 #include "audio/sampling/SampleImporter.h"
 
 #include "audio/engine/EngineAudioSource.h"
-#include "audio/engine/PatchParameter.h"
+#include "audio/engine/EngineParameterTables.h"
 #include "content/library/PresetEntry.h"
 #include "content/records/PresetTranslator.h"
 #include "foundation/DebugLog.h"

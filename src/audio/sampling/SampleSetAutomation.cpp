@@ -3,6 +3,7 @@
 #include "audio/sampling/Downsample2X.h"
 #include "audio/sampling/SampleConversion.h"
 #include "audio/sampling/SampleSetManager.h"
+#include "audio/sampling/SampleSetText.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,6 +4,7 @@
 #include "audio/sampling/Downsample2X.h"
 #include "audio/sampling/SampleImportPipeline.h"
 #include "audio/sampling/SampleSetAutomation.h"
+#include "audio/sampling/SampleSetText.h"
 #include "foundation/Pathfinder.h"
 
 #include <algorithm>

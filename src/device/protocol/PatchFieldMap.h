@@ -1,24 +1,9 @@
 #pragma once
 
-#include "device/protocol/AudioEngineFieldRouting.h"
+#include "device/protocol/PatchField.h"
 #include "device/state/LumoDeviceProperties.h"
 
-#include <functional>
 #include <vector>
-
-/** One mapped sound-engine field as it lives in one state record: its
-    address, the patch record and property that hold it, that record's
-    callback member for it, and whether a patch read fills it and an edit
-    sends it. */
-struct PatchField
-{
-    eAudioEngineField field;
-    ValueTreeWrapper* record;
-    const juce::Identifier* property;
-    std::function<void (juce::uint8)>* callback;
-    bool read;
-    bool written;
-};
 
 /** The instrument's sound-engine field map: for each part's block, every
     mapped field, resolved against the patch records of a given state record,

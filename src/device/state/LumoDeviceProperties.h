@@ -9,19 +9,12 @@
 #include "device/state/LumoQuantize.h"
 #include "device/state/LumoSynthPatch.h"
 #include "device/state/LumoUserParams.h"
+#include "device/state/e_metronome_mode.h"
 
 #include <utility>
 #include <vector>
 
 class PresetEntry;
-
-/** The instrument's metronome setting as it travels through the state tree. */
-enum e_metronome_mode : int
-{
-    kMetronomeOff = 0,
-    kMetronomeOn = 1,
-    kMetronomeMode2 = 2
-};
 
 /** The one observable model of the connected instrument, over the runtime
     "Lumo" node: settings and status values, request and trigger toggles,

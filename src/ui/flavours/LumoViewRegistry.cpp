@@ -4,6 +4,7 @@
 #include "ui/framework/MessageDialog.h"
 #include "ui/framework/OkCancelDialogWithContext.h"
 #include "ui/framework/ProgressDialog.h"
+#include "ui/framework/ViewFactoryOf.h"
 #include "ui/home/ConnectDeviceView.h"
 #include "ui/home/ExploreView.h"
 #include "ui/home/FirmwareUpdateView.h"
@@ -72,75 +73,71 @@ const juce::StringArray LumoViewRegistry::firstGenerationViewNames {
 ViewController::ViewFactory LumoViewRegistry::factoryFor (const juce::String& viewName)
 {
     if (viewName == MessageDialog::BrenvikViewName)
-        return makeFactory<MessageDialog>();
+        return viewFactoryOf<MessageDialog>();
     if (viewName == OkCancelDialogWithContext::BrenvikViewName)
-        return makeFactory<OkCancelDialogWithContext>();
+        return viewFactoryOf<OkCancelDialogWithContext>();
     if (viewName == ProgressDialog::BrenvikViewName)
-        return makeFactory<ProgressDialog>();
+        return viewFactoryOf<ProgressDialog>();
     if (viewName == PerformView::BrenvikViewName)
-        return makeFactory<PerformView>();
+        return viewFactoryOf<PerformView>();
+    // The home pages are whatever this flavour builds under their names.
     if (viewName == SliderView::BrenvikViewName)
-        return [] (const juce::ValueTree& properties, const juce::ValueTree& persistentTree,
-                   const juce::ValueTree& runtimeTree) -> std::unique_ptr<BrenvikView>
-        {
-            // The home pages are whatever this flavour builds under their names.
-            return std::make_unique<SliderView> (properties, persistentTree, runtimeTree,
-                                                 [] (const juce::String& page) { return factoryFor (page); });
-        };
+        return viewFactoryOf<SliderView> (SliderView::PageResolver ([] (const juce::String& page)
+                                                                    { return factoryFor (page); }));
     if (viewName == PowerOnView::BrenvikViewName)
-        return makeFactory<PowerOnView>();
+        return viewFactoryOf<PowerOnView>();
     if (viewName == ConnectDeviceView::BrenvikViewName)
-        return makeFactory<ConnectDeviceView>();
+        return viewFactoryOf<ConnectDeviceView>();
     if (viewName == FirmwareUpdateView::BrenvikViewName)
-        return makeFactory<FirmwareUpdateView>();
+        return viewFactoryOf<FirmwareUpdateView>();
     if (viewName == ExploreView::BrenvikViewName)
-        return makeFactory<ExploreView>();
+        return viewFactoryOf<ExploreView>();
     if (viewName == WhatsNewView::BrenvikViewName)
-        return makeFactory<WhatsNewView>();
+        return viewFactoryOf<WhatsNewView>();
     if (viewName == TutorialsView::BrenvikViewName)
-        return makeFactory<TutorialsView>();
+        return viewFactoryOf<TutorialsView>();
     if (viewName == UserSettingsView::BrenvikViewName)
-        return makeFactory<UserSettingsView>();
+        return viewFactoryOf<UserSettingsView>();
     if (viewName == HardwareSettingsDialog::BrenvikViewName)
-        return makeFactory<HardwareSettingsDialog>();
+        return viewFactoryOf<HardwareSettingsDialog>();
     if (viewName == SongLibraryView::BrenvikViewName)
-        return makeFactory<SongLibraryView>();
+        return viewFactoryOf<SongLibraryView>();
     if (viewName == DeviceSongsView::BrenvikViewName)
-        return makeFactory<DeviceSongsView>();
+        return viewFactoryOf<DeviceSongsView>();
     if (viewName == SongLibraryTileListActionsDialog::BrenvikViewName)
-        return makeFactory<SongLibraryTileListActionsDialog>();
+        return viewFactoryOf<SongLibraryTileListActionsDialog>();
     if (viewName == NewSongDialog::BrenvikViewName)
-        return makeFactory<NewSongDialog>();
+        return viewFactoryOf<NewSongDialog>();
     if (viewName == OverwriteSongDialog::BrenvikViewName)
-        return makeFactory<OverwriteSongDialog>();
+        return viewFactoryOf<OverwriteSongDialog>();
     if (viewName == ShareDialog::BrenvikViewName)
-        return makeFactory<ShareDialog>();
+        return viewFactoryOf<ShareDialog>();
     if (viewName == PresetLibraryView::BrenvikViewName)
-        return makeFactory<PresetLibraryView>();
+        return viewFactoryOf<PresetLibraryView>();
     if (viewName == PresetLibraryTileListActionsDialog::BrenvikViewName)
-        return makeFactory<PresetLibraryTileListActionsDialog>();
+        return viewFactoryOf<PresetLibraryTileListActionsDialog>();
     if (viewName == DeleteDialog::BrenvikViewName)
-        return makeFactory<DeleteDialog>();
+        return viewFactoryOf<DeleteDialog>();
     if (viewName == MetadataDialog<MetadataViewerDialogContent>::BrenvikViewName)
-        return makeFactory<MetadataDialog<MetadataViewerDialogContent>>();
+        return viewFactoryOf<MetadataDialog<MetadataViewerDialogContent>>();
     if (viewName == MetadataDialog<MetadataEditorDialogContent>::BrenvikViewName)
-        return makeFactory<MetadataDialog<MetadataEditorDialogContent>>();
+        return viewFactoryOf<MetadataDialog<MetadataEditorDialogContent>>();
     if (viewName == ImageSelectorView::BrenvikViewName)
-        return makeFactory<ImageSelectorView>();
+        return viewFactoryOf<ImageSelectorView>();
     if (viewName == SampleView::BrenvikViewName)
-        return makeFactory<SampleView>();
+        return viewFactoryOf<SampleView>();
     if (viewName == PartSettingsDialog::BrenvikViewName)
-        return makeFactory<PartSettingsDialog>();
+        return viewFactoryOf<PartSettingsDialog>();
     if (viewName == QuantizationSettingsDialog::BrenvikViewName)
-        return makeFactory<QuantizationSettingsDialog>();
+        return viewFactoryOf<QuantizationSettingsDialog>();
     if (viewName == AudioSettingsDialog::BrenvikViewName)
-        return makeFactory<AudioSettingsDialog>();
+        return viewFactoryOf<AudioSettingsDialog>();
     if (viewName == TempoDialog::BrenvikViewName)
-        return makeFactory<TempoDialog>();
+        return viewFactoryOf<TempoDialog>();
     if (viewName == TuningDialog::BrenvikViewName)
-        return makeFactory<TuningDialog>();
+        return viewFactoryOf<TuningDialog>();
     if (viewName == SavePresetDialog::BrenvikViewName)
-        return makeFactory<SavePresetDialog>();
+        return viewFactoryOf<SavePresetDialog>();
     return {};
 }
 

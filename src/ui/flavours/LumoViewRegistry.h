@@ -2,7 +2,6 @@
 
 #include "ui/framework/ViewController.h"
 
-#include <memory>
 
 /** The table of the views an instrument flavour can open: each view name with
     the factory that builds its class from the three trees. It stands above the
@@ -22,14 +21,4 @@ public:
     /** Registers each name with its view's class on the controller; a name
         without one is logged and left unregistered. */
     static void registerViews (ViewController& controller, const juce::StringArray& viewNames);
-
-private:
-    /** A factory that builds the view class from the three trees. */
-    template <typename View>
-    static ViewController::ViewFactory makeFactory()
-    {
-        return [] (const juce::ValueTree& properties, const juce::ValueTree& persistentTree,
-                   const juce::ValueTree& runtimeTree) -> std::unique_ptr<BrenvikView>
-        { return std::make_unique<View> (properties, persistentTree, runtimeTree); };
-    }
 };

@@ -1,6 +1,7 @@
 #include "ui/home/GestureList.h"
 
 #include "ui/home/GestureMap.h"
+#include "ui/home/GestureMessageKind.h"
 
 namespace Gesture
 {

@@ -1,6 +1,7 @@
 #include "ui/home/MidiGestureParser.h"
 
 #include "ui/home/GestureList.h"
+#include "ui/home/GestureMessageKind.h"
 #include "ui/home/GestureMode.h"
 #include "ui/home/GesturePad.h"
 #include "ui/home/GesturePadList.h"

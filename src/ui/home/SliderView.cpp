@@ -1,9 +1,10 @@
 #include "ui/home/SliderView.h"
 
 #include "firmware/FirmwareUpdateProperties.h"
-#include "platform/AnimationEaseOut.h"
 #include "foundation/DebugLog.h"
+#include "platform/AnimationEaseOut.h"
 #include "ui/framework/ProgressDialog.h"
+#include "ui/framework/ViewFactoryOf.h"
 #include "ui/home/PerformView.h"
 #include "ui/home/SampleView.h"
 #include "ui/library/PresetLibraryView.h"
@@ -17,13 +18,6 @@ const juce::StringArray SliderView::pageNames { "PRESETS", "PLAY", "SAMPLE" };
 namespace
 {
 std::atomic<int> sliderShowings { 0 };
-
-template <typename View>
-ViewController::ViewFactory factoryOf()
-{
-    return [] (const juce::ValueTree& v, const juce::ValueTree& p, const juce::ValueTree& r)
-               -> std::unique_ptr<BrenvikView> { return std::make_unique<View> (v, p, r); };
-}
 
 /** What the slider shows for a page name that has no view: nothing, so the
     other pages still work. */
@@ -46,11 +40,11 @@ std::unique_ptr<AnimationSequence> easeOutFromZero (float end)
 ViewController::ViewFactory SliderView::defaultPageFactory (const juce::String& pageName)
 {
     if (pageName == PresetLibraryView::BrenvikViewName)
-        return factoryOf<PresetLibraryView>();
+        return viewFactoryOf<PresetLibraryView>();
     if (pageName == PerformView::BrenvikViewName)
-        return factoryOf<PerformView>();
+        return viewFactoryOf<PerformView>();
     if (pageName == SampleView::BrenvikViewName)
-        return factoryOf<SampleView>();
+        return viewFactoryOf<SampleView>();
     return {};
 }
 

@@ -1,5 +1,5 @@
 #include "audio/engine/EngineAudioSource.h"
-#include "audio/engine/PatchParameter.h"
+#include "audio/engine/EngineParameterTables.h"
 
 #include "support/EnginePresetTrees.h"
 

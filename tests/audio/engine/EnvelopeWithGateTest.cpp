@@ -1,3 +1,4 @@
+#include "audio/engine/EnvelopeParams.h"
 #include "audio/engine/EnvelopeWithGate.h"
 
 #include <gtest/gtest.h>

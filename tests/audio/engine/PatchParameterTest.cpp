@@ -1,5 +1,5 @@
+#include "audio/engine/EngineParameterTables.h"
 #include "audio/engine/EnginePatchDefaults.h"
-#include "audio/engine/PatchParameter.h"
 #include "device/state/LumoCymbalPatch.h"
 #include "device/state/LumoDrumPatch.h"
 #include "device/state/LumoShakerPatch.h"

@@ -1,3 +1,4 @@
+#include "audio/sampling/SampleSetText.h"
 #include "audio/sampling/SampleSetUtilities.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 #include "support/MessageLoopWait.h"
 #include "support/X11TestDisplay.h"
 #include "ui/framework/ViewController.h"
+#include "ui/framework/ViewFactoryOf.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -14,10 +15,7 @@ namespace HomeViewTestSupport
 template <typename View>
 void registerView (ViewController& controller, const juce::String& name)
 {
-    controller.registerView (name,
-                             [] (const juce::ValueTree& p, const juce::ValueTree& a,
-                                 const juce::ValueTree& b) -> std::unique_ptr<BrenvikView>
-                             { return std::make_unique<View> (p, a, b); });
+    controller.registerView (name, viewFactoryOf<View>());
 }
 
 /** Puts a component on the display as a top-level window for the scope, so

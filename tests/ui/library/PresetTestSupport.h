@@ -13,6 +13,7 @@
 #include "ui/framework/OkCancelDialogWithContext.h"
 #include "ui/framework/ProgressDialog.h"
 #include "ui/framework/ViewController.h"
+#include "ui/framework/ViewFactoryOf.h"
 #include "ui/library/DeleteDialog.h"
 #include "ui/library/PresetLibraryTileListActionsDialog.h"
 #include "ui/library/PresetLibraryView.h"
@@ -27,10 +28,7 @@ inline juce::String serial() { return "SIM0000001"; }
 template <typename View>
 void registerView (ViewController& controller, const juce::String& name)
 {
-    controller.registerView (name,
-                             [] (const juce::ValueTree& v, const juce::ValueTree& p,
-                                 const juce::ValueTree& r) -> std::unique_ptr<BrenvikView>
-                             { return std::make_unique<View> (v, p, r); });
+    controller.registerView (name, viewFactoryOf<View>());
 }
 
 /** A controller of the main window's size, its frames stepped by hand, with

@@ -11,6 +11,7 @@
 #include "ui/framework/MessageDialog.h"
 #include "ui/framework/OkCancelDialogWithContext.h"
 #include "ui/framework/ProgressDialog.h"
+#include "ui/framework/ViewFactoryOf.h"
 #include "ui/library/DeleteDialog.h"
 #include "ui/library/DeviceSongsView.h"
 #include "ui/library/NewSongDialog.h"
@@ -31,10 +32,7 @@ using Uuid = juce::Uuid;
 template <typename View>
 inline void registerView (ViewController& controller, const juce::String& name)
 {
-    controller.registerView (name,
-                             [] (const juce::ValueTree& p, const juce::ValueTree& a,
-                                 const juce::ValueTree& b) -> std::unique_ptr<BrenvikView>
-                             { return std::make_unique<View> (p, a, b); });
+    controller.registerView (name, viewFactoryOf<View>());
 }
 
 /** Sizes the controller like the main window, steps its frames by hand and

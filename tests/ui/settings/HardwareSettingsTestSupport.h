@@ -3,6 +3,7 @@
 #include "support/MessageLoopWait.h"
 #include "ui/framework/DialogTestSupport.h"
 #include "ui/framework/OkCancelDialogWithContext.h"
+#include "ui/framework/ViewFactoryOf.h"
 #include "ui/settings/HardwareSettingsDialog.h"
 #include "ui/settings/HardwareSettingsDialogContent.h"
 
@@ -24,10 +25,7 @@ struct HardwareSettingsScreen
     template <typename View>
     void registerView (const juce::String& name)
     {
-        controller.registerView (name,
-                                 [] (const juce::ValueTree& p, const juce::ValueTree& a,
-                                     const juce::ValueTree& b) -> std::unique_ptr<BrenvikView>
-                                 { return std::make_unique<View> (p, a, b); });
+        controller.registerView (name, viewFactoryOf<View>());
     }
 
     /** Opens the page as the play page does. */

@@ -1,5 +1,6 @@
 #include "PartDialogsTestSupport.h"
 #include "support/ScreenshotFile.h"
+#include "ui/framework/ViewFactoryOf.h"
 
 #include "content/library/PresetEntry.h"
 #include "content/records/TuningEntry.h"
@@ -27,10 +28,7 @@ using P = LumoDeviceProperties;
 template <typename View>
 void registerView (ViewController& controller, const juce::String& name)
 {
-    controller.registerView (name,
-                             [] (const juce::ValueTree& p, const juce::ValueTree& a,
-                                 const juce::ValueTree& b) -> std::unique_ptr<BrenvikView>
-                             { return std::make_unique<View> (p, a, b); });
+    controller.registerView (name, viewFactoryOf<View>());
 }
 
 /** The part and song dialogs of a connected instrument in a real window on

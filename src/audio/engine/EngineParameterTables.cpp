@@ -1,6 +1,4 @@
-#include "audio/engine/PatchParameter.h"
-
-#include <cstring>
+#include "audio/engine/EngineParameterTables.h"
 
 namespace
 {
@@ -277,15 +275,6 @@ namespace
         { "-reserved", "", 0, 1, 1.0f, 0 },
         { "-reserved", "", 0, 1, 1.0f, 0 },
     };
-
-}
-
-int PatchParameterTable::indexOf (const char* id) const noexcept
-{
-    for (int i = 0; i < numRows; ++i)
-        if (!rows[i].isReserved() && std::strcmp (rows[i].id, id) == 0)
-            return i;
-    return -1;
 }
 
 const PatchParameterTable synth_voice_parameters { synthRows, (int) (sizeof (synthRows) / sizeof (synthRows[0])) };

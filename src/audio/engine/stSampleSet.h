@@ -1,15 +1,8 @@
 #pragma once
 
-#include <cstdint>
+#include "audio/engine/stSampleInfo.h"
 
-/** Playback data of one sample slot. */
-struct stSampleInfo
-{
-    int32_t length = 0;     // frames of 16-bit data; 0 = empty slot
-    int32_t loopStart = 0;
-    int32_t loopEnd = 0;    // 0 = no loop
-    float pitch = 0.0f;     // Hz at 48000 frames per second; negative: fixed rate 1/(-pitch)
-};
+#include <cstdint>
 
 /** The engine's sample set of one part: note ranges, and within each up to
     four velocity ranges, mapped to 96 sample slots. The slot data travel
@@ -59,11 +52,4 @@ struct stSampleSet
             }
         return sampleMap[i][j];
     }
-};
-
-/** What the engine plays for one part: its set and the slot data table. */
-struct EngineSampleSlot
-{
-    const stSampleSet* set = nullptr;
-    const int16_t* const* data = nullptr;
 };

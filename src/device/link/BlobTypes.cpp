@@ -1,4 +1,6 @@
-#include "device/link/BulkTransferOperation.h"
+#include "device/link/BlobTypes.h"
+
+#include <iterator>
 
 juce::String BlobTypes::toString (juce::uint16 type)
 {

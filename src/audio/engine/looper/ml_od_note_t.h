@@ -1,0 +1,11 @@
+#pragma once
+
+#include <cstdint>
+
+struct ml_od_note_t
+{
+    uint8_t note;
+    uint8_t channel;
+    uint32_t startTime;
+    uint32_t kind;
+};
