@@ -7,13 +7,6 @@
 
 class ViewController;
 
-/** Which loader volume the instrument shows while it is being restored. */
-enum class RecoveryMode
-{
-    bootloaderVolume, // connection status 5
-    fallbackVolume    // connection status 6
-};
-
 /** The one pending request to start a firmware update, and the only way the
     user interface starts one: online (no files) or from files. The first
     launch of a run shows a one-time notice about removable-volume access and
@@ -66,13 +59,3 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FirmwareUpdateLauncher)
 };
-
-/** The one-time notice that the system may ask for access to a removable
-    volume; its single OK button runs okAction (copied while the dialog is
-    built, inside this call). */
-void displayRemovableVolumeWarningForMac (ViewController* controller, const std::function<void()>* okAction);
-
-/** The message shown while the instrument is restored from a loader volume
-    (the same for both volumes); from any thread. A build without recovery
-    images says so instead. */
-void displayRecoveryDialog (ViewController* controller, RecoveryMode mode);

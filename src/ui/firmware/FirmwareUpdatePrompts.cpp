@@ -2,6 +2,7 @@
 
 #include "firmware/FirmwareUpdaterService.h"
 #include "foundation/CallableRegistry.h"
+#include "ui/firmware/FirmwareNotices.h"
 #include "ui/firmware/FirmwareUpdateLauncher.h"
 #include "ui/framework/BrenvikView.h"
 #include "ui/framework/BrenvikViewProperties.h"

@@ -401,7 +401,7 @@ void MetadataViewerDialogContent::sendOrPlayPreset()
     }
 
     juce::Component::SafePointer<MetadataViewerDialogContent> self (this);
-    handlePlayPresetAction (
+    PresetTransferFlow::handlePlayPresetAction (
         TransferDirection::toDevice, presetTransfers, part, uuid, persistentDeviceTree, runtimeDeviceTree,
         getTransferCode(), [self] { if (self != nullptr) self->showProgress(); },
         [self] { if (self != nullptr) self->hideProgress(); },

@@ -147,7 +147,7 @@ void PresetLibraryTileListActionsDialogContent::runFlow (TransferDirection direc
 {
     ControllerPointer controller (findParentComponentOfClass<ViewController>());
     juce::Component::SafePointer<PresetLibraryTileListActionsDialogContent> self (this);
-    handlePlayPresetAction (
+    PresetTransferFlow::handlePlayPresetAction (
         direction, presetLibraryInterface, mode, getEntryUuid(), persistentDeviceTree, runtimeDeviceTree,
         codes, showProgress (poster, controller), hideProgress (poster, controller),
         [self, controller] (juce::ValueTree properties)

@@ -175,11 +175,12 @@ void PresetTransferFlow::copyFromDevice (PresetLibraryInterface& transfers, Lumo
     transfers.fetchPresetFile (part, preset, std::move (onStart), std::move (copyCompletion), true);
 }
 
-void handlePlayPresetAction (TransferDirection direction, PresetLibraryInterface& transfers, LumoMode::ModeId part,
-                             const juce::Uuid& uuid, const juce::ValueTree& persistentTree,
-                             const juce::ValueTree& runtimeTree, MediaLocations::TransferCodeDirections codes,
-                             std::function<void()> onStart, std::function<void()> onComplete,
-                             std::function<void (juce::ValueTree)> navigate, std::function<void()> done)
+void PresetTransferFlow::handlePlayPresetAction (TransferDirection direction, PresetLibraryInterface& transfers,
+                                                 LumoMode::ModeId part, const juce::Uuid& uuid,
+                                                 const juce::ValueTree& persistentTree, const juce::ValueTree& runtimeTree,
+                                                 MediaLocations::TransferCodeDirections codes, std::function<void()> onStart,
+                                                 std::function<void()> onComplete,
+                                                 std::function<void (juce::ValueTree)> navigate, std::function<void()> done)
 {
     MediaLocations presetLocations (MediaLocations::PresetLocationsId);
     presetLocations.wrap (persistentTree);

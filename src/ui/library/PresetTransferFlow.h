@@ -3,15 +3,9 @@
 #include "content/library/MediaLocations.h"
 #include "content/library/PresetLibraryInterface.h"
 #include "foundation/CallableRegistry.h"
+#include "ui/library/TransferDirection.h"
 
 #include <functional>
-
-/** Which of a preset's two transfer codes an action follows. */
-enum class TransferDirection
-{
-    toDevice = 0,
-    fromDevice = 1
-};
 
 /** The play, send and copy road of a preset between this computer and the
     instrument, chosen by the preset's transfer code for the direction. */
@@ -35,7 +29,6 @@ juce::ValueTree makeVersionQuestion (const CallableRegistry::Entry& keepInstrume
 void copyFromDevice (PresetLibraryInterface& transfers, LumoMode::ModeId part, const juce::ValueTree& preset,
                      const juce::ValueTree& persistentDeviceTree, const juce::ValueTree& runtimeDeviceTree,
                      Callback onStart, Callback onComplete, Navigate navigate);
-} // namespace PresetTransferFlow
 
 /** Carries out a preset's action button for the direction: plays the
     instrument's copy, sends the computer's copy with its missing samples,
@@ -48,3 +41,4 @@ void handlePlayPresetAction (TransferDirection direction, PresetLibraryInterface
                              const juce::ValueTree& runtimeDeviceTree, MediaLocations::TransferCodeDirections codes,
                              std::function<void()> onStart, std::function<void()> onComplete,
                              std::function<void (juce::ValueTree)> navigate, std::function<void()> done);
+} // namespace PresetTransferFlow

@@ -1,3 +1,4 @@
+#include "ui/firmware/FirmwareNotices.h"
 #include "ui/firmware/FirmwareUpdateLauncher.h"
 
 #include "device/link/CommProperties.h"

@@ -162,7 +162,7 @@ struct PresetFlow : public PavonaCommFixture
     void run (TransferDirection direction, const juce::ValueTree& preset,
               std::optional<MediaLocations::TransferCodeDirections> codes = {})
     {
-        handlePlayPresetAction (
+        PresetTransferFlow::handlePlayPresetAction (
             direction, transfers, LumoMode::Bass, uuidOf (preset), trees.persistent, trees.runtime,
             codes ? *codes : codesOf (preset), [this] { ++started; }, [this] { ++completed; },
             [this] (juce::ValueTree view)
