@@ -244,8 +244,7 @@ bool Wav24BitWriter::add (const float* left, const float* right, int count)
                             storeFrames (p + 2 * bytesPerFrame, packFrames (_mm_unpackhi_epi32 (lw, rw)));
                         }
 #endif
-                        for (; i < now; ++i, p += bytesPerFrame)
-                            storeFrame (p, toSample24 (l[i]), toSample24 (r[i]));
+                        packReference (l + i, r + i, now - i, p);
                     });
 }
 
@@ -271,9 +270,20 @@ bool Wav24BitWriter::addFrames (const int32_t* interleaved, int count)
                             storeFrames (p + 2 * bytesPerFrame, packFrames (toSamples24 (_mm_loadu_si128 (v + 1))));
                         }
 #endif
-                        for (; i < now; ++i, p += bytesPerFrame)
-                            storeFrame (p, toSample24 (in[2 * i]), toSample24 (in[2 * i + 1]));
+                        packFramesReference (in + 2 * i, now - i, p);
                     });
+}
+
+void Wav24BitWriter::packReference (const float* left, const float* right, int count, uint8_t* bytes) noexcept
+{
+    for (int i = 0; i < count; ++i, bytes += bytesPerFrame)
+        storeFrame (bytes, toSample24 (left[i]), toSample24 (right[i]));
+}
+
+void Wav24BitWriter::packFramesReference (const int32_t* interleaved, int count, uint8_t* bytes) noexcept
+{
+    for (int i = 0; i < count; ++i, bytes += bytesPerFrame)
+        storeFrame (bytes, toSample24 (interleaved[2 * i]), toSample24 (interleaved[2 * i + 1]));
 }
 
 bool Wav24BitWriter::flushBlock()

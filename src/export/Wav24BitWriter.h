@@ -50,6 +50,12 @@ public:
         stereo, is too long, or a write failed. */
     static bool write (juce::OutputStream& out, const juce::AudioBuffer<float>& audio, double sampleRate);
 
+    /** The frames' bytes as plain scalar code, one sample at a time: the
+        vector loops of add and addFrames hold to it, and it packs what they
+        leave. bytes takes 6 x count bytes and one to spare after them. */
+    static void packReference (const float* left, const float* right, int count, uint8_t* bytes) noexcept;
+    static void packFramesReference (const int32_t* interleaved, int count, uint8_t* bytes) noexcept;
+
 private:
     /** The header for this many frames into the first bytes of dest; false
         when the audio is too long for a 32-bit RIFF size. */

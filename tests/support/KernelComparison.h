@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstring>
+#include <random>
+#include <string>
 
 /** The kernel tests' tools: the engine's choice of copies for a scope, and
     a bit-for-bit comparison that names the first word that differs. */
@@ -41,6 +43,20 @@ namespace KernelComparison
             ScopedChoice choice (avx2);
             SCOPED_TRACE (avx2 ? "AVX2 copies" : "baseline copies");
             check();
+        }
+    }
+
+    /** Runs round (generator) `rounds` times for each of a few fixed seeds,
+        the seed named in a failure. */
+    template <typename Round>
+    void forEachSeededRound (int rounds, Round&& round)
+    {
+        for (unsigned seed : { 1u, 7u, 2024u, 31337u, 4000000007u })
+        {
+            SCOPED_TRACE ("seed " + std::to_string (seed));
+            std::mt19937 generator (seed);
+            for (int i = 0; i < rounds; ++i)
+                round (generator);
         }
     }
 

@@ -308,7 +308,13 @@ float peakMagnitude (const float* x, int count) noexcept
     for (float v : lanes)
         peak = std::max (peak, v);
 #endif
-    for (; i < count; ++i)
+    return std::max (peak, peakMagnitudeReference (x + i, count - i));
+}
+
+float peakMagnitudeReference (const float* x, int count) noexcept
+{
+    float peak = 0.0f;
+    for (int i = 0; i < count; ++i)
         peak = std::max (peak, std::fabs (x[i]));
     return peak;
 }

@@ -36,6 +36,10 @@ namespace ImportAnalysis
         passed over. */
     float peakMagnitude (const float* samples, int count) noexcept;
 
+    /** peakMagnitude() as plain scalar code: the vector loop holds to it,
+        and it takes the samples left after it. */
+    float peakMagnitudeReference (const float* samples, int count) noexcept;
+
     /** Where an audible section ends (the result), its energy around 2500 Hz
         (score) and where the next one begins (nextStart). */
     int scoreSection (const float* samples, int count, float rate, float onsetThreshold, float quietThreshold,

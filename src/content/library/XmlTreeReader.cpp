@@ -1,5 +1,6 @@
 #include "content/library/XmlTreeReader.h"
 
+#include "content/library/XmlTextScan.h"
 #include "foundation/SafeXmlReader.h"
 
 #include <algorithm>
@@ -24,10 +25,9 @@ constexpr size_t valueSlots = 4096;
 // framework's reader takes the files.
 constexpr size_t maxKeptNames = 4096;
 
-bool isSpace (char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
+using XmlTextScan::findValueStop;
+using XmlTextScan::isSpace;
+using XmlTextScan::skipSpace;
 
 // The ASCII characters the framework's reader takes into a name; past the
 // last of them comes a delimiter this reader expects, else it hands over.
@@ -52,31 +52,6 @@ bool isNameChar (char c)
     return nameChars.table[(unsigned char) c];
 }
 
-// Item files are mostly indentation, names and short values: the runs of
-// whitespace and of value text are found sixteen bytes at a time.
-const char* skipSpace (const char* p, const char* end)
-{
-    if (p < end && ! isSpace (*p))
-        return p;
-#if defined(__SSE2__)
-    const auto space = _mm_set1_epi8 (' '), tab = _mm_set1_epi8 ('\t'), cr = _mm_set1_epi8 ('\r'),
-               lf = _mm_set1_epi8 ('\n');
-    while (end - p >= 16)
-    {
-        const auto bytes = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (p));
-        const auto spaces = _mm_or_si128 (_mm_or_si128 (_mm_cmpeq_epi8 (bytes, space), _mm_cmpeq_epi8 (bytes, tab)),
-                                          _mm_or_si128 (_mm_cmpeq_epi8 (bytes, cr), _mm_cmpeq_epi8 (bytes, lf)));
-        const auto others = (unsigned) ~_mm_movemask_epi8 (spaces) & 0xffffu;
-        if (others != 0)
-            return p + __builtin_ctz (others);
-        p += 16;
-    }
-#endif
-    while (p < end && isSpace (*p))
-        ++p;
-    return p;
-}
-
 /** skipSpace for the common gap between attributes: none or one space. */
 inline const char* skipShortSpace (const char* p, const char* end)
 {
@@ -85,26 +60,6 @@ inline const char* skipShortSpace (const char* p, const char* end)
     if (end - p > 1 && ! isSpace (p[1]))
         return p + 1;
     return skipSpace (p, end);
-}
-
-/** The first quote, "&" or "<" at or after p; end when none. */
-const char* findValueStop (const char* p, const char* end, char quote)
-{
-#if defined(__SSE2__)
-    const auto q = _mm_set1_epi8 (quote), amp = _mm_set1_epi8 ('&'), lt = _mm_set1_epi8 ('<');
-    while (end - p >= 16)
-    {
-        const auto bytes = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (p));
-        const auto stops = (unsigned) _mm_movemask_epi8 (
-            _mm_or_si128 (_mm_cmpeq_epi8 (bytes, q), _mm_or_si128 (_mm_cmpeq_epi8 (bytes, amp), _mm_cmpeq_epi8 (bytes, lt))));
-        if (stops != 0)
-            return p + __builtin_ctz (stops);
-        p += 16;
-    }
-#endif
-    while (p < end && *p != quote && *p != '&' && *p != '<')
-        ++p;
-    return p;
 }
 
 /** True when every byte is ASCII and none is zero: such text is valid UTF-8

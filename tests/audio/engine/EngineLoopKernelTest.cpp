@@ -1,6 +1,7 @@
 #include "audio/engine/BlockDelay.h"
 #include "audio/engine/DrumTailKernels.h"
 #include "audio/engine/EngineMath.h"
+#include "audio/engine/MasterLimiter.h"
 #include "audio/engine/ReverbAllPass.h"
 #include "audio/engine/ReverbGrain.h"
 #include "audio/engine/SendDecimator.h"
@@ -19,9 +20,9 @@
 #include <vector>
 
 // The vector loops inside the synth voice, its parameter ramps, the drum
-// kit's tails and the effects (send decimation, delay line, reverb grains and
-// all-pass chains) against the plain scalar forms beside them, on
-// random content, states and parameters with the extremes drawn often, bit
+// kit's tails, the master limiter and the effects (send decimation, delay
+// line, reverb grains and all-pass chains) against the plain scalar forms
+// beside them, on random content, states and parameters with the extremes drawn often, bit
 // for bit: the engine's fixed-point arithmetic leaves no room for rounding.
 
 using KernelComparison::forEachCopy;
@@ -375,4 +376,40 @@ TEST (EngineLoopKernelTest, ReverbGrainsMatchTheirScalarForm)
             }
         }
     }
+}
+
+TEST (EngineLoopKernelTest, MasterLimiterMatchesItsScalarForm)
+{
+    // The envelope stays within [0, 2^31) as it follows magnitudes; the
+    // sides meet the 27-bit clamp and the sum its 32-bit saturation.
+    constexpr int32_t edge = 1 << 26;
+    for (auto seed : seeds)
+    {
+        SCOPED_TRACE (seedName (seed));
+        std::mt19937 r (seed);
+        forEachCopy ([&r] {
+            for (int round = 0; round < 100; ++round)
+            {
+                const int16_t threshold = (int16_t) draw (r, 0, 32767, { 1, 819 });
+                int32_t envelope = (int32_t) draw (r, 0, INT32_MAX, { 819LL * 32768 });
+                int32_t plainEnvelope = envelope;
+                SCOPED_TRACE ("threshold " + std::to_string (threshold));
+                for (int block = 0; block < 20; ++block)
+                {
+                    StereoBlock32 mix, plainMix;
+                    const int64_t reach = r() % 2 == 0 ? INT32_MAX : (r() % 2 == 0 ? edge : (1 << 20));
+                    for (auto& frame : mix)
+                        for (auto& side : frame)
+                            side = (int32_t) draw (r, -reach - 1, reach, { edge, edge - 1, -edge, -edge - 1, 0 });
+                    std::memcpy (plainMix, mix, sizeof (mix));
+                    MasterLimiter::limitStereo (mix, threshold, envelope);
+                    MasterLimiter::limitStereoReference (plainMix, threshold, plainEnvelope);
+                    ASSERT_TRUE (sameBits (&plainMix[0][0], &mix[0][0], 64)) << "block " << block;
+                    ASSERT_EQ (plainEnvelope, envelope) << "block " << block;
+                }
+            }
+        });
+    }
+    if (!EngineMath::avx2Supported)
+        GTEST_SKIP() << KernelComparison::withoutAvx2;
 }
