@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/engine/EngineMath.h"
+#include "audio/engine/PatchParameterTable.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,20 @@ namespace KernelComparison
             std::mt19937 generator (seed);
             for (int i = 0; i < rounds; ++i)
                 round (generator);
+        }
+    }
+
+    /** Every byte of a voice patch block drawn within its row, an end one time in three. */
+    inline void drawBlock (std::mt19937& r, const PatchParameterTable& rows, uint8_t* bytes)
+    {
+        for (int i = 0; i < rows.numRows; ++i)
+        {
+            const PatchParameter& row = rows[i];
+            if (row.isReserved())
+                continue;
+            const unsigned pick = r() % 6;
+            const int32_t v = pick == 0 ? row.min : (pick == 1 ? row.max : std::uniform_int_distribution<int32_t> (row.min, row.max) (r));
+            bytes[i] = (uint8_t) v;
         }
     }
 

@@ -190,6 +190,19 @@ namespace SynthVoiceKernels
 #endif
     }
 
+    /** addEchoAvx2() as plain scalar code: tap k interpolates loop[i] and
+        loop[i + 1], i = ((pp + k step) >> 16) - offset, read as they lie
+        (the caller keeps every pair inside the buffer). */
+    void addEchoAvx2Reference (const int16_t* loop, int offset, int32_t pp, int32_t step, int32_t level, int16_t* mix) noexcept;
+
+#if LUMO2_ENGINE_AVX2
+    /** The echo's 32 taps, tap k from the pair of neighbours at
+        (pp + k step) >> 16 less `offset` in the ring (loop[i] in the pair's
+        low half, loop[i + 1] in its high one, each pair one 32-bit load),
+        scaled and added into the mix as addEcho() does. */
+    void addEchoAvx2 (const int16_t* loop, int offset, int32_t pp, int32_t step, int32_t level, int16_t* mix) noexcept;
+#endif
+
     /** steadyTaps() as plain scalar code. */
     void steadyTapsReference (const int16_t* a, int32_t f, int32_t* taps) noexcept;
 

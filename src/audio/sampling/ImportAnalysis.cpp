@@ -288,6 +288,24 @@ void highPassAndFindLevels (const float* in, float* out, int count, float coeffi
     filterAndFindLevels<true> (in, out, count, coefficient, rate, minLevel, maxLevel);
 }
 
+void highPassReference (const float* in, float* out, int count, float coefficient) noexcept
+{
+    float s = 0.0f;
+    for (int i = 0; i < count; ++i)
+    {
+        const float y = in[i] - s;
+        s += coefficient * y;
+        out[i] = y;
+    }
+}
+
+void highPassAndFindLevelsReference (const float* in, float* out, int count, float coefficient, float rate, float& minLevel,
+                                     float& maxLevel) noexcept
+{
+    highPassReference (in, out, count, coefficient);
+    findMinAndMaxLevels (out, count, rate, minLevel, maxLevel);
+}
+
 float peakMagnitude (const float* x, int count) noexcept
 {
     float peak = 0.0f;

@@ -32,6 +32,14 @@ namespace ImportAnalysis
     void highPassAndFindLevels (const float* samples, float* out, int count, float coefficient, float rate,
                                 float& minLevel, float& maxLevel) noexcept;
 
+    /** The two highPass()es above and highPassAndFindLevels() from samples
+        into out as plain scalar code, one sample after the other, and the
+        level search as findMinAndMaxLevels() of the filter's output: the
+        pieced and the one-pass forms hold to these. */
+    void highPassReference (const float* samples, float* out, int count, float coefficient) noexcept;
+    void highPassAndFindLevelsReference (const float* samples, float* out, int count, float coefficient, float rate,
+                                         float& minLevel, float& maxLevel) noexcept;
+
     /** The largest magnitude of count samples; one that is not a number is
         passed over. */
     float peakMagnitude (const float* samples, int count) noexcept;

@@ -15,24 +15,11 @@
 // byte within its row and its ends drawn often, and the same random playing,
 // one rendering on each copy, must leave the same blocks and voice states.
 
+using KernelComparison::drawBlock;
 using KernelComparison::sameBits;
 
 namespace
 {
-/** Every byte of a voice block drawn within its row, an end one time in three. */
-void drawBlock (std::mt19937& r, const PatchParameterTable& rows, uint8_t* bytes)
-{
-    for (int i = 0; i < rows.numRows; ++i)
-    {
-        const PatchParameter& row = rows[i];
-        if (row.isReserved())
-            continue;
-        const unsigned pick = r() % 6;
-        const int32_t v = pick == 0 ? row.min : (pick == 1 ? row.max : std::uniform_int_distribution<int32_t> (row.min, row.max) (r));
-        bytes[i] = (uint8_t) v;
-    }
-}
-
 struct KitCopy
 {
     std::unique_ptr<EngineTestRig> rig = std::make_unique<EngineTestRig>();

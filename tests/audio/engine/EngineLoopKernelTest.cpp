@@ -5,6 +5,7 @@
 #include "audio/engine/ReverbAllPass.h"
 #include "audio/engine/ReverbGrain.h"
 #include "audio/engine/SendDecimator.h"
+#include "audio/engine/SynthVoice.h"
 #include "audio/engine/SynthVoiceKernels.h"
 #include "audio/engine/TripleRamp.h"
 #include "support/KernelComparison.h"
@@ -140,6 +141,37 @@ TEST (EngineLoopKernelTest, WaveguideTapsAndEchoMatchTheirScalarForms)
             ASSERT_TRUE (sameBits (plainMix, mix, 32)) << "echo at level " << level;
         }
     }
+}
+
+TEST (EngineLoopKernelTest, RingEchoMatchesItsScalarForm)
+{
+    if (!EngineMath::avx2Supported)
+        GTEST_SKIP() << KernelComparison::withoutAvx2;
+#if LUMO2_ENGINE_AVX2
+    constexpr int ringSize = SynthVoice::ringSize;
+    KernelComparison::forEachSeededRound (400, [] (std::mt19937& r) {
+        int16_t ring[ringSize];
+        fillWords (r, ring, ringSize);
+        // Tap steps within a sample of one per sample over the block (the
+        // contiguous loads) and beyond it (the gathers), with their borders.
+        const int32_t drift = r() % 2 == 0 ? (int32_t) draw (r, -2113, 2113, { 0, -1, 1 })
+                                           : (int32_t) draw (r, -32768, 32767, { -2114, 2114, -2113, 2113 });
+        const int32_t step = 65536 + drift;
+        const int32_t pp = (int32_t) draw (r, 0, (1 << 25) - 1, { 65535, 65536 }) + step;
+        const int span = ((pp + 31 * step) >> 16) - (pp >> 16);
+        // The block's first pair anywhere that leaves the last one in the
+        // ring, the ends drawn often.
+        const int first = (int) draw (r, 0, ringSize - 2 - span, { 1, ringSize - 3 - span });
+        const int offset = (pp >> 16) - first;
+        const int32_t level = (int32_t) draw (r, 0, 32767, { 32640, 1 });
+        int16_t mix[32], plainMix[32];
+        fillWords (r, mix, 32);
+        std::copy (mix, mix + 32, plainMix);
+        SynthVoiceKernels::addEchoAvx2 (ring, offset, pp, step, level, mix);
+        SynthVoiceKernels::addEchoAvx2Reference (ring, offset, pp, step, level, plainMix);
+        ASSERT_TRUE (sameBits (plainMix, mix, 32)) << "step " << step << ", first pair " << first << ", level " << level;
+    });
+#endif
 }
 
 TEST (EngineLoopKernelTest, SourceMixMatchesItsScalarForm)

@@ -1,10 +1,14 @@
 #include "audio/sampling/Downsample2X.h"
+#include "audio/sampling/ImportAnalysis.h"
 #include "audio/sampling/RealFft.h"
 #include "support/KernelComparison.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -99,4 +103,52 @@ TEST (SampleImportKernelTest, SpectrumMatchesTheScalarTransform)
     }
     if (!EngineMath::avx2Supported)
         GTEST_SKIP() << KernelComparison::withoutAvx2;
+}
+
+TEST (SampleImportKernelTest, PiecedHighPassAndLevelsMatchTheOneSampleAtATimeForms)
+{
+    // Lengths from a few samples to several times the pieces' settling (so
+    // that the pieces run), seldom multiples of 8 or of a piece; stretches of
+    // digital silence (where the pieces settle apart and are filtered again)
+    // and of full scale planted in noise on an offset.
+    KernelComparison::forEachSeededRound (8, [] (std::mt19937& r) {
+        const int count = r() % 4 == 0 ? (int) (r() % 2000) : 30000 + (int) (r() % 400000);
+        const float reach = std::uniform_real_distribution<float> (0.001f, 1.0f) (r);
+        const float offset = std::uniform_real_distribution<float> (-0.5f, 0.5f) (r);
+        std::vector<float> x ((size_t) count);
+        for (auto& v : x)
+            v = offset + std::uniform_real_distribution<float> (-reach, reach) (r);
+        for (int stretches = (int) (r() % 6); stretches > 0 && count > 0; --stretches)
+        {
+            const int from = (int) (r() % (unsigned) count), length = std::min (count - from, 1 + (int) (r() % 60000));
+            const unsigned kind = r() % 3;
+            for (int i = from; i < from + length; ++i)
+                x[(size_t) i] = kind == 0 ? 0.0f : (kind == 1 ? 1.0f : (i % 2 == 0 ? 1.0f : -1.0f));
+        }
+        const float rates[] = { 48000.0f, 44100.0f, 22050.0f };
+        const float rate = rates[r() % 3];
+        const float frequency = r() % 3 == 0 ? 10.0f : std::uniform_real_distribution<float> (5.0f, 4000.0f) (r);
+        const float coefficient = ImportAnalysis::envelopeCoefficient (frequency, rate);
+        SCOPED_TRACE ("samples " + std::to_string (count) + ", coefficient " + std::to_string (coefficient));
+
+        std::vector<float> expected ((size_t) count), actual ((size_t) count, -1.0f);
+        ImportAnalysis::highPassReference (x.data(), expected.data(), count, coefficient);
+        ImportAnalysis::highPass (x.data(), actual.data(), count, coefficient);
+        ASSERT_TRUE (KernelComparison::sameBits (expected.data(), actual.data(), x.size())) << "pieced high-pass";
+
+        float lo = -1.0f, hi = -1.0f, expectedLo = -2.0f, expectedHi = -2.0f;
+        ImportAnalysis::highPassAndFindLevelsReference (x.data(), expected.data(), count, coefficient, rate, expectedLo, expectedHi);
+        std::fill (actual.begin(), actual.end(), -1.0f);
+        ImportAnalysis::highPassAndFindLevels (x.data(), actual.data(), count, coefficient, rate, lo, hi);
+        ASSERT_TRUE (KernelComparison::sameBits (expected.data(), actual.data(), x.size())) << "pieced high-pass with levels";
+        ASSERT_TRUE (KernelComparison::sameBits (&expectedLo, &lo, 1)) << "floor";
+        ASSERT_TRUE (KernelComparison::sameBits (&expectedHi, &hi, 1)) << "peak";
+
+        // The one-pass level search in place.
+        actual = x;
+        ImportAnalysis::highPassAndFindLevels (actual.data(), count, coefficient, rate, lo, hi);
+        ASSERT_TRUE (KernelComparison::sameBits (expected.data(), actual.data(), x.size())) << "in place with levels";
+        ASSERT_TRUE (KernelComparison::sameBits (&expectedLo, &lo, 1)) << "floor in place";
+        ASSERT_TRUE (KernelComparison::sameBits (&expectedHi, &hi, 1)) << "peak in place";
+    });
 }
