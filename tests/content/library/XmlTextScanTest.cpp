@@ -45,9 +45,12 @@ TEST (XmlTextScanTest, SixteenByteScansMatchTheirByteByByteForms)
         const char* begin = text.data();
         const char* end = begin + text.size();
         SCOPED_TRACE ("text \"" + std::string (begin, end) + "\"");
-        for (const char* p = begin; p <= end; ++p)
+        // Counted by index: an empty text's data() may be null, and a null
+        // pointer may not be stepped past.
+        for (size_t at = 0; at <= text.size(); ++at)
         {
-            SCOPED_TRACE ("from " + std::to_string (p - begin));
+            const char* p = begin + at;
+            SCOPED_TRACE ("from " + std::to_string (at));
             ASSERT_EQ (XmlTextScan::skipSpaceReference (p, end) - begin, XmlTextScan::skipSpace (p, end) - begin);
             for (char quote : { '"', '\'' })
                 ASSERT_EQ (XmlTextScan::findValueStopReference (p, end, quote) - begin,
