@@ -76,7 +76,10 @@ protected:
     /** For an instrument that answers its folder counters: waits until the
         app says its synchronisation with it is over, and the progress
         dialogs it showed meanwhile (one or more, as the listings came) have
-        closed. A walk's first click on the home screen comes after this. */
+        closed. The home screen asks for its dialog on the turn after a
+        listing comes, before the synchronisation has added that listing's
+        entries, so by that line every such dialog has been asked for. A
+        walk's first click on the home screen comes after this. */
     bool waitUntilSynchronised (int timeoutMs = 60000)
     {
         return waitForLog (PavonaDeviceInstance::makeFinishedText (serialNumber), timeoutMs)
