@@ -1,8 +1,10 @@
 #pragma once
 
 #include "RunningApp.h"
+#include "device/instances/PavonaDeviceInstance.h"
 #include "support/AppWindow.h"
 #include "support/InstrumentAnswers.h"
+#include "support/ProgressDialogLog.h"
 #include "support/SimulatedSerialInstrument.h"
 
 #include <functional>
@@ -24,7 +26,7 @@ protected:
             return;
         ASSERT_TRUE (instrument.isReady());
         instrument.setRepeatAnswersToResends (true);
-        instrument.setSerialNumber ("PV20000001");
+        instrument.setSerialNumber (serialNumber);
         answerPollsAndConnectionRequests (instrument);
         ASSERT_TRUE (devices.createDirectory());
         ASSERT_TRUE (instrument.createLink (devices, "ttyACM0").exists());
@@ -58,15 +60,30 @@ protected:
         ASSERT_TRUE (showPage (page, 1)) << logAndOutput();
     }
 
-    /** Waits until every progress dialog the app has gone to has left
-        again. One step can take several in turn (a send, then the listing
-        that follows it), so the first "gone back" alone does not say the
-        window is free. */
-    bool waitUntilNoProgressDialog (int timeoutMs = 30000)
+    /** How many progress dialogs the app was asked for so far: the mark to
+        take before a step whose dialogs waitForProgressDialogs waits for. */
+    int progressDialogMark() const { return progressDialogs.asked(); }
+
+    /** Waits until the app was asked for at least that many progress
+        dialogs after the mark and every one has closed again. One step can
+        bring several in turn (a send, then the one its listing brings a turn
+        after the listing came), so the step says how many are its own. */
+    bool waitForProgressDialogs (int mark, int dialogs, int timeoutMs = 60000)
     {
-        return MessageLoopWait::until ([&] { return countInLog ("gone back from Progress Dialog")
-                                                    >= countInLog ("navigating to Progress Dialog"); },
-                                       timeoutMs);
+        return MessageLoopWait::until ([&] { return progressDialogs.doneAfter (mark, dialogs); }, timeoutMs);
+    }
+
+    /** For an instrument that answers its folder counters: waits until the
+        app says its synchronisation with it is over, and the progress
+        dialogs it showed meanwhile (one or more, as the listings came) have
+        closed. The home screen asks for its dialog on the turn after a
+        listing comes, before the synchronisation has added that listing's
+        entries, so by that line every such dialog has been asked for. A
+        walk's first click on the home screen comes after this. */
+    bool waitUntilSynchronised (int timeoutMs = 60000)
+    {
+        return waitForLog (PavonaDeviceInstance::makeFinishedText (serialNumber), timeoutMs)
+               && waitForProgressDialogs (0, 0, timeoutMs);
     }
 
     /** Clicks the tab of the page while the page pageShown is shown and
@@ -111,7 +128,9 @@ protected:
         return stepAndWaitFor ([&] { return window->clickAt (where); }, text, timeoutMs);
     }
 
+    const juce::String serialNumber { "PV20000001" };
     SimulatedSerialInstrument instrument;
+    const ProgressDialogLog progressDialogs { [this] (const juce::String& text) { return countInLog (text); } };
     const juce::File devices { home.getChildFile ("devices") };
     std::unique_ptr<RunningApp> app;
     std::unique_ptr<AppWindow> window;

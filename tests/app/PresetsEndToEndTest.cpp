@@ -463,7 +463,7 @@ TEST_F (PresetsEndToEnd, PresetsListTheLibraryAndTheInstrumentSearchNarrowsAndTh
     // progress sheet is up; then the page shows the user's two presets and
     // the two factory drum kits in the part's colour, and the instrument's
     // two, whose locations the saved index holds, without it.
-    ASSERT_TRUE (waitForLog ("gone back from Progress Dialog", 60000)) << logAndOutput();
+    ASSERT_TRUE (waitUntilSynchronised()) << logAndOutput();
     ASSERT_TRUE (showPage (0, 1)) << logAndOutput();
     EXPECT_TRUE (page.shows (6, 4, "page")) << logAndOutput();
     const auto settings = lumoFolder.getChildFile ("app.properties");
@@ -478,8 +478,10 @@ TEST_F (PresetsEndToEnd, PresetsListTheLibraryAndTheInstrumentSearchNarrowsAndTh
     // name, then to the user's amber kit.
     const auto searchBox = screens.searchBox().getCentre();
     ASSERT_TRUE (w.clickAt (screens.searchButton()));
-    ASSERT_TRUE (search (w, searchBox, "Kick"));
-    EXPECT_TRUE (page.shows (1, 0, "search")) << logAndOutput();
+    EXPECT_TRUE (stepAndWaitFor ([&] { return search (w, searchBox, "Kick"); },
+                                 "filter \"Kick\" shows 1: " + juce::String (instrumentPresets[0].name)))
+        << logAndOutput();
+    w.grab ("search");
     ASSERT_TRUE (search (w, searchBox, "Amber"));
     ASSERT_TRUE (page.shows (1, 1)) << logAndOutput();
 
@@ -517,7 +519,7 @@ TEST_F (PresetsEndToEnd, APresetOnlyThisComputerHoldsIsSentToTheInstrumentAndThe
     auto& w = *window;
     PresetScreens screens (w.bounds, bright);
     DrumPage page (w, screens);
-    ASSERT_TRUE (waitForLog ("gone back from Progress Dialog", 60000)) << logAndOutput();
+    ASSERT_TRUE (waitUntilSynchronised()) << logAndOutput();
     ASSERT_TRUE (showPage (0, 1)) << logAndOutput();
     ASSERT_TRUE (page.shows (6, 4)) << logAndOutput();
     const auto searchBox = screens.searchBox().getCentre();
@@ -534,7 +536,8 @@ TEST_F (PresetsEndToEnd, APresetOnlyThisComputerHoldsIsSentToTheInstrumentAndThe
     ASSERT_TRUE (clickAndWaitFor (screens.tileMoreButton (0), "shown Preset List Actions")) << logAndOutput();
     const auto send = screens.sheetRow (1);
     ASSERT_TRUE (w.waitForColour (insideLeft (send), AppWindow::panelGrey)) << logAndOutput();
-    ASSERT_TRUE (clickAndWaitFor (send.getCentre(), "gone back from Progress Dialog")) << logAndOutput();
+    const auto beforeSend = progressDialogMark();
+    ASSERT_TRUE (w.clickAt (send.getCentre()));
     juce::MemoryBlock local;
     ASSERT_TRUE (bright.file.loadFileAsData (local));
     std::optional<std::string> sent;
@@ -545,7 +548,8 @@ TEST_F (PresetsEndToEnd, APresetOnlyThisComputerHoldsIsSentToTheInstrumentAndThe
         return bytes.has_value() && juce::MemoryBlock (bytes->data(), bytes->size()) == local;
     };
     ASSERT_TRUE (MessageLoopWait::until (received, 30000)) << logAndOutput();
-    ASSERT_TRUE (waitUntilNoProgressDialog()) << logAndOutput();
+    // The send's own dialog, then the one that the listing after it brings.
+    ASSERT_TRUE (waitForProgressDialogs (beforeSend, 2)) << logAndOutput();
     EXPECT_TRUE (w.waitForPicture ([&] (const juce::Image& image) { return showsInstrumentMark (image, page.covers[0]); },
                                    "sent"))
         << logAndOutput();
@@ -597,7 +601,7 @@ TEST_F (PresetsEndToEnd, TheGridKeepsWhereItIsScrolledToThroughASaveAndADelete)
     auto& w = *window;
     PresetScreens screens (w.bounds, *fillers.front());
     DrumPage page (w, screens);
-    ASSERT_TRUE (waitForLog ("gone back from Progress Dialog", 60000)) << logAndOutput();
+    ASSERT_TRUE (waitUntilSynchronised()) << logAndOutput();
     ASSERT_TRUE (showPage (0, 1)) << logAndOutput();
     // The fillers, the user's two, the two factory kits and the instrument's two.
     const int all = (int) fillers.size() + 6;

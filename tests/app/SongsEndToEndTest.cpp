@@ -176,6 +176,8 @@ struct SongsEndToEnd : AppEndToEnd
         window->grab (picture);
 
         const auto file = lumoFolder.getParentDirectory().getParentDirectory().getChildFile (songName + (midi ? ".mid" : ".wav"));
+        // The export's progress dialog comes with the save dialog.
+        const auto beforeExport = progressDialogMark();
         clickOn<ShareDialog> (shareView, [] (ShareDialog& d) -> juce::Component&
                               { return contentOf<ShareDialogContent> (d).shareButton; });
         // The save dialog proposes the song's name in the user's documents
@@ -183,8 +185,8 @@ struct SongsEndToEnd : AppEndToEnd
         // Song leave together, back to the sheet.
         AppWindow chooser (home, app->pid, "app-songs", "Export Song");
         EXPECT_TRUE (chooser.find (30000, AppWindow::chooserWidth)) << logAndOutput();
-        EXPECT_TRUE (stepAndWaitFor ([&] { return chooser.pressKey ("Return"); }, "gone back from Progress Dialog", 60000))
-            << logAndOutput();
+        EXPECT_TRUE (chooser.pressKey ("Return"));
+        EXPECT_TRUE (waitForProgressDialogs (beforeExport, 1)) << logAndOutput();
         EXPECT_TRUE (waitForLog ("Successfully exported " + file.getFullPathName())) << logAndOutput();
         return file;
     }
@@ -254,7 +256,7 @@ TEST_F (SongsEndToEnd, TheSongsScreenAsksAboutANewSongDuplicatesSharesAsAudioAnd
     auto& w = *window;
     // The instrument's song is listed into the library while the progress
     // dialog is up; the walk starts once it has gone.
-    ASSERT_TRUE (waitForLog ("gone back from Progress Dialog", 60000)) << logAndOutput();
+    ASSERT_TRUE (waitUntilSynchronised()) << logAndOutput();
 
     // The instrument's name opens the settings row; its "Songs" button
     // slides the song library in over home.
@@ -312,6 +314,10 @@ TEST_F (SongsEndToEnd, TheSongsScreenAsksAboutANewSongDuplicatesSharesAsAudioAnd
     EXPECT_EQ (songFiles().size(), filesAtStart.size());
 
     // Duplicate writes a second song file under the next free name.
+    const auto rowsBefore = lastListPlace (songList).first;
+    ASSERT_GT (rowsBefore, 0) << logAndOutput();
+    const auto oneRowMore = songList + " shows " + juce::String (rowsBefore + 1) + " at";
+    const auto saidBefore = countInLog (oneRowMore);
     openSheet (1, "song-sheet");
     if (HasFatalFailure())
         return;
@@ -333,15 +339,9 @@ TEST_F (SongsEndToEnd, TheSongsScreenAsksAboutANewSongDuplicatesSharesAsAudioAnd
         30000));
     EXPECT_EQ (copy.valueTree[MediaEntry::nameId].toString(), songName + " (1)");
     EXPECT_NE (copy.valueTree[MediaEntry::uuidId].toString(), song.valueTree[MediaEntry::uuidId].toString());
-    // The songs folder's watch brings the copy into the list: a sixth row.
-    auto rows = layout.maker<SongLibraryView> (BrenvikViewProperties (SongLibraryView::BrenvikViewName).valueTree)();
-    rows->setSize (w.bounds.getWidth(), w.bounds.getHeight());
-    const auto& lastCover = *rows->libraryTileList.getTileForShownEntry (5)->coverButton;
-    const auto coverMiddle = rows->getLocalPoint (&lastCover, lastCover.getLocalBounds().getCentre());
-    EXPECT_TRUE (w.waitForPicture ([&] (const juce::Image& image)
-                                   { return image.getPixelAt (coverMiddle.x, coverMiddle.y).getBrightness() > 0.1f; },
-                                   "songs-screen-with-copy"))
-        << logAndOutput();
+    // The songs folder's watch brings the copy into the list: one row more.
+    EXPECT_TRUE (waitForLogCount (oneRowMore, saidBefore + 1)) << logAndOutput();
+    w.grab ("songs-screen-with-copy");
 
     // Share Song as audio, played twice: what sox reads is as long as the
     // "Song Length" the dialog showed.

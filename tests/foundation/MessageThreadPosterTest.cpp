@@ -117,7 +117,7 @@ TEST (MessageThreadPosterTest, PostingNeverWaitsForARunningCall)
     // through a call that ThreadSanitizer does not follow, so it would see
     // only the unlock.
     std::mutex workerLock;
-    std::atomic<bool> workerHoldsLock { false };
+    std::atomic<bool> workerHoldsLock { false }, callRuns { false }, workerSawTheCallRun { false };
     bool callGotTheLock = false, callRan = false, secondRan = false;
 
     poster.post (
@@ -125,6 +125,7 @@ TEST (MessageThreadPosterTest, PostingNeverWaitsForARunningCall)
         {
             while (! workerHoldsLock.load())
                 std::this_thread::yield();
+            callRuns = true;
             // Bounded, so that a poster that makes the worker wait fails here instead of hanging.
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
             while (! (callGotTheLock = workerLock.try_lock()) && std::chrono::steady_clock::now() < deadline)
@@ -139,11 +140,17 @@ TEST (MessageThreadPosterTest, PostingNeverWaitsForARunningCall)
         {
             const std::lock_guard<std::mutex> lock (workerLock);
             workerHoldsLock = true;
-            juce::Thread::sleep (50); // the call is running and waiting for the lock by now
+            // Posts only once the call runs (and waits for the lock), however
+            // long the message thread takes to get to it.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+            while (! callRuns.load() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+            workerSawTheCallRun = callRuns.load();
             poster.post ([&] { secondRan = true; });
         });
 
-    ASSERT_TRUE (MessageLoopWait::until ([&] { return callRan && secondRan; }, 20000));
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return callRan && secondRan; }, 30000));
     worker.join();
+    EXPECT_TRUE (workerSawTheCallRun);
     EXPECT_TRUE (callGotTheLock);
 }

@@ -75,6 +75,11 @@ public:
         thread. */
     bool isSynchronising() const;
 
+    /** What the log says once the synchronisation that a serial number
+        started is over: its three counters handled and nothing of it left
+        to list or add. */
+    static juce::String makeFinishedText (const juce::String& serialNumber);
+
     /** A counter to store for an instrument when the running listings end;
         nothing is pending while the serial number is empty (a counter of -1
         is an instrument's value like any other). */
@@ -138,6 +143,10 @@ private:
     void runNext (std::vector<Step> steps);
 
     void runWaitingStep();
+
+    /** After a step: logs the finished text once the synchronisation of the
+        last serial number has handled its counters and has nothing left. */
+    void reportWhenFinished();
 
     /** A step that calls work (first, end) over 0 to count in blocks of the
         size, as many blocks as fit in the step budget, and puts itself in
@@ -222,6 +231,10 @@ private:
     std::atomic<int> stepsInTransit { 0 };
     /** Listings read whose entries are still to be added. */
     int listingsToAdd = 0;
+    /** The counters the last serial number's synchronisation still waits
+        for, and that number while its end is still to be logged. */
+    int countersAwaited = 0;
+    juce::String synchronisingSerialNumber;
 
     CompletenessWatch songCompleteness, presetCompleteness;
     /** Per kind: the watch's losses when the kind's listings of this

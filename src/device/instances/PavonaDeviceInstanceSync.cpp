@@ -331,10 +331,26 @@ void PavonaDeviceInstance::runWaitingStep()
     auto step = std::move (waitingSteps.front());
     waitingSteps.pop_front();
     step();
+    reportWhenFinished();
     // One step per message: what else is posted to the message thread (views,
     // timers) runs between two steps of a long synchronisation.
     if (! waitingSteps.empty())
         stepPosted = poster.post ([this] { runWaitingStep(); });
+}
+
+juce::String PavonaDeviceInstance::makeFinishedText (const juce::String& serialNumber)
+{
+    return "synchronisation with " + serialNumber + " finished";
+}
+
+void PavonaDeviceInstance::reportWhenFinished()
+{
+    // Every step runs through here, the last of a synchronisation too
+    // (listing results and counter replies join the steps).
+    if (synchronisingSerialNumber.isEmpty() || countersAwaited > 0 || isSynchronising())
+        return;
+    DebugLog (logTag, makeFinishedText (synchronisingSerialNumber));
+    synchronisingSerialNumber = {};
 }
 
 PavonaDeviceInstance::Step PavonaDeviceInstance::makeSlicedStep (size_t count,
@@ -442,6 +458,8 @@ void PavonaDeviceInstance::handleSerialNumberChange (const juce::String&)
                                     &LumoDeviceProperties::SamplePoolDirWriteCounterPropertyId })
                 deviceProperties.setValue (juce::String(), *id, false);
 
+            countersAwaited = 3;
+            synchronisingSerialNumber = getConnectedSerialNumber();
             deviceProperties.requestSongDirWriteCounter();
             deviceProperties.requestPresetDirWriteCounter();
             deviceProperties.requestSamplePoolDirWriteCounter();
@@ -451,6 +469,7 @@ void PavonaDeviceInstance::handleSerialNumberChange (const juce::String&)
 void PavonaDeviceInstance::handleDirCounter (const Kind& kind, int counter)
 {
     DebugLog (logTag, "got " + juce::String (kind.name) + " dir write counter: " + juce::String (counter));
+    countersAwaited = juce::jmax (0, countersAwaited - 1);
 
     const auto serialNumber = getConnectedSerialNumber();
     if (serialNumber.isEmpty())

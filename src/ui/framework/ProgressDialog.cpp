@@ -1,6 +1,7 @@
 #include "ui/framework/ProgressDialog.h"
 
 #include "device/state/LumoDeviceProperties.h"
+#include "foundation/DebugLog.h"
 #include "foundation/MessageThreadPoster.h"
 #include "ui/framework/ProgressDialogContent.h"
 #include "ui/framework/ViewController.h"
@@ -31,6 +32,11 @@ ProgressDialog::ProgressDialog (const juce::ValueTree& viewPropertiesTree,
     setInterceptsMouseClicks (true, false);
     setDialogContent (std::make_unique<ProgressDialogContent> (viewPropertiesTree, persistentTree,
                                                                runtimeTree, extractNavigateOut()));
+}
+
+ProgressDialog::~ProgressDialog()
+{
+    DebugLog ("ProgressDialog.cpp", "closed " + BrenvikViewName);
 }
 
 void ProgressDialog::showProgressDialog (ViewController* controller, const juce::ValueTree& runtimeDeviceTree,

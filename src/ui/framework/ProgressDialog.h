@@ -16,6 +16,10 @@ public:
     ProgressDialog (const juce::ValueTree& viewPropertiesTree, const juce::ValueTree& persistentDeviceTree,
                     const juce::ValueTree& runtimeDeviceTree);
 
+    /** Logs "closed Progress Dialog", however the dialog left: gone back,
+        taken along by a close, or deleted with the views under it. */
+    ~ProgressDialog() override;
+
     bool shouldIgnoreGoBackInputEvent() override { return true; }
 
     /** Writes the progress text and opens the dialog. Callable from any

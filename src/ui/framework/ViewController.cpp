@@ -201,6 +201,8 @@ void ViewController::goBack (bool fromInput)
 
 void ViewController::showProgressDialog (const juce::String& viewName, NavigateOutProperty::Id navigateOut)
 {
+    // Said at once, on the asking thread: the dialog itself may come a turn later.
+    DebugLog (logTag, "asked for " + viewName);
     auto self = selfReference;
     poster.runOrPost (
         [self, viewName, navigateOut]

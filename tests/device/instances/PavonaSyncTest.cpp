@@ -88,7 +88,8 @@ struct SyncRow
     std::optional<std::array<int, 3>> stored;
     bool skipPresetScan;
     std::array<uint32_t, 3> instrumentCounters;
-    /** What the synchronisation logs, in order: listings, skips, stores. */
+    /** What the synchronisation logs, in order: listings, skips, stores,
+        and that it is over, once, after all of them. */
     juce::StringArray events;
     /** Counters stored afterwards. */
     std::array<int, 3> storedAfter;
@@ -96,20 +97,21 @@ struct SyncRow
 };
 
 const SyncRow rows[] = {
-    { "Unchanged", std::array<int, 3> { 3, 5, 7 }, false, { 3, 5, 7 }, {}, { 3, 5, 7 }, true },
+    { "Unchanged", std::array<int, 3> { 3, 5, 7 }, false, { 3, 5, 7 }, { "synchronisation with PV20000001 finished" }, { 3, 5, 7 }, true },
     { "PresetsChanged",
       std::array<int, 3> { 3, 4, 7 },
       false,
       { 3, 5, 7 },
       { "file listing for /Presets/Drum", "file listing for /Presets/Bass", "file listing for /Presets/Chord",
-        "file listing for /Presets/Lead", "Storing preset directory counter: 5 for device PV20000001" },
+        "file listing for /Presets/Lead", "Storing preset directory counter: 5 for device PV20000001",
+        "synchronisation with PV20000001 finished" },
       { 3, 5, 7 },
       true },
     { "PresetsChangedByThisApplication",
       std::array<int, 3> { 3, 4, 7 },
       true,
       { 3, 5, 7 },
-      { "skipping preset scan" },
+      { "skipping preset scan", "synchronisation with PV20000001 finished" },
       { 3, 5, 7 },
       false },
     // A first-seen instrument is listed whatever it reports, FFFFFFFF too.
@@ -131,7 +133,8 @@ const SyncRow rows[] = {
         "file listing for /SamplePools/Factory/Kit1",
         "Storing song directory counter: 3 for device PV20000001",
         "Storing preset directory counter: 5 for device PV20000001",
-        "Storing sample pool directory counter: -1 for device PV20000001" },
+        "Storing sample pool directory counter: -1 for device PV20000001",
+        "synchronisation with PV20000001 finished" },
       { 3, 5, -1 },
       true },
 };
@@ -253,7 +256,7 @@ struct PavonaSyncTest : ::testing::Test, SimulatedInstrumentRig
         for (const auto& line : log.matching (logPrefix, 100))
         {
             const auto text = line.fromFirstOccurrenceOf (logPrefix, false, false).upToFirstOccurrenceOf ("\n", false, false);
-            for (const auto* start : { "file listing for ", "Storing ", "skipping ", "Firware" })
+            for (const auto* start : { "file listing for ", "Storing ", "skipping ", "Firware", "synchronisation with " })
                 if (text.startsWith (start))
                     events.add (text);
         }
@@ -520,7 +523,7 @@ TEST_F (PavonaSyncTest, RepliesTakeEffectInTheOrderTheyCameWhileTheMessageThread
     EXPECT_GT (events.indexOf ("Storing song directory counter: 3 for device PV20000001"),
                events.indexOf ("file listing for /Presets/Lead"))
         << log.text();
-    EXPECT_EQ (events.size(), 12) << log.text();
+    EXPECT_EQ (events.size(), 13) << log.text();
 }
 
 namespace

@@ -1,12 +1,15 @@
 #include "ui/framework/ProgressDialog.h"
 #include "device/state/LumoDeviceProperties.h"
+#include "support/LogLineRecorder.h"
 #include "support/MessageLoopWait.h"
+#include "support/ProgressDialogLog.h"
 #include "ui/framework/DialogTestSupport.h"
 #include "ui/framework/ProgressDialogContent.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using namespace DialogTestSupport;
@@ -127,6 +130,51 @@ TEST (ProgressDialog, HideRightAfterShowFromAWorkerOpensThenCloses)
     EXPECT_TRUE (f.waitFor (
         [&] { return f.built == 1 && stackNames (f.controller) == juce::StringArray ("Slider"); }));
     EXPECT_EQ (f.writesOffTheMessageThread.load(), 0);
+}
+
+TEST (ProgressDialog, AWaitForAStepsDialogsHoldsUntilTheyCameAndWentHoweverLateTheyAreShown)
+{
+    // The walks' wait, on the log lines of the real dialog: a dialog a
+    // worker asks for is shown a turn later, and one asked for on a later
+    // turn (as the home screen does once a listing has come) is not there
+    // yet when the step that brings it has ended.
+    using Fixture = ProgressFixture;
+    const auto show = [] (Fixture& f)
+    { ProgressDialog::showProgressDialog (&f.controller, f.runtimeTree, "Working", NavigateOutProperty::goBackOnce); };
+    const struct
+    {
+        const char* what;
+        std::function<void (Fixture&)> ask, close;
+    } cases[] = {
+        { "a worker asks, the dialog is hidden", [show] (Fixture& f) { std::thread ([&] { show (f); }).join(); },
+          [] (Fixture& f) { ProgressDialog::hideProgressDialog (&f.controller, f.runtimeTree); } },
+        { "asked for a turn late, the dialog is hidden",
+          [show] (Fixture& f) { juce::MessageManager::callAsync ([&f, show] { show (f); }); },
+          [] (Fixture& f) { ProgressDialog::hideProgressDialog (&f.controller, f.runtimeTree); } },
+        // Gone without a transition back: deleted with the views under home.
+        { "a worker asks, home comes back", [show] (Fixture& f) { std::thread ([&] { show (f); }).join(); },
+          [] (Fixture& f) { f.controller.navigateHome ("Slider"); } },
+    };
+    for (const auto& c : cases)
+    {
+        LogLineRecorder log;
+        Fixture f;
+        const ProgressDialogLog dialogs ([&log] (const juce::String& text) { return log.count (text); });
+        const int mark = dialogs.asked();
+
+        c.ask (f);
+        EXPECT_EQ (topName (f.controller), "Slider") << c.what;
+        EXPECT_FALSE (dialogs.doneAfter (mark, 1)) << c.what;
+        settle (f.controller);
+        ASSERT_EQ (topName (f.controller), "Progress Dialog") << c.what;
+        EXPECT_FALSE (dialogs.doneAfter (mark, 1)) << c.what;
+
+        c.close (f);
+        settle (f.controller);
+        EXPECT_EQ (stackNames (f.controller), juce::StringArray ("Slider")) << c.what;
+        EXPECT_TRUE (dialogs.doneAfter (mark, 1)) << c.what << "\n" << log.text();
+        EXPECT_FALSE (dialogs.doneAfter (mark, 2)) << c.what;
+    }
 }
 
 TEST (ProgressDialog, HideClosesTheProgressDialogWhereverItIsAndNothingAboveIt)

@@ -141,13 +141,23 @@ TEST (VisualizerComponent, DisconnectResetsGesturesAndReconnectAppliesTheActiveP
 TEST (VisualizerComponent, PaintsEveryPixelOfItsAreaAndSaysSo)
 {
     // An opaque component spares the page behind it every repaint; that is
-    // right only while its paint covers its whole area.
+    // right only while its paint covers its whole area. Painted into a
+    // picture cleared to transparent: the framework snapshots an opaque
+    // component without alpha, which would show nothing left unpainted.
     ContainerRig rig;
     EXPECT_TRUE (rig.container->isOpaque());
-    const auto picture = rig.container->createComponentSnapshot (rig.container->getLocalBounds(), false);
-    for (int y = 0; y < picture.getHeight(); y += 7)
-        for (int x = 0; x < picture.getWidth(); x += 7)
-            ASSERT_EQ (picture.getPixelAt (x, y).getAlpha(), 255) << x << "," << y;
+    const auto picture = rig.paint();
+    ASSERT_TRUE (picture.hasAlphaChannel());
+    int unpainted = 0;
+    juce::Rectangle<int> within;
+    for (int y = 0; y < picture.getHeight(); ++y)
+        for (int x = 0; x < picture.getWidth(); ++x)
+            if (picture.getPixelAt (x, y).getAlpha() != 255)
+            {
+                const juce::Rectangle<int> pixel (x, y, 1, 1);
+                within = unpainted++ == 0 ? pixel : within.getUnion (pixel);
+            }
+    EXPECT_EQ (unpainted, 0) << "not painted within " << within.toString();
 }
 
 TEST (VisualizerComponent, APartThatIsResetGetsNoMoreWritesFromItsRunningSmoothings)
