@@ -384,6 +384,14 @@ TEST_F (ViewControllerTest, AProgressDialogClosedFromACallbackOfTheViewItTakesLe
 
 TEST_F (ViewControllerTest, EachHideClosesTheProgressDialogItsShowOpened)
 {
+    const auto settle = [this]
+    {
+        bool ran = false;
+        juce::MessageManager::callAsync ([&] { ran = true; });
+        EXPECT_TRUE (pumpUntil ([&] { return ran; }));
+        finishTransitions();
+    };
+
     // Show, hide, show within one turn: the hide takes the first dialog,
     // even though the second is on top when it runs.
     controller.navigateHome ("A");
@@ -394,20 +402,15 @@ TEST_F (ViewControllerTest, EachHideClosesTheProgressDialogItsShowOpened)
     auto* secondDialog = controller.getTopView();
     ASSERT_NE (first, second);
     ASSERT_NE (firstDialog, secondDialog);
-
-    ASSERT_TRUE (pumpUntil ([&] { return stackNames().size() == 2; }));
-    finishTransitions();
+    settle();
     EXPECT_EQ (stackNames(), juce::StringArray ({ "A", "Progress Dialog" }));
     EXPECT_EQ (controller.getTopView(), secondDialog);
 
     // A handle hidden already, or one never shown, closes nothing.
-    const auto hide = [this] (ViewController::ProgressHandle handle)
+    const auto hide = [this, &settle] (ViewController::ProgressHandle handle)
     {
         controller.hideProgressDialog (handle);
-        bool ran = false;
-        juce::MessageManager::callAsync ([&] { ran = true; });
-        EXPECT_TRUE (pumpUntil ([&] { return ran; }));
-        finishTransitions();
+        settle();
     };
     hide (first);
     hide (0);
@@ -465,7 +468,7 @@ TEST_F (ViewControllerTest, AViewThatWentIsNobodysOpenerAnyMore)
 
     // The dialog was opened by B, not by the later view: it stays.
     controller.closeView (later, NavigateOutProperty::goBackOnce);
-    ASSERT_TRUE (pumpUntil ([&] { return !stackNames().contains ("Same"); }));
+    ASSERT_TRUE (pumpUntil ([&] { return stackNames().size() < 4; }));
     finishTransitions();
     EXPECT_EQ (stackNames(), juce::StringArray ({ "A", "B", "Dialog" }));
 }
