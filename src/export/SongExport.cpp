@@ -4,9 +4,9 @@
 #include "export/Wav24BitWriter.h"
 
 #include "foundation/DebugLog.h"
+#include "foundation/FileReplacement.h"
+#include "foundation/PartialFiles.h"
 #include "foundation/Pathfinder.h"
-
-#include <filesystem>
 
 namespace
 {
@@ -35,40 +35,6 @@ bool endedWell (juce::FileOutputStream& stream, bool encoded, bool writesOk)
 {
     stream.flush();
     return encoded && writesOk && stream.getStatus().wasOk();
-}
-
-std::filesystem::path pathOf (const juce::File& file)
-{
-    return file.getFullPathName().toStdString();
-}
-
-/** Whether an export may put its file at the destination (a link followed):
-    its folder exists and nothing or a plain file is there. A folder, a
-    device or anything else in its place is never replaced. */
-bool isReplaceable (const juce::File& destination)
-{
-    const auto target = destination.getLinkedTarget();
-    if (! target.getParentDirectory().isDirectory())
-        return false;
-    std::error_code error;
-    const auto status = std::filesystem::status (pathOf (target), error);
-    return ! std::filesystem::exists (status) || std::filesystem::is_regular_file (status);
-}
-
-/** Puts the complete file in the destination's place in one step, so that
-    the destination holds either what it held or the whole export. */
-bool replaceWith (const juce::File& written, const juce::File& destination)
-{
-    const auto target = destination.getLinkedTarget();
-    if (! isReplaceable (target))
-        return false;
-    std::error_code error;
-    std::filesystem::rename (pathOf (written), pathOf (target), error);
-    if (! error)
-        return true;
-    // Another file system: a copy beside the destination first, renamed over it.
-    juce::TemporaryFile beside (target);
-    return written.copyFileTo (beside.getFile()) && beside.overwriteTargetFileWithTemporary();
 }
 } // namespace
 
@@ -113,6 +79,23 @@ juce::File SongExport::proposedFolder()
 juce::File SongExport::writingFolder()
 {
     return Pathfinder::getTemporaryFolder().getChildFile ("Export");
+}
+
+void SongExport::removeLeftovers()
+{
+    const auto folder = writingFolder();
+    if (! folder.isDirectory())
+        return;
+    const juce::StringArray extensions { extensionFor (ExportProperties::ExportTypeVideo),
+                                         extensionFor (ExportProperties::ExportTypeAudio),
+                                         extensionFor (ExportProperties::ExportTypeMidi) };
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false))
+    {
+        const auto stem = file.getFileNameWithoutExtension();
+        if (extensions.contains (file.getFileExtension()) && juce::Uuid (stem).toString() == stem &&
+            PartialFiles::predatesThisRun (file) && file.deleteFile())
+            DebugLog (logTag, "removed " + file.getFullPathName() + ", left by an interrupted export");
+    }
 }
 
 juce::String SongExport::proposedFileName (const juce::String& songName, const juce::String& type)
@@ -227,7 +210,7 @@ bool SongExport::prepareWrittenFile()
     // scans, and puts it in the destination's place only once complete: the
     // destination is never cut short, nor lost to a cancel or a failure.
     writtenFile = juce::File();
-    if (! isReplaceable (targetFile) || ! Pathfinder::createPathIfMissing (writingFolder()))
+    if (! FileReplacement::isReplaceable (targetFile) || ! Pathfinder::createPathIfMissing (writingFolder()))
         return false;
     writtenFile = writingFolder().getNonexistentChildFile (juce::Uuid().toString(), extensionFor (exportType), false);
     return true;
@@ -236,7 +219,7 @@ bool SongExport::prepareWrittenFile()
 void SongExport::finish (bool failed, double startMs)
 {
     const bool cancelled = cancelRequested.load();
-    if (! failed && ! cancelled && ! replaceWith (writtenFile, targetFile))
+    if (! failed && ! cancelled && ! FileReplacement::replace (writtenFile, targetFile))
     {
         DebugLog (logTag, "Could not put the export in place of " + targetFile.getFullPathName());
         failed = true;

@@ -83,6 +83,10 @@ public:
         library never scans. */
     static juce::File writingFolder();
 
+    /** Removes from writingFolder() the files that exports of an earlier run
+        left there (a crash, a kill): only names an export gives its file. */
+    static void removeLeftovers();
+
     /** ".mp4", ".wav" or ".mid" for the export type. */
     static juce::String extensionFor (const juce::String& exportType);
 

@@ -282,6 +282,36 @@ void FirmwareUpdaterService::clearUpdate()
     updatePackage.reset();
 }
 
+namespace
+{
+/** Whether every entry of the package unpacks within the bounds. The bytes
+    that come out are counted, never the sizes the package declares, and the
+    count stops at the first byte too many. */
+bool unpacksWithinBounds (juce::ZipFile& zip)
+{
+    if (zip.getNumEntries() > FirmwareUpdaterService::maximumPackageEntries)
+        return false;
+    juce::int64 total = 0;
+    juce::HeapBlock<char> buffer (65536);
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+    {
+        std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (i));
+        if (in == nullptr)
+            return false;
+        juce::int64 entryBytes = 0;
+        for (int n; (n = in->read (buffer, 65536)) > 0;)
+        {
+            entryBytes += n;
+            total += n;
+            if (entryBytes > FirmwareUpdaterService::maximumUnpackedFileBytes ||
+                total > FirmwareUpdaterService::maximumUnpackedBytes)
+                return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
 bool FirmwareUpdaterService::unpackUpdatePackage()
 {
     juce::String version;
@@ -298,7 +328,10 @@ bool FirmwareUpdaterService::unpackUpdatePackage()
 
     juce::MemoryInputStream input (package, false);
     juce::ZipFile zip (input);
-    const auto unpacked = zip.getNumEntries() > 0 && dropped.createDirectory().wasOk() &&
+    const auto bounded = unpacksWithinBounds (zip);
+    if (!bounded)
+        logMessage ("The update package unpacks to more than any instrument image can be - " + version);
+    const auto unpacked = bounded && zip.getNumEntries() > 0 && dropped.createDirectory().wasOk() &&
                           zip.uncompressTo (dropped, true).wasOk();
     if (!unpacked)
     {

@@ -80,6 +80,13 @@ public:
     /** The folder package zips are unpacked into. */
     juce::File getDroppedFolder() const { return utilitiesFolder.getChildFile ("dropped"); }
 
+    /** The bounds of what a package may unpack to. No image the instrument
+        takes is larger than the largest flash among its chips (16 MiB, the
+        radio's); a package holds one image per chip and a few small files. */
+    static constexpr juce::int64 maximumUnpackedFileBytes = 16 * 1024 * 1024;
+    static constexpr juce::int64 maximumUnpackedBytes = 4 * maximumUnpackedFileBytes;
+    static constexpr int maximumPackageEntries = 64;
+
     // Feed and packages ------------------------------------------------------
     /** The largest feed read; a longer one is not a feed of ours. */
     static constexpr int maximumFeedBytes = FirmwareFeedReader::maximumFeedBytes;

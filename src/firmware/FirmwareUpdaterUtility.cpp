@@ -3,6 +3,12 @@
 
 #include "platform/ToolProcess.h"
 
+namespace
+{
+// How often the end of a tool that closed its output is looked for.
+constexpr int exitPollMs = 10;
+}
+
 FirmwareUpdaterUtility::FirmwareUpdaterUtility (const juce::String& updaterName, const juce::String& path)
     : updaterPath (path), name (updaterName)
 {
@@ -67,19 +73,24 @@ int FirmwareUpdaterUtility::executeCommand (juce::StringArray arguments, const L
         return -1;
 
     // A tool that hangs, or outlives the application's quit, is ended: no
-    // run waits on it for ever.
+    // run waits on it for ever, neither while it prints nor after it has
+    // closed its output.
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)juce::jmax (0, toolTimeLimitMs);
+    const auto mustEnd = [&]
+    {
+        if (juce::Time::getMillisecondCounter() < deadline && !(shouldEndTool && shouldEndTool()))
+            return false;
+        log ("Ending " + name + ": it ran too long or the application is quitting");
+        process.kill();
+        return true;
+    };
     juce::MemoryBlock pending;
     char block[1024];
     for (;;)
     {
         // Asked on every pass: a hung tool that keeps printing must end too.
-        if (juce::Time::getMillisecondCounter() >= deadline || (shouldEndTool && shouldEndTool()))
-        {
-            log ("Ending " + name + ": it ran too long or the application is quitting");
-            process.kill();
+        if (mustEnd())
             return -1;
-        }
         const auto n = process.readOutput (block, (int)sizeof (block), 100);
         if (n < 0)
             continue;
@@ -91,7 +102,10 @@ int FirmwareUpdaterUtility::executeCommand (juce::StringArray arguments, const L
 
     // Bytes after the last line end are dropped: a last line without its line
     // end is not passed on.
-    return process.waitUntilEnded();
+    while (!process.waitForExit (exitPollMs, exitPollMs))
+        if (mustEnd())
+            return -1;
+    return process.getExitCode();
 }
 
 bool FirmwareUpdaterUtility::runTool (const juce::File& file, juce::Thread* thread,

@@ -2,6 +2,11 @@
 
 #include "platform/ToolProcess.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -46,6 +51,36 @@ constexpr int pollIntervalMs = 2;
 constexpr int baseTimeoutMs = 10000;
 constexpr juce::int64 slowBytesPerSecond = 16384;
 
+/** The lock of one target, shared by every process that copies onto it, of
+    any run and any user: the folder is the system's temporary folder. */
+juce::File lockFileFor (const juce::File& target)
+{
+    return juce::File::getSpecialLocation (juce::File::tempDirectory)
+        .getChildFile ("lumo2-volume-copy-" + juce::String::toHexString (target.getFullPathName().hashCode64()) + ".lock");
+}
+
+constexpr int targetTaken = -2;
+
+/** The target's lock, taken: a descriptor (above the standard ones, closed
+    on exec) whose copy the cp receives, so that the lock lasts as long as cp
+    writes, whatever becomes of this process. targetTaken while another cp
+    holds it; -1 when the lock cannot be had at all. */
+int lockTarget (const juce::File& target)
+{
+    const int fd = ::open (lockFileFor (target).getFullPathName().toRawUTF8(),
+                           O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return -1;
+    if (::flock (fd, LOCK_EX | LOCK_NB) != 0)
+    {
+        ::close (fd);
+        return errno == EWOULDBLOCK ? targetTaken : -1;
+    }
+    const int high = ::fcntl (fd, F_DUPFD_CLOEXEC, 10);
+    ::close (fd); // the lock stays with the copy of the descriptor
+    return high;
+}
+
 /** Ended lingering copies are reaped and forgotten. Under copyLock. */
 void forgetEndedCopies()
 {
@@ -85,8 +120,23 @@ VolumeCopy::Outcome VolumeCopy::run (const juce::File& source, const juce::File&
 
         if (copy == nullptr)
         {
+            // A copy this process does not know (one an earlier start left
+            // running, or another instance's) still holds the target's lock.
+            const int lock = lockTarget (target);
+            if (lock == targetTaken)
+                return Outcome::targetBusy;
+            if (lock < 0)
+                return Outcome::notStarted;
+
+            // In a session of its own: a terminal's interrupt or hang-up
+            // that ends the application never cuts the image.
+            ToolProcess::Options options;
+            options.ownSession = true;
+            options.passedDescriptor = lock;
             copy = std::make_shared<ToolProcess>();
-            if (!copy->start ({ "cp", source.getFullPathName(), target.getFullPathName() }))
+            const bool started = copy->start ({ "cp", source.getFullPathName(), target.getFullPathName() }, options);
+            ::close (lock);
+            if (!started)
                 return Outcome::notStarted;
         }
     }

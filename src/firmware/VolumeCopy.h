@@ -7,10 +7,13 @@
 /** Copies an image onto an instrument's removable volume with the system's
     "cp", waiting a bounded time that grows with the image's size. A copy
     still writing when its wait ends is never killed: a cut image on the
-    instrument's volume is worse than a late one. It keeps running, and a
-    later copy of the same image onto the same target waits for it instead of
-    starting a second one; another image onto a target still being written
-    is refused. Process-wide; callable from any thread. */
+    instrument's volume is worse than a late one. It keeps running, in a
+    session of its own, and a later copy of the same image onto the same
+    target waits for it instead of starting a second one; another image onto
+    a target still being written is refused, and so is any copy onto a
+    target that a cp this process did not start still writes (one an earlier
+    run left, or another instance's): each cp holds a lock on its target for
+    as long as it runs. Process-wide; callable from any thread. */
 class VolumeCopy
 {
 public:

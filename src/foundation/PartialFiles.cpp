@@ -21,12 +21,16 @@ juce::File besides (const juce::File& target)
     return target.getSiblingFile (target.getFileName() + partSuffix).getNonexistentSibling (false);
 }
 
+bool predatesThisRun (const juce::File& file)
+{
+    return file.existsAsFile() && ! file.isSymbolicLink() && file.getLastModificationTime() < processStart - timeGrain;
+}
+
 bool isStale (const juce::File& file)
 {
     const auto name = file.getFileName();
     return name.endsWith (partSuffix) &&
-           ! getUUIDFromFileName (name.dropLastCharacters (partSuffix.length())).isNull() &&
-           file.existsAsFile() && file.getLastModificationTime() < processStart - timeGrain;
+           ! getUUIDFromFileName (name.dropLastCharacters (partSuffix.length())).isNull() && predatesThisRun (file);
 }
 
 bool removeIfStale (const juce::File& file)

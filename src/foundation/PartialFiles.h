@@ -18,6 +18,10 @@ namespace PartialFiles
         started: no write of this run can still be filling it. */
     bool isStale (const juce::File& file);
 
+    /** Whether the file is a plain file last written before this process
+        started: no write of this run can still be filling it. */
+    bool predatesThisRun (const juce::File& file);
+
     /** Removes the file when isStale; true when it went. */
     bool removeIfStale (const juce::File& file);
 }

@@ -12,6 +12,11 @@
 
 extern char** environ;
 
+namespace
+{
+constexpr int passedDescriptorNumber = 3;
+}
+
 ToolProcess::~ToolProcess()
 {
     if (pid != 0)
@@ -20,7 +25,7 @@ ToolProcess::~ToolProcess()
         ::close (outputFd);
 }
 
-bool ToolProcess::start (const juce::StringArray& arguments)
+bool ToolProcess::start (const juce::StringArray& arguments, const Options& options)
 {
     if (pid != 0 || arguments.isEmpty() || arguments[0].isEmpty())
         return false;
@@ -42,6 +47,13 @@ bool ToolProcess::start (const juce::StringArray& arguments)
     posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2 (&actions, fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2 (&actions, fds[1], STDERR_FILENO);
+    if (options.passedDescriptor >= 0)
+        posix_spawn_file_actions_adddup2 (&actions, options.passedDescriptor, passedDescriptorNumber);
+
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init (&attributes);
+    if (options.ownSession)
+        posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSID);
 
     std::vector<std::string> storage;
     for (const auto& a : arguments)
@@ -52,7 +64,8 @@ bool ToolProcess::start (const juce::StringArray& arguments)
     argv.push_back (nullptr);
 
     pid_t child = 0;
-    const auto result = ::posix_spawnp (&child, argv[0], &actions, nullptr, argv.data(), environ);
+    const auto result = ::posix_spawnp (&child, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy (&attributes);
     posix_spawn_file_actions_destroy (&actions);
     ::close (fds[1]);
 

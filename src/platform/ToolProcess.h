@@ -12,11 +12,23 @@
 class ToolProcess
 {
 public:
+    /** How the program is started, beyond its arguments. */
+    struct Options
+    {
+        /** In a session (and process group) of its own: a terminal's
+            interrupt or hang-up that ends this program leaves it running. */
+        bool ownSession = false;
+        /** A descriptor the program receives as its descriptor 3 (kept open
+            across the exec), or -1. */
+        int passedDescriptor = -1;
+    };
+
     ToolProcess() = default;
     ~ToolProcess();
 
     /** Starts the program; false when it cannot be started. */
-    bool start (const juce::StringArray& arguments);
+    bool start (const juce::StringArray& arguments, const Options& options);
+    bool start (const juce::StringArray& arguments) { return start (arguments, Options()); }
 
     /** Reads up to size bytes of output; 0 once the output has ended. */
     int readOutput (void* dest, int size);

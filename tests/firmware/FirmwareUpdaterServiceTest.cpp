@@ -236,6 +236,62 @@ TEST_F (FirmwareUpdaterServiceTest, APackageOfTheFirstGenerationIsRefusedOnTheSe
     EXPECT_EQ (0, instrument->dfuRequests);
 }
 
+TEST_F (FirmwareUpdaterServiceTest, APackageIsUnpackedOnlyWithinWhatTheInstrumentsImagesCanBe)
+{
+    // Zeros pack small: a package of a few kilobytes can hold gigabytes.
+    const auto zeros = [] (juce::int64 bytes) { return juce::MemoryBlock ((size_t) bytes, true); };
+    const auto image = FirmwareUpdaterService::maximumUnpackedFileBytes;
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<juce::String, juce::MemoryBlock>> entries;
+        bool unpacked;
+    };
+    std::vector<Case> cases;
+    cases.push_back ({ "one image at the bound", { { "touch.cyacd", zeros (image) } }, true });
+    cases.push_back ({ "one image a byte over", { { "touch.cyacd", zeros (image + 1) } }, false });
+    cases.push_back ({ "images over the whole bound",
+                       { { "a.cyacd", zeros (image) }, { "b.cyacd", zeros (image) }, { "c.cyacd", zeros (image) },
+                         { "d.cyacd", zeros (image) }, { "e.cyacd", zeros (1) } },
+                       false });
+    Case many { "too many files", {}, false };
+    for (int i = 0; i <= FirmwareUpdaterService::maximumPackageEntries; ++i)
+        many.entries.push_back ({ "f" + juce::String (i) + ".cyacd", zeros (1) });
+    cases.push_back (many);
+
+    start ("PV00000042");
+    int extracted = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::ZipFile::Builder builder;
+        for (const auto& [name, bytes] : c.entries)
+            builder.addEntry (new juce::MemoryInputStream (bytes, true), 9, name, juce::Time::getCurrentTime());
+        const auto package = input.getChildFile ("package.zip");
+        {
+            juce::FileOutputStream out (package);
+            out.setPosition (0);
+            out.truncate();
+            ASSERT_TRUE (builder.writeToStream (out, nullptr));
+        }
+        ASSERT_LT (package.getSize(), 1024 * 1024);
+
+        recorder = std::make_unique<FirmwareStatusRecorder> (runtime);
+        ASSERT_TRUE (service->updateFromFiles ({ package }, "/dev/ttyACM0"));
+        ASSERT_TRUE (waitForEnd ("Upload Failed"));
+        // The run's own lines tell a refusal; the log file keeps every run's extraction.
+        extracted += c.unpacked ? 1 : 0;
+        EXPECT_EQ (service->getLogLines().joinIntoString ("\n").contains (
+                       "unpacks to more than any instrument image can be"),
+                   ! c.unpacked);
+        int extractions = 0;
+        for (const auto& line : juce::StringArray::fromLines (logFileText()))
+            extractions += line.contains ("files for Firmware update") ? 1 : 0;
+        EXPECT_EQ (extractions, extracted);
+        EXPECT_TRUE (capsense->runs().empty());
+    }
+}
+
 TEST_F (FirmwareUpdaterServiceTest, AnUpdaterThatFailsThreeTimesEndsTheRun)
 {
     start ("PV0000042"); // first generation: its ".hex" passes the model check

@@ -105,10 +105,11 @@ TEST_F (FirmwareUpdaterUtilityTest, RunsAreSpacedAndAMissingToolGivesMinusOne)
 
 TEST_F (FirmwareUpdaterUtilityTest, AToolThatHangsIsEndedAtItsTimeLimitOrWhenTheApplicationQuits)
 {
-    // A hung tool may be silent or keep printing: either way the limit and
-    // the quit request end it.
+    // A hung tool may be silent, keep printing or close its output first:
+    // either way the limit and the quit request end it.
     StandInTool silent (folder.getChildFile ("hangs"), "exec sleep 60");
     StandInTool chatty (folder.getChildFile ("chatters"), "while :; do echo busy; sleep 0.01; done");
+    StandInTool closed (folder.getChildFile ("closes"), "echo done; exec >&- 2>&-; exec sleep 60");
     struct Case
     {
         const char* what;
@@ -119,7 +120,9 @@ TEST_F (FirmwareUpdaterUtilityTest, AToolThatHangsIsEndedAtItsTimeLimitOrWhenThe
     for (const auto& c : { Case { "silent, time limit", silent, 300, false },
                            Case { "silent, quitting", silent, 10 * 60 * 1000, true },
                            Case { "printing, time limit", chatty, 300, false },
-                           Case { "printing, quitting", chatty, 10 * 60 * 1000, true } })
+                           Case { "printing, quitting", chatty, 10 * 60 * 1000, true },
+                           Case { "output closed, time limit", closed, 300, false },
+                           Case { "output closed, quitting", closed, 10 * 60 * 1000, true } })
     {
         SCOPED_TRACE (c.what);
         CapsenseUpdaterUtility updater;

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -199,6 +201,25 @@ TEST_F (NxpUpdaterUtilityTest, ACopyThatOutlivesItsWaitGoesOnAndIsNeverJoinedByA
     EXPECT_EQ (VolumeCopy::Outcome::ended, VolumeCopy::run (other, v.getChildFile ("main.bin"), 60000, exitCode));
 }
 
+namespace
+{
+/** Another process of the program starts the copy of source onto target,
+    which outlives its wait, and ends the ordinary way. */
+void runAnEarlierStartOfTheCopy (const juce::File& source, const juce::File& target)
+{
+    ::setenv ("LUMO2_COPY_SOURCE", source.getFullPathName().toRawUTF8(), 1);
+    ::setenv ("LUMO2_COPY_TARGET", target.getFullPathName().toRawUTF8(), 1);
+    juce::ChildProcess child;
+    ASSERT_TRUE (child.start (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                                                      .getFullPathName(),
+                                                  "--gtest_filter=NxpUpdaterUtilityTestChild.*",
+                                                  "--gtest_also_run_disabled_tests" },
+                              0));
+    ASSERT_TRUE (child.waitForProcessToFinish (60000));
+    EXPECT_EQ (0u, child.getExitCode());
+}
+} // namespace
+
 // Run on its own by the test below, in a process of its own: starts a copy
 // that outlives its wait, then ends the process the ordinary way.
 TEST (NxpUpdaterUtilityTestChild, DISABLED_StartsASlowCopyAndEnds)
@@ -220,16 +241,48 @@ TEST_F (NxpUpdaterUtilityTest, ACopyStillWritingWhenTheApplicationEndsIsLetFinis
     SlowReader reader (target, 65536, 200);
     reader.released = true;
 
-    ::setenv ("LUMO2_COPY_SOURCE", big.getFullPathName().toRawUTF8(), 1);
-    ::setenv ("LUMO2_COPY_TARGET", target.getFullPathName().toRawUTF8(), 1);
-    juce::ChildProcess child;
-    ASSERT_TRUE (child.start (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                                                      .getFullPathName(),
-                                                  "--gtest_filter=NxpUpdaterUtilityTestChild.*",
-                                                  "--gtest_also_run_disabled_tests" },
-                              0));
-    ASSERT_TRUE (child.waitForProcessToFinish (60000));
-    EXPECT_EQ (0u, child.getExitCode());
+    runAnEarlierStartOfTheCopy (big, target);
+
+    const auto landed = reader.finish();
+    ASSERT_EQ (landed.size(), bytes.getSize());
+    EXPECT_EQ (0, std::memcmp (landed.data(), bytes.getData(), bytes.getSize()));
+}
+
+namespace
+{
+/** The id of the running process whose arguments are these, or 0. */
+pid_t processRunning (const std::vector<std::string>& arguments)
+{
+    for (const auto& folder : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
+    {
+        std::ifstream in ((folder.getFullPathName() + "/cmdline").toStdString(), std::ios::binary);
+        std::vector<std::string> found;
+        for (std::string argument; std::getline (in, argument, '\0');)
+            found.push_back (argument);
+        if (found == arguments)
+            return (pid_t) folder.getFileName().getIntValue();
+    }
+    return 0;
+}
+} // namespace
+
+TEST_F (NxpUpdaterUtilityTest, ACopyAnEarlierStartLeftWritingHasASessionOfItsOwnAndNoSecondCopyJoinsIt)
+{
+    const auto bytes = imageOfSize (300000);
+    const auto big = image.getSiblingFile ("main.bin");
+    const auto target = volume ("LUMO2UPDATE").getChildFile ("main.bin");
+    ASSERT_TRUE (writeImageForASlowVolume (bytes, big, target));
+    SlowReader reader (target, 65536, 20); // takes nothing until released
+
+    runAnEarlierStartOfTheCopy (big, target);
+    const auto cp = processRunning ({ "cp", big.getFullPathName().toStdString(), target.getFullPathName().toStdString() });
+    ASSERT_NE (cp, 0);
+    EXPECT_NE (::getsid (cp), ::getsid (0)) << "a hang-up or interrupt of this session would end the copy";
+
+    // This start knows nothing of that copy: its lock refuses a second one.
+    int exitCode = -1;
+    EXPECT_EQ (VolumeCopy::Outcome::targetBusy, VolumeCopy::run (big, target, 300, exitCode));
+    EXPECT_FALSE (VolumeCopy::isLingeringCopyRunning());
 
     const auto landed = reader.finish();
     ASSERT_EQ (landed.size(), bytes.getSize());

@@ -2,10 +2,13 @@
 
 #include "BinaryData.h"
 #include "content/library/FactoryContentBundle.h"
+#include "content/library/PresetEntry.h"
 #include "device/protocol/LumoComm.h"
+#include "export/SongExport.h"
 #include "firmware/FirmwareUpdateFeed.h"
 #include "firmware/FirmwareUpdaterService.h"
 #include "foundation/DebugLog.h"
+#include "foundation/FileReplacement.h"
 #include "foundation/PartialFiles.h"
 #include "foundation/Pathfinder.h"
 
@@ -142,6 +145,22 @@ void LumoDeviceInstance::extractUpdaterTools()
     }
 }
 
+void LumoDeviceInstance::removeTemporaryLeftovers()
+{
+    for (const auto& file : Pathfinder::getTempContentFolder().findChildFiles (juce::File::findFiles, false))
+    {
+        const auto name = file.getFileName();
+        const bool read = name.endsWith (PresetEntry::fileExtension) ||
+                          (name.endsWith (".part") && name.contains (PresetEntry::fileExtension));
+        if (PartialFiles::removeIfStale (file) || ! read || ! PartialFiles::predatesThisRun (file))
+            continue;
+        if (file.deleteFile())
+            DebugLog (logTag, "removed " + file.getFullPathName() + ", read by an earlier run");
+    }
+    SongExport::removeLeftovers();
+    FileReplacement::removeLeftovers();
+}
+
 void LumoDeviceInstance::initContent()
 {
     tuningLibrary.wrapOrCreate (runtimeDeviceTree);
@@ -174,9 +193,8 @@ void LumoDeviceInstance::initContent()
     presetManager->addLocation (user.getTopLevelPresetPath (true));
 
     // The library folders lose their leftovers with their first scans; the
-    // folder of reads waiting to be checked is scanned by nothing.
-    for (const auto& file : Pathfinder::getTempContentFolder().findChildFiles (juce::File::findFiles, false, "*.part"))
-        PartialFiles::removeIfStale (file);
+    // temporary folders are scanned by nothing.
+    removeTemporaryLeftovers();
 
     editBufferManager.init (persistentDeviceTree, runtimeDeviceTree);
 }

@@ -60,6 +60,12 @@ public:
         and no feed is ever read. */
     static juce::String getFirmwareUpdateHost();
 
+    /** Removes what a run that ended early (a crash, a kill) left in the
+        temporary folders: its reads from the instrument, its exports and
+        its copies beside their targets. Files of this run stay. initContent
+        calls it. */
+    static void removeTemporaryLeftovers();
+
     /** The factory content initContent unpacks: the program's own bundle
         unless replaced before initContent. */
     ContentBundle factoryContent;

@@ -11,6 +11,7 @@
 #include "ui/framework/ViewController.h"
 
 std::unique_ptr<FirmwareUpdateLauncher> FirmwareUpdateLauncher::launcher;
+ViewController::ProgressHandle FirmwareUpdateLauncher::progress = 0;
 
 namespace
 {
@@ -87,8 +88,13 @@ void FirmwareUpdateLauncher::performUpdate()
             showAlreadyRunning (controller.getComponent());
         return;
     }
-    ProgressDialog::showProgressDialog (controller.getComponent(), runtimeDeviceTree, TRANS ("Updating Firmware"),
-                                        NavigateOutProperty::goBackTwice);
+    progress = ProgressDialog::showProgressDialog (controller.getComponent(), runtimeDeviceTree,
+                                                   TRANS ("Updating Firmware"), NavigateOutProperty::goBackTwice);
+}
+
+void FirmwareUpdateLauncher::hideProgress (ViewController* viewController, const juce::ValueTree& tree)
+{
+    ProgressDialog::hideProgressDialog (viewController, tree, std::exchange (progress, 0));
 }
 
 void FirmwareUpdateLauncher::showAlreadyRunning (ViewController* controller)

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "ui/framework/ViewController.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 #include <memory>
-
-class ViewController;
 
 /** The one pending request to start a firmware update, and the only way the
     user interface starts one: online (no files) or from files. The first
@@ -32,6 +32,10 @@ public:
         progress dialog. */
     void performUpdate();
 
+    /** Closes the progress dialog that the last update started opened, and
+        no other one; a dialog already closed changes nothing. */
+    static void hideProgress (ViewController* controller, const juce::ValueTree& runtimeDeviceTree);
+
     /** Answers a request refused because a run is going on: a message
         saying so, unless it is already the top view. */
     static void showAlreadyRunning (ViewController* controller);
@@ -56,6 +60,8 @@ public:
 
 private:
     bool performed = false;
+    // The progress dialog of the update started last; it outlives the request.
+    static ViewController::ProgressHandle progress;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FirmwareUpdateLauncher)
 };

@@ -170,7 +170,7 @@ void FirmwareUpdatePrompts::handleFirmwareUploadStatusChange (const juce::String
     // both when the retried update ends. Leaving here would close the
     // progress dialog just opened.
     const bool retries = text.hasCancel;
-    ProgressDialog::hideProgressDialog (viewController.getComponent(), runtimeDeviceTree);
+    FirmwareUpdateLauncher::hideProgress (viewController.getComponent(), runtimeDeviceTree);
     openDialog (text, retries ? NavigateOutProperty::dontGoBack : NavigateOutProperty::goBackTwice,
                 NavigateOutProperty::goBackOnce);
 }

@@ -39,17 +39,19 @@ ProgressDialog::~ProgressDialog()
     DebugLog ("ProgressDialog.cpp", "closed " + BrenvikViewName);
 }
 
-void ProgressDialog::showProgressDialog (ViewController* controller, const juce::ValueTree& runtimeDeviceTree,
-                                         const juce::String& message, NavigateOutProperty::Id navigateOut)
+ViewController::ProgressHandle ProgressDialog::showProgressDialog (ViewController* controller,
+                                                                  const juce::ValueTree& runtimeDeviceTree,
+                                                                  const juce::String& message,
+                                                                  NavigateOutProperty::Id navigateOut)
 {
     updateProgressMessage (runtimeDeviceTree, message);
-    if (controller != nullptr)
-        controller->showProgressDialog (BrenvikViewName, navigateOut);
+    return controller != nullptr ? controller->showProgressDialog (BrenvikViewName, navigateOut) : 0;
 }
 
-void ProgressDialog::hideProgressDialog (ViewController* controller, const juce::ValueTree& runtimeDeviceTree)
+void ProgressDialog::hideProgressDialog (ViewController* controller, const juce::ValueTree& runtimeDeviceTree,
+                                         ViewController::ProgressHandle handle)
 {
     updateProgressMessage (runtimeDeviceTree, {});
     if (controller != nullptr)
-        controller->hideProgressDialog (BrenvikViewName);
+        controller->hideProgressDialog (handle);
 }

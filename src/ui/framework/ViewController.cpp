@@ -194,44 +194,54 @@ void ViewController::goBack (bool fromInput)
     case TransitionProperty::noTransition:
     default:
         top->setVisible (false);
-        completion();
+        // Deleted on a later turn: the caller may be a callback of the view
+        // that leaves.
+        if (! poster.post (completion))
+            completion();
         break;
     }
 }
 
-void ViewController::showProgressDialog (const juce::String& viewName, NavigateOutProperty::Id navigateOut)
+ViewController::ProgressHandle ViewController::showProgressDialog (const juce::String& viewName,
+                                                                  NavigateOutProperty::Id navigateOut)
 {
     // Said at once, on the asking thread: the dialog itself may come a turn later.
     DebugLog (logTag, "asked for " + viewName);
+    const auto handle = ++lastProgressHandle;
     auto self = selfReference;
     poster.runOrPost (
-        [self, viewName, navigateOut]
+        [self, viewName, navigateOut, handle]
         {
             if (self == nullptr)
                 return;
             BrenvikViewProperties properties (viewName, TransitionProperty::easeBottom, true);
             properties.setNavigateOut (navigateOut, true);
             self->navigateTo (properties.valueTree);
+            // A dialog that was built is on top, on this very tree.
+            auto* shown = self->getTopView();
+            if (shown != nullptr && shown->viewProperties.valueTree == properties.valueTree)
+                self->progressDialogs[handle] = shown;
         });
+    return handle;
 }
 
-void ViewController::hideProgressDialog (const juce::String& viewName)
+void ViewController::hideProgressDialog (ProgressHandle handle)
 {
     auto self = selfReference;
-    auto close = [self, viewName]
+    auto close = [self, handle]
     {
         if (self == nullptr)
             return;
-        const auto& stack = self->viewStack;
-        for (auto i = stack.rbegin(); i != stack.rend(); ++i)
-            if ((*i)->viewProperties.getViewName() == viewName)
-            {
-                self->closeNow (i->get(), (*i)->viewProperties.getNavigateOut());
-                return;
-            }
+        const auto found = self->progressDialogs.find (handle);
+        if (found == self->progressDialogs.end())
+            return;
+        const auto* dialog = found->second;
+        self->progressDialogs.erase (found);
+        self->closeNow (dialog, dialog->viewProperties.getNavigateOut());
     };
     // Always on a later turn: on the message thread the caller may be a
-    // callback of the very view that the close deletes.
+    // callback of the very view that the close deletes. Behind the show,
+    // which came first.
     poster.post (std::move (close));
 }
 
@@ -302,7 +312,13 @@ bool ViewController::wasOpenedBy (const BrenvikView* view, const BrenvikView* op
 
 void ViewController::forget (const BrenvikView* view)
 {
+    // Nothing may name a view that went: a later view at its address is
+    // another view.
     openers.erase (view);
+    for (auto i = openers.begin(); i != openers.end();)
+        i = i->second == view ? openers.erase (i) : std::next (i);
+    for (auto i = progressDialogs.begin(); i != progressDialogs.end();)
+        i = i->second == view ? progressDialogs.erase (i) : std::next (i);
     leaving.erase (std::remove (leaving.begin(), leaving.end(), view), leaving.end());
 }
 

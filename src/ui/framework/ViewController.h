@@ -7,6 +7,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -25,6 +26,8 @@ public:
         const juce::ValueTree& viewProperties, const juce::ValueTree& persistentDeviceTree,
         const juce::ValueTree& runtimeDeviceTree)>;
     using Completion = std::function<void()>;
+    /** Names one progress dialog that showProgressDialog opened; 0 names none. */
+    using ProgressHandle = juce::uint64;
 
     static constexpr int framesPerSecond = 30;
     static constexpr float transitionTolerance = 0.01f;
@@ -48,16 +51,21 @@ public:
     /** Shows the named view without a transition as the only view. */
     void navigateHome (const juce::String& viewName);
 
-    /** Leaves the top view; fromInput marks the platform's back request. */
+    /** Leaves the top view; fromInput marks the platform's back request.
+        Without a transition the view leaves on a later turn of the message
+        loop, so that a view may go back from inside its own callbacks. */
     void goBack (bool fromInput);
 
-    /** Opens the named progress dialog; callable from any thread. */
-    void showProgressDialog (const juce::String& viewName, NavigateOutProperty::Id navigateOut);
+    /** Opens the named progress dialog; callable from any thread. The
+        handle it returns names this dialog alone, for hideProgressDialog. */
+    ProgressHandle showProgressDialog (const juce::String& viewName, NavigateOutProperty::Id navigateOut);
 
-    /** Closes the topmost view of that name by its navigate-out rule, as
-        closeView does; callable from any thread, and always handled on a
-        later turn of the message loop. */
-    void hideProgressDialog (const juce::String& viewName);
+    /** Closes the dialog that the handle's showProgressDialog opened, by its
+        navigate-out rule, as closeView does: never another dialog of the
+        same name. A dialog already gone, or a handle already hidden, changes
+        nothing. Callable from any thread, and always handled on a later turn
+        of the message loop. */
+    void hideProgressDialog (ProgressHandle handle);
 
     /** The controller's poster, for code of the views' layer that has no
         view of its own to post from (launchers, prompts): what it posts
@@ -112,6 +120,9 @@ private:
     // reverse transition runs.
     std::unordered_map<const BrenvikView*, const BrenvikView*> openers;
     std::vector<const BrenvikView*> leaving;
+    // The progress dialogs shown and not yet hidden, by handle.
+    std::unordered_map<ProgressHandle, const BrenvikView*> progressDialogs;
+    std::atomic<ProgressHandle> lastProgressHandle { 0 };
     std::unordered_map<juce::String, ViewFactory> viewRegistry;
     Animator animator{ framesPerSecond };
     BrenvikLookAndFeel lookAndFeel;

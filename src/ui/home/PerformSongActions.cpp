@@ -147,16 +147,19 @@ void PerformSongActions::saveSong()
         };
     };
 
+    // Touched on the message thread only.
+    const auto progress = std::make_shared<ViewController::ProgressHandle> (0);
     libraryInterface.saveSongFromEditBuffer (
         [] (std::function<void (bool)> done) { done (true); },
-        onController ([] (ViewController& c) { c.showProgressDialog (progressViewName, NavigateOutProperty::goBackTwice); }),
+        onController ([progress] (ViewController& c)
+                      { *progress = c.showProgressDialog (progressViewName, NavigateOutProperty::goBackTwice); }),
         [this, safePage] (const juce::String& name, SongLibraryInterface::Callback overwrite,
                           SongLibraryInterface::Callback cancel)
         {
             if (safePage != nullptr)
                 askToOverwrite (name, std::move (overwrite), std::move (cancel));
         },
-        onController ([] (ViewController& c) { c.hideProgressDialog (progressViewName); }));
+        onController ([progress] (ViewController& c) { c.hideProgressDialog (std::exchange (*progress, 0)); }));
 }
 
 void PerformSongActions::askToOverwrite (const juce::String& songName, SongLibraryInterface::Callback overwrite,

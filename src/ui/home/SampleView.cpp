@@ -164,13 +164,17 @@ void SampleView::recordClicked()
             navigateToErrorDialog (recordController.errorMessage);
         }
     }
-    else if (! on && recording)
+    else if (! on)
     {
-        if (! recordController.stopRecording())
-            return;
+        // The page leaves its recording state whatever the stop gives: a
+        // stop that failed, or a recording that had already ended, must not
+        // keep Import disabled until the page is left.
+        const bool stopped = recording && recordController.stopRecording();
         stopTimer();
         levelMeter.reset();
         importButton.setEnabled (true);
+        if (! stopped)
+            return;
         DebugLog (tag, "recorded into: " + recordController.recordedFile.getFullPathName());
         auditionOrShowError (recordController.recordedFile);
     }

@@ -123,8 +123,8 @@ void SliderView::listingArrived()
     if (syncDialogShown)
         return;
     syncDialogShown = true;
-    ProgressDialog::showProgressDialog (findViewController(), runtimeDeviceTree,
-                                        syncMessageFor (appProperties.getCommType()), NavigateOutProperty::goBackOnce);
+    syncDialog = ProgressDialog::showProgressDialog (findViewController(), runtimeDeviceTree,
+                                                     syncMessageFor (appProperties.getCommType()), NavigateOutProperty::goBackOnce);
 }
 
 void SliderView::timerCallback()
@@ -141,7 +141,7 @@ void SliderView::timerCallback()
     if (! syncDialogShown)
         return;
     syncDialogShown = false;
-    ProgressDialog::hideProgressDialog (findViewController(), runtimeDeviceTree);
+    ProgressDialog::hideProgressDialog (findViewController(), runtimeDeviceTree, std::exchange (syncDialog, 0));
 }
 
 void SliderView::onNavigationEnd()

@@ -81,6 +81,7 @@ private:
     StatusBar statusBar;
     Animator animator { 30 };
     bool syncDialogShown = false;
+    ViewController::ProgressHandle syncDialog = 0;
     double lastListingMs = 0.0;
 
     LumoDeviceProperties deviceProperties { LumoDeviceProperties::LumoDevicePropertiesId };

@@ -245,7 +245,8 @@ void MetadataEditorDialogContent::valueTreePropertyChanged (juce::ValueTree& tre
 bool MetadataEditorDialogContent::hasNameAndArtist() const
 {
     const auto& item = getItemTree();
-    return item.getProperty (MediaEntry::nameId).toString().isNotEmpty()
+    // A title of blanks is no title: it would show as an empty tile.
+    return item.getProperty (MediaEntry::nameId).toString().trim().isNotEmpty()
            && item.getProperty (MediaEntry::artistId).toString().isNotEmpty();
 }
 

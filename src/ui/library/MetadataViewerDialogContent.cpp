@@ -415,7 +415,7 @@ void MetadataViewerDialogContent::showProgress()
         [this]
         {
             if (auto* controller = findParentComponentOfClass<ViewController>())
-                controller->showProgressDialog ("Progress Dialog", NavigateOutProperty::goBackTwice);
+                progressHandle = controller->showProgressDialog ("Progress Dialog", NavigateOutProperty::goBackTwice);
         });
 }
 
@@ -425,7 +425,7 @@ void MetadataViewerDialogContent::hideProgress()
         [this]
         {
             if (auto* controller = findParentComponentOfClass<ViewController>())
-                controller->hideProgressDialog ("Progress Dialog");
+                controller->hideProgressDialog (std::exchange (progressHandle, 0));
         });
 }
 

@@ -8,6 +8,7 @@
 #include "ui/framework/IconAndTextButton.h"
 #include "ui/framework/RegularFontLabelLookAndFeel.h"
 #include "ui/framework/TagDisplayComponent.h"
+#include "ui/framework/ViewController.h"
 #include "ui/library/MetadataContentBase.h"
 
 #include <functional>
@@ -129,6 +130,7 @@ private:
 
     // The transfers of the preset play road; its queued work outlives a click.
     PresetLibraryInterface presetTransfers;
+    ViewController::ProgressHandle progressHandle = 0; // the transfer's dialog, while shown
     MessageThreadPoster poster; // last: updates still queued are dropped first
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MetadataViewerDialogContent)

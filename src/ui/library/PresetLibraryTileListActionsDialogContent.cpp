@@ -115,29 +115,33 @@ namespace
 using ControllerPointer = juce::Component::SafePointer<ViewController>;
 
 // The progress dialog closes with "goBackTwice", taking this sheet with it.
-// The sheet's transfers, which run these, go with the sheet.
-std::function<void()> showProgress (MessageThreadPoster& poster, ControllerPointer controller)
+// The sheet's transfers, which run these, go with the sheet. The handle is
+// touched on the message thread only.
+using SharedHandle = std::shared_ptr<ViewController::ProgressHandle>;
+
+std::function<void()> showProgress (MessageThreadPoster& poster, ControllerPointer controller, SharedHandle handle)
 {
-    return [&poster, controller]
+    return [&poster, controller, handle]
     {
         poster.runOrPost (
-            [controller]
+            [controller, handle]
             {
                 if (controller != nullptr)
-                    controller->showProgressDialog (ProgressDialog::BrenvikViewName, NavigateOutProperty::goBackTwice);
+                    *handle = controller->showProgressDialog (ProgressDialog::BrenvikViewName,
+                                                              NavigateOutProperty::goBackTwice);
             });
     };
 }
 
-std::function<void()> hideProgress (MessageThreadPoster& poster, ControllerPointer controller)
+std::function<void()> hideProgress (MessageThreadPoster& poster, ControllerPointer controller, SharedHandle handle)
 {
-    return [&poster, controller]
+    return [&poster, controller, handle]
     {
         poster.runOrPost (
-            [controller]
+            [controller, handle]
             {
                 if (controller != nullptr)
-                    controller->hideProgressDialog (ProgressDialog::BrenvikViewName);
+                    controller->hideProgressDialog (std::exchange (*handle, 0));
             });
     };
 }
@@ -147,9 +151,10 @@ void PresetLibraryTileListActionsDialogContent::runFlow (TransferDirection direc
 {
     ControllerPointer controller (findParentComponentOfClass<ViewController>());
     juce::Component::SafePointer<PresetLibraryTileListActionsDialogContent> self (this);
+    const auto progress = std::make_shared<ViewController::ProgressHandle> (0);
     PresetTransferFlow::handlePlayPresetAction (
         direction, presetLibraryInterface, mode, getEntryUuid(), persistentDeviceTree, runtimeDeviceTree,
-        codes, showProgress (poster, controller), hideProgress (poster, controller),
+        codes, showProgress (poster, controller, progress), hideProgress (poster, controller, progress),
         [self, controller] (juce::ValueTree properties)
         {
             if (self != nullptr)
@@ -173,8 +178,9 @@ void PresetLibraryTileListActionsDialogContent::copyAction()
     }
     // The instrument's copy replaces the computer's without asking.
     ControllerPointer controller (findParentComponentOfClass<ViewController>());
-    presetLibraryInterface.fetchPresetFile (mode, presetEntry.valueTree, showProgress (poster, controller),
-                                            hideProgress (poster, controller), false);
+    const auto progress = std::make_shared<ViewController::ProgressHandle> (0);
+    presetLibraryInterface.fetchPresetFile (mode, presetEntry.valueTree, showProgress (poster, controller, progress),
+                                            hideProgress (poster, controller, progress), false);
 }
 
 void PresetLibraryTileListActionsDialogContent::deleteAction()

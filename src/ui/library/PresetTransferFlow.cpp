@@ -4,6 +4,7 @@
 #include "content/library/PresetLibrary.h"
 #include "device/link/CommProperties.h"
 #include "foundation/DebugLog.h"
+#include "foundation/FileReplacement.h"
 #include "foundation/FileNames.h"
 #include "foundation/LumoAppProperties.h"
 #include "foundation/Pathfinder.h"
@@ -73,7 +74,11 @@ void moveIntoPresetFolder (const juce::File& temp, LumoMode::ModeId part, const 
 {
     const auto folder = Pathfinder (Pathfinder::userDocuments, "Common").getPresetPath (part, true);
     moved = placeFor (folder, temp.getFileName(), uuid);
-    if (moved == juce::File() || ! temp.replaceFileIn (moved))
+    // The cache folder and the library may lie on two file systems: the
+    // library's copy is replaced in one step or not at all.
+    if (moved != juce::File() && FileReplacement::replace (temp, moved))
+        temp.deleteFile(); // what a copy between two file systems leaves
+    else
         DebugLog ("PresetTransferFlow", "ERROR --- could not move " + temp.getFullPathName() + " to " +
                                             (moved == juce::File() ? folder : moved).getFullPathName());
 }

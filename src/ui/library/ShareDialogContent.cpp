@@ -103,7 +103,7 @@ void ShareDialogContent::shareSong()
     const auto type = audioButton.getToggleState() ? ExportProperties::ExportTypeAudio : ExportProperties::ExportTypeMidi;
 
     if (auto* controller = findParentComponentOfClass<ViewController>())
-        controller->showProgressDialog (ProgressDialog::BrenvikViewName, NavigateOutProperty::goBackTwice);
+        progressHandle = controller->showProgressDialog (ProgressDialog::BrenvikViewName, NavigateOutProperty::goBackTwice);
 
     // Called on the export thread: it only posts, and the sheet is looked
     // for on the message thread.
@@ -113,7 +113,7 @@ void ShareDialogContent::shareSong()
             [this]
             {
                 if (auto* controller = findParentComponentOfClass<ViewController>())
-                    controller->hideProgressDialog (ProgressDialog::BrenvikViewName);
+                    controller->hideProgressDialog (std::exchange (progressHandle, 0));
             });
     };
 

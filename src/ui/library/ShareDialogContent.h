@@ -10,6 +10,7 @@
 #include "ui/framework/DarkBrenvikDialogContent.h"
 #include "ui/framework/PlusMinusButton.h"
 #include "ui/framework/ValueTreeImageButton.h"
+#include "ui/framework/ViewController.h"
 
 #include <functional>
 #include <memory>
@@ -74,6 +75,7 @@ public:
     /** Declared before the export, which posts through it from its thread
         until it has stopped; the posted calls use nothing declared here. */
     MessageThreadPoster poster;
+    ViewController::ProgressHandle progressHandle = 0; // the export's dialog, while shown
     /** The export of the last SHARE; declared last so that it goes first. */
     std::unique_ptr<SongExport> songExport;
 

@@ -3,9 +3,11 @@
 #include "BinaryData.h"
 #include "content/editbuffer/SongEditBufferInterface.h"
 #include "content/library/FactoryContentBundle.h"
+#include "content/library/PresetEntry.h"
 #include "content/library/SongLibrary.h"
 #include "device/instances/DeviceManager.h"
 #include "device/instances/PavonaDeviceInstance.h"
+#include "export/SongExport.h"
 #include "firmware/FirmwareUpdateFeed.h"
 #include "firmware/FirmwareUpdaterService.h"
 #include "foundation/FileNames.h"
@@ -208,4 +210,42 @@ TEST (LumoDeviceInstance, ABundleWithoutEntriesIsLoggedAndTheSetUpGoesOn)
     EXPECT_EQ (device.songManager->monitor->getNumJobs(), 1) << "only the user's song folder exists";
     EXPECT_EQ (device.presetManager->monitor->getNumJobs(), 1);
     EXPECT_TRUE (device.runtimeDeviceTree.getChildWithName (SongEditBufferInterface::SongEditBufferInterfaceId).isValid());
+}
+
+TEST (LumoDeviceInstance, TheTemporaryFilesAnEarlierRunLeftGoAndNoOthers)
+{
+    TemporaryHome home;
+    const auto earlier = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
+    const auto make = [] (const juce::File& file, juce::Time written)
+    {
+        file.getParentDirectory().createDirectory();
+        EXPECT_TRUE (file.replaceWithText ("bytes"));
+        EXPECT_TRUE (file.setLastModificationTime (written));
+        return file;
+    };
+    const auto reads = Pathfinder::getTempContentFolder();
+    const auto exports = SongExport::writingFolder();
+    const auto uuid = juce::Uuid().toString();
+
+    const juce::File gone[] = {
+        make (reads.getChildFile ("Deep_" + uuid + PresetEntry::fileExtension), earlier),
+        make (reads.getChildFile ("Deep" + PresetEntry::fileExtension), earlier),
+        make (reads.getChildFile ("Deep" + PresetEntry::fileExtension + ".part"), earlier),
+        make (exports.getChildFile (juce::Uuid().toString() + ".wav"), earlier),
+        make (exports.getChildFile (juce::Uuid().toString() + ".mp4"), earlier),
+        make (exports.getChildFile (juce::Uuid().toString() + ".mid"), earlier),
+    };
+    const juce::File kept[] = {
+        make (reads.getChildFile ("Fresh" + PresetEntry::fileExtension), juce::Time::getCurrentTime()),
+        make (reads.getChildFile ("notes.txt"), earlier),
+        make (exports.getChildFile (juce::Uuid().toString() + ".wav"), juce::Time::getCurrentTime()),
+        make (exports.getChildFile (juce::Uuid().toString() + ".txt"), earlier),
+        make (exports.getChildFile ("My Song.wav"), earlier),
+    };
+
+    LumoDeviceInstance::removeTemporaryLeftovers();
+    for (const auto& file : gone)
+        EXPECT_FALSE (file.exists()) << file.getFileName();
+    for (const auto& file : kept)
+        EXPECT_TRUE (file.existsAsFile()) << file.getFileName();
 }

@@ -261,8 +261,9 @@ TEST (DialogScreenshots, EachDialogAndEveryButtonKindInTheHouseLook)
         f.controller.goBack (false);
     }
     {
-        ProgressDialog::showProgressDialog (&f.controller, f.runtimeTree, "Sending Deep Bass to Lumo",
-                                            NavigateOutProperty::goBackOnce);
+        const auto handle = ProgressDialog::showProgressDialog (&f.controller, f.runtimeTree,
+                                                                "Sending Deep Bass to Lumo",
+                                                                NavigateOutProperty::goBackOnce);
         f.settle();
         auto* dialog = dynamic_cast<ProgressDialog*> (f.controller.getTopView());
         ASSERT_NE (dialog, nullptr);
@@ -273,7 +274,7 @@ TEST (DialogScreenshots, EachDialogAndEveryButtonKindInTheHouseLook)
             content->getWaitingAnimation().tick();
         }
         f.shoot ("progress-dialog");
-        ProgressDialog::hideProgressDialog (&f.controller, f.runtimeTree);
+        ProgressDialog::hideProgressDialog (&f.controller, f.runtimeTree, handle);
         f.settle();
     }
     {

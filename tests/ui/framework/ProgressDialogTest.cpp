@@ -89,14 +89,15 @@ TEST (ProgressDialog, WorkerShowsChangesAndHidesIt)
                 while (step.load() < n)
                     std::this_thread::sleep_for (std::chrono::milliseconds (1));
             };
-            ProgressDialog::showProgressDialog (&f.controller, f.runtimeTree, "Sending Bass to Lumo",
-                                                NavigateOutProperty::goBackOnce);
+            const auto handle = ProgressDialog::showProgressDialog (&f.controller, f.runtimeTree,
+                                                                    "Sending Bass to Lumo",
+                                                                    NavigateOutProperty::goBackOnce);
             done = 1;
             waitStep (1);
             ProgressDialog::updateProgressMessage (f.runtimeTree, "Sending samples");
             done = 2;
             waitStep (2);
-            ProgressDialog::hideProgressDialog (&f.controller, f.runtimeTree);
+            ProgressDialog::hideProgressDialog (&f.controller, f.runtimeTree, handle);
             done = 3;
         });
 
@@ -121,9 +122,9 @@ TEST (ProgressDialog, HideRightAfterShowFromAWorkerOpensThenCloses)
     std::thread worker (
         [&]
         {
-            ProgressDialog::showProgressDialog (&f.controller, f.runtimeTree, "Copying",
-                                                NavigateOutProperty::goBackOnce);
-            ProgressDialog::hideProgressDialog (&f.controller, f.runtimeTree);
+            const auto handle = ProgressDialog::showProgressDialog (&f.controller, f.runtimeTree, "Copying",
+                                                                    NavigateOutProperty::goBackOnce);
+            ProgressDialog::hideProgressDialog (&f.controller, f.runtimeTree, handle);
         });
     worker.join();
 
@@ -194,12 +195,12 @@ TEST (ProgressDialog, HideClosesTheProgressDialogWhereverItIsAndNothingAboveIt)
     for (const auto& c : cases)
     {
         ProgressFixture f;
-        ProgressDialog::showProgressDialog (&f.controller, f.runtimeTree, "Working", c.rule);
+        const auto handle = ProgressDialog::showProgressDialog (&f.controller, f.runtimeTree, "Working", c.rule);
         settle (f.controller);
         if (c.otherOnTop)
             open (f.controller, "A");
 
-        ProgressDialog::hideProgressDialog (&f.controller, f.runtimeTree);
+        ProgressDialog::hideProgressDialog (&f.controller, f.runtimeTree, handle);
         settle (f.controller);
         EXPECT_EQ (stackNames (f.controller), c.after) << c.what;
         EXPECT_EQ (

@@ -234,13 +234,14 @@ TEST_F (ViewControllerTest, ProgressDialogClosesByItsNavigateOutRule)
         f.finishTransitions();
 
         // Both requests come from a worker thread and run on the message thread.
-        std::thread ([&] { f.controller.showProgressDialog ("Progress Dialog", c.rule); }).join();
+        ViewController::ProgressHandle handle = 0;
+        std::thread ([&] { handle = f.controller.showProgressDialog ("Progress Dialog", c.rule); }).join();
         ASSERT_TRUE (pumpUntil ([&] { return f.stackNames().contains ("Progress Dialog"); }));
         f.finishTransitions();
         EXPECT_TRUE (f.view (f.stackNames().size() - 2)->isVisible()) << "the progress dialog is transparent";
         EXPECT_EQ (f.view (f.stackNames().size() - 1)->viewProperties.getNavigateOut(), c.rule);
 
-        std::thread ([&] { f.controller.hideProgressDialog ("Progress Dialog"); }).join();
+        std::thread ([&] { f.controller.hideProgressDialog (handle); }).join();
         bool ran = false;
         juce::MessageManager::callAsync ([&] { ran = true; });
         ASSERT_TRUE (pumpUntil ([&] { return ran; }));
@@ -252,10 +253,10 @@ TEST_F (ViewControllerTest, ProgressDialogClosesByItsNavigateOutRule)
     // and the progress dialog leaves from under it, taking its own opener.
     controller.navigateHome ("A");
     open ("B", TransitionProperty::easeLeft);
-    controller.showProgressDialog ("Progress Dialog", NavigateOutProperty::goBackTwice);
+    const auto progress = controller.showProgressDialog ("Progress Dialog", NavigateOutProperty::goBackTwice);
     open ("Dialog", TransitionProperty::easeBottom, true);
     finishTransitions();
-    controller.hideProgressDialog ("Progress Dialog");
+    controller.hideProgressDialog (progress);
     EXPECT_EQ (stackNames(), juce::StringArray ({ "A", "B", "Progress Dialog", "Dialog" })) << "not from inside the call";
     ASSERT_TRUE (pumpUntil ([&] { return stackNames().size() == 2; }));
     finishTransitions();
@@ -362,7 +363,7 @@ TEST_F (ViewControllerTest, AProgressDialogClosedFromACallbackOfTheViewItTakesLe
     // callback of the sheet under it, which the dialog's goBackTwice deletes.
     controller.navigateHome ("A");
     open ("B", TransitionProperty::easeLeft);
-    controller.showProgressDialog ("Progress Dialog", NavigateOutProperty::goBackTwice);
+    const auto progress = controller.showProgressDialog ("Progress Dialog", NavigateOutProperty::goBackTwice);
     finishTransitions();
     ASSERT_EQ (stackNames(), juce::StringArray ({ "A", "B", "Progress Dialog" }));
 
@@ -370,7 +371,7 @@ TEST_F (ViewControllerTest, AProgressDialogClosedFromACallbackOfTheViewItTakesLe
     bool aliveAtTheEndOfItsCallback = false;
     auto callbackOfTheSheet = [&]
     {
-        controller.hideProgressDialog ("Progress Dialog");
+        controller.hideProgressDialog (progress);
         aliveAtTheEndOfItsCallback = !sheet->deleted;
     };
     callbackOfTheSheet();
@@ -379,4 +380,117 @@ TEST_F (ViewControllerTest, AProgressDialogClosedFromACallbackOfTheViewItTakesLe
     ASSERT_TRUE (pumpUntil ([&] { return sheet->deleted; }));
     finishTransitions();
     EXPECT_EQ (stackNames(), juce::StringArray ({ "A" }));
+}
+
+TEST_F (ViewControllerTest, EachHideClosesTheProgressDialogItsShowOpened)
+{
+    const auto settle = [this]
+    {
+        bool ran = false;
+        juce::MessageManager::callAsync ([&] { ran = true; });
+        EXPECT_TRUE (pumpUntil ([&] { return ran; }));
+        finishTransitions();
+    };
+
+    // Show, hide, show within one turn: the hide takes the first dialog,
+    // even though the second is on top when it runs.
+    controller.navigateHome ("A");
+    const auto first = controller.showProgressDialog ("Progress Dialog", NavigateOutProperty::goBackOnce);
+    auto* firstDialog = controller.getTopView();
+    controller.hideProgressDialog (first);
+    const auto second = controller.showProgressDialog ("Progress Dialog", NavigateOutProperty::goBackOnce);
+    auto* secondDialog = controller.getTopView();
+    ASSERT_NE (first, second);
+    ASSERT_NE (firstDialog, secondDialog);
+    settle();
+    EXPECT_EQ (stackNames(), juce::StringArray ({ "A", "Progress Dialog" }));
+    EXPECT_EQ (controller.getTopView(), secondDialog);
+
+    // A handle hidden already, or one never shown, closes nothing.
+    const auto hide = [this, &settle] (ViewController::ProgressHandle handle)
+    {
+        controller.hideProgressDialog (handle);
+        settle();
+    };
+    hide (first);
+    hide (0);
+    EXPECT_EQ (controller.getTopView(), secondDialog);
+    hide (second);
+    EXPECT_EQ (stackNames(), juce::StringArray ({ "A" }));
+}
+
+namespace
+{
+/** A view that always lives at one address, so a later one takes the place
+    of one that went. */
+class SameAddressView : public TestView
+{
+public:
+    using TestView::TestView;
+
+    static void* operator new (std::size_t size)
+    {
+        alignas (std::max_align_t) static unsigned char storage[8192];
+        jassert (size <= sizeof (storage));
+        juce::ignoreUnused (size);
+        return storage;
+    }
+    static void operator delete (void*) {}
+};
+} // namespace
+
+TEST_F (ViewControllerTest, AViewThatWentIsNobodysOpenerAnyMore)
+{
+    controller.registerView ("Same",
+                             [this] (auto& p, auto& pt, auto& rt) -> std::unique_ptr<BrenvikView>
+                             {
+                                 auto r = std::make_shared<ViewRecord>();
+                                 records["Same"].push_back (r);
+                                 return std::make_unique<SameAddressView> (p, pt, rt, r, true);
+                             });
+    controller.navigateHome ("A");
+    open ("Same", TransitionProperty::easeLeft);
+    finishTransitions();
+    auto* gone = view (1);
+    controller.navigateTo (BrenvikViewProperties ("B", TransitionProperty::easeLeft, false).valueTree, gone);
+    finishTransitions();
+    controller.deleteView (gone); // B stays, its opener is gone
+    ASSERT_EQ (stackNames(), juce::StringArray ({ "A", "B" }));
+
+    open ("Same", TransitionProperty::easeLeft);
+    finishTransitions();
+    auto* later = view (2);
+    ASSERT_EQ (later, gone) << "the later view sits where the one that went was";
+    auto* b = view (1);
+    controller.navigateTo (BrenvikViewProperties ("Dialog", TransitionProperty::easeBottom, true).valueTree, b);
+    finishTransitions();
+    ASSERT_EQ (stackNames(), juce::StringArray ({ "A", "B", "Same", "Dialog" }));
+
+    // The dialog was opened by B, not by the later view: it stays.
+    controller.closeView (later, NavigateOutProperty::goBackOnce);
+    ASSERT_TRUE (pumpUntil ([&] { return stackNames().size() < 4; }));
+    finishTransitions();
+    EXPECT_EQ (stackNames(), juce::StringArray ({ "A", "B", "Dialog" }));
+}
+
+TEST_F (ViewControllerTest, GoingBackWithoutATransitionLeavesAfterTheCallerReturns)
+{
+    controller.navigateHome ("A");
+    open ("B", TransitionProperty::noTransition);
+    auto b = last ("B");
+
+    bool aliveAtTheEndOfItsCallback = false;
+    auto callbackOfTheView = [&]
+    {
+        controller.goBack (false);
+        aliveAtTheEndOfItsCallback = !b->deleted;
+    };
+    callbackOfTheView();
+    EXPECT_TRUE (aliveAtTheEndOfItsCallback);
+    EXPECT_TRUE (view (0)->isVisible());
+
+    ASSERT_TRUE (pumpUntil ([&] { return b->deleted; }));
+    EXPECT_EQ (stackNames(), juce::StringArray ({ "A" }));
+    EXPECT_TRUE (view (0)->isVisible());
+    EXPECT_EQ (controller.getNumChildComponents(), 1);
 }

@@ -242,6 +242,23 @@ TEST (SampleView, NoImportDuringARecordingNorARecordingWhileTheChooserIsOpen)
     EXPECT_TRUE (f.page->recordButton.isEnabled());
 }
 
+TEST (SampleView, AStopThatFailsStillGivesImportBack)
+{
+    SamplePageFixture f;
+    f.setActiveMode (LumoMode::Lead);
+    f.addTemplate (LumoMode::Lead);
+    f.click (f.page->recordButton);
+    ASSERT_TRUE (f.page->recordController.isRecording()) << f.topMessage();
+    ASSERT_FALSE (f.page->importButton.isEnabled());
+
+    // The recording ends without the page: the page's own stop then fails.
+    ASSERT_TRUE (f.page->recordController.stopRecording());
+    f.click (f.page->recordButton);
+    EXPECT_FALSE (f.page->recordButton.getToggleState());
+    EXPECT_TRUE (f.page->importButton.isEnabled());
+    EXPECT_FALSE (f.page->isTimerRunning()) << "no limit left to end a recording that is not running";
+}
+
 TEST (SampleView, EachFailureReachesTheUserInAnErrorDialog)
 {
     struct Case

@@ -269,6 +269,8 @@ TEST (MetadataEditorDialogContent, NamesAreLimitedTo62BytesAndSaveNeedsANameAndA
     };
     const Step steps[] = {
         { MediaEntry::nameId, "Alpha", true }, { MediaEntry::nameId, "", false },
+        { MediaEntry::nameId, "   ", false }, { MediaEntry::nameId, " \t ", false },
+        { MediaEntry::nameId, " A ", true },
         { MediaEntry::nameId, "Alpha", true }, { MediaEntry::artistId, "", false },
     };
     for (const auto& s : steps)

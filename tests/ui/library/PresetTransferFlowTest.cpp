@@ -6,6 +6,7 @@
 #include "foundation/FileNames.h"
 #include "foundation/LumoAppProperties.h"
 #include "foundation/Pathfinder.h"
+#include "foundation/OtherFileSystemFolder.h"
 #include "foundation/TemporaryHome.h"
 #include "ui/framework/BrenvikViewProperties.h"
 #include "ui/framework/MessageDialogProperties.h"
@@ -17,6 +18,9 @@
 #include "ui/library/MetadataDialog.h"
 #include "ui/library/MetadataViewerDialogContent.h"
 #include "ui/library/PresetTransferFlow.h"
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <set>
@@ -423,6 +427,55 @@ TEST_F (PresetFlow, CopyNeverReplacesALocalFileHoldingSomethingElse)
     EXPECT_EQ (bytesOf (numbered (3)), bytesOf (presetXml + " "));
     EXPECT_EQ (bytesOf (sameName), otherBytes);
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 3);
+}
+
+TEST_F (PresetFlow, CopyFromAnotherFileSystemReplacesTheLibraryCopyInOneStep)
+{
+    // The read lands in the cache folder, here on a file system of its own,
+    // and the library copy it replaces is never deleted nor written in place:
+    // it holds the old preset until the new one is renamed over it.
+    OtherFileSystemFolder cache;
+    if (! cache.isApartFrom (home.getFolder()))
+        GTEST_SKIP() << "no second file system on this machine";
+    const juce::String homeCache (std::getenv ("XDG_CACHE_HOME"));
+    setenv ("XDG_CACHE_HOME", cache.getFolder().getFullPathName().toRawUTF8(), 1);
+    struct RestoreCache
+    {
+        juce::String value;
+        ~RestoreCache() { setenv ("XDG_CACHE_HOME", value.toRawUTF8(), 1); }
+    } restore { homeCache };
+
+    auto preset = addPreset ("Deep");
+    const auto presetXml = PresetEntry (preset).valueTree.toXmlString();
+    const auto local = saveLocally (preset);
+    files.addFile ("/Presets/Bass", fileNameOf (preset).toStdString(), bytesOf (presetXml + " "));
+    presets.addOrUpdateEntry (uuidOf (preset), juce::URL ("lumo://" + serial + "/Presets/Bass/" + fileNameOf (preset)), 7);
+
+    const int events = inotify_init1 (IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE (events, 0);
+    ASSERT_GE (inotify_add_watch (events, local.getParentDirectory().getFullPathName().toRawUTF8(),
+                                  IN_CREATE | IN_DELETE | IN_MOVED_TO),
+               0);
+    run (TransferDirection::fromDevice, preset,
+         MediaLocations::TransferCodeDirections { MediaLocations::pleaseConnect, MediaLocations::copyFromDevice });
+    ASSERT_TRUE (completes (1));
+    ASSERT_TRUE (linkIdle());
+
+    juce::StringArray seen;
+    alignas (inotify_event) char buffer[65536];
+    for (ssize_t n; (n = ::read (events, buffer, sizeof (buffer))) > 0;)
+        for (ssize_t at = 0; at < n;)
+        {
+            const auto* event = reinterpret_cast<const inotify_event*> (buffer + at);
+            if (event->len > 0 && juce::String (event->name) == local.getFileName())
+                seen.add ((event->mask & IN_MOVED_TO) != 0 ? "renamed over" : (event->mask & IN_DELETE) != 0 ? "deleted" : "created");
+            at += (ssize_t) sizeof (inotify_event) + event->len;
+        }
+    ::close (events);
+    EXPECT_EQ (seen, juce::StringArray ("renamed over"));
+    EXPECT_EQ (bytesOf (local), bytesOf (presetXml + " "));
+    EXPECT_EQ (local.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1) << "no copy left beside it";
+    EXPECT_FALSE (Pathfinder::getTempContentFolder().getChildFile (fileNameOf (preset)).exists());
 }
 
 TEST_F (PresetFlow, TheViewersSendShowsProgressUntilTheInstrumentHasThePresetAndClosesTheViewer)

@@ -247,7 +247,7 @@ TEST (ShareSong, LeavingWhileTheSongExportsStopsAndJoinsTheExportFirst)
     // Dismissing the progress dialog takes the sheet with it; by the time the
     // sheet is gone its export has been cancelled and its thread has ended,
     // so what it wrote is already removed.
-    f.controller.hideProgressDialog (ProgressDialog::BrenvikViewName);
+    f.controller.hideProgressDialog (share->progressHandle);
     ASSERT_TRUE (MessageLoopWait::until ([&] { return f.stack().indexOf ("Share Song") == -1; }, 10000));
     EXPECT_FALSE (f.asked->answer.exists());
     EXPECT_TRUE (SongExport::writingFolder().findChildFiles (juce::File::findFiles, false).isEmpty());
