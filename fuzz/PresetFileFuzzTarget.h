@@ -9,10 +9,14 @@
 #include "content/records/PresetTranslator.h"
 #include "foundation/SafeXmlReader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace PresetFileFuzzTarget
 {
@@ -51,31 +55,33 @@ inline juce::ValueTree rootOf (const juce::ValueTree& tree)
 
 /** The same tag, attributes, text and children, where b is the framework's
     reading: it keeps a repeated attribute twice, a tree (and our reading)
-    keeps the first one's place with the last one's value. */
+    keeps the first one's place with the last one's value. Attributes are
+    compared as the sets the framework makes of them in one walk (asking an
+    element for its i-th attribute walks its list). */
 inline bool sameAsTheFrameworks (const juce::XmlElement& a, const juce::XmlElement& b)
 {
     if (a.isTextElement() || b.isTextElement())
         return a.isTextElement() && b.isTextElement() && a.getText() == b.getText();
     if (a.getTagName() != b.getTagName())
         return false;
-    juce::StringArray names, values;
-    for (int i = 0; i < b.getNumAttributes(); ++i)
+    juce::NamedValueSet ours, theirs;
+    ours.setFromXmlAttributes (a);
+    theirs.setFromXmlAttributes (b);
+    std::vector<std::pair<juce::Identifier, juce::var>> kept;
+    std::unordered_map<const char*, size_t> place; // pooled names: one address each
+    for (int i = 0; i < theirs.size(); ++i)
     {
-        const auto at = names.indexOf (b.getAttributeName (i));
-        if (at < 0)
-        {
-            names.add (b.getAttributeName (i));
-            values.add (b.getAttributeValue (i));
-        }
+        const auto name = theirs.getName (i);
+        const auto [at, added] = place.emplace (name.getCharPointer().getAddress(), kept.size());
+        if (added)
+            kept.emplace_back (name, theirs.getValueAt (i));
         else
-        {
-            values.set (at, b.getAttributeValue (i));
-        }
+            kept[at->second].second = theirs.getValueAt (i);
     }
-    if (a.getNumAttributes() != names.size())
+    if ((size_t) ours.size() != kept.size())
         return false;
-    for (int i = 0; i < names.size(); ++i)
-        if (a.getAttributeName (i) != names[i] || a.getAttributeValue (i) != values[i])
+    for (int i = 0; i < ours.size(); ++i)
+        if (ours.getName (i) != kept[(size_t) i].first || ! ours.getValueAt (i).equalsWithSameType (kept[(size_t) i].second))
             return false;
     auto* x = a.getFirstChildElement();
     auto* y = b.getFirstChildElement();
@@ -87,13 +93,17 @@ inline bool sameAsTheFrameworks (const juce::XmlElement& a, const juce::XmlEleme
 
 /** The bounded reading against the framework's own, wherever the framework
     can be given the bytes: when the bounded reading takes them (so they nest
-    within its bound), or refuses bytes too short to nest past it. Not where
+    within its bound), or refuses bytes too short to nest past it (and so too
+    short for an element wider than its bound). Not where
     the framework's reader has faults of its own: a document type (its entity
     expansion can recurse for ever) and, among refused bytes, an instruction
     (it can loop for ever), a hexadecimal reference (it can read past the
-    end) or bytes that are not UTF-8. */
+    end) or bytes that are not UTF-8; nor where there are many references,
+    each of which it appends to a copy of the value read so far. */
 inline void compareWithTheFramework (const uint8_t* data, size_t size)
 {
+    // The shortest attribute is four bytes (a="").
+    static_assert (4 * SafeXmlReader::maxAttributes > 3 * SafeXmlReader::maxNestingDepth);
     const auto ours = SafeXmlReader::parse (data, size);
     const auto* chars = reinterpret_cast<const char*> (data);
     if (size > (size_t) std::numeric_limits<int>::max() || ! juce::CharPointer_UTF8::isValidString (chars, (int) size))
@@ -104,7 +114,7 @@ inline void compareWithTheFramework (const uint8_t* data, size_t size)
         size -= 3;
     }
     const auto text = juce::String::fromUTF8 (chars, (int) ::strnlen (chars, size));
-    if (text.contains ("<!DOCTYPE"))
+    if (text.contains ("<!DOCTYPE") || std::count (chars, chars + size, '&') > 4096)
         return;
     if (ours == nullptr
         && (text.contains ("<?") || text.containsIgnoreCase ("&#x") || size >= 3 * (size_t) SafeXmlReader::maxNestingDepth))

@@ -12,7 +12,8 @@
     once per nested element without a limit, so a document nested deep enough
     would overflow the stack of whichever thread read it. BoundedXmlParser
     reads them instead, into the same tree, and refuses (and logs) a document
-    nested deeper than maxNestingDepth.
+    nested deeper than maxNestingDepth. It also refuses a document with an
+    element wider than maxAttributes, as it refuses one that does not parse.
 
     Refused as they always were, since the framework's reader misbehaves on
     them: text that is not valid UTF-8 and a processing instruction inside an
@@ -27,4 +28,7 @@ public:
     static std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
 
     static constexpr int maxNestingDepth = BoundedXmlParser::defaultMaxDepth;
+    /** The most attributes an element may have (a document with a wider one
+        is refused). */
+    static constexpr int maxAttributes = BoundedXmlParser::maxAttributes;
 };

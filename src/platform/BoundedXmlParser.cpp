@@ -2,28 +2,33 @@
 
 #include <cstring>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 namespace
 {
-/** Whether the text holds "<?" after its root element has started. */
+/** Whether the text holds "<?" after its root element has started. The
+    markers are ASCII, so its UTF-8 bytes are searched (a search by character
+    index walks the text from its start each time). */
 bool hasInstructionInsideElements (const juce::String& text)
 {
-    int i = 0;
+    const std::string_view bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    constexpr auto none = std::string_view::npos;
+    size_t i = 0;
     for (;;)
     {
-        i = text.indexOfChar (i, '<');
-        if (i < 0)
+        i = bytes.find ('<', i);
+        if (i == none)
             return false;
-        if (text.substring (i, i + 2) == "<?")
-            i = text.indexOf (i, "?>");
-        else if (text.substring (i, i + 4) == "<!--")
-            i = text.indexOf (i, "-->");
-        else if (text.substring (i, i + 2) == "<!")
-            i = text.indexOfChar (i, '>');
+        if (bytes.compare (i, 2, "<?") == 0)
+            i = bytes.find ("?>", i);
+        else if (bytes.compare (i, 4, "<!--") == 0)
+            i = bytes.find ("-->", i);
+        else if (bytes.compare (i, 2, "<!") == 0)
+            i = bytes.find ('>', i);
         else
-            return text.indexOf (i, "<?") >= 0; // the root element starts here
-        if (i < 0)
+            return bytes.find ("<?", i) != none; // the root element starts here
+        if (i == none)
             return false; // an unterminated prolog: the reader refuses it itself
     }
 }
@@ -197,6 +202,27 @@ void BoundedXmlParser::skipNextWhiteSpace()
 void BoundedXmlParser::readQuotedString (juce::String& result)
 {
     auto quote = readNextChar();
+    if (outOfData)
+        return;
+
+    // Most values hold no reference: they are taken in one piece.
+    for (auto end = input;; ++end)
+    {
+        if (*end == quote)
+        {
+            result = juce::String (input, end);
+            input = end + 1;
+            return;
+        }
+        if (*end == '&' || *end == 0)
+            break;
+    }
+
+    // The others are gathered in a stream and made a string once: a string
+    // grows to the exact size of each piece appended, so a value of many
+    // references would be copied once per reference.
+    juce::MemoryOutputStream value;
+    const auto take = [&] { result = value.toUTF8(); };
 
     while (! outOfData)
     {
@@ -207,7 +233,9 @@ void BoundedXmlParser::readQuotedString (juce::String& result)
 
         if (c == '&')
         {
-            readEntity (result);
+            juce::String entity;
+            readEntity (entity);
+            value << entity;
             continue;
         }
 
@@ -217,13 +245,13 @@ void BoundedXmlParser::readQuotedString (juce::String& result)
             auto character = *input;
             if (character == quote)
             {
-                result.appendCharPointer (start, input);
+                value.write (start.getAddress(), (size_t) (input.getAddress() - start.getAddress()));
                 ++input;
-                return;
+                return take();
             }
             if (character == '&')
             {
-                result.appendCharPointer (start, input);
+                value.write (start.getAddress(), (size_t) (input.getAddress() - start.getAddress()));
                 break;
             }
             if (character == 0)
@@ -235,6 +263,21 @@ void BoundedXmlParser::readQuotedString (juce::String& result)
             ++input;
         }
     }
+    take();
+}
+
+const juce::Identifier* BoundedXmlParser::attributeName (Pointer start, Pointer end)
+{
+    std::string name (start.getAddress(), (size_t) (end.getAddress() - start.getAddress()));
+    auto known = attributeNames.find (name);
+    if (known != attributeNames.end())
+        return &known->second;
+    if ((int) attributeNames.size() >= maxAttributeNames)
+    {
+        refuse (Outcome::tooWide);
+        return nullptr;
+    }
+    return &attributeNames.emplace (std::move (name), juce::Identifier (start, end)).first->second;
 }
 
 std::unique_ptr<juce::XmlElement> BoundedXmlParser::readNextElement (int depth)
@@ -261,7 +304,7 @@ std::unique_ptr<juce::XmlElement> BoundedXmlParser::readNextElement (int depth)
     node = std::make_unique<juce::XmlElement> (input, endOfToken);
     input = endOfToken;
 
-    for (;;)
+    for (int attributes = 0;;)
     {
         skipNextWhiteSpace();
         auto c = *input;
@@ -288,6 +331,11 @@ std::unique_ptr<juce::XmlElement> BoundedXmlParser::readNextElement (int depth)
 
         if (isIdentifierChar (c))
         {
+            if (++attributes > maxAttributes)
+            {
+                refuse (Outcome::tooWide);
+                return {};
+            }
             auto attNameStart = input;
             auto attNameEnd = findEndOfToken (input);
             input = attNameEnd;
@@ -301,9 +349,12 @@ std::unique_ptr<juce::XmlElement> BoundedXmlParser::readNextElement (int depth)
                 {
                     // A repeated name keeps its first place and its last
                     // value, as it has in the tree read from the element.
+                    const auto* name = attributeName (attNameStart, attNameEnd);
+                    if (name == nullptr)
+                        return {};
                     juce::String value;
                     readQuotedString (value);
-                    node->setAttribute (juce::Identifier (attNameStart, attNameEnd), value);
+                    node->setAttribute (*name, value);
                     continue;
                 }
             }

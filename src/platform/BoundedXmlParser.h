@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -18,7 +19,10 @@
     empty) deeper than maxDepth refuses the document. Entities declared in a document type are
     expanded as the framework expands them, within a bound on their nesting
     and on the text they expand to, so that a few declarations cannot make
-    the document unbounded.
+    the document unbounded. An element with more attributes, or a document
+    with more attribute names, than any file this application reads holds
+    is refused too (see maxAttributes), so that reading stays linear in the
+    document's size.
 
     One parser reads one document. */
 class BoundedXmlParser
@@ -30,12 +34,25 @@ public:
         for every thread's stack. */
     static constexpr int defaultMaxDepth = 256;
 
+    /** Far more attributes than any element of a file this application or
+        the instrument writes carries (the widest, a synth patch, has one
+        per parameter of its 128 bytes): the framework's tree looks for a
+        name among those already there at every attribute it adds, so an
+        element of very many would take quadratic time to read. Repeated
+        names count each time they stand. */
+    static constexpr int maxAttributes = 512;
+    /** The most attribute names one document may use: each is kept in the
+        framework's process-wide pool, which moves its entries to insert a
+        new one. */
+    static constexpr int maxAttributeNames = 4096;
+
     enum class Outcome
     {
         parsed,
         malformed,
-        tooDeep,        // an element with content deeper than maxDepth
-        tooMuchExpanded // entities nested or expanding past their bounds
+        tooDeep,         // an element with content deeper than maxDepth
+        tooMuchExpanded, // entities nested or expanding past their bounds
+        tooWide          // past maxAttributes or maxAttributeNames
     };
 
     /** The document element of the bytes (UTF-8 text), or nullptr (see
@@ -73,6 +90,9 @@ private:
     juce::String getParameterEntity (const juce::String& entity);
     void tokeniseDTD();
     bool spend (int cost);
+    /** The name from the document's own table (nothing when past
+        maxAttributeNames: the document is refused). */
+    const juce::Identifier* attributeName (Pointer start, Pointer end);
 
     const int maxDepth;
     Pointer input { nullptr };
@@ -82,6 +102,7 @@ private:
     juce::String dtdText;
     juce::StringArray tokenisedDTD;
     std::unordered_map<juce::String, int> declarations; // name: its word's index
+    std::unordered_map<std::string, juce::Identifier> attributeNames;
     int entityNesting = 0;
     int expansionCost = 0;
 

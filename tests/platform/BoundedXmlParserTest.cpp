@@ -1,8 +1,10 @@
 #include "../../fuzz/PresetFileFuzzTarget.h"
 #include "platform/BoundedXmlParser.h"
+#include "support/WideXml.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 namespace
@@ -43,6 +45,14 @@ juce::String nested (const char* open, int times, const juce::String& inner = {}
     for (int i = 0; i < times; ++i)
         text << close;
     return text.toString();
+}
+
+std::string repeated (const std::string& piece, int times)
+{
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += piece;
+    return text;
 }
 
 /** A tree of every kind of value the framework writes, with text beside the elements. */
@@ -194,4 +204,73 @@ TEST (BoundedXmlParser, DeepDocumentsOfEveryShapeAreRefusedWithoutDescendingInto
     EXPECT_NE (readBounded (nested ("<a>", BoundedXmlParser::defaultMaxDepth, "<b/>text", "</a>"), outcome), nullptr);
     EXPECT_EQ (readBounded (nested ("<a>", BoundedXmlParser::defaultMaxDepth + 1, {}, "</a>"), outcome), nullptr);
     EXPECT_EQ (outcome, Outcome::tooDeep);
+}
+
+TEST (BoundedXmlParser, ElementsWiderThanAnyFileAreRefused)
+{
+    const int most = BoundedXmlParser::maxAttributes;
+    const auto names = [most] (int count)
+    {
+        // count names over elements as wide as may be.
+        std::string text = "<r>";
+        for (int first = 0; first < count; first += most)
+            text += wideElement ("e", std::min (most, count - first), first);
+        return text + "</r>";
+    };
+    const struct
+    {
+        const char* name;
+        std::string text;
+        Outcome outcome;
+    } cases[] = {
+        { "as wide as may be", wideElement ("a", most), Outcome::parsed },
+        { "a child as wide as may be", "<r>" + wideElement ("a", most) + "</r>", Outcome::parsed },
+        { "one attribute more", wideElement ("a", most + 1), Outcome::tooWide },
+        { "one attribute more in a child", "<r><b/>" + wideElement ("a", most + 1) + "</r>", Outcome::tooWide },
+        // A repeated name keeps one place in the tree, but each costs a search.
+        { "one name standing as often as may be", "<a" + repeated (" x=\"1\"", most) + "/>", Outcome::parsed },
+        { "one name standing once more", "<a" + repeated (" x=\"1\"", most + 1) + "/>", Outcome::tooWide },
+        { "as many names as may be", names (BoundedXmlParser::maxAttributeNames), Outcome::parsed },
+        { "one name more", names (BoundedXmlParser::maxAttributeNames + 1), Outcome::tooWide },
+        // The shape of a preset that once kept the scan busy for minutes.
+        { "150,000 attributes", "<PresetEntry><SoundPreset>" + wideElement ("SynthPatch", 150000) + "</SoundPreset></PresetEntry>",
+          Outcome::tooWide },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Outcome outcome;
+        const auto xml = readBounded (juce::String::fromUTF8 (c.text.data(), (int) c.text.size()), outcome);
+        EXPECT_EQ (outcome, c.outcome);
+        EXPECT_EQ (xml != nullptr, c.outcome == Outcome::parsed);
+    }
+}
+
+TEST (BoundedXmlParser, LongRunsOfReferencesAndOfCommentsReadInLinearTime)
+{
+    // Each took minutes while a value grew by one reference at a time and
+    // the prolog was searched from its start for each comment; read now in
+    // well under a second, the bound leaves room for a busy machine.
+    const int references = 1500000, comments = 50000;
+    const struct
+    {
+        const char* name;
+        std::string text;
+        size_t valueLength;
+    } cases[] = {
+        { "references in a value", "<a v=\"" + repeated ("&amp;", references) + "\"/>", (size_t) references },
+        { "comments before the root", repeated ("<!---->", comments) + "<a v=\"x\"/>", 1 },
+        { "instructions before the root", repeated ("<?p?>", comments) + "<a v=\"x\"/>", 1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto start = std::chrono::steady_clock::now();
+        Outcome outcome;
+        const auto xml = readBounded (juce::String::fromUTF8 (c.text.data(), (int) c.text.size()), outcome);
+        const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ ((size_t) xml->getStringAttribute ("v").length(), c.valueLength);
+        EXPECT_LT (seconds, 10.0);
+    }
 }

@@ -7,18 +7,20 @@ bool AudioStreamBounds::hasUsableRate (const juce::AudioFormatReader& reader) no
     return reader.sampleRate > 0.0 && reader.sampleRate <= maximumRate;
 }
 
+bool AudioStreamBounds::knowsFormat (const juce::AudioFormatReader& reader) noexcept
+{
+    const auto& format = reader.getFormatName();
+    return format == "WAV file" || format == "AIFF file" || format == "FLAC file" || format == "Ogg-Vorbis file";
+}
+
 juce::int64 AudioStreamBounds::framesTheStreamHolds (const juce::AudioFormatReader& reader, juce::int64 bytes) noexcept
 {
+    if (! knowsFormat (reader))
+        return 0;
     constexpr auto unbounded = std::numeric_limits<juce::int64>::max();
     if (bytes < 0)
         return unbounded;
     const auto& format = reader.getFormatName();
-    if (format == "WAV file" || format == "AIFF file")
-    {
-        if (reader.bitsPerSample == 0 || reader.numChannels == 0)
-            return unbounded;
-        return bytes * 8 / ((juce::int64) reader.bitsPerSample * (juce::int64) reader.numChannels);
-    }
     // A FLAC frame carries at most 65535 frames of sound in no fewer than 9
     // bytes (its header, one byte per channel's constant subframe, its CRC).
     if (format == "FLAC file")
@@ -27,5 +29,7 @@ juce::int64 AudioStreamBounds::framesTheStreamHolds (const juce::AudioFormatRead
     // block, 4096 frames.
     if (format == "Ogg-Vorbis file")
         return bytes * 4096;
-    return unbounded;
+    if (reader.bitsPerSample == 0 || reader.numChannels == 0)
+        return unbounded;
+    return bytes * 8 / ((juce::int64) reader.bitsPerSample * (juce::int64) reader.numChannels);
 }

@@ -17,7 +17,11 @@ public:
 
     /** The most frames a file of this many bytes can hold in the reader's
         format: exact for the uncompressed ones, the most a frame of its
-        smallest encoding can carry for FLAC and Ogg-Vorbis; unbounded for a
-        format that has no such bound or without a byte count. */
+        smallest encoding can carry for FLAC and Ogg-Vorbis; unbounded
+        without a byte count. None for a format this does not know: nothing
+        bounds what its header may claim, so none of it is read. */
     static juce::int64 framesTheStreamHolds (const juce::AudioFormatReader& reader, juce::int64 bytes) noexcept;
+
+    /** Whether the reader's format is one framesTheStreamHolds bounds. */
+    static bool knowsFormat (const juce::AudioFormatReader& reader) noexcept;
 };

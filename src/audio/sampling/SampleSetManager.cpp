@@ -2,6 +2,7 @@
 
 #include "audio/sampling/AudioStreamBounds.h"
 #include "audio/sampling/Downsample2X.h"
+#include "audio/sampling/SampleConversion.h"
 #include "audio/sampling/SampleImportPipeline.h"
 #include "audio/sampling/SampleSetAutomation.h"
 #include "audio/sampling/SampleSetText.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 SampleSetManager::SampleSetManager (juce::ValueTree engineState, int p, ReadyCallback callback)
@@ -58,6 +60,13 @@ void SampleSetManager::report (const juce::String& text) const
         onMessage (text);
 }
 
+float SampleSetManager::soundPitch (const juce::ValueTree& sound) const
+{
+    // Not a finite number: the player takes NaN for a sound it has no speed
+    // to play at, and leaves it silent.
+    return sampleSetTextToFiniteFloat (sound[pitchId].toString(), std::numeric_limits<float>::quiet_NaN());
+}
+
 int SampleSetManager::slotOf (const juce::ValueTree& sound) const
 {
     const int slot = sampleSetTextToInt (sound[sampleIndexId].toString());
@@ -85,7 +94,7 @@ void SampleSetManager::valueTreePropertyChanged (juce::ValueTree& tree, const ju
         if (property == fileNameId)
             setSampleMirrorStateFromValueTree (tree);
         else if (property == pitchId)
-            currentInfos[slot].pitch = tree[pitchId].toString().getFloatValue();
+            currentInfos[slot].pitch = soundPitch (tree);
         else if (property == loopStartId)
             currentInfos[slot].loopStart = sampleSetTextToInt (tree[loopStartId].toString());
         else if (property == loopEndId)
@@ -101,10 +110,10 @@ void SampleSetManager::valueTreePropertyChanged (juce::ValueTree& tree, const ju
             return;
         if (property == pitchId)
         {
-            const float p = tree[pitchId].toString().getFloatValue();
+            const float p = sampleSetTextToFiniteFloat (tree[pitchId].toString(), 0.0f);
             if (p > 0.0f && p < 20000.0f)
             {
-                const float r = tree[sampleRateId].toString().getFloatValue();
+                const float r = sampleSetTextToFiniteFloat (tree[sampleRateId].toString(), 0.0f);
                 currentInfos[slot].pitch = r > 0.0f ? p * 48000.0f / r : p;
             }
         }
@@ -221,10 +230,25 @@ void SampleSetManager::setSampleMirrorStateFromValueTree (const juce::ValueTree&
     // A header may claim more sound than the file holds: never a rate above
     // the bound, never more frames than its bytes can carry and, from a
     // compressed file (an imported one), never more than the import reads.
+    // Channel counts are 16-bit fields: a larger one is a misread header (a
+    // sign-extended count), which the framework's reader would take for a
+    // negative number of channels.
+    if (reader->numChannels == 0 || reader->numChannels > 65535)
+    {
+        report (sampleSetNodeId.toString() + " couldn't open " + file.getFullPathName() + ": it has " +
+                juce::String (reader->numChannels) + " channels");
+        return;
+    }
     if (!AudioStreamBounds::hasUsableRate (*reader))
     {
         report (sampleSetNodeId.toString() + " couldn't open " + file.getFullPathName() + ": its rate is " +
                 juce::String (reader->sampleRate));
+        return;
+    }
+    if (!AudioStreamBounds::knowsFormat (*reader))
+    {
+        report (sampleSetNodeId.toString() + " couldn't open " + file.getFullPathName() + ": its format is " +
+                reader->getFormatName());
         return;
     }
     const auto format = reader->getFormatName();
@@ -253,12 +277,17 @@ void SampleSetManager::setSampleMirrorStateFromValueTree (const juce::ValueTree&
         buffer.clear();
         reader->read (&buffer, 0, (int) frames, start, true, false);
         std::memcpy (samples.data(), buffer.getReadPointer (0), (size_t) frames * sizeof (float));
+        // A float file may hold values that are not numbers: silence, as the
+        // import makes them, before any filter spreads them.
+        std::replace_if (samples.begin(), samples.end(), [] (float x) { return ! std::isfinite (x); }, 0.0f);
     }
 
     if (import.isValid())
     {
+        // The import's numbers come from presets too: one that is not a
+        // finite number is taken as absent.
         const juce::String pitchText = import[pitchId].toString();
-        const float p = pitchText.isEmpty() ? 440.0f : pitchText.getFloatValue();
+        const float p = pitchText.isEmpty() ? 440.0f : sampleSetTextToFiniteFloat (pitchText, 440.0f);
         float r = (float) reader->sampleRate;
         float ratio = (48000.0f / r) * p;
         const Downsample2X decimator;
@@ -272,7 +301,7 @@ void SampleSetManager::setSampleMirrorStateFromValueTree (const juce::ValueTree&
         }
         if (import.hasProperty (importGainId))
         {
-            const float g = import[importGainId].toString().getFloatValue();
+            const float g = sampleSetTextToFiniteFloat (import[importGainId].toString(), 1.0f);
             if (g != 1.0f)
                 for (auto& x : samples)
                     x *= g;
@@ -282,13 +311,7 @@ void SampleSetManager::setSampleMirrorStateFromValueTree (const juce::ValueTree&
     }
 
     const auto length = (uint32_t) samples.size();
-    RefCountedBuffer16::Ptr buffer = new RefCountedBuffer16 (length);
-    for (uint32_t i = 0; i < length; ++i)
-    {
-        const float x = samples[i] * 32768.0f + 0.5f;
-        buffer->data[i] = (int16_t) (x >= 32767.0f ? 32767 : (x <= -32768.0f ? -32768 : (int) x));
-    }
-    sampleBuffers[slot] = buffer;
+    sampleBuffers[slot] = SampleConversion::toBuffer16 (samples.data(), length);
 
     stSampleInfo& record = currentInfos[slot];
     record.length = (int32_t) length;
@@ -306,7 +329,7 @@ void SampleSetManager::setSampleMirrorStateFromValueTree (const juce::ValueTree&
         sound.setPropertyExcludingListener (this, loopEndId, juce::String (loopEnd), nullptr);
     }
     record.loopEnd = loopEnd;
-    record.pitch = sound[pitchId].toString().getFloatValue();
+    record.pitch = soundPitch (sound);
     ++loadedSampleCount;
 }
 

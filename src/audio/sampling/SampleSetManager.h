@@ -92,6 +92,8 @@ private:
 
     juce::ValueTree setTree() const { return sampleSetNode.getChildWithName (sampleSetId); }
     int slotOf (const juce::ValueTree& sound) const;
+    /** The sound's "pitch" as the engine takes it. */
+    float soundPitch (const juce::ValueTree& sound) const;
     void report (const juce::String& text) const;
     void selectHalf (int index);
 

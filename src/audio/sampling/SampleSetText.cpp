@@ -1,6 +1,8 @@
 #include "audio/sampling/SampleSetText.h"
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 
 juce::String makeStringFromValArray (const uint8_t* values, int n)
 {
@@ -33,6 +35,12 @@ int64_t leadingDecimalInteger (const juce::String& text)
         ++p;
     }
     return negative ? -value : value;
+}
+
+float sampleSetTextToFiniteFloat (const juce::String& text, float fallback)
+{
+    const double value = text.getDoubleValue();
+    return std::isfinite (value) && std::abs (value) <= (double) std::numeric_limits<float>::max() ? (float) value : fallback;
 }
 
 juce::String sampleSetFloatToText (float value)

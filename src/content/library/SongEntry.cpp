@@ -4,6 +4,8 @@
 #include "device/state/LumoLoopData.h"
 #include "foundation/FileNames.h"
 
+#include <cmath>
+
 const juce::Identifier SongEntry::SongEntryId ("SongEntry");
 const juce::Identifier SongEntry::ModeId ("Mode");
 const juce::Identifier SongEntry::PresetRefId ("PresetRef");
@@ -81,4 +83,14 @@ std::vector<juce::Uuid> SongEntry::getPresetUUIDs() const
     for (int part = LumoMode::Drums; part <= LumoMode::Lead; ++part)
         uuids.push_back (getPresetUUID ((LumoMode::ModeId) part));
     return uuids;
+}
+
+void SongEntry::keepTempoInRange()
+{
+    if (! valueTree.hasProperty (tempoId))
+        return;
+    const auto tempo = (double) valueTree.getProperty (tempoId);
+    const auto kept = std::isfinite (tempo) && tempo > 0.0 ? juce::jlimit (lowestTempo, highestTempo, tempo) : defaultTempo;
+    if (kept != tempo)
+        valueTree.setProperty (tempoId, kept, nullptr);
 }

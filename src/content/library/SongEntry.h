@@ -68,6 +68,16 @@ public:
     /** getPresetUUID of Drums, Bass, Chords, Lead. */
     std::vector<juce::Uuid> getPresetUUIDs() const;
 
+    /** The instrument's tempo range, in beats per minute. */
+    static constexpr double lowestTempo = 40.0, highestTempo = 208.0;
+    /** The tempo used where a song has none that can be played. */
+    static constexpr double defaultTempo = 120.0;
+
+    /** Brings a tempo read from a file into the instrument's range (one that
+        is not a positive number becomes the default), in the tree only: a
+        song without a tempo, or with one in range, is left as it is. */
+    void keepTempoInRange();
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SongEntry)
 };

@@ -89,6 +89,10 @@ void SongManager::addLoaded (SongEntry& song, const juce::Result& loaded, const 
                   "Attempting to add corrupted file " + file.getFullPathName() + " to the song library");
         return;
     }
+    // A tempo from outside may be one the instrument cannot play (or a song
+    // export would render for hours at): the library holds it in range. The
+    // file keeps its text.
+    song.keepTempoInRange();
     // A song library stays small (tens of songs), so the linear lookups stay cheap.
     library.removeSong (juce::Uuid (song.valueTree.getProperty (MediaEntry::uuidId).toString()));
     library.valueTree.appendChild (song.valueTree, nullptr);

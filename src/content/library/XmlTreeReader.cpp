@@ -339,6 +339,10 @@ bool XmlTreeReader::readElement (const char*& p, const char* end, Name& name, ju
             break;
         if (next != Next::attribute)
             return next == Next::closed;
+        // Past the bound the safe reader refuses the document; here each
+        // attribute would also cost a search of the node's others.
+        if (position >= (size_t) SafeXmlReader::maxAttributes)
+            return false;
 
         auto* attribute = readGuessedName (p, end, name.attributes, position);
         if (attribute == nullptr || attribute->binary || ! toValue (p, end))

@@ -18,8 +18,9 @@
     with quoted attributes, whitespace between elements, the five named and
     the numeric character references) are read directly. Anything else
     (comments, text, CDATA, a document type, instructions, "base64:" names, a
-    repeated attribute, a mismatched closing tag, bytes that are not plain
-    UTF-8) goes to SafeXmlReader and the framework's reader, so whatever they
+    repeated attribute, a mismatched closing tag, an element wider than
+    SafeXmlReader::maxAttributes, bytes that are not plain UTF-8) goes to
+    SafeXmlReader and the framework's reader, so whatever they
     refuse stays refused and whatever they accept reads as before.
 
     A reader keeps the names it has seen and recent short values, and for each

@@ -1,11 +1,15 @@
 #include "audio/sampling/SampleSetManager.h"
 
+#include "audio/sampling/SampleImportPipeline.h"
+
 #include "support/MessageLoopWait.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -33,6 +37,67 @@ namespace
             s[(size_t) i] = amplitude * std::sin ((float) i * 0.01f);
         return s;
     }
+
+    /** A mono 32-bit float WAV of the samples, written byte by byte so that
+        values that are not numbers reach the file as they are. */
+    juce::File writeFloatWav (const juce::File& file, const std::vector<float>& samples)
+    {
+        juce::MemoryOutputStream out;
+        const auto dataBytes = (int) (samples.size() * sizeof (float));
+        out.write ("RIFF", 4);
+        out.writeInt (36 + dataBytes);
+        out.write ("WAVEfmt ", 8);
+        out.writeInt (16);
+        out.writeShort (3); // IEEE float
+        out.writeShort (1);
+        out.writeInt (48000);
+        out.writeInt (48000 * 4);
+        out.writeShort (4);
+        out.writeShort (32);
+        out.write ("data", 4);
+        out.writeInt (dataBytes);
+        for (const float x : samples)
+            out.writeFloat (x);
+        file.replaceWithData (out.getData(), out.getDataSize());
+        return file;
+    }
+
+    /** A format the stream bounds do not know, whose reader claims ten
+        million frames of silence in any file. */
+    struct UnknownFormat : juce::AudioFormat
+    {
+        UnknownFormat() : juce::AudioFormat ("Unknown file", ".unknown") {}
+        juce::Array<int> getPossibleSampleRates() override { return { 48000 }; }
+        juce::Array<int> getPossibleBitDepths() override { return { 16 }; }
+        bool canDoStereo() override { return false; }
+        bool canDoMono() override { return true; }
+        using juce::AudioFormat::createWriterFor;
+        juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int, const juce::StringPairArray&, int) override
+        {
+            return nullptr;
+        }
+        juce::AudioFormatReader* createReaderFor (juce::InputStream* in, bool) override
+        {
+            struct Reader : juce::AudioFormatReader
+            {
+                explicit Reader (juce::InputStream* s) : juce::AudioFormatReader (s, "Unknown file")
+                {
+                    sampleRate = 48000.0;
+                    bitsPerSample = 16;
+                    numChannels = 1;
+                    lengthInSamples = 10000000;
+                }
+                bool readSamples (int* const* channels, int count, int offset, juce::int64, int frames) override
+                {
+                    for (int c = 0; c < count; ++c)
+                        if (channels[c] != nullptr)
+                            std::fill (channels[c] + offset, channels[c] + offset + frames, 0);
+                    return true;
+                }
+            };
+            return new Reader (in);
+        }
+    };
 
     struct Fixture
     {
@@ -307,4 +372,75 @@ TEST (SampleSetManagerTest, AFileIsReadNoFurtherThanItsRealSize)
     f.addImport (6, fast, { { "pitch", "440" } });
     EXPECT_EQ (f.m->currentInfos[6].length, 0);
     EXPECT_EQ (f.messages.joinIntoString ("\n"), "p1.sampleset couldn't open " + fast.getFullPathName() + ": its rate is 500000");
+}
+
+TEST (SampleSetManagerTest, NumbersThatAreNotFiniteAreRefusedWhereTheyAreRead)
+{
+    // From a preset: a gain or a pitch that is not a finite number is taken
+    // as absent, a sound's pitch as one the player leaves silent.
+    const int plain = (int) (0.5f * std::sin (10.0f) * 32768.0f);
+    for (const char* text : { "nan", "inf", "-inf", "1e39", "-1e39" })
+    {
+        SCOPED_TRACE (text);
+        Fixture f;
+        const auto src = writeWav (f.file ("src.wav"), 48000.0, sine (4000));
+        auto gained = f.addImport (0, src, { { "pitch", "-1" }, { "importGain", text } });
+        EXPECT_NEAR (f.m->sampleBuffers[0]->data[1000], plain, 2);
+        auto pitched = f.addImport (1, src, { { "pitch", text } });
+        EXPECT_EQ (pitched["pitch"].toString(), "440");
+        EXPECT_FLOAT_EQ (f.m->currentInfos[1].pitch, 440.0f);
+        writeWav (f.file ("a.wav"), 48000.0, sine (100));
+        auto sound = f.addSound (2, "a.wav", { { "pitch", text } });
+        EXPECT_TRUE (std::isnan (f.m->currentInfos[2].pitch));
+        sound.setProperty ("pitch", "261.6", nullptr);
+        sound.setProperty ("pitch", text, nullptr);
+        EXPECT_TRUE (std::isnan (f.m->currentInfos[2].pitch));
+        pitched.getChild (0).setProperty ("pitch", text, nullptr);
+        EXPECT_FLOAT_EQ (f.m->currentInfos[1].pitch, 440.0f);
+    }
+}
+
+TEST (SampleSetManagerTest, SamplesOfAFloatFileThatAreNotFiniteAreSilence)
+{
+    Fixture f;
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    writeFloatWav (f.file ("f.wav"), { 0.5f, nan, inf, -inf, 0.25f, -nan, -1.0f, 2.0f });
+    f.addSound (0, "f.wav");
+    ASSERT_EQ (f.m->currentInfos[0].length, 8);
+    const int16_t expected[] = { 16384, 0, 0, 0, 8192, 0, -32767, 32767 };
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ (f.m->sampleBuffers[0]->data[(size_t) i], expected[i]) << i;
+}
+
+TEST (SampleSetManagerTest, AFormatWithoutABoundIsRefused)
+{
+    // Nothing bounds what such a header claims: its frames are not read.
+    Fixture f;
+    f.m->formatManager.registerFormat (new UnknownFormat(), false);
+    const auto file = f.file ("x.unknown");
+    ASSERT_TRUE (file.replaceWithText ("four"));
+    f.addSound (3, "x.unknown");
+    EXPECT_EQ (f.m->sampleBuffers[3], nullptr);
+    EXPECT_EQ (f.m->loadedSampleCount, 0);
+    EXPECT_EQ (f.messages.joinIntoString ("\n"),
+               "p1.sampleset couldn't open " + file.getFullPathName() + ": its format is Unknown file");
+
+    // The import reads nothing of it either.
+    std::unique_ptr<juce::AudioFormatReader> reader (UnknownFormat().createReaderFor (new juce::MemoryInputStream ("four", 4, false), true));
+    std::vector<float> samples;
+    EXPECT_EQ (SampleImportPipeline::readFirstChannel (*reader, samples), SampleImportPipeline::ReadResult::noSamples);
+    EXPECT_TRUE (samples.empty());
+}
+
+TEST (SampleSetManagerTest, AChannelCountBeyondSixteenBitsIsRefused)
+{
+    // A count read sign-extended from its 16-bit field: the framework's reader
+    // would copy into a negative number of channels.
+    Fixture f;
+    const auto file = f.file ("wide.wav");
+    ASSERT_TRUE (juce::File (LUMO2_TEST_DATA_DIR).getChildFile ("fuzz/SampleImportFuzz/crash-sign-extended-channel-count").copyFileTo (file));
+    f.addSound (4, "wide.wav");
+    EXPECT_EQ (f.m->sampleBuffers[4], nullptr);
+    ASSERT_EQ (f.messages.size(), 1);
+    EXPECT_TRUE (f.messages[0].startsWith ("p1.sampleset couldn't open " + file.getFullPathName() + ": it has "));
 }

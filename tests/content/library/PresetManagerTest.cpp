@@ -6,6 +6,7 @@
 #include "foundation/TemporaryHome.h"
 #include "support/LogLineRecorder.h"
 #include "support/MessageLoopWait.h"
+#include "support/WideXml.h"
 
 #include <gtest/gtest.h>
 
@@ -173,6 +174,35 @@ TEST (PresetManager, DeeplyNestedFilesOfEveryShapeAreSkippedAndLoggedAndTheScanG
                               " bytes nested deeper than"),
                    1);
     }
+}
+
+TEST (PresetManager, AWideFileIsRefusedAndTheMonitorsFirstPassListsEveryOtherPreset)
+{
+    Store s;
+    LogLineRecorder log;
+    const auto user = Pathfinder::userDocuments;
+    s.write (user, "Bass", "A", LumoMode::Bass);
+    s.write (user, "Bass", "B", LumoMode::Bass);
+    s.write (user, "Lead", "C", LumoMode::Lead);
+    // A preset whose sound carries 150,000 attributes (1.7 MB): read in
+    // quadratic time, it once kept the scan busy for minutes.
+    const auto wide = s.write (user, "Bass", "Wide", LumoMode::Bass);
+    const auto text = wide.loadFileAsString();
+    const auto at = text.indexOf ("<SynthPatch") + 11;
+    ASSERT_GT (at, 11);
+    const auto attributes = wideElement ("", 150000);
+    ASSERT_TRUE (wide.replaceWithText (text.substring (0, at) + attributes.substr (1, attributes.size() - 3) +
+                                       text.substring (at)));
+    ASSERT_GT (wide.getSize(), 1600000);
+
+    s.manager->addDefaultLocations();
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return log.count ("nuvrapreset files", 0) > 0; }, 30000));
+    EXPECT_EQ (s.names (LumoMode::Bass), "A,B");
+    EXPECT_EQ (s.names (LumoMode::Lead), "C");
+    EXPECT_EQ (log.count ("(PresetManager.cpp) -> Attempting to add corrupted file " + wide.getFullPathName() +
+                          " to the preset library"),
+               1);
+    EXPECT_EQ (s.crcOf (wide), arc (wide));
 }
 
 TEST (PresetManager, ChangedFileReplacesItsEntryAndDeletedFileLeavesAtTheNextPass)

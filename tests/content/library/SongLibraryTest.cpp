@@ -128,6 +128,46 @@ TEST (SongLibrary, ManagerLoadsReplacesPrunesAndKeepsPlaceholders)
     s.manager->library.removeSong (juce::Uuid());
     EXPECT_EQ (s.names(), "A song");
 }
+
+TEST (SongLibrary, ATempoOutsideTheInstrumentsRangeIsHeldInItAndTheFileKeepsItsText)
+{
+    const struct
+    {
+        const char* text;
+        juce::var read; // as the library holds it
+    } cases[] = {
+        { "0.01", 40.0 }, { "39.99", 40.0 }, { "500", 208.0 }, { "1e39", 208.0 }, { "0", 120.0 },
+        { "-3", 120.0 },  { "nan", 120.0 },  { "inf", 120.0 }, { "92.5", "92.5" }, { "208.0", "208.0" },
+    };
+    Songs s;
+    DirectoryContentMonitor::FileSet files;
+    std::vector<std::pair<juce::File, juce::MemoryBlock>> written;
+    for (const auto& c : cases)
+    {
+        const auto file = s.write (c.text);
+        const auto text = file.loadFileAsString();
+        ASSERT_TRUE (text.contains ("tempo=\"120.0\""));
+        ASSERT_TRUE (file.replaceWithText (text.replace ("tempo=\"120.0\"", "tempo=\"" + juce::String (c.text) + "\"")));
+        files.insert (file);
+        written.emplace_back (file, juce::MemoryBlock());
+        file.loadFileAsData (written.back().second);
+    }
+    s.manager->addFiles (files);
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return s.manager->library.valueTree.getNumChildren() == (int) std::size (cases); },
+                                         20000));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        const auto song = s.manager->library.valueTree.getChildWithProperty (MediaEntry::nameId, c.text);
+        EXPECT_TRUE (song[SongEntry::tempoId].equalsWithSameType (c.read));
+    }
+    for (const auto& [file, bytes] : written)
+    {
+        juce::MemoryBlock now;
+        file.loadFileAsData (now);
+        EXPECT_EQ (now, bytes);
+    }
+}
 } // namespace
 
 TEST (SongLibrary, PlaceholdersRestoredFromTheIndexAreThoseAddUrlMakes)

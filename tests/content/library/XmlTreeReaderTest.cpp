@@ -1,4 +1,5 @@
 #include "../../../fuzz/PresetFileFuzzTarget.h"
+#include "support/WideXml.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,13 @@ TEST (XmlTreeReader, ReadsAsTheFrameworkDoesAndTakesOnlyThePlainForm)
         { "<r><a v=\"<?\"/></r>", false, false },
         { "<r><a x=\"1/></r>", false, false },
         { nested (70), false, true },
+        // As wide as an element may be, built or only checked; one attribute
+        // more and the safe reader refuses the document.
+        { wideElement ("a", SafeXmlReader::maxAttributes), true, true },
+        { "<r>" + wideElement ("a", SafeXmlReader::maxAttributes) + "</r>", true, true },
         // Refused by both.
+        { wideElement ("a", SafeXmlReader::maxAttributes + 1), false, false },
+        { "<r>" + wideElement ("a", SafeXmlReader::maxAttributes + 1) + "</r>", false, false },
         { "", false, false },
         { "   ", false, false },
         { "<a><?pi x?></a>", false, false },
@@ -81,7 +88,7 @@ TEST (XmlTreeReader, ReadsAsTheFrameworkDoesAndTakesOnlyThePlainForm)
     XmlTreeReader reader;
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.bytes);
+        SCOPED_TRACE (c.bytes.substr (0, 200));
         const auto framework = XmlTreeReader::readThroughXmlElement (c.bytes.data(), c.bytes.size());
         juce::ValueTree plain;
         EXPECT_EQ (reader.readPlain (c.bytes.data(), c.bytes.size(), plain), c.plain);
