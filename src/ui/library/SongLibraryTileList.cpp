@@ -64,6 +64,12 @@ std::unique_ptr<LibraryTileBase> SongLibraryTileList::createLibraryEntryComponen
     return std::make_unique<SongLibraryTile> (entry, persistentTree, runtimeTree, onTileClicked, onActionsClicked);
 }
 
+void SongLibraryTileList::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (tree.getParent() == songLibrary.valueTree)
+        entryChanged (property);
+}
+
 void SongLibraryTileList::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
 {
     if (parent != songLibrary.valueTree || ! child.hasType (SongEntry::SongEntryId))

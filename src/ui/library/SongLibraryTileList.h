@@ -21,6 +21,7 @@ public:
     void updateTileLayout() override;
 
     void createNewTile() override;
+    KeyedMatch getKeyedMatch() const override { return KeyedMatch::tags; }
     void forEachEntry (const EntryFunction& function) override;
     bool entryMatchesSearch (const juce::ValueTree& entry, const juce::String& word) override;
     bool entryMatchesFilter (const juce::ValueTree& entry, const juce::String& token) override;
@@ -28,6 +29,7 @@ public:
                                                                   const juce::ValueTree& persistentDeviceTree,
                                                                   const juce::ValueTree& runtimeDeviceTree) override;
 
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
     void valueTreeChildOrderChanged (juce::ValueTree& parent, int oldIndex, int newIndex) override;

@@ -41,6 +41,24 @@ juce::Rectangle<float> SwatchLnF::getDeviceMarkBox (juce::Rectangle<float> area)
     return MarkRow (area).second;
 }
 
+void SwatchLnF::drawSwatchAndMarks (juce::Graphics& g, const ValueTreeImageButtonWithColourSwatch& swatch) const
+{
+    // Drawn in the button's own coordinates, so the swatch stays in the
+    // cover's corner wherever the tile puts the button.
+    const auto area = swatch.getLocalBounds().toFloat();
+    const float w = area.getWidth();
+    const float h = area.getHeight();
+    g.setColour (swatch.swatchColour);
+    g.fillEllipse (area.getX() - 0.6f * w, area.getY() + 0.75f * h, juce::jmax (1.2f * w, 0.0f),
+                   juce::jmax (h, 0.0f));
+
+    const MarkRow row (area);
+    if (swatch.isLocal && localIcon != nullptr)
+        localIcon->drawWithin (g, row.first, juce::RectanglePlacement::centred, 1.0f);
+    if (swatch.isOnDevice && deviceIcon != nullptr)
+        deviceIcon->drawWithin (g, row.second, juce::RectanglePlacement::centred, 1.0f);
+}
+
 void SwatchLnF::drawImageButton (juce::Graphics& g, juce::Image* image, int imageX, int imageY, int imageW,
                                  int imageH, const juce::Colour& overlayColour, float imageOpacity,
                                  juce::ImageButton& button)
@@ -51,34 +69,31 @@ void SwatchLnF::drawImageButton (juce::Graphics& g, juce::Image* image, int imag
     auto* swatch = dynamic_cast<ValueTreeImageButtonWithColourSwatch*> (&button);
     if (swatch == nullptr)
         return;
-
-    // Drawn in the button's own coordinates, so the swatch stays in the
-    // cover's corner wherever the tile puts the button.
-    const auto area = button.getLocalBounds().toFloat();
-    const float w = area.getWidth();
-    const float h = area.getHeight();
-    g.setColour (swatch->swatchColour);
-    g.fillEllipse (area.getX() - 0.6f * w, area.getY() + 0.75f * h, juce::jmax (1.2f * w, 0.0f),
-                   juce::jmax (h, 0.0f));
-
-    const MarkRow row (area);
-    if (swatch->isLocal && localIcon != nullptr)
-        localIcon->drawWithin (g, row.first, juce::RectanglePlacement::centred, 1.0f);
-    if (swatch->isOnDevice && deviceIcon != nullptr)
-        deviceIcon->drawWithin (g, row.second, juce::RectanglePlacement::centred, 1.0f);
+    if (! keepsDrawnPictures)
+    {
+        drawSwatchAndMarks (g, *swatch);
+        return;
+    }
+    const auto key = "swatch " + swatch->getLocalBounds().toString() + " " + swatch->swatchColour.toString() + " "
+                     + juce::String ((int) swatch->isLocal) + juce::String ((int) swatch->isOnDevice);
+    drawKept (g, swatch->getLocalBounds(), key, {}, [&] (juce::Graphics& target) { drawSwatchAndMarks (target, *swatch); });
 }
 
 ValueTreeImageButtonWithColourSwatch::ValueTreeImageButtonWithColourSwatch()
+    : ValueTreeImageButton (std::make_unique<RoundedRectangleImageButtonWithColourSwatchLnF>()),
+      swatchLookAndFeel (static_cast<RoundedRectangleImageButtonWithColourSwatchLnF&> (roundedLookAndFeel))
 {
-    setLookAndFeel (&swatchLookAndFeel);
 }
 
-ValueTreeImageButtonWithColourSwatch::~ValueTreeImageButtonWithColourSwatch()
+ValueTreeImageButtonWithColourSwatch::ValueTreeImageButtonWithColourSwatch (
+    RoundedRectangleImageButtonWithColourSwatchLnF& sharedLook)
+    : ValueTreeImageButton (sharedLook), swatchLookAndFeel (sharedLook)
 {
-    setLookAndFeel (nullptr);
 }
 
-void ValueTreeImageButtonWithColourSwatch::setMarks (juce::Colour colour, bool local, bool onDevice)
+ValueTreeImageButtonWithColourSwatch::~ValueTreeImageButtonWithColourSwatch() = default;
+
+void ValueTreeImageButtonWithColourSwatch::setMarks(juce::Colour colour, bool local, bool onDevice)
 {
     if (colour == swatchColour && local == isLocal && onDevice == isOnDevice)
         return;
