@@ -44,8 +44,11 @@ void PresetLibraryTile::bind (const juce::ValueTree& presetTree)
     moreButton.tree = presetTree;
     setCoverImages();
 
+    // The label's text refers to the shown preset's name: let go of the
+    // last one's before writing this one's, or the write renames the last.
     const auto name = presetTree.getProperty (MediaEntry::nameId).toString();
     setTitle (name);
+    nameLabel.getTextValue().referTo (juce::Value());
     nameLabel.setText (name, juce::dontSendNotification);
     nameLabel.getTextValue().referTo (presetEntry.valueTree.getPropertyAsValue (MediaEntry::nameId, nullptr));
 

@@ -176,6 +176,14 @@ TEST (PresetLibraryTileList, KeystrokesAndScrollingBindTheTilesItHasToOtherPrese
     for (auto* tile : tilesOf (list))
         first.emplace_back (tile);
     ASSERT_GT (first.size(), 10u);
+    const auto libraryNames = [&]
+    {
+        juce::StringArray names;
+        for (const auto& preset : t.library.getPresetList (LumoMode::Drums))
+            names.add (preset.getProperty (MediaEntry::nameId).toString());
+        return names;
+    };
+    const auto namesBefore = libraryNames();
 
     // Each shown tile shows its own preset, by name, title and cover tree.
     const auto tilesShowTheirPresets = [&] (const char* step)
@@ -201,6 +209,8 @@ TEST (PresetLibraryTileList, KeystrokesAndScrollingBindTheTilesItHasToOtherPrese
     }
     viewport.setViewPosition (0, 20 * LibraryTileGrid::tileHeight);
     tilesShowTheirPresets ("scrolled");
+    // A tile bound to another preset leaves the one it showed as it was.
+    EXPECT_EQ (libraryNames(), namesBefore);
 
     // A rename reaches a rebound tile, and the search finds the new name.
     auto renamed = list.getShownEntry (list.getNumShownEntries() - 1);
