@@ -66,8 +66,10 @@ std::unique_ptr<LibraryTileBase> SongLibraryTileList::createLibraryEntryComponen
 
 void SongLibraryTileList::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
+    // Kept on the message thread, where the filter reads it, wherever the
+    // song was changed.
     if (tree.getParent() == songLibrary.valueTree)
-        entryChanged (property);
+        poster.runOrPost ([this, property] { entryChanged (property); });
 }
 
 void SongLibraryTileList::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)

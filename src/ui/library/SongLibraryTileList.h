@@ -1,6 +1,7 @@
 #pragma once
 
 #include "content/library/SongLibrary.h"
+#include "foundation/MessageThreadPoster.h"
 #include "ui/library/LibraryTileListRows.h"
 
 /** The rows of the song library screen: the "New Song" row first, then one
@@ -38,5 +39,7 @@ public:
     TreeCallback newSongCallback;
 
 private:
+    MessageThreadPoster poster; // last: updates still queued are dropped first
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SongLibraryTileList)
 };
