@@ -35,7 +35,7 @@ void ValueTreeImageButton::RoundedRectangleImageButtonLnF::drawFramedImage (juce
 }
 
 void ValueTreeImageButton::RoundedRectangleImageButtonLnF::drawKept (
-    juce::Graphics& g, juce::Rectangle<int> area, const juce::String& key, const juce::Image& source,
+    juce::Graphics& g, juce::Rectangle<int> area, PictureKey key, const juce::Image& source,
     const std::function<void (juce::Graphics&)>& draw)
 {
     // A copy drawn at one pixel a unit only: a scaled display draws afresh.
@@ -44,6 +44,8 @@ void ValueTreeImageButton::RoundedRectangleImageButtonLnF::drawKept (
         draw (g);
         return;
     }
+    key.corner = cornerSize;
+    key.frame = frameThickness;
     auto found = std::find_if (kept.begin(), kept.end(), [&key] (const Kept& k) { return k.key == key; });
     if (found == kept.end())
     {
@@ -76,9 +78,11 @@ void ValueTreeImageButton::RoundedRectangleImageButtonLnF::drawImageButton (
         draw (g);
         return;
     }
-    const auto key = juce::String::toHexString ((juce::pointer_sized_int) image->getPixelData()) + " "
-                     + area.toString() + " " + overlayColour.toString() + " " + juce::String (imageOpacity) + " "
-                     + juce::String (cornerSize) + " " + juce::String (frameThickness);
+    PictureKey key;
+    key.source = image->getPixelData();
+    key.area = area;
+    key.colour = overlayColour.getARGB();
+    key.opacity = imageOpacity;
     drawKept (g, area, key, *image, draw);
 }
 

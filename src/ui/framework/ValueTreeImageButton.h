@@ -36,19 +36,39 @@ public:
         int getNumPicturesDrawn() const { return numPicturesDrawn; }
 
     protected:
+        /** What a kept picture was drawn from: the source image's pixels (or
+            none), the area and the shade, and for a swatch its colour and
+            marks; with the look's frame at the time. */
+        struct PictureKey
+        {
+            const void* source = nullptr;
+            juce::Rectangle<int> area;
+            juce::uint32 colour = 0;
+            float opacity = 1.0f;
+            int marks = -1;
+            float corner = 0.0f, frame = 0.0f;
+
+            bool operator== (const PictureKey& other) const
+            {
+                return source == other.source && area == other.area && colour == other.colour
+                       && opacity == other.opacity && marks == other.marks && corner == other.corner
+                       && frame == other.frame;
+            }
+        };
+
         /** Draws the picture kept by its key into the area, drawing it
             first with draw when none is kept; at most a few dozen are kept,
             the oldest dropped first. A picture drawn from an image keeps
-            that image (whose address a key may hold) while it is kept. */
-        void drawKept (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& key,
-                       const juce::Image& source, const std::function<void (juce::Graphics&)>& draw);
+            that image (whose address the key holds) while it is kept. */
+        void drawKept (juce::Graphics& g, juce::Rectangle<int> area, PictureKey key, const juce::Image& source,
+                       const std::function<void (juce::Graphics&)>& draw);
 
     private:
         struct Kept
         {
-            juce::String key;
+            PictureKey key;
             juce::Image picture;
-            juce::Image source; // keeps the source's pixels, whose address is in the key
+            juce::Image source;
         };
         std::vector<Kept> kept;
         int numPicturesDrawn = 0;

@@ -8,11 +8,12 @@
 
 const juce::Colour LibraryTileBase::selectedColour (0xff1ebeff);
 
-struct LibraryTileBase::SharedLooks
+struct LibraryTileBase::SharedLooks : public juce::DeletedAtShutdown
 {
     SharedLooks()
     {
-        for (auto* cover : { static_cast<ValueTreeImageButton::RoundedRectangleImageButtonLnF*> (&rowCover), static_cast<ValueTreeImageButton::RoundedRectangleImageButtonLnF*> (&presetCover) })
+        using CoverLook = ValueTreeImageButton::RoundedRectangleImageButtonLnF;
+        for (auto* cover : { static_cast<CoverLook*> (&rowCover), static_cast<CoverLook*> (&presetCover) })
         {
             cover->cornerSize = 6.0f;
             cover->frameThickness = 1.3f;
@@ -31,10 +32,24 @@ struct LibraryTileBase::SharedLooks
         return *look;
     }
 
+    ~SharedLooks() override { instance = nullptr; }
+
     std::map<float, std::unique_ptr<RegularFontLabelLookAndFeel>> names;
     ValueTreeImageButton::RoundedRectangleImageButtonLnF rowCover;
     SwatchLook presetCover;
+
+    static SharedLooks* instance;
 };
+
+LibraryTileBase::SharedLooks* LibraryTileBase::SharedLooks::instance = nullptr;
+
+LibraryTileBase::SharedLooks& LibraryTileBase::looks()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (SharedLooks::instance == nullptr)
+        SharedLooks::instance = new SharedLooks();
+    return *SharedLooks::instance;
+}
 
 LibraryTileBase::LibraryTileBase (const juce::ValueTree& first, const juce::ValueTree& second,
                                   TreeCallback onMoreClicked)
@@ -56,17 +71,17 @@ LibraryTileBase::~LibraryTileBase()
 
 void LibraryTileBase::setNameFontHeight (float height)
 {
-    nameLabel.setLookAndFeel (&looks->nameLook (height));
+    nameLabel.setLookAndFeel (&looks().nameLook (height));
 }
 
 ValueTreeImageButton::RoundedRectangleImageButtonLnF& LibraryTileBase::getRowCoverLook()
 {
-    return looks->rowCover;
+    return looks().rowCover;
 }
 
 LibraryTileBase::SwatchLook& LibraryTileBase::getPresetCoverLook()
 {
-    return looks->presetCover;
+    return looks().presetCover;
 }
 
 void LibraryTileBase::paint (juce::Graphics& g)

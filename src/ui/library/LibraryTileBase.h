@@ -9,15 +9,12 @@
 /** One library entry inside a tile list: a cover that reacts to clicks, the
     entry's name and a "more" button that opens the entry's actions. The two
     shapes (rows and grid tiles) place these parts; the concrete tiles fill
-    them from their entry. The tiles alive share their looks: one per name
-    height and one per kind of cover, each keeping the covers it drew. */
+    them from their entry. Every tile shares its looks: one per name height
+    and one per kind of cover, each keeping the covers it drew; they last
+    until the framework shuts down, so a screen opened again finds its covers
+    drawn. Message thread only. */
 class LibraryTileBase : public juce::Component
 {
-private:
-    struct SharedLooks;
-    // First, so that it outlives every part that uses its looks.
-    juce::SharedResourcePointer<SharedLooks> looks;
-
 public:
     using TreeCallback = ValueTreeButton::ClickFunction;
     using SwatchLook = ValueTreeImageButtonWithColourSwatch::RoundedRectangleImageButtonWithColourSwatchLnF;
@@ -63,5 +60,8 @@ protected:
     bool selected = false;
 
 private:
+    struct SharedLooks;
+    static SharedLooks& looks();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LibraryTileBase)
 };

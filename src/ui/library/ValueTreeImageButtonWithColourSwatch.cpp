@@ -74,9 +74,11 @@ void SwatchLnF::drawImageButton (juce::Graphics& g, juce::Image* image, int imag
         drawSwatchAndMarks (g, *swatch);
         return;
     }
-    const auto key = "swatch " + swatch->getLocalBounds().toString() + " " + swatch->swatchColour.toString() + " "
-                     + juce::String ((int) swatch->isLocal) + juce::String ((int) swatch->isOnDevice);
-    drawKept (g, swatch->getLocalBounds(), key, {}, [&] (juce::Graphics& target) { drawSwatchAndMarks (target, *swatch); });
+    PictureKey key;
+    key.area = swatch->getLocalBounds();
+    key.colour = swatch->swatchColour.getARGB();
+    key.marks = (swatch->isLocal ? 1 : 0) + (swatch->isOnDevice ? 2 : 0);
+    drawKept (g, key.area, key, {}, [&] (juce::Graphics& target) { drawSwatchAndMarks (target, *swatch); });
 }
 
 ValueTreeImageButtonWithColourSwatch::ValueTreeImageButtonWithColourSwatch()
