@@ -5,6 +5,16 @@
 namespace
 {
 constexpr size_t maxKeptPictures = 48;
+
+bool hasNoSeeThroughPixel (const juce::Image& picture)
+{
+    const juce::Image::BitmapData pixels (picture, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x)
+            if (pixels.getPixelColour (x, y).getAlpha() != 0xff)
+                return false;
+    return true;
+}
 } // namespace
 
 void ValueTreeImageButton::RoundedRectangleImageButtonLnF::drawFramedImage (juce::Graphics& g,
@@ -55,6 +65,10 @@ void ValueTreeImageButton::RoundedRectangleImageButtonLnF::drawKept (
             pg.setOrigin (-area.getPosition());
             draw (pg);
         }
+        // A picture with no see-through pixel is kept without its alpha
+        // channel: it is then copied onto the screen instead of blended.
+        if (hasNoSeeThroughPixel (picture))
+            picture = picture.convertedToFormat (juce::Image::RGB);
         ++numPicturesDrawn;
         if (kept.size() >= maxKeptPictures)
             kept.erase (kept.begin());

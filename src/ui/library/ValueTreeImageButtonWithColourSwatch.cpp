@@ -2,6 +2,8 @@
 
 #include "ui/library/LibraryGlyphs.h"
 
+#include <cmath>
+
 using SwatchLnF = ValueTreeImageButtonWithColourSwatch::RoundedRectangleImageButtonWithColourSwatchLnF;
 
 SwatchLnF::RoundedRectangleImageButtonWithColourSwatchLnF()
@@ -74,8 +76,14 @@ void SwatchLnF::drawImageButton (juce::Graphics& g, juce::Image* image, int imag
         drawSwatchAndMarks (g, *swatch);
         return;
     }
+    // Kept for the corner the swatch and the marks cover only, so that the
+    // see-through rest of the button is not blended again at each paint.
+    const auto bounds = swatch->getLocalBounds();
+    const int top = (int) std::floor (0.75f * (float) bounds.getHeight());
     PictureKey key;
-    key.area = swatch->getLocalBounds();
+    const MarkRow row (bounds.toFloat());
+    const auto corner = bounds.withTop (top).withWidth ((int) std::ceil (0.6f * (float) bounds.getWidth()) + 1);
+    key.area = corner.getUnion (row.first.getUnion (row.second).getSmallestIntegerContainer()).getIntersection (bounds);
     key.colour = swatch->swatchColour.getARGB();
     key.marks = (swatch->isLocal ? 1 : 0) + (swatch->isOnDevice ? 2 : 0);
     drawKept (g, key.area, key, {}, [&] (juce::Graphics& target) { drawSwatchAndMarks (target, *swatch); });
