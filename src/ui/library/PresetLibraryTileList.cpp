@@ -86,6 +86,13 @@ bool PresetLibraryTileList::isOfLocations (const juce::ValueTree& tree) const
 
 void PresetLibraryTileList::locationsChanged()
 {
+    // A listing writes thousands of locations in a row: the tiles' refresh
+    // is put off again at most every few milliseconds, not at every write
+    // (a tile built meanwhile reads the index as it is when it is bound).
+    const auto now = juce::Time::getMillisecondCounter();
+    if (now - lastLocationsNoticeMs < locationsNoticeSpacingMs)
+        return;
+    lastLocationsNoticeMs = now;
     // Every tile, the pooled ones too: one taken back for its own preset
     // shows its marks without being bound again.
     for (auto* tile : tiles)

@@ -67,6 +67,8 @@ private:
 
     std::unique_ptr<PresetList> presetList;
     juce::ValueTree listenedLocations; // the index, or the device's tree until the index is in it
+    static constexpr juce::uint32 locationsNoticeSpacingMs = 20;
+    juce::uint32 lastLocationsNoticeMs = juce::Time::getMillisecondCounter() - locationsNoticeSpacingMs;
     LumoMode::ModeId mode;
     juce::String selectedName;
     MessageThreadPoster poster; // last: updates still queued are dropped first
