@@ -136,8 +136,8 @@ protected:
     void placeTiles();
 
     /** A subclass that follows its entries tells of a change of one entry's
-        property: the filter reads that entry again, and its kind is counted
-        again when it was the read-only flag. */
+        property: when the filter reads it, the next rebuild reads the keys
+        again, and when it is the read-only flag, the kinds are counted again. */
     void entryChanged (const juce::Identifier& property);
 
     /** The entries that have tiles: those in and near the enclosing
@@ -146,7 +146,6 @@ protected:
     juce::Range<int> getWantedIndices() const;
 
     bool isUpdatingLayout = false;
-    bool hadViewport = false;
     juce::OwnedArray<LibraryTileBase> tiles;
     juce::String filter;
 
@@ -182,6 +181,7 @@ private:
     bool keysStale = true;
     int numReadOnly = 0, numOthers = 0;
     bool kindsCounted = false;
+    bool hadViewport = false;
     std::pair<int, int> loggedPlace { -1, -1 };
     bool isRebuilding = false;
 
