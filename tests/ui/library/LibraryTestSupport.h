@@ -191,9 +191,8 @@ public:
                 TreeCallback onCover, TreeCallback onMore)
         : LibraryTileGrid (a, b, std::move (onMore)), entry (entryTree)
     {
-        auto swatch = std::make_unique<ValueTreeImageButtonWithColourSwatch>();
-        swatch->swatchLookAndFeel.cornerSize = 6.0f;
-        swatch->swatchLookAndFeel.frameThickness = 1.3f;
+        // The preset tiles' shared look: corner 6, outline 1.3.
+        auto swatch = std::make_unique<ValueTreeImageButtonWithColourSwatch> (getPresetCoverLook());
         swatch->setMarks (juce::Colour ((juce::uint32) (juce::int64) entry.getProperty ("colour", (juce::int64) 0xff5028f5)),
                           entry.getProperty ("local", false), entry.getProperty ("onDevice", false));
         const auto cover = MediaEntry (entry).getCoverImage();
