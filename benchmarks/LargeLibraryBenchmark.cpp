@@ -8,12 +8,15 @@
 //   of all 5,000 presets is in the library), at most 5 s. Warm: the index an
 //   earlier run wrote is there; cold: nothing but the library's files.
 // - presetPageSwitch, presetSearchKeystroke, songsListOpens,
-//   songSearchKeystroke: the PRESETS screen following a part change, one
-//   keystroke in its search box, the SONGS screen opening and one keystroke in
-//   its search box, each in a window on the display, timed until the posted
-//   work has run and the window has painted what changed. Each is reported
-//   as a ratio to one 60 Hz frame (16.7 ms); at most 1 keeps it within a
-//   frame.
+//   songSearchKeystroke, presetsScreenOpens: over the library's trees as the
+//   app holds them once loaded (every preset recorded in the location index
+//   with its file, a third also on the instrument; the screens' own tiles),
+//   the PRESETS screen following a part change, one keystroke in its search
+//   box, the SONGS screen opening and one keystroke in its search box, and
+//   the PRESETS screen opening, each in a window on the display, timed until
+//   the posted work has run and the window has painted what changed. Each is
+//   reported as a ratio to one 60 Hz frame (16.7 ms); at most 1 keeps it
+//   within a frame.
 // - presetsArriveIntoOpenPage: 5,000 preset files scanned into the library
 //   while the PRESETS page showing their part is open in a window: the
 //   longest the message thread did not come round (the gap between two
@@ -22,15 +25,14 @@
 //   without a page open.
 
 #include "ConnectedAppHome.h"
+#include "LargeLibraryFixture.h"
 #include "OnScreenView.h"
 
 #include "content/library/PresetManager.h"
-#include "foundation/FileNames.h"
 #include "foundation/Pathfinder.h"
 #include "foundation/TemporaryHome.h"
 #include "support/X11TestDisplay.h"
 #include "ui/home/SliderView.h"
-#include "ui/library/PresetTestSupport.h"
 #include "ui/library/SongLibraryView.h"
 
 #include <benchmark/benchmark.h>
@@ -41,10 +43,8 @@
 namespace
 {
 constexpr double frameMs = 1000.0 / 60.0;
-constexpr int presets = 5000;
-constexpr int songs = 1000;
+constexpr int presets = LargeLibraryFixture::presets;
 constexpr int width = 975, height = 665;
-const char* const words[] = { "warm", "dark", "punchy", "soft", "bright", "dusty", "wide", "deep" };
 
 using Clock = std::chrono::steady_clock;
 
@@ -58,44 +58,6 @@ void report (benchmark::State& state, double totalMs, const std::string& name)
     const double perRun = totalMs / (double) state.iterations();
     state.counters["ms_per_" + name] = perRun;
     state.counters["ratio_to_60Hz_frame"] = perRun / frameMs;
-}
-
-/** Writes presets as files into the folder of each one's part (all into
-    onePart when it is valid, else the parts in turn). */
-void writePresetFiles (const Pathfinder& library, LumoMode::ModeId onePart)
-{
-    juce::Random random (presets);
-    for (int i = 0; i < presets; ++i)
-    {
-        const auto part = onePart != LumoMode::Invalid ? onePart : (LumoMode::ModeId) (i % 4);
-        PresetEntry preset (part);
-        const juce::Uuid uuid;
-        const auto name = juce::String (words[random.nextInt (8)]) + " " + juce::String (i);
-        preset.setValue (name, MediaEntry::nameId, true);
-        preset.setValue (uuid.toString(), MediaEntry::uuidId, true);
-        preset.setTagList ({ words[random.nextInt (8)], words[random.nextInt (8)] });
-        preset.saveToDisk (library.getPresetPath (part, true).getChildFile (
-            makeFileNameWithUUID (name, PresetEntry::fileExtension, 255, uuid)));
-    }
-}
-
-/** Writes the library as files where the app looks for them. */
-void writeLibraryFiles (LumoMode::ModeId presetPart)
-{
-    const Pathfinder library (Pathfinder::userDocuments, "Common");
-    writePresetFiles (library, presetPart);
-    juce::Random random (songs);
-    const auto songFolder = library.getSongPath (true);
-    for (int i = 0; i < songs; ++i)
-    {
-        SongEntry song;
-        const juce::Uuid uuid;
-        const auto name = "Song " + juce::String (i);
-        song.setValue (name, MediaEntry::nameId, true);
-        song.setValue (uuid.toString(), MediaEntry::uuidId, true);
-        song.setTagList ({ words[random.nextInt (8)] });
-        song.saveToDisk (songFolder.getChildFile (makeFileNameWithUUID (name, SongEntry::fileExtension, 255, uuid)));
-    }
 }
 
 /** One start of the app: the times from the process start to its first
@@ -174,7 +136,7 @@ void appStartToPresetsPage (benchmark::State& state)
     const bool warm = state.range (0) == 1;
     const ConnectedAppHome home;
     // The page opens on drums until the instrument names another part.
-    writeLibraryFiles (LumoMode::Drums);
+    LargeLibraryFixture::writeLibraryFiles (LumoMode::Drums);
     const auto libraryFiles = home.getFolder().findChildFiles (juce::File::findFiles, true);
 
     if (warm && startToPresetsPage (home).wholeLibrary < 0.0)
@@ -200,31 +162,19 @@ void appStartToPresetsPage (benchmark::State& state)
     state.counters["whole_library_ratio_to_5s"] = wholeTotal / runs / 5000.0;
 }
 
-/** The library's trees as the app holds them once it has loaded the files. */
+/** The library's trees as the app holds them once it has loaded the files,
+    and a window to show its screens in. */
 struct LibraryTrees
 {
-    LibraryTrees()
+    std::unique_ptr<PresetLibraryView> makePresetScreen()
     {
-        juce::Random random (presets);
-        for (int i = 0; i < presets; ++i)
-            trees.addPreset ((LumoMode::ModeId) (i % 4), juce::String (words[random.nextInt (8)]) + " " + juce::String (i),
-                             random.nextBool(), { words[random.nextInt (8)], words[random.nextInt (8)] });
-        ui.wrapOrCreate (trees.device.runtime);
-        for (int i = 0; i < songs; ++i)
-        {
-            SongEntry song;
-            song.setValue ("Song " + juce::String (i), MediaEntry::nameId, false);
-            song.setValue (juce::Uuid().toString(), MediaEntry::uuidId, false);
-            song.setTagList ({ juce::String ("#") + words[random.nextInt (8)] });
-            trees.device.songs.valueTree.appendChild (song.valueTree, nullptr);
-        }
-        trees.device.state.setValue ((int) LumoMode::Drums, LumoDeviceProperties::ActiveModePropertyId, false);
+        return std::make_unique<PresetLibraryView> (juce::ValueTree ("BrenvikViewProperties"), library.trees.persistent,
+                                                    library.trees.device.runtime);
     }
 
     std::unique_ptr<PresetLibraryView> presetScreen()
     {
-        auto view = std::make_unique<PresetLibraryView> (juce::ValueTree ("BrenvikViewProperties"), trees.persistent,
-                                                         trees.device.runtime);
+        auto view = makePresetScreen();
         screen.show (*view);
         screen.settle();
         return view;
@@ -233,7 +183,7 @@ struct LibraryTrees
     std::unique_ptr<SongLibraryView> songScreen()
     {
         return std::make_unique<SongLibraryView> (BrenvikViewProperties (SongLibraryView::BrenvikViewName).valueTree,
-                                                  trees.persistent, trees.device.runtime);
+                                                  library.trees.persistent, library.trees.device.runtime);
     }
 
     /** Times the step until its work is done and on screen. */
@@ -247,8 +197,8 @@ struct LibraryTrees
         return settled;
     }
 
-    PresetTestSupport::PresetTrees trees;
-    UiProperties ui;
+    LargeLibraryFixture::Trees library;
+    UiProperties& ui = library.ui;
     OnScreenView screen { width, height };
 };
 
@@ -263,7 +213,7 @@ void presetPageSwitch (benchmark::State& state)
         const auto part = (LumoMode::ModeId) (++step % 4);
         const bool settled = library.timed (
             totalMs,
-            [&] { library.trees.device.state.setValue ((int) part, LumoDeviceProperties::ActiveModePropertyId, false); });
+            [&] { library.library.setActivePart (part); });
         if (! settled || view->getActiveMode() != part)
             state.SkipWithError ("the page did not follow");
     }
@@ -296,24 +246,35 @@ void presetSearchKeystroke (benchmark::State& state)
               [&] { return view->getActiveContent()->tileList.getNumShownEntries(); });
 }
 
-void songsListOpens (benchmark::State& state)
+/** A screen made and shown in the window, again and again; shows says
+    whether it shows what it should. */
+template <typename Make, typename Shows>
+void openScreen (benchmark::State& state, LibraryTrees& library, Make&& make, Shows&& shows)
 {
-    LibraryTrees library;
     double totalMs = 0.0;
     for (auto _ : state)
     {
-        std::unique_ptr<SongLibraryView> view;
+        std::unique_ptr<juce::Component> view;
         if (! library.timed (totalMs,
                              [&]
                              {
-                                 view = library.songScreen();
+                                 view = make();
                                  library.screen.show (*view);
                              }))
             state.SkipWithError ("the screen did not settle");
-        benchmark::DoNotOptimize (view->libraryTileList.getNumShownEntries());
+        if (! shows (*view))
+            state.SkipWithError ("the screen does not show the library");
         library.screen.clear();
     }
     report (state, totalMs, "open");
+}
+
+void songsListOpens (benchmark::State& state)
+{
+    LibraryTrees library;
+    openScreen (state, library, [&] { return library.songScreen(); },
+                [] (juce::Component& view)
+                { return static_cast<SongLibraryView&> (view).libraryTileList.getNumShownEntries() == LargeLibraryFixture::songs + 1; });
 }
 
 void songSearchKeystroke (benchmark::State& state)
@@ -324,6 +285,17 @@ void songSearchKeystroke (benchmark::State& state)
     library.screen.settle();
     typeInto (state, library, { "s", "so", "son", "song", "song 1", "song 12", "song 1", "song", "s", "" },
               [&] { return view->libraryTileList.getNumShownEntries(); });
+}
+
+void presetsScreenOpens (benchmark::State& state)
+{
+    LibraryTrees library;
+    openScreen (state, library, [&] { return library.makePresetScreen(); },
+                [] (juce::Component& view)
+                {
+                    auto* page = static_cast<PresetLibraryView&> (view).getActiveContent();
+                    return page != nullptr && page->tileList.getNumShownEntries() == presets / 4;
+                });
 }
 
 int librarySize (const PresetLibrary& library)
@@ -386,7 +358,7 @@ void presetsArriveIntoOpenPage (benchmark::State& state)
 {
     TemporaryHome home;
     const Pathfinder library (Pathfinder::userDocuments, "Common");
-    writePresetFiles (library, LumoMode::Drums);
+    LargeLibraryFixture::writePresetFiles (library, LumoMode::Drums);
     const auto root = library.getPresetPath (LumoMode::Drums, false).getParentDirectory();
     juce::ThreadPool pool (2);
     OnScreenView screen (width, height);
@@ -419,4 +391,5 @@ BENCHMARK (presetPageSwitch)->Unit (benchmark::kMillisecond)->Iterations (40)->U
 BENCHMARK (presetSearchKeystroke)->Unit (benchmark::kMillisecond)->Iterations (56)->UseRealTime();
 BENCHMARK (songsListOpens)->Unit (benchmark::kMillisecond)->Iterations (20)->UseRealTime();
 BENCHMARK (songSearchKeystroke)->Unit (benchmark::kMillisecond)->Iterations (40)->UseRealTime();
+BENCHMARK (presetsScreenOpens)->Unit (benchmark::kMillisecond)->Iterations (20)->UseRealTime();
 BENCHMARK (presetsArriveIntoOpenPage)->Unit (benchmark::kMillisecond)->Iterations (3)->UseManualTime();

@@ -71,9 +71,12 @@ OnScreenView::~OnScreenView()
 
 void OnScreenView::show (juce::Component& view)
 {
+    // As the app's view controller shows a view: added hidden, laid out,
+    // then made visible.
     content->removeAllChildren();
-    content->addAndMakeVisible (view);
+    content->addChildComponent (view);
     view.setBounds (content->getLocalBounds());
+    view.setVisible (true);
 }
 
 void OnScreenView::clear()

@@ -35,7 +35,16 @@ juce::Font BrenvikLookAndFeel::getLightFont()
 BrenvikLookAndFeel::BrenvikLookAndFeel()
 {
     colourMode = 1;
-    setDefaultSansSerifTypeface (getRegularFont().getTypefacePtr());
+}
+
+juce::Typeface::Ptr BrenvikLookAndFeel::getTypefaceForFont (const juce::Font& font)
+{
+    // Answered here rather than by setting the framework's default typeface:
+    // that clears the framework's typeface cache, once for every look-and-feel
+    // made, and a screen of tiles makes dozens.
+    if (font.getTypefaceName() == juce::Font::getDefaultSansSerifFontName())
+        return getRegularFont().getTypefacePtr();
+    return juce::LookAndFeel_V4::getTypefaceForFont (font);
 }
 
 juce::Font BrenvikLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)

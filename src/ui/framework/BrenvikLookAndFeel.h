@@ -18,6 +18,10 @@ public:
     static juce::Font getBoldFont();
     static juce::Font getLightFont();
 
+    /** The regular house typeface for the default sans-serif name. Making a
+        look-and-feel leaves the framework's typeface cache as it is. */
+    juce::Typeface::Ptr getTypefaceForFont (const juce::Font& font) override;
+
     juce::Font getTextButtonFont (juce::TextButton& button, int buttonHeight) override;
     void drawDrawableButton (juce::Graphics& g, juce::DrawableButton& button, bool highlighted,
                              bool down) override;

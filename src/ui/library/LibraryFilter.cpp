@@ -2,6 +2,8 @@
 
 #include "content/library/MediaEntry.h"
 
+#include <algorithm>
+
 const juce::String LibraryFilter::filterPrefix ("filter:");
 
 juce::String LibraryFilter::getPillText (Pill pill)
@@ -66,6 +68,62 @@ LibraryFilter::LibraryFilter (const juce::String& filterString)
         if (word.isNotEmpty() && ! word.startsWith (filterPrefix))
             searchWords.add (word);
     }
+
+    for (const auto& token : filterTokens)
+    {
+        const int colon = token.lastIndexOfChar (':');
+        int pill = numPills;
+        for (int i = 0; colon >= 0 && i < numPills; ++i)
+            if (token.substring (colon + 1) == getPillName ((Pill) i))
+                pill = i;
+        tokenPills.push_back (pill);
+    }
+    for (const auto& word : searchWords)
+        tagPrefixes.add ("#" + word);
+}
+
+LibraryFilter::Key::Key (const juce::ValueTree& entry)
+{
+    const MediaEntry item (entry);
+    name = entry.getProperty (MediaEntry::nameId).toString().toLowerCase();
+    tags = item.getTagList();
+    for (auto& tag : tags)
+        tag = tag.toLowerCase();
+    readOnly = entry.getProperty (MediaEntry::readOnlyId, false);
+    fromDevice = item.isFromDevice();
+    cloud = item.isCloudFile();
+}
+
+bool LibraryFilter::passes (const Key& key, bool matchNames) const
+{
+    if (! tokenPills.empty())
+    {
+        const auto matches = [&key] (int pill)
+        {
+            switch (pill)
+            {
+                case madeByYou: return ! key.readOnly;
+                case templates: return key.readOnly;
+                case device: return key.fromDevice;
+                case offline: return key.cloud;
+                default: return false;
+            }
+        };
+        if (std::none_of (tokenPills.begin(), tokenPills.end(), matches))
+            return false;
+    }
+
+    if (searchWords.isEmpty())
+        return true;
+    for (int i = 0; i < searchWords.size(); ++i)
+    {
+        if (matchNames && key.name.startsWith (searchWords[i]))
+            return true;
+        for (const auto& tag : key.tags)
+            if (tag.startsWith (tagPrefixes[i]))
+                return true;
+    }
+    return false;
 }
 
 bool LibraryFilter::passes (const juce::ValueTree& entry, const Match& matchesSearch,

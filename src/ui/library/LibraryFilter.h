@@ -4,6 +4,7 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
 /** The filter string of the library screens and the test of one entry
     against it. The string joins the search box's text and the pill tokens
@@ -51,8 +52,32 @@ public:
 
     bool isEmpty() const { return filterTokens.isEmpty() && searchWords.isEmpty(); }
 
+    /** What the filter reads of one entry, read once: its name and tags
+        lower-cased, who made it and where it is. */
+    struct Key
+    {
+        explicit Key (const juce::ValueTree& entry);
+
+        juce::String name;
+        juce::StringArray tags;
+        bool readOnly = false, fromDevice = false, cloud = false;
+    };
+
+    /** Whether an entry with that key passes, matching search words by tag
+        and, with matchNames, by name as tagMatches and nameBeginsWith do, and
+        filter tokens as matchesPillToken does. */
+    bool passes (const Key& key, bool matchNames) const;
+
     juce::StringArray filterTokens;
     juce::StringArray searchWords;
+
+private:
+    /** Per filter token, the pill it names (numPills for none); per search
+        word, the tag prefix ("#" and the word). */
+    std::vector<int> tokenPills;
+    juce::StringArray tagPrefixes;
+
+public:
 
     // The matches the preset and song lists share.
 

@@ -1,7 +1,9 @@
 #include "ui/library/LibraryTileListBase.h"
 
+#include "content/library/MediaEntry.h"
 #include "foundation/DebugLog.h"
-#include "ui/library/LibraryView.h"
+
+#include <algorithm>
 
 LibraryTileListBase::LibraryTileListBase (const juce::ValueTree& first, const juce::ValueTree& second,
                                           TreeCallback tileClicked, TreeCallback actionsClicked)
@@ -14,6 +16,7 @@ LibraryTileListBase::~LibraryTileListBase()
 {
     cancelPendingUpdate();
     slots.clear();
+    pool.clear();
     tiles.clear (true);
 }
 
@@ -28,43 +31,177 @@ void LibraryTileListBase::setFilter (const juce::String& newFilter)
 
 void LibraryTileListBase::deleteTile (LibraryTileBase* tile)
 {
+    pool.erase (std::remove (pool.begin(), pool.end(), tile), pool.end());
     tiles.removeObject (tile, true);
 }
 
-void LibraryTileListBase::addIfPasses (const juce::ValueTree& entry, const LibraryFilter& parsed)
+void LibraryTileListBase::toPool (LibraryTileBase* tile)
 {
-    const bool passes =
-        parsed.isEmpty() ||
-        parsed.passes (
-            entry, [this] (const juce::ValueTree& e, const juce::String& word) { return entryMatchesSearch (e, word); },
-            [this] (const juce::ValueTree& e, const juce::String& token) { return entryMatchesFilter (e, token); });
-    if (passes)
+    // Hidden rather than taken out: a tile that is not showing is moved and
+    // bound again without asking the display whether the window is
+    // minimised, as every change of a showing component does.
+    tile->setVisible (false);
+    pool.push_back (tile);
+}
+
+LibraryTileBase* LibraryTileListBase::tileFromPool (const juce::ValueTree& entry)
+{
+    // The tile that showed this very entry needs nothing new; another is
+    // bound to it when it can be.
+    for (auto it = pool.begin(); it != pool.end(); ++it)
+        if ((*it)->getLibraryEntryVT() == entry)
+        {
+            auto* tile = *it;
+            pool.erase (it);
+            return tile;
+        }
+    while (! pool.empty())
+    {
+        auto* tile = pool.back();
+        pool.pop_back();
+        if (tile->rebindTo (entry))
+            return tile;
+        tiles.removeObject (tile, true);
+    }
+    return nullptr;
+}
+
+bool LibraryTileListBase::passes (const juce::ValueTree& entry, const LibraryFilter& parsed,
+                                  const LibraryFilter::Key* key)
+{
+    if (parsed.isEmpty())
+        return true;
+    if (key != nullptr)
+        return parsed.passes (*key, getKeyedMatch() == KeyedMatch::tagsAndNames);
+    return parsed.passes (
+        entry, [this] (const juce::ValueTree& e, const juce::String& word) { return entryMatchesSearch (e, word); },
+        [this] (const juce::ValueTree& e, const juce::String& token) { return entryMatchesFilter (e, token); });
+}
+
+void LibraryTileListBase::addIfPasses (const juce::ValueTree& entry, const LibraryFilter& parsed,
+                                       const LibraryFilter::Key* key)
+{
+    if (getKeyedMatch() != KeyedMatch::none && key == nullptr && ! parsed.isEmpty())
+    {
+        const LibraryFilter::Key own (entry);
+        if (passes (entry, parsed, &own))
+            slots.push_back ({ entry, nullptr, false });
+        return;
+    }
+    if (passes (entry, parsed, key))
         slots.push_back ({ entry, nullptr, false });
+}
+
+void LibraryTileListBase::collectKeyed (const LibraryFilter& parsed)
+{
+    numReadOnly = numOthers = 0;
+    kindsCounted = true;
+    if (parsed.isEmpty())
+    {
+        // Every entry passes: no key is needed yet.
+        forEachEntry (
+            [this] (const juce::ValueTree& entry)
+            {
+                ++((bool) entry.getProperty (MediaEntry::readOnlyId, false) ? numReadOnly : numOthers);
+                slots.push_back ({ entry, nullptr, false });
+            });
+        return;
+    }
+
+    // The keys read before are kept for the entries still in their place
+    // (or a few places on, past removed ones); the others are read now.
+    std::vector<Keyed> fresh;
+    fresh.reserve (keyed.size() + 16);
+    size_t next = 0;
+    const bool reuse = ! keysStale;
+    forEachEntry (
+        [&] (const juce::ValueTree& entry)
+        {
+            if (reuse)
+                for (size_t ahead = next; ahead < keyed.size() && ahead < next + 8; ++ahead)
+                    if (keyed[ahead].entry == entry)
+                    {
+                        fresh.push_back (std::move (keyed[ahead]));
+                        next = ahead + 1;
+                        return;
+                    }
+            fresh.push_back ({ entry, LibraryFilter::Key (entry) });
+        });
+    keyed = std::move (fresh);
+    keysStale = false;
+
+    for (const auto& k : keyed)
+    {
+        ++(k.key.readOnly ? numReadOnly : numOthers);
+        addIfPasses (k.entry, parsed, &k.key);
+    }
 }
 
 void LibraryTileListBase::rebuildTileList()
 {
+    // The entries' tiles wait in the pool for the entries that pass now;
+    // the tiles the list does not build go.
+    for (auto& slot : slots)
+        if (slot.tile != nullptr)
+        {
+            if (slot.ownTile)
+                deleteTile (slot.tile);
+            else
+                toPool (slot.tile);
+        }
     slots.clear();
-    tiles.clear (true);
     repaint();
 
     {
         const juce::ScopedValueSetter<bool> rebuilding (isRebuilding, true);
         createNewTile();
         const LibraryFilter parsed (filter);
-        forEachEntry ([this, &parsed] (const juce::ValueTree& entry) { addIfPasses (entry, parsed); });
+        if (getKeyedMatch() != KeyedMatch::none)
+            collectKeyed (parsed);
+        else
+            forEachEntry ([this, &parsed] (const juce::ValueTree& entry) { addIfPasses (entry, parsed); });
     }
-
-    if (auto* view = findParentComponentOfClass<LibraryView>())
-        view->resized();
 
     setHeightToContent();
     updateTileLayout();
     logPlaceIfChanged();
 }
 
+void LibraryTileListBase::entryChanged (const juce::Identifier& property)
+{
+    if (property == MediaEntry::nameId || property == MediaEntry::tagListId || property == MediaEntry::urlId
+        || property == MediaEntry::readOnlyId)
+        keysStale = true;
+    if (property == MediaEntry::readOnlyId)
+        kindsCounted = false;
+}
+
+void LibraryTileListBase::countKinds()
+{
+    if (kindsCounted)
+        return;
+    numReadOnly = numOthers = 0;
+    forEachEntry ([this] (const juce::ValueTree& entry)
+                  { ++((bool) entry.getProperty (MediaEntry::readOnlyId, false) ? numReadOnly : numOthers); });
+    kindsCounted = true;
+}
+
+int LibraryTileListBase::getNumReadOnlyEntries()
+{
+    countKinds();
+    return numReadOnly;
+}
+
+int LibraryTileListBase::getNumOtherEntries()
+{
+    countKinds();
+    return numOthers;
+}
+
 void LibraryTileListBase::createLibraryTile (const juce::ValueTree& entry)
 {
+    if (kindsCounted && ! isRebuilding)
+        ++((bool) entry.getProperty (MediaEntry::readOnlyId, false) ? numReadOnly : numOthers);
     addIfPasses (entry, LibraryFilter (filter));
     if (! isRebuilding)
         triggerAsyncUpdate();
@@ -97,11 +234,14 @@ void LibraryTileListBase::addLibraryTile (std::unique_ptr<LibraryTileBase> tile)
         return;
     auto* raw = tiles.add (tile.release());
     slots.push_back ({ raw->getLibraryEntryVT(), raw, true });
-    addAndMakeVisible (raw);
+    // Shown once it is in its place.
+    addChildComponent (raw);
 }
 
 void LibraryTileListBase::removeLibraryTile (const juce::ValueTree& entry)
 {
+    if (kindsCounted && entry.isValid())
+        --((bool) entry.getProperty (MediaEntry::readOnlyId, false) ? numReadOnly : numOthers);
     for (auto i = (int) slots.size(); --i >= 0;)
     {
         auto& slot = slots[(size_t) i];
@@ -109,7 +249,12 @@ void LibraryTileListBase::removeLibraryTile (const juce::ValueTree& entry)
         if (shown != entry)
             continue;
         if (slot.tile != nullptr)
-            deleteTile (slot.tile);
+        {
+            if (slot.ownTile)
+                deleteTile (slot.tile);
+            else
+                toPool (slot.tile);
+        }
         slots.erase (slots.begin() + i);
     }
     repaint();
@@ -118,14 +263,14 @@ void LibraryTileListBase::removeLibraryTile (const juce::ValueTree& entry)
 
 void LibraryTileListBase::forEachLibraryTile (const std::function<bool (LibraryTileBase*)>& function)
 {
-    juce::Array<juce::Component::SafePointer<juce::Component>> children;
-    for (auto* child : getChildren())
-        children.add (child);
+    std::vector<juce::Component::SafePointer<LibraryTileBase>> shown;
+    for (const auto& slot : slots)
+        if (slot.tile != nullptr)
+            shown.emplace_back (slot.tile);
 
-    for (auto& child : children)
-        if (auto* tile = dynamic_cast<LibraryTileBase*> (child.getComponent()))
-            if (! function (tile))
-                return;
+    for (auto& tile : shown)
+        if (tile != nullptr && ! function (tile.getComponent()))
+            return;
 }
 
 juce::ValueTree LibraryTileListBase::getShownEntry (int index) const
@@ -179,7 +324,7 @@ juce::Range<int> LibraryTileListBase::getWantedIndices() const
 {
     auto* viewport = findParentComponentOfClass<juce::Viewport>();
     if (viewport == nullptr)
-        return { 0, (int) slots.size() };
+        return hadViewport ? juce::Range<int>() : juce::Range<int> (0, (int) slots.size());
 
     // Tiles are kept for half a view above and below, so that scrolling
     // finds the next ones built.
@@ -193,36 +338,51 @@ void LibraryTileListBase::placeTiles()
 {
     if (isRebuilding)
         return;
+    // A page hidden in its screen keeps its tiles as they are until it shows.
+    auto* viewport = findParentComponentOfClass<juce::Viewport>();
+    if (viewport != nullptr && viewport->getParentComponent() != nullptr && ! viewport->isVisible())
+        return;
+    hadViewport = hadViewport || viewport != nullptr;
 
     const auto wanted = getWantedIndices();
 
-    int childIndex = 0;
+    // The tiles that leave first, so that the ones that come can take them.
     for (int i = 0; i < (int) slots.size(); ++i)
     {
         auto& slot = slots[(size_t) i];
-        const bool keep = slot.ownTile || wanted.contains (i);
-        if (! keep)
+        if (slot.tile != nullptr && ! slot.ownTile && ! wanted.contains (i))
         {
-            if (slot.tile != nullptr)
-            {
-                deleteTile (slot.tile);
-                slot.tile = nullptr;
-            }
+            toPool (slot.tile);
+            slot.tile = nullptr;
+        }
+    }
+
+    for (int i = 0; i < (int) slots.size(); ++i)
+    {
+        auto& slot = slots[(size_t) i];
+        if (! slot.ownTile && ! wanted.contains (i))
+            continue;
+
+        if (slot.tile != nullptr)
+        {
+            slot.tile->setBounds (getTileBounds (i));
+            slot.tile->setVisible (true);
             continue;
         }
 
-        const bool isNew = slot.tile == nullptr;
-        if (isNew)
+        // Placed while hidden or before it is a child, then shown.
+        slot.tile = tileFromPool (slot.entry);
+        if (slot.tile == nullptr)
         {
             auto tile = createLibraryEntryComponent (slot.entry, firstTree, secondTree);
             if (tile == nullptr)
                 continue;
             slot.tile = tiles.add (tile.release());
-            addAndMakeVisible (slot.tile, childIndex);
         }
         slot.tile->setBounds (getTileBounds (i));
-        ++childIndex;
-        if (isNew)
-            tileBuilt (*slot.tile);
+        tileBuilt (*slot.tile);
+        if (slot.tile->getParentComponent() != this)
+            addChildComponent (slot.tile);
+        slot.tile->setVisible (true);
     }
 }

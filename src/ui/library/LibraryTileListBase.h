@@ -10,11 +10,14 @@
     entry passes the current filter string, keeps the entries that pass in
     library order (after the tile a subclass may put first, such as the
     new-song row) and sizes its own height to them. It sits in a viewport and
-    builds tiles only for the entries in and near the viewport's view, so a
+    has tiles only for the entries in and near the viewport's view, so a
     library of thousands of entries rebuilds at typing speed; without a
-    viewport every entry has its tile. The rows and grid layouts give the
-    places; the concrete lists give the entries, the two match tests and the
-    tiles. */
+    viewport every entry has its tile, and in a hidden viewport the tiles
+    stay as they are until it shows. Tiles that leave the view wait in a pool
+    and are bound to the next entries that need one (where the tile can be),
+    instead of being deleted and built again. The rows and grid layouts give
+    the places; the concrete lists give the entries, the two match tests (or
+    the keys the filter reads once per entry) and the tiles. */
 class LibraryTileListBase : public juce::Component, private juce::AsyncUpdater
 {
 public:
@@ -47,13 +50,26 @@ public:
     /** Whether the entry matches one filter token ("filter:" and a name). */
     virtual bool entryMatchesFilter (const juce::ValueTree& entry, const juce::String& token) = 0;
 
+    /** How a list that matches as LibraryFilter's shared tests do matches
+        search words: then the filter reads each entry's key (read once per
+        entry and kept until the entry changes) instead of calling the two
+        tests above. */
+    enum class KeyedMatch
+    {
+        none,        // the two tests, entry by entry
+        tags,        // words by tag, tokens by the pill rules
+        tagsAndNames // words by tag or name, tokens by the pill rules
+    };
+    virtual KeyedMatch getKeyedMatch() const { return KeyedMatch::none; }
+
     /** The tile of one entry, wired with onTileClicked and onActionsClicked. */
     virtual std::unique_ptr<LibraryTileBase> createLibraryEntryComponent (const juce::ValueTree& entry,
                                                                           const juce::ValueTree& firstTree,
                                                                           const juce::ValueTree& secondTree) = 0;
 
-    /** Drops every tile, collects the entries that pass the filter again,
-        lets the enclosing library view lay out and sizes the list. */
+    /** Collects the entries that pass the filter again, sizes the list and
+        places the tiles, taking them from the pool (the tiles a list does
+        not build, such as the new-song row, are made again). */
     void rebuildTileList();
 
     /** Shows the entry at the end of the list when it passes the filter
@@ -70,8 +86,8 @@ public:
         the tiles after it move up on the next turn of the message loop. */
     void removeLibraryTile (const juce::ValueTree& entry);
 
-    /** Calls the function for each tile among the list's children, in child
-        order, until it returns false; the children may change meanwhile. */
+    /** Calls the function for each tile of a shown entry, in display order,
+        until it returns false; the tiles may change meanwhile. */
     void forEachLibraryTile (const std::function<bool (LibraryTileBase*)>& function);
 
     void resized() override;
@@ -88,6 +104,11 @@ public:
     LibraryTileBase* getTileForShownEntry (int index) const;
 
     const juce::String& getFilter() const { return filter; }
+
+    /** The library's entries, shown or not, that are read-only and the
+        others: counted as entries come, go and change, not walked. */
+    int getNumReadOnlyEntries();
+    int getNumOtherEntries();
 
     juce::ValueTree firstTree, secondTree;
     TreeCallback onTileClicked, onActionsClicked;
@@ -110,12 +131,18 @@ protected:
         well as when its state changes. */
     virtual void tileBuilt (LibraryTileBase&) {}
 
-    /** Builds the tiles of the entries in and near the view, deletes the
-        others and puts each tile in its place; the layouts call it. */
+    /** Gives the entries in and near the view their tiles, puts the others'
+        in the pool and each tile in its place; the layouts call it. */
     void placeTiles();
 
+    /** A subclass that follows its entries tells of a change of one entry's
+        property: when the filter reads it, the next rebuild reads the keys
+        again, and when it is the read-only flag, the kinds are counted again. */
+    void entryChanged (const juce::Identifier& property);
+
     /** The entries that have tiles: those in and near the enclosing
-        viewport's view, or all of them without a viewport. */
+        viewport's view, or all of them without a viewport; none once the
+        list has left the viewport it was in (as its screen closes). */
     juce::Range<int> getWantedIndices() const;
 
     bool isUpdatingLayout = false;
@@ -130,13 +157,31 @@ private:
         bool ownTile = false; // added with addLibraryTile: kept until the next rebuild
     };
 
-    void addIfPasses (const juce::ValueTree& entry, const LibraryFilter& parsed);
+    /** An entry of the library as the filter reads it. */
+    struct Keyed
+    {
+        juce::ValueTree entry;
+        LibraryFilter::Key key;
+    };
+
+    bool passes (const juce::ValueTree& entry, const LibraryFilter& parsed, const LibraryFilter::Key* key);
+    void addIfPasses (const juce::ValueTree& entry, const LibraryFilter& parsed, const LibraryFilter::Key* key = nullptr);
+    void collectKeyed (const LibraryFilter& parsed);
     void handleAsyncUpdate() override;
     void deleteTile (LibraryTileBase* tile);
+    void toPool (LibraryTileBase* tile);
+    LibraryTileBase* tileFromPool (const juce::ValueTree& entry);
+    void countKinds();
     void setHeightToContent();
     void logPlaceIfChanged();
 
     std::vector<Slot> slots;
+    std::vector<LibraryTileBase*> pool; // of tiles hidden among the children
+    std::vector<Keyed> keyed;           // every entry in library order, when the list matches on keys
+    bool keysStale = true;
+    int numReadOnly = 0, numOthers = 0;
+    bool kindsCounted = false;
+    bool hadViewport = false;
     std::pair<int, int> loggedPlace { -1, -1 };
     bool isRebuilding = false;
 

@@ -6,9 +6,7 @@ LibraryTileRow::LibraryTileRow (const juce::ValueTree& first, const juce::ValueT
                                 TreeCallback onCoverClicked, TreeCallback onMoreClicked)
     : LibraryTileBase (first, second, std::move (onMoreClicked))
 {
-    coverButton = std::make_unique<ValueTreeImageButton>();
-    coverButton->roundedLookAndFeel.cornerSize = 6.0f;
-    coverButton->roundedLookAndFeel.frameThickness = 1.3f;
+    coverButton = std::make_unique<ValueTreeImageButton> (getRowCoverLook());
     coverButton->onTreeClick = std::move (onCoverClicked);
     addAndMakeVisible (*coverButton);
 }

@@ -139,8 +139,9 @@ float LibraryView::layOutPills()
     {
         if (! pill->isVisible())
             continue;
-        pill->setBounds (x, y, 1, pillH);
-        pill->setSize (pill->getBestWidthForHeight (pillH), pillH);
+        // Placed at once: every change of a shown component's bounds asks
+        // the display whether the window is minimised.
+        pill->setBounds (x, y, pill->getBestWidthForHeight (pillH), pillH);
         x = pill->getRight() + 7;
     }
     return rowH;

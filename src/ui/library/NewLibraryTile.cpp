@@ -23,7 +23,7 @@ NewLibraryTile::NewLibraryTile (const juce::ValueTree& persistentTree, const juc
     plusButton.setColour (juce::DrawableButton::backgroundColourId, juce::Colour (0xff323232));
     plusButton.setColour (juce::DrawableButton::backgroundOnColourId, juce::Colour (0xff323232));
 
-    labelLookAndFeel.fontHeight = SongLibraryTile::fontHeight;
+    setNameFontHeight (SongLibraryTile::fontHeight);
     nameLabel.setBorderSize ({});
     nameLabel.setColour (juce::Label::textColourId, juce::Colours::white);
     nameLabel.setText (TRANS ("New Song"), juce::dontSendNotification);

@@ -1,22 +1,42 @@
 #include "ui/library/PresetLibraryTile.h"
 
 PresetLibraryTile::PresetLibraryTile (const juce::ValueTree& presetTree, const juce::ValueTree& persistentTree,
-                                      const juce::ValueTree& runtimeTree, TreeCallback onCoverClicked,
+                                      const juce::ValueTree& runtimeTree, const MediaLocations& locations,
+                                      const CommProperties& comm, TreeCallback onCoverClicked,
                                       TreeCallback onMoreClicked)
-    : LibraryTileGrid (persistentTree, runtimeTree, std::move (onMoreClicked))
+    : LibraryTileGrid (persistentTree, runtimeTree, std::move (onMoreClicked)), presetLocations (locations),
+      commProperties (comm)
 {
-    auto swatch = std::make_unique<ValueTreeImageButtonWithColourSwatch>();
-    // The outline is drawn by the look-and-feel the button has installed.
-    swatch->swatchLookAndFeel.cornerSize = 6.0f;
-    swatch->swatchLookAndFeel.frameThickness = 1.3f;
+    // The outline is drawn by the look the button has installed.
+    auto swatch = std::make_unique<ValueTreeImageButtonWithColourSwatch> (getPresetCoverLook());
     swatch->onTreeClick = std::move (onCoverClicked);
     coverButton = std::move (swatch);
     addAndMakeVisible (*coverButton);
 
-    presetLocations.wrap (persistentTree);
-    listenedLocations = presetLocations.valueTree;
-    listenedLocations.addListener (this);
-    commProperties.wrap (runtimeTree);
+    setNameFontHeight (20.0f);
+    nameLabel.setBorderSize ({});
+    addAndMakeVisible (nameLabel);
+    nameLabel.setJustificationType (juce::Justification::centredLeft);
+
+    bind (presetTree);
+}
+
+PresetLibraryTile::~PresetLibraryTile()
+{
+    stopTimer();
+    presetEntry.valueTree.removeListener (this);
+}
+
+bool PresetLibraryTile::rebindTo (const juce::ValueTree& presetTree)
+{
+    if (presetTree != presetEntry.valueTree)
+        bind (presetTree);
+    return true;
+}
+
+void PresetLibraryTile::bind (const juce::ValueTree& presetTree)
+{
+    presetEntry.valueTree.removeListener (this);
     // Bound as it stands: a tile needs no sound, so a deferred record stays deferred.
     presetEntry.wrap (presetTree);
 
@@ -24,24 +44,16 @@ PresetLibraryTile::PresetLibraryTile (const juce::ValueTree& presetTree, const j
     moreButton.tree = presetTree;
     setCoverImages();
 
+    // The label's text refers to the shown preset's name: let go of the
+    // last one's before writing this one's, or the write renames the last.
     const auto name = presetTree.getProperty (MediaEntry::nameId).toString();
-    labelLookAndFeel.fontHeight = 20.0f;
     setTitle (name);
-    nameLabel.setBorderSize ({});
+    nameLabel.getTextValue().referTo (juce::Value());
     nameLabel.setText (name, juce::dontSendNotification);
-    addAndMakeVisible (nameLabel);
     nameLabel.getTextValue().referTo (presetEntry.valueTree.getPropertyAsValue (MediaEntry::nameId, nullptr));
-    nameLabel.setJustificationType (juce::Justification::centredLeft);
 
     presetEntry.valueTree.addListener (this);
     refresh();
-}
-
-PresetLibraryTile::~PresetLibraryTile()
-{
-    stopTimer();
-    presetEntry.valueTree.removeListener (this);
-    listenedLocations.removeListener (this);
 }
 
 ValueTreeImageButtonWithColourSwatch* PresetLibraryTile::getSwatchButton() const

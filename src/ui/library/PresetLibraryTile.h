@@ -10,22 +10,31 @@
     colour and the marks of a copy on this computer and on the connected
     instrument, and its name below. The name follows the preset's "name";
     the marks are re-read one second after the last change of the preset or
-    of the preset location index, so a listing that writes many locations
-    costs one refresh per tile. */
+    of the preset location index (its list tells the tile of the latter:
+    noteLocationsChanged), so a listing that writes many locations costs one
+    refresh per tile. The tile reads the index and the instrument's serial
+    number through its list's records, and can be bound to another preset. */
 class PresetLibraryTile : public LibraryTileGrid, public juce::ValueTree::Listener, public juce::Timer
 {
 public:
     static constexpr int refreshDelayMs = 1000;
 
     PresetLibraryTile (const juce::ValueTree& presetTree, const juce::ValueTree& persistentDeviceTree,
-                       const juce::ValueTree& runtimeDeviceTree, TreeCallback onCoverClicked,
-                       TreeCallback onMoreClicked);
+                       const juce::ValueTree& runtimeDeviceTree, const MediaLocations& presetLocations,
+                       const CommProperties& commProperties, TreeCallback onCoverClicked, TreeCallback onMoreClicked);
     ~PresetLibraryTile() override;
 
     juce::ValueTree getLibraryEntryVT() override { return presetEntry.valueTree; }
 
+    /** Shows that preset instead. */
+    bool rebindTo (const juce::ValueTree& presetTree) override;
+
     /** Re-reads the swatch colour and where the preset is stored. */
     void refresh();
+
+    /** The location index changed: the marks are re-read a second after the
+        last such change. */
+    void noteLocationsChanged() { startTimer (refreshDelayMs); }
 
     /** How often refresh has run. */
     int getNumRefreshes() const { return numRefreshes; }
@@ -37,14 +46,14 @@ public:
     void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { startTimer (refreshDelayMs); }
     void timerCallback() override;
 
-    MediaLocations presetLocations { MediaLocations::PresetLocationsId };
-    CommProperties commProperties;
+    const MediaLocations& presetLocations;
+    const CommProperties& commProperties;
     PresetEntry presetEntry { juce::ValueTree() };
 
 private:
+    void bind (const juce::ValueTree& presetTree);
     void setCoverImages();
 
-    juce::ValueTree listenedLocations;
     int numRefreshes = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetLibraryTile)

@@ -35,8 +35,11 @@ PresetLibraryTileList::PresetLibraryTileList (LumoMode::ModeId part, const juce:
                 self->removeLibraryTile (preset);
         };
         presetList->valueTree.addListener (presetList.get());
-        rebuildTileList();
+        presetList->valueTree.addListener (this);
     }
+    listenToLocations();
+    if (presetList->isBound())
+        rebuildTileList();
 
     deviceProperties.onPresetName = [this, part] (LumoMode::ModeId changedPart, juce::String name)
     {
@@ -52,8 +55,74 @@ PresetLibraryTileList::~PresetLibraryTileList()
     deviceProperties.valueTree.removeListener (&deviceProperties);
     deviceProperties.onPresetName = nullptr;
     if (presetList->isBound())
+    {
         presetList->valueTree.removeListener (presetList.get());
+        presetList->valueTree.removeListener (this);
+    }
+    listenedLocations.removeListener (this);
     tiles.clear (true);
+}
+
+void PresetLibraryTileList::updateTileLayout()
+{
+    // Built before it has a place, the list would make a tile for every
+    // preset of the part: it waits for a size or a parent.
+    if (getParentComponent() != nullptr || getWidth() > 0)
+        LibraryTileListGrid::updateTileLayout();
+}
+
+void PresetLibraryTileList::listenToLocations()
+{
+    listenedLocations.removeListener (this);
+    presetLocations.wrap (firstTree);
+    listenedLocations = presetLocations.isBound() ? presetLocations.valueTree : firstTree;
+    listenedLocations.addListener (this);
+}
+
+bool PresetLibraryTileList::isOfLocations (const juce::ValueTree& tree) const
+{
+    return presetLocations.isBound() && (tree == presetLocations.valueTree || tree.isAChildOf (presetLocations.valueTree));
+}
+
+void PresetLibraryTileList::locationsChanged()
+{
+    // A listing writes thousands of locations in a row: the tiles' refresh
+    // is put off again at most every few milliseconds, not at every write
+    // (a tile built meanwhile reads the index as it is when it is bound).
+    const auto now = juce::Time::getMillisecondCounter();
+    if (now - lastLocationsNoticeMs < locationsNoticeSpacingMs)
+        return;
+    lastLocationsNoticeMs = now;
+    // Every tile, the pooled ones too: one taken back for its own preset
+    // shows its marks without being bound again.
+    for (auto* tile : tiles)
+        if (auto* preset = dynamic_cast<PresetLibraryTile*> (tile))
+            preset->noteLocationsChanged();
+}
+
+void PresetLibraryTileList::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (presetList->isBound() && tree.getParent() == presetList->valueTree)
+        entryChanged (property);
+    else if (isOfLocations (tree))
+        locationsChanged();
+}
+
+void PresetLibraryTileList::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
+{
+    if (isOfLocations (parent))
+        locationsChanged();
+    else if (! presetLocations.isBound() && parent == firstTree && child.hasType (MediaLocations::PresetLocationsId))
+    {
+        listenToLocations();
+        locationsChanged();
+    }
+}
+
+void PresetLibraryTileList::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree&, int)
+{
+    if (isOfLocations (parent))
+        locationsChanged();
 }
 
 void PresetLibraryTileList::setFilter (const juce::String& newFilter)
@@ -95,8 +164,8 @@ bool PresetLibraryTileList::entryMatchesFilter (const juce::ValueTree& entry, co
 std::unique_ptr<LibraryTileBase> PresetLibraryTileList::createLibraryEntryComponent (
     const juce::ValueTree& entry, const juce::ValueTree& persistentTree, const juce::ValueTree& runtimeTree)
 {
-    return std::make_unique<PresetLibraryTile> (entry, persistentTree, runtimeTree, onTileClicked,
-                                                onActionsClicked);
+    return std::make_unique<PresetLibraryTile> (entry, persistentTree, runtimeTree, presetLocations, commProperties,
+                                                onTileClicked, onActionsClicked);
 }
 
 juce::String PresetLibraryTileList::getCurrentPresetName() const

@@ -130,15 +130,19 @@ void PresetLibraryView::showActivePage()
         page->modeButton.setToggleState (page->modeId == active, juce::dontSendNotification);
         page->viewport.setVisible (page->modeId == active);
     }
+    // A hidden page left its tiles as they were: the shown one places its own.
+    if (auto* page = getActiveContent())
+        page->tileList.updateTileLayout();
 }
 
 void PresetLibraryView::updateFilterButtons()
 {
     int readOnly = 0, madeByUser = 0;
     if (auto* page = getActiveContent())
-        page->tileList.forEachEntry ([&] (const juce::ValueTree& preset)
-                                     { ++((bool) preset.getProperty (MediaEntry::readOnlyId, false) ? readOnly
-                                                                                                    : madeByUser); });
+    {
+        readOnly = page->tileList.getNumReadOnlyEntries();
+        madeByUser = page->tileList.getNumOtherEntries();
+    }
     madeByYouPill.setVisible (madeByUser > 0);
     templatesPill.setVisible (readOnly > 0 && madeByYouPill.isVisible());
     pillsChanged();

@@ -6,22 +6,39 @@ SongLibraryTile::SongLibraryTile (const juce::ValueTree& songTree, const juce::V
     : LibraryTileRow (persistentTree, runtimeTree, std::move (onCoverClicked), std::move (onMoreClicked)),
       song (songTree), editBufferSong (runtimeTree)
 {
+    editBufferSong.valueTree.addListener (this);
+
+    setNameFontHeight (fontHeight);
+    nameLabel.setBorderSize ({});
+    nameLabel.setColour (juce::Label::textColourId, juce::Colours::white);
+    nameLabel.setJustificationType (juce::Justification::centredLeft);
+    addAndMakeVisible (nameLabel);
+
+    bind (songTree);
+}
+
+bool SongLibraryTile::rebindTo (const juce::ValueTree& songTree)
+{
+    if (songTree != song.valueTree)
+    {
+        song.valueTree.removeListener (this);
+        song.wrap (songTree);
+        bind (songTree);
+    }
+    return true;
+}
+
+void SongLibraryTile::bind (const juce::ValueTree& songTree)
+{
     if (song.valueTree == songTree)
         song.valueTree.addListener (this);
-    editBufferSong.valueTree.addListener (this);
 
     moreButton.tree = song.valueTree;
     coverButton->tree = song.valueTree;
     setCoverImages();
 
-    labelLookAndFeel.fontHeight = fontHeight;
     setTitle (song.valueTree.getProperty (MediaEntry::nameId).toString());
-    nameLabel.setBorderSize ({});
-    nameLabel.setColour (juce::Label::textColourId, juce::Colours::white);
     nameLabel.setText (song.valueTree.getProperty (MediaEntry::nameId).toString(), juce::dontSendNotification);
-    nameLabel.setJustificationType (juce::Justification::centredLeft);
-    addAndMakeVisible (nameLabel);
-
     updateSelected();
 }
 

@@ -20,6 +20,9 @@ public:
 
     juce::ValueTree getLibraryEntryVT() override { return song.valueTree; }
 
+    /** Shows that song instead. */
+    bool rebindTo (const juce::ValueTree& songTree) override;
+
     /** May be called on any thread: the work is moved to the message thread. */
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
 
@@ -30,6 +33,7 @@ public:
     SongEntry editBufferSong;
 
 private:
+    void bind (const juce::ValueTree& songTree);
     void setCoverImages();
     void updateSelected();
     void propertyChanged (const juce::ValueTree& tree, const juce::Identifier& property);

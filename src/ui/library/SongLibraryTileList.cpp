@@ -64,6 +64,14 @@ std::unique_ptr<LibraryTileBase> SongLibraryTileList::createLibraryEntryComponen
     return std::make_unique<SongLibraryTile> (entry, persistentTree, runtimeTree, onTileClicked, onActionsClicked);
 }
 
+void SongLibraryTileList::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    // Kept on the message thread, where the filter reads it, wherever the
+    // song was changed.
+    if (tree.getParent() == songLibrary.valueTree)
+        poster.runOrPost ([this, property] { entryChanged (property); });
+}
+
 void SongLibraryTileList::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
 {
     if (parent != songLibrary.valueTree || ! child.hasType (SongEntry::SongEntryId))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "content/library/SongLibrary.h"
+#include "foundation/MessageThreadPoster.h"
 #include "ui/library/LibraryTileListRows.h"
 
 /** The rows of the song library screen: the "New Song" row first, then one
@@ -21,6 +22,7 @@ public:
     void updateTileLayout() override;
 
     void createNewTile() override;
+    KeyedMatch getKeyedMatch() const override { return KeyedMatch::tags; }
     void forEachEntry (const EntryFunction& function) override;
     bool entryMatchesSearch (const juce::ValueTree& entry, const juce::String& word) override;
     bool entryMatchesFilter (const juce::ValueTree& entry, const juce::String& token) override;
@@ -28,6 +30,7 @@ public:
                                                                   const juce::ValueTree& persistentDeviceTree,
                                                                   const juce::ValueTree& runtimeDeviceTree) override;
 
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
     void valueTreeChildOrderChanged (juce::ValueTree& parent, int oldIndex, int newIndex) override;
@@ -36,5 +39,7 @@ public:
     TreeCallback newSongCallback;
 
 private:
+    MessageThreadPoster poster; // last: updates still queued are dropped first
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SongLibraryTileList)
 };

@@ -115,13 +115,8 @@ void SongLibraryView::valueTreeChildRemoved (juce::ValueTree& parent, juce::Valu
 
 void SongLibraryView::updateFilterButtons()
 {
-    int readOnly = 0, others = 0;
-    libraryTileList.songLibrary.forEachSong (
-        [&] (juce::ValueTree song)
-        {
-            ((bool) song.getProperty (MediaEntry::readOnlyId, false) ? readOnly : others)++;
-            return true;
-        });
+    const int readOnly = libraryTileList.getNumReadOnlyEntries();
+    const int others = libraryTileList.getNumOtherEntries();
     madeByYouPill.setVisible (others > 0);
     templatesPill.setVisible (readOnly > 0 && madeByYouPill.isVisible());
     pillsChanged();

@@ -2,6 +2,8 @@
 
 #include "ui/library/LibraryGlyphs.h"
 
+#include <cmath>
+
 using SwatchLnF = ValueTreeImageButtonWithColourSwatch::RoundedRectangleImageButtonWithColourSwatchLnF;
 
 SwatchLnF::RoundedRectangleImageButtonWithColourSwatchLnF()
@@ -41,6 +43,24 @@ juce::Rectangle<float> SwatchLnF::getDeviceMarkBox (juce::Rectangle<float> area)
     return MarkRow (area).second;
 }
 
+void SwatchLnF::drawSwatchAndMarks (juce::Graphics& g, const ValueTreeImageButtonWithColourSwatch& swatch) const
+{
+    // Drawn in the button's own coordinates, so the swatch stays in the
+    // cover's corner wherever the tile puts the button.
+    const auto area = swatch.getLocalBounds().toFloat();
+    const float w = area.getWidth();
+    const float h = area.getHeight();
+    g.setColour (swatch.swatchColour);
+    g.fillEllipse (area.getX() - 0.6f * w, area.getY() + 0.75f * h, juce::jmax (1.2f * w, 0.0f),
+                   juce::jmax (h, 0.0f));
+
+    const MarkRow row (area);
+    if (swatch.isLocal && localIcon != nullptr)
+        localIcon->drawWithin (g, row.first, juce::RectanglePlacement::centred, 1.0f);
+    if (swatch.isOnDevice && deviceIcon != nullptr)
+        deviceIcon->drawWithin (g, row.second, juce::RectanglePlacement::centred, 1.0f);
+}
+
 void SwatchLnF::drawImageButton (juce::Graphics& g, juce::Image* image, int imageX, int imageY, int imageW,
                                  int imageH, const juce::Colour& overlayColour, float imageOpacity,
                                  juce::ImageButton& button)
@@ -51,34 +71,39 @@ void SwatchLnF::drawImageButton (juce::Graphics& g, juce::Image* image, int imag
     auto* swatch = dynamic_cast<ValueTreeImageButtonWithColourSwatch*> (&button);
     if (swatch == nullptr)
         return;
-
-    // Drawn in the button's own coordinates, so the swatch stays in the
-    // cover's corner wherever the tile puts the button.
-    const auto area = button.getLocalBounds().toFloat();
-    const float w = area.getWidth();
-    const float h = area.getHeight();
-    g.setColour (swatch->swatchColour);
-    g.fillEllipse (area.getX() - 0.6f * w, area.getY() + 0.75f * h, juce::jmax (1.2f * w, 0.0f),
-                   juce::jmax (h, 0.0f));
-
-    const MarkRow row (area);
-    if (swatch->isLocal && localIcon != nullptr)
-        localIcon->drawWithin (g, row.first, juce::RectanglePlacement::centred, 1.0f);
-    if (swatch->isOnDevice && deviceIcon != nullptr)
-        deviceIcon->drawWithin (g, row.second, juce::RectanglePlacement::centred, 1.0f);
+    if (! keepsDrawnPictures)
+    {
+        drawSwatchAndMarks (g, *swatch);
+        return;
+    }
+    // Kept for the corner the swatch and the marks cover only, so that the
+    // see-through rest of the button is not blended again at each paint.
+    const auto bounds = swatch->getLocalBounds();
+    const int top = (int) std::floor (0.75f * (float) bounds.getHeight());
+    PictureKey key;
+    const MarkRow row (bounds.toFloat());
+    const auto corner = bounds.withTop (top).withWidth ((int) std::ceil (0.6f * (float) bounds.getWidth()) + 1);
+    key.area = corner.getUnion (row.first.getUnion (row.second).getSmallestIntegerContainer()).getIntersection (bounds);
+    key.colour = swatch->swatchColour.getARGB();
+    key.marks = (swatch->isLocal ? 1 : 0) + (swatch->isOnDevice ? 2 : 0);
+    drawKept (g, key.area, key, {}, [&] (juce::Graphics& target) { drawSwatchAndMarks (target, *swatch); });
 }
 
 ValueTreeImageButtonWithColourSwatch::ValueTreeImageButtonWithColourSwatch()
+    : ValueTreeImageButton (std::make_unique<RoundedRectangleImageButtonWithColourSwatchLnF>()),
+      swatchLookAndFeel (static_cast<RoundedRectangleImageButtonWithColourSwatchLnF&> (roundedLookAndFeel))
 {
-    setLookAndFeel (&swatchLookAndFeel);
 }
 
-ValueTreeImageButtonWithColourSwatch::~ValueTreeImageButtonWithColourSwatch()
+ValueTreeImageButtonWithColourSwatch::ValueTreeImageButtonWithColourSwatch (
+    RoundedRectangleImageButtonWithColourSwatchLnF& sharedLook)
+    : ValueTreeImageButton (sharedLook), swatchLookAndFeel (sharedLook)
 {
-    setLookAndFeel (nullptr);
 }
 
-void ValueTreeImageButtonWithColourSwatch::setMarks (juce::Colour colour, bool local, bool onDevice)
+ValueTreeImageButtonWithColourSwatch::~ValueTreeImageButtonWithColourSwatch() = default;
+
+void ValueTreeImageButtonWithColourSwatch::setMarks(juce::Colour colour, bool local, bool onDevice)
 {
     if (colour == swatchColour && local == isLocal && onDevice == isOnDevice)
         return;

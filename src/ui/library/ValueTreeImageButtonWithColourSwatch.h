@@ -26,15 +26,21 @@ public:
         static juce::Rectangle<float> getDeviceMarkBox (juce::Rectangle<float> buttonArea);
 
         std::unique_ptr<juce::Drawable> deviceIcon, localIcon;
+
+    private:
+        void drawSwatchAndMarks (juce::Graphics& g, const ValueTreeImageButtonWithColourSwatch& swatch) const;
     };
 
+    /** With a look of its own. */
     ValueTreeImageButtonWithColourSwatch();
+    /** With a look many buttons share, which must outlive the button. */
+    explicit ValueTreeImageButtonWithColourSwatch (RoundedRectangleImageButtonWithColourSwatchLnF& sharedLook);
     ~ValueTreeImageButtonWithColourSwatch() override;
 
     /** Sets the swatch colour and the two marks, repainting on a change. */
     void setMarks (juce::Colour colour, bool local, bool onDevice);
 
-    RoundedRectangleImageButtonWithColourSwatchLnF swatchLookAndFeel;
+    RoundedRectangleImageButtonWithColourSwatchLnF& swatchLookAndFeel;
     juce::Colour swatchColour { juce::Colours::red };
     bool isLocal = false;
     bool isOnDevice = false;

@@ -49,6 +49,19 @@ TEST (HouseLookAndFeelTest, EmbeddedTypefacesLoadAsThreeDistinctWeights)
     EXPECT_EQ (lf.getTypefaceForFont (juce::Font())->getName(), regular.getTypefaceName());
 }
 
+TEST (HouseLookAndFeelTest, MakingLookAndFeelsKeepsTheFrameworksTypefaceCache)
+{
+    // A screen of tiles makes dozens of look-and-feels; none may make every
+    // font be looked up again.
+    const auto before = juce::Font().getTypefacePtr();
+    {
+        BrenvikLookAndFeel house;
+        RegularFontLabelLookAndFeel labels;
+        ButtonRowLookAndFeel row;
+    }
+    EXPECT_EQ (juce::Font().getTypefacePtr().get(), before.get());
+}
+
 TEST (HouseLookAndFeelTest, FontRulesOfTheHouseAndTheButtonRow)
 {
     BrenvikLookAndFeel house;

@@ -105,12 +105,22 @@ public:
     song lists do: search words by tag (and by name when matchNames), filter
     tokens by the pills' rules. */
 template <typename Layout, typename Tile>
-class TreeTileList : public Layout
+class TreeTileList : public Layout, private juce::ValueTree::Listener
 {
 public:
     TreeTileList (const juce::ValueTree& entriesTree, bool matchNames = true)
         : Layout ({}, {}, nullptr, nullptr), entries (entriesTree), names (matchNames)
     {
+        entries.addListener (this);
+    }
+
+    ~TreeTileList() override { entries.removeListener (this); }
+
+    /** Tells of its entries' changes, as the preset and song lists do. */
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override
+    {
+        if (tree.getParent() == entries)
+            this->entryChanged (property);
     }
 
     void createNewTile() override
@@ -133,6 +143,15 @@ public:
     bool entryMatchesFilter (const juce::ValueTree& e, const juce::String& token) override
     {
         return LibraryFilter::matchesPillToken (e, token);
+    }
+
+    /** With keyed set, the list matches on the keys the filter reads once
+        per entry, as the preset and song lists do. */
+    LibraryTileListBase::KeyedMatch getKeyedMatch() const override
+    {
+        if (! keyed)
+            return LibraryTileListBase::KeyedMatch::none;
+        return names ? LibraryTileListBase::KeyedMatch::tagsAndNames : LibraryTileListBase::KeyedMatch::tags;
     }
 
     std::unique_ptr<LibraryTileBase> createLibraryEntryComponent (const juce::ValueTree& e, const juce::ValueTree& a,
@@ -159,6 +178,7 @@ public:
     juce::ValueTree entries;
     bool names;
     bool markBuiltTiles = false;
+    bool keyed = false;
     std::function<std::unique_ptr<LibraryTileBase>()> newTile;
 };
 
@@ -171,9 +191,8 @@ public:
                 TreeCallback onCover, TreeCallback onMore)
         : LibraryTileGrid (a, b, std::move (onMore)), entry (entryTree)
     {
-        auto swatch = std::make_unique<ValueTreeImageButtonWithColourSwatch>();
-        swatch->swatchLookAndFeel.cornerSize = 6.0f;
-        swatch->swatchLookAndFeel.frameThickness = 1.3f;
+        // The preset tiles' shared look: corner 6, outline 1.3.
+        auto swatch = std::make_unique<ValueTreeImageButtonWithColourSwatch> (getPresetCoverLook());
         swatch->setMarks (juce::Colour ((juce::uint32) (juce::int64) entry.getProperty ("colour", (juce::int64) 0xff5028f5)),
                           entry.getProperty ("local", false), entry.getProperty ("onDevice", false));
         const auto cover = MediaEntry (entry).getCoverImage();
@@ -184,7 +203,7 @@ public:
         addAndMakeVisible (*coverButton);
 
         moreButton.tree = entry;
-        labelLookAndFeel.fontHeight = 17.0f;
+        setNameFontHeight (17.0f);
         nameLabel.setColour (juce::Label::textColourId, juce::Colours::white);
         nameLabel.setText (entry.getProperty (MediaEntry::nameId).toString(), juce::dontSendNotification);
         addAndMakeVisible (nameLabel);

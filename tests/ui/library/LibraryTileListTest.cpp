@@ -58,17 +58,68 @@ TEST (LibraryTileList, ShowsTheEntriesThatMatchOneFilterAndOneSearchWord)
         { "#filter:device", all, all },
     };
 
-    GridList presets (smallLibrary (PresetEntry::PresetEntryId), true);
-    RowList songs (smallLibrary (SongEntry::SongEntryId), false);
-    presets.setSize (540, 0);
-    songs.setSize (500, 0);
-    for (const auto& c : cases)
+    // Entry by entry through the two tests, and on the keys read once per entry.
+    for (const bool keyed : { false, true })
     {
-        presets.setFilter (c.filter);
-        songs.setFilter (c.filter);
-        EXPECT_EQ (presets.shownNames(), c.presets) << "presets, filter \"" << c.filter << "\"";
-        EXPECT_EQ (songs.shownNames(), c.songs) << "songs, filter \"" << c.filter << "\"";
+        GridList presets (smallLibrary (PresetEntry::PresetEntryId), true);
+        RowList songs (smallLibrary (SongEntry::SongEntryId), false);
+        presets.keyed = songs.keyed = keyed;
+        presets.setSize (540, 0);
+        songs.setSize (500, 0);
+        for (const auto& c : cases)
+        {
+            presets.setFilter (c.filter);
+            songs.setFilter (c.filter);
+            EXPECT_EQ (presets.shownNames(), c.presets) << "presets, filter \"" << c.filter << "\", keyed " << keyed;
+            EXPECT_EQ (songs.shownNames(), c.songs) << "songs, filter \"" << c.filter << "\", keyed " << keyed;
+        }
     }
+}
+
+TEST (LibraryTileList, KeyedMatchingFollowsRenamedRetaggedAddedAndRemovedEntries)
+{
+    auto library = smallLibrary (PresetEntry::PresetEntryId);
+    GridList presets (library, true);
+    presets.keyed = true;
+    presets.setSize (540, 0);
+    presets.setFilter ("dar");
+    ASSERT_EQ (presets.shownNames(), names ({ "Dark Star" }));
+
+    // What the keys were read from changes between two keystrokes.
+    library.getChild (2).setProperty (MediaEntry::nameId, "Darkroom", nullptr);
+    MediaEntry (library.getChild (0)).setTagList ({ "darkwave" });
+    library.removeChild (1, nullptr);
+    library.addChild (makeEntry (PresetEntry::PresetEntryId, "Dart"), 0, nullptr);
+    library.appendChild (makeEntry (PresetEntry::PresetEntryId, "Darling"), nullptr);
+    presets.setFilter ("da");
+    presets.setFilter ("dar");
+    EXPECT_EQ (presets.shownNames(), names ({ "Dart", "Deep Bass", "Darkroom", "Darling" }));
+
+    // Read-only flags as they are now, for the filter and the counts.
+    library.getChild (1).setProperty (MediaEntry::readOnlyId, true, nullptr);
+    presets.setFilter ("filter:templates");
+    EXPECT_EQ (presets.shownNames(), names ({ "Deep Bass", "Bassline" }));
+    EXPECT_EQ (presets.getNumReadOnlyEntries(), 2);
+    EXPECT_EQ (presets.getNumOtherEntries(), 4);
+}
+
+TEST (LibraryTileList, TakenOutOfItsViewportTheListBuildsNoTileForEveryEntry)
+{
+    juce::ValueTree list ("List");
+    for (int i = 0; i < 2000; ++i)
+        list.appendChild (makeEntry (PresetEntry::PresetEntryId, "P" + juce::String (i)), nullptr);
+    auto viewport = std::make_unique<juce::Viewport>();
+    viewport->setSize (975, 500);
+    GridList presets (list);
+    viewport->setViewedComponent (&presets, false);
+    presets.setBounds (4, 0, 967, 0);
+    presets.rebuildTileList();
+    const int before = GridTile::built;
+
+    // As the screen closes, the viewport goes first.
+    viewport.reset();
+    EXPECT_LT (GridTile::built - before, 30);
+    EXPECT_EQ (presets.getTileForShownEntry (0), nullptr);
 }
 
 TEST (LibraryTileList, TheTileAheadOfTheEntriesIsNeverFilteredAndComesFirst)

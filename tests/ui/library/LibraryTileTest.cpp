@@ -106,3 +106,57 @@ TEST (LibraryTiles, SwatchCoverDrawsThePartColourAndEachMarkInItsOwnPlace)
     EXPECT_FALSE (localMark.isEmpty());
     EXPECT_TRUE (juce::Rectangle<int> (4, 146, 15, 15).contains (localMark)) << localMark.toString();
 }
+
+TEST (LibraryTiles, CoversOfASharedLookAreDrawnOnceAndLookAsCoversDrawnAlone)
+{
+    using Look = ValueTreeImageButtonWithColourSwatch::RoundedRectangleImageButtonWithColourSwatchLnF;
+    juce::Image picture (juce::Image::RGB, 64, 64, true);
+    {
+        juce::Graphics g (picture);
+        g.setGradientFill ({ juce::Colours::orange, 0, 0, juce::Colours::navy, 64, 64, false });
+        g.fillAll();
+    }
+    Look shared;
+    shared.cornerSize = 6.0f;
+    shared.frameThickness = 1.3f;
+    shared.keepsDrawnPictures = true;
+
+    ValueTreeImageButtonWithColourSwatch alone;
+    alone.swatchLookAndFeel.cornerSize = 6.0f;
+    alone.swatchLookAndFeel.frameThickness = 1.3f;
+    std::vector<std::unique_ptr<ValueTreeImageButtonWithColourSwatch>> covers;
+    for (int i = 0; i < 3; ++i)
+        covers.push_back (std::make_unique<ValueTreeImageButtonWithColourSwatch> (shared));
+    for (auto* button : { covers[0].get(), covers[1].get(), covers[2].get(), &alone })
+    {
+        button->setCoverImage (picture);
+        button->setMarks (juce::Colour (0xffeb5aaf), true, true);
+        button->setSize (165, 165);
+    }
+    EXPECT_EQ (&covers[0]->getLookAndFeel(), &shared);
+    EXPECT_EQ (covers[0]->getCachedComponentImage(), nullptr);
+
+    const auto reference = paint (alone);
+    const auto largestDifference = [&] (const juce::Image& image)
+    {
+        int largest = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                const auto a = image.getPixelAt (x, y), b = reference.getPixelAt (x, y);
+                for (auto d : { a.getRed() - b.getRed(), a.getGreen() - b.getGreen(), a.getBlue() - b.getBlue(),
+                                a.getAlpha() - b.getAlpha() })
+                    largest = std::max (largest, std::abs (d));
+            }
+        return largest;
+    };
+    for (int i = 0; i < 3; ++i)
+        EXPECT_LE (largestDifference (paint (*covers[(size_t) i])), 1) << i;
+    // The framed cover and the swatch with its marks, once for all three.
+    EXPECT_EQ (shared.getNumPicturesDrawn(), 2);
+
+    covers[1]->setMarks (juce::Colour (0xffeb5aaf), false, true);
+    paint (*covers[1]);
+    paint (*covers[2]);
+    EXPECT_EQ (shared.getNumPicturesDrawn(), 3);
+}

@@ -159,3 +159,69 @@ TEST (PresetLibraryTile, ShowsItsPartColourAndMarksAndRefreshesOnceAfterABurst)
     EXPECT_EQ (saw.nameLabel.getText(), "Saw 2");
     EXPECT_EQ (saw.getTitle(), "Saw 2");
 }
+
+TEST (PresetLibraryTileList, KeystrokesAndScrollingBindTheTilesItHasToOtherPresets)
+{
+    PresetTrees t;
+    for (int i = 0; i < 300; ++i)
+        t.addPreset (LumoMode::Drums, juce::String (i % 2 == 0 ? "Kick " : "Snare ") + juce::String (i), false,
+                     { i % 3 == 0 ? "#tight" : "#loose" });
+    juce::Viewport viewport;
+    viewport.setSize (975, 500);
+    PresetLibraryTileList list (LumoMode::Drums, t.persistent, t.device.runtime, nullptr, nullptr);
+    viewport.setViewedComponent (&list, false);
+    list.setBounds (4, 0, 967, 0);
+
+    std::vector<juce::Component::SafePointer<PresetLibraryTile>> first;
+    for (auto* tile : tilesOf (list))
+        first.emplace_back (tile);
+    ASSERT_GT (first.size(), 10u);
+    const auto libraryNames = [&]
+    {
+        juce::StringArray names;
+        for (const auto& preset : t.library.getPresetList (LumoMode::Drums))
+            names.add (preset.getProperty (MediaEntry::nameId).toString());
+        return names;
+    };
+    const auto namesBefore = libraryNames();
+
+    // Each shown tile shows its own preset, by name, title and cover tree.
+    const auto tilesShowTheirPresets = [&] (const char* step)
+    {
+        int checked = 0;
+        for (int i = 0; i < list.getNumShownEntries(); ++i)
+            if (auto* tile = dynamic_cast<PresetLibraryTile*> (list.getTileForShownEntry (i)))
+            {
+                const auto name = list.getShownEntry (i).getProperty (MediaEntry::nameId).toString();
+                EXPECT_EQ (tile->getLibraryEntryVT(), list.getShownEntry (i)) << step;
+                EXPECT_EQ (tile->nameLabel.getText(), name) << step;
+                EXPECT_EQ (tile->getTitle(), name) << step;
+                EXPECT_EQ (tile->coverButton->tree, list.getShownEntry (i)) << step;
+                ++checked;
+            }
+        EXPECT_GT (checked, 0) << step;
+    };
+
+    for (const auto* filter : { "snare", "tight", "kick 1", "", "#loose" })
+    {
+        list.setFilter (filter);
+        tilesShowTheirPresets (filter);
+    }
+    viewport.setViewPosition (0, 20 * LibraryTileGrid::tileHeight);
+    tilesShowTheirPresets ("scrolled");
+    // A tile bound to another preset leaves the one it showed as it was.
+    EXPECT_EQ (libraryNames(), namesBefore);
+
+    // A rename reaches a rebound tile, and the search finds the new name.
+    auto renamed = list.getShownEntry (list.getNumShownEntries() - 1);
+    list.setFilter ({});
+    viewport.setViewPosition (0, list.getHeight());
+    renamed.setProperty (MediaEntry::nameId, "Clap", nullptr);
+    tilesShowTheirPresets ("renamed");
+    list.setFilter ("clap");
+    EXPECT_EQ (shownNames (list), juce::StringArray ("Clap"));
+
+    // Not one tile was deleted on the way.
+    for (auto& tile : first)
+        EXPECT_NE (tile.getComponent(), nullptr);
+}

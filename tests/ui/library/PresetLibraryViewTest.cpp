@@ -235,3 +235,34 @@ TEST (PresetLibraryView, PresetsArrivingInOneTurnAreLaidOutOnce)
     EXPECT_NE (list.getTileForShownEntry (0), nullptr);
     EXPECT_TRUE (s.view().madeByYouPill.isVisible());
 }
+
+TEST (PresetLibraryView, OverALoadedLibraryOnlyTheShownPageHasTiles)
+{
+    PresetTrees t;
+    for (auto part : { LumoMode::Drums, LumoMode::Bass, LumoMode::Chords, LumoMode::Lead })
+        for (int i = 0; i < 400; ++i)
+            t.addPreset (part, LumoMode::getShortName (part) + " " + juce::String (i));
+    ViewController controller;
+    preparePresetViews (controller, t.persistent, t.device.runtime);
+    t.device.state.setValue ((int) LumoMode::Chords, LumoDeviceProperties::ActiveModePropertyId, false);
+    controller.navigateHome (PresetLibraryView::BrenvikViewName);
+    settle (controller);
+    auto& view = *dynamic_cast<PresetLibraryView*> (controller.getViewStack().front().get());
+
+    // Hidden pooled tiles count too: a page's children are its tiles.
+    const auto tilesOfPages = [&]
+    {
+        juce::String counts;
+        for (const auto& page : view.getContents())
+            counts << (page->tileList.getNumChildComponents() == 0 ? "0" : page->tileList.getNumChildComponents() <= 40 ? "v" : "!");
+        return counts;
+    };
+    EXPECT_EQ (tilesOfPages(), "00v0");
+
+    // A page gets its tiles when it shows, and keeps them while hidden.
+    t.device.state.setValue ((int) LumoMode::Drums, LumoDeviceProperties::ActiveModePropertyId, false);
+    settle (controller);
+    EXPECT_EQ (tilesOfPages(), "v0v0");
+    ASSERT_NE (view.getActiveContent()->tileList.getTileForShownEntry (0), nullptr);
+    EXPECT_EQ (view.getActiveContent()->tileList.getTileForShownEntry (0)->nameLabel.getText(), "Drum 0");
+}

@@ -345,3 +345,28 @@ TEST (SongLibraryView, TheListKeepsItsScrollPositionThroughSavesDeletesAndConnec
         EXPECT_EQ (view->libraryViewport.getViewPositionY(), 400) << what;
     }
 }
+
+TEST (SongLibraryView, ARowBoundToAnotherSongFollowsThatSongOnly)
+{
+    SongsScreen f;
+    auto held = f.editBufferSong ("A1");
+    for (int i = 0; i < 40; ++i)
+        f.addSong (makeSong ((i < 20 ? "A" : "B") + juce::String (i), false, false, { i < 20 ? "#a" : "#b" }), false, false);
+    auto* view = f.show();
+    ASSERT_NE (view, nullptr);
+    EXPECT_TRUE (SongsScreen::rows (*view).startsWith ("New Song, A0, A1*, A2")) << SongsScreen::rows (*view);
+
+    // The rows the A songs had now show B songs.
+    f.search ("b");
+    EXPECT_TRUE (SongsScreen::rows (*view).startsWith ("New Song, B20, B21, B22")) << SongsScreen::rows (*view);
+    auto songs = f.device.songs.valueTree;
+    EXPECT_EQ (songs.getChild (1).getProperty (MediaEntry::nameId).toString(), "A1");
+
+    // A song a row showed before changes nothing of it; its song now does.
+    songs.getChild (0).setProperty (MediaEntry::nameId, "A0 renamed", nullptr);
+    songs.getChild (21).setProperty (MediaEntry::nameId, "B21 renamed", nullptr);
+    held.setProperty (MediaEntry::nameId, "B22", nullptr);
+    f.settle();
+    EXPECT_TRUE (SongsScreen::rows (*view).startsWith ("New Song, B20, B21 renamed, B22*, B23,")) << SongsScreen::rows (*view);
+    EXPECT_FALSE (SongsScreen::rows (*view).contains ("A")) << SongsScreen::rows (*view);
+}
