@@ -205,8 +205,12 @@ void Comm::setDeviceDetectionState (DeviceDetectionState newState)
     detectionIntervalMs =
         (newState == DeviceDetectionState::getList || newState == DeviceDetectionState::startDfuCheck) ? 250
                                                                                                        : 1;
-    // A waiting detection pass looks at the new state at once.
-    deviceDetectionThread.notify();
+    // A waiting detection pass looks at once at a state another thread set
+    // (a transport's report, the recovery result, a restart). Its own steps
+    // do not wake it: the pause after a scan that found nothing is what keeps
+    // an app without an instrument from listing the ports without end.
+    if (juce::Thread::getCurrentThread() != &deviceDetectionThread)
+        deviceDetectionThread.notify();
 }
 
 //==============================================================================

@@ -275,6 +275,8 @@ public:
     juce::uint8 getExpectedSequenceNumber() const { return expectedSequenceNumber.load(); }
     bool isSendBusy() const { return sendBusy.load(); }
     int getDetectionIntervalMs() const { return detectionIntervalMs.load(); }
+    /** Serial port scans the detection thread has begun so far. */
+    int getPortScanCount() const { return portScans.load(); }
     NuvraComm* getCurrentTransport() const { return currentTransport.load(); }
     NuvraComm* getRequestedTransport() const { return requestedTransport.load(); }
     int getSendQueueSize();
@@ -352,6 +354,7 @@ protected:
 
     std::atomic<int> timeoutCount{ 0 };
     std::atomic<int> detectionIntervalMs{ 250 };
+    std::atomic<int> portScans{ 0 };
 
 private:
     /** The comms-event queue. Shared with the transports' callbacks, which may
