@@ -27,8 +27,8 @@ public:
         port has not failed. */
     bool isExhausted();
 
-    /** Waits at most timeoutMs for bytes (or a failure) to arrive, at the
-        device or in the buffer. */
+    /** Waits at most timeoutMs (forever when negative) for bytes (or a
+        failure) to arrive, at the device or in the buffer. */
     void waitForData (int timeoutMs);
 
     /** Copies up to maxBytes bytes, the buffered ones first; -1 when the
@@ -40,8 +40,9 @@ public:
     void interruptWait();
 
     /** The longest this stream's own thread sleeps while the consumer waits
-        on the device; a stop wakes it at once. */
-    static constexpr int readAheadIdleWaitMs = 100;
+        on the device; a stop wakes it at once. The consumer hands bytes on
+        as fast as they come, so reading ahead of it may start this late. */
+    static constexpr int readAheadIdleWaitMs = 1000;
 
 private:
     void run() override;

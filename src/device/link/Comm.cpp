@@ -101,9 +101,9 @@ void Comm::stopCommsThreads()
     highPriorityPollTimer.stopTimer();
     lowPriorityPollTimer.stopTimer();
 
-    // Every wait of these threads looks at its stop request at least every
-    // 100 ms, so each stops well within its time; one that had to be killed
-    // is a fault worth a line in the log.
+    // Every wait of these threads ends when it is asked to stop (below), so
+    // each stops well within its time; one that had to be killed is a fault
+    // worth a line in the log.
     bool allStopped = true;
     const auto stop = [&allStopped] (juce::Thread& thread)
     {
@@ -209,7 +209,7 @@ void Comm::setDeviceDetectionState (DeviceDetectionState newState)
     // (a transport's report, the recovery result, a restart). Its own steps
     // do not wake it: the pause after a scan that found nothing is what keeps
     // an app without an instrument from listing the ports without end.
-    if (juce::Thread::getCurrentThread() != &deviceDetectionThread)
+    if (deviceDetectionThread.getThreadId() != juce::Thread::getCurrentThreadId())
         deviceDetectionThread.notify();
 }
 
@@ -256,9 +256,9 @@ void Comm::dequeueCommsEvent()
         if (! sendBusy.load() && getSendQueueSize() > 0)
             commsEvents->sendWake.signal(); // the transport could not take it yet
     }
-    else // woken at once by queueCommsEvent
+    else // woken at once by queueCommsEvent, and by a stop request
     {
-        queue.wake.wait (maxIdleWaitMs);
+        queue.wake.wait (-1);
     }
 }
 
@@ -336,7 +336,9 @@ bool Comm::performNextCommand()
 
 bool Comm::isOnCommsEventThread() const
 {
-    return juce::Thread::getCurrentThread() == &commsEventThread;
+    // By id: Thread::getCurrentThread looks the thread up in a shared list,
+    // which costs more than the rest of a queued poll.
+    return commsEventThread.getThreadId() == juce::Thread::getCurrentThreadId();
 }
 
 void Comm::dequeueSendCommand()
@@ -345,7 +347,7 @@ void Comm::dequeueSendCommand()
         return;
 
     auto* transport = currentTransport.load();
-    int waitMs = maxIdleWaitMs;
+    int waitMs = unconnectedSendWaitMs;
     if (deviceDetectionState.load() == DeviceDetectionState::connected)
     {
         const auto timeout = stallTimeoutMs.load();
@@ -354,9 +356,10 @@ void Comm::dequeueSendCommand()
             reportStall (transport);
             lastSendTimeMs = nowMs();
         }
-        // Looked at again just after the stall time would pass.
+        // Looked at again just after the stall time would pass (a command
+        // taken meanwhile moves it on; the next look then waits again).
         if (timeout > 0)
-            waitMs = (int) juce::jlimit ((juce::int64) 1, (juce::int64) maxIdleWaitMs,
+            waitMs = (int) juce::jlimit ((juce::int64) 1, timeout + 1,
                                          lastSendTimeMs.load() + timeout + 1 - nowMs());
     }
     else

@@ -122,9 +122,11 @@ public:
     /** How long stopping waits for each link thread before it is killed. */
     static constexpr int threadStopTimeoutMs = 5000;
 
-    /** The longest a link thread with nothing to do sleeps before it looks
-        at its stop request again; work wakes it at once. */
-    static constexpr int maxIdleWaitMs = 100;
+    /** The longest the send thread sleeps while the link is not connected:
+        once it connects, the stall time is looked at within this. Every
+        other link thread with nothing to do sleeps until work or a stop
+        request wakes it. */
+    static constexpr int unconnectedSendWaitMs = 1000;
 
     /** The longest payload (type byte included) the transport can carry in
         one frame; a longer one fails its command where it is framed. */

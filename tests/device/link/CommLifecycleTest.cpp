@@ -3,6 +3,8 @@
 #include "support/LogLineRecorder.h"
 #include "support/LoopbackTransport.h"
 
+#include <unistd.h>
+
 using CommLifecycleTest = CommLinkFixture;
 
 namespace
@@ -41,6 +43,41 @@ TEST_F (CommLifecycleTest, AConnectedIdleLinkReportsTheStallAfterFiveSecondsAndC
     EXPECT_GE (elapsed, 4900.0);
     EXPECT_LT (elapsed, 15000.0);
     EXPECT_TRUE (TestComm::waitFor ([&] { return !comm->getSerialComm().isOpen(); }, 10000));
+}
+
+namespace
+{
+/** Times the threads of this process have gone to sleep and been woken so
+    far, but for the calling thread, the simulated instrument and the log's
+    writer, which are not the link's. */
+long wakeUpsOfOtherThreads()
+{
+    long total = 0;
+    const auto self = juce::String ((int) ::gettid());
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+    {
+        const auto name = task.getChildFile ("comm").loadFileAsString().trim();
+        if (task.getFileName() == self || name == "PseudoTerminal" || name == "NuvraLogger")
+            continue;
+        for (const auto& line : juce::StringArray::fromLines (task.getChildFile ("status").loadFileAsString()))
+            if (line.startsWith ("voluntary_ctxt_switches:"))
+                total += line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+    }
+    return total;
+}
+} // namespace
+
+TEST_F (CommLifecycleTest, AConnectedLinkWithNothingToDoLetsItsThreadsSleep)
+{
+    start();
+    // The stall report, five seconds after the last command, is not due yet.
+    const auto before = wakeUpsOfOtherThreads();
+    juce::Thread::sleep (2000);
+    const auto wakeUps = wakeUpsOfOtherThreads() - before;
+    // The poll timer's ticks (eight a second), the writer's look at its
+    // packet (about three) and the read-ahead's (one) are left, where every
+    // link thread used to look at its stop request ten times a second.
+    EXPECT_LT (wakeUps, 40) << wakeUps << " wake-ups in 2 s";
 }
 
 TEST_F (CommLifecycleTest, AStalledMidiLinkIsReportedAsAGeneralErrorAndStaysOpen)
