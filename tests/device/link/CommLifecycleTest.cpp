@@ -47,9 +47,18 @@ TEST_F (CommLifecycleTest, AConnectedIdleLinkReportsTheStallAfterFiveSecondsAndC
 
 namespace
 {
-/** Times the threads of this process have gone to sleep and been woken so
-    far, but for the calling thread, the simulated instrument and the log's
-    writer, which are not the link's. */
+/** Times a thread of this process (its folder below /proc/self/task) has
+    gone to sleep and been woken so far. */
+long wakeUpsOf (const juce::File& task)
+{
+    for (const auto& line : juce::StringArray::fromLines (task.getChildFile ("status").loadFileAsString()))
+        if (line.startsWith ("voluntary_ctxt_switches:"))
+            return (long) line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+    return 0;
+}
+
+/** The same for every thread but the calling one, the simulated instrument
+    and the log's writer, which are not the link's. */
 long wakeUpsOfOtherThreads()
 {
     long total = 0;
@@ -57,11 +66,8 @@ long wakeUpsOfOtherThreads()
     for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
     {
         const auto name = task.getChildFile ("comm").loadFileAsString().trim();
-        if (task.getFileName() == self || name == "PseudoTerminal" || name == "NuvraLogger")
-            continue;
-        for (const auto& line : juce::StringArray::fromLines (task.getChildFile ("status").loadFileAsString()))
-            if (line.startsWith ("voluntary_ctxt_switches:"))
-                total += line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+        if (task.getFileName() != self && name != "PseudoTerminal" && name != "NuvraLogger")
+            total += wakeUpsOf (task);
     }
     return total;
 }
@@ -78,6 +84,28 @@ TEST_F (CommLifecycleTest, AConnectedLinkWithNothingToDoLetsItsThreadsSleep)
     // packet (about three) and the read-ahead's (one) are left, where every
     // link thread used to look at its stop request ten times a second.
     EXPECT_LT (wakeUps, 40) << wakeUps << " wake-ups in 2 s";
+}
+
+TEST_F (CommLifecycleTest, SerialAnswersAreHandledWithoutWakingTheEventThread)
+{
+    start();
+    std::atomic<int> eventThread { 0 };
+    comm->queueCommsEvent ([&] { eventThread = (int) ::gettid(); });
+    ASSERT_TRUE (TestComm::waitFor ([&] { return eventThread.load() != 0; }, 5000));
+    const juce::File task ("/proc/self/task/" + juce::String (eventThread.load()));
+    const auto before = wakeUpsOf (task);
+
+    // One command at a time: each answer arrives while nothing else waits,
+    // and the serial reader that receives it handles it itself.
+    constexpr int gets = 200;
+    for (int i = 0; i < gets; ++i)
+    {
+        const auto expected = comm->getReplyCount() + 1;
+        comm->queueGetCommand ("queueTestGet", 7, 1, {}, nullptr, nullptr);
+        ASSERT_TRUE (TestComm::waitFor ([&] { return comm->getReplyCount() >= expected; }, 5000));
+    }
+    const auto wakeUps = wakeUpsOf (task) - before;
+    EXPECT_LT (wakeUps, gets / 4) << wakeUps << " wake-ups of the event thread for " << gets << " answers";
 }
 
 TEST_F (CommLifecycleTest, AStalledMidiLinkIsReportedAsAGeneralErrorAndStaysOpen)
