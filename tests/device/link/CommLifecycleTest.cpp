@@ -57,29 +57,38 @@ long wakeUpsOf (const juce::File& task)
     return 0;
 }
 
-/** The same for every thread but the calling one, the simulated instrument
-    and the log's writer, which are not the link's. */
-long wakeUpsOfOtherThreads()
+juce::StringArray threadIds()
+{
+    juce::StringArray ids;
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        ids.add (task.getFileName());
+    return ids;
+}
+
+/** The same for every thread but those given. */
+long wakeUpsOfThreadsBut (const juce::StringArray& others)
 {
     long total = 0;
-    const auto self = juce::String ((int) ::gettid());
     for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
-    {
-        const auto name = task.getChildFile ("comm").loadFileAsString().trim();
-        if (task.getFileName() != self && name != "PseudoTerminal" && name != "NuvraLogger")
+        if (! others.contains (task.getFileName()))
             total += wakeUpsOf (task);
-    }
     return total;
 }
 } // namespace
 
 TEST_F (CommLifecycleTest, AConnectedLinkWithNothingToDoLetsItsThreadsSleep)
 {
+    // The threads that are not the link's: this one, the simulated
+    // instrument's, the log's writer and whatever the runtime keeps.
+    comm.reset();
+    const auto notTheLinks = threadIds();
+    comm = std::make_unique<TestComm>();
     start();
+
     // The stall report, five seconds after the last command, is not due yet.
-    const auto before = wakeUpsOfOtherThreads();
+    const auto before = wakeUpsOfThreadsBut (notTheLinks);
     juce::Thread::sleep (2000);
-    const auto wakeUps = wakeUpsOfOtherThreads() - before;
+    const auto wakeUps = wakeUpsOfThreadsBut (notTheLinks) - before;
     // The poll timer's ticks (eight a second), the writer's look at its
     // packet (about three) and the read-ahead's (one) are left, where every
     // link thread used to look at its stop request ten times a second.
