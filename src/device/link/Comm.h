@@ -303,7 +303,10 @@ protected:
 
     static juce::int64 nowMs();
 
-    /** Routes a transport's status reports and received packets to "commsEventThread". */
+    /** Routes a transport's status reports and received packets to the comms
+        events: run one at a time and in order, on "commsEventThread" or, for
+        a packet that finds nothing else waiting, on the thread of the
+        transport's own that delivered it. */
     void installTransportCallbacks (NuvraComm& transport);
 
     //==========================================================================
