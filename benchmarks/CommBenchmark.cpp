@@ -546,6 +546,9 @@ void timeBulkTransfers (benchmark::State& state, const std::function<juce::int64
     state.counters["per_round_trip_us"] = perRoundTripUs;
     // The link's threads, as a share of one core; the waiting benchmark thread apart.
     state.counters["cpu_percent_of_a_core"] = processorSeconds / seconds * 100.0;
+    // Their processor time per message: the share also grows when the
+    // round trips get quicker, this does not.
+    state.counters["cpu_us_per_round_trip"] = processorSeconds * 1.0e6 / (double) messages;
     state.counters["waiter_cpu_percent_of_a_core"] = waiterSeconds / seconds * 100.0;
     const auto getMedian = getMedianUs[pinningIndex (processors)].load();
     if (getMedian > 0)

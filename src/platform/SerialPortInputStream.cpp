@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <unistd.h>
 
 namespace
@@ -25,6 +26,19 @@ SerialPortInputStream::SerialPortInputStream (SerialPort& p) : juce::Thread ("Se
             ::fcntl (end, F_SETFL, ::fcntl (end, F_GETFL) | O_NONBLOCK);
             ::fcntl (end, F_SETFD, FD_CLOEXEC);
         }
+
+    waitSet = ::epoll_create1 (EPOLL_CLOEXEC);
+    for (const int descriptor : { port.getDescriptor(), wakePipe[0] })
+    {
+        epoll_event watched {};
+        watched.events = EPOLLIN;
+        watched.data.fd = descriptor;
+        if (waitSet >= 0 && (descriptor < 0 || ::epoll_ctl (waitSet, EPOLL_CTL_ADD, descriptor, &watched) != 0))
+        {
+            ::close (waitSet);
+            waitSet = -1; // waits fall back to poll
+        }
+    }
     startThread();
 }
 
@@ -36,6 +50,8 @@ SerialPortInputStream::~SerialPortInputStream()
     for (int end : wakePipe)
         if (end >= 0)
             ::close (end);
+    if (waitSet >= 0)
+        ::close (waitSet);
 }
 
 bool SerialPortInputStream::isExhausted()
@@ -156,21 +172,37 @@ void SerialPortInputStream::waitForData (int timeoutMs)
     if (! isExhausted())
         return;
 
-    pollfd fds[2] { { port.getDescriptor(), POLLIN, 0 }, { wakePipe[0], POLLIN, 0 } };
+    bool woken = false, deviceSignalled = false;
     consumerWaiting = true;
-    const int ready = ::poll (fds, 2, timeoutMs);
+    if (waitSet >= 0)
+    {
+        epoll_event events[2] {};
+        const int ready = ::epoll_wait (waitSet, events, 2, timeoutMs);
+        for (int i = 0; i < ready; ++i)
+        {
+            woken = woken || events[i].data.fd == wakePipe[0];
+            deviceSignalled = deviceSignalled || (events[i].data.fd != wakePipe[0] && events[i].events != 0);
+        }
+    }
+    else
+    {
+        pollfd fds[2] { { port.getDescriptor(), POLLIN, 0 }, { wakePipe[0], POLLIN, 0 } };
+        if (::poll (fds, 2, timeoutMs) > 0)
+        {
+            woken = (fds[1].revents & POLLIN) != 0;
+            deviceSignalled = fds[0].revents != 0;
+        }
+    }
     consumerWaiting = false;
-    if (ready <= 0)
-        return;
 
-    if ((fds[1].revents & POLLIN) != 0)
+    if (woken)
     {
         uint8_t drained[64];
         while (::read (wakePipe[0], drained, sizeof (drained)) > 0)
         {
         }
     }
-    if (fds[0].revents != 0)
+    if (deviceSignalled)
     {
         const juce::ScopedLock sl (lock);
         deviceReady = true; // bytes or a hang-up wait at the device: the next read looks

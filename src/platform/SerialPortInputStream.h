@@ -27,8 +27,8 @@ public:
         port has not failed. */
     bool isExhausted();
 
-    /** Waits at most timeoutMs for bytes (or a failure) to arrive, at the
-        device or in the buffer. */
+    /** Waits at most timeoutMs (forever when negative) for bytes (or a
+        failure) to arrive, at the device or in the buffer. */
     void waitForData (int timeoutMs);
 
     /** Copies up to maxBytes bytes, the buffered ones first; -1 when the
@@ -40,8 +40,9 @@ public:
     void interruptWait();
 
     /** The longest this stream's own thread sleeps while the consumer waits
-        on the device; a stop wakes it at once. */
-    static constexpr int readAheadIdleWaitMs = 100;
+        on the device; a stop wakes it at once. The consumer hands bytes on
+        as fast as they come, so reading ahead of it may start this late. */
+    static constexpr int readAheadIdleWaitMs = 1000;
 
 private:
     void run() override;
@@ -59,6 +60,7 @@ private:
     size_t readPosition = 0;       // guarded by lock
     bool deviceReady = false;      // guarded by lock: the device had bytes (or a hang-up) when last looked at
     int wakePipe[2] { -1, -1 };    // the reader thread writes a byte, waitForData waits on it with the device
+    int waitSet = -1;              // an epoll set of the device and the pipe's end, built once: a wait then registers nothing
     std::atomic<bool> consumerWaiting { false }; // a consumer is inside waitForData
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SerialPortInputStream)

@@ -72,7 +72,7 @@ void SerialPortOutputStream::run()
         }
         if (sending.empty())
         {
-            wakeUp.wait (100); // woken at once by a write that left bytes queued, and by the destructor
+            wakeUp.wait (-1); // woken at once by a write that left bytes queued, and by the destructor
             continue;
         }
 

@@ -24,6 +24,8 @@ public:
     {
         installTransportCallbacks (transport);
         requestedTransport = &transport;
+        // As the connection-kind setting does: the waiting detection thread looks at once.
+        deviceDetectionThread.notify();
     }
 
     /** Takes and releases the lock of the command in flight. */

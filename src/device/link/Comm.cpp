@@ -31,6 +31,16 @@ juce::String noActiveGetEventText()
 {
     return "Lumo::parseCommandGet - payload received with no active send event";
 }
+
+/** The connection whose comms events this thread runs just now, if any. */
+thread_local const Comm* commsEventsRunHere = nullptr;
+
+struct ScopedCommsEventRunner
+{
+    explicit ScopedCommsEventRunner (const Comm* comm) : previous (commsEventsRunHere) { commsEventsRunHere = comm; }
+    ~ScopedCommsEventRunner() { commsEventsRunHere = previous; }
+    const Comm* previous;
+};
 } // namespace
 
 Comm::Comm() = default;
@@ -101,9 +111,9 @@ void Comm::stopCommsThreads()
     highPriorityPollTimer.stopTimer();
     lowPriorityPollTimer.stopTimer();
 
-    // Every wait of these threads looks at its stop request at least every
-    // 100 ms, so each stops well within its time; one that had to be killed
-    // is a fault worth a line in the log.
+    // Every wait of these threads ends when it is asked to stop (below), so
+    // each stops well within its time; one that had to be killed is a fault
+    // worth a line in the log.
     bool allStopped = true;
     const auto stop = [&allStopped] (juce::Thread& thread)
     {
@@ -133,8 +143,10 @@ void Comm::stopCommsThreads()
         DebugLog (logTag, "Comm::stopCommsThreads - every link thread stopped, none killed");
 
     // The transports live on after this object's queues; from now on their
-    // reports are dropped.
+    // reports are dropped. A packet being handled on a transport's thread
+    // ends first.
     commsEvents->accepting = false;
+    const std::lock_guard<std::mutex> running (commsEvents->runner);
     std::lock_guard<RecursivePriorityMutex> lock (commsEvents->lock);
     commsEvents->events.clear();
 }
@@ -205,8 +217,12 @@ void Comm::setDeviceDetectionState (DeviceDetectionState newState)
     detectionIntervalMs =
         (newState == DeviceDetectionState::getList || newState == DeviceDetectionState::startDfuCheck) ? 250
                                                                                                        : 1;
-    // A waiting detection pass looks at the new state at once.
-    deviceDetectionThread.notify();
+    // A waiting detection pass looks at once at a state another thread set
+    // (a transport's report, the recovery result, a restart). Its own steps
+    // do not wake it: the pause after a scan that found nothing is what keeps
+    // an app without an instrument from listing the ports without end.
+    if (deviceDetectionThread.getThreadId() != juce::Thread::getCurrentThreadId())
+        deviceDetectionThread.notify();
 }
 
 //==============================================================================
@@ -229,6 +245,7 @@ void Comm::pushCommsEvent (CommsEventQueue& queue, std::function<void()> event)
 void Comm::dequeueCommsEvent()
 {
     auto& queue = *commsEvents;
+    std::unique_lock<std::mutex> running (queue.runner);
     std::function<void()> event;
     {
         std::lock_guard<RecursivePriorityMutex> lock (queue.lock);
@@ -241,21 +258,71 @@ void Comm::dequeueCommsEvent()
 
     if (event)
     {
-        event();
-        // The command a completion left at the front goes out from here: an
-        // exchange of many messages (a bulk transfer) then costs no hand-over
-        // to "dequeueThread" per message. The slot keeps one command in
-        // flight whichever thread takes it.
-        while (performNextCommand())
-        {
-        }
-        if (! sendBusy.load() && getSendQueueSize() > 0)
-            commsEvents->sendWake.signal(); // the transport could not take it yet
+        runCommsEvent (event);
+        return;
     }
-    else // woken at once by queueCommsEvent
+
+    running.unlock();
+    queue.wake.wait (-1); // woken at once by queueCommsEvent, and by a stop request
+}
+
+void Comm::runCommsEvent (const std::function<void()>& event)
+{
+    const ScopedCommsEventRunner runner (this);
+    event();
+    // The command a completion left at the front goes out from here: an
+    // exchange of many messages (a bulk transfer) then costs no hand-over
+    // to "dequeueThread" per message. The slot keeps one command in
+    // flight whichever thread takes it.
+    while (performNextCommand())
     {
-        queue.wake.wait (maxIdleWaitMs);
     }
+    if (! sendBusy.load() && getSendQueueSize() > 0)
+        commsEvents->sendWake.signal(); // the transport could not take it yet
+}
+
+void Comm::handlePacketHereOrQueue (Comm& owner, const std::shared_ptr<CommsEventQueue>& queue,
+                                    std::function<void()> event)
+{
+    if (!queue->accepting.load())
+        return;
+
+    bool alone = false;
+    {
+        std::lock_guard<RecursivePriorityMutex> lock (queue->lock);
+        queue->events.push_back (std::move (event));
+        alone = queue->events.size() == 1;
+    }
+
+    // Handled here only when nothing queued earlier waits, so the order of
+    // events stays; only this one event, so that a long one queued behind
+    // it (a pull's callbacks) runs on "commsEventThread" as ever.
+    if (alone)
+    {
+        std::unique_lock<std::mutex> running (queue->runner, std::try_to_lock);
+        if (running.owns_lock())
+        {
+            std::function<void()> mine;
+            bool more = false;
+            {
+                std::lock_guard<RecursivePriorityMutex> lock (queue->lock);
+                if (!queue->events.empty() && queue->accepting.load())
+                {
+                    mine = std::move (queue->events.front());
+                    queue->events.pop_front();
+                }
+            }
+            if (mine)
+                owner.runCommsEvent (mine);
+            {
+                std::lock_guard<RecursivePriorityMutex> lock (queue->lock);
+                more = !queue->events.empty();
+            }
+            if (!more)
+                return;
+        }
+    }
+    queue->wake.signal();
 }
 
 void Comm::installTransportCallbacks (NuvraComm& transport)
@@ -264,15 +331,22 @@ void Comm::installTransportCallbacks (NuvraComm& transport)
     // transport shuts down after this object's queue is gone is dropped safely.
     auto events = commsEvents;
     auto* transportPointer = &transport;
+    const bool handleHere = transport.deliversPacketsOnItsOwnThread();
 
-    // Only the shared queue is touched here; the queued events, which use this
-    // object, run on "commsEventThread" and never after it has stopped.
+    // Only the shared queue is touched here; the events, which use this
+    // object, run while the queue accepts them, and it stops accepting
+    // before this object goes. A packet of a transport that delivers it on
+    // a thread of its own is handled right there when nothing else waits.
     transport.setPacketCallback (
-        [this, events] (const uint8_t* payload, uint16_t length, uint8_t sequence)
+        [this, events, handleHere] (const uint8_t* payload, uint16_t length, uint8_t sequence)
         {
             std::vector<juce::uint8> copy (payload, payload + length);
-            pushCommsEvent (*events, [this, copy = std::move (copy), sequence]
-                            { handleReceivedPacket (copy, sequence); });
+            std::function<void()> event = [this, copy = std::move (copy), sequence]
+            { handleReceivedPacket (copy, sequence); };
+            if (handleHere)
+                handlePacketHereOrQueue (*this, events, std::move (event));
+            else
+                pushCommsEvent (*events, std::move (event));
         });
 
     transport.setStatusCallback (
@@ -332,7 +406,7 @@ bool Comm::performNextCommand()
 
 bool Comm::isOnCommsEventThread() const
 {
-    return juce::Thread::getCurrentThread() == &commsEventThread;
+    return commsEventsRunHere == this;
 }
 
 void Comm::dequeueSendCommand()
@@ -341,7 +415,7 @@ void Comm::dequeueSendCommand()
         return;
 
     auto* transport = currentTransport.load();
-    int waitMs = maxIdleWaitMs;
+    int waitMs = unconnectedSendWaitMs;
     if (deviceDetectionState.load() == DeviceDetectionState::connected)
     {
         const auto timeout = stallTimeoutMs.load();
@@ -350,9 +424,10 @@ void Comm::dequeueSendCommand()
             reportStall (transport);
             lastSendTimeMs = nowMs();
         }
-        // Looked at again just after the stall time would pass.
+        // Looked at again just after the stall time would pass (a command
+        // taken meanwhile moves it on; the next look then waits again).
         if (timeout > 0)
-            waitMs = (int) juce::jlimit ((juce::int64) 1, (juce::int64) maxIdleWaitMs,
+            waitMs = (int) juce::jlimit ((juce::int64) 1, timeout + 1,
                                          lastSendTimeMs.load() + timeout + 1 - nowMs());
     }
     else

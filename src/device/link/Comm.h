@@ -122,9 +122,11 @@ public:
     /** How long stopping waits for each link thread before it is killed. */
     static constexpr int threadStopTimeoutMs = 5000;
 
-    /** The longest a link thread with nothing to do sleeps before it looks
-        at its stop request again; work wakes it at once. */
-    static constexpr int maxIdleWaitMs = 100;
+    /** The longest the send thread sleeps while the link is not connected:
+        once it connects, the stall time is looked at within this. Every
+        other link thread with nothing to do sleeps until work or a stop
+        request wakes it. */
+    static constexpr int unconnectedSendWaitMs = 1000;
 
     /** The longest payload (type byte included) the transport can carry in
         one frame; a longer one fails its command where it is framed. */
@@ -275,6 +277,8 @@ public:
     juce::uint8 getExpectedSequenceNumber() const { return expectedSequenceNumber.load(); }
     bool isSendBusy() const { return sendBusy.load(); }
     int getDetectionIntervalMs() const { return detectionIntervalMs.load(); }
+    /** Serial port scans the detection thread has begun so far. */
+    int getPortScanCount() const { return portScans.load(); }
     NuvraComm* getCurrentTransport() const { return currentTransport.load(); }
     NuvraComm* getRequestedTransport() const { return requestedTransport.load(); }
     int getSendQueueSize();
@@ -299,7 +303,10 @@ protected:
 
     static juce::int64 nowMs();
 
-    /** Routes a transport's status reports and received packets to "commsEventThread". */
+    /** Routes a transport's status reports and received packets to the comms
+        events: run one at a time and in order, on "commsEventThread" or, for
+        a packet that finds nothing else waiting, on the thread of the
+        transport's own that delivered it. */
     void installTransportCallbacks (NuvraComm& transport);
 
     //==========================================================================
@@ -352,6 +359,7 @@ protected:
 
     std::atomic<int> timeoutCount{ 0 };
     std::atomic<int> detectionIntervalMs{ 250 };
+    std::atomic<int> portScans{ 0 };
 
 private:
     /** The comms-event queue. Shared with the transports' callbacks, which may
@@ -366,6 +374,11 @@ private:
         // "dequeueThread"'s wake-up.
         WakeUpEvent sendWake;
 
+        // Held by whichever thread runs comms events, so they run one at a
+        // time and in order: "commsEventThread", or a transport's own thread
+        // handling the packet it has just delivered.
+        std::mutex runner;
+
         // The sequence byte of the message written last: a transport's
         // time-out report is matched with it when the report is made.
         std::atomic<int> lastWrittenSequence{ -1 };
@@ -373,13 +386,24 @@ private:
 
     static void pushCommsEvent (CommsEventQueue& queue, std::function<void()> event);
 
+    /** A packet from a transport that delivers it on a thread of its own:
+        while no other event is queued and "commsEventThread" runs none, the
+        packet is handled on the delivering thread, which saves waking that
+        thread for every answer. Otherwise it is queued as any event. */
+    static void handlePacketHereOrQueue (Comm& owner, const std::shared_ptr<CommsEventQueue>& queue,
+                                         std::function<void()> event);
+
     // Thread bodies
     void dequeueSendCommand();
     /** Takes the next command and performs it when the link can send and no
         command is in flight; false when it took none. */
     bool performNextCommand();
+    /** True on the thread that runs comms events just now. */
     bool isOnCommsEventThread() const;
     void dequeueCommsEvent();
+    /** Runs one event on the thread that holds the event runner, then the
+        commands it left for the link to send. */
+    void runCommsEvent (const std::function<void()>& event);
 
     void doDeviceDetection();
     void runDeviceDetectionStep();

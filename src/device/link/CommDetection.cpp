@@ -38,14 +38,15 @@ void Comm::doDeviceDetection()
 
     // In the states that wait for something else (an open, an answer, the
     // recovery check, or a connected link) a pass has nothing to do: the
-    // thread sleeps until the state or the requested transport changes,
-    // which wakes it at once, and looks at its stop request meanwhile.
+    // thread sleeps until another thread changes the state, the requested
+    // transport or the enabled flag, or asks it to stop, each of which wakes
+    // it at once. Otherwise it pauses as long as its last step asked for.
     const auto state = deviceDetectionState.load();
     const bool waiting = state == State::waitingForOpenToComplete || state == State::waitingForSystemInfo ||
                          state == State::waitingForCommsSwitchClose || state == State::checkDfuMode ||
                          state == State::deviceInDfuMode || state == State::connected ||
                          state == State::idle || state == State::invalid;
-    deviceDetectionThread.wait (waiting || ! enabled.load() ? maxIdleWaitMs : detectionIntervalMs.load());
+    deviceDetectionThread.wait (waiting || ! enabled.load() ? -1 : detectionIntervalMs.load());
 }
 
 void Comm::runDeviceDetectionStep()
@@ -67,6 +68,7 @@ void Comm::runDeviceDetectionStep()
             portIndex = 0;
             if (current->getCommType() == SerialCommType)
             {
+                ++portScans;
                 const auto ports = SerialPortLister().getPortPaths();
                 {
                     std::lock_guard<RecursivePriorityMutex> lock (portListLock);

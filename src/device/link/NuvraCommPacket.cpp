@@ -2,6 +2,8 @@
 
 #include "foundation/Crc16Step.h"
 
+#include <cstring>
+
 void NuvraCommPacket::allocate (uint16_t payloadLength)
 {
     size = (uint16_t) (payloadLength + overhead);
@@ -16,22 +18,18 @@ void NuvraCommPacket::prepare (uint8_t sequence, const uint8_t* payload, uint16_
         allocate (payloadLength);
 
     auto* out = data.data();
-    uint16_t crc = 0;
-    auto put = [&] (size_t index, uint8_t b)
-    {
-        out[index] = b;
-        crc = Crc16Step::step (crc, b);
-    };
-
     const bool v2 = version == CommsSignatureVersion2;
-    put (0, v2 ? 0x82 : 0x2D);
-    put (1, v2 ? 0x01 : 0x3E);
-    put (2, sequence);
-    put (3, (uint8_t) (payloadLength >> 8));
-    put (4, (uint8_t) (payloadLength & 0xFF));
-    for (uint16_t i = 0; i < payloadLength; ++i)
-        put (5u + i, payload[i]);
+    out[0] = v2 ? 0x82 : 0x2D;
+    out[1] = v2 ? 0x01 : 0x3E;
+    out[2] = sequence;
+    out[3] = (uint8_t) (payloadLength >> 8);
+    out[4] = (uint8_t) (payloadLength & 0xFF);
+    if (payloadLength > 0)
+        std::memcpy (out + 5, payload, payloadLength);
 
+    // Over the header and the payload, eight bytes a round: a bulk chunk's
+    // frame is half a kilobyte.
+    const auto crc = Crc16Step::compute (out, 5u + payloadLength);
     out[5 + payloadLength] = (uint8_t) (crc >> 8);
     out[6 + payloadLength] = (uint8_t) (crc & 0xFF);
 }

@@ -156,8 +156,8 @@ void NuvraCommSerial::run()
             openLink();
         else
         {
-            // Woken at once by open and close requests.
-            wait (100);
+            // Woken at once by open and close requests, and by a stop request.
+            wait (-1);
             continue;
         }
 

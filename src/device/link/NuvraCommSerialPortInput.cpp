@@ -43,10 +43,10 @@ void NuvraCommSerialPortInput::run()
         {
             if (idleCount < 0xFFFF)
                 ++idleCount;
-            // Woken at once when bytes arrive, the port fails or a stop is
-            // asked for.
+            // Until bytes arrive, the port fails or a stop is asked for:
+            // each of them ends the wait at once.
             if (idleCount >= 3)
-                inputStream->waitForData (maxWaitMs);
+                inputStream->waitForData (-1);
             continue;
         }
 

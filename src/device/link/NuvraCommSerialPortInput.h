@@ -24,9 +24,6 @@ public:
     std::function<void (const uint8_t*, uint16_t)> parseCallback;
     std::function<void()> connectionErrorCallback;
 
-    /** The longest the reader waits for bytes before it looks at its stop
-        request again; a stop request ends the wait at once. */
-    static constexpr int maxWaitMs = 100;
 
 private:
     /** Called on the thread that asks this one to stop. */

@@ -59,10 +59,12 @@ public:
     /** Wakes the writer at once: a packet waits to be written by it. */
     void packetHandedOver() { packetReady.signal(); }
 
-    /** The longest the writer waits between looks at its stop request and
-        the pending packet. Shorter than the resend time, so a packet written
-        by another thread is always looked at before its resend is due. */
-    static constexpr int maxWaitMs = 100;
+    /** The longest the writer waits between looks at the pending packet
+        (a stop request wakes it at once). Shorter than the resend time, so a
+        packet written by another thread is always looked at before its
+        resend is due, and as long as that allows: an idle link's writer
+        wakes about three times a second. */
+    static constexpr int maxWaitMs = resendAfterMs - 1;
     static_assert (maxWaitMs < resendAfterMs, "the writer must look at a written packet before its resend time");
 
 private:

@@ -213,3 +213,50 @@ TEST_F (CommDetectionTest, StoppingDuringTheRecoveryCheckStopsEveryThreadInTimeW
         << log.text();
     EXPECT_EQ (0, log.count ("was killed"));
 }
+
+namespace
+{
+/** Port scans made while the message loop runs for about this long, and the
+    time it took; the scans per second are at most what the pause allows. */
+struct ScanPace
+{
+    int scans = 0;
+    double seconds = 0;
+
+    static ScanPace over (const Comm& comm, int ms)
+    {
+        const auto before = comm.getPortScanCount();
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        MessageLoopWait::until ([] { return false; }, ms);
+        return { comm.getPortScanCount() - before, (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0 };
+    }
+
+    /** Five a second, and one more for a scan under way at either end. */
+    bool isWithinPause() const { return scans >= 1 && scans <= (int) (5.0 * seconds) + 1; }
+};
+} // namespace
+
+TEST_F (CommDetectionTest, WithoutAnInstrumentThePortsAreScannedAtThePausesPaceAndAPlugIsFoundByTheNextScan)
+{
+    start();
+    enable (true);
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return comm->getPortScanCount() > 0; }, 5000));
+
+    const auto idle = ScanPace::over (*comm, 3000);
+    EXPECT_TRUE (idle.isWithinPause()) << idle.scans << " scans in " << idle.seconds << " s";
+
+    // Found by the scan after the one under way when it appeared; once
+    // connected, no further scan is made.
+    const auto scansAtPlugIn = comm->getPortScanCount();
+    const auto link = instrument.createLink (devFolder, "ttyACM0");
+    ASSERT_NE (juce::File(), link);
+    ASSERT_TRUE (waitForStatus (CommProperties::Connected));
+    EXPECT_LE (comm->getPortScanCount(), scansAtPlugIn + 1);
+
+    // Unplugged: back to the same pace.
+    ASSERT_TRUE (link.deleteFile());
+    instrument.hangUp();
+    ASSERT_TRUE (waitForStatus (CommProperties::NotConnected));
+    const auto afterwards = ScanPace::over (*comm, 3000);
+    EXPECT_TRUE (afterwards.isWithinPause()) << afterwards.scans << " scans in " << afterwards.seconds << " s";
+}

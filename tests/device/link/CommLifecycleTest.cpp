@@ -3,6 +3,8 @@
 #include "support/LogLineRecorder.h"
 #include "support/LoopbackTransport.h"
 
+#include <unistd.h>
+
 using CommLifecycleTest = CommLinkFixture;
 
 namespace
@@ -41,6 +43,78 @@ TEST_F (CommLifecycleTest, AConnectedIdleLinkReportsTheStallAfterFiveSecondsAndC
     EXPECT_GE (elapsed, 4900.0);
     EXPECT_LT (elapsed, 15000.0);
     EXPECT_TRUE (TestComm::waitFor ([&] { return !comm->getSerialComm().isOpen(); }, 10000));
+}
+
+namespace
+{
+/** Times a thread of this process (its folder below /proc/self/task) has
+    gone to sleep and been woken so far. */
+long wakeUpsOf (const juce::File& task)
+{
+    for (const auto& line : juce::StringArray::fromLines (task.getChildFile ("status").loadFileAsString()))
+        if (line.startsWith ("voluntary_ctxt_switches:"))
+            return (long) line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+    return 0;
+}
+
+juce::StringArray threadIds()
+{
+    juce::StringArray ids;
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        ids.add (task.getFileName());
+    return ids;
+}
+
+/** The same for every thread but those given. */
+long wakeUpsOfThreadsBut (const juce::StringArray& others)
+{
+    long total = 0;
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        if (! others.contains (task.getFileName()))
+            total += wakeUpsOf (task);
+    return total;
+}
+} // namespace
+
+TEST_F (CommLifecycleTest, AConnectedLinkWithNothingToDoLetsItsThreadsSleep)
+{
+    // The threads that are not the link's: this one, the simulated
+    // instrument's, the log's writer and whatever the runtime keeps.
+    comm.reset();
+    const auto notTheLinks = threadIds();
+    comm = std::make_unique<TestComm>();
+    start();
+
+    // The stall report, five seconds after the last command, is not due yet.
+    const auto before = wakeUpsOfThreadsBut (notTheLinks);
+    juce::Thread::sleep (2000);
+    const auto wakeUps = wakeUpsOfThreadsBut (notTheLinks) - before;
+    // The poll timer's ticks (eight a second), the writer's look at its
+    // packet (about three) and the read-ahead's (one) are left, where every
+    // link thread used to look at its stop request ten times a second.
+    EXPECT_LT (wakeUps, 40) << wakeUps << " wake-ups in 2 s";
+}
+
+TEST_F (CommLifecycleTest, SerialAnswersAreHandledWithoutWakingTheEventThread)
+{
+    start();
+    std::atomic<int> eventThread { 0 };
+    comm->queueCommsEvent ([&] { eventThread = (int) ::gettid(); });
+    ASSERT_TRUE (TestComm::waitFor ([&] { return eventThread.load() != 0; }, 5000));
+    const juce::File task ("/proc/self/task/" + juce::String (eventThread.load()));
+    const auto before = wakeUpsOf (task);
+
+    // One command at a time: each answer arrives while nothing else waits,
+    // and the serial reader that receives it handles it itself.
+    constexpr int gets = 200;
+    for (int i = 0; i < gets; ++i)
+    {
+        const auto expected = comm->getReplyCount() + 1;
+        comm->queueGetCommand ("queueTestGet", 7, 1, {}, nullptr, nullptr);
+        ASSERT_TRUE (TestComm::waitFor ([&] { return comm->getReplyCount() >= expected; }, 5000));
+    }
+    const auto wakeUps = wakeUpsOf (task) - before;
+    EXPECT_LT (wakeUps, gets / 4) << wakeUps << " wake-ups of the event thread for " << gets << " answers";
 }
 
 TEST_F (CommLifecycleTest, AStalledMidiLinkIsReportedAsAGeneralErrorAndStaysOpen)
