@@ -67,6 +67,12 @@ juce::ValueTree MediaLocations::getEntry (const juce::Uuid& uuid) const
     return entries.find (valueTree, uuid.toString());
 }
 
+bool MediaLocations::hasLocation (const juce::String& uuidText, const juce::String& urlText, juce::uint16 crc) const
+{
+    const auto location = findLocation (entries.find (valueTree, uuidText), urlText);
+    return location.isValid() && (int) location.getProperty (crcId) == (int) crc;
+}
+
 void MediaLocations::addOrUpdateEntry (const juce::Uuid& uuid, const juce::URL& url, juce::uint16 crc,
                                        juce::UndoManager*)
 {

@@ -74,6 +74,10 @@ public:
 
     juce::ValueTree getEntry (const juce::Uuid& uuid) const;
 
+    /** Whether the item (its UUID's text as Uuid::toString makes it) has the
+        location (its URL's text as recorded) with that CRC. */
+    bool hasLocation (const juce::String& uuidText, const juce::String& urlText, juce::uint16 crc) const;
+
     /** Records a location or updates its CRC; a null UUID is logged and refused. */
     void addOrUpdateEntry (const juce::Uuid& uuid, const juce::URL& url, juce::uint16 crc,
                            juce::UndoManager* = nullptr);
