@@ -348,7 +348,7 @@ void startWithWholeLibrary (benchmark::State& state)
     double wholeMs = 0.0, stallMs = 0.0;
     for (auto _ : state)
     {
-        RunningLibrary app (disk, screen, true);
+        RunningLibrary app (disk, screen, state.range (0) == 1);
         // Whichever monitor passes first starts the clock.
         app.songPass.stalls = app.presetPass.stalls = &stalls;
         const auto firstPass = [&]
@@ -376,4 +376,4 @@ void startWithWholeLibrary (benchmark::State& state)
 } // namespace
 
 BENCHMARK (oneFileAddedThenRemoved)->ArgName ("page")->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond)->Iterations (5)->UseRealTime();
-BENCHMARK (startWithWholeLibrary)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
+BENCHMARK (startWithWholeLibrary)->ArgName ("page")->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
