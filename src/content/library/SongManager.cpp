@@ -96,10 +96,5 @@ void SongManager::addLoaded (SongEntry& song, const juce::Result& loaded, const 
     }
     // A song library stays small (tens of songs), so the linear lookups stay cheap.
     library.removeSong (juce::Uuid (song.valueTree.getProperty (MediaEntry::uuidId).toString()));
-    // At its place in natural order, behind the songs of its name: a library
-    // in order stays so, and the sort after a pass has nothing to move.
-    library.valueTree.addChild (
-        song.valueTree,
-        MediaEntry::getSortedIndex (library.valueTree, song.valueTree.getProperty (MediaEntry::nameId).toString()),
-        nullptr);
+    library.valueTree.appendChild (song.valueTree, nullptr);
 }

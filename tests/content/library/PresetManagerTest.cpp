@@ -278,6 +278,9 @@ TEST (PresetManager, TheRecordsACheckForGoneFilesLooksAtAreReleasedOnTheMessageT
                          std::this_thread::yield();
                  });
     manager->scanForAndRemoveNonexistentFiles();
+    // The records are gathered in a slice of the message loop, which then
+    // hands the check to the pool.
+    ASSERT_TRUE (MessageLoopWait::runPostedMessages (5000));
     auto copy = list;
     copy.removeAllChildren (nullptr);
     manager.reset();
