@@ -87,6 +87,12 @@ public:
 
     void removeLocation (const juce::Uuid& uuid, const juce::URL& url, juce::UndoManager* = nullptr);
 
+    /** The same by the texts the index holds: the UUID's as Uuid::toString
+        makes it and the URL's as recorded (no URL parsed, so a name that
+        reads as parameters stays a name). Drops the entry when it is left
+        without locations. */
+    void removeLocation (const juce::String& uuidText, const juce::String& urlText);
+
     /** Removes every location on the instrument with that serial number (urls
         beginning "lumo://" + serial + "/") and entries left empty; a serial
         number that is not usable (URLHelpers::isUsableSerialNumber) removes

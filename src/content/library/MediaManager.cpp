@@ -726,8 +726,7 @@ void MediaManager::dropRecordsOf (const juce::File& file, const KnownFile& k)
     // from it.
     if (k.uuidText.isEmpty())
         return;
-    const juce::Uuid uuid (k.uuidText);
-    locations->removeLocation (uuid, juce::URL (k.urlText));
+    locations->removeLocation (k.uuidText, k.urlText);
     if (k.recordUuidText.isEmpty())
         return;
     if (auto record = findLibraryRecord (file, k.recordUuidText);

@@ -171,6 +171,7 @@ TEST (MediaManager, APassAppliesWhatChangedAndEndsAsAPassOverEveryFile)
           { files["A again"] = f.write (LumoMode::Lead, "A again", getUUIDFromFileName (files["A"].getFileName())); } },
         { "file with an instrument copy removed", removing ("A") },
         { "file without a UUID removed", removing ("Plain") },
+        { "file whose name reads as a URL's parameters removed", removing ("Odd #1? a=b&c") },
         { "damaged file added",
           [] (Files& f, auto& files)
           {
@@ -195,7 +196,7 @@ TEST (MediaManager, APassAppliesWhatChangedAndEndsAsAPassOverEveryFile)
         std::map<juce::String, juce::File> files;
         for (const auto* name : { "A", "B", "C" })
             files[name] = f.write (LumoMode::Bass, name);
-        for (const auto* name : { "D", "E" })
+        for (const auto* name : { "D", "E", "Odd #1? a=b&c" })
             files[name] = f.write (LumoMode::Lead, name);
         const juce::Uuid shared;
         files["F one"] = f.write (LumoMode::Bass, "F one", shared);
