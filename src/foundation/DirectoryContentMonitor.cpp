@@ -20,6 +20,12 @@ bool sameSet (const DirectoryContentMonitor::FileSet& a, const DirectoryContentM
     return true;
 }
 
+const std::shared_ptr<const DirectoryContentMonitor::FileSet>& noFiles()
+{
+    static const auto empty = std::make_shared<const DirectoryContentMonitor::FileSet>();
+    return empty;
+}
+
 std::string canonicalPath (const juce::File& dir)
 {
     std::error_code error;
@@ -38,8 +44,61 @@ size_t DirectoryContentMonitor::FileHash::operator() (const juce::File& f) const
 }
 
 //==============================================================================
+class DirectoryContentMonitor::Merge
+{
+public:
+    /** Records the job's new set: true when that changed the union. */
+    bool publish (const FileSearchJob* job, std::shared_ptr<const FileSet> set)
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        auto at = std::find_if (found.begin(), found.end(), [job] (const auto& entry) { return entry.first == job; });
+        if (at == found.end())
+            at = found.insert (found.end(), { job, nullptr });
+        at->second = std::move (set);
+
+        // One folder with files (the usual case) is the union as it is.
+        std::vector<const FileSet*> sets;
+        size_t total = 0;
+        for (const auto& entry : found)
+            if (! entry.second->empty())
+            {
+                sets.push_back (entry.second.get());
+                total += entry.second->size();
+            }
+        std::shared_ptr<const FileSet> next;
+        if (sets.empty())
+            next = noFiles();
+        else if (sets.size() == 1)
+            next = std::find_if (found.begin(), found.end(), [&sets] (const auto& e) { return e.second.get() == sets[0]; })->second;
+        else
+        {
+            auto all = std::make_shared<FileSet>();
+            all->reserve (total);
+            for (const auto* one : sets)
+                all->insert (one->begin(), one->end());
+            next = std::move (all);
+        }
+        if (next == merged || sameSet (*next, *merged))
+            return false;
+        merged = std::move (next);
+        return true;
+    }
+
+    std::shared_ptr<const FileSet> latest()
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        return merged;
+    }
+
+private:
+    std::mutex lock;
+    std::vector<std::pair<const FileSearchJob*, std::shared_ptr<const FileSet>>> found;
+    std::shared_ptr<const FileSet> merged = noFiles();
+};
+
+//==============================================================================
 DirectoryContentMonitor::FileSearchJob::FileSearchJob (const juce::File& f, const juce::String& ext)
-    : juce::ThreadPoolJob ("FileSearchJob"), folder (f), extension (ext)
+    : juce::ThreadPoolJob ("FileSearchJob"), folder (f), extension (ext), foundFiles (noFiles())
 {
 }
 
@@ -65,10 +124,11 @@ juce::ThreadPoolJob::JobStatus DirectoryContentMonitor::FileSearchJob::runJob()
         return jobNeedsRunningAgain;
 
     std::lock_guard<RecursivePriorityMutex> guard (lock);
-    if (!sameSet (collected, foundFiles))
+    if (!sameSet (collected, *foundFiles))
     {
-        foundFiles = std::move (collected);
-        sendChangeMessage();
+        foundFiles = std::make_shared<const FileSet> (std::move (collected));
+        if (merge == nullptr || merge->publish (this, foundFiles))
+            sendChangeMessage();
     }
     return jobNeedsRunningAgain;
 }
@@ -76,7 +136,7 @@ juce::ThreadPoolJob::JobStatus DirectoryContentMonitor::FileSearchJob::runJob()
 DirectoryContentMonitor::FileSet DirectoryContentMonitor::FileSearchJob::getFoundFiles() const
 {
     std::lock_guard<RecursivePriorityMutex> guard (lock);
-    return foundFiles;
+    return *foundFiles;
 }
 
 bool DirectoryContentMonitor::FileSearchJob::getAllUsableFiles (const juce::File& dir, FileSet& result)
@@ -143,7 +203,7 @@ bool DirectoryContentMonitor::FileSearchJob::collect (const juce::File& dir, std
 
 //==============================================================================
 DirectoryContentMonitor::DirectoryContentMonitor (juce::ThreadPool& pool, const juce::String& ext)
-    : threadPool (pool), extension (ext)
+    : threadPool (pool), extension (ext), merge (std::make_shared<Merge>()), knownFiles (noFiles())
 {
 }
 
@@ -176,6 +236,7 @@ void DirectoryContentMonitor::addLocation (const juce::File& folder)
     watchedFolders.add (path);
     jobs.push_back (std::make_unique<FileSearchJob> (folder, extension));
     auto* job = jobs.back().get();
+    job->setMerge (merge);
     job->addChangeListener (this);
     threadPool.addJob (job, false);
     refresh();
@@ -183,27 +244,23 @@ void DirectoryContentMonitor::addLocation (const juce::File& folder)
 
 void DirectoryContentMonitor::refresh()
 {
-    combinedFiles.clear();
-    for (const auto& job : jobs)
-    {
-        const auto found = job->getFoundFiles();
-        combinedFiles.insert (found.begin(), found.end());
-    }
-
-    if (sameSet (combinedFiles, knownFiles))
+    // A merged set is made only when it differs from the one before.
+    auto latest = merge->latest();
+    if (latest == knownFiles)
         return;
 
-    knownFiles = combinedFiles;
+    knownFiles = std::move (latest);
     // GCC mistakes the list's iterator bookkeeping for a dangling pointer.
 #pragma GCC diagnostic push
 #if ! defined (__clang__)
 #pragma GCC diagnostic ignored "-Wdangling-pointer"
 #endif
+    const auto files = knownFiles;
     listeners.call (
-        [this] (Listener& l)
+        [&files] (Listener& l)
         {
             l.scanForAndRemoveNonexistentFiles();
-            l.addFiles (knownFiles);
+            l.addFiles (*files);
         });
 #pragma GCC diagnostic pop
 }

@@ -13,7 +13,9 @@
 /** Keeps a media library in step with the disk: watches folders for files with
     one extension, rescans each folder on a thread pool at most every 2000 ms and
     tells its listeners, on the message thread, whenever the set of matching
-    files changed. Watching is done by polling, so it works on any file system. */
+    files changed. Watching is done by polling, so it works on any file system.
+    The jobs merge the folders' sets on their threads: the message thread only
+    takes the merged set, however many files it holds. */
 class DirectoryContentMonitor : public juce::ChangeListener
 {
 public:
@@ -33,6 +35,9 @@ public:
         }
     };
     using FileSet = std::unordered_set<juce::File, FileHash, FileEqual>;
+
+    /** The sets the jobs of one monitor found, and their union. */
+    class Merge;
 
     /** A library that follows the watched files. */
     class Listener
@@ -59,6 +64,10 @@ public:
 
         const juce::File& getFolder() const { return folder; }
 
+        /** The merge the job's sets go into (the monitor's); none for a job
+            of its own, which only broadcasts. Before the job first runs. */
+        void setMerge (std::shared_ptr<Merge> m) { merge = std::move (m); }
+
         /** Every file below dir with the extension, links followed but no
             canonical folder visited twice; false when abandoned. Partial
             files an earlier run left (PartialFiles::isStale) are removed on
@@ -71,7 +80,8 @@ public:
         const juce::File folder;
         const juce::String extension;
         mutable RecursivePriorityMutex lock;
-        FileSet foundFiles;
+        std::shared_ptr<const FileSet> foundFiles;
+        std::shared_ptr<Merge> merge;
         juce::int64 periodStart = 0;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FileSearchJob)
@@ -92,7 +102,7 @@ public:
         not an existing directory is ignored. */
     void addLocation (const juce::File& folder);
 
-    /** Merges the jobs' results and tells the listeners when the set changed. */
+    /** Takes the jobs' merged result and tells the listeners when the set changed. */
     void refresh();
 
     void addListener (Listener* l) { listeners.add (l); }
@@ -100,7 +110,7 @@ public:
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override { refresh(); }
 
-    const FileSet& getKnownFiles() const { return knownFiles; }
+    const FileSet& getKnownFiles() const { return *knownFiles; }
     int getNumJobs() const { return (int)jobs.size(); }
 
 private:
@@ -108,8 +118,8 @@ private:
     const juce::String extension;
     juce::StringArray watchedFolders;
     std::vector<std::unique_ptr<FileSearchJob>> jobs;
-    FileSet knownFiles;
-    FileSet combinedFiles;
+    std::shared_ptr<Merge> merge;
+    std::shared_ptr<const FileSet> knownFiles;
     juce::ListenerList<Listener> listeners;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DirectoryContentMonitor)

@@ -67,6 +67,12 @@ juce::ValueTree MediaLocations::getEntry (const juce::Uuid& uuid) const
     return entries.find (valueTree, uuid.toString());
 }
 
+bool MediaLocations::hasLocation (const juce::String& uuidText, const juce::String& urlText, juce::uint16 crc) const
+{
+    const auto location = findLocation (entries.find (valueTree, uuidText), urlText);
+    return location.isValid() && (int) location.getProperty (crcId) == (int) crc;
+}
+
 void MediaLocations::addOrUpdateEntry (const juce::Uuid& uuid, const juce::URL& url, juce::uint16 crc,
                                        juce::UndoManager*)
 {
@@ -112,8 +118,13 @@ void MediaLocations::addOrUpdateEntries (const std::vector<Record>& records)
 
 void MediaLocations::removeLocation (const juce::Uuid& uuid, const juce::URL& url, juce::UndoManager*)
 {
-    auto entry = getEntry (uuid);
-    const auto location = findLocation (entry, url.toString (true));
+    removeLocation (uuid.toString(), url.toString (true));
+}
+
+void MediaLocations::removeLocation (const juce::String& uuidText, const juce::String& urlText)
+{
+    auto entry = entries.find (valueTree, uuidText);
+    const auto location = findLocation (entry, urlText);
     if (! location.isValid())
         return;
     entry.removeChild (location, nullptr);

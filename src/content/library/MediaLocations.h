@@ -74,6 +74,10 @@ public:
 
     juce::ValueTree getEntry (const juce::Uuid& uuid) const;
 
+    /** Whether the item (its UUID's text as Uuid::toString makes it) has the
+        location (its URL's text as recorded) with that CRC. */
+    bool hasLocation (const juce::String& uuidText, const juce::String& urlText, juce::uint16 crc) const;
+
     /** Records a location or updates its CRC; a null UUID is logged and refused. */
     void addOrUpdateEntry (const juce::Uuid& uuid, const juce::URL& url, juce::uint16 crc,
                            juce::UndoManager* = nullptr);
@@ -82,6 +86,12 @@ public:
     void addOrUpdateEntries (const std::vector<Record>& records);
 
     void removeLocation (const juce::Uuid& uuid, const juce::URL& url, juce::UndoManager* = nullptr);
+
+    /** The same by the texts the index holds: the UUID's as Uuid::toString
+        makes it and the URL's as recorded (no URL parsed, so a name that
+        reads as parameters stays a name). Drops the entry when it is left
+        without locations. */
+    void removeLocation (const juce::String& uuidText, const juce::String& urlText);
 
     /** Removes every location on the instrument with that serial number (urls
         beginning "lumo://" + serial + "/") and entries left empty; a serial

@@ -1,6 +1,7 @@
 #include "content/library/MediaManager.h"
 
 #include "content/library/MediaEntry.h"
+#include "content/library/UuidIndex.h"
 #include "content/library/XmlTreeReader.h"
 #include "foundation/Crc16Step.h"
 #include "foundation/DebugLog.h"
@@ -8,20 +9,97 @@
 #include "foundation/URLHelpers.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <limits>
+#include <numeric>
+#include <unordered_set>
 
-/** A record the check for gone files looks at: kept on the message thread.
-    Complete before the constructor, which makes the list of them. */
+#include <sys/stat.h>
+
+// The types the members hold, complete before the constructor.
+
+/** A record the check for gone files looks at: kept on the message thread. */
 struct MediaManager::CheckedRecord
 {
     juce::ValueTree node;
     juce::ValueTree parent;
+    /** A location of the index, else a library record. */
+    bool isLocation = false;
 };
+
+/** What the worker of a check for gone files gets: texts only. */
+struct MediaManager::FileCheck
+{
+    std::vector<juce::String> urls;
+    /** Per URL: a location of the index (the file or folder must exist),
+        else a library record (the file must exist). */
+    std::vector<bool> isLocation;
+    juce::uint64 generation = 0;
+};
+
+/** What applying a file recorded, and what the file looked like when read. */
+struct MediaManager::KnownFile
+{
+    FileStamp stamp;
+    /** The UUID of the file's name and its URL as the index records them;
+        empty for a file without a UUID, which the index does not hold. */
+    juce::String uuidText, urlText;
+    juce::uint16 crc = 0;
+    /** The UUID of the library record made from the file; empty when the
+        library took none. */
+    juce::String recordUuidText;
+};
+
+/** What planning a pass found: the files applied before that are no longer
+    in the set (with whether they still exist), and how many batches the new
+    and changed files make. */
+struct MediaManager::Plan
+{
+    juce::uint64 generation = 0;
+    struct Removed
+    {
+        juce::File file;
+        KnownFile known;
+        bool exists = false;
+    };
+    std::vector<Removed> removed;
+    size_t batches = 0;
+};
+
+/** Files one pass reads, shared by its scan jobs. */
+struct MediaManager::Reading
+{
+    std::vector<juce::File> files;
+    juce::uint64 generation = 0;
+    /** The place of its first batch among the pass's batches. */
+    size_t firstBatch = 0;
+    /** The next batch a job takes. */
+    std::atomic<size_t> next { 0 };
+};
+
+namespace
+{
+size_t batchesOf (size_t files)
+{
+    return (files + (size_t) MediaManager::batchSize - 1) / (size_t) MediaManager::batchSize;
+}
+
+// Files a slice applies between two looks at the clock: few enough that
+// one more group never takes long.
+constexpr size_t filesAtOnce = 16;
+
+// A slice takes no new step after this much less than its time: the step
+// begun before it ends in time.
+constexpr double longestStepMs = 1.0;
+} // namespace
 
 MediaManager::MediaManager (juce::ThreadPool& pool, const juce::String& ext, const juce::Identifier& locationsKind,
                             const juce::ValueTree& persistentDeviceTree)
-    : threadPool (pool), extension (ext)
+    : sliceClock ([] { return juce::Time::getMillisecondCounterHiRes(); }),
+      known (std::make_shared<KnownFiles>()),
+      threadPool (pool),
+      extension (ext)
 {
     monitor = std::make_unique<DirectoryContentMonitor> (pool, ext);
     monitor->addListener (this);
@@ -108,15 +186,10 @@ void MediaManager::removeOldLibraryEntries()
     }
 }
 
-/** What the worker of a check for gone files gets: texts only. */
-struct MediaManager::FileCheck
+void MediaManager::setSliceClock (std::function<double()> clock)
 {
-    std::vector<juce::String> urls;
-    /** Per URL: a location of the index (the file or folder must exist),
-        else a library record (the file must exist). */
-    std::vector<bool> isLocation;
-    juce::uint64 generation = 0;
-};
+    sliceClock = std::move (clock);
+}
 
 void MediaManager::addCountedJob (std::function<void()> job)
 {
@@ -136,80 +209,128 @@ void MediaManager::addCountedJob (std::function<void()> job)
 
 void MediaManager::scanForAndRemoveNonexistentFiles()
 {
-    if (cancelled)
+    // Once a pass has applied files, the next pass drops the records of
+    // those gone since: a record of another file goes at the next start.
+    if (cancelled || ! known->empty())
         return;
-    FileCheck check;
-    std::vector<CheckedRecord> records;
-    const auto add = [&] (const juce::ValueTree& node, const juce::ValueTree& parent, const juce::String& urlText,
-                          bool isLocation)
-    {
-        records.push_back ({ node, parent });
-        check.urls.push_back (urlText);
-        check.isLocation.push_back (isLocation);
-    };
+    // The records are looked at in slices, from handles taken now; a check
+    // still out or half applied gives way to this one.
+    ++latestCheck;
+    checkedRecords.clear();
     for (auto list : getLibraryLists())
-    {
-        for (int i = list.getNumChildren(); --i >= 0;)
-        {
-            const auto child = list.getChild (i);
-            if (isStaleRecord (child))
-            {
-                list.removeChild (i, nullptr);
-                continue;
-            }
-            const auto urlText = child.getProperty (MediaEntry::urlId).toString();
-            if (URLHelpers::getScheme (urlText) == URLHelpers::localScheme)
-                add (child, list, urlText, false);
-        }
-    }
+        for (const auto& child : list)
+            checkedRecords.push_back ({ child, list, false });
     for (const auto& entry : locations->valueTree)
-    {
         for (const auto& location : entry)
-        {
-            const auto urlText = location.getProperty (MediaLocations::urlId).toString();
-            if (URLHelpers::getScheme (urlText) == URLHelpers::localScheme)
-                add (location, entry, urlText, true);
-        }
-    }
+            checkedRecords.push_back ({ location, entry, true });
+    gatheredCheck = std::make_shared<FileCheck>();
+    gatheredCheck->generation = latestCheck;
+    gone.clear();
+    sweptEntries.clear();
+    checkStep = checkKept = 0;
+    checkPhase = CheckPhase::gathering;
+    postSlice();
+}
 
-    check.generation = ++latestCheck;
-    checkedRecords = std::move (records);
-    checking = true;
-    addCountedJob ([this, check = std::move (check)] { runFileCheck (check); });
+bool MediaManager::stepCheck()
+{
+    switch (checkPhase)
+    {
+        case CheckPhase::idle:
+        case CheckPhase::waiting:
+            return false;
+
+        case CheckPhase::gathering:
+            do
+            {
+                if (checkStep == checkedRecords.size())
+                {
+                    checkedRecords.resize (checkKept);
+                    checkPhase = CheckPhase::waiting;
+                    addCountedJob ([this, check = std::move (gatheredCheck)] { runFileCheck (*check); });
+                    return true;
+                }
+                auto& record = checkedRecords[checkStep++];
+                if (! record.isLocation && isStaleRecord (record.node))
+                {
+                    if (record.node.getParent() == record.parent)
+                        record.parent.removeChild (record.node, nullptr);
+                    continue;
+                }
+                const auto urlText =
+                    record.node.getProperty (record.isLocation ? MediaLocations::urlId : MediaEntry::urlId).toString();
+                if (URLHelpers::getScheme (urlText) != URLHelpers::localScheme)
+                    continue;
+                gatheredCheck->urls.push_back (urlText);
+                gatheredCheck->isLocation.push_back (record.isLocation);
+                if (checkKept != checkStep - 1)
+                    checkedRecords[checkKept] = std::move (record);
+                ++checkKept;
+            } while (! outOfTime());
+            return true;
+
+        case CheckPhase::applying:
+            do
+            {
+                if (checkStep == checkedRecords.size() || checkStep == gone.size())
+                {
+                    checkedRecords.clear();
+                    gone.clear();
+                    // Then entries left without locations go, also those
+                    // that had none to start with.
+                    for (const auto& entry : locations->valueTree)
+                        sweptEntries.push_back (entry);
+                    checkStep = 0;
+                    checkPhase = CheckPhase::sweeping;
+                    return true;
+                }
+                auto& record = checkedRecords[checkStep];
+                if (gone[checkStep] && record.node.getParent() == record.parent)
+                    record.parent.removeChild (record.node, nullptr);
+                ++checkStep;
+            } while (! outOfTime());
+            return true;
+
+        case CheckPhase::sweeping:
+            do
+            {
+                if (checkStep == sweptEntries.size())
+                {
+                    sweptEntries.clear();
+                    checkPhase = CheckPhase::idle;
+                    return true;
+                }
+                const auto& entry = sweptEntries[checkStep++];
+                if (entry.getNumChildren() == 0 && entry.getParent() == locations->valueTree)
+                    locations->valueTree.removeChild (entry, nullptr);
+            } while (! outOfTime());
+            return true;
+    }
+    return false;
 }
 
 void MediaManager::runFileCheck (const FileCheck& check)
 {
-    std::vector<bool> gone (check.urls.size(), false);
+    std::vector<bool> found (check.urls.size(), false);
     for (size_t i = 0; i < check.urls.size(); ++i)
     {
         if (cancelled)
             return;
         const auto file = juce::URL (check.urls[i]).getLocalFile();
-        gone[i] = check.isLocation[i] ? file.getFullPathName().isEmpty() || ! file.exists() : ! file.existsAsFile();
+        found[i] = check.isLocation[i] ? file.getFullPathName().isEmpty() || ! file.exists() : ! file.existsAsFile();
     }
-    poster.post ([this, generation = check.generation, gone = std::move (gone)] { applyFileCheck (generation, gone); });
+    poster.post ([this, generation = check.generation, found = std::move (found)]() mutable
+                 { receiveCheck (generation, std::move (found)); });
 }
 
-void MediaManager::applyFileCheck (juce::uint64 generation, const std::vector<bool>& gone)
+void MediaManager::receiveCheck (juce::uint64 generation, std::vector<bool> answer)
 {
-    if (cancelled || generation != latestCheck)
+    if (cancelled || generation != latestCheck || checkPhase != CheckPhase::waiting)
         return;
-    const auto records = std::move (checkedRecords);
-    checkedRecords.clear();
-    for (size_t i = 0; i < records.size() && i < gone.size(); ++i)
-    {
-        auto parent = records[i].parent;
-        if (gone[i] && records[i].node.getParent() == parent)
-            parent.removeChild (records[i].node, nullptr);
-    }
-    auto& index = locations->valueTree;
-    for (int e = index.getNumChildren(); --e >= 0;)
-        if (index.getChild (e).getNumChildren() == 0)
-            index.removeChild (e, nullptr);
-
-    checking = false;
-    applyReadyBatches();
+    gone = std::move (answer);
+    checkStep = 0;
+    checkPhase = CheckPhase::applying;
+    postSlice();
 }
 
 juce::uint16 MediaManager::computeFileCrc (const juce::File& file)
@@ -305,6 +426,7 @@ MediaManager::ScannedFile MediaManager::scanFile (const juce::File& file, ScanJo
     if (scanned.uuid.isNull())
         return scanned;
     scanned.url = job.urlOf (file);
+    scanned.stamp = stampOf (file);
     // Sample files are never read: their CRC is 0.
     if (file.getFileExtension() == ".wav")
         return scanned;
@@ -316,7 +438,11 @@ MediaManager::ScannedFile MediaManager::scanFile (const juce::File& file, ScanJo
     juce::MemoryBlock own;
     auto& bytes = defers ? own : job.bytes;
     if (! readFileBytes (file, bytes))
+    {
+        // Read again at the next pass, as if it had changed.
+        scanned.stamp.canVouch = false;
         return scanned;
+    }
     scanned.crc = Crc16Step::compute (static_cast<const uint8_t*> (bytes.getData()), bytes.getSize());
     if (defers)
         scanned.tree = MediaEntry::readDeferred (job.reader, std::move (own));
@@ -325,38 +451,43 @@ MediaManager::ScannedFile MediaManager::scanFile (const juce::File& file, ScanJo
     return scanned;
 }
 
-/** One pass over a set of files, shared by its scan jobs. */
-struct MediaManager::Pass
+MediaManager::FileStamp MediaManager::stampOf (const juce::File& file)
 {
-    Pass (const DirectoryContentMonitor::FileSet& set, juce::uint64 g) : files (set.begin(), set.end()), generation (g)
-    {
-    }
-
-    const std::vector<juce::File> files;
-    const juce::uint64 generation;
-    /** The next batch a job takes. */
-    std::atomic<size_t> next { 0 };
-};
+    FileStamp stamp;
+    struct stat info {};
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return stamp;
+#if JUCE_MAC
+    const auto& modified = info.st_mtimespec;
+#else
+    const auto& modified = info.st_mtim;
+#endif
+    stamp.size = (juce::int64) info.st_size;
+    stamp.modifiedNs = (juce::int64) modified.tv_sec * 1000000000 + (juce::int64) modified.tv_nsec;
+    // A file system stamps writes with a clock that moves in ticks: a write
+    // in the tick of the look could leave the size and the time as they
+    // were. Only a stamp older than any tick vouches for the contents.
+    const auto now = std::chrono::duration_cast<std::chrono::nanoseconds> (
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    stamp.canVouch = now - stamp.modifiedNs >= (juce::int64) racyWindowMs * 1000000;
+    return stamp;
+}
 
 void MediaManager::addFiles (const DirectoryContentMonitor::FileSet& files)
 {
     if (cancelled)
         return;
-    const auto generation = ++latestGeneration;
-    filesToApply = filesInPass = files.size();
-    nextBatch = 0;
-    earlyBatches.clear();
-    if (files.empty())
-    {
-        finishPass();
-        return;
-    }
-
-    auto pass = std::make_shared<Pass> (files, generation);
-    const auto batches = (files.size() + (size_t) batchSize - 1) / (size_t) batchSize;
-    const auto jobs = std::min ((size_t) scanJobs, batches);
-    for (size_t j = 0; j < jobs; ++j)
-        addCountedJob ([this, pass] { runScan (*pass); });
+    // A newer set of files makes the pass before pointless: what it did not
+    // apply differs from what was applied, so this pass reads it.
+    progress = Progress();
+    progress.generation = ++latestGeneration;
+    progress.filesInPass = files.size();
+    progress.active = true;
+    std::vector<juce::File> list (files.begin(), files.end());
+    std::shared_ptr<const KnownFiles> before = known;
+    addCountedJob ([this, list = std::move (list), before = std::move (before), generation = progress.generation]() mutable
+                   { runPlan (std::move (list), std::move (before), generation); });
 }
 
 bool MediaManager::isStale (juce::uint64 generation) const
@@ -364,13 +495,100 @@ bool MediaManager::isStale (juce::uint64 generation) const
     return cancelled || generation != latestGeneration;
 }
 
-void MediaManager::runScan (Pass& pass)
+void MediaManager::runPlan (std::vector<juce::File> files, std::shared_ptr<const KnownFiles> before,
+                            juce::uint64 generation)
+{
+    auto plan = std::make_shared<Plan>();
+    plan->generation = generation;
+    std::vector<juce::File> toRead;
+    if (before->empty())
+        toRead = std::move (files);
+    else
+    {
+        // A file is as it was when applied while its stamp is the same.
+        std::vector<const KnownFile*> seen (files.size(), nullptr);
+        std::vector<bool> same (files.size(), false);
+        for (size_t i = 0; i < files.size(); ++i)
+        {
+            if (isStale (generation))
+                break;
+            const auto found = before->find (files[i]);
+            if (found == before->end())
+                continue;
+            seen[i] = &found->second;
+            same[i] = found->second.stamp.canVouch && stampOf (files[i]) == found->second.stamp;
+        }
+
+        // The UUIDs a change touches: the other files of such a UUID are
+        // read again with it, so that the library ends up holding one of
+        // them as a pass over every file would leave it.
+        std::unordered_set<juce::String, UuidIndex::KeyHash> touched;
+        const auto touch = [&touched] (const KnownFile& k)
+        {
+            for (const auto* text : { &k.uuidText, &k.recordUuidText })
+                if (text->isNotEmpty())
+                    touched.insert (*text);
+        };
+        const DirectoryContentMonitor::FileSet inPass (files.begin(), files.end());
+        for (const auto& [file, k] : *before)
+        {
+            if (isStale (generation))
+                break;
+            if (inPass.find (file) != inPass.end())
+                continue;
+            plan->removed.push_back ({ file, k, file.exists() });
+            touch (k);
+        }
+        for (size_t i = 0; i < files.size(); ++i)
+        {
+            if (same[i])
+                continue;
+            if (seen[i] != nullptr)
+                touch (*seen[i]);
+            if (const auto uuid = getUUIDFromFileName (files[i].getFullPathName()); ! uuid.isNull())
+                touched.insert (uuid.toString());
+        }
+        for (size_t i = 0; i < files.size(); ++i)
+        {
+            if (same[i] && ! touched.empty()
+                && (touched.count (seen[i]->uuidText) != 0 || touched.count (seen[i]->recordUuidText) != 0))
+                same[i] = false;
+            if (! same[i])
+                toRead.push_back (std::move (files[i]));
+        }
+    }
+    // The snapshot goes back to the message thread, which writes the map in
+    // place only when no worker holds it.
+    poster.post ([held = std::move (before)] {});
+    if (isStale (generation))
+        return;
+
+    plan->batches = batchesOf (toRead.size());
+    poster.post ([this, plan] { receivePlan (plan); });
+    if (! toRead.empty())
+        startReading (std::move (toRead), generation, 0, true);
+}
+
+void MediaManager::startReading (std::vector<juce::File> files, juce::uint64 generation, size_t firstBatch, bool here)
+{
+    auto reading = std::make_shared<Reading>();
+    reading->files = std::move (files);
+    reading->generation = generation;
+    reading->firstBatch = firstBatch;
+    const auto jobs = std::min ((size_t) scanJobs, batchesOf (reading->files.size()));
+    for (size_t j = here ? 1 : 0; j < jobs && ! isStale (generation); ++j)
+        addCountedJob ([this, reading] { runScan (*reading); });
+    if (here)
+        runScan (*reading);
+}
+
+void MediaManager::runScan (Reading& reading)
 {
     ScanJob job;
-    const auto count = pass.files.size();
+    const auto count = reading.files.size();
     for (;;)
     {
-        const auto index = pass.next++;
+        const auto index = reading.next++;
         const auto begin = index * (size_t) batchSize;
         if (begin >= count)
             return;
@@ -381,48 +599,162 @@ void MediaManager::runScan (Pass& pass)
         for (size_t i = begin; i < end; ++i)
         {
             // A newer set of files makes this pass pointless: the next pass
-            // carries every file again.
-            if (isStale (pass.generation))
+            // reads every file this one has not applied.
+            if (isStale (reading.generation))
                 return;
-            batch.push_back (scanFile (pass.files[i], job));
+            batch.push_back (scanFile (reading.files[i], job));
         }
         orderBatch (batch);
-        poster.post ([this, index, b = std::move (batch), generation = pass.generation]() mutable
+        poster.post ([this, index = reading.firstBatch + index, b = std::move (batch), generation = reading.generation]() mutable
                      { receiveBatch (index, b, generation); });
     }
 }
 
-void MediaManager::receiveBatch (size_t batchIndex, std::vector<ScannedFile>& batch, juce::uint64 generation)
+void MediaManager::receivePlan (const std::shared_ptr<Plan>& plan)
 {
-    if (isStale (generation))
+    if (cancelled || ! progress.active || plan->generation != progress.generation)
         return;
-    earlyBatches.emplace (batchIndex, std::move (batch));
-    applyReadyBatches();
+    progress.batches = plan->batches;
+    progress.plan = plan;
+    progress.planned = true;
+    postSlice();
 }
 
-void MediaManager::applyReadyBatches()
+void MediaManager::receiveBatch (size_t batchIndex, std::vector<ScannedFile>& batch, juce::uint64 generation)
 {
-    // Batches are applied in the order of the files, whichever job read
-    // them first, so that of two files of one UUID the later one wins as it
-    // always has; none while a check for gone files is out, which may drop
-    // records of the files a batch adds.
-    while (! checking)
+    if (isStale (generation) || ! progress.active)
+        return;
+    progress.ready.emplace (batchIndex, std::move (batch));
+    postSlice();
+}
+
+void MediaManager::postSlice()
+{
+    if (slicePosted || cancelled)
+        return;
+    slicePosted = poster.post (
+        [this]
+        {
+            slicePosted = false;
+            runSlice();
+        });
+}
+
+void MediaManager::runSlice()
+{
+    // At least one piece of work, then more until the slice is used up; the
+    // rest follows in a slice posted behind what came in meanwhile.
+    sliceEnd = sliceClock() + sliceMs - longestStepMs;
+    for (stepsInSlice = 0; step(); ++stepsInSlice)
     {
-        const auto ready = earlyBatches.find (nextBatch);
-        if (ready == earlyBatches.end())
+        if (outOfTime())
+        {
+            postSlice();
             return;
-        const auto batch = std::move (ready->second);
-        earlyBatches.erase (ready);
-        applyBatch (batch);
-        ++nextBatch;
+        }
     }
 }
 
-void MediaManager::applyBatch (const std::vector<ScannedFile>& batch)
+bool MediaManager::step()
+{
+    // A pass applies nothing while a check for gone files is out or being
+    // applied: the check may drop records of the files the pass adds.
+    if (checkPhase != CheckPhase::idle)
+        return stepCheck();
+    return stepPass();
+}
+
+bool MediaManager::stepPass()
+{
+    if (! progress.active || ! progress.planned)
+        return false;
+
+    if (auto* plan = progress.plan.get())
+    {
+        do
+        {
+            if (progress.dropped == plan->removed.size())
+            {
+                progress.plan.reset();
+                return true;
+            }
+            const auto& removed = plan->removed[progress.dropped++];
+            if (! removed.exists)
+                dropRecordsOf (removed.file, removed.known);
+            knownForWriting().erase (removed.file);
+        } while (! outOfTime());
+        return true;
+    }
+
+    if (progress.nextBatch < progress.batches)
+    {
+        const auto ready = progress.ready.find (progress.nextBatch);
+        if (ready == progress.ready.end())
+            return false;
+        // Batches go in the order of the files, whichever job read them
+        // first, so that of two files of one UUID the later one wins as it
+        // always has.
+        do
+        {
+            applyNextFiles (ready->second);
+            if (progress.appliedInBatch == ready->second.size())
+            {
+                progress.ready.erase (ready);
+                ++progress.nextBatch;
+                progress.appliedInBatch = 0;
+                return true;
+            }
+        } while (! outOfTime());
+        return true;
+    }
+
+    // Sorting looks at every record: it has a slice of its own.
+    if (stepsInSlice > 0)
+    {
+        sliceEnd = std::numeric_limits<double>::lowest();
+        return true;
+    }
+    progress.active = false;
+    finishPass();
+    return true;
+}
+
+void MediaManager::dropRecordsOf (const juce::File& file, const KnownFile& k)
+{
+    // What a look at every record would drop of this file's: its location,
+    // the entry when that leaves it empty, and the library's record made
+    // from it.
+    if (k.uuidText.isEmpty())
+        return;
+    locations->removeLocation (k.uuidText, k.urlText);
+    if (k.recordUuidText.isEmpty())
+        return;
+    if (auto record = findLibraryRecord (file, k.recordUuidText);
+        record.isValid() && record.getProperty (MediaEntry::urlId).toString() == k.urlText)
+        record.getParent().removeChild (record, nullptr);
+}
+
+void MediaManager::applyNextFiles (std::vector<ScannedFile>& batch)
+{
+    const auto begin = progress.appliedInBatch;
+    const auto end = std::min (batch.size(), begin + filesAtOnce);
+    std::vector<ScannedFile> files (std::make_move_iterator (batch.begin() + (std::ptrdiff_t) begin),
+                                    std::make_move_iterator (batch.begin() + (std::ptrdiff_t) end));
+    progress.appliedInBatch = end;
+    // Ranked again among themselves, in the order their batch ranked them.
+    std::vector<size_t> order (files.size());
+    std::iota (order.begin(), order.end(), 0);
+    std::sort (order.begin(), order.end(), [&files] (size_t a, size_t b) { return files[a].rank < files[b].rank; });
+    for (size_t rank = 0; rank < order.size(); ++rank)
+        files[order[rank]].rank = rank;
+    applyFiles (files);
+}
+
+void MediaManager::applyFiles (std::vector<ScannedFile>& files)
 {
     std::vector<MediaLocations::Record> records;
-    records.reserve (batch.size());
-    for (const auto& scanned : batch)
+    records.reserve (files.size());
+    for (const auto& scanned : files)
     {
         if (scanned.uuid.isNull())
         {
@@ -435,18 +767,43 @@ void MediaManager::applyBatch (const std::vector<ScannedFile>& batch)
     }
     locations->addOrUpdateEntries (records);
 
-    addScannedBatchToLibrary (batch);
+    addScannedBatchToLibrary (files);
 
-    // The library is sorted once per pass, after its last batch.
-    filesToApply -= std::min (filesToApply, batch.size());
-    if (filesToApply == 0)
-        finishPass();
+    auto& written = knownForWriting();
+    for (auto& scanned : files)
+    {
+        KnownFile k;
+        k.stamp = scanned.stamp;
+        k.crc = scanned.crc;
+        if (! scanned.uuid.isNull())
+        {
+            k.uuidText = scanned.uuid.toString();
+            k.urlText = scanned.url.toString (true);
+        }
+        // The record's UUID as the record holds it, as the library's lookups
+        // take it, when the library holds the record made from the file.
+        if (const auto recordUuid = scanned.tree.getProperty (MediaEntry::uuidId).toString();
+            recordUuid.isNotEmpty() && k.urlText.isNotEmpty()
+            && findLibraryRecord (scanned.file, recordUuid).getProperty (MediaEntry::urlId).toString() == k.urlText)
+            k.recordUuidText = recordUuid;
+        written[scanned.file] = std::move (k);
+    }
+}
+
+MediaManager::KnownFiles& MediaManager::knownForWriting()
+{
+    // Snapshots are handed out and given back on the message thread only,
+    // so the count is exact here: another holder is a worker planning.
+    if (known.use_count() > 1)
+        known = std::make_shared<KnownFiles> (*known);
+    return *known;
 }
 
 void MediaManager::finishPass()
 {
     sortLibrary();
-    DebugLog ("MediaManager.cpp", "scanned " + juce::String ((juce::int64) filesInPass) + " " + extension + " files");
+    DebugLog ("MediaManager.cpp",
+              "scanned " + juce::String ((juce::int64) progress.filesInPass) + " " + extension + " files");
 }
 
 void MediaManager::addScannedBatchToLibrary (const std::vector<ScannedFile>& batch)

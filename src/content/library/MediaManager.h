@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 /** Keeps one kind of library content in step with its files: a folder
@@ -24,10 +25,45 @@
     message thread receives the finished batches and only updates the index
     and the library, which live on shared trees.
     A tree a worker parses is its own (no listener, no parent, held nowhere
-    else) until its batch reaches the message thread. */
+    else) until its batch reaches the message thread.
+
+    A pass applies only what changed since the last: the manager keeps, for
+    every file it has applied, its size and modification time when it was
+    read and what it recorded. A file whose size and modification time are
+    the same is not read again; the records of a file gone since are dropped
+    (the first pass, with nothing applied before it, looks at every record of
+    the index and the library instead). The message thread does its part in
+    slices of at most sliceMs, letting other messages run in between. */
 class MediaManager : public DirectoryContentMonitor::Listener, public juce::ValueTree::Listener
 {
 public:
+    /** A file's size and modification time (nanoseconds since 1970), as
+        one status call gives them. */
+    struct FileStamp
+    {
+        juce::int64 size = -1;
+        juce::int64 modifiedNs = 0;
+
+        /** False for a file that could not be looked at, and for one
+            modified so shortly before it was looked at that a write in the
+            same tick of the file system's clock could follow unseen: an equal
+            stamp later proves nothing then. */
+        bool canVouch = false;
+
+        bool operator== (const FileStamp& other) const
+        {
+            return size == other.size && modifiedNs == other.modifiedNs;
+        }
+        bool operator!= (const FileStamp& other) const { return ! operator== (other); }
+    };
+
+    /** The file's stamp now; canVouch only when it was modified at least
+        racyWindowMs before. */
+    static FileStamp stampOf (const juce::File& file);
+
+    /** How long after its last modification a file's stamp is not trusted. */
+    static constexpr int racyWindowMs = 2000;
+
     /** One file as the worker read it. */
     struct ScannedFile
     {
@@ -43,6 +79,8 @@ public:
         /** The file's place in its batch as orderBatch ranks it; the batch
             itself stays in the order of the files. */
         size_t rank = 0;
+        /** The file's size and modification time just before it was read. */
+        FileStamp stamp;
     };
 
     /** Files per batch handed to the message thread, and the most jobs that
@@ -50,6 +88,14 @@ public:
         pass; the batches are applied in the order of the files). */
     static constexpr int batchSize = 250;
     static constexpr int scanJobs = 2;
+
+    /** The longest the message thread works on a pass in one go: it then
+        lets the messages queued meanwhile run and goes on in a later call. */
+    static constexpr double sliceMs = 4.0;
+
+    /** The clock (milliseconds) the slices are timed by, the framework's
+        high-resolution counter unless a test sets one. */
+    void setSliceClock (std::function<double()> clock);
 
     /** The pool must outlive the manager. The index is bound without creating
         anything: the device instance has made it. */
@@ -61,9 +107,11 @@ public:
     void addLocation (const juce::File& folder);
 
     /** Drops the index locations and library records of files that are
-        gone. The files are looked at on the worker pool; the records are
-        dropped on the message thread when the answer comes, before any batch
-        of a pass that started after the call is applied. */
+        gone, while no pass has applied files yet: the files are looked at on
+        the worker pool; the records are dropped on the message thread when
+        the answer comes, before any batch of a pass that started after the
+        call is applied. Once files are applied, each pass drops the records
+        of the files that left the set itself, and this does nothing. */
     void scanForAndRemoveNonexistentFiles() override;
     void addFiles (const DirectoryContentMonitor::FileSet& files) override;
 
@@ -160,41 +208,94 @@ protected:
         would; on the message thread. */
     virtual void addScannedBatchToLibrary (const std::vector<ScannedFile>& batch);
 
+    /** The library's record of the UUID (its text as the record holds it)
+        where adding the file would have put it; invalid when none, and by
+        default (a kind without a library). Message thread. */
+    virtual juce::ValueTree findLibraryRecord (const juce::File&, const juce::String& /*uuidText*/) { return {}; }
+
 private:
-    struct Pass;
-    struct ScanJob;
     struct FileCheck;
     struct CheckedRecord;
+    struct KnownFile;
+    struct Plan;
+    struct Reading;
+    struct ScanJob;
+    using KnownFiles = std::unordered_map<juce::File, KnownFile, DirectoryContentMonitor::FileHash,
+                                          DirectoryContentMonitor::FileEqual>;
 
-    void runFileCheck (const FileCheck& check);
-    void applyFileCheck (juce::uint64 generation, const std::vector<bool>& gone);
-    void applyReadyBatches();
     /** Adds a job to the pool, counted so that stopScans waits for it. */
     void addCountedJob (std::function<void()> job);
 
     ScannedFile scanFile (const juce::File& file, ScanJob& job) const;
 
-    void runScan (Pass& pass);
+    // Workers.
+    void runFileCheck (const FileCheck& check);
+    void runPlan (std::vector<juce::File> files, std::shared_ptr<const KnownFiles> before, juce::uint64 generation);
+    /** Reads the files in batches on up to scanJobs jobs, one of them the
+        calling job when here is true. */
+    void startReading (std::vector<juce::File> files, juce::uint64 generation, size_t firstBatch, bool here);
+    void runScan (Reading& reading);
+    bool isStale (juce::uint64 generation) const;
+
+    // Message thread: what the workers post, and the slices that apply it.
+    void receiveCheck (juce::uint64 generation, std::vector<bool> answer);
+    void receivePlan (const std::shared_ptr<Plan>& plan);
     void receiveBatch (size_t batchIndex, std::vector<ScannedFile>& batch, juce::uint64 generation);
-    void applyBatch (const std::vector<ScannedFile>& batch);
+    void postSlice();
+    void runSlice();
+    /** One piece of the work that is ready, until the slice is used up;
+        false when nothing is ready (a worker's answer is awaited, or all is
+        done). */
+    bool step();
+    bool stepCheck();
+    bool stepPass();
+    bool outOfTime() const { return sliceClock() >= sliceEnd; }
+    /** Drops the records a file gone since the last pass left. */
+    void dropRecordsOf (const juce::File& file, const KnownFile& k);
+    /** Applies the next few files of the batch (at least one). */
+    void applyNextFiles (std::vector<ScannedFile>& batch);
+    void applyFiles (std::vector<ScannedFile>& files);
     /** Sorts the library once the pass's last file is in, and says so in the
         log, where a running app's watchers see the library whole. */
     void finishPass();
-    bool isStale (juce::uint64 generation) const;
+    KnownFiles& knownForWriting();
 
-    // Message thread only: files of the latest pass not yet applied, the
-    // next of its batches to apply and those that came before their turn
-    // (or while a check was out).
-    size_t filesToApply = 0, filesInPass = 0;
-    size_t nextBatch = 0;
-    // The latest check for gone files; batches wait while it is out.
+    // Message thread only. The latest check for gone files: its records
+    // (the trees never leave the message thread, not even their last
+    // handles; the worker gets only the texts), and its answer while it is
+    // applied. Passes wait while a check is out.
+    enum class CheckPhase { idle, gathering, waiting, applying, sweeping };
+    CheckPhase checkPhase = CheckPhase::idle;
     juce::uint64 latestCheck = 0;
-    bool checking = false;
-    std::map<size_t, std::vector<ScannedFile>> earlyBatches;
-    // The records the latest check looks at, in the order of its URLs. The
-    // worker gets only the texts: the trees never leave the message thread,
-    // not even their last handles.
     std::vector<CheckedRecord> checkedRecords;
+    std::shared_ptr<FileCheck> gatheredCheck;
+    std::vector<bool> gone;
+    std::vector<juce::ValueTree> sweptEntries;
+    size_t checkStep = 0, checkKept = 0;
+
+    // Message thread only: the latest pass.
+    struct Progress
+    {
+        bool active = false;
+        juce::uint64 generation = 0;
+        size_t filesInPass = 0;
+        std::shared_ptr<Plan> plan;
+        bool planned = false;
+        size_t dropped = 0;
+        size_t batches = 0, nextBatch = 0;
+        std::map<size_t, std::vector<ScannedFile>> ready;
+        size_t appliedInBatch = 0;
+    };
+    Progress progress;
+    bool slicePosted = false;
+    double sliceEnd = 0.0;
+    int stepsInSlice = 0;
+    std::function<double()> sliceClock;
+
+    // Message thread only: what each applied file looked like and what it
+    // recorded. A planning worker reads the snapshot it was given; the
+    // message thread writes in place only when no worker holds it.
+    std::shared_ptr<KnownFiles> known;
 
     juce::ThreadPool& threadPool;
     const juce::String extension;

@@ -293,6 +293,11 @@ void PresetManager::addScannedBatchToLibrary (const std::vector<ScannedFile>& ba
     }
 }
 
+juce::ValueTree PresetManager::findLibraryRecord (const juce::File& file, const juce::String& uuidText)
+{
+    return findInList (PresetLibrary::getPartOfFile (file), uuidText);
+}
+
 std::vector<juce::ValueTree> PresetManager::getLibraryLists() const
 {
     std::vector<juce::ValueTree> lists;

@@ -39,6 +39,8 @@ protected:
     /** The presets of a list placed in one merge, the batch ordered on the
         worker: a search for each narrowed by the searches of the others. */
     void addScannedBatchToLibrary (const std::vector<ScannedFile>& batch) override;
+    /** In the list of the file's folder. */
+    juce::ValueTree findLibraryRecord (const juce::File& file, const juce::String& uuidText) override;
     std::vector<juce::ValueTree> getLibraryLists() const override;
     /** Anything in a part's list that is not a preset. */
     bool isStaleRecord (const juce::ValueTree& record) const override;

@@ -67,6 +67,11 @@ bool SongManager::addPlaceholder (const juce::String& urlText, const juce::Strin
     return true;
 }
 
+juce::ValueTree SongManager::findLibraryRecord (const juce::File&, const juce::String& uuidText)
+{
+    return songsByUuid.find (library.valueTree, uuidText);
+}
+
 void SongManager::addToLibrary (const juce::File& file)
 {
     SongEntry song;

@@ -33,6 +33,7 @@ protected:
     bool parsesFiles() const override { return true; }
     void addScannedToLibrary (const ScannedFile& scanned) override;
     std::vector<juce::ValueTree> getLibraryLists() const override { return { library.valueTree }; }
+    juce::ValueTree findLibraryRecord (const juce::File& file, const juce::String& uuidText) override;
 
 private:
     void addLoaded (SongEntry& song, const juce::Result& loaded, const juce::File& file);

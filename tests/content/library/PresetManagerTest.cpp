@@ -283,9 +283,11 @@ TEST (PresetManager, TheRecordsACheckForGoneFilesLooksAtAreReleasedOnTheMessageT
                           .getPresetPath (LumoMode::Lead, true)
                           .getChildFile (makeFileNameWithUUID ("Held", PresetEntry::fileExtension, 255, uuid));
     ASSERT_TRUE (preset.saveToDisk (file).wasOk());
-    manager->addFiles ({ file });
+    // Into the library without a pass: the check looks at every record
+    // while no pass has applied files.
+    manager->addToLibrary (file);
     const auto list = manager->library.getPresetList (LumoMode::Lead);
-    ASSERT_TRUE (MessageLoopWait::until ([&] { return list.getNumChildren() == 1; }, 20000));
+    ASSERT_EQ (list.getNumChildren(), 1);
 
     /** Tells where the last handle of the record holding it went. */
     struct Marker : juce::ReferenceCountedObject
@@ -306,6 +308,9 @@ TEST (PresetManager, TheRecordsACheckForGoneFilesLooksAtAreReleasedOnTheMessageT
                          std::this_thread::yield();
                  });
     manager->scanForAndRemoveNonexistentFiles();
+    // The records are gathered in a slice of the message loop, which then
+    // hands the check to the pool.
+    ASSERT_TRUE (MessageLoopWait::runPostedMessages (5000));
     auto copy = list;
     copy.removeAllChildren (nullptr);
     manager.reset();
