@@ -125,7 +125,7 @@ void PresetComponent::changeConnectionStatus (bool isConnected)
     else
     {
         ringColour = inactiveColor;
-        coverImage = {};
+        setCover ({});
         label.setText ({}, juce::dontSendNotification);
         resized();
     }
@@ -154,18 +154,29 @@ void PresetComponent::changeMode (int mode)
                 break;
             }
         }
-        coverImage = match.isValid() ? MediaEntry (match).getCoverImage() : MediaEntry::getDefaultCoverImage();
+        setCover (match.isValid() ? MediaEntry (match).getCoverImage() : MediaEntry::getDefaultCoverImage());
     }
 
     resized();
     repaint();
 }
 
+void PresetComponent::setCover (const juce::Image& image)
+{
+    if (image == coverImage)
+        return;
+    coverImage = image;
+    cutCover = {};
+}
+
 void PresetComponent::resized()
 {
     const float W = (float) getWidth(), H = (float) getHeight();
     const float d = juce::jmin (W, H) / 3.0f;
-    circleBounds = { W / 2.0f - d / 2.0f, H / 2.0f - d / 2.0f, d, d };
+    const juce::Rectangle<float> circle (W / 2.0f - d / 2.0f, H / 2.0f - d / 2.0f, d, d);
+    if (circle != circleBounds)
+        cutCover = {};
+    circleBounds = circle;
 
     // Measured in the label's own font, which is the default label font.
     const float w = label.getFont().getStringWidthFloat (label.getText());
@@ -180,20 +191,43 @@ juce::Colour PresetComponent::getPaintedRingColour() const
     return ringColour.withAlpha (juce::jlimit (0.0f, 1.0f, juce::jmax (pulseLevel, pulseFloor)));
 }
 
+juce::Rectangle<float> PresetComponent::getInnerCircle() const
+{
+    return circleBounds.reduced (juce::jmin (5.0f, circleBounds.getWidth() / 2.0f),
+                                 juce::jmin (5.0f, circleBounds.getHeight() / 2.0f));
+}
+
+const juce::Image& PresetComponent::getCutCover (float scale)
+{
+    if (cutCover.isValid() && scale == cutCoverScale)
+        return cutCover;
+
+    // The circle's whole-pixel square, at the scale of the pixels painted,
+    // so that the cut cover is laid on them without resampling.
+    const auto area = circleBounds.getSmallestIntegerContainer();
+    cutCoverScale = scale;
+    cutCover = juce::Image (juce::Image::ARGB, juce::jmax (1, juce::roundToInt ((float) area.getWidth() * scale)),
+                            juce::jmax (1, juce::roundToInt ((float) area.getHeight() * scale)), true);
+    juce::Graphics g (cutCover);
+    g.addTransform (juce::AffineTransform::translation ((float) -area.getX(), (float) -area.getY()).scaled (scale));
+    juce::Path clip;
+    clip.addEllipse (getInnerCircle());
+    g.reduceClipRegion (clip);
+    g.drawImage (coverImage, circleBounds, juce::RectanglePlacement::stretchToFit);
+    return cutCover;
+}
+
 void PresetComponent::paint (juce::Graphics& g)
 {
-    const auto inner = circleBounds.reduced (juce::jmin (5.0f, circleBounds.getWidth() / 2.0f),
-                                             juce::jmin (5.0f, circleBounds.getHeight() / 2.0f));
-    if (coverImage.isValid())
+    if (coverImage.isValid() && !circleBounds.isEmpty())
     {
-        juce::Graphics::ScopedSaveState state (g);
-        juce::Path clip;
-        clip.addEllipse (inner);
-        g.reduceClipRegion (clip);
-        g.drawImage (coverImage, circleBounds, juce::RectanglePlacement::stretchToFit);
+        const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+        const auto area = circleBounds.getSmallestIntegerContainer();
+        g.drawImageTransformed (getCutCover (scale), juce::AffineTransform::scale (1.0f / scale)
+                                                         .translated ((float) area.getX(), (float) area.getY()));
     }
     g.setColour (getPaintedRingColour());
-    g.drawEllipse (inner, 5.0f);
+    g.drawEllipse (getInnerCircle(), 5.0f);
 }
 
 bool PresetComponent::hitTest (int x, int y)
@@ -256,7 +290,9 @@ void PresetComponent::startPulseAnimation()
             if (auto* badge = safe.getComponent())
             {
                 badge->pulseLevel = juce::jmin ((v + 1.0f) / 2.0f, 1.0f);
-                badge->triggerAsyncUpdate();
+                // Disconnected, the ring is drawn the same at every level.
+                if (badge->connected)
+                    badge->triggerAsyncUpdate();
             }
         });
     // A cycle that ends by itself starts the next; a cancelled one does not.

@@ -9,6 +9,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
+
 class AnimationSequence;
 
 /** The round badge in the middle of the play page: the cover of the active
@@ -69,19 +71,30 @@ public:
     /** What a pulse frame paints again: the ring and its cover. */
     juce::Rectangle<int> getRingArea() const;
     const juce::Image& getCoverImage() const { return coverImage; }
+    /** The cover cut to its circle as paint lays it: made on the first paint
+        after the cover or the size changed, empty before and without a cover. */
+    const juce::Image& getPaintedCover() const { return cutCover; }
     const juce::Label& getLabel() const { return label; }
 
 private:
     void cancelPulse();
+    void setCover (const juce::Image& image);
+    juce::Rectangle<float> getInnerCircle() const;
+    /** The cover cut to its circle at the context's pixel scale, made on
+        the first paint after the cover or the badge's size changed. */
+    const juce::Image& getCutCover (float scale);
 
     LumoDeviceProperties deviceProperties { LumoDeviceProperties::LumoDevicePropertiesId };
     CommProperties commProperties;
     PresetLibrary presetLibrary;
-    bool connected = false;
+    // Read by a pulse cancelled from the MIDI input thread.
+    std::atomic<bool> connected { false };
     juce::Rectangle<float> circleBounds;
     juce::Colour ringColour = inactiveColor;
     float pulseLevel = 1.0f;
     juce::Image coverImage;
+    juce::Image cutCover;
+    float cutCoverScale = 0.0f;
     juce::Label label;
     LookAndFeel lookAndFeel;
 
