@@ -175,7 +175,7 @@ void PresetComponent::resized()
     const float d = juce::jmin (W, H) / 3.0f;
     const juce::Rectangle<float> circle (W / 2.0f - d / 2.0f, H / 2.0f - d / 2.0f, d, d);
     if (circle != circleBounds)
-        cutCover = {};
+        cutCover = ringShape = {};
     circleBounds = circle;
 
     // Measured in the label's own font, which is the default label font.
@@ -197,37 +197,55 @@ juce::Rectangle<float> PresetComponent::getInnerCircle() const
                                  juce::jmin (5.0f, circleBounds.getHeight() / 2.0f));
 }
 
-const juce::Image& PresetComponent::getCutCover (float scale)
+const juce::Image& PresetComponent::getLayer (CircleLayer& layer, juce::Image::PixelFormat format, float scale,
+                                            const std::function<void (juce::Graphics&)>& draw) const
 {
-    if (cutCover.isValid() && scale == cutCoverScale)
-        return cutCover;
+    if (layer.image.isValid() && scale == layer.scale)
+        return layer.image;
 
-    // The circle's whole-pixel square, at the scale of the pixels painted,
-    // so that the cut cover is laid on them without resampling.
     const auto area = circleBounds.getSmallestIntegerContainer();
-    cutCoverScale = scale;
-    cutCover = juce::Image (juce::Image::ARGB, juce::jmax (1, juce::roundToInt ((float) area.getWidth() * scale)),
-                            juce::jmax (1, juce::roundToInt ((float) area.getHeight() * scale)), true);
-    juce::Graphics g (cutCover);
+    layer.scale = scale;
+    layer.image = juce::Image (format, juce::jmax (1, juce::roundToInt ((float) area.getWidth() * scale)),
+                               juce::jmax (1, juce::roundToInt ((float) area.getHeight() * scale)), true);
+    juce::Graphics g (layer.image);
     g.addTransform (juce::AffineTransform::translation ((float) -area.getX(), (float) -area.getY()).scaled (scale));
-    juce::Path clip;
-    clip.addEllipse (getInnerCircle());
-    g.reduceClipRegion (clip);
-    g.drawImage (coverImage, circleBounds, juce::RectanglePlacement::stretchToFit);
-    return cutCover;
+    draw (g);
+    return layer.image;
+}
+
+void PresetComponent::lay (juce::Graphics& g, const juce::Image& layer, float scale, bool inCurrentColour) const
+{
+    const auto area = circleBounds.getSmallestIntegerContainer();
+    g.drawImageTransformed (layer,
+                            juce::AffineTransform::scale (1.0f / scale).translated ((float) area.getX(), (float) area.getY()),
+                            inCurrentColour);
 }
 
 void PresetComponent::paint (juce::Graphics& g)
 {
-    if (coverImage.isValid() && !circleBounds.isEmpty())
-    {
-        const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-        const auto area = circleBounds.getSmallestIntegerContainer();
-        g.drawImageTransformed (getCutCover (scale), juce::AffineTransform::scale (1.0f / scale)
-                                                         .translated ((float) area.getX(), (float) area.getY()));
-    }
+    if (circleBounds.isEmpty())
+        return;
+    // Pulse frames paint here about thirty times a second: the cover cut to
+    // its circle and the ring's shape are drawn once and laid on the pixels.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (coverImage.isValid())
+        lay (g, getLayer (cutCover, juce::Image::ARGB, scale,
+                          [this] (juce::Graphics& layer)
+                          {
+                              juce::Path clip;
+                              clip.addEllipse (getInnerCircle());
+                              layer.reduceClipRegion (clip);
+                              layer.drawImage (coverImage, circleBounds, juce::RectanglePlacement::stretchToFit);
+                          }),
+             scale, false);
     g.setColour (getPaintedRingColour());
-    g.drawEllipse (getInnerCircle(), 5.0f);
+    lay (g, getLayer (ringShape, juce::Image::SingleChannel, scale,
+                      [this] (juce::Graphics& layer)
+                      {
+                          layer.setColour (juce::Colours::white);
+                          layer.drawEllipse (getInnerCircle(), 5.0f);
+                      }),
+         scale, true);
 }
 
 bool PresetComponent::hitTest (int x, int y)

@@ -226,52 +226,63 @@ TEST (PresetComponent, DisconnectedThePulseGoesOnAndPaintsNothing)
     EXPECT_FALSE (screen.paintsOfFrames (3).empty());
 }
 
-TEST (PresetComponent, TheCoverIsCutToItsCircleOnceAndKeptUntilTheCoverOrTheSizeChanges)
+TEST (PresetComponent, CoverAndRingAreDrawnOnceAndKeptUntilTheCoverOrTheSizeChanges)
 {
     ContainerRig rig;
     auto& badge = *rig.container->getPresetComponent();
     ASSERT_TRUE (badge.getCoverImage().isValid()); // the built-in cover
-    const auto painted = rig.paint();
+    const auto paintBadge = [&badge]
+    {
+        juce::Image image (juce::Image::ARGB, badge.getWidth(), badge.getHeight(), true);
+        juce::Graphics g (image);
+        badge.paintEntireComponent (g, true);
+        return image;
+    };
+    const auto painted = paintBadge();
     const auto cut = badge.getPaintedCover();
+    const auto ring = badge.getPaintedRingShape();
     ASSERT_TRUE (cut.isValid());
+    ASSERT_TRUE (ring.isValid());
 
-    // The cover as it was drawn into the circle before it was kept: stretched
-    // over the circle's square and clipped to the ring's inside.
-    juce::Image reference (juce::Image::ARGB, rig.width, rig.height, true);
+    // The badge as drawn directly: the cover stretched over the circle's
+    // square and clipped to the ring's inside, the ring stroked over it.
+    juce::Image reference (juce::Image::ARGB, badge.getWidth(), badge.getHeight(), true);
     {
         juce::Graphics g (reference);
-        const auto bounds = rig.container->getLocalArea (&badge, badge.getCircleBounds());
-        juce::Path clip;
-        clip.addEllipse (bounds.reduced (5.0f));
-        g.reduceClipRegion (clip);
-        g.drawImage (badge.getCoverImage(), bounds, juce::RectanglePlacement::stretchToFit);
-    }
-    const auto inside = rig.container->getLocalArea (&badge, badge.getCircleBounds()).reduced (12.0f);
-    int compared = 0;
-    for (int y = (int) inside.getY(); y < (int) inside.getBottom(); y += 3)
-        for (int x = (int) inside.getX(); x < (int) inside.getRight(); x += 3)
+        const auto inner = badge.getCircleBounds().reduced (5.0f);
         {
-            if (inside.getCentre().getDistanceFrom ({ (float) x, (float) y }) > inside.getWidth() / 2.0f)
-                continue;
+            juce::Graphics::ScopedSaveState state (g);
+            juce::Path clip;
+            clip.addEllipse (inner);
+            g.reduceClipRegion (clip);
+            g.drawImage (badge.getCoverImage(), badge.getCircleBounds(), juce::RectanglePlacement::stretchToFit);
+        }
+        g.setColour (badge.getPaintedRingColour());
+        g.drawEllipse (inner, 5.0f);
+    }
+    const auto square = badge.getCircleBounds().getSmallestIntegerContainer();
+    for (int y = square.getY(); y < square.getBottom(); ++y)
+        for (int x = square.getX(); x < square.getRight(); ++x)
+        {
             const auto a = painted.getPixelAt (x, y), b = reference.getPixelAt (x, y);
             ASSERT_LE (std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen())
-                           + std::abs (a.getBlue() - b.getBlue()),
-                       6)
+                           + std::abs (a.getBlue() - b.getBlue()) + std::abs (a.getAlpha() - b.getAlpha()),
+                       8)
                 << x << ", " << y;
-            ++compared;
         }
-    EXPECT_GT (compared, 100);
 
-    // Pulse frames and other paints lay the same cut cover again.
+    // Pulse frames and other paints lay the same pictures again.
     badge.timerCallback();
     rig.step (5);
     rig.paint();
     EXPECT_TRUE (badge.getPaintedCover() == cut);
+    EXPECT_TRUE (badge.getPaintedRingShape() == ring);
 
     rig.container->setBounds (0, 0, rig.width - 100, rig.height);
     rig.paint();
     EXPECT_TRUE (badge.getPaintedCover().isValid());
     EXPECT_FALSE (badge.getPaintedCover() == cut);
+    EXPECT_FALSE (badge.getPaintedRingShape() == ring);
 
     const auto resizedCut = badge.getPaintedCover();
     rig.device.comm.setConnectionStatus (CommProperties::NotConnected, false);
