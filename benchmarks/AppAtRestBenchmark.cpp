@@ -1,17 +1,27 @@
-// The built app at rest: started on an X server of this process's own
-// against the simulated instrument, connected, nothing played, and shown on
-// each page of its home screen in turn (PLAY, PRESETS, SAMPLE). Once a page
-// shows and has settled, the processor time of the whole process (user and
-// system, as the kernel accounts it) over some seconds of wall time, as a
-// share of one core: at most 3 % on every page (rest_ratio_to_3_percent_<page>
-// at most 1). On PLAY the measure starts once the current preset's ring pulses, the
-// one animation of the page at rest.
+// The built app at rest in each state an owner leaves it in, started on an
+// X server of this process's own: without an instrument on its first page
+// (the power-on page of the onboarding); against the simulated instrument,
+// connected, nothing played, on each page of its home screen in turn (PLAY
+// with the current preset's ring pulsing, the one animation of a page at
+// rest, then PRESETS and SAMPLE); and on PLAY again after the instrument has
+// gone away. Once a state has settled, the processor time of the whole
+// process (user and system, all its threads, as the kernel accounts it) over
+// some seconds of wall time, as a share of one core:
+// rest_share_of_a_core_<state>, and its ratio to the state's target
+// (rest_ratio_to_target_<state>, at most 1 when met): 1 % of a core, 2 % on
+// PLAY while the ring pulses. Beside them, as the floor under all of them,
+// rest_share_of_a_core_bare_window: an empty window of the framework in
+// this process, measured the same way.
+//
+// LUMO2_AT_REST_APP names another build of the app to measure (an earlier
+// one, for figures before and after a change on the same machine).
 
 #include "ConnectedAppHome.h"
 
 #include "support/AppProcess.h"
 #include "support/AppWindow.h"
 #include "support/MessageLoopWait.h"
+#include "support/ProcessorTime.h"
 #include "support/X11TestServer.h"
 #include "ui/home/PresetComponent.h"
 #include "ui/home/SliderView.h"
@@ -22,38 +32,38 @@
 #include <functional>
 #include <unistd.h>
 
+namespace juce
+{
+// One turn of the framework's Linux message loop (declared by the framework
+// for its plug-in message threads only).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace
 {
-constexpr double targetShare = 0.03;
-constexpr int measureMs = 8000;
+constexpr int measureMs = 10000;
 // After a page has slid in: what it loads on being shown has arrived.
 constexpr int settleMs = 3000;
 
 using Clock = std::chrono::steady_clock;
 
-/** The processor seconds the process has used so far (utime and stime in
-    /proc/<pid>/stat, its ended threads included); negative when unreadable. */
-double processorSecondsOf (int pid)
+/** The share of a core the process uses while wait() runs (about the
+    measure's length); negative when it could not be read. */
+double shareWhile (int pid, const std::function<void()>& wait)
 {
-    // After the name in parentheses come the state (field 3), ..., utime (14) and stime (15).
-    const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
-    const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", "");
-    if (fields.size() <= 12)
-        return -1.0;
-    return (fields[11].getDoubleValue() + fields[12].getDoubleValue()) / (double) ::sysconf (_SC_CLK_TCK);
+    const auto startCpu = ProcessorTime::secondsOf (pid);
+    const auto start = Clock::now();
+    wait();
+    const auto endCpu = ProcessorTime::secondsOf (pid);
+    const auto wall = std::chrono::duration<double> (Clock::now() - start).count();
+    return startCpu < 0.0 || endCpu < 0.0 ? -1.0 : (endCpu - startCpu) / wall;
 }
 
-/** The share of a core the process uses over the measure; negative when it
-    could not be read. No input reaches the app meanwhile; the instrument
+/** The app's share at rest. No input reaches it meanwhile; the instrument
     answers its polls as ever. */
 double shareAtRest (int pid)
 {
-    const auto startCpu = processorSecondsOf (pid);
-    const auto start = Clock::now();
-    juce::Thread::sleep (measureMs);
-    const auto endCpu = processorSecondsOf (pid);
-    const auto wall = std::chrono::duration<double> (Clock::now() - start).count();
-    return startCpu < 0.0 || endCpu < 0.0 ? -1.0 : (endCpu - startCpu) / wall;
+    return shareWhile (pid, [] { juce::Thread::sleep (measureMs); });
 }
 
 /** The steps that take the running app to a page, each waiting on the
@@ -93,6 +103,125 @@ struct AtRest
     }
 };
 
+/** The app to measure: the one built here unless LUMO2_AT_REST_APP names another. */
+juce::String appUnderMeasure()
+{
+    const auto other = juce::SystemStats::getEnvironmentVariable ("LUMO2_AT_REST_APP", {});
+    return other.isNotEmpty() ? other : juce::String (LUMO2_APP_PATH);
+}
+
+/** Measures the app at rest now and reports the share as the state's
+    counters; false (with the benchmark skipped) when it was not readable. */
+bool reportRest (benchmark::State& state, int pid, const std::string& name, double target)
+{
+    const auto share = shareAtRest (pid);
+    if (share < 0.0)
+    {
+        state.SkipWithError ("the app's processor time was not readable");
+        return false;
+    }
+    state.counters["rest_share_of_a_core_" + name] = share;
+    state.counters["rest_ratio_to_target_" + name] = share / target;
+    return true;
+}
+
+constexpr double pageTarget = 0.01, pulsingTarget = 0.02;
+
+/** What the framework spends on a window at rest, whatever is in it: a
+    window of this process's own at the app's size with nothing to paint,
+    the message loop waiting as the app's does (the framework counts the
+    display's frames with a timer of its own all the while). The floor under
+    every state; it has no target. */
+bool measureBareWindow (benchmark::State& state)
+{
+    juce::DocumentWindow window ("bare", juce::Colours::black, 0);
+    window.setUsingNativeTitleBar (true);
+    window.setSize (1000, 700);
+    window.setVisible (true);
+    MessageLoopWait::pumpFor (settleMs);
+    const auto share = shareWhile ((int) ::getpid(),
+                                   []
+                                   {
+                                       const auto end = Clock::now() + std::chrono::milliseconds (measureMs);
+                                       while (Clock::now() < end)
+                                           juce::dispatchNextMessageOnSystemQueue (false);
+                                   });
+    if (share < 0.0)
+    {
+        state.SkipWithError ("this process's processor time was not readable");
+        return false;
+    }
+    state.counters["rest_share_of_a_core_bare_window"] = share;
+    return true;
+}
+
+/** Without an instrument: the app shows the power-on page once the splash
+    has gone, and waits there for one. */
+bool measureWithoutInstrument (benchmark::State& state)
+{
+    ConnectedAppHome home;
+    home.unplug();
+    AppProcess app (home.getFolder(), {}, {}, appUnderMeasure());
+    const AtRest rest { home, app };
+    const auto clickSplash = [] (AppWindow& w) { return w.clickAt ({ 900, 300 }); };
+    if (! app.started || ! rest.stepAndWaitFor (clickSplash, "splash screen removed")
+        || ! rest.waitForLogCount ("shown PowerOnView", 1))
+    {
+        state.SkipWithError ("the app did not reach its first page without an instrument");
+        return false;
+    }
+    juce::Thread::sleep (settleMs);
+    return reportRest (state, app.pid, "no_instrument_first_page", pageTarget);
+}
+
+/** Connected, on each page of the home screen, then on PLAY again after
+    the instrument went away. */
+bool measureConnected (benchmark::State& state)
+{
+    constexpr int presetsPage = 0, playPage = 1, samplePage = 2;
+    ConnectedAppHome home;
+    AppProcess app (home.getFolder(), {}, {}, appUnderMeasure());
+    const AtRest rest { home, app };
+    // The splash takes the first click and leaves the PLAY page.
+    const auto clickSplash = [] (AppWindow& w) { return w.clickAt ({ 4, w.bounds.getHeight() / 2 }); };
+    if (! app.started || ! rest.waitForLogCount ("shown Slider", 1)
+        || ! rest.stepAndWaitFor (clickSplash, "splash screen removed")
+        || ! rest.waitForLogCount ("detected with serial number", 1))
+    {
+        state.SkipWithError ("the app did not reach its PLAY page connected");
+        return false;
+    }
+    // PLAY shows first. Its ring begins to pulse after a while connected
+    // without playing, counted from no later than now; so it does once PLAY
+    // is shown again.
+    const int pulsingMs = PresetComponent::idleMs + settleMs;
+    const struct
+    {
+        int page, pageBefore, settleMs;
+        const char* name;
+        double target;
+    } visits[] = { { playPage, -1, pulsingMs, "play_pulsing", pulsingTarget },
+                   { presetsPage, playPage, settleMs, "presets", pageTarget },
+                   { samplePage, presetsPage, settleMs, "sample", pageTarget },
+                   { playPage, samplePage, pulsingMs, nullptr, 0.0 } };
+    for (const auto& visit : visits)
+    {
+        if (visit.pageBefore >= 0 && ! rest.showPage (visit.page, visit.pageBefore))
+        {
+            state.SkipWithError (("no " + SliderView::pageNames[visit.page] + " page").toRawUTF8());
+            return false;
+        }
+        juce::Thread::sleep (visit.settleMs);
+        if (visit.name != nullptr && ! reportRest (state, app.pid, visit.name, visit.target))
+            return false;
+    }
+    // Pulled out while the ring pulses: the link's threads end, the app
+    // looks for the instrument again.
+    home.unplug();
+    juce::Thread::sleep (settleMs);
+    return reportRest (state, app.pid, "play_after_unplug", pageTarget);
+}
+
 void appAtRestPerPage (benchmark::State& state)
 {
     juce::String error;
@@ -101,49 +230,9 @@ void appAtRestPerPage (benchmark::State& state)
         state.SkipWithError (error.toRawUTF8());
         return;
     }
-    constexpr int presetsPage = 0, playPage = 1, samplePage = 2;
     for (auto _ : state)
-    {
-        const ConnectedAppHome home;
-        AppProcess app (home.getFolder(), {});
-        const AtRest rest { home, app };
-        // The splash takes the first click and leaves the PLAY page.
-        const auto clickSplash = [] (AppWindow& w) { return w.clickAt ({ 4, w.bounds.getHeight() / 2 }); };
-        if (! app.started || ! rest.waitForLogCount ("shown Slider", 1)
-            || ! rest.stepAndWaitFor (clickSplash, "splash screen removed")
-            || ! rest.waitForLogCount ("detected with serial number", 1))
-        {
-            state.SkipWithError ("the app did not reach its PLAY page connected");
+        if (! measureBareWindow (state) || ! measureWithoutInstrument (state) || ! measureConnected (state))
             break;
-        }
-        // PLAY shows first. Its ring begins to pulse after a while connected
-        // without playing, counted from no later than now.
-        const struct
-        {
-            int page, pageBefore, settleMs;
-        } visits[] = { { playPage, -1, PresetComponent::idleMs + settleMs },
-                       { presetsPage, playPage, settleMs },
-                       { samplePage, presetsPage, settleMs } };
-        for (const auto& visit : visits)
-        {
-            const auto& name = SliderView::pageNames[visit.page];
-            if (visit.pageBefore >= 0 && ! rest.showPage (visit.page, visit.pageBefore))
-            {
-                state.SkipWithError (("no " + name + " page").toRawUTF8());
-                break;
-            }
-            juce::Thread::sleep (visit.settleMs);
-            const auto share = shareAtRest (app.pid);
-            if (share < 0.0)
-            {
-                state.SkipWithError ("the app's processor time was not readable");
-                break;
-            }
-            const auto page = name.toLowerCase().toStdString();
-            state.counters["rest_share_of_a_core_" + page] = share;
-            state.counters["rest_ratio_to_3_percent_" + page] = share / targetShare;
-        }
-    }
 }
 } // namespace
 

@@ -25,6 +25,11 @@ public:
     /** Deletes the log, so that what is read afterwards comes from the next start. */
     void forgetLog() const;
 
+    /** Takes the instrument away as pulling its cable does: the port hangs
+        up and its entry leaves the device folder. For good: an app started
+        afterwards finds no instrument. */
+    void unplug() { instrument.hangUp(); }
+
 private:
     TemporaryHome home;
     juce::File log;

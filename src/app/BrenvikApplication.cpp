@@ -110,7 +110,7 @@ void BrenvikApplication::appInit (const juce::String& commandLine)
     initDeviceManager();
     installDeviceEventHandlers();
     openMainWindow();
-    displayEventPump = std::make_unique<DisplayEventPump>();
+    displayEventPump = std::make_unique<DisplayEventPump> (*mainWindow);
 }
 
 void BrenvikApplication::restoreAudioDevice()

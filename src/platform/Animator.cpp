@@ -86,9 +86,19 @@ void Animator::stepFrame()
 
 void Animator::setManualFrameStep (bool manual)
 {
+    setTimerStopper (manualFrameStep, manual);
+}
+
+void Animator::setHeld (bool shouldHold)
+{
+    setTimerStopper (held, shouldHold);
+}
+
+void Animator::setTimerStopper (bool& stopper, bool on)
+{
     const juce::ScopedLock sl (lock);
-    manualFrameStep = manual;
-    if (manual)
+    stopper = on;
+    if (on)
         stopTimer();
     else
         startTimerIfNeeded();
@@ -96,6 +106,6 @@ void Animator::setManualFrameStep (bool manual)
 
 void Animator::startTimerIfNeeded()
 {
-    if (!manualFrameStep && !sequences.empty() && !isTimerRunning())
+    if (!manualFrameStep && !held && !sequences.empty() && !isTimerRunning())
         startTimerHz (fps);
 }

@@ -12,7 +12,7 @@
     guarded by a re-entrant lock, because a completion called from within a
     frame may start (and cancel) animations. With the manual frame step on,
     the timer never runs and frames happen only through stepFrame, so a test
-    can walk an animation frame by frame. */
+    can walk an animation frame by frame. A clock nobody sees can be held. */
 class Animator : private juce::Timer
 {
 public:
@@ -37,6 +37,13 @@ public:
     void stepFrame();
 
     void setManualFrameStep (bool manual);
+
+    /** While held the frame timer does not run, whatever is alive: the
+        sequences keep their place and go on from it once released. For a
+        clock whose animations nobody can see for a while. */
+    void setHeld (bool held);
+    bool isHeld() const { return held; }
+
     bool isFrameTimerRunning() const { return isTimerRunning(); }
     int getFramesPerSecond() const { return fps; }
 
@@ -45,6 +52,8 @@ public:
 private:
     void timerCallback() override { stepFrame(); }
     void startTimerIfNeeded();
+    /** Sets one of the flags that keep the frame timer stopped. */
+    void setTimerStopper (bool& stopper, bool on);
 
     const int fps;
     juce::CriticalSection lock;
@@ -53,6 +62,7 @@ private:
     int nextId = 1;
     int frameDepth = 0;
     bool manualFrameStep = false;
+    bool held = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Animator)
 };

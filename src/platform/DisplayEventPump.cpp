@@ -1,56 +1,32 @@
+// The framework's windowing classes and its table of the client library's
+// functions are declared only with the X headers, which the precompiled
+// framework headers leave out.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
 #include "platform/DisplayEventPump.h"
 
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
-#include <string>
-#include <sys/socket.h>
-#include <sys/un.h>
-
-namespace
-{
-/** The descriptor the message loop watches for the X connection (a local
-    socket of the X server's), or -1. */
-int displayConnection()
-{
-    for (int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
-    {
-        sockaddr_un address {};
-        socklen_t length = sizeof (address);
-        if (getpeername (fd, reinterpret_cast<sockaddr*> (&address), &length) != 0 || address.sun_family != AF_UNIX)
-            continue;
-        // An abstract socket's name starts with a zero byte.
-        const std::string path (address.sun_path + (address.sun_path[0] == 0 ? 1 : 0));
-        if (path.find (".X11-unix") != std::string::npos)
-            return fd;
-    }
-    return -1;
-}
-} // namespace
-
-DisplayEventPump::DisplayEventPump()
-{
-    startTimer (intervalMs);
-}
-
-DisplayEventPump::~DisplayEventPump()
-{
-    stopTimer();
-}
+DisplayEventPump::DisplayEventPump (juce::Component& window) : frames (&window, [] { readQueuedEvents(); }) {}
 
 bool DisplayEventPump::readQueuedEvents()
 {
-    // The connection is registered once the first window opens, and is the
-    // same for the rest of the run.
-    static int connection = -1;
-    if (connection < 0)
-        connection = displayConnection();
-    if (connection < 0)
+    auto* windowing = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = windowing != nullptr ? windowing->getDisplay() : nullptr;
+    if (display == nullptr)
         return false;
-    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (connection);
-    return true;
-}
 
-void DisplayEventPump::timerCallback()
-{
-    readQueuedEvents();
+    // Counting what is queued already reads nothing from the connection and
+    // makes no system call; the framework's reader, which does, runs only
+    // when there is something to hand it.
+    auto& x = *juce::X11Symbols::getInstance();
+    int queued = 0;
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        queued = x.xEventsQueued (display, QueuedAlready);
+    }
+    if (queued > 0)
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (x.xConnectionNumber (display));
+    return true;
 }

@@ -1,30 +1,30 @@
 #pragma once
 
-#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 /** Keeps input from waiting in the display's client queue. The framework
     reads the X connection when data arrives on its socket; a call that
     reads replies from the server at another time (painting, window queries)
     can take input events into the client library's queue with them, where
     the message loop does not see them until more data arrives: a click or
-    key then waits for the next mouse move. The pump hands that queue to the
-    framework's reader a few dozen times a second, which costs nothing when
-    it is empty. Message thread only; a no-op on a display-less system. */
-class DisplayEventPump : private juce::Timer
+    key then waits for the next mouse move. The pump looks at that queue on
+    every frame of the window's display, which the framework counts anyway
+    and paints on, and hands it to the framework's reader when it holds
+    something: it adds no wake-up of its own, and an empty queue costs no
+    system call. Message thread only; a no-op on a display-less system. */
+class DisplayEventPump
 {
 public:
-    DisplayEventPump();
-    ~DisplayEventPump() override;
-
-    /** How often the queue is looked at. */
-    static constexpr int intervalMs = 30;
+    /** Pumps on the frames of the window, which must outlive the pump. */
+    explicit DisplayEventPump (juce::Component& window);
 
     /** Hands what the client library has queued to the framework's reader
-        now; false when there is no display connection. */
+        now, reading nothing from the connection when nothing is queued;
+        false when there is no display connection. */
     static bool readQueuedEvents();
 
 private:
-    void timerCallback() override;
+    juce::VBlankAttachment frames;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DisplayEventPump)
 };

@@ -1,5 +1,6 @@
 #include "RunningApp.h"
 #include "support/AppWindow.h"
+#include "support/ProcessorTime.h"
 
 #include "support/InstrumentAnswers.h"
 #include "support/SimulatedSerialInstrument.h"
@@ -9,7 +10,9 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <chrono>
 #include <iostream>
+#include <memory>
 
 namespace
 {
@@ -41,16 +44,33 @@ bool clickOn (AppWindow& window, juce::DrawableButton& (OnboardingView::*button)
 const juce::Point<int> backgroundPoint (900, 300);
 } // namespace
 
-using OnboardingEndToEnd = AppEndToEndTest;
+class OnboardingEndToEnd : public AppEndToEndTest
+{
+protected:
+    /** Starts the application with an empty device folder and waits for its window. */
+    void startWithoutInstrument()
+    {
+        const auto noDevices = home.getChildFile ("devices");
+        ASSERT_TRUE (noDevices.createDirectory());
+        app = std::make_unique<RunningApp> (
+            home, juce::StringArray(),
+            juce::StringArray { "LUMO2_SERIAL_DEVICE_FOLDER=" + noDevices.getFullPathName() });
+        ASSERT_TRUE (app->started);
+        window = std::make_unique<AppWindow> (home, app->pid, "home");
+        ASSERT_TRUE (window->find()) << logAndOutput();
+    }
+
+    std::unique_ptr<RunningApp> app;
+    std::unique_ptr<AppWindow> window;
+};
 
 TEST_F (OnboardingEndToEnd, AStartWithoutAnInstrumentShowsPowerOnAndTheArrowsMoveBetweenThePages)
 {
-    const auto noDevices = home.getChildFile ("devices");
-    ASSERT_TRUE (noDevices.createDirectory());
-    RunningApp app (home, {}, { "LUMO2_SERIAL_DEVICE_FOLDER=" + noDevices.getFullPathName() });
-    ASSERT_TRUE (app.started);
-    AppWindow window (home, app.pid, "home");
-    ASSERT_TRUE (window.find()) << logAndOutput();
+    startWithoutInstrument();
+    if (HasFatalFailure())
+        return;
+    auto& app = *this->app;
+    auto& window = *this->window;
     // The root component fills the window, whatever size it was given.
     EXPECT_GE (window.bounds.getWidth(), 975);
     EXPECT_GE (window.bounds.getHeight(), 665);
@@ -176,4 +196,31 @@ TEST_F (OnboardingEndToEnd, BluetoothOnTheConnectPageSaysWhereToPairOnThisSystem
 
     app.quit();
     EXPECT_TRUE (lumoFolder.getChildFile ("app.properties").loadFileAsString().contains ("MidiCommType"));
+}
+
+TEST_F (OnboardingEndToEnd, WithoutAnInstrumentTheFirstPageWaitsAtRest)
+{
+    startWithoutInstrument();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE (window->clickAt (backgroundPoint));
+    ASSERT_TRUE (waitForLog ("splash screen removed")) << logAndOutput();
+    ASSERT_TRUE (waitForLog ("shown PowerOnView")) << logAndOutput();
+    ASSERT_TRUE (window->waitForColour (backgroundPoint, powerOnColour, "app-power-on-at-rest")) << logAndOutput();
+
+    // Looking for an instrument and showing a still page leave the
+    // processor nearly idle: a share of a core far above what that costs
+    // (a few hundredths, on a loaded machine and in a sanitized build) is
+    // work that never pauses.
+    MessageLoopWait::pumpFor (3000);
+    const auto startCpu = ProcessorTime::secondsOf (app->pid);
+    const auto start = std::chrono::steady_clock::now();
+    MessageLoopWait::pumpFor (5000);
+    const auto cpu = ProcessorTime::secondsOf (app->pid) - startCpu;
+    const auto wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    ASSERT_GE (startCpu, 0.0);
+    EXPECT_LT (cpu / wall, 0.2) << "the app used " << cpu << " s of processor time in " << wall << " s at rest";
+
+    EXPECT_TRUE (window->waitForColour (backgroundPoint, powerOnColour)) << "the first page went";
+    app->quit();
 }

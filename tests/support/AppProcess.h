@@ -13,14 +13,14 @@
 
 extern char** environ;
 
-/** The built application, started in a temporary HOME with its
-    output in a file there and, optionally, extra environment variables
-    ("NAME=value"); killed if it is left running. */
+/** The built application (or another build of it), started in a temporary
+    HOME with its output in a file there and, optionally, extra environment
+    variables ("NAME=value"); killed if it is left running. */
 class AppProcess
 {
 public:
     AppProcess (const juce::File& home, const juce::StringArray& arguments,
-                const juce::StringArray& extraEnvironment = {})
+                const juce::StringArray& extraEnvironment = {}, const juce::String& executable = LUMO2_APP_PATH)
     {
         const auto output = outputFile (home).getFullPathName();
         posix_spawn_file_actions_t actions;
@@ -29,7 +29,7 @@ public:
                                           0644);
         posix_spawn_file_actions_adddup2 (&actions, 1, 2);
 
-        std::vector<std::string> args { LUMO2_APP_PATH };
+        std::vector<std::string> args { executable.toStdString() };
         for (auto& a : arguments)
             args.push_back (a.toStdString());
         std::vector<char*> argv;
@@ -47,7 +47,7 @@ public:
             envp.push_back (e.data());
         envp.push_back (nullptr);
 
-        started = posix_spawn (&pid, LUMO2_APP_PATH, &actions, nullptr, argv.data(), envp.data()) == 0;
+        started = posix_spawn (&pid, args[0].c_str(), &actions, nullptr, argv.data(), envp.data()) == 0;
         posix_spawn_file_actions_destroy (&actions);
     }
 

@@ -125,7 +125,7 @@ void PresetComponent::changeConnectionStatus (bool isConnected)
     else
     {
         ringColour = inactiveColor;
-        coverImage = {};
+        setCover ({});
         label.setText ({}, juce::dontSendNotification);
         resized();
     }
@@ -154,18 +154,29 @@ void PresetComponent::changeMode (int mode)
                 break;
             }
         }
-        coverImage = match.isValid() ? MediaEntry (match).getCoverImage() : MediaEntry::getDefaultCoverImage();
+        setCover (match.isValid() ? MediaEntry (match).getCoverImage() : MediaEntry::getDefaultCoverImage());
     }
 
     resized();
     repaint();
 }
 
+void PresetComponent::setCover (const juce::Image& image)
+{
+    if (image == coverImage)
+        return;
+    coverImage = image;
+    cutCover = {};
+}
+
 void PresetComponent::resized()
 {
     const float W = (float) getWidth(), H = (float) getHeight();
     const float d = juce::jmin (W, H) / 3.0f;
-    circleBounds = { W / 2.0f - d / 2.0f, H / 2.0f - d / 2.0f, d, d };
+    const juce::Rectangle<float> circle (W / 2.0f - d / 2.0f, H / 2.0f - d / 2.0f, d, d);
+    if (circle != circleBounds)
+        cutCover = ringShape = {};
+    circleBounds = circle;
 
     // Measured in the label's own font, which is the default label font.
     const float w = label.getFont().getStringWidthFloat (label.getText());
@@ -180,20 +191,61 @@ juce::Colour PresetComponent::getPaintedRingColour() const
     return ringColour.withAlpha (juce::jlimit (0.0f, 1.0f, juce::jmax (pulseLevel, pulseFloor)));
 }
 
+juce::Rectangle<float> PresetComponent::getInnerCircle() const
+{
+    return circleBounds.reduced (juce::jmin (5.0f, circleBounds.getWidth() / 2.0f),
+                                 juce::jmin (5.0f, circleBounds.getHeight() / 2.0f));
+}
+
+const juce::Image& PresetComponent::getLayer (CircleLayer& layer, juce::Image::PixelFormat format, float scale,
+                                            const std::function<void (juce::Graphics&)>& draw) const
+{
+    if (layer.image.isValid() && scale == layer.scale)
+        return layer.image;
+
+    const auto area = circleBounds.getSmallestIntegerContainer();
+    layer.scale = scale;
+    layer.image = juce::Image (format, juce::jmax (1, juce::roundToInt ((float) area.getWidth() * scale)),
+                               juce::jmax (1, juce::roundToInt ((float) area.getHeight() * scale)), true);
+    juce::Graphics g (layer.image);
+    g.addTransform (juce::AffineTransform::translation ((float) -area.getX(), (float) -area.getY()).scaled (scale));
+    draw (g);
+    return layer.image;
+}
+
+void PresetComponent::lay (juce::Graphics& g, const juce::Image& layer, float scale, bool inCurrentColour) const
+{
+    const auto area = circleBounds.getSmallestIntegerContainer();
+    g.drawImageTransformed (layer,
+                            juce::AffineTransform::scale (1.0f / scale).translated ((float) area.getX(), (float) area.getY()),
+                            inCurrentColour);
+}
+
 void PresetComponent::paint (juce::Graphics& g)
 {
-    const auto inner = circleBounds.reduced (juce::jmin (5.0f, circleBounds.getWidth() / 2.0f),
-                                             juce::jmin (5.0f, circleBounds.getHeight() / 2.0f));
+    if (circleBounds.isEmpty())
+        return;
+    // Pulse frames paint here about thirty times a second: the cover cut to
+    // its circle and the ring's shape are drawn once and laid on the pixels.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     if (coverImage.isValid())
-    {
-        juce::Graphics::ScopedSaveState state (g);
-        juce::Path clip;
-        clip.addEllipse (inner);
-        g.reduceClipRegion (clip);
-        g.drawImage (coverImage, circleBounds, juce::RectanglePlacement::stretchToFit);
-    }
+        lay (g, getLayer (cutCover, juce::Image::ARGB, scale,
+                          [this] (juce::Graphics& layer)
+                          {
+                              juce::Path clip;
+                              clip.addEllipse (getInnerCircle());
+                              layer.reduceClipRegion (clip);
+                              layer.drawImage (coverImage, circleBounds, juce::RectanglePlacement::stretchToFit);
+                          }),
+             scale, false);
     g.setColour (getPaintedRingColour());
-    g.drawEllipse (inner, 5.0f);
+    lay (g, getLayer (ringShape, juce::Image::SingleChannel, scale,
+                      [this] (juce::Graphics& layer)
+                      {
+                          layer.setColour (juce::Colours::white);
+                          layer.drawEllipse (getInnerCircle(), 5.0f);
+                      }),
+         scale, true);
 }
 
 bool PresetComponent::hitTest (int x, int y)
@@ -256,7 +308,9 @@ void PresetComponent::startPulseAnimation()
             if (auto* badge = safe.getComponent())
             {
                 badge->pulseLevel = juce::jmin ((v + 1.0f) / 2.0f, 1.0f);
-                badge->triggerAsyncUpdate();
+                // Disconnected, the ring is drawn the same at every level.
+                if (badge->connected)
+                    badge->triggerAsyncUpdate();
             }
         });
     // A cycle that ends by itself starts the next; a cancelled one does not.

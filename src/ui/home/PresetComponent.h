@@ -9,6 +9,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
+#include <functional>
+
 class AnimationSequence;
 
 /** The round badge in the middle of the play page: the cover of the active
@@ -69,19 +72,43 @@ public:
     /** What a pulse frame paints again: the ring and its cover. */
     juce::Rectangle<int> getRingArea() const;
     const juce::Image& getCoverImage() const { return coverImage; }
+    /** The cover cut to its circle as paint lays it: made on the first paint
+        after the cover or the size changed, empty before and without a cover. */
+    const juce::Image& getPaintedCover() const { return cutCover.image; }
+    /** The ring's shape as paint lays it in the ring's colour: made on the
+        first paint after the size changed. */
+    const juce::Image& getPaintedRingShape() const { return ringShape.image; }
     const juce::Label& getLabel() const { return label; }
 
 private:
     void cancelPulse();
+    /** A picture over the circle's whole-pixel square at one pixel scale,
+        kept until dropped: laid on the pixels painted without resampling. */
+    struct CircleLayer
+    {
+        juce::Image image;
+        float scale = 0.0f;
+    };
+
+    void setCover (const juce::Image& image);
+    juce::Rectangle<float> getInnerCircle() const;
+    /** The layer at the scale, drawn first when it was dropped or made at
+        another scale. */
+    const juce::Image& getLayer (CircleLayer& layer, juce::Image::PixelFormat format, float scale,
+                                 const std::function<void (juce::Graphics&)>& draw) const;
+    void lay (juce::Graphics& g, const juce::Image& layer, float scale, bool inCurrentColour) const;
 
     LumoDeviceProperties deviceProperties { LumoDeviceProperties::LumoDevicePropertiesId };
     CommProperties commProperties;
     PresetLibrary presetLibrary;
-    bool connected = false;
+    // Read by a pulse cancelled from the MIDI input thread.
+    std::atomic<bool> connected { false };
     juce::Rectangle<float> circleBounds;
     juce::Colour ringColour = inactiveColor;
     float pulseLevel = 1.0f;
     juce::Image coverImage;
+    CircleLayer cutCover;  // the cover cut to its circle, for this cover and size
+    CircleLayer ringShape; // the ring as a mask, for this size
     juce::Label label;
     LookAndFeel lookAndFeel;
 

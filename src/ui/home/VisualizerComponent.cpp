@@ -113,6 +113,17 @@ VisualizerComponent::VisualizerComponent (const juce::ValueTree& runtimeDeviceTr
         changeTuning ((LumoMode::ModeId) m, deviceProperties.getTuning ((LumoMode::ModeId) m));
 }
 
+VisualizerComponent::ShowingWatcher::ShowingWatcher (VisualizerComponent& c)
+    : juce::ComponentMovementWatcher (&c), container (c)
+{
+    update();
+}
+
+void VisualizerComponent::ShowingWatcher::update()
+{
+    container.animator.setHeld (!container.isShowing());
+}
+
 VisualizerComponent::~VisualizerComponent()
 {
     if (deviceProperties.isBound())

@@ -133,58 +133,162 @@ TEST (PresetComponent, IdleRingPulsesUntilAPadIsPlayed)
     EXPECT_FALSE (badge.isPulsing());
 }
 
-TEST (PresetComponent, APulseFramePaintsTheRingAgainAndNothingElse)
+namespace
 {
-    // A transparent probe behind everything in the container is painted
-    // wherever the window paints again: what it sees is what a frame costs.
+/** The container in a window of its own, with a transparent probe behind
+    everything in it that is painted wherever the window paints again: what
+    the probe sees is what a frame costs. */
+struct RigOnScreen
+{
     struct Probe : juce::Component
     {
         void paint (juce::Graphics& g) override { clips.push_back (g.getClipBounds()); }
         std::vector<juce::Rectangle<int>> clips;
     };
 
+    RigOnScreen()
+    {
+        probe.setInterceptsMouseClicks (false, false);
+        rig.container->addAndMakeVisible (probe);
+        probe.toBack();
+        probe.setBounds (rig.container->getLocalBounds());
+        rig.container->addToDesktop (0);
+        rig.container->setVisible (true);
+    }
+
+    ~RigOnScreen() { rig.container->removeFromDesktop(); }
+
+    /** Starts the pulse and lets the new window's first paints, whole, go by. */
+    bool startPulse()
+    {
+        badge.timerCallback(); // the 15 s without playing are up
+        for (int frame = 0; frame < 20; ++frame)
+        {
+            rig.step (1);
+            MessageLoopWait::pumpFor (50);
+        }
+        return badge.isPulsing() && rig.container->getPeer() != nullptr && ! probe.clips.empty();
+    }
+
+    /** What the next frames paint. Each frame is painted on its own:
+        whatever else the display or the device state has asked for (an
+        expose, a posted state write, late on a busy machine) is painted
+        before it, then only the frame's repaints are made. */
+    std::vector<juce::Rectangle<int>> paintsOfFrames (int frames)
+    {
+        auto* peer = rig.container->getPeer();
+        std::vector<juce::Rectangle<int>> paints;
+        for (int frame = 0; frame < frames; ++frame)
+        {
+            MessageLoopWait::pumpFor (50);
+            peer->performAnyPendingRepaintsNow();
+            probe.clips.clear();
+            rig.step (1);
+            peer->performAnyPendingRepaintsNow();
+            paints.insert (paints.end(), probe.clips.begin(), probe.clips.end());
+        }
+        return paints;
+    }
+
+    ContainerRig rig;
+    PresetComponent& badge { *rig.container->getPresetComponent() };
+    Probe probe;
+};
+} // namespace
+
+TEST (PresetComponent, APulseFramePaintsTheRingAgainAndNothingElse)
+{
+    RigOnScreen screen;
+    ASSERT_TRUE (screen.startPulse()) << "the window was never painted";
+    const auto paints = screen.paintsOfFrames (10);
+
+    auto& badge = screen.badge;
+    const auto ring = screen.rig.container->getLocalArea (&badge, badge.getRingArea());
+    EXPECT_LT (ring.getWidth() * ring.getHeight(), badge.getWidth() * badge.getHeight() / 4);
+    ASSERT_FALSE (paints.empty()) << "no frame was painted";
+    for (const auto& clip : paints)
+        EXPECT_TRUE (ring.contains (clip)) << clip.toString() << " outside the ring " << ring.toString();
+}
+
+TEST (PresetComponent, DisconnectedThePulseGoesOnAndPaintsNothing)
+{
+    RigOnScreen screen;
+    ASSERT_TRUE (screen.startPulse()) << "the window was never painted";
+    screen.rig.device.comm.setConnectionStatus (CommProperties::NotConnected, false);
+    ASSERT_FALSE (screen.badge.isConnected());
+
+    EXPECT_TRUE (screen.paintsOfFrames (10).empty());
+    EXPECT_TRUE (screen.badge.isPulsing());
+    EXPECT_TRUE (screen.rig.container->getAnimator().isAnimating());
+
+    // Back again, the ring pulses where it is seen.
+    screen.rig.device.comm.setConnectionStatus (CommProperties::Connected, false);
+    EXPECT_FALSE (screen.paintsOfFrames (3).empty());
+}
+
+TEST (PresetComponent, CoverAndRingAreDrawnOnceAndKeptUntilTheCoverOrTheSizeChanges)
+{
     ContainerRig rig;
     auto& badge = *rig.container->getPresetComponent();
-    Probe probe;
-    probe.setInterceptsMouseClicks (false, false);
-    rig.container->addAndMakeVisible (probe);
-    probe.toBack();
-    probe.setBounds (rig.container->getLocalBounds());
-    rig.container->addToDesktop (0);
-    rig.container->setVisible (true);
-
-    badge.timerCallback(); // the 15 s without playing are up
-    ASSERT_TRUE (badge.isPulsing());
-    auto* peer = rig.container->getPeer();
-    ASSERT_NE (peer, nullptr);
-    // The new window's first paints, whole, come first.
-    for (int frame = 0; frame < 20; ++frame)
+    ASSERT_TRUE (badge.getCoverImage().isValid()); // the built-in cover
+    const auto paintBadge = [&badge]
     {
-        rig.step (1);
-        MessageLoopWait::pumpFor (50);
-    }
-    ASSERT_FALSE (probe.clips.empty()) << "the window was never painted";
+        juce::Image image (juce::Image::ARGB, badge.getWidth(), badge.getHeight(), true);
+        juce::Graphics g (image);
+        badge.paintEntireComponent (g, true);
+        return image;
+    };
+    const auto painted = paintBadge();
+    const auto cut = badge.getPaintedCover();
+    const auto ring = badge.getPaintedRingShape();
+    ASSERT_TRUE (cut.isValid());
+    ASSERT_TRUE (ring.isValid());
 
-    // Each pulse frame is painted on its own: whatever else the display or
-    // the device state has asked for (an expose, a posted state write, late
-    // on a busy machine) is painted before it, then only the frame's
-    // repaints are made.
-    std::vector<juce::Rectangle<int>> framePaints;
-    for (int frame = 0; frame < 10; ++frame)
+    // The badge as drawn directly: the cover stretched over the circle's
+    // square and clipped to the ring's inside, the ring stroked over it.
+    juce::Image reference (juce::Image::ARGB, badge.getWidth(), badge.getHeight(), true);
     {
-        MessageLoopWait::pumpFor (50);
-        peer->performAnyPendingRepaintsNow();
-        probe.clips.clear();
-        rig.step (1);
-        peer->performAnyPendingRepaintsNow();
-        framePaints.insert (framePaints.end(), probe.clips.begin(), probe.clips.end());
+        juce::Graphics g (reference);
+        const auto inner = badge.getCircleBounds().reduced (5.0f);
+        {
+            juce::Graphics::ScopedSaveState state (g);
+            juce::Path clip;
+            clip.addEllipse (inner);
+            g.reduceClipRegion (clip);
+            g.drawImage (badge.getCoverImage(), badge.getCircleBounds(), juce::RectanglePlacement::stretchToFit);
+        }
+        g.setColour (badge.getPaintedRingColour());
+        g.drawEllipse (inner, 5.0f);
     }
-    probe.clips = framePaints;
+    const auto square = badge.getCircleBounds().getSmallestIntegerContainer();
+    for (int y = square.getY(); y < square.getBottom(); ++y)
+        for (int x = square.getX(); x < square.getRight(); ++x)
+        {
+            const auto a = painted.getPixelAt (x, y), b = reference.getPixelAt (x, y);
+            ASSERT_LE (std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen())
+                           + std::abs (a.getBlue() - b.getBlue()) + std::abs (a.getAlpha() - b.getAlpha()),
+                       8)
+                << x << ", " << y;
+        }
 
-    const auto ring = rig.container->getLocalArea (&badge, badge.getRingArea());
-    EXPECT_LT (ring.getWidth() * ring.getHeight(), badge.getWidth() * badge.getHeight() / 4);
-    ASSERT_FALSE (probe.clips.empty()) << "no frame was painted";
-    for (const auto& clip : probe.clips)
-        EXPECT_TRUE (ring.contains (clip)) << clip.toString() << " outside the ring " << ring.toString();
-    rig.container->removeFromDesktop();
+    // Pulse frames and other paints lay the same pictures again.
+    badge.timerCallback();
+    rig.step (5);
+    rig.paint();
+    EXPECT_TRUE (badge.getPaintedCover() == cut);
+    EXPECT_TRUE (badge.getPaintedRingShape() == ring);
+
+    rig.container->setBounds (0, 0, rig.width - 100, rig.height);
+    rig.paint();
+    EXPECT_TRUE (badge.getPaintedCover().isValid());
+    EXPECT_FALSE (badge.getPaintedCover() == cut);
+    EXPECT_FALSE (badge.getPaintedRingShape() == ring);
+
+    const auto resizedCut = badge.getPaintedCover();
+    rig.device.comm.setConnectionStatus (CommProperties::NotConnected, false);
+    EXPECT_FALSE (badge.getPaintedCover().isValid());
+    rig.device.comm.setConnectionStatus (CommProperties::Connected, false);
+    rig.paint();
+    EXPECT_TRUE (badge.getPaintedCover().isValid());
+    EXPECT_FALSE (badge.getPaintedCover() == resizedCut);
 }

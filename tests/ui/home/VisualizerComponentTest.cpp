@@ -193,3 +193,40 @@ TEST (VisualizerComponent, APartThatIsResetGetsNoMoreWritesFromItsRunningSmoothi
         EXPECT_EQ ((float) pad (rig.performance, 0, 0)["pressure"], 0.0f) << c.what;
     }
 }
+
+TEST (VisualizerComponent, ItsClockStandsStillWhileThePlayAreaIsNotOnScreen)
+{
+    ContainerRig rig;
+    auto& animator = rig.container->getAnimator();
+    animator.setManualFrameStep (false); // the real frame timer
+    juce::Component page;
+    page.setBounds (0, 0, rig.width, rig.height);
+    page.addAndMakeVisible (*rig.container);
+    EXPECT_TRUE (animator.isHeld()); // on no screen yet
+    page.addToDesktop (0);
+    page.setVisible (true);
+    EXPECT_FALSE (animator.isHeld());
+
+    auto& badge = *rig.container->getPresetComponent();
+    badge.timerCallback(); // the 15 s without playing are up
+    ASSERT_TRUE (badge.isPulsing());
+    EXPECT_TRUE (animator.isFrameTimerRunning());
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return badge.getPulseLevel() < 0.99f; }, 5000));
+
+    // Its page slides away: the pulse stays where it was, with no frames.
+    page.setVisible (false);
+    EXPECT_TRUE (animator.isHeld());
+    EXPECT_FALSE (animator.isFrameTimerRunning());
+    const float level = badge.getPulseLevel();
+    MessageLoopWait::pumpFor (300);
+    EXPECT_EQ (badge.getPulseLevel(), level);
+    EXPECT_TRUE (badge.isPulsing());
+
+    // Back on screen, it goes on from there.
+    page.setVisible (true);
+    EXPECT_FALSE (animator.isHeld());
+    EXPECT_TRUE (animator.isFrameTimerRunning());
+    EXPECT_TRUE (MessageLoopWait::until ([&] { return badge.getPulseLevel() != level; }, 5000));
+    page.removeFromDesktop();
+    page.removeChildComponent (rig.container.get());
+}
