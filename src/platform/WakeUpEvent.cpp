@@ -37,7 +37,8 @@ void sleepWhileZero (std::atomic<int>& word, bool forever, std::chrono::steady_c
 bool WakeUpEvent::wait (int timeoutMs) const
 {
     const bool forever = timeoutMs < 0;
-    const auto deadline = Clock::now() + std::chrono::milliseconds (forever ? 0 : timeoutMs);
+    // A wait without end reads no clock.
+    const auto deadline = forever ? Clock::time_point() : Clock::now() + std::chrono::milliseconds (timeoutMs);
 
     for (;;)
     {

@@ -31,16 +31,6 @@ juce::String noActiveGetEventText()
 {
     return "Lumo::parseCommandGet - payload received with no active send event";
 }
-
-/** The connection whose comms events this thread runs just now, if any. */
-thread_local const Comm* commsEventsRunHere = nullptr;
-
-struct ScopedCommsEventRunner
-{
-    explicit ScopedCommsEventRunner (const Comm* comm) : previous (commsEventsRunHere) { commsEventsRunHere = comm; }
-    ~ScopedCommsEventRunner() { commsEventsRunHere = previous; }
-    const Comm* previous;
-};
 } // namespace
 
 Comm::Comm() = default;
@@ -143,10 +133,8 @@ void Comm::stopCommsThreads()
         DebugLog (logTag, "Comm::stopCommsThreads - every link thread stopped, none killed");
 
     // The transports live on after this object's queues; from now on their
-    // reports are dropped. A packet being handled on a transport's thread
-    // ends first.
+    // reports are dropped.
     commsEvents->accepting = false;
-    const std::lock_guard<std::mutex> running (commsEvents->runner);
     std::lock_guard<RecursivePriorityMutex> lock (commsEvents->lock);
     commsEvents->events.clear();
 }
@@ -245,7 +233,6 @@ void Comm::pushCommsEvent (CommsEventQueue& queue, std::function<void()> event)
 void Comm::dequeueCommsEvent()
 {
     auto& queue = *commsEvents;
-    std::unique_lock<std::mutex> running (queue.runner);
     std::function<void()> event;
     {
         std::lock_guard<RecursivePriorityMutex> lock (queue.lock);
@@ -258,71 +245,21 @@ void Comm::dequeueCommsEvent()
 
     if (event)
     {
-        runCommsEvent (event);
-        return;
-    }
-
-    running.unlock();
-    queue.wake.wait (-1); // woken at once by queueCommsEvent, and by a stop request
-}
-
-void Comm::runCommsEvent (const std::function<void()>& event)
-{
-    const ScopedCommsEventRunner runner (this);
-    event();
-    // The command a completion left at the front goes out from here: an
-    // exchange of many messages (a bulk transfer) then costs no hand-over
-    // to "dequeueThread" per message. The slot keeps one command in
-    // flight whichever thread takes it.
-    while (performNextCommand())
-    {
-    }
-    if (! sendBusy.load() && getSendQueueSize() > 0)
-        commsEvents->sendWake.signal(); // the transport could not take it yet
-}
-
-void Comm::handlePacketHereOrQueue (Comm& owner, const std::shared_ptr<CommsEventQueue>& queue,
-                                    std::function<void()> event)
-{
-    if (!queue->accepting.load())
-        return;
-
-    bool alone = false;
-    {
-        std::lock_guard<RecursivePriorityMutex> lock (queue->lock);
-        queue->events.push_back (std::move (event));
-        alone = queue->events.size() == 1;
-    }
-
-    // Handled here only when nothing queued earlier waits, so the order of
-    // events stays; only this one event, so that a long one queued behind
-    // it (a pull's callbacks) runs on "commsEventThread" as ever.
-    if (alone)
-    {
-        std::unique_lock<std::mutex> running (queue->runner, std::try_to_lock);
-        if (running.owns_lock())
+        event();
+        // The command a completion left at the front goes out from here: an
+        // exchange of many messages (a bulk transfer) then costs no hand-over
+        // to "dequeueThread" per message. The slot keeps one command in
+        // flight whichever thread takes it.
+        while (performNextCommand())
         {
-            std::function<void()> mine;
-            bool more = false;
-            {
-                std::lock_guard<RecursivePriorityMutex> lock (queue->lock);
-                if (!queue->events.empty() && queue->accepting.load())
-                {
-                    mine = std::move (queue->events.front());
-                    queue->events.pop_front();
-                }
-            }
-            if (mine)
-                owner.runCommsEvent (mine);
-            {
-                std::lock_guard<RecursivePriorityMutex> lock (queue->lock);
-                more = !queue->events.empty();
-            }
-            if (!more)
-                return;
         }
+        if (! sendBusy.load() && getSendQueueSize() > 0)
+            commsEvents->sendWake.signal(); // the transport could not take it yet
     }
-    queue->wake.signal();
+    else // woken at once by queueCommsEvent, and by a stop request
+    {
+        queue.wake.wait (-1);
+    }
 }
 
 void Comm::installTransportCallbacks (NuvraComm& transport)
@@ -331,22 +268,15 @@ void Comm::installTransportCallbacks (NuvraComm& transport)
     // transport shuts down after this object's queue is gone is dropped safely.
     auto events = commsEvents;
     auto* transportPointer = &transport;
-    const bool handleHere = transport.deliversPacketsOnItsOwnThread();
 
-    // Only the shared queue is touched here; the events, which use this
-    // object, run while the queue accepts them, and it stops accepting
-    // before this object goes. A packet of a transport that delivers it on
-    // a thread of its own is handled right there when nothing else waits.
+    // Only the shared queue is touched here; the queued events, which use this
+    // object, run on "commsEventThread" and never after it has stopped.
     transport.setPacketCallback (
-        [this, events, handleHere] (const uint8_t* payload, uint16_t length, uint8_t sequence)
+        [this, events] (const uint8_t* payload, uint16_t length, uint8_t sequence)
         {
             std::vector<juce::uint8> copy (payload, payload + length);
-            std::function<void()> event = [this, copy = std::move (copy), sequence]
-            { handleReceivedPacket (copy, sequence); };
-            if (handleHere)
-                handlePacketHereOrQueue (*this, events, std::move (event));
-            else
-                pushCommsEvent (*events, std::move (event));
+            pushCommsEvent (*events, [this, copy = std::move (copy), sequence]
+                            { handleReceivedPacket (copy, sequence); });
         });
 
     transport.setStatusCallback (
@@ -406,7 +336,9 @@ bool Comm::performNextCommand()
 
 bool Comm::isOnCommsEventThread() const
 {
-    return commsEventsRunHere == this;
+    // By id: Thread::getCurrentThread looks the thread up in a shared list,
+    // which costs more than the rest of a queued poll.
+    return commsEventThread.getThreadId() == juce::Thread::getCurrentThreadId();
 }
 
 void Comm::dequeueSendCommand()

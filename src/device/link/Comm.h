@@ -303,10 +303,8 @@ protected:
 
     static juce::int64 nowMs();
 
-    /** Routes a transport's status reports and received packets to the comms
-        events: run one at a time and in order, on "commsEventThread" or, for
-        a packet that finds nothing else waiting, on the thread of the
-        transport's own that delivered it. */
+    /** Routes a transport's status reports and received packets to
+        "commsEventThread", which handles them one at a time in arrival order. */
     void installTransportCallbacks (NuvraComm& transport);
 
     //==========================================================================
@@ -374,11 +372,6 @@ private:
         // "dequeueThread"'s wake-up.
         WakeUpEvent sendWake;
 
-        // Held by whichever thread runs comms events, so they run one at a
-        // time and in order: "commsEventThread", or a transport's own thread
-        // handling the packet it has just delivered.
-        std::mutex runner;
-
         // The sequence byte of the message written last: a transport's
         // time-out report is matched with it when the report is made.
         std::atomic<int> lastWrittenSequence{ -1 };
@@ -386,24 +379,13 @@ private:
 
     static void pushCommsEvent (CommsEventQueue& queue, std::function<void()> event);
 
-    /** A packet from a transport that delivers it on a thread of its own:
-        while no other event is queued and "commsEventThread" runs none, the
-        packet is handled on the delivering thread, which saves waking that
-        thread for every answer. Otherwise it is queued as any event. */
-    static void handlePacketHereOrQueue (Comm& owner, const std::shared_ptr<CommsEventQueue>& queue,
-                                         std::function<void()> event);
-
     // Thread bodies
     void dequeueSendCommand();
     /** Takes the next command and performs it when the link can send and no
         command is in flight; false when it took none. */
     bool performNextCommand();
-    /** True on the thread that runs comms events just now. */
     bool isOnCommsEventThread() const;
     void dequeueCommsEvent();
-    /** Runs one event on the thread that holds the event runner, then the
-        commands it left for the link to send. */
-    void runCommsEvent (const std::function<void()>& event);
 
     void doDeviceDetection();
     void runDeviceDetectionStep();

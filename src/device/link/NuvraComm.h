@@ -42,12 +42,6 @@ public:
     virtual void write (const uint8_t* payload, uint16_t length, uint8_t sequence, bool responseExpected,
                         CommsSignatureVersion version) = 0;
 
-    /** True when the packet callback is only ever called on a thread of the
-        transport's own that holds no lock of the owner's and does nothing
-        else meanwhile (it is not inside write, open or close): the owner may
-        then handle the packet right there. */
-    virtual bool deliversPacketsOnItsOwnThread() const { return false; }
-
     /** Reports a status through the status callback and stores it. A status
         equal to the pending request is swallowed. */
     void setProcessingStatus (NuvraCommStatus status, uint16_t detail);

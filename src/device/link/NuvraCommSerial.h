@@ -25,9 +25,6 @@ public:
     bool isOutputAvailable() override;
     void setResponseReceived (uint8_t sequence) override;
 
-    /** Received packets come from the reader thread alone. */
-    bool deliversPacketsOnItsOwnThread() const override { return true; }
-
     /** Frames the payload as the one pending packet. Dropped while another
         packet is pending or the link is not open; refused and logged when the
         frame would not fit the 16-bit frame length. */

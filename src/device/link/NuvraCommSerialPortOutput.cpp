@@ -4,8 +4,7 @@
 
 void NuvraCommSerialPortOutput::PacketEntry::clear()
 {
-    packet.data.clear();
-    packet.data.shrink_to_fit();
+    packet.data.clear(); // its memory is kept for the next frame
     packet.size = 0;
     packet.version = CommsSignatureVersion1;
     pending = false;

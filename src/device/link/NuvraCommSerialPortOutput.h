@@ -28,7 +28,9 @@ public:
         juce::int64 sendTime = 0; // wall-clock ms of the last write; 0 = not yet written
         int resendCount = 0;
 
-        /** Frees the frame and clears every field. Call with lock held. */
+        /** Empties the frame, keeping its buffer for the next one (a link
+            sends one frame per message), and clears every field. Call with
+            lock held. */
         void clear();
     };
 

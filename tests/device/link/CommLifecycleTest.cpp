@@ -3,8 +3,6 @@
 #include "support/LogLineRecorder.h"
 #include "support/LoopbackTransport.h"
 
-#include <unistd.h>
-
 using CommLifecycleTest = CommLinkFixture;
 
 namespace
@@ -95,26 +93,35 @@ TEST_F (CommLifecycleTest, AConnectedLinkWithNothingToDoLetsItsThreadsSleep)
     EXPECT_LT (wakeUps, 40) << wakeUps << " wake-ups in 2 s";
 }
 
-TEST_F (CommLifecycleTest, SerialAnswersAreHandledWithoutWakingTheEventThread)
+TEST_F (CommLifecycleTest, SerialAnswersAreHandledOnTheEventThreadOneAtATime)
 {
     start();
-    std::atomic<int> eventThread { 0 };
-    comm->queueCommsEvent ([&] { eventThread = (int) ::gettid(); });
-    ASSERT_TRUE (TestComm::waitFor ([&] { return eventThread.load() != 0; }, 5000));
-    const juce::File task ("/proc/self/task/" + juce::String (eventThread.load()));
-    const auto before = wakeUpsOf (task);
+    // Shared with the reply hook, which may outlive this body when it fails.
+    struct Seen
+    {
+        std::atomic<juce::Thread::ThreadID> eventThread { nullptr };
+        std::atomic<int> elsewhere { 0 }, handled { 0 };
+    };
+    const auto seen = std::make_shared<Seen>();
+    comm->queueCommsEvent ([seen] { seen->eventThread = juce::Thread::getCurrentThreadId(); });
+    ASSERT_TRUE (TestComm::waitFor ([&] { return seen->eventThread.load() != nullptr; }, 5000));
+    comm->onReply = [seen]
+    {
+        if (juce::Thread::getCurrentThreadId() != seen->eventThread.load())
+            ++seen->elsewhere;
+        ++seen->handled;
+    };
 
-    // One command at a time: each answer arrives while nothing else waits,
-    // and the serial reader that receives it handles it itself.
-    constexpr int gets = 200;
+    // One command at a time, so that every answer arrives while nothing else
+    // waits on the event thread: none of them may be handled elsewhere.
+    constexpr int gets = 100;
     for (int i = 0; i < gets; ++i)
     {
-        const auto expected = comm->getReplyCount() + 1;
         comm->queueGetCommand ("queueTestGet", 7, 1, {}, nullptr, nullptr);
-        ASSERT_TRUE (TestComm::waitFor ([&] { return comm->getReplyCount() >= expected; }, 5000));
+        ASSERT_TRUE (TestComm::waitFor ([&] { return seen->handled.load() > i; }, 5000));
     }
-    const auto wakeUps = wakeUpsOf (task) - before;
-    EXPECT_LT (wakeUps, gets / 4) << wakeUps << " wake-ups of the event thread for " << gets << " answers";
+    EXPECT_EQ (seen->elsewhere.load(), 0) << seen->elsewhere.load() << " of " << gets
+                                          << " answers handled off the event thread";
 }
 
 TEST_F (CommLifecycleTest, AStalledMidiLinkIsReportedAsAGeneralErrorAndStaysOpen)
