@@ -83,7 +83,7 @@ TEST (SafeXmlReaderTest, DocumentsNestedDeeperThanTheBoundAreRefusedBeforeTheFra
               "a>]]></r>",
           true },
         { "an attribute holding \"/>\" does not end its element",
-          [bound]
+          []
           {
               std::string text;
               for (int i = 0; i <= bound; ++i)
