@@ -32,9 +32,12 @@ JOBS="${LUMO2_JOBS:-$(nproc)}"
 # GCC 12 loses the system-header mark of the standard library's lines that
 # come through a precompiled header, and at -O1 under the sanitizer its
 # string-copy checks then misread string concatenations in the tests (a copy
-# "past the end" of a temporary); the Release build keeps those warnings.
+# "past the end" of a temporary); the Release build keeps those warnings. In
+# unity batches every source is included by another, and GCC takes a test
+# fixture in an anonymous namespace under a test class for a header's type
+# that other files could see (subobject-linkage); each batch is one file.
 cmake -S . -B "$BUILD_DIR" $(lumo2_generator "$BUILD_DIR") -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMO2_SANITIZE=thread \
-  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict" \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict -Wno-subobject-linkage" \
   -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 -DLUMO2_TEST_TIMEOUT=1200 -DLUMO2_TEST_WALKS=OFF \
   -DLUMO2_BUILD_TESTS=ON -DLUMO2_TEST_AREAS="${LABELS//|/;}" -DLUMO2_BUILD_BENCHMARKS=OFF -DLUMO2_BUILD_FUZZERS=OFF >/dev/null
 cmake --build "$BUILD_DIR" --target lumo2_tests --parallel "$JOBS"
