@@ -6,7 +6,9 @@
 # uses too would clash with it in a batch, so those compile on their own:
 # the ones listed here (paths below the repository), and every source that
 # names its log lines with a file-scope logTag of its own, the usual way here.
-# A new source that clashes joins the list (or renames what clashes).
+# A new source that clashes joins the list (or renames what clashes); a tree
+# configured with CMAKE_UNITY_BUILD_BATCH_SIZE=0 compiles each target as one
+# batch and so shows every clash at once.
 set(LUMO2_UNITY_APART
   src/audio/engine/DrumVoice.cpp
   src/audio/engine/EnginePatchDefaults.cpp
