@@ -10,6 +10,13 @@ file(GLOB LUMO2_FACTORY_TOOL_SOURCES CONFIGURE_DEPENDS
 add_executable(lumo2_factory_content_tool ${LUMO2_FACTORY_TOOL_SOURCES})
 target_link_libraries(lumo2_factory_content_tool PRIVATE lumo2)
 target_compile_options(lumo2_factory_content_tool PRIVATE -Wall -Wextra -Werror)
+# In unity batches (the sanitizer trees) the tool links a stand-in for the
+# bundle it makes; tools/sanitizer/FactoryContentToolBundle.cpp says why.
+if(CMAKE_UNITY_BUILD)
+  target_sources(lumo2_factory_content_tool PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tools/sanitizer/FactoryContentToolBundle.cpp)
+  set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/tools/sanitizer/FactoryContentToolBundle.cpp
+    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endif()
 
 set(LUMO2_FACTORY_DIR ${CMAKE_CURRENT_BINARY_DIR}/factory-content)
 add_custom_command(

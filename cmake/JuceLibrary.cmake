@@ -44,3 +44,7 @@ set_target_properties(lumo2_juce PROPERTIES
   INTERFACE_SYSTEM_INCLUDE_DIRECTORIES $<TARGET_PROPERTY:lumo2_juce,INCLUDE_DIRECTORIES>)
 find_package(Threads REQUIRED)
 target_link_libraries(lumo2_juce PUBLIC Threads::Threads ${CMAKE_DL_LIBS})
+# Each framework module is one source that already includes all of its
+# files: a unity build (the sanitizer trees') has nothing to gain from
+# joining them, and the modules are not written to share one.
+set_target_properties(lumo2_juce PROPERTIES UNITY_BUILD OFF)

@@ -3,9 +3,17 @@
 # (tests/device/link -> "link", tests/app -> "app"), so that one area can be
 # run on its own with "ctest -L link". Reads the sources at test time, so a
 # case added to an existing file is labelled without re-running CMake.
+# A case whose source starts the built app (it includes the running app's
+# fixture, LUMO2_WALK_INCLUDE_REGEX) is a walk and carries the label "walk"
+# too, so that a run can leave the walks out ("ctest -LE walk").
 #
-# Expects LUMO2_LABEL_SOURCES (the test sources) and LUMO2_LABEL_TEST_LIST
-# (the name of the variable the discovery filled with the test names).
+# Run with LUMO2_SANITIZER_REPORTS in the environment (scripts/
+# sanitizer-options.sh), each case and every app it starts write their
+# sanitizer reports to <that folder>/report.<case>.<process id>.
+#
+# Expects LUMO2_LABEL_SOURCES (the test sources), LUMO2_LABEL_TEST_LIST
+# (the name of the variable the discovery filled with the test names) and
+# LUMO2_LABEL_OTHER_TESTS (the cases added by name).
 
 set(_suite_labels "")
 foreach(_source IN LISTS LUMO2_LABEL_SOURCES)
@@ -14,6 +22,10 @@ foreach(_source IN LISTS LUMO2_LABEL_SOURCES)
   endif()
   get_filename_component(_folder "${_source}" DIRECTORY)
   get_filename_component(_label "${_folder}" NAME)
+  file(STRINGS "${_source}" _walk REGEX "${LUMO2_WALK_INCLUDE_REGEX}")
+  if(_walk)
+    set(_label "${_label};walk")
+  endif()
   file(STRINGS "${_source}" _lines REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)[ \t]*\\(")
   foreach(_line IN LISTS _lines)
     if(_line MATCHES "\\([ \t]*([A-Za-z0-9_]+)")
@@ -34,3 +46,12 @@ foreach(_test IN LISTS ${LUMO2_LABEL_TEST_LIST})
     endif()
   endforeach()
 endforeach()
+
+if(DEFINED ENV{LUMO2_SANITIZER_REPORTS})
+  foreach(_test IN LISTS ${LUMO2_LABEL_TEST_LIST} LUMO2_LABEL_OTHER_TESTS)
+    string(REGEX REPLACE "[^A-Za-z0-9_.-]" "_" _name "${_test}")
+    set(_path "$ENV{LUMO2_SANITIZER_REPORTS}/report.${_name}")
+    set_tests_properties("${_test}" PROPERTIES ENVIRONMENT_MODIFICATION
+      "ASAN_OPTIONS=string_append: log_path=${_path};UBSAN_OPTIONS=string_append: log_path=${_path}")
+  endforeach()
+endif()

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test (under a virtual X
-# display when there is none): the suite, the layering check, the suite's
-# areas with the address and undefined-behaviour sanitizers, the fuzz
-# targets and the areas with threads under ThreadSanitizer. Any failure or
-# sanitizer report fails the run.
+# display when there is none): the suite, the layering check, the suite
+# with the address and undefined-behaviour sanitizers, the fuzz targets and
+# the areas with threads under ThreadSanitizer. Any failure or sanitizer
+# report fails the run. Each test carries its tree's time limit
+# (LUMO2_TEST_TIMEOUT in tests/CMakeLists.txt).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -23,8 +24,10 @@ timed ./scripts/build.sh -DLUMO2_BUILD_BENCHMARKS=OFF
 status=0
 ./scripts/check-layers.sh || status=$?
 build_dir="${LUMO2_BUILD_DIR:-build}"
-timed run ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" --timeout 600 || status=$?
+timed run ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" || status=$?
 
+# The sanitizer tree is configured and built once; the two stages on it
+# find it built.
 timed ./scripts/build-sanitizer-tree.sh || status=$?
 timed ./scripts/run-asan.sh || status=$?
 timed ./scripts/run-fuzzers.sh || status=$?

@@ -4,9 +4,12 @@
 # command layers over it, the instrument state, the device instances and
 # their synchronisation, the application, the sound engine's host, the
 # library store and the song export (CTest labels, the folder names of the
-# tests).
-# Only those areas' tests are compiled, at -O1 with line tables only. Fails
-# on any report.
+# tests). The walks (label walk: the tests that start the app) stay out:
+# they hold the app to the five seconds in which a connected instrument
+# takes it home, which an app slowed by the sanitizer cannot keep; so
+# neither they nor the app are built.
+# Only those areas' tests are compiled, at -O1 with line tables only, in
+# unity batches (cmake/UnityBuild.cmake). Fails on any report.
 # JUCE-internal reports that are not ours to mend are suppressed in
 # scripts/tsan-suppressions.txt, each with its reason; our own code gets none.
 #   LUMO2_TSAN_BUILD_DIR  build folder (default tsan-build)
@@ -29,15 +32,18 @@ JOBS="${LUMO2_JOBS:-$(nproc)}"
 # GCC 12 loses the system-header mark of the standard library's lines that
 # come through a precompiled header, and at -O1 under the sanitizer its
 # string-copy checks then misread string concatenations in the tests (a copy
-# "past the end" of a temporary); the Release build keeps those warnings.
+# "past the end" of a temporary); the Release build keeps those warnings. In
+# unity batches every source is included by another, and GCC takes a test
+# fixture in an anonymous namespace under a test class for a header's type
+# that other files could see (subobject-linkage); each batch is one file.
 cmake -S . -B "$BUILD_DIR" $(lumo2_generator "$BUILD_DIR") -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMO2_SANITIZE=thread \
-  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict" \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict -Wno-subobject-linkage" \
+  -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 -DLUMO2_TEST_TIMEOUT=1200 -DLUMO2_TEST_WALKS=OFF \
   -DLUMO2_BUILD_TESTS=ON -DLUMO2_TEST_AREAS="${LABELS//|/;}" -DLUMO2_BUILD_BENCHMARKS=OFF -DLUMO2_BUILD_FUZZERS=OFF >/dev/null
-# The app comes too: the application's tests start it.
 cmake --build "$BUILD_DIR" --target lumo2_tests --parallel "$JOBS"
 echo "ThreadSanitizer tree built in $(( SECONDS / 60 ))m$(( SECONDS % 60 ))s"
 
-# The application's end-to-end tests draw through Mesa's software GL, which
+# The application's tests draw through Mesa's software GL, which
 # is not built with the sanitizer: the interceptors see its rasterizer,
 # shader-compiler and cache threads only in part and report their barriers
 # and locks falsely. Its single-threaded rasterizer without the compiler and
@@ -52,8 +58,5 @@ export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 history
 # half a core on average) keep the link's timed rules (resends, watchdogs)
 # from being starved.
 TEST_JOBS="${LUMO2_TSAN_TEST_JOBS:-$(( $(nproc) < 3 ? $(nproc) : 3 ))}"
-# The running app's walks through its screens hold it to the five seconds in
-# which a connected instrument takes it home; an app slowed by the sanitizer
-# cannot keep that, so they run in the ordinary suite only.
-run ctest --test-dir "$BUILD_DIR" -L "^(${LABELS})\$" -E "^(AppEndToEnd|SongsEndToEnd|OnboardingEndToEnd)\." \
-  --output-on-failure -j "$TEST_JOBS" --timeout 1200
+# Each test carries the tree's time limit (LUMO2_TEST_TIMEOUT).
+run ctest --test-dir "$BUILD_DIR" -L "^(${LABELS})\$" -LE '^walk$' --output-on-failure -j "$TEST_JOBS"

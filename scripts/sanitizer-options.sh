@@ -2,10 +2,13 @@
 # sanitizers: any report ends the process that made it (the app a walk
 # started included) and is written to <build>/sanitizer-reports/, which the
 # scripts that run the tree read afterwards, so a report from a child
-# process cannot go unseen. The test program checks for leaks at its exit
-# (framework leaks suppressed in scripts/lsan-suppressions.txt, each with its
-# reason); the app does not (tools/sanitizer/AppSanitizerDefaults.cpp says why).
-LUMO2_SANITIZER_REPORTS="$PWD/$1/sanitizer-reports"
+# process cannot go unseen. Under CTest a report's file is named after the
+# test whose process, or whose app, wrote it (cmake/TestLabels.cmake). The
+# test program checks for leaks at its exit (framework leaks suppressed in
+# scripts/lsan-suppressions.txt, each with its reason); the app checks only
+# in the walk that asks for it (tools/sanitizer/AppSanitizerDefaults.cpp
+# says why).
+export LUMO2_SANITIZER_REPORTS="$PWD/$1/sanitizer-reports"
 mkdir -p "$LUMO2_SANITIZER_REPORTS"
 rm -f "$LUMO2_SANITIZER_REPORTS"/report.*
 for symbolizer in llvm-symbolizer /usr/lib/llvm-14/bin/llvm-symbolizer; do

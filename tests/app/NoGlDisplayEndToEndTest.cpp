@@ -62,14 +62,24 @@ public:
     std::string display; // ":N", empty until the server is up
 };
 
-/** The environment of this process with DISPLAY naming another server. */
+/** The environment of this process with DISPLAY naming another server and,
+    for an app built with the address sanitizer, its leak check on: no GL
+    driver loads here, so whatever is left at the exit is the app's own or
+    named in the suppressions (tools/sanitizer/AppSanitizerDefaults.cpp). */
 std::vector<std::string> environmentWithDisplay (const std::string& display, const std::string& extra)
 {
     std::vector<std::string> out;
+    std::string sanitizerOptions = "ASAN_OPTIONS=";
     for (char** e = environ; *e != nullptr; ++e)
-        if (std::string (*e).rfind ("DISPLAY=", 0) != 0)
-            out.emplace_back (*e);
+    {
+        const std::string variable (*e);
+        if (variable.rfind (sanitizerOptions, 0) == 0)
+            sanitizerOptions = variable + " ";
+        else if (variable.rfind ("DISPLAY=", 0) != 0)
+            out.push_back (variable);
+    }
     out.push_back ("DISPLAY=" + display);
+    out.push_back (sanitizerOptions + "detect_leaks=1");
     out.push_back (extra);
     return out;
 }
@@ -86,6 +96,10 @@ TEST_F (NoGlDisplayEndToEnd, TheApplicationReachesHomeOnADisplayWithoutGl)
     DisplayWithoutGl server;
     ASSERT_TRUE (server.started) << "needs Xvfb";
     ASSERT_FALSE (server.display.empty()) << "the X server did not start";
+    // This process talks to that server from here on: the app registers for
+    // the window manager's close request only if the server knows its atoms.
+    ::setenv ("DISPLAY", server.display.c_str(), 1);
+    ASSERT_TRUE (X11TestDisplay::internWindowManagerAtomsAndDisconnect());
 
     auto environment = environmentWithDisplay (server.display,
                                                "LUMO2_SERIAL_DEVICE_FOLDER=" + devices.getFullPathName().toStdString());
@@ -116,13 +130,26 @@ TEST_F (NoGlDisplayEndToEnd, TheApplicationReachesHomeOnADisplayWithoutGl)
         },
         60000);
     const auto text = logAndOutput();
-    if (! ended)
-    {
-        ::kill (appPid, SIGKILL);
-        ::waitpid (appPid, &status, 0);
-    }
-
     EXPECT_FALSE (ended) << "the application ended, status " << status << "\n" << text;
     EXPECT_TRUE (homeReached && ! ended) << text;
     EXPECT_TRUE (text.contains ("OpenGL drawn by a graphics processor: no")) << text;
+
+    // Closed as a window manager closes it, it quits cleanly (leaks found at
+    // the exit of a sanitized app fail it).
+    bool exited = ended;
+    if (! ended)
+    {
+        unsigned long window = 0;
+        EXPECT_TRUE (MessageLoopWait::until (
+            [&] { return (window = X11TestDisplay::findWindow ("Lumo 2", appPid)) != 0; }, 30000));
+        EXPECT_TRUE (X11TestDisplay::requestClose (window));
+        exited = MessageLoopWait::until ([&] { return ::waitpid (appPid, &status, WNOHANG) == appPid; }, 60000);
+        if (! exited)
+        {
+            ::kill (appPid, SIGKILL);
+            ::waitpid (appPid, &status, 0);
+        }
+    }
+    EXPECT_TRUE (exited) << "still running after the quit request";
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "status " << status << "\n" << logAndOutput();
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+
 TEST (HardwareGlTest, SoftwareRasterizersAreToldFromGraphicsProcessors)
 {
     struct Case
@@ -22,6 +25,17 @@ TEST (HardwareGlTest, SoftwareRasterizersAreToldFromGraphicsProcessors)
 
 TEST (HardwareGlTest, TheVirtualTestDisplayOffersNoHardwareGl)
 {
+    // The GL driver that choosing a visual loads keeps what its one-time
+    // start allocates to the end of the process, and closing the probe's
+    // display unloads it, after which the leak check at exit can name none
+    // of it. A display of the test's own that stays open keeps the driver in,
+    // as a GL application's does.
+    static Display* const keptOpen = XOpenDisplay (nullptr);
+    ASSERT_NE (keptOpen, nullptr);
+    int attributes[] = { GLX_RGBA, None };
+    if (auto* visual = glXChooseVisual (keptOpen, DefaultScreen (keptOpen), attributes))
+        XFree (visual);
+
     // Its GL, where it has any, is drawn by a software rasterizer.
     EXPECT_FALSE (HardwareGl::isOffered());
 }

@@ -25,12 +25,13 @@ struct ReverbGrain
 
 private:
     /** Sixteen taps crossfaded from a to b, the new one's weight p / 4096
-        moving on by step a tap; returns the weight after them. */
+        moving on by step a tap; returns the weight after them. In 64 bits:
+        past 16 bits of weight a full-scale difference times it leaves 32. */
     static int32_t crossfade (const int16_t* a, const int16_t* b, int32_t p, int step, int32_t* out) noexcept
     {
         for (int k = 0; k < 16; ++k)
         {
-            out[k] = (a[k] * 4096 + (b[k] - a[k]) * p) >> 12;
+            out[k] = (int32_t) (((int64_t) a[k] * 4096 + (int64_t) (b[k] - a[k]) * p) >> 12);
             p += step;
         }
         return p;

@@ -236,8 +236,9 @@ TEST (EngineLoopKernelTest, DrumTailsMatchTheirScalarForm)
                 ASSERT_TRUE (sameBits (&plainMix[0][0], &mix[0][0], 64)) << "block " << block;
                 ASSERT_EQ (plainLeft, left) << "block " << block;
                 ASSERT_EQ (plainRight, right) << "block " << block;
-                levelL += 32 * stepL;
-                levelR += 32 * stepR;
+                // Near full scale 32 steps alone leave 32 bits, the sum does not.
+                levelL = (int32_t) (levelL + 32 * (int64_t) stepL);
+                levelR = (int32_t) (levelR + 32 * (int64_t) stepR);
             }
         });
     }

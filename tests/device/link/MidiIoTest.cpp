@@ -71,7 +71,9 @@ TEST (MidiIoPortStatusTest, TextFormOfEveryNotice)
     };
     const Case cases[] = {
         { 1, 0, "+~In~n~i" }, { 0, 1, "-~Out~n~i" }, { 1, 2, "+~Thru~n~i" },
-        { 7, 0, "?~In~n~i" }, { 0, 9, "-~!~n~i" },
+        // 3: the one value of the type's range beyond its kinds (a cast
+        // further out has no defined value).
+        { 7, 0, "?~In~n~i" }, { 0, 3, "-~!~n~i" },
     };
     for (const auto& c : cases)
     {

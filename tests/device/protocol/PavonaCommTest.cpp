@@ -295,7 +295,8 @@ TEST_F (PavonaCommFixture, BlockBoundariesOfWrites)
         write (P::FileOpenForWritePropertyId, juce::String ("/Songs|b.nuvrasong"));
         write (P::FileWritePropertyId, base64Of (randomBytes (size, 3)));
         ASSERT_TRUE (MessageLoopWait::until (
-            [&] { return bulk.getPushedBlocks().size() == blocksBefore + expected.size() && comm->getBulkQueueSize() == 0; },
+            [&, blocksExpected = blocksBefore + expected.size()]
+            { return bulk.getPushedBlocks().size() == blocksExpected && comm->getBulkQueueSize() == 0; },
             10000));
         H headers;
         const auto blocks = bulk.getPushedBlocks();

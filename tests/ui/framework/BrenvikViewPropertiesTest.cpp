@@ -120,18 +120,19 @@ TEST (BrenvikViewPropertiesTest, MappersRoundTripEveryValueAndStayInsideTheirTab
         EXPECT_EQ ((int)n.fromString (rules[i]), i);
     }
 
-    // Out of range: the text of value 0, never a read past the table.
-    for (int bad : { -1, 3, 5, 1000 })
-        EXPECT_EQ (n.toString ((NavigateOutProperty::Id)bad), "goBackOnce") << bad;
-    EXPECT_EQ (t.toString ((TransitionProperty::Id)5), "noTransition");
+    // Out of the table but inside the type's range (a cast further out has
+    // no defined value): the text of value 0, never a read past the table.
+    EXPECT_EQ (n.toString ((NavigateOutProperty::Id)3), "goBackOnce");
+    for (int bad : { 5, 6, 7 })
+        EXPECT_EQ (t.toString ((TransitionProperty::Id)bad), "noTransition") << bad;
     const EnumStringMapper<TransitionProperty::Id> empty ({});
     EXPECT_EQ (empty.toString (TransitionProperty::fade), "");
     EXPECT_EQ (empty.fromString ("fade"), TransitionProperty::noTransition);
 
-    // Setters refuse values outside their enumeration.
+    // Setters refuse values outside their enumeration (and inside the type's range).
     Props p ("X");
-    p.setTransition ((TransitionProperty::Id)9, true);
-    p.setNavigateOut ((NavigateOutProperty::Id)-2, true);
+    p.setTransition ((TransitionProperty::Id)7, true);
+    p.setNavigateOut ((NavigateOutProperty::Id)3, true);
     p.setNavigateOutFromCancel ((NavigateOutProperty::Id)3, true);
     EXPECT_EQ (p.valueTree["Transition"].toString(), "easeLeft");
     EXPECT_EQ (p.valueTree["NavigateOut"].toString(), "goBackOnce");
