@@ -140,18 +140,23 @@ TEST (ProgressDialog, AWaitForAStepsDialogsHoldsUntilTheyCameAndWentHoweverLateT
     // turn (as the home screen does once a listing has come) is not there
     // yet when the step that brings it has ended.
     using Fixture = ProgressFixture;
-    const auto show = [] (Fixture& f)
-    { ProgressDialog::showProgressDialog (&f.controller, f.runtimeTree, "Working", NavigateOutProperty::goBackOnce); };
+    std::atomic<ViewController::ProgressHandle> shown { 0 };
+    const auto show = [&shown] (Fixture& f)
+    {
+        shown = ProgressDialog::showProgressDialog (&f.controller, f.runtimeTree, "Working",
+                                                    NavigateOutProperty::goBackOnce);
+    };
+    const auto hide = [&shown] (Fixture& f) { ProgressDialog::hideProgressDialog (&f.controller, f.runtimeTree, shown); };
     const struct
     {
         const char* what;
         std::function<void (Fixture&)> ask, close;
     } cases[] = {
         { "a worker asks, the dialog is hidden", [show] (Fixture& f) { std::thread ([&] { show (f); }).join(); },
-          [] (Fixture& f) { ProgressDialog::hideProgressDialog (&f.controller, f.runtimeTree); } },
+          hide },
         { "asked for a turn late, the dialog is hidden",
           [show] (Fixture& f) { juce::MessageManager::callAsync ([&f, show] { show (f); }); },
-          [] (Fixture& f) { ProgressDialog::hideProgressDialog (&f.controller, f.runtimeTree); } },
+          hide },
         // Gone without a transition back: deleted with the views under home.
         { "a worker asks, home comes back", [show] (Fixture& f) { std::thread ([&] { show (f); }).join(); },
           [] (Fixture& f) { f.controller.navigateHome ("Slider"); } },
