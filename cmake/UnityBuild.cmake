@@ -23,6 +23,7 @@ set(LUMO2_UNITY_APART
   src/device/protocol/LumoPatchFieldMap.cpp
   src/device/protocol/LumoReplyDecoder.cpp
   src/device/protocol/PavonaCommFileData.cpp
+  src/platform/DisplayEventPump.cpp
   src/platform/HardwareGl.cpp
   src/ui/firmware/FirmwareNotices.cpp
   src/ui/framework/BrenvikDialog.cpp
@@ -58,6 +59,7 @@ set(LUMO2_UNITY_APART
   tests/audio/sampling/SampleImportKernelTest.cpp
   tests/audio/sampling/SampleSetManagerTest.cpp
   tests/content/editbuffer/SongEditBufferManagerTest.cpp
+  tests/content/library/MediaManagerTest.cpp
   tests/content/library/PresetLibraryInterfaceTest.cpp
   tests/content/library/SongEntryTest.cpp
   tests/content/library/TransferCodeTest.cpp
@@ -74,6 +76,7 @@ set(LUMO2_UNITY_APART
   tests/firmware/IntelHexReaderTest.cpp
   tests/foundation/SafeXmlReaderTest.cpp
   tests/foundation/ValueTreeWrapperTest.cpp
+  tests/platform/DisplayEventPumpTest.cpp
   tests/support/SimulatedBulkEndpoint.cpp
   tests/support/SimulatedContentSource.cpp
   tests/ui/framework/DialogScreenshotTest.cpp
