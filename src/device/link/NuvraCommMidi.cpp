@@ -45,10 +45,11 @@ void NuvraCommMidi::retire (std::unique_ptr<Timeout> timeout)
         return;
     timeout->stopTimer();
 
-    // Deleted on the message thread, where no callback of it can be running.
-    auto* raw = timeout.release();
-    if (! juce::MessageManager::callAsync ([raw] { delete raw; }))
-        delete raw;
+    // Deleted on the message thread, where no callback of it can be running:
+    // the posted call owns it, so it goes with the call also when the queue
+    // is dropped before the call runs (at quit), or when nothing can be posted.
+    std::shared_ptr<Timeout> owned (std::move (timeout));
+    juce::MessageManager::callAsync ([owned] {});
 }
 
 void NuvraCommMidi::reportStatus (NuvraCommStatus status)
