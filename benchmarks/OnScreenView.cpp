@@ -117,10 +117,10 @@ bool OnScreenView::paintNow (int timeoutMs)
         // as an event on the display's connection, which the client library
         // may have read into its queue already, unseen by the message loop
         // until more data arrives (the window's frame timer looks there at
-        // its next frame): read that queue now, else wait for the answer.
+        // its next frame): read the connection now, else wait for the answer.
         if (! drainedDisplayQueue)
         {
-            DisplayEventPump::readQueuedEvents();
+            DisplayEventPump::readEvents();
             drainedDisplayQueue = true;
         }
         else

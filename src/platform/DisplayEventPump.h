@@ -23,6 +23,12 @@ public:
         false when there is no display connection. */
     static bool readQueuedEvents();
 
+    /** Hands the framework's reader whatever the connection holds now, in
+        the client library's queue or still on the socket (one read that
+        does not wait); false when there is no display connection. For a
+        caller that waits on an answer of the display's. */
+    static bool readEvents();
+
 private:
     juce::VBlankAttachment frames;
 
