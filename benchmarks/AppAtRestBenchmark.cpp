@@ -13,10 +13,17 @@
 // rest_share_of_a_core_bare_window: an empty window of the framework in
 // this process, measured the same way.
 //
+// Each state is measured on two displays: the X server as it starts, which
+// reports no refresh rate, so that the framework counts every window's
+// frames at its fallback of 100 a second (argument 0); and the same server
+// with a 60 Hz mode and a desktop's work area, which is what an owner's
+// screen reports (argument 60). The framework's frame count is the floor.
+//
 // LUMO2_AT_REST_APP names another build of the app to measure (an earlier
 // one, for figures before and after a change on the same machine).
 
 #include "ConnectedAppHome.h"
+#include "DisplayRefreshRate.h"
 
 #include "support/AppProcess.h"
 #include "support/AppWindow.h"
@@ -230,10 +237,15 @@ void appAtRestPerPage (benchmark::State& state)
         state.SkipWithError (error.toRawUTF8());
         return;
     }
+    if (! DisplayRefreshRate::set ((int) state.range (0)))
+    {
+        state.SkipWithError ("the display did not take the refresh rate");
+        return;
+    }
     for (auto _ : state)
         if (! measureBareWindow (state) || ! measureWithoutInstrument (state) || ! measureConnected (state))
             break;
 }
 } // namespace
 
-BENCHMARK (appAtRestPerPage)->Unit (benchmark::kMillisecond)->Iterations (1)->UseRealTime();
+BENCHMARK (appAtRestPerPage)->Arg (0)->Arg (60)->Unit (benchmark::kMillisecond)->Iterations (1)->UseRealTime();

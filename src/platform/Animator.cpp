@@ -6,7 +6,8 @@ Animator::Animator (int framesPerSecond) : fps (std::max (1, framesPerSecond)) {
 
 Animator::~Animator()
 {
-    stopTimer();
+    stopFrames();
+    displayFrames.reset();
     const juce::ScopedLock sl (lock);
     sequences.clear();
 }
@@ -80,7 +81,7 @@ void Animator::stepFrame()
         cancelledDuringFrame.clear();
         removeDone();
         if (sequences.empty())
-            stopTimer();
+            stopFrames();
     }
 }
 
@@ -99,13 +100,55 @@ void Animator::setTimerStopper (bool& stopper, bool on)
     const juce::ScopedLock sl (lock);
     stopper = on;
     if (on)
-        stopTimer();
+        stopFrames();
     else
+        startTimerIfNeeded();
+}
+
+void Animator::followDisplayOf (juce::Component& component)
+{
+    const juce::ScopedLock sl (lock);
+    const bool wasRunning = isFrameTimerRunning();
+    stopFrames();
+    // The attachment stays for the animator's life: dropping it from within
+    // its own callback, where the last sequence ends, is not safe, and an
+    // idle display frame costs one test of a flag.
+    displayFrames = std::make_unique<juce::VBlankAttachment> (&component, [this] { onDisplayFrame(); });
+    if (wasRunning)
         startTimerIfNeeded();
 }
 
 void Animator::startTimerIfNeeded()
 {
-    if (!manualFrameStep && !held && !sequences.empty() && !isTimerRunning())
+    if (manualFrameStep || held || sequences.empty() || isFrameTimerRunning())
+        return;
+    if (displayFrames != nullptr)
+    {
+        // The first frame comes a frame's length from now, as a timer's would.
+        displayFramesRunning = true;
+        lastFrameMs = juce::Time::getMillisecondCounterHiRes();
+    }
+    else
         startTimerHz (fps);
+}
+
+void Animator::stopFrames()
+{
+    stopTimer();
+    displayFramesRunning = false;
+}
+
+void Animator::onDisplayFrame()
+{
+    const juce::ScopedLock sl (lock);
+    if (!displayFramesRunning)
+        return;
+    const double periodMs = 1000.0 / fps;
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    if (now - lastFrameMs < periodMs)
+        return;
+    // Keep the pace on average over display frames that do not divide it;
+    // after a stall, start counting afresh rather than catching up.
+    lastFrameMs = now - lastFrameMs < 2.0 * periodMs ? lastFrameMs + periodMs : now;
+    stepFrame();
 }

@@ -2,7 +2,7 @@
 
 #include "platform/AnimationSequence.h"
 
-#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
 #include <vector>
@@ -12,7 +12,9 @@
     guarded by a re-entrant lock, because a completion called from within a
     frame may start (and cancel) animations. With the manual frame step on,
     the timer never runs and frames happen only through stepFrame, so a test
-    can walk an animation frame by frame. A clock nobody sees can be held. */
+    can walk an animation frame by frame. A clock nobody sees can be held.
+    An animator of things drawn in one window can take its frames from that
+    window's display instead of a timer of its own (followDisplayOf). */
 class Animator : private juce::Timer
 {
 public:
@@ -44,7 +46,16 @@ public:
     void setHeld (bool held);
     bool isHeld() const { return held; }
 
-    bool isFrameTimerRunning() const { return isTimerRunning(); }
+    /** From now on frames come from the display of the component's window,
+        which the framework counts anyway and paints on: a frame runs on the
+        first display frame after each 1/fps of a second, adding no wake-up
+        of its own, and none runs while the component is on no screen. The
+        component must outlive the animator's frames (a member declared
+        before the animator, or the animator's owner). Message thread. */
+    void followDisplayOf (juce::Component& component);
+
+    /** Whether frames are running: by the timer, or on the display frames. */
+    bool isFrameTimerRunning() const { return isTimerRunning() || displayFramesRunning; }
     int getFramesPerSecond() const { return fps; }
 
     juce::CriticalSection& getLock() { return lock; }
@@ -52,8 +63,10 @@ public:
 private:
     void timerCallback() override { stepFrame(); }
     void startTimerIfNeeded();
+    void stopFrames();
     /** Sets one of the flags that keep the frame timer stopped. */
     void setTimerStopper (bool& stopper, bool on);
+    void onDisplayFrame();
 
     const int fps;
     juce::CriticalSection lock;
@@ -63,6 +76,9 @@ private:
     int frameDepth = 0;
     bool manualFrameStep = false;
     bool held = false;
+    std::unique_ptr<juce::VBlankAttachment> displayFrames;
+    bool displayFramesRunning = false;
+    double lastFrameMs = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Animator)
 };

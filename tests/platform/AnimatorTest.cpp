@@ -3,6 +3,8 @@
 #include "platform/AnimationEaseOut.h"
 #include "platform/AnimationParametric.h"
 #include "platform/AnimationSpring.h"
+#include "support/MessageLoopWait.h"
+#include "support/X11TestServer.h"
 
 #include <gtest/gtest.h>
 
@@ -145,4 +147,45 @@ TEST (AnimatorTest, DestroyingTheAnimatorDropsRunningSequencesWithoutCompletions
     }
     EXPECT_EQ (completions, 0);
     EXPECT_EQ (seen.size(), 1u);
+}
+
+namespace
+{
+/** A curve that counts its frames and never arrives. */
+struct EndlessCurve : AnimationCurve
+{
+    float next (float current) override { return current + 1.0f; }
+    bool hasArrived (float, float) const override { return false; }
+};
+} // namespace
+
+TEST (AnimatorTest, OnAWindowsDisplayFramesItKeepsItsOwnPaceAndRunsOnlyOnScreen)
+{
+    juce::String error;
+    ASSERT_TRUE (X11TestServer::start (error)) << error;
+    juce::Component window;
+    window.setBounds (0, 0, 120, 80);
+    Animator animator (30);
+    animator.followDisplayOf (window);
+    int frames = 0;
+    auto sequence = std::make_unique<AnimationSequence>();
+    sequence->then (std::make_unique<AnimatedValue> (0.0f, 1.0f, 0.0f, std::make_unique<EndlessCurve>()));
+    sequence->onUpdate ([&frames] (int, float) { ++frames; });
+    animator.addAnimation (std::move (sequence));
+    EXPECT_TRUE (animator.isFrameTimerRunning());
+    MessageLoopWait::pumpFor (300);
+    EXPECT_EQ (frames, 0) << "a component on no screen has no display frames";
+
+    window.addToDesktop (0);
+    window.setVisible (true);
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return frames >= 10; }, 20000)) << "no frames on screen";
+    const double seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+    // The display counts its frames faster than 30 a second (60 or 100).
+    EXPECT_LE ((double) frames, 30.0 * seconds * 1.25 + 2.0) << "frames at the display's rate, not the animator's";
+
+    animator.cancelAllToEnd();
+    animator.stepFrame();
+    EXPECT_FALSE (animator.isFrameTimerRunning()) << "frames stop with the last sequence";
+    window.removeFromDesktop();
 }

@@ -48,6 +48,10 @@ VisualizerComponent::VisualizerComponent (const juce::ValueTree& runtimeDeviceTr
 {
     setOpaque (true); // paint fills the whole area, so nothing behind need be painted
     setLookAndFeel (&lookAndFeel);
+    // The bumps and the pulse are drawn here only: their frames ride the
+    // window's display frames rather than waking the message thread on a
+    // timer of their own.
+    animator.followDisplayOf (*this);
     performance.wrapOrCreate (performanceTree);
 
     const auto& setups = getDefaultModes();
