@@ -7,7 +7,10 @@
 // three drum ripples under way, the badge's cover drawn. "Frame" adds the
 // gestures' arrival, the animator step and the posted updates before each
 // paint, with a drum bump every 8 frames so that rings of every size are on
-// screen; "Paint" repaints the whole page each time.
+// screen; "Paint" repaints the whole page each time. "PulseFrame" is the
+// page at rest with the badge's ring pulsing: one step of the pulse and
+// the repaint it asks for, in microseconds of CPU and as a share of a core
+// at 30 frames a second.
 
 #include "OnScreenView.h"
 
@@ -122,7 +125,38 @@ void BM_PlayPageFrame (benchmark::State& state)
     BusyPlayPage page;
     measureFrames (state, page, [&page] { page.nextFrame(); });
 }
+
+/** The page at rest with the badge's ring pulsing: a frame is the pulse's
+    step and the repaint it asks for, the one thing that moves. */
+void BM_PlayPagePulseFrame (benchmark::State& state)
+{
+    PlayPageTestSupport::PlayRig rig;
+    OnScreenView screen { 975, 665 };
+    screen.show (rig.controller);
+    auto& container = rig.home<PerformView> (PerformView::BrenvikViewName).getVisualizer();
+    container.getAnimator().setManualFrameStep (true);
+    auto& badge = *container.getPresetComponent();
+    badge.timerCallback(); // the time without playing is up
+    screen.settle();
+    if (! badge.isPulsing())
+    {
+        state.SkipWithError ("the ring does not pulse");
+        return;
+    }
+    double cpu = 0.0;
+    for (auto _ : state)
+    {
+        const auto cpuStart = threadCpuSeconds();
+        container.getAnimator().stepFrame();
+        OnScreenView::runQueuedMessages();
+        screen.paintNow();
+        cpu += threadCpuSeconds() - cpuStart;
+    }
+    state.counters["pulse_frame_us"] = cpu / (double) state.iterations() * 1.0e6;
+    state.counters["share_of_a_core_at_30fps"] = cpu / (double) state.iterations() * 30.0;
+}
 } // namespace
 
+BENCHMARK (BM_PlayPagePulseFrame)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_PlayPagePaint)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_PlayPageFrame)->Unit (benchmark::kMillisecond);

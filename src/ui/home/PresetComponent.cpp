@@ -279,57 +279,14 @@ void PresetComponent::timerCallback()
 
 void PresetComponent::handleAsyncUpdate()
 {
-    // A pulse frame changes the ring and nothing else: neither the rest of
-    // the badge (three times the ring's size each way) nor the cover inside
-    // the ring is painted again.
-    for (const auto& band : getRingRegion())
-        repaint (band);
+    // A pulse frame changes the ring and nothing else: the rest of the
+    // badge (three times the ring's size each way) is not painted again.
+    repaint (getRingArea());
 }
 
 juce::Rectangle<int> PresetComponent::getRingArea() const
 {
     return circleBounds.getSmallestIntegerContainer().expanded (1);
-}
-
-juce::RectangleList<int> PresetComponent::getRingRegion() const
-{
-    juce::RectangleList<int> region;
-    const auto inner = getInnerCircle();
-    if (inner.isEmpty())
-    {
-        region.add (getRingArea());
-        return region;
-    }
-    // The ring is stroked 5 wide on the inner circle's edge; the smoothing
-    // of its edges reaches a pixel and a half beyond.
-    constexpr float halfStroke = 2.5f, smoothing = 1.5f, bandHeight = 8.0f;
-    const auto centre = inner.getCentre();
-    const float outer = inner.getWidth() / 2.0f + halfStroke + smoothing;
-    const float hole = juce::jmax (0.0f, inner.getWidth() / 2.0f - halfStroke - smoothing);
-    const auto span = [] (float from, float to, int top, int bottom)
-    {
-        const int left = (int) std::floor (from), right = (int) std::ceil (to);
-        return juce::Rectangle<int> (left, top, right - left, bottom - top);
-    };
-    for (int top = (int) std::floor (centre.y - outer); top < (int) std::ceil (centre.y + outer); top += (int) bandHeight)
-    {
-        const int bottom = top + (int) bandHeight;
-        const float a = (float) top - centre.y, b = (float) bottom - centre.y;
-        const float nearest = a <= 0.0f && b >= 0.0f ? 0.0f : juce::jmin (std::abs (a), std::abs (b));
-        const float farthest = juce::jmax (std::abs (a), std::abs (b));
-        if (nearest >= outer)
-            continue;
-        const float halfOuter = std::sqrt (outer * outer - nearest * nearest);
-        if (farthest < hole)
-        {
-            const float halfHole = std::sqrt (hole * hole - farthest * farthest);
-            region.add (span (centre.x - halfOuter, centre.x - halfHole, top, bottom));
-            region.add (span (centre.x + halfHole, centre.x + halfOuter, top, bottom));
-        }
-        else
-            region.add (span (centre.x - halfOuter, centre.x + halfOuter, top, bottom));
-    }
-    return region;
 }
 
 void PresetComponent::startPulseAnimation()

@@ -69,11 +69,8 @@ public:
     /** The ring's colour as painted now. */
     juce::Colour getPaintedRingColour() const;
     juce::Rectangle<float> getCircleBounds() const { return circleBounds; }
-    /** The box around the ring, within which a pulse frame paints. */
+    /** What a pulse frame paints again: the ring and its cover. */
     juce::Rectangle<int> getRingArea() const;
-    /** What a pulse frame paints again: bands that follow the ring round,
-        leaving out the cover within it and the corners outside it. */
-    juce::RectangleList<int> getRingRegion() const;
     const juce::Image& getCoverImage() const { return coverImage; }
     /** The cover cut to its circle as paint lays it: made on the first paint
         after the cover or the size changed, empty before and without a cover. */

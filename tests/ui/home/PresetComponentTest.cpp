@@ -1,7 +1,6 @@
 #include "HomeTestSupport.h"
 #include "ui/home/PresetComponent.h"
 
-#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace HomeTestSupport;
@@ -143,16 +142,8 @@ struct RigOnScreen
 {
     struct Probe : juce::Component
     {
-        void paint (juce::Graphics& g) override
-        {
-            clips.push_back (g.getClipBounds());
-            for (const auto& spot : spots)
-                if (g.getInternalContext().clipRegionIntersects (spot))
-                    spotsPainted.push_back (spot);
-        }
+        void paint (juce::Graphics& g) override { clips.push_back (g.getClipBounds()); }
         std::vector<juce::Rectangle<int>> clips;
-        /** Pixels whose painting is watched, and those painted. */
-        std::vector<juce::Rectangle<int>> spots, spotsPainted;
     };
 
     RigOnScreen()
@@ -217,28 +208,6 @@ TEST (PresetComponent, APulseFramePaintsTheRingAgainAndNothingElse)
     ASSERT_FALSE (paints.empty()) << "no frame was painted";
     for (const auto& clip : paints)
         EXPECT_TRUE (ring.contains (clip)) << clip.toString() << " outside the ring " << ring.toString();
-
-    // Within that box: the ring round its whole circle, not the cover inside
-    // it nor the box's corners outside it.
-    const auto circle = screen.rig.container->getLocalArea (&badge, badge.getCircleBounds().toNearestInt());
-    const auto centre = circle.getCentre();
-    const int r = circle.getWidth() / 2 - 3; // on the stroke
-    const auto pixel = [] (juce::Point<int> p) { return juce::Rectangle<int> (p.x, p.y, 1, 1); };
-    const std::vector<juce::Rectangle<int>> onTheRing { pixel (centre.translated (r, 0)), pixel (centre.translated (-r, 0)),
-                                                        pixel (centre.translated (0, r)), pixel (centre.translated (0, -r)) };
-    const std::vector<juce::Rectangle<int>> offTheRing { pixel (centre), pixel (centre.translated (r / 2, r / 2)),
-                                                         pixel (ring.getTopLeft()), pixel (ring.getBottomRight() - juce::Point<int> (1, 1)) };
-    screen.probe.spots = onTheRing;
-    screen.probe.spots.insert (screen.probe.spots.end(), offTheRing.begin(), offTheRing.end());
-    screen.paintsOfFrames (3);
-    for (const auto& spot : onTheRing)
-        EXPECT_NE (std::find (screen.probe.spotsPainted.begin(), screen.probe.spotsPainted.end(), spot),
-                   screen.probe.spotsPainted.end())
-            << spot.toString() << " on the ring was not painted";
-    for (const auto& spot : offTheRing)
-        EXPECT_EQ (std::find (screen.probe.spotsPainted.begin(), screen.probe.spotsPainted.end(), spot),
-                   screen.probe.spotsPainted.end())
-            << spot.toString() << " off the ring was painted";
 }
 
 TEST (PresetComponent, DisconnectedThePulseGoesOnAndPaintsNothing)
