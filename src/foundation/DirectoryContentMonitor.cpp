@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -97,30 +98,104 @@ private:
 };
 
 //==============================================================================
-DirectoryContentMonitor::FileSearchJob::FileSearchJob (const juce::File& f, const juce::String& ext)
-    : juce::ThreadPoolJob ("FileSearchJob"), folder (f), extension (ext), foundFiles (noFiles())
+class DirectoryContentMonitor::ScanTimes
 {
+public:
+    static ScanTimes& instance()
+    {
+        static ScanTimes times;
+        return times;
+    }
+
+    /** When the job next needs a turn on the pool (0: at once). */
+    void set (const juce::ThreadPool* pool, const FileSearchJob* job, juce::int64 nextTurn)
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        auto at = std::find_if (entries.begin(), entries.end(), [job] (const Entry& e) { return e.job == job; });
+        if (at == entries.end())
+            entries.push_back ({ pool, job, nextTurn });
+        else
+            *at = { pool, job, nextTurn };
+    }
+
+    void remove (const FileSearchJob* job)
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        entries.erase (std::remove_if (entries.begin(), entries.end(), [job] (const Entry& e) { return e.job == job; }),
+                       entries.end());
+    }
+
+    /** The earliest time a job on the pool needs a turn. */
+    juce::int64 earliest (const juce::ThreadPool* pool)
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        auto result = std::numeric_limits<juce::int64>::max();
+        for (const auto& e : entries)
+            if (e.pool == pool)
+                result = std::min (result, e.nextTurn);
+        return result;
+    }
+
+private:
+    struct Entry
+    {
+        const juce::ThreadPool* pool;
+        const FileSearchJob* job;
+        juce::int64 nextTurn;
+    };
+    std::mutex lock;
+    std::vector<Entry> entries;
+};
+
+//==============================================================================
+DirectoryContentMonitor::FileSearchJob::FileSearchJob (const juce::File& f, const juce::String& ext)
+    : juce::ThreadPoolJob (jobName), folder (f), extension (ext), foundFiles (noFiles())
+{
+    addListener (this);
+}
+
+DirectoryContentMonitor::FileSearchJob::~FileSearchJob()
+{
+    removeListener (this);
+    ScanTimes::instance().remove (this);
+}
+
+void DirectoryContentMonitor::FileSearchJob::setPool (juce::ThreadPool* p)
+{
+    pool = p;
+    // Its first turn, which starts its period, is due as soon as it is queued.
+    if (pool != nullptr)
+        ScanTimes::instance().set (pool, this, 0);
 }
 
 juce::ThreadPoolJob::JobStatus DirectoryContentMonitor::FileSearchJob::runJob()
 {
+    const auto startPeriod = [this] (juce::int64 now)
+    {
+        periodStart = now;
+        if (pool != nullptr && ! shouldExit())
+            ScanTimes::instance().set (pool, this, periodStart + rescanPeriodMs);
+    };
+
     const auto now = juce::Time::currentTimeMillis();
     if (periodStart == 0)
-        periodStart = now;
+        startPeriod (now);
 
-    if (shouldExit() || now - periodStart < rescanPeriodMs)
+    if (shouldExit())
+        return jobNeedsRunningAgain;
+    if (const auto left = periodStart + rescanPeriodMs - now; left > 0)
     {
-        // One short wait, then the thread goes back to the pool: the jobs of
-        // every watched folder and the file reads of the managers take turns
-        // on a pool of a few threads, so none may hold a thread for long.
-        if (! shouldExit())
-            juce::Thread::sleep (idleWaitMs);
+        waitIdle (now, left);
         return jobNeedsRunningAgain;
     }
 
-    periodStart = 0;
+    // A scan in progress needs no turn; the next period starts when it ends.
+    if (pool != nullptr)
+        ScanTimes::instance().remove (this);
     FileSet collected;
-    if (!getAllUsableFiles (folder, collected) || shouldExit())
+    const bool complete = getAllUsableFiles (folder, collected) && ! shouldExit();
+    startPeriod (juce::Time::currentTimeMillis());
+    if (! complete)
         return jobNeedsRunningAgain;
 
     std::lock_guard<RecursivePriorityMutex> guard (lock);
@@ -131,6 +206,52 @@ juce::ThreadPoolJob::JobStatus DirectoryContentMonitor::FileSearchJob::runJob()
             sendChangeMessage();
     }
     return jobNeedsRunningAgain;
+}
+
+void DirectoryContentMonitor::FileSearchJob::waitIdle (juce::int64 now, juce::int64 periodLeft)
+{
+    // The jobs of every watched folder and the file reads of the managers
+    // take turns on a pool of a few threads, picked in order. While a read is
+    // in the pool, a turn is short so that it gets a thread soon. While there
+    // are only scans, a turn lasts until a scan on the pool needs a thread:
+    // a job added to the pool wakes its threads, and a stop request the
+    // thread this job holds.
+    auto* thread = juce::Thread::getCurrentThread();
+    auto limit = std::min (periodLeft, (juce::int64) idleWaitMs);
+    if (pool != nullptr && thread != nullptr && poolHasOnlyScans())
+        limit = std::min ({ periodLeft, (juce::int64) idleWaitMaxMs, ScanTimes::instance().earliest (pool) - now });
+    if (limit <= 0)
+        return;
+    if (thread == nullptr)
+    {
+        juce::Thread::sleep ((int) limit);
+        return;
+    }
+
+    {
+        std::lock_guard<std::mutex> guard (waitLock);
+        if (shouldExit())
+            return;
+        waitingThread = thread;
+    }
+    thread->wait ((int) limit);
+    std::lock_guard<std::mutex> guard (waitLock);
+    waitingThread = nullptr;
+}
+
+bool DirectoryContentMonitor::FileSearchJob::poolHasOnlyScans() const
+{
+    for (const auto& name : pool->getNamesOfAllJobs (false))
+        if (name != jobName)
+            return false;
+    return true;
+}
+
+void DirectoryContentMonitor::FileSearchJob::exitSignalSent()
+{
+    std::lock_guard<std::mutex> guard (waitLock);
+    if (waitingThread != nullptr)
+        waitingThread->notify();
 }
 
 DirectoryContentMonitor::FileSet DirectoryContentMonitor::FileSearchJob::getFoundFiles() const
@@ -219,6 +340,8 @@ DirectoryContentMonitor::~DirectoryContentMonitor()
                       "ERROR --- scan of " + job->getFolder().getFullPathName() + " did not stop in time");
             threadPool.removeJob (job, true, -1);
         }
+        // The other jobs on the pool wait no more for its turns.
+        ScanTimes::instance().remove (job);
         job->removeChangeListener (this);
     }
     jobs.clear();
@@ -237,6 +360,7 @@ void DirectoryContentMonitor::addLocation (const juce::File& folder)
     jobs.push_back (std::make_unique<FileSearchJob> (folder, extension));
     auto* job = jobs.back().get();
     job->setMerge (merge);
+    job->setPool (&threadPool);
     job->addChangeListener (this);
     threadPool.addJob (job, false);
     refresh();

@@ -5,6 +5,7 @@
 #include <juce_events/juce_events.h>
 
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <unordered_set>
@@ -50,12 +51,18 @@ public:
         virtual void addFiles (const FileSet& files) = 0;
     };
 
+    /** The next scans due on each pool, shared by the monitors of a pool. */
+    class ScanTimes;
+
     /** Rescans one folder about every rescanPeriodMs and broadcasts a change
         when the set of matching files differs from its last scan. */
-    class FileSearchJob : public juce::ThreadPoolJob, public juce::ChangeBroadcaster
+    class FileSearchJob : public juce::ThreadPoolJob, public juce::ChangeBroadcaster, private juce::Thread::Listener
     {
     public:
         FileSearchJob (const juce::File& folder, const juce::String& extension);
+        ~FileSearchJob() override;
+
+        static constexpr const char* jobName = "FileSearchJob";
 
         JobStatus runJob() override;
 
@@ -68,6 +75,13 @@ public:
             of its own, which only broadcasts. Before the job first runs. */
         void setMerge (std::shared_ptr<Merge> m) { merge = std::move (m); }
 
+        /** The pool the job runs on (before it first runs). With one, a turn
+            between scans holds the thread until the next scan due on the
+            pool, up to idleWaitMaxMs, while the pool has only scans to run;
+            without one, or while other work is in the pool, a turn lasts
+            idleWaitMs. */
+        void setPool (juce::ThreadPool* p);
+
         /** Every file below dir with the extension, links followed but no
             canonical folder visited twice; false when abandoned. Partial
             files an earlier run left (PartialFiles::isStale) are removed on
@@ -75,6 +89,11 @@ public:
         bool getAllUsableFiles (const juce::File& dir, FileSet& result);
 
     private:
+        /** Holds the thread until at most periodLeft ms have passed. */
+        void waitIdle (juce::int64 now, juce::int64 periodLeft);
+        bool poolHasOnlyScans() const;
+        void exitSignalSent() override;
+
         bool collect (const juce::File& dir, std::vector<juce::File>& result, std::set<std::string>& visited);
 
         const juce::File folder;
@@ -83,14 +102,21 @@ public:
         std::shared_ptr<const FileSet> foundFiles;
         std::shared_ptr<Merge> merge;
         juce::int64 periodStart = 0;
+        juce::ThreadPool* pool = nullptr;
+        // The pool thread in an idle wait, which a stop request wakes.
+        std::mutex waitLock;
+        juce::Thread* waitingThread = nullptr;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FileSearchJob)
     };
 
     static constexpr int rescanPeriodMs = 2000;
     /** How long a job waiting for its next rescan holds its pool thread
-        before handing it to the next job. */
+        before handing it to the next job, while other work is in the pool. */
     static constexpr int idleWaitMs = 50;
+    /** The same while the pool has nothing but scans to run: the wait ends
+        early when a job is added or the job is asked to stop. */
+    static constexpr int idleWaitMaxMs = 1000;
     static constexpr int jobRemovalTimeoutMs = 3000;
 
     /** The pool belongs to the caller and must outlive the monitor. The

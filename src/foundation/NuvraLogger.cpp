@@ -42,6 +42,11 @@ void NuvraLogger::append (const juce::String& line)
     std::lock_guard<RecursivePriorityMutex> guard (lock);
     buffers[activeBuffer].add (line);
     ++appended;
+    if (writerIdle)
+    {
+        writerIdle = false;
+        notify();
+    }
 }
 
 void NuvraLogger::writeOut (const juce::String& message)
@@ -129,7 +134,21 @@ void NuvraLogger::run()
     runningEvent.signal();
     while (! threadShouldExit())
     {
-        wait (100);
+        // With nothing queued the thread sleeps until a line comes (append
+        // wakes it) or it is asked to stop.
+        bool idle;
+        {
+            std::lock_guard<RecursivePriorityMutex> guard (lock);
+            idle = writerIdle = buffers[activeBuffer].isEmpty();
+        }
+        if (idle)
+        {
+            wait (-1);
+            continue;
+        }
+
+        // Lines are handed on in batches, every 100 ms while they keep coming.
+        wait (flushIntervalMs);
 
         int toWrite;
         {

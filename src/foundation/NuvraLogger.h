@@ -5,9 +5,10 @@
 #include <juce_core/juce_core.h>
 
 /** The background writer behind DebugLog. Callers append formatted lines to one
-    of two buffers under a short lock; every 100 ms this thread swaps the buffers
-    and hands the lines to the installed juce::Logger, or to standard error when
-    none is installed, so no caller ever waits for the disk. */
+    of two buffers under a short lock; every 100 ms while lines come, this
+    thread swaps the buffers and hands the lines to the installed juce::Logger,
+    or to standard error when none is installed, so no caller ever waits for
+    the disk. While nothing is logged the thread sleeps. */
 class NuvraLogger : public juce::Thread
 {
 public:
@@ -46,6 +47,8 @@ public:
 
     static NuvraLogger& getInstance();
 
+    static constexpr int flushIntervalMs = 100;
+
     /** The lock that guards the buffers (held only to append or swap). */
     RecursivePriorityMutex& getLock() { return lock; }
 
@@ -60,6 +63,8 @@ private:
     RecursivePriorityMutex outputLock;
     juce::StringArray buffers[2];
     int activeBuffer = 0;
+    // Set by the writer, under lock, when it sleeps until a line is appended.
+    bool writerIdle = false;
     juce::WaitableEvent runningEvent;
     std::atomic<juce::uint64> appended { 0 }, written { 0 };
 

@@ -2,6 +2,7 @@
 #include "foundation/NuvraLogger.h"
 #include "foundation/TemporaryHome.h"
 #include "support/LogLineRecorder.h"
+#include "support/ThreadWakeUps.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -121,6 +122,29 @@ TEST (DebugLogTest, LinesKeepTheirOrderAndDeltasAddUp)
     const auto together = log.matching ("(Together) -> ");
     ASSERT_EQ (together.size(), 2000);
     expectDeltasAddUp (together);
+}
+
+TEST (DebugLogTest, TheWriterSleepsWhileNothingIsLoggedAndWakesForTheNextLine)
+{
+    LogLineRecorder log;
+    const auto writer = ThreadWakeUps::threadIds ("NuvraLogger");
+    ASSERT_EQ (writer.size(), 1);
+    DebugLog ("Quiet", "before the quiet");
+    ASSERT_TRUE (log.find ("(Quiet) -> before the quiet").isNotEmpty());
+
+    // Once the last batch is out the writer has nothing to look at, where it
+    // used to look at its buffer ten times a second.
+    juce::Thread::sleep (300);
+    const auto before = ThreadWakeUps::of (ThreadWakeUps::task (writer[0]));
+    juce::Thread::sleep (2000);
+    const auto wakeUps = ThreadWakeUps::of (ThreadWakeUps::task (writer[0])) - before;
+    EXPECT_LE (wakeUps, 2) << wakeUps << " wake-ups in 2 s";
+
+    const auto logged = juce::Time::getMillisecondCounter();
+    DebugLog ("Quiet", "after the quiet");
+    ASSERT_TRUE (NuvraLogger::getInstance().waitUntilFlushed (10000));
+    EXPECT_LT (juce::Time::getMillisecondCounter() - logged, 2000u);
+    EXPECT_TRUE (log.find ("(Quiet) -> after the quiet").isNotEmpty());
 }
 
 TEST (DebugLogTest, WithoutAnInstalledLoggerLinesGoToStandardErrorOnePerLine)

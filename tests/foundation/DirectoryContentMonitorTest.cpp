@@ -1,5 +1,6 @@
 #include "foundation/DirectoryContentMonitor.h"
 #include "support/MessageLoopWait.h"
+#include "support/ThreadWakeUps.h"
 
 #include <gtest/gtest.h>
 
@@ -183,12 +184,24 @@ TEST (DirectoryContentMonitorTest, NewMatchingFileReachesTheListenerAfterARescan
     EXPECT_EQ (monitor.getKnownFiles().size(), 2u);
 }
 
-TEST (DirectoryContentMonitorTest, SixFoldersShareTwoThreadsWithOtherWork)
+TEST (DirectoryContentMonitorTest, SixFoldersShareTwoThreadsWithOtherWorkAndLetThemSleepBetweenScans)
 {
     // A device instance watches six folders on a pool of two threads, on
     // which the managers also read the files the scans found.
     TempFolder t;
+    const auto otherPools = ThreadWakeUps::threadIds ("Pool");
     juce::ThreadPool pool (2);
+    juce::StringArray poolThreads;
+    ASSERT_TRUE (MessageLoopWait::until (
+        [&]
+        {
+            poolThreads.clear();
+            for (const auto& id : ThreadWakeUps::threadIds ("Pool"))
+                if (! otherPools.contains (id))
+                    poolThreads.add (id);
+            return poolThreads.size() == 2;
+        },
+        5000));
     RecordingListener listener;
     DirectoryContentMonitor monitor (pool, ".nuvrasong");
     monitor.addListener (&listener);
@@ -198,13 +211,48 @@ TEST (DirectoryContentMonitorTest, SixFoldersShareTwoThreadsWithOtherWork)
         monitor.addLocation (t.root.getChildFile ("f" + juce::String (i)));
     }
 
-    // A waiting folder job hands its thread on after a short wait: other work
-    // queued behind six of them starts long before six waits of a second.
-    std::atomic<juce::uint32> startedAfter { 0 };
-    const auto queued = juce::Time::getMillisecondCounter();
-    pool.addJob ([&] { startedAfter = juce::jmax (1u, juce::Time::getMillisecondCounter() - queued); });
-    ASSERT_TRUE (MessageLoopWait::until ([&] { return startedAfter.load() != 0; }, 20000));
-    EXPECT_LT (startedAfter.load(), 2000u);
+    // Other work queued behind six waiting folder jobs starts long before six
+    // waits of a second.
+    const auto startDelayOfAJob = [&]
+    {
+        std::atomic<juce::uint32> startedAfter { 0 };
+        const auto queued = juce::Time::getMillisecondCounter();
+        pool.addJob ([&] { startedAfter = juce::jmax (1u, juce::Time::getMillisecondCounter() - queued); });
+        EXPECT_TRUE (MessageLoopWait::until ([&] { return startedAfter.load() != 0; }, 20000));
+        return startedAfter.load();
+    };
+    EXPECT_LT (startDelayOfAJob(), 2000u);
 
     ASSERT_TRUE (MessageLoopWait::until ([&] { return monitor.getKnownFiles().size() == 6; }, 30000));
+
+    // Between scans (each folder's, every 2 s) the threads sleep: fewer than
+    // five wake-ups a second, where short turns woke each twenty times.
+    long before[2];
+    for (int i = 0; i < 2; ++i)
+        before[i] = ThreadWakeUps::of (ThreadWakeUps::task (poolThreads[i]));
+    juce::Thread::sleep (3000);
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto wakeUps = ThreadWakeUps::of (ThreadWakeUps::task (poolThreads[i])) - before[i];
+        EXPECT_LT (wakeUps, 15) << wakeUps << " wake-ups in 3 s";
+    }
+
+    // A job added while both threads sleep in such turns wakes them.
+    EXPECT_LT (startDelayOfAJob(), 300u);
+}
+
+TEST (DirectoryContentMonitorTest, AMonitorWhoseJobWaitsForItsNextScanIsDestroyedPromptly)
+{
+    TempFolder t;
+    juce::ThreadPool pool (1);
+    auto monitor = std::make_unique<DirectoryContentMonitor> (pool, ".nuvrasong");
+    monitor->addLocation (t.root);
+    // The job's first turn starts its period: it waits a second and more
+    // for its first scan.
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return pool.getNamesOfAllJobs (true).size() == 1; }, 5000));
+
+    const auto start = juce::Time::getMillisecondCounter();
+    monitor.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 300u);
+    EXPECT_EQ (pool.getNumJobs(), 0);
 }

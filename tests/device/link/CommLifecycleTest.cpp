@@ -2,6 +2,7 @@
 
 #include "support/LogLineRecorder.h"
 #include "support/LoopbackTransport.h"
+#include "support/ThreadWakeUps.h"
 
 using CommLifecycleTest = CommLinkFixture;
 
@@ -43,50 +44,19 @@ TEST_F (CommLifecycleTest, AConnectedIdleLinkReportsTheStallAfterFiveSecondsAndC
     EXPECT_TRUE (TestComm::waitFor ([&] { return !comm->getSerialComm().isOpen(); }, 10000));
 }
 
-namespace
-{
-/** Times a thread of this process (its folder below /proc/self/task) has
-    gone to sleep and been woken so far. */
-long wakeUpsOf (const juce::File& task)
-{
-    for (const auto& line : juce::StringArray::fromLines (task.getChildFile ("status").loadFileAsString()))
-        if (line.startsWith ("voluntary_ctxt_switches:"))
-            return (long) line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
-    return 0;
-}
-
-juce::StringArray threadIds()
-{
-    juce::StringArray ids;
-    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
-        ids.add (task.getFileName());
-    return ids;
-}
-
-/** The same for every thread but those given. */
-long wakeUpsOfThreadsBut (const juce::StringArray& others)
-{
-    long total = 0;
-    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
-        if (! others.contains (task.getFileName()))
-            total += wakeUpsOf (task);
-    return total;
-}
-} // namespace
-
 TEST_F (CommLifecycleTest, AConnectedLinkWithNothingToDoLetsItsThreadsSleep)
 {
     // The threads that are not the link's: this one, the simulated
     // instrument's, the log's writer and whatever the runtime keeps.
     comm.reset();
-    const auto notTheLinks = threadIds();
+    const auto notTheLinks = ThreadWakeUps::threadIds();
     comm = std::make_unique<TestComm>();
     start();
 
     // The stall report, five seconds after the last command, is not due yet.
-    const auto before = wakeUpsOfThreadsBut (notTheLinks);
+    const auto before = ThreadWakeUps::ofThreadsBut (notTheLinks);
     juce::Thread::sleep (2000);
-    const auto wakeUps = wakeUpsOfThreadsBut (notTheLinks) - before;
+    const auto wakeUps = ThreadWakeUps::ofThreadsBut (notTheLinks) - before;
     // The poll timer's ticks (eight a second), the writer's look at its
     // packet (about three) and the read-ahead's (one) are left, where every
     // link thread used to look at its stop request ten times a second.
