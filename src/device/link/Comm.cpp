@@ -503,7 +503,7 @@ void Comm::addToSendQueue (SendEvent::Action action, const juce::String& name, Q
 
     SendEvent event;
     event.action = std::move (action);
-    event.id = juce::Uuid();
+    event.id = SendEvent::newId();
     event.name = name;
     event.resetAfterCompletion = false;
     event.signatureVersion = signatureVersion;
