@@ -222,17 +222,22 @@ void BulkTransferEngine::sendNextChunk (const std::function<void()>& chunkCallba
             static const std::vector<juce::uint8> noBlock;
             const auto& block = op.blockIndex < op.blocks.size() ? op.blocks[op.blockIndex] : noBlock;
 
-            body = { systemGroup, 0x00, chunkParameter, (juce::uint8) (op.blockOffset >> 8),
-                     (juce::uint8) (op.blockOffset & 0xff) };
+            const int headerLength = op.blockOffset == 0 ? 7 : 5;
+            const int left = juce::jmax (0, (int) block.size() - (int) op.blockOffset);
+            const int count = juce::jmax (0, link.getChunkByteCount (headerLength, left));
+            zeroBytes = count == 0;
+
+            // Reserved at its full size: grown while it is filled, a chunk's
+            // buffer would be allocated and copied three times per message.
+            body.reserve ((size_t) (headerLength + count));
+            body.insert (body.end(), { systemGroup, 0x00, chunkParameter, (juce::uint8) (op.blockOffset >> 8),
+                                       (juce::uint8) (op.blockOffset & 0xff) });
             if (op.blockOffset == 0)
             {
                 body.push_back ((juce::uint8) (op.blobType >> 8));
                 body.push_back ((juce::uint8) (op.blobType & 0xff));
             }
-
-            const int left = juce::jmax (0, (int) block.size() - (int) op.blockOffset);
-            const int count = juce::jmax (0, link.getChunkByteCount ((int) body.size(), left));
-            zeroBytes = count == 0;
+            jassert ((int) body.size() == headerLength);
 
             body.insert (body.end(), block.begin() + op.blockOffset, block.begin() + op.blockOffset + count);
             op.blockOffset = (juce::uint16) (op.blockOffset + count);
