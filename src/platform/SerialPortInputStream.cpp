@@ -27,11 +27,17 @@ SerialPortInputStream::SerialPortInputStream (SerialPort& p) : juce::Thread ("Se
             ::fcntl (end, F_SETFD, FD_CLOEXEC);
         }
 
+    // Edge-triggered: a wait is told only of what arrived since the last
+    // one. Level-triggered, every wait after a read would first look at the
+    // device once more to learn that it is empty, and a terminal answers
+    // that look by flushing its pending input first. A wait that follows a
+    // short read (which took all the device held) or a drained pipe still
+    // hears of every byte that comes after it.
     waitSet = ::epoll_create1 (EPOLL_CLOEXEC);
     for (const int descriptor : { port.getDescriptor(), wakePipe[0] })
     {
         epoll_event watched {};
-        watched.events = EPOLLIN;
+        watched.events = EPOLLIN | EPOLLET;
         watched.data.fd = descriptor;
         if (waitSet >= 0 && (descriptor < 0 || ::epoll_ctl (waitSet, EPOLL_CTL_ADD, descriptor, &watched) != 0))
         {

@@ -174,3 +174,39 @@ TEST_F (SerialPortTest, BurstsLargerThanTheTerminalHoldsArriveWholeAndInOrder)
     EXPECT_TRUE (got == burst);
     EXPECT_FALSE (port.isClosed());
 }
+
+TEST_F (SerialPortTest, EveryWaitAfterTheLastReadEndsWhenTheNextBytesArrive)
+{
+    SerialPort port;
+    ASSERT_TRUE (port.open (pty.getSlavePath()));
+    ASSERT_TRUE (port.setConfig (SerialPortConfig()));
+    SerialPortInputStream in (port);
+
+    // Message by message, as a link reads answers: each wait comes after the
+    // reads took all that had arrived, and must still hear of what comes
+    // next. Sizes below, at and above one read's worth, so that reads end
+    // both short and full.
+    uint8_t chunk[1024];
+    for (const size_t size : { (size_t) 1, (size_t) 10, (size_t) 1023, (size_t) 1024, (size_t) 1025, (size_t) 3000 })
+        for (int round = 0; round < 20; ++round)
+        {
+            std::vector<uint8_t> message (size);
+            for (size_t i = 0; i < size; ++i)
+                message[i] = (uint8_t) (i + (size_t) round);
+            ASSERT_TRUE (pty.write (message.data(), message.size()));
+
+            std::vector<uint8_t> got;
+            const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+            while (got.size() < size && juce::Time::getMillisecondCounter() < deadline)
+            {
+                in.waitForData (10000);
+                while (! in.isExhausted())
+                {
+                    const int n = in.read (chunk, sizeof (chunk));
+                    ASSERT_GE (n, 0);
+                    got.insert (got.end(), chunk, chunk + n);
+                }
+            }
+            ASSERT_TRUE (got == message) << size << " bytes, round " << round;
+        }
+}

@@ -98,6 +98,12 @@ int SimulatedContentSource::partOf (const Bytes& request)
     return 3 - request[2];
 }
 
+void SimulatedContentSource::setModifiers (int part, std::vector<Bytes> records)
+{
+    std::lock_guard<std::mutex> l (lock);
+    parts[(size_t) part].modifiers = std::move (records);
+}
+
 Bytes SimulatedContentSource::answer (const SimulatedBulkEndpoint::Block& request) const
 {
     std::lock_guard<std::mutex> l (lock);

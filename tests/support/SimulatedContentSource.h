@@ -44,6 +44,10 @@ public:
         preset name and tuning. */
     static void setSongValues (SimulatedInstrument& instrument);
 
+    /** Replaces a part's modifier records while the instrument may be
+        answering: under the lock its answers read them with. */
+    void setModifiers (int part, std::vector<Bytes> records);
+
     /** The answer to one pull request block. */
     Bytes answer (const SimulatedBulkEndpoint::Block& request) const;
 

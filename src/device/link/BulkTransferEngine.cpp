@@ -26,15 +26,20 @@ constexpr juce::uint32 lengthPrefixBytes = 4;
 constexpr juce::uint32 pullPartBytes = 502;
 } // namespace
 
-const BulkTransferEngine::StatusPoll BulkTransferEngine::receiveStatus { "queueGetRxStatus", "queueGetRxStatus",
-                                                                         &BulkTransferEngine::rxStatus, false,
-                                                                         &BulkTransferEngine::receiveStatusSettled };
-const BulkTransferEngine::StatusPoll BulkTransferEngine::transmitStatus { "queueGetTxStatus", "getTxStatus",
-                                                                          &BulkTransferEngine::txStatus, false,
-                                                                          &BulkTransferEngine::transmitStatusSettled };
-const BulkTransferEngine::StatusPoll BulkTransferEngine::saveStatus { "queueGetSaveStatusFlag", "queueGetSaveStatusFlag",
-                                                                      &BulkTransferEngine::saveStatusFlag, true,
-                                                                      &BulkTransferEngine::saveStatusSettled };
+// Their texts are made once: a status step is queued again for every answer
+// that reports the instrument busy.
+const BulkTransferEngine::StatusPoll BulkTransferEngine::receiveStatus {
+    "queueGetRxStatus", "queueGetRxStatus -> SendQueueAction::done_error", &BulkTransferEngine::rxStatus, false,
+    &BulkTransferEngine::receiveStatusSettled
+};
+const BulkTransferEngine::StatusPoll BulkTransferEngine::transmitStatus {
+    "queueGetTxStatus", "getTxStatus -> SendQueueAction::done_error", &BulkTransferEngine::txStatus, false,
+    &BulkTransferEngine::transmitStatusSettled
+};
+const BulkTransferEngine::StatusPoll BulkTransferEngine::saveStatus {
+    "queueGetSaveStatusFlag", "queueGetSaveStatusFlag -> SendQueueAction::done_error",
+    &BulkTransferEngine::saveStatusFlag, true, &BulkTransferEngine::saveStatusSettled
+};
 
 BulkTransferEngine::BulkTransferEngine (Comm& owner) : link (owner) {}
 
@@ -136,6 +141,25 @@ juce::String BulkTransferEngine::describeNewest (const juce::String& name)
            (newest.isPull ? "from" : "to") + " Lumo (called from " + name;
 }
 
+juce::String BulkTransferEngine::chunkEventName (const juce::String& calledFrom)
+{
+    Lock guard (lock);
+    const auto newest = queue.empty() ? 0 : queue.back().serial;
+    if (newest != chunkNamesSerial)
+    {
+        chunkNamesSerial = newest;
+        chunkNames.clear();
+    }
+    for (const auto& [caller, eventName] : chunkNames)
+        if (caller == calledFrom)
+            return eventName;
+
+    if (chunkNames.size() >= 8) // a handful of callers name chunks; more would be a fault, not a reason to grow
+        chunkNames.clear();
+    chunkNames.emplace_back (calledFrom, "queueBulkTransfer (" + describeNewest (calledFrom) + ")");
+    return chunkNames.back().second;
+}
+
 //==============================================================================
 // Chunks
 
@@ -158,7 +182,10 @@ void BulkTransferEngine::queueChunk (bool atFront, std::function<void()> chunkCa
                 if (queue.front().blockComplete)
                     queueProcess();
                 else
-                    queueChunk (true, chunkCallback, errorCallback, "bulk xfer SendQueueAction::done_success handler");
+                {
+                    static const juce::String calledFrom ("bulk xfer SendQueueAction::done_success handler");
+                    queueChunk (true, chunkCallback, errorCallback, calledFrom);
+                }
                 break;
             }
 
@@ -172,7 +199,7 @@ void BulkTransferEngine::queueChunk (bool atFront, std::function<void()> chunkCa
         }
     };
 
-    link.addToSendQueue (std::move (chunkEvent), "queueBulkTransfer (" + describeNewest (name) + ")",
+    link.addToSendQueue (std::move (chunkEvent), chunkEventName (name),
                          atFront ? Comm::QueuePlacement::front : Comm::QueuePlacement::back,
                          link.getCommsVersionInUse());
 }
@@ -195,17 +222,22 @@ void BulkTransferEngine::sendNextChunk (const std::function<void()>& chunkCallba
             static const std::vector<juce::uint8> noBlock;
             const auto& block = op.blockIndex < op.blocks.size() ? op.blocks[op.blockIndex] : noBlock;
 
-            body = { systemGroup, 0x00, chunkParameter, (juce::uint8) (op.blockOffset >> 8),
-                     (juce::uint8) (op.blockOffset & 0xff) };
+            const int headerLength = op.blockOffset == 0 ? 7 : 5;
+            const int left = juce::jmax (0, (int) block.size() - (int) op.blockOffset);
+            const int count = juce::jmax (0, link.getChunkByteCount (headerLength, left));
+            zeroBytes = count == 0;
+
+            // Reserved at its full size: grown while it is filled, a chunk's
+            // buffer would be allocated and copied three times per message.
+            body.reserve ((size_t) (headerLength + count));
+            body.insert (body.end(), { systemGroup, 0x00, chunkParameter, (juce::uint8) (op.blockOffset >> 8),
+                                       (juce::uint8) (op.blockOffset & 0xff) });
             if (op.blockOffset == 0)
             {
                 body.push_back ((juce::uint8) (op.blobType >> 8));
                 body.push_back ((juce::uint8) (op.blobType & 0xff));
             }
-
-            const int left = juce::jmax (0, (int) block.size() - (int) op.blockOffset);
-            const int count = juce::jmax (0, link.getChunkByteCount ((int) body.size(), left));
-            zeroBytes = count == 0;
+            jassert ((int) body.size() == headerLength);
 
             body.insert (body.end(), block.begin() + op.blockOffset, block.begin() + op.blockOffset + count);
             op.blockOffset = (juce::uint16) (op.blockOffset + count);
@@ -319,9 +351,9 @@ void BulkTransferEngine::queueStatusPoll (const StatusPoll& poll)
                      else if (! watchdog.hasTimedOut.load())
                          queueStatusPoll (poll);
                      else
-                         failFront (juce::String (poll.name) + " -> bulkTransferWatchdogTimer.hasTimedOut ()");
+                         failFront (poll.name + " -> bulkTransferWatchdogTimer.hasTimedOut ()");
                  },
-                 juce::String (poll.failureName) + " -> SendQueueAction::done_error" });
+                 poll.failureText });
 }
 
 void BulkTransferEngine::receiveStatusSettled (juce::uint8 status)
@@ -379,9 +411,12 @@ void BulkTransferEngine::transmitStatusSettled (juce::uint8 status)
 
 void BulkTransferEngine::queueDataRead()
 {
-    queueStep ({ "queueGetTxBulkTransferData", Comm::getMessageType,
+    // Queued for every piece of a pull: its texts are made once.
+    static const juce::String name ("queueGetTxBulkTransferData"),
+        failureText ("queueGetTxBulkTransferData -> SendQueueAction::done_error");
+    queueStep ({ name, Comm::getMessageType,
                  []() -> std::vector<juce::uint8> { return { systemGroup, 0x00, txDataParameter }; }, false,
-                 [this] { dataRead(); }, "queueGetTxBulkTransferData -> SendQueueAction::done_error" });
+                 [this] { dataRead(); }, failureText });
 }
 
 void BulkTransferEngine::dataRead()

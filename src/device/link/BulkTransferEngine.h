@@ -90,8 +90,8 @@ private:
         until the watchdog fires. */
     struct StatusPoll
     {
-        const char* name;
-        const char* failureName; // leads the text of a failed command
+        juce::String name;
+        juce::String failureText; // when its command fails
         std::atomic<juce::uint8> BulkTransferEngine::*status;
         bool busyMeansZero; // busy is 0 (the save status), else anything but failed and done
         void (BulkTransferEngine::*onSettled) (juce::uint8 status);
@@ -122,6 +122,9 @@ private:
     void sendMessage (juce::uint8 messageType, std::vector<juce::uint8> body);
     bool hasOperation();
     juce::String describeNewest (const juce::String& name);
+    /** The name of a chunk event queued from calledFrom: the same for every
+        chunk of a transfer, so it is built once per operation and caller. */
+    juce::String chunkEventName (const juce::String& calledFrom);
     juce::String appendLengthPrefixedRequests (BulkTransferOperation& operation);
     juce::String checkPullBounds();
     void finishPulledBlock();
@@ -134,6 +137,8 @@ private:
     juce::uint64 nextSerial = 0;                      // the serial of the next operation queued
     std::optional<juce::uint32> announcedPullBytes; // the front pull's announced length, once known
     std::atomic<int> callbacksPending { 0 };          // finished pulls whose callbacks are still queued
+    juce::uint64 chunkNamesSerial = 0;                // the newest operation the names below describe
+    std::vector<std::pair<juce::String, juce::String>> chunkNames; // caller, chunk event name; under lock
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BulkTransferEngine)
 };

@@ -216,12 +216,13 @@ void Comm::setDeviceDetectionState (DeviceDetectionState newState)
 //==============================================================================
 void Comm::queueCommsEvent (std::function<void()> event)
 {
-    pushCommsEvent (*commsEvents, std::move (event));
+    if (event != nullptr)
+        pushCommsEvent (*commsEvents, { std::move (event), {}, 0 });
 }
 
-void Comm::pushCommsEvent (CommsEventQueue& queue, std::function<void()> event)
+void Comm::pushCommsEvent (CommsEventQueue& queue, CommsEvent event)
 {
-    if (!queue.accepting.load() || event == nullptr)
+    if (!queue.accepting.load())
         return;
     {
         std::lock_guard<RecursivePriorityMutex> lock (queue.lock);
@@ -233,7 +234,7 @@ void Comm::pushCommsEvent (CommsEventQueue& queue, std::function<void()> event)
 void Comm::dequeueCommsEvent()
 {
     auto& queue = *commsEvents;
-    std::function<void()> event;
+    std::optional<CommsEvent> event;
     {
         std::lock_guard<RecursivePriorityMutex> lock (queue.lock);
         if (!queue.events.empty())
@@ -245,7 +246,10 @@ void Comm::dequeueCommsEvent()
 
     if (event)
     {
-        event();
+        if (event->call)
+            event->call();
+        else
+            handleReceivedPacket (event->packet, event->sequence);
         // The command a completion left at the front goes out from here: an
         // exchange of many messages (a bulk transfer) then costs no hand-over
         // to "dequeueThread" per message. The slot keeps one command in
@@ -272,11 +276,9 @@ void Comm::installTransportCallbacks (NuvraComm& transport)
     // Only the shared queue is touched here; the queued events, which use this
     // object, run on "commsEventThread" and never after it has stopped.
     transport.setPacketCallback (
-        [this, events] (const uint8_t* payload, uint16_t length, uint8_t sequence)
+        [events] (const uint8_t* payload, uint16_t length, uint8_t sequence)
         {
-            std::vector<juce::uint8> copy (payload, payload + length);
-            pushCommsEvent (*events, [this, copy = std::move (copy), sequence]
-                            { handleReceivedPacket (copy, sequence); });
+            pushCommsEvent (*events, { nullptr, std::vector<juce::uint8> (payload, payload + length), sequence });
         });
 
     transport.setStatusCallback (
@@ -290,8 +292,9 @@ void Comm::installTransportCallbacks (NuvraComm& transport)
                 const auto sequence = events->lastWrittenSequence.load();
                 detail = sequence < 0 ? noSequence : (uint16_t) sequence;
             }
-            pushCommsEvent (*events, [this, transportPointer, status, detail]
-                            { handleStatusUpdate (transportPointer, status, detail); });
+            pushCommsEvent (*events, { [this, transportPointer, status, detail]
+                                       { handleStatusUpdate (transportPointer, status, detail); },
+                                       {}, 0 });
         });
 }
 
@@ -503,7 +506,7 @@ void Comm::addToSendQueue (SendEvent::Action action, const juce::String& name, Q
 
     SendEvent event;
     event.action = std::move (action);
-    event.id = juce::Uuid();
+    event.id = SendEvent::newId();
     event.name = name;
     event.resetAfterCompletion = false;
     event.signatureVersion = signatureVersion;

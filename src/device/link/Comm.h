@@ -362,10 +362,20 @@ protected:
 private:
     /** The comms-event queue. Shared with the transports' callbacks, which may
         still fire while the transports are destroyed after it. */
+    /** One entry of the comms-event queue: a callable, or else a received
+        packet, which is kept as bytes so that handing one over allocates
+        only its copy. */
+    struct CommsEvent
+    {
+        std::function<void()> call;
+        std::vector<juce::uint8> packet;
+        juce::uint8 sequence = 0;
+    };
+
     struct CommsEventQueue
     {
         RecursivePriorityMutex lock;
-        std::deque<std::function<void()>> events;
+        std::deque<CommsEvent> events;
         WakeUpEvent wake;
         std::atomic<bool> accepting{ true };
 
@@ -377,7 +387,7 @@ private:
         std::atomic<int> lastWrittenSequence{ -1 };
     };
 
-    static void pushCommsEvent (CommsEventQueue& queue, std::function<void()> event);
+    static void pushCommsEvent (CommsEventQueue& queue, CommsEvent event);
 
     // Thread bodies
     void dequeueSendCommand();

@@ -20,6 +20,10 @@ struct SendEvent
         version; resetAfterCompletion is left as it is. */
     void reset();
 
+    /** A fresh id, never the empty slot's and never one given before in
+        this process. Any thread. */
+    static juce::Uuid newId();
+
     /** The empty slot's id (all zero bytes). */
     bool hasId() const { return !id.isNull(); }
 

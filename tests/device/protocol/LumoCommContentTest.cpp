@@ -183,10 +183,11 @@ TEST_F (LumoCommContentTest, ACrcMismatchIsLoggedAndTheContentKept)
 
 TEST_F (LumoCommContentTest, AFullModifierListTakesEveryRequest)
 {
-    auto& lead = content.parts[LumoMode::Lead];
-    lead.modifiers.clear();
+    const auto& lead = content.parts[LumoMode::Lead];
+    std::vector<SimulatedContentSource::Bytes> full;
     for (int i = 0; i < LumoContentReads::modifierCount; ++i)
-        lead.modifiers.push_back (SimulatedContentSource::pattern (177, 50 + i));
+        full.push_back (SimulatedContentSource::pattern (177, 50 + i));
+    content.setModifiers (LumoMode::Lead, std::move (full));
     comm->queueRequestModifierData (LumoMode::Lead);
     ASSERT_TRUE (waitUntilIdle());
     EXPECT_EQ (endpoint.getPullRequests().size(), 8u);
