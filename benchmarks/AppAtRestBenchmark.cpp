@@ -39,13 +39,6 @@
 #include <functional>
 #include <unistd.h>
 
-namespace juce
-{
-// One turn of the framework's Linux message loop (declared by the framework
-// for its plug-in message threads only).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
 constexpr int measureMs = 10000;
@@ -151,7 +144,7 @@ bool measureBareWindow (benchmark::State& state)
                                    {
                                        const auto end = Clock::now() + std::chrono::milliseconds (measureMs);
                                        while (Clock::now() < end)
-                                           juce::dispatchNextMessageOnSystemQueue (false);
+                                           MessageLoopWait::turn();
                                    });
     if (share < 0.0)
     {

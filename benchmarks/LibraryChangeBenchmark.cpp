@@ -27,18 +27,12 @@
 #include "foundation/Pathfinder.h"
 #include "foundation/TemporaryHome.h"
 #include "support/DeviceContentTrees.h"
+#include "support/MessageLoopWait.h"
 #include "ui/library/PresetLibraryView.h"
 
 #include <benchmark/benchmark.h>
 
 #include <ctime>
-
-namespace juce
-{
-// One turn of the framework's Linux message loop, waiting when nothing is
-// ready (declared by the framework for its plug-in message threads only).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace
 {
@@ -69,7 +63,7 @@ public:
         stopThread (1000);
         // A marker still queued must not outlive the watch.
         while (outstanding)
-            juce::dispatchNextMessageOnSystemQueue (false);
+            MessageLoopWait::turn();
     }
 
     void arm()
@@ -140,7 +134,7 @@ bool runUntil (const std::function<bool()>& done)
     {
         if (nowMs() > deadline)
             return false;
-        juce::dispatchNextMessageOnSystemQueue (false);
+        MessageLoopWait::turn();
     }
     return true;
 }

@@ -1,18 +1,10 @@
 #include "OnScreenView.h"
 
 #include "platform/DisplayEventPump.h"
+#include "support/MessageLoopWait.h"
 #include "support/X11TestDisplay.h"
 
 #include <atomic>
-
-namespace juce
-{
-// One turn of the framework's Linux message loop: runs what its file
-// descriptors have ready (the posted messages, the display's events) or,
-// unless told to return, waits for the next. The framework declares it for
-// its plug-in message threads only.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace
 {
@@ -93,7 +85,7 @@ double OnScreenView::runQueuedMessages (int timeoutMs)
         return -1.0;
     const auto deadline = now() + timeoutMs;
     while (*ranAt < 0.0 && now() < deadline)
-        juce::dispatchNextMessageOnSystemQueue (false);
+        MessageLoopWait::turn();
     return *ranAt;
 }
 
@@ -125,7 +117,7 @@ bool OnScreenView::paintNow (int timeoutMs)
         }
         else
         {
-            juce::dispatchNextMessageOnSystemQueue (false);
+            MessageLoopWait::turn();
             drainedDisplayQueue = false;
         }
     }

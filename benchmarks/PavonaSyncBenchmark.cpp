@@ -37,13 +37,6 @@
 #include <string>
 #include <thread>
 
-// The message loop's own step (JUCE's, not in its headers): dispatches the
-// next message, waiting for one when there is none.
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace
 {
 constexpr int presetsPerPart = 250;
@@ -102,7 +95,7 @@ bool runUntil (const std::function<bool()>& condition, int timeoutMs)
     {
         if (nowMs() >= deadline)
             return condition();
-        juce::dispatchNextMessageOnSystemQueue (false);
+        MessageLoopWait::turn();
     }
     return true;
 }

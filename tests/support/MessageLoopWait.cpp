@@ -5,6 +5,12 @@
 #include <atomic>
 #include <memory>
 
+namespace juce
+{
+// Declared by the framework for its plug-in message threads only.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace
 {
 void pumpSlice (int milliseconds)
@@ -46,4 +52,9 @@ bool MessageLoopWait::runPostedMessages (int timeoutMs)
     if (! juce::MessageManager::callAsync ([ran] { *ran = true; }))
         return false;
     return until ([ran] { return ran->load(); }, timeoutMs);
+}
+
+void MessageLoopWait::turn()
+{
+    juce::dispatchNextMessageOnSystemQueue (false);
 }

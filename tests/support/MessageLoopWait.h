@@ -16,4 +16,10 @@ bool runPostedMessages (int timeoutMs);
 
 /** Pumps the message loop (or sleeps, off the message thread) for this long. */
 void pumpFor (int milliseconds);
+
+/** One turn of the framework's message loop, on the message thread: runs
+    what its file descriptors have ready (posted messages, the display's
+    events) or waits for the next, as the application's own loop does, for
+    callers that drive the loop themselves. */
+void turn();
 } // namespace MessageLoopWait
