@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/RegularFileInputStream.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
@@ -22,15 +24,13 @@ public:
         return value;
     }
 
-    /** Feeds a whole file; a missing file or a folder feeds nothing. */
+    /** Feeds a whole file; a missing file, a folder, a pipe or a device
+        feeds nothing. */
     T updateBuffer (const juce::File& file)
     {
-        if (file.existsAsFile())
-        {
-            juce::MemoryBlock block;
-            if (file.loadFileAsData (block))
-                update (static_cast<const uint8_t*> (block.getData()), block.getSize());
-        }
+        juce::MemoryBlock block;
+        if (RegularFileInputStream::readWhole (file, block))
+            update (static_cast<const uint8_t*> (block.getData()), block.getSize());
         return value;
     }
 

@@ -2,6 +2,7 @@
 
 #include "foundation/DebugLog.h"
 #include "platform/BoundedXmlParser.h"
+#include "platform/RegularFileInputStream.h"
 
 namespace
 {
@@ -41,7 +42,7 @@ std::unique_ptr<juce::XmlElement> SafeXmlReader::parse (const juce::MemoryBlock&
 std::unique_ptr<juce::XmlElement> SafeXmlReader::parse (const juce::File& file)
 {
     juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes))
+    if (! RegularFileInputStream::readWhole (file, bytes))
         return nullptr;
     BoundedXmlParser::Outcome outcome;
     auto xml = parseBounded (bytes.getData(), bytes.getSize(), outcome);

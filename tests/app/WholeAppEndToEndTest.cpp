@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace
 {
 /** Drum presets of the user's own, written into the library before a start. */
@@ -128,6 +130,10 @@ TEST_F (AppEndToEnd, TheAppStartsAtHomeOnPlayAndItsPresetLibraryShowsTheUsersPre
         writeUserPreset (home, LumoMode::Drums, name);
     if (HasFatalFailure())
         return;
+    // A pipe named like a preset among them, whose open would wait for a
+    // writer: it keeps none of them out.
+    const auto pipe = userPresetFolder (home).getChildFile ("Pipe_" + juce::Uuid().toString() + PresetEntry::fileExtension);
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
     startAtHome ("whole-app");
     if (HasFatalFailure())
         return;
@@ -149,6 +155,10 @@ TEST_F (AppEndToEnd, TheAppStartsAtHomeOnPlayAndItsPresetLibraryShowsTheUsersPre
         },
         "presets"))
         << logAndOutput();
+    const auto log = readLog();
+    const auto skipped = "Attempting to add corrupted file " + pipe.getFullPathName() + " to the preset library";
+    EXPECT_GE (log.indexOf (skipped), 0) << logAndOutput();
+    EXPECT_EQ (log.indexOf (skipped), log.lastIndexOf (skipped));
     app->quit();
 }
 

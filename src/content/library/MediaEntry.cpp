@@ -4,6 +4,7 @@
 #include "foundation/Pathfinder.h"
 #include "foundation/SafeXmlReader.h"
 #include "foundation/URLHelpers.h"
+#include "platform/RegularFileInputStream.h"
 
 #include <BinaryData.h>
 
@@ -171,8 +172,22 @@ juce::Image MediaEntry::getCoverImage() const
     if (found == juce::File())
         found = findImage (Pathfinder::userDocuments, ref);
     if (found.existsAsFile())
-        return juce::ImageCache::getFromFile (found);
+        return loadImageFile (found);
     return getDefaultCoverImage();
+}
+
+juce::Image MediaEntry::loadImageFile (const juce::File& file)
+{
+    const auto hashCode = file.hashCode64();
+    auto image = juce::ImageCache::getFromHashCode (hashCode);
+    if (image.isNull())
+    {
+        RegularFileInputStream in (file);
+        if (in.openedOk())
+            image = juce::ImageFileFormat::loadFrom (in);
+        juce::ImageCache::addImageToCache (image, hashCode);
+    }
+    return image;
 }
 
 juce::ValueTree MediaEntry::readDeferred (XmlTreeReader& reader, juce::MemoryBlock&& bytes)
@@ -294,7 +309,7 @@ juce::Result MediaEntry::adoptLoadedTree (const juce::ValueTree& parsed, const j
 juce::Result MediaEntry::loadFromDisk (const juce::File& file)
 {
     juce::MemoryBlock bytes;
-    file.loadFileAsData (bytes);
+    RegularFileInputStream::readWhole (file, bytes);
     XmlTreeReader reader;
     return adoptLoadedTree (reader.read (bytes), file);
 }

@@ -60,6 +60,11 @@ public:
     /** The built-in cover, shared through the image cache. */
     static juce::Image getDefaultCoverImage();
 
+    /** A picture of an images folder, shared through the image cache as the
+        framework caches files; read only from a regular file (a pipe or a
+        device gives a null image, as a file that does not decode). */
+    static juce::Image loadImageFile (const juce::File& file);
+
     /** Writes the tree (without "url", completed when deferred) as XML with CRLF lines, through a
         temporary file so that a failed write leaves the old contents. */
     virtual juce::Result saveToDisk (const juce::File& file);

@@ -7,6 +7,7 @@
 #include "foundation/DebugLog.h"
 #include "foundation/FileNames.h"
 #include "foundation/URLHelpers.h"
+#include "platform/RegularFileInputStream.h"
 
 #include <algorithm>
 #include <chrono>
@@ -338,7 +339,7 @@ juce::uint16 MediaManager::computeFileCrc (const juce::File& file)
     if (file.getFileExtension() == ".wav")
         return 0;
     juce::MemoryBlock bytes;
-    if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
+    if (! readFileBytes (file, bytes))
         return 0;
     return Crc16Step::compute (static_cast<const uint8_t*> (bytes.getData()), bytes.getSize());
 }
@@ -404,18 +405,7 @@ MediaManager::ScannedFile MediaManager::scanFile (const juce::File& file) const
 
 bool MediaManager::readFileBytes (const juce::File& file, juce::MemoryBlock& bytes)
 {
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-        return false;
-    const auto size = in.getTotalLength();
-    if (size < 0 || size >= std::numeric_limits<int>::max())
-        return false;
-    // One byte more than the file holds: reading it tells a file that grew.
-    bytes.setSize ((size_t) size + 1, false);
-    if (in.read (bytes.getData(), (int) size + 1) != (int) size)
-        return false;
-    bytes.setSize ((size_t) size, false);
-    return true;
+    return RegularFileInputStream::readWhole (file, bytes);
 }
 
 MediaManager::ScannedFile MediaManager::scanFile (const juce::File& file, ScanJob& job) const
@@ -427,6 +417,13 @@ MediaManager::ScannedFile MediaManager::scanFile (const juce::File& file, ScanJo
         return scanned;
     scanned.url = job.urlOf (file);
     scanned.stamp = stampOf (file);
+    // A pipe (whose open waits for a writer) or a device, or a link to one,
+    // is never opened.
+    if (scanned.stamp.size >= 0 && ! scanned.stamp.regular)
+    {
+        scanned.skipped = true;
+        return scanned;
+    }
     // Sample files are never read: their CRC is 0.
     if (file.getFileExtension() == ".wav")
         return scanned;
@@ -463,7 +460,15 @@ MediaManager::FileStamp MediaManager::stampOf (const juce::File& file)
     const auto& modified = info.st_mtim;
 #endif
     stamp.size = (juce::int64) info.st_size;
+    stamp.regular = S_ISREG (info.st_mode);
     stamp.modifiedNs = (juce::int64) modified.tv_sec * 1000000000 + (juce::int64) modified.tv_nsec;
+    // Nothing is read of another kind of entry: it is looked at again (and
+    // logged again) only when it changes.
+    if (! stamp.regular)
+    {
+        stamp.canVouch = true;
+        return stamp;
+    }
     // A file system stamps writes with a clock that moves in ticks: a write
     // in the tick of the look could leave the size and the time as they
     // were. Only a stamp older than any tick vouches for the contents.
@@ -763,6 +768,14 @@ void MediaManager::applyFiles (std::vector<ScannedFile>& files)
                                               " locations");
             continue;
         }
+        if (scanned.skipped)
+        {
+            // A library logs it as a file it cannot parse; the others here.
+            if (! parsesFiles())
+                DebugLog ("MediaManager.cpp", "Attempting to add corrupted file " + scanned.file.getFullPathName()
+                                                  + " to the " + extension + " locations");
+            continue;
+        }
         records.push_back ({ scanned.uuid, scanned.url, scanned.crc });
     }
     locations->addOrUpdateEntries (records);
@@ -775,7 +788,7 @@ void MediaManager::applyFiles (std::vector<ScannedFile>& files)
         KnownFile k;
         k.stamp = scanned.stamp;
         k.crc = scanned.crc;
-        if (! scanned.uuid.isNull())
+        if (! scanned.uuid.isNull() && ! scanned.skipped)
         {
             k.uuidText = scanned.uuid.toString();
             k.urlText = scanned.url.toString (true);

@@ -50,9 +50,13 @@ public:
             stamp later proves nothing then. */
         bool canVouch = false;
 
+        /** Whether the entry (a link followed) is a regular file; anything
+            else, a pipe or a device, is never opened. */
+        bool regular = false;
+
         bool operator== (const FileStamp& other) const
         {
-            return size == other.size && modifiedNs == other.modifiedNs;
+            return size == other.size && modifiedNs == other.modifiedNs && regular == other.regular;
         }
         bool operator!= (const FileStamp& other) const { return ! operator== (other); }
     };
@@ -81,6 +85,9 @@ public:
         size_t rank = 0;
         /** The file's size and modification time just before it was read. */
         FileStamp stamp;
+        /** An entry that exists but is not a regular file: never opened,
+            recorded nowhere, logged as a file that does not parse. */
+        bool skipped = false;
     };
 
     /** Files per batch handed to the message thread, and the most jobs that
@@ -153,7 +160,8 @@ public:
 
     /** A whole file's bytes, read as a scan reads them (into the block's own
         memory, which a scan reuses from file to file): false when the file
-        cannot be opened or read, or changes size while it is read. */
+        cannot be opened or read, is not a regular file, or changes size
+        while it is read. */
     static bool readFileBytes (const juce::File& file, juce::MemoryBlock& bytes);
 
     /** True once stopScans has begun: no scan or check starts or applies after it. */

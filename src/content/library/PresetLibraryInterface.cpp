@@ -7,6 +7,7 @@
 #include "foundation/MessageThread.h"
 #include "foundation/Pathfinder.h"
 #include "foundation/URLHelpers.h"
+#include "platform/RegularFileInputStream.h"
 
 #include <atomic>
 
@@ -121,7 +122,7 @@ bool PresetLibraryInterface::loadForSending (const juce::String& folder, const j
         fail ("refusing to send " + name.quoted() + " to " + folder.quoted());
         return false;
     }
-    if (! file.loadFileAsData (bytes))
+    if (! RegularFileInputStream::readWhole (file, bytes))
     {
         fail ("could not read " + file.getFullPathName());
         return false;
@@ -328,7 +329,7 @@ void PresetLibraryInterface::fetchPresetFile (LumoMode::ModeId part, const juce:
                 index.removeLocation (uuid, url);
                 // The index records only a file that is there.
                 juce::MemoryBlock bytes;
-                if (localFile.existsAsFile() && localFile.loadFileAsData (bytes))
+                if (RegularFileInputStream::readWhole (localFile, bytes))
                     index.addOrUpdateEntry (
                         uuid, url, Crc16Step::compute (static_cast<const uint8_t*> (bytes.getData()), bytes.getSize()));
                 else

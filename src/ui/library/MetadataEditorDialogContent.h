@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/MessageThreadPoster.h"
+#include "platform/RegularFileInputStream.h"
 #include "ui/framework/FontLabelLookAndFeel.h"
 #include "ui/framework/ValueTreeImageButton.h"
 #include "ui/library/MetadataContentBase.h"
@@ -74,7 +75,7 @@ public:
         when the read fails. Replaced by tests, which cannot otherwise make
         a file they could write unreadable. */
     std::function<bool (const juce::File&, juce::MemoryBlock&)> readSavedFile =
-        [] (const juce::File& file, juce::MemoryBlock& bytes) { return file.loadFileAsData (bytes); };
+        [] (const juce::File& file, juce::MemoryBlock& bytes) { return RegularFileInputStream::readWhole (file, bytes); };
 
     /** The field bound to a property of the copy; nullptr when none. */
     AutoUpdatingEditor* getField (const juce::Identifier& property) const;

@@ -1,7 +1,9 @@
 #include "ui/library/SelectableImage.h"
 
+#include "content/library/MediaEntry.h"
+
 SelectableImage::SelectableImage (const juce::File& pictureFile)
-    : juce::Button ({}), file (pictureFile), image (juce::ImageCache::getFromFile (pictureFile))
+    : juce::Button ({}), file (pictureFile), image (MediaEntry::loadImageFile (pictureFile))
 {
 }
 

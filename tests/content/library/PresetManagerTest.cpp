@@ -6,6 +6,7 @@
 #include "foundation/TemporaryHome.h"
 #include "support/LogLineRecorder.h"
 #include "support/MessageLoopWait.h"
+#include "support/OtherEntryKinds.h"
 #include "support/WideXml.h"
 
 #include <gtest/gtest.h>
@@ -203,6 +204,49 @@ TEST (PresetManager, AWideFileIsRefusedAndTheMonitorsFirstPassListsEveryOtherPre
                           " to the preset library"),
                1);
     EXPECT_EQ (s.crcOf (wide), arc (wide));
+}
+
+// Opening a pipe for reading waits for a writer: one in the user's folder
+// once kept every user preset out of the library for good.
+TEST (PresetManager, EntriesOfOtherKindsAreNeverOpenedAndTheMonitorsFirstPassListsEveryPreset)
+{
+    Store s;
+    LogLineRecorder log;
+    const auto user = Pathfinder::userDocuments;
+    const auto a = s.write (user, "Bass", "A", LumoMode::Bass);
+    s.write (user, "Lead", "C", LumoMode::Lead);
+    const auto bass = s.presets (user).getChildFile ("Bass");
+    const auto scratch = s.home.getFolder().getChildFile ("scratch");
+    ASSERT_TRUE (scratch.createDirectory());
+    const auto named = [&bass] (const juce::String& name)
+    { return bass.getChildFile (name + "_" + juce::Uuid().toString() + PresetEntry::fileExtension); };
+    std::vector<juce::File> others;
+    for (const auto& kind : OtherEntryKind::all())
+    {
+        others.push_back (named (kind.name));
+        ASSERT_TRUE (kind.make (others.back(), scratch)) << kind.name;
+    }
+    // A folder named like a preset is walked as a folder; a link to a
+    // preset is read as the preset.
+    ASSERT_TRUE (named ("Folder").createDirectory());
+    const auto linked = s.write (user, "Bass", "B", LumoMode::Bass);
+    const auto target = scratch.getChildFile (linked.getFileName());
+    ASSERT_TRUE (linked.moveFileTo (target));
+    ASSERT_TRUE (OtherEntryKind::link (linked, target.getFullPathName()));
+
+    s.manager->addDefaultLocations();
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return log.count ("nuvrapreset files", 0) > 0; }, 30000));
+    EXPECT_EQ (s.names (LumoMode::Bass), "A,B");
+    EXPECT_EQ (s.names (LumoMode::Lead), "C");
+    EXPECT_EQ (s.crcOf (a), arc (a));
+    for (const auto& other : others)
+    {
+        EXPECT_EQ (log.count ("(PresetManager.cpp) -> Attempting to add corrupted file " + other.getFullPathName() +
+                              " to the preset library"),
+                   1)
+            << other.getFileName();
+        EXPECT_FALSE (s.index.getEntry (getUUIDFromFileName (other.getFileName())).isValid()) << other.getFileName();
+    }
 }
 
 TEST (PresetManager, ChangedFileReplacesItsEntryAndDeletedFileLeavesAtTheNextPass)
@@ -690,10 +734,14 @@ TEST (SampleManager, RecordsSampleLocationsWithoutReadingThem)
     const auto plain = pool1.getChildFile ("Plain.wav");
     for (const auto& f : { wav, upper, plain })
         f.replaceWithText ("RIFF....WAVE");
+    // A pipe is no sample: the engine would wait on it for a writer.
+    const auto pipe = pool1.getChildFile ("Pipe_" + juce::Uuid().toString() + ".wav");
+    ASSERT_TRUE (OtherEntryKind::fifo (pipe));
 
-    DirectoryContentMonitor::FileSet set { wav, upper, plain };
+    DirectoryContentMonitor::FileSet set { wav, upper, plain, pipe };
     samples.addFiles (set);
-    ASSERT_TRUE (MessageLoopWait::until ([&] { return index.valueTree.getNumChildren() == 2; }, 20000));
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return log.count ("Attempting to add corrupted file " + pipe.getFullPathName() + " to the .wav locations", 0) == 1; }, 20000));
+    EXPECT_EQ (index.valueTree.getNumChildren(), 2);
     EXPECT_EQ ((int) index.getEntry (u1).getChild (0).getProperty (MediaLocations::crcId), 0);
     EXPECT_EQ ((int) index.getEntry (u2).getChild (0).getProperty (MediaLocations::crcId), arc (upper));
     EXPECT_EQ (log.count ("Attempting to add " + plain.getFullPathName() + ", which has no UUID, to the  locations"), 1);

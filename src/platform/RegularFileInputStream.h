@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Reads a file only when it is a regular file (a link is followed): a
+    named pipe, socket or device, or a link to one, is never read, and
+    opening one never waits. The kind is that of the entry actually opened,
+    so an entry that changes kind after someone looked at it cannot slip
+    through. */
+class RegularFileInputStream : public juce::InputStream
+{
+public:
+    explicit RegularFileInputStream (const juce::File& file);
+    ~RegularFileInputStream() override;
+
+    /** False when the file could not be opened or is not a regular file. */
+    bool openedOk() const { return fd >= 0; }
+
+    /** Whether the entry is a regular file now (links followed), for a
+        caller that lists entries; reading still goes through the stream. */
+    static bool isRegularFile (const juce::File& file);
+
+    /** The whole file, read into the block's own memory (reused when large
+        enough): false, with the block emptied, when it cannot be opened, is
+        not a regular file, or changes size while it is read. */
+    static bool readWhole (const juce::File& file, juce::MemoryBlock& bytes);
+
+    juce::int64 getTotalLength() override { return totalLength; }
+    bool isExhausted() override;
+    int read (void* destination, int maxBytesToRead) override;
+    juce::int64 getPosition() override { return position; }
+    bool setPosition (juce::int64 newPosition) override;
+
+private:
+    int fd = -1;
+    juce::int64 totalLength = -1;
+    juce::int64 position = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RegularFileInputStream)
+};
