@@ -20,20 +20,19 @@
 class DirectoryContentMonitor : public juce::ChangeListener
 {
 public:
-    /** Files compare equal when their full paths are equal ignoring case. */
+    /** Files compare equal when their full paths are, as the framework
+        compares files on this system: with case on a system whose names
+        have it, so that a rename that changes only the case is a change. */
     struct FileHash
     {
-        /** The path's characters lower-cased one at a time: no lower-cased
-            copy is made, as a set of thousands of files hashes every path
-            again whenever it grows. */
+        /** The path's characters lower-cased one at a time (the same for
+            either way of comparing): no lower-cased copy is made, as a set
+            of thousands of files hashes every path again whenever it grows. */
         size_t operator() (const juce::File& f) const noexcept;
     };
     struct FileEqual
     {
-        bool operator() (const juce::File& a, const juce::File& b) const noexcept
-        {
-            return a.getFullPathName().equalsIgnoreCase (b.getFullPathName());
-        }
+        bool operator() (const juce::File& a, const juce::File& b) const noexcept { return a == b; }
     };
     using FileSet = std::unordered_set<juce::File, FileHash, FileEqual>;
 

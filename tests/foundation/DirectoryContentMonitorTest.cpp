@@ -182,6 +182,13 @@ TEST (DirectoryContentMonitorTest, NewMatchingFileReachesTheListenerAfterARescan
     EXPECT_EQ (relativeNames (listener.lastFiles, t.root),
                juce::StringArray ({ "first.nuvrasong", "sub/second.nuvrasong" }));
     EXPECT_EQ (monitor.getKnownFiles().size(), 2u);
+
+    // Names differ in case on this file system: a rename that changes only
+    // the case is a change.
+    ASSERT_TRUE (t.root.getChildFile ("first.nuvrasong").moveFileTo (t.root.getChildFile ("First.nuvrasong")));
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return listener.events.size() >= 6; }, 20000));
+    EXPECT_EQ (relativeNames (listener.lastFiles, t.root),
+               juce::StringArray ({ "First.nuvrasong", "sub/second.nuvrasong" }));
 }
 
 TEST (DirectoryContentMonitorTest, SixFoldersShareTwoThreadsWithOtherWorkAndLetThemSleepBetweenScans)

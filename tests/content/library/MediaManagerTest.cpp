@@ -157,6 +157,13 @@ TEST (MediaManager, APassAppliesWhatChangedAndEndsAsAPassOverEveryFile)
               ASSERT_TRUE (files["C"].moveFileTo (renamed));
               files["C"] = renamed;
           } },
+        { "file renamed in case only",
+          [] (Files&, auto& files)
+          {
+              const auto renamed = files["C"].getSiblingFile ("c" + files["C"].getFileName().substring (1));
+              ASSERT_TRUE (files["C"].moveFileTo (renamed));
+              files["C"] = renamed;
+          } },
         { "file moved to another part",
           [] (Files& f, auto& files)
           {
