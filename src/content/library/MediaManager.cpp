@@ -475,7 +475,10 @@ MediaManager::FileStamp MediaManager::stampOf (const juce::File& file)
     const auto now = std::chrono::duration_cast<std::chrono::nanoseconds> (
                          std::chrono::system_clock::now().time_since_epoch())
                          .count();
-    stamp.canVouch = now - stamp.modifiedNs >= (juce::int64) racyWindowMs * 1000000;
+    // A date ahead of the clock is as far from any write made now.
+    const auto window = (juce::int64) racyWindowMs * 1000000;
+    stamp.ahead = stamp.modifiedNs > now;
+    stamp.canVouch = stamp.ahead ? stamp.modifiedNs - now >= window : now - stamp.modifiedNs >= window;
     return stamp;
 }
 
@@ -521,7 +524,7 @@ void MediaManager::runPlan (std::vector<juce::File> files, std::shared_ptr<const
             if (found == before->end())
                 continue;
             seen[i] = &found->second;
-            same[i] = found->second.stamp.canVouch && stampOf (files[i]) == found->second.stamp;
+            same[i] = found->second.stamp.vouchesFor (stampOf (files[i]));
         }
 
         // The UUIDs a change touches: the other files of such a UUID are

@@ -54,6 +54,19 @@ public:
             else, a pipe or a device, is never opened. */
         bool regular = false;
 
+        /** Modified later than it was looked at (a clock set wrong, a file
+            from another machine). */
+        bool ahead = false;
+
+        /** Whether this stamp, taken when the file was read, proves that a
+            later look with this stamp saw the same contents: a write stamps
+            the time of the write, so a date ahead of the clock proves it
+            only while the clock has not come near it. */
+        bool vouchesFor (const FileStamp& later) const
+        {
+            return canVouch && later.canVouch && ahead == later.ahead && *this == later;
+        }
+
         bool operator== (const FileStamp& other) const
         {
             return size == other.size && modifiedNs == other.modifiedNs && regular == other.regular;
@@ -62,7 +75,7 @@ public:
     };
 
     /** The file's stamp now; canVouch only when it was modified at least
-        racyWindowMs before. */
+        racyWindowMs before, or is dated at least that far ahead. */
     static FileStamp stampOf (const juce::File& file);
 
     /** How long after its last modification a file's stamp is not trusted. */

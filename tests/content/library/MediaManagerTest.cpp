@@ -250,19 +250,26 @@ TEST (MediaManager, AFileOfTheSameSizeAndTimeIsNotReadAgainUnlessItsTimeWasTooRe
     // Written just before the pass read it: a write in the same tick of the
     // file system's clock could leave size and time as they are.
     const auto recent = f.write (LumoMode::Bass, "Recent 1", {}, juce::Time::getCurrentTime());
+    // Dated ahead of the clock (set wrong here or where the file came from):
+    // no write made now can leave its time as it is.
+    const auto ahead = f.write (LumoMode::Bass, "Ahead 1", {}, juce::Time::getCurrentTime() + juce::RelativeTime::days (1));
     Library library (pool, juce::ValueTree ("PavonaType"), juce::ValueTree ("PavonaType"));
-    library.pass ({ same, changed, recent });
+    library.pass ({ same, changed, recent, ahead });
     const auto crcBefore = library.crcOf (same);
+    const auto crcAhead = library.crcOf (ahead);
 
     changeInPlace (same, "Same 1", "Same 2");
+    changeInPlace (ahead, "Ahead 1", "Ahead 2");
     changeInPlace (recent, "Recent 1", "Recent 2");
     changeInPlace (changed, "Changed 1", "Changed 2");
     ASSERT_TRUE (changed.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::minutes (30)));
     const auto added = f.write (LumoMode::Bass, "Added");
-    library.pass ({ same, changed, recent, added });
+    library.pass ({ same, changed, recent, ahead, added });
 
     EXPECT_EQ (library.crcOf (same), crcBefore);
     EXPECT_EQ (library.nameOf (same), "Same 1");
+    EXPECT_EQ (library.crcOf (ahead), crcAhead);
+    EXPECT_EQ (library.nameOf (ahead), "Ahead 1");
     EXPECT_EQ (library.crcOf (changed), MediaManager::computeFileCrc (changed));
     EXPECT_EQ (library.nameOf (changed), "Changed 2");
     EXPECT_EQ (library.crcOf (recent), MediaManager::computeFileCrc (recent));
