@@ -53,8 +53,8 @@ struct MediaManager::KnownFile
 };
 
 /** What planning a pass found: the files applied before that are no longer
-    in the set (with whether they still exist), and how many batches the new
-    and changed files make. */
+    in the set (with whether they still exist), those it reads again, and how
+    many batches the new and changed files make. */
 struct MediaManager::Plan
 {
     juce::uint64 generation = 0;
@@ -65,6 +65,8 @@ struct MediaManager::Plan
         bool exists = false;
     };
     std::vector<Removed> removed;
+    /** The files applied before that the pass reads again. */
+    std::vector<juce::File> rereads;
     size_t batches = 0;
 };
 
@@ -561,8 +563,11 @@ void MediaManager::runPlan (std::vector<juce::File> files, std::shared_ptr<const
             if (same[i] && ! touched.empty()
                 && (touched.count (seen[i]->uuidText) != 0 || touched.count (seen[i]->recordUuidText) != 0))
                 same[i] = false;
-            if (! same[i])
-                toRead.push_back (std::move (files[i]));
+            if (same[i])
+                continue;
+            if (seen[i] != nullptr)
+                plan->rereads.push_back (files[i]);
+            toRead.push_back (std::move (files[i]));
         }
     }
     // The snapshot goes back to the message thread, which writes the map in
@@ -681,6 +686,17 @@ bool MediaManager::stepPass()
     {
         do
         {
+            // The files to read again stop vouching for themselves before
+            // anything is dropped: a newer pass that cuts this one short
+            // then reads what this one had still to read, the other files
+            // of a UUID whose file was dropped among them.
+            if (progress.unvouched < plan->rereads.size())
+            {
+                auto& written = knownForWriting();
+                if (const auto k = written.find (plan->rereads[progress.unvouched++]); k != written.end())
+                    k->second.stamp.canVouch = false;
+                continue;
+            }
             if (progress.dropped == plan->removed.size())
             {
                 progress.plan.reset();

@@ -302,7 +302,7 @@ private:
         size_t filesInPass = 0;
         std::shared_ptr<Plan> plan;
         bool planned = false;
-        size_t dropped = 0;
+        size_t unvouched = 0, dropped = 0;
         size_t batches = 0, nextBatch = 0;
         std::map<size_t, std::vector<ScannedFile>> ready;
         size_t appliedInBatch = 0;

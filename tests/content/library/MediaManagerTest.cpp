@@ -1,5 +1,6 @@
 #include "content/library/PresetManager.h"
 #include "foundation/FileNames.h"
+#include "foundation/MessageThreadPoster.h"
 #include "foundation/Pathfinder.h"
 #include "foundation/TemporaryHome.h"
 #include "support/MessageLoopWait.h"
@@ -310,4 +311,51 @@ TEST (MediaManager, ThePassIsAppliedInSlicesThatLetOtherMessagesRun)
             between.insert (count);
     EXPECT_GE (between.size(), 4u) << "the index grew in " << between.size() + 1 << " steps";
     EXPECT_EQ (library.index.valueTree.getNumChildren(), (int) files.size());
+}
+
+// A newer set of files cuts a pass short (a change in another folder of the
+// monitor, a copy from the instrument): what the pass had still to read is
+// read by the next. Here the other file of a UUID whose file the pass
+// dropped, which once left the preset out of the library until a restart.
+TEST (MediaManager, APassCutShortHandsWhatItHadStillToReadToTheNext)
+{
+    TemporaryHome home;
+    juce::ThreadPool pool (2);
+    Files f;
+    const juce::Uuid shared;
+    const auto one = f.write (LumoMode::Bass, "Twin one", shared);
+    const auto two = f.write (LumoMode::Bass, "Twin two", shared);
+    const auto other = f.write (LumoMode::Bass, "Other");
+    Library library (pool, juce::ValueTree ("PavonaType"), juce::ValueTree ("PavonaType"));
+    library.pass ({ one, two, other });
+    const auto held = juce::URL (library.manager->library.getPreset (shared)[MediaEntry::urlId].toString()).getLocalFile();
+    ASSERT_TRUE (held == one || held == two);
+    const auto kept = held == one ? two : one;
+    ASSERT_TRUE (held.deleteFile());
+
+    // One step per slice; the next set arrives right after the pass has
+    // dropped the deleted file's location, before it reads the other file.
+    double now = 0.0;
+    library.manager->setSliceClock ([&now] { return now += MediaManager::sliceMs; });
+    const auto added = f.write (LumoMode::Lead, "Added");
+    MessageThreadPoster poster;
+    struct OnRemoval : juce::ValueTree::Listener
+    {
+        std::function<void()> once;
+        void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override
+        {
+            if (auto call = std::exchange (once, nullptr))
+                call();
+        }
+    } cut;
+    cut.once = [&] { poster.post ([&] { library.manager->addFiles ({ kept, other, added }); }); };
+    library.index.valueTree.addListener (&cut);
+    library.pass ({ kept, other });
+    library.index.valueTree.removeListener (&cut);
+    ASSERT_EQ (cut.once, nullptr);
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return library.nameOf (added) == "Added"; }, 20000));
+
+    EXPECT_EQ (juce::URL (library.manager->library.getPreset (shared)[MediaEntry::urlId].toString()).getLocalFile(), kept);
+    EXPECT_EQ (library.index.getEntry (shared).getNumChildren(), 1);
+    EXPECT_EQ (library.crcOf (kept), MediaManager::computeFileCrc (kept));
 }
