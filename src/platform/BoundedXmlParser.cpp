@@ -67,6 +67,17 @@ juce::String::CharPointerType findEndOfToken (juce::String::CharPointerType p) n
         ++p;
     return p;
 }
+
+/** The character a numeric reference names. A code beyond the last Unicode
+    character (the digits run on, or name too large a number) cannot be
+    written as UTF-8: the framework writes such a code as bytes that read
+    back as some other character, so it is read as the replacement character
+    instead. */
+juce::juce_wchar referencedCharacter (int64_t code) noexcept
+{
+    const auto character = (juce::juce_wchar) code;
+    return (juce::uint32) character > 0x10ffff ? (juce::juce_wchar) 0xfffd : character;
+}
 } // namespace
 
 BoundedXmlParser::BoundedXmlParser (int maxDepthToUse) : maxDepth (maxDepthToUse) {}
@@ -626,7 +637,7 @@ void BoundedXmlParser::readEntity (juce::String& result)
             return;
         }
 
-        result << (juce::juce_wchar) charCode;
+        result << referencedCharacter (charCode);
     }
     else
     {
@@ -662,9 +673,9 @@ juce::String BoundedXmlParser::expandEntity (const juce::String& ent)
     {
         auto char1 = ent[1];
         if (char1 == 'x' || char1 == 'X')
-            return juce::String::charToString (static_cast<juce::juce_wchar> (ent.substring (2).getHexValue32()));
+            return juce::String::charToString (referencedCharacter ((juce::uint32) ent.substring (2).getHexValue32()));
         if (char1 >= '0' && char1 <= '9')
-            return juce::String::charToString (static_cast<juce::juce_wchar> (ent.substring (1).getIntValue()));
+            return juce::String::charToString (referencedCharacter ((juce::uint32) ent.substring (1).getIntValue()));
         setError (false); // illegal escape sequence
         return juce::String::charToString ('&');
     }

@@ -24,6 +24,11 @@
     is refused too (see maxAttributes), so that reading stays linear in the
     document's size.
 
+    One reading differs on purpose: a numeric reference to a code beyond the
+    last Unicode character reads as the replacement character, where the
+    framework's reader writes bytes that are not UTF-8 and read back as some
+    other character.
+
     One parser reads one document. */
 class BoundedXmlParser
 {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 namespace
@@ -118,6 +119,53 @@ TEST (BoundedXmlParser, ReadsWhatTheFrameworkReadsAsItReadsIt)
         SCOPED_TRACE (c.text);
         expectReadAsTheFrameworkReadsIt (juce::String::fromUTF8 (c.text), c.document);
     }
+}
+
+TEST (BoundedXmlParser, AReferenceToACodeBeyondUnicodeReadsAsTheReplacementCharacter)
+{
+    const juce::String replacement = juce::String::charToString ((juce::juce_wchar) 0xfffd);
+    const struct
+    {
+        const char* text;
+        juce::String value;
+    } cases[] = {
+        { "<a v=\"&#1114112;\"/>", replacement },
+        { "<a v=\"&#x110000;\"/>", replacement },
+        { "<a v=\"&#xFFFFFFFF;\"/>", replacement },
+        { "<a v=\"&#x10FFFF;\"/>", juce::String::charToString ((juce::juce_wchar) 0x10ffff) },
+        // Digits that run on into the next value: twelve characters are
+        // taken, and the one after them is passed over.
+        { "<a v=\"55, 5&#9, 60, 62, 64, 66\"/>", "55, 5" + replacement + ", 66" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        Outcome outcome;
+        const auto xml = readBounded (c.text, outcome);
+        ASSERT_NE (xml, nullptr);
+        const auto value = xml->getStringAttribute ("v");
+        EXPECT_EQ (value, c.value);
+        EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (value.toRawUTF8(), (int) value.getNumBytesAsUTF8()));
+    }
+
+    // The file on which the preset-file fuzz target found the two readings differing.
+    const auto text = juce::File (LUMO2_TEST_DATA_DIR)
+                          .getChildFile ("fuzz/PresetFileFuzz/PresetFileFuzz-crash-467e283e3ca2d4a618919a0c400e45ba22b47a6d")
+                          .loadFileAsString();
+    ASSERT_TRUE (PresetFileFuzzTarget::referencesACodeBeyondUnicode (text));
+    Outcome outcome;
+    const auto xml = readBounded (text, outcome);
+    ASSERT_NE (xml, nullptr);
+    const juce::String expected = "55, 57, 5<P>w" + replacement + ", 66, 67";
+    int found = 0;
+    const std::function<void (const juce::XmlElement&)> count = [&] (const juce::XmlElement& element)
+    {
+        found += element.getStringAttribute ("tuning") == expected ? 1 : 0;
+        for (auto* child : element.getChildIterator())
+            count (*child);
+    };
+    count (*xml);
+    EXPECT_EQ (found, 1);
 }
 
 TEST (BoundedXmlParser, ReadsTheFilesTheAppKeepsAndTheFrameworksOwnOutput)
