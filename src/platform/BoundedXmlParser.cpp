@@ -124,12 +124,24 @@ std::unique_ptr<juce::XmlElement> BoundedXmlParser::parse (const void* bytes, si
         return {};
 
     auto result = readNextElement (1);
-    if (refused)
+    if (refused || errorOccurred || result == nullptr)
+    {
+        result.reset();
+        forgetNames();
         return {};
-    if (errorOccurred || result == nullptr)
-        return {};
+    }
     outcome = Outcome::parsed;
     return result;
+}
+
+void BoundedXmlParser::forgetNames()
+{
+    // A refused document of a few names leaves nothing worth a collection,
+    // which walks the whole pool.
+    const bool many = attributeNames.size() >= 256;
+    attributeNames.clear();
+    if (many)
+        juce::StringPool::getGlobalPool().garbageCollect();
 }
 
 bool BoundedXmlParser::parseHeader()
@@ -283,12 +295,25 @@ const juce::Identifier* BoundedXmlParser::attributeName (Pointer start, Pointer 
     auto known = attributeNames.find (name);
     if (known != attributeNames.end())
         return &known->second;
-    if ((int) attributeNames.size() >= maxAttributeNames)
+    if ((int) (attributeNames.size() + elementNames.size()) >= maxNames)
     {
-        refuse (Outcome::tooWide);
+        refuse (Outcome::tooManyNames);
         return nullptr;
     }
     return &attributeNames.emplace (std::move (name), juce::Identifier (start, end)).first->second;
+}
+
+bool BoundedXmlParser::countElementName (Pointer start, Pointer end)
+{
+    if ((int) (attributeNames.size() + elementNames.size()) < maxNames)
+    {
+        elementNames.emplace (start.getAddress(), (size_t) (end.getAddress() - start.getAddress()));
+        return true;
+    }
+    if (elementNames.count (std::string (start.getAddress(), (size_t) (end.getAddress() - start.getAddress()))) != 0)
+        return true;
+    refuse (Outcome::tooManyNames);
+    return false;
 }
 
 std::unique_ptr<juce::XmlElement> BoundedXmlParser::readNextElement (int depth)
@@ -312,6 +337,8 @@ std::unique_ptr<juce::XmlElement> BoundedXmlParser::readNextElement (int depth)
         }
     }
 
+    if (! countElementName (input, endOfToken))
+        return {};
     node = std::make_unique<juce::XmlElement> (input, endOfToken);
     input = endOfToken;
 

@@ -257,6 +257,14 @@ TEST (BoundedXmlParser, DeepDocumentsOfEveryShapeAreRefusedWithoutDescendingInto
 TEST (BoundedXmlParser, ElementsWiderThanAnyFileAreRefused)
 {
     const int most = BoundedXmlParser::maxAttributes;
+    // count elements, named r0, r1... and standing times over, in a root.
+    const auto elements = [] (int count, int times = 1)
+    {
+        std::string text = "<r>";
+        for (int i = 0; i < count * times; ++i)
+            text += "<r" + std::to_string (i % count) + "/>";
+        return text + "</r>";
+    };
     const auto names = [most] (int count)
     {
         // count names over elements as wide as may be.
@@ -278,8 +286,22 @@ TEST (BoundedXmlParser, ElementsWiderThanAnyFileAreRefused)
         // A repeated name keeps one place in the tree, but each costs a search.
         { "one name standing as often as may be", "<a" + repeated (" x=\"1\"", most) + "/>", Outcome::parsed },
         { "one name standing once more", "<a" + repeated (" x=\"1\"", most + 1) + "/>", Outcome::tooWide },
-        { "as many names as may be", names (BoundedXmlParser::maxAttributeNames), Outcome::parsed },
-        { "one name more", names (BoundedXmlParser::maxAttributeNames + 1), Outcome::tooWide },
+        { "as many names as may be", names (BoundedXmlParser::maxNames - 2), Outcome::parsed },
+        { "one name more", names (BoundedXmlParser::maxNames - 1), Outcome::tooManyNames },
+        // Names of elements count with those of attributes.
+        { "as many element names as may be", elements (BoundedXmlParser::maxNames - 1), Outcome::parsed },
+        { "one element name more", elements (BoundedXmlParser::maxNames), Outcome::tooManyNames },
+        { "an element name past attribute names",
+          [&names]
+          {
+              auto text = names (BoundedXmlParser::maxNames - 2);
+              return text.substr (0, text.size() - 4) + "<x/></r>";
+          }(),
+          Outcome::tooManyNames },
+        { "one element name standing very often", elements (1, 100000), Outcome::parsed },
+        // The shape of a preset that kept the scan busy for half a minute.
+        { "200,000 sibling elements, each of another name", "<PresetEntry>" + elements (200000) + "</PresetEntry>",
+          Outcome::tooManyNames },
         // The shape of a preset that once kept the scan busy for minutes.
         { "150,000 attributes", "<PresetEntry><SoundPreset>" + wideElement ("SynthPatch", 150000) + "</SoundPreset></PresetEntry>",
           Outcome::tooWide },
