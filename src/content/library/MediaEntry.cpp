@@ -294,7 +294,8 @@ juce::Result MediaEntry::adoptLoadedTree (const juce::ValueTree& parsed, const j
 juce::Result MediaEntry::loadFromDisk (const juce::File& file)
 {
     juce::MemoryBlock bytes;
-    file.loadFileAsData (bytes);
+    if (file.getSize() <= maxFileBytes)
+        file.loadFileAsData (bytes);
     XmlTreeReader reader;
     return adoptLoadedTree (reader.read (bytes), file);
 }
