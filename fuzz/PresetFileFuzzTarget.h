@@ -91,12 +91,50 @@ inline bool sameAsTheFrameworks (const juce::XmlElement& a, const juce::XmlEleme
     return x == nullptr && y == nullptr;
 }
 
+/** Whether a numeric reference in the text, its digits taken as the
+    framework takes them (a decimal one reads up to twelve characters of any
+    kind until a ';'), names a code beyond the last Unicode character. The
+    framework writes such a code into its string as bytes that are not UTF-8
+    and read back as another character; the bounded reading gives the
+    replacement character there instead. Over-approximates: references in
+    comments and names count too. */
+inline bool referencesACodeBeyondUnicode (const juce::String& text)
+{
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        if (p.getAndAdvance() != '&' || *p != '#')
+            continue;
+        ++p;
+        int64_t code = 0;
+        if (*p == 'x' || *p == 'X')
+        {
+            ++p;
+            for (int digits = 0; *p != ';' && ++digits <= 8; ++p)
+            {
+                const auto value = juce::CharacterFunctions::getHexDigitValue (*p);
+                if (value < 0)
+                    break;
+                code = (code << 4) | value;
+            }
+        }
+        else if (*p >= '0' && *p <= '9')
+        {
+            for (int digits = 0; ! p.isEmpty() && *p != ';' && ++digits <= 12; ++p)
+                code = code * 10 + ((int) *p - '0');
+        }
+        if ((juce::uint32) (juce::juce_wchar) code > 0x10ffff)
+            return true;
+    }
+    return false;
+}
+
 /** The bounded reading against the framework's own, wherever the framework
     can be given the bytes: when the bounded reading takes them (so they nest
     within its bound), or refuses bytes too short to nest past it (and so too
     short for an element wider than its bound). Not where
     the framework's reader has faults of its own: a document type (its entity
-    expansion can recurse for ever) and, among refused bytes, an instruction
+    expansion can recurse for ever), a reference to a code beyond Unicode
+    (see above) and, among refused bytes, an instruction
     (it can loop for ever), a hexadecimal reference (it can read past the
     end) or bytes that are not UTF-8; nor where there are many references,
     each of which it appends to a copy of the value read so far. */
@@ -114,7 +152,8 @@ inline void compareWithTheFramework (const uint8_t* data, size_t size)
         size -= 3;
     }
     const auto text = juce::String::fromUTF8 (chars, (int) ::strnlen (chars, size));
-    if (text.contains ("<!DOCTYPE") || std::count (chars, chars + size, '&') > 4096)
+    if (text.contains ("<!DOCTYPE") || std::count (chars, chars + size, '&') > 4096
+        || referencesACodeBeyondUnicode (text))
         return;
     if (ours == nullptr
         && (text.contains ("<?") || text.containsIgnoreCase ("&#x") || size >= 3 * (size_t) SafeXmlReader::maxNestingDepth))

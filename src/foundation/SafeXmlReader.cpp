@@ -23,6 +23,12 @@ void logRefusal (const juce::String& document, const juce::String& separator, Bo
                                        juce::String (SafeXmlReader::maxNestingDepth) + " elements");
     else if (outcome == BoundedXmlParser::Outcome::tooMuchExpanded)
         DebugLog ("SafeXmlReader", "ERROR --- refusing " + document + ": its entities expand too far");
+    else if (outcome == BoundedXmlParser::Outcome::tooWide)
+        DebugLog ("SafeXmlReader", "ERROR --- refusing " + document + separator + "an element has more than " +
+                                       juce::String (SafeXmlReader::maxAttributes) + " attributes");
+    else if (outcome == BoundedXmlParser::Outcome::tooManyNames)
+        DebugLog ("SafeXmlReader", "ERROR --- refusing " + document + separator + "more than " +
+                                       juce::String (BoundedXmlParser::maxNames) + " names of elements and attributes");
 }
 } // namespace
 

@@ -13,7 +13,9 @@
     would overflow the stack of whichever thread read it. BoundedXmlParser
     reads them instead, into the same tree, and refuses (and logs) a document
     nested deeper than maxNestingDepth. It also refuses a document with an
-    element wider than maxAttributes, as it refuses one that does not parse.
+    element wider than maxAttributes or of more names than
+    BoundedXmlParser::maxNames, as it refuses one that does not parse; each
+    refusal of these is logged with its reason.
 
     Refused as they always were, since the framework's reader misbehaves on
     them: text that is not valid UTF-8 and a processing instruction inside an

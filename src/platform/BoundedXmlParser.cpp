@@ -67,6 +67,17 @@ juce::String::CharPointerType findEndOfToken (juce::String::CharPointerType p) n
         ++p;
     return p;
 }
+
+/** The character a numeric reference names. A code beyond the last Unicode
+    character (the digits run on, or name too large a number) cannot be
+    written as UTF-8: the framework writes such a code as bytes that read
+    back as some other character, so it is read as the replacement character
+    instead. */
+juce::juce_wchar referencedCharacter (int64_t code) noexcept
+{
+    const auto character = (juce::juce_wchar) code;
+    return (juce::uint32) character > 0x10ffff ? (juce::juce_wchar) 0xfffd : character;
+}
 } // namespace
 
 BoundedXmlParser::BoundedXmlParser (int maxDepthToUse) : maxDepth (maxDepthToUse) {}
@@ -113,12 +124,24 @@ std::unique_ptr<juce::XmlElement> BoundedXmlParser::parse (const void* bytes, si
         return {};
 
     auto result = readNextElement (1);
-    if (refused)
+    if (refused || errorOccurred || result == nullptr)
+    {
+        result.reset();
+        forgetNames();
         return {};
-    if (errorOccurred || result == nullptr)
-        return {};
+    }
     outcome = Outcome::parsed;
     return result;
+}
+
+void BoundedXmlParser::forgetNames()
+{
+    // A refused document of a few names leaves nothing worth a collection,
+    // which walks the whole pool.
+    const bool many = attributeNames.size() >= 256;
+    attributeNames.clear();
+    if (many)
+        juce::StringPool::getGlobalPool().garbageCollect();
 }
 
 bool BoundedXmlParser::parseHeader()
@@ -272,12 +295,25 @@ const juce::Identifier* BoundedXmlParser::attributeName (Pointer start, Pointer 
     auto known = attributeNames.find (name);
     if (known != attributeNames.end())
         return &known->second;
-    if ((int) attributeNames.size() >= maxAttributeNames)
+    if ((int) (attributeNames.size() + elementNames.size()) >= maxNames)
     {
-        refuse (Outcome::tooWide);
+        refuse (Outcome::tooManyNames);
         return nullptr;
     }
     return &attributeNames.emplace (std::move (name), juce::Identifier (start, end)).first->second;
+}
+
+bool BoundedXmlParser::countElementName (Pointer start, Pointer end)
+{
+    if ((int) (attributeNames.size() + elementNames.size()) < maxNames)
+    {
+        elementNames.emplace (start.getAddress(), (size_t) (end.getAddress() - start.getAddress()));
+        return true;
+    }
+    if (elementNames.count (std::string (start.getAddress(), (size_t) (end.getAddress() - start.getAddress()))) != 0)
+        return true;
+    refuse (Outcome::tooManyNames);
+    return false;
 }
 
 std::unique_ptr<juce::XmlElement> BoundedXmlParser::readNextElement (int depth)
@@ -301,6 +337,8 @@ std::unique_ptr<juce::XmlElement> BoundedXmlParser::readNextElement (int depth)
         }
     }
 
+    if (! countElementName (input, endOfToken))
+        return {};
     node = std::make_unique<juce::XmlElement> (input, endOfToken);
     input = endOfToken;
 
@@ -626,7 +664,7 @@ void BoundedXmlParser::readEntity (juce::String& result)
             return;
         }
 
-        result << (juce::juce_wchar) charCode;
+        result << referencedCharacter (charCode);
     }
     else
     {
@@ -662,9 +700,9 @@ juce::String BoundedXmlParser::expandEntity (const juce::String& ent)
     {
         auto char1 = ent[1];
         if (char1 == 'x' || char1 == 'X')
-            return juce::String::charToString (static_cast<juce::juce_wchar> (ent.substring (2).getHexValue32()));
+            return juce::String::charToString (referencedCharacter ((juce::uint32) ent.substring (2).getHexValue32()));
         if (char1 >= '0' && char1 <= '9')
-            return juce::String::charToString (static_cast<juce::juce_wchar> (ent.substring (1).getIntValue()));
+            return juce::String::charToString (referencedCharacter ((juce::uint32) ent.substring (1).getIntValue()));
         setError (false); // illegal escape sequence
         return juce::String::charToString ('&');
     }

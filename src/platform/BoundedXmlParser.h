@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 /** Reads an XML document into the framework's XmlElement tree exactly as the
@@ -20,9 +21,14 @@
     expanded as the framework expands them, within a bound on their nesting
     and on the text they expand to, so that a few declarations cannot make
     the document unbounded. An element with more attributes, or a document
-    with more attribute names, than any file this application reads holds
-    is refused too (see maxAttributes), so that reading stays linear in the
-    document's size.
+    with more names of elements and attributes, than any file this
+    application reads holds is refused too (see maxAttributes and maxNames),
+    so that reading stays linear in the document's size.
+
+    One reading differs on purpose: a numeric reference to a code beyond the
+    last Unicode character reads as the replacement character, where the
+    framework's reader writes bytes that are not UTF-8 and read back as some
+    other character.
 
     One parser reads one document. */
 class BoundedXmlParser
@@ -41,10 +47,14 @@ public:
         element of very many would take quadratic time to read. Repeated
         names count each time they stand. */
     static constexpr int maxAttributes = 512;
-    /** The most attribute names one document may use: each is kept in the
-        framework's process-wide pool, which moves its entries to insert a
-        new one. */
-    static constexpr int maxAttributeNames = 4096;
+    /** The most names, of elements and attributes together, that one
+        document may use; the widest file the application or the instrument
+        writes uses under 150. Each becomes a name in the framework's
+        process-wide pool (an attribute's as it is read, an element's when
+        the tree is made a ValueTree), which moves its entries to insert a
+        new one: a document of many names would take quadratic time, and even
+        within this bound the inserts are what refusing such a file costs. */
+    static constexpr int maxNames = 1024;
 
     enum class Outcome
     {
@@ -52,7 +62,8 @@ public:
         malformed,
         tooDeep,         // an element with content deeper than maxDepth
         tooMuchExpanded, // entities nested or expanding past their bounds
-        tooWide          // past maxAttributes or maxAttributeNames
+        tooWide,         // an element with more than maxAttributes
+        tooManyNames     // more than maxNames
     };
 
     /** The document element of the bytes (UTF-8 text), or nullptr (see
@@ -91,8 +102,13 @@ private:
     void tokeniseDTD();
     bool spend (int cost);
     /** The name from the document's own table (nothing when past
-        maxAttributeNames: the document is refused). */
+        maxNames: the document is refused). */
     const juce::Identifier* attributeName (Pointer start, Pointer end);
+    /** False, with the document refused, when an element's name is one past maxNames. */
+    bool countElementName (Pointer start, Pointer end);
+    /** After a refusal: the names made for the document leave the
+        framework's pool, where they would make every later insert dearer. */
+    void forgetNames();
 
     const int maxDepth;
     Pointer input { nullptr };
@@ -103,6 +119,7 @@ private:
     juce::StringArray tokenisedDTD;
     std::unordered_map<juce::String, int> declarations; // name: its word's index
     std::unordered_map<std::string, juce::Identifier> attributeNames;
+    std::unordered_set<std::string> elementNames;
     int entityNesting = 0;
     int expansionCost = 0;
 

@@ -1,6 +1,7 @@
 #include "foundation/SafeXmlReader.h"
 
 #include "support/LogLineRecorder.h"
+#include "support/WideXml.h"
 
 #include <gtest/gtest.h>
 
@@ -105,14 +106,34 @@ TEST (SafeXmlReaderTest, DocumentsNestedDeeperThanTheBoundAreRefusedBeforeTheFra
     }
 }
 
-TEST (SafeXmlReaderTest, ADeepFileIsRefusedAndLoggedByItsPath)
+TEST (SafeXmlReaderTest, ARefusedFileIsLoggedByItsPathWithTheReason)
 {
-    LogLineRecorder log;
-    const auto file = juce::File::createTempFile ("deep.xml");
-    ASSERT_TRUE (file.replaceWithText (nested (SafeXmlReader::maxNestingDepth + 1)));
-    EXPECT_EQ (SafeXmlReader::parse (file), nullptr);
-    EXPECT_EQ (log.count ("ERROR --- refusing " + file.getFullPathName() + ": nested deeper than " +
-                          juce::String (SafeXmlReader::maxNestingDepth) + " elements"),
-               1);
-    file.deleteFile();
+    const auto manyNames = []
+    {
+        std::string text = "<r>";
+        for (int i = 0; i <= BoundedXmlParser::maxNames; ++i)
+            text += "<e" + std::to_string (i) + "/>";
+        return text + "</r>";
+    };
+    const struct
+    {
+        std::string text;
+        juce::String reason;
+    } cases[] = {
+        { nested (SafeXmlReader::maxNestingDepth + 1),
+          "nested deeper than " + juce::String (SafeXmlReader::maxNestingDepth) + " elements" },
+        { wideElement ("a", SafeXmlReader::maxAttributes + 1),
+          "an element has more than " + juce::String (SafeXmlReader::maxAttributes) + " attributes" },
+        { manyNames(), "more than " + juce::String (BoundedXmlParser::maxNames) + " names of elements and attributes" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.reason);
+        LogLineRecorder log;
+        const auto file = juce::File::createTempFile ("refused.xml");
+        ASSERT_TRUE (file.replaceWithText (c.text));
+        EXPECT_EQ (SafeXmlReader::parse (file), nullptr);
+        EXPECT_EQ (log.count ("ERROR --- refusing " + file.getFullPathName() + ": " + c.reason), 1);
+        file.deleteFile();
+    }
 }

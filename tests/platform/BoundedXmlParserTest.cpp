@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 namespace
@@ -120,6 +121,53 @@ TEST (BoundedXmlParser, ReadsWhatTheFrameworkReadsAsItReadsIt)
     }
 }
 
+TEST (BoundedXmlParser, AReferenceToACodeBeyondUnicodeReadsAsTheReplacementCharacter)
+{
+    const juce::String replacement = juce::String::charToString ((juce::juce_wchar) 0xfffd);
+    const struct
+    {
+        const char* text;
+        juce::String value;
+    } cases[] = {
+        { "<a v=\"&#1114112;\"/>", replacement },
+        { "<a v=\"&#x110000;\"/>", replacement },
+        { "<a v=\"&#xFFFFFFFF;\"/>", replacement },
+        { "<a v=\"&#x10FFFF;\"/>", juce::String::charToString ((juce::juce_wchar) 0x10ffff) },
+        // Digits that run on into the next value: twelve characters are
+        // taken, and the one after them is passed over.
+        { "<a v=\"55, 5&#9, 60, 62, 64, 66\"/>", "55, 5" + replacement + ", 66" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        Outcome outcome;
+        const auto xml = readBounded (c.text, outcome);
+        ASSERT_NE (xml, nullptr);
+        const auto value = xml->getStringAttribute ("v");
+        EXPECT_EQ (value, c.value);
+        EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (value.toRawUTF8(), (int) value.getNumBytesAsUTF8()));
+    }
+
+    // The file on which the preset-file fuzz target found the two readings differing.
+    const auto text = juce::File (LUMO2_TEST_DATA_DIR)
+                          .getChildFile ("fuzz/PresetFileFuzz/PresetFileFuzz-crash-467e283e3ca2d4a618919a0c400e45ba22b47a6d")
+                          .loadFileAsString();
+    ASSERT_TRUE (PresetFileFuzzTarget::referencesACodeBeyondUnicode (text));
+    Outcome outcome;
+    const auto xml = readBounded (text, outcome);
+    ASSERT_NE (xml, nullptr);
+    const juce::String expected = "55, 57, 5<P>w" + replacement + ", 66, 67";
+    int found = 0;
+    const std::function<void (const juce::XmlElement&)> count = [&] (const juce::XmlElement& element)
+    {
+        found += element.getStringAttribute ("tuning") == expected ? 1 : 0;
+        for (auto* child : element.getChildIterator())
+            count (*child);
+    };
+    count (*xml);
+    EXPECT_EQ (found, 1);
+}
+
 TEST (BoundedXmlParser, ReadsTheFilesTheAppKeepsAndTheFrameworksOwnOutput)
 {
     juce::StringArray texts;
@@ -209,6 +257,14 @@ TEST (BoundedXmlParser, DeepDocumentsOfEveryShapeAreRefusedWithoutDescendingInto
 TEST (BoundedXmlParser, ElementsWiderThanAnyFileAreRefused)
 {
     const int most = BoundedXmlParser::maxAttributes;
+    // count elements, named r0, r1... and standing times over, in a root.
+    const auto elements = [] (int count, int times = 1)
+    {
+        std::string text = "<r>";
+        for (int i = 0; i < count * times; ++i)
+            text += "<r" + std::to_string (i % count) + "/>";
+        return text + "</r>";
+    };
     const auto names = [most] (int count)
     {
         // count names over elements as wide as may be.
@@ -230,8 +286,22 @@ TEST (BoundedXmlParser, ElementsWiderThanAnyFileAreRefused)
         // A repeated name keeps one place in the tree, but each costs a search.
         { "one name standing as often as may be", "<a" + repeated (" x=\"1\"", most) + "/>", Outcome::parsed },
         { "one name standing once more", "<a" + repeated (" x=\"1\"", most + 1) + "/>", Outcome::tooWide },
-        { "as many names as may be", names (BoundedXmlParser::maxAttributeNames), Outcome::parsed },
-        { "one name more", names (BoundedXmlParser::maxAttributeNames + 1), Outcome::tooWide },
+        { "as many names as may be", names (BoundedXmlParser::maxNames - 2), Outcome::parsed },
+        { "one name more", names (BoundedXmlParser::maxNames - 1), Outcome::tooManyNames },
+        // Names of elements count with those of attributes.
+        { "as many element names as may be", elements (BoundedXmlParser::maxNames - 1), Outcome::parsed },
+        { "one element name more", elements (BoundedXmlParser::maxNames), Outcome::tooManyNames },
+        { "an element name past attribute names",
+          [&names]
+          {
+              auto text = names (BoundedXmlParser::maxNames - 2);
+              return text.substr (0, text.size() - 4) + "<x/></r>";
+          }(),
+          Outcome::tooManyNames },
+        { "one element name standing very often", elements (1, 100000), Outcome::parsed },
+        // The shape of a preset that kept the scan busy for half a minute.
+        { "200,000 sibling elements, each of another name", "<PresetEntry>" + elements (200000) + "</PresetEntry>",
+          Outcome::tooManyNames },
         // The shape of a preset that once kept the scan busy for minutes.
         { "150,000 attributes", "<PresetEntry><SoundPreset>" + wideElement ("SynthPatch", 150000) + "</SoundPreset></PresetEntry>",
           Outcome::tooWide },

@@ -309,7 +309,8 @@ juce::Result MediaEntry::adoptLoadedTree (const juce::ValueTree& parsed, const j
 juce::Result MediaEntry::loadFromDisk (const juce::File& file)
 {
     juce::MemoryBlock bytes;
-    RegularFileInputStream::readWhole (file, bytes);
+    if (file.getSize() <= maxFileBytes)
+        RegularFileInputStream::readWhole (file, bytes);
     XmlTreeReader reader;
     return adoptLoadedTree (reader.read (bytes), file);
 }

@@ -69,8 +69,16 @@ public:
         temporary file so that a failed write leaves the old contents. */
     virtual juce::Result saveToDisk (const juce::File& file);
 
+    /** The largest item file read. The widest the app or the instrument
+        writes holds some tens of kilobytes (patches, chains and patterns of a
+        few kilobytes each, a song's four loops of at most 4,096 bytes) and its
+        free texts: a larger file is refused unread, as one that does not
+        parse. */
+    static constexpr juce::int64 maxFileBytes = 8 << 20;
+
     /** Replaces the record's tree by the one read from the file; fails, still
-        holding what was read, when it is not a tree of the record's type. */
+        holding what was read, when it is not a tree of the record's type
+        (nothing is read from a file larger than maxFileBytes). */
     virtual juce::Result loadFromDisk (const juce::File& file);
 
     /** A file's bytes as XML, read as loadFromDisk reads them (a byte-order

@@ -22,7 +22,8 @@ constexpr int maxDepth = 64;
 constexpr size_t shortValueLength = 32;
 constexpr size_t valueSlots = 4096;
 // Bound on the names a reader keeps, whatever the files hold; past it the
-// framework's reader takes the files.
+// framework's reader takes the rest of the document, and the reader starts
+// afresh at the next one.
 constexpr size_t maxKeptNames = 4096;
 
 using XmlTextScan::findValueStop;
@@ -173,6 +174,16 @@ XmlTreeReader::Name* XmlTreeReader::intern (const char* begin, size_t length, co
     return nameTable[i];
 }
 
+XmlTreeReader::Name* XmlTreeReader::countInDocument (Name* name)
+{
+    // A document of more names than the safe reader takes is refused there,
+    // whatever names this reader knows already.
+    if (name == nullptr || name->lastDocument == documentsRead)
+        return name;
+    name->lastDocument = documentsRead;
+    return ++namesInDocument > (size_t) BoundedXmlParser::maxNames ? nullptr : name;
+}
+
 XmlTreeReader::Name* XmlTreeReader::readName (const char*& p, const char* end, std::vector<Name*>& guesses,
                                               size_t position)
 {
@@ -187,14 +198,14 @@ XmlTreeReader::Name* XmlTreeReader::readName (const char*& p, const char* end, s
             && ! isNameChar (p[length]))
         {
             p += length;
-            return guess;
+            return countInDocument (guess);
         }
     }
 
     const char* const start = p;
     while (p < end && isNameChar (*p))
         ++p;
-    auto* name = intern (start, (size_t) (p - start), end);
+    auto* name = countInDocument (intern (start, (size_t) (p - start), end));
     if (name != nullptr)
     {
         if (position < guesses.size())
@@ -413,7 +424,7 @@ XmlTreeReader::Name* XmlTreeReader::readGuessedName (const char*& p, const char*
     if (position < guesses.size() && isGuessAt (p, end, *guesses[position]))
     {
         p += guesses[position]->key.length;
-        return guesses[position];
+        return countInDocument (guesses[position]);
     }
     return readName (p, end, guesses, position);
 }
@@ -480,9 +491,28 @@ bool XmlTreeReader::readPlainRoot (const void* data, size_t size, juce::ValueTre
     return readDocument (data, size, root, false);
 }
 
+void XmlTreeReader::forgetNamesWhenFull()
+{
+    // Room for a whole document's names, so that none is left to the
+    // framework's reader only for what the reader read before.
+    if (names.size() + (size_t) BoundedXmlParser::maxNames <= maxKeptNames)
+        return;
+    // Files written by one program share a few hundred names: a reader this
+    // full has read files of other names, which would send every later file
+    // to the framework's reader. What it kept leaves the framework's pool
+    // too, where it would make every later insert dearer.
+    rootGuess.clear();
+    std::fill (nameTable.begin(), nameTable.end(), nullptr);
+    names.clear();
+    juce::StringPool::getGlobalPool().garbageCollect();
+}
+
 bool XmlTreeReader::readDocument (const void* data, size_t size, juce::ValueTree& tree, bool childrenToo)
 {
     tree = {};
+    forgetNamesWhenFull();
+    ++documentsRead;
+    namesInDocument = 0;
     const auto* text = static_cast<const char*> (data);
     if (text == nullptr || size > (size_t) std::numeric_limits<int>::max())
         return false;

@@ -23,7 +23,8 @@
     SafeXmlReader and the framework's reader, so whatever they
     refuse stays refused and whatever they accept reads as before.
 
-    A reader keeps the names it has seen and recent short values, and for each
+    A reader keeps the names it has seen (a few thousand at most: past them
+    it starts afresh) and recent short values, and for each
     element name the names that came after it last time: files written by one
     program repeat them, so most names are checked against a guess instead of
     being looked up. Use one reader per thread (a folder scan keeps one for
@@ -77,6 +78,7 @@ private:
         // The element it was last an attribute of, among those read unbuilt:
         // the same name twice in one element is a repeated attribute.
         uint64_t lastElement = 0;
+        uint64_t lastDocument = 0;
         std::vector<Name*> attributes, children;
     };
 
@@ -120,7 +122,12 @@ private:
         looked up, and then remembered there), p moved past it; nullptr when
         this reader keeps no more names. */
     Name* readName (const char*& p, const char* end, std::vector<Name*>& guesses, size_t position);
+    /** The name, counted among the document's; nullptr past the safe reader's bound. */
+    Name* countInDocument (Name* name);
     Name* intern (const char* begin, size_t length, const char* limit);
+    /** At a document's start: a reader that keeps as many names as it may
+        forgets them all. */
+    void forgetNamesWhenFull();
 
     /** The key of length bytes at begin; limit is the end of the buffer they
         are in, which may be read past them. */
@@ -139,6 +146,10 @@ private:
     juce::var emptyValue { juce::String() }, madeValue;
     std::string scratch;
     uint64_t elementsUnbuilt = 0;
+    // Each document's distinct names, counted by marking each name with the
+    // number of the document it last stood in.
+    uint64_t documentsRead = 0;
+    size_t namesInDocument = 0;
     // Whether the document being read gets its root's children built.
     bool buildChildren = true;
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 namespace
@@ -177,7 +178,7 @@ TEST (PresetManager, DeeplyNestedFilesOfEveryShapeAreSkippedAndLoggedAndTheScanG
     }
 }
 
-TEST (PresetManager, AWideFileIsRefusedAndTheMonitorsFirstPassListsEveryOtherPreset)
+TEST (PresetManager, FilesTooWideOrTooLargeAreRefusedAndTheMonitorsFirstPassListsEveryOtherPreset)
 {
     Store s;
     LogLineRecorder log;
@@ -185,25 +186,56 @@ TEST (PresetManager, AWideFileIsRefusedAndTheMonitorsFirstPassListsEveryOtherPre
     s.write (user, "Bass", "A", LumoMode::Bass);
     s.write (user, "Bass", "B", LumoMode::Bass);
     s.write (user, "Lead", "C", LumoMode::Lead);
-    // A preset whose sound carries 150,000 attributes (1.7 MB): read in
-    // quadratic time, it once kept the scan busy for minutes.
-    const auto wide = s.write (user, "Bass", "Wide", LumoMode::Bass);
-    const auto text = wide.loadFileAsString();
-    const auto at = text.indexOf ("<SynthPatch") + 11;
-    ASSERT_GT (at, 11);
+    // Presets with something inserted after a tag's name; each kept the
+    // scan busy for half a minute or more, or was taken as a preset.
+    const auto elements = []
+    {
+        std::string text = ">";
+        for (int i = 0; i < 200000; ++i)
+            text.append ("<e").append (std::to_string (i)).append ("/>");
+        return text.append ("</Visuals><Visuals");
+    };
     const auto attributes = wideElement ("", 150000);
-    ASSERT_TRUE (wide.replaceWithText (text.substring (0, at) + attributes.substr (1, attributes.size() - 3) +
-                                       text.substring (at)));
-    ASSERT_GT (wide.getSize(), 1600000);
+    const struct
+    {
+        const char* name;
+        const char* after;
+        std::string inserted;
+        juce::int64 atLeast;
+    } shapes[] = {
+        // A sound of 150,000 attributes (1.7 MB).
+        { "Wide", "<SynthPatch", attributes.substr (1, attributes.size() - 3), 1600000 },
+        // 200,000 sibling elements, each of another name (2 MB).
+        { "Names", "<Visuals", elements(), 1800000 },
+        // Well-formed, but larger than any preset: spaces after a tag's name.
+        { "Large", "<PresetEntry", std::string ((size_t) MediaEntry::maxFileBytes, ' '), MediaEntry::maxFileBytes + 1 },
+    };
+    std::vector<juce::File> refused;
+    for (const auto& shape : shapes)
+    {
+        SCOPED_TRACE (shape.name);
+        const auto file = s.write (user, "Bass", shape.name, LumoMode::Bass);
+        const auto text = file.loadFileAsString();
+        const auto at = text.indexOf (shape.after) + (int) std::strlen (shape.after);
+        ASSERT_GT (at, (int) std::strlen (shape.after));
+        ASSERT_TRUE (file.replaceWithText (text.substring (0, at) + juce::String (shape.inserted) + text.substring (at)));
+        ASSERT_GT (file.getSize(), shape.atLeast);
+        refused.push_back (file);
+    }
 
     s.manager->addDefaultLocations();
     ASSERT_TRUE (MessageLoopWait::until ([&] { return log.count ("nuvrapreset files", 0) > 0; }, 30000));
     EXPECT_EQ (s.names (LumoMode::Bass), "A,B");
     EXPECT_EQ (s.names (LumoMode::Lead), "C");
-    EXPECT_EQ (log.count ("(PresetManager.cpp) -> Attempting to add corrupted file " + wide.getFullPathName() +
-                          " to the preset library"),
-               1);
-    EXPECT_EQ (s.crcOf (wide), arc (wide));
+    for (const auto& file : refused)
+    {
+        EXPECT_EQ (log.count ("(PresetManager.cpp) -> Attempting to add corrupted file " + file.getFullPathName() +
+                              " to the preset library"),
+                   1);
+        PresetEntry preset { juce::ValueTree() };
+        EXPECT_TRUE (preset.loadFromDisk (file).failed());
+    }
+    EXPECT_EQ (s.crcOf (refused[0]), arc (refused[0]));
 }
 
 // Opening a pipe for reading waits for a writer: one in the user's folder

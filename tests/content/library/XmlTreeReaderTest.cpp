@@ -3,12 +3,23 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace
 {
 template <size_t N>
 std::string bytesOf (const char (&text)[N])
 {
     return std::string (text, N - 1);
+}
+
+/** A root of count children, each of another name: count + 1 names. */
+std::string elementsOfNames (int count)
+{
+    std::string text = "<r>";
+    for (int i = 0; i < count; ++i)
+        text += "<r" + std::to_string (i) + "/>";
+    return text + "</r>";
 }
 
 std::string nested (int depth)
@@ -75,6 +86,11 @@ TEST (XmlTreeReader, ReadsAsTheFrameworkDoesAndTakesOnlyThePlainForm)
         // Refused by both.
         { wideElement ("a", SafeXmlReader::maxAttributes + 1), false, false },
         { "<r>" + wideElement ("a", SafeXmlReader::maxAttributes + 1) + "</r>", false, false },
+        // As many names as the safe reader takes, and one more: refused
+        // also when the reader knows them all from the case before.
+        { elementsOfNames (BoundedXmlParser::maxNames - 1), true, true },
+        { elementsOfNames (BoundedXmlParser::maxNames), false, false },
+        { elementsOfNames (BoundedXmlParser::maxNames), false, false },
         { "", false, false },
         { "   ", false, false },
         { "<a><?pi x?></a>", false, false },
@@ -104,6 +120,68 @@ TEST (XmlTreeReader, ReadsAsTheFrameworkDoesAndTakesOnlyThePlainForm)
             EXPECT_TRUE (PresetFileFuzzTarget::sameTree (plain, framework));
         }
     }
+}
+
+TEST (XmlTreeReader, FilesOfManyNamesAreRefusedInLinearTimeAndLeaveNothingBehind)
+{
+    // Each file a scan meets uses other names. Element names went into the
+    // framework's pool one by one, at a cost that grew with the pool: the
+    // first file took half a minute and was then taken as a preset.
+    const auto manyElements = [] (int first, int count)
+    {
+        std::string text = "<PresetEntry>";
+        for (int i = first; i < first + count; ++i)
+            text += "<e" + std::to_string (i) + "/>";
+        return text + "</PresetEntry>";
+    };
+    // Attribute names within the bound, in a file refused for its end.
+    const auto manyAttributes = [] (int file)
+    {
+        std::string text = "<PresetEntry>";
+        const int most = SafeXmlReader::maxAttributes;
+        for (int i = 0; i < 7; ++i)
+            text += wideElement ("SynthPatch", most, (file * 8 + i) * most);
+        return text;
+    };
+    const auto seconds = [] (auto&& work)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    };
+
+    XmlTreeReader reader;
+    const auto wide = manyElements (0, 200000);
+    juce::ValueTree tree;
+    EXPECT_LT (seconds ([&] { tree = reader.read (wide.data(), wide.size()); }), 10.0);
+    EXPECT_FALSE (tree.isValid());
+
+    // A scan of files of new names each: the last ones cost what the first did.
+    std::vector<std::string> files;
+    for (int i = 0; i < 60; ++i)
+    {
+        // Never closed, so refused after all their names were read.
+        auto file = i % 2 == 0 ? manyElements (1000000 + i * 3000, 3000) : manyAttributes (i);
+        files.push_back (file.substr (0, file.size() - (i % 2 == 0 ? 14 : 0)));
+    }
+    const auto readSome = [&] (size_t from, size_t to)
+    {
+        return seconds ([&]
+                        {
+                            for (auto i = from; i < to; ++i)
+                                EXPECT_FALSE (reader.read (files[i].data(), files[i].size()).isValid());
+                        });
+    };
+    const auto first = readSome (0, 20);
+    readSome (20, 40);
+    const auto last = readSome (40, 60);
+    EXPECT_LT (last, 5.0 * first + 0.05);
+
+    // And a saved preset after them still takes the direct reading.
+    juce::MemoryBlock preset;
+    ASSERT_TRUE (juce::File (LUMO2_TEST_DATA_DIR).getChildFile ("library/DefaultBass.nuvrapreset").loadFileAsData (preset));
+    juce::ValueTree plain;
+    EXPECT_TRUE (reader.readPlain (preset.getData(), preset.getSize(), plain));
 }
 
 TEST (XmlTreeReader, SavedItemFilesTakeTheDirectReading)
