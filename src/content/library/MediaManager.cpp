@@ -619,6 +619,11 @@ void MediaManager::runScan (Reading& reading)
                 return;
             batch.push_back (scanFile (reading.files[i], job));
         }
+        // Nor is a batch of a pass made pointless meanwhile ranked: a manager
+        // going away waits for this job, which then leaves before calling on
+        // the subclass being destroyed.
+        if (isStale (reading.generation))
+            return;
         orderBatch (batch);
         poster.post ([this, index = reading.firstBatch + index, b = std::move (batch), generation = reading.generation]() mutable
                      { receiveBatch (index, b, generation); });
