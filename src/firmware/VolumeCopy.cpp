@@ -1,6 +1,7 @@
 #include "firmware/VolumeCopy.h"
 
 #include "foundation/Pathfinder.h"
+#include "platform/PlainFile.h"
 #include "platform/ToolProcess.h"
 
 #include <cerrno>
@@ -131,6 +132,12 @@ VolumeCopy::Outcome VolumeCopy::run (const juce::File& source, const juce::File&
 
         if (copy == nullptr)
         {
+            // cp follows a link it is handed: only a plain file is copied,
+            // and -P copies a link put in its place meanwhile as a link,
+            // never what it points to.
+            if (!PlainFile::isPlain (source))
+                return Outcome::notStarted;
+
             // A copy this process does not know (one an earlier start left
             // running, or another instance's) still holds the target's lock.
             const int lock = lockTarget (target);
@@ -145,7 +152,7 @@ VolumeCopy::Outcome VolumeCopy::run (const juce::File& source, const juce::File&
             options.ownSession = true;
             options.passedDescriptor = lock;
             copy = std::make_shared<ToolProcess>();
-            const bool started = copy->start ({ "cp", source.getFullPathName(), target.getFullPathName() }, options);
+            const bool started = copy->start ({ "cp", "-P", source.getFullPathName(), target.getFullPathName() }, options);
             ::close (lock);
             if (!started)
                 return Outcome::notStarted;

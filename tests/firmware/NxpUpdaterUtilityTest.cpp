@@ -86,6 +86,24 @@ TEST_F (NxpUpdaterUtilityTest, WithoutAnUpdateVolumeOrAnImageNothingIsCopied)
     EXPECT_EQ (0, v.getNumberOfChildFiles (juce::File::findFilesAndDirectories));
 }
 
+TEST_F (NxpUpdaterUtilityTest, AnImageThatIsALinkIsNeverCopied)
+{
+    const auto outside = home.getFolder().getChildFile ("outside.bin");
+    ASSERT_TRUE (outside.replaceWithText ("not this update's image"));
+    const auto v = volume ("LUMO2UPDATE");
+    for (const auto& pointsTo : { outside, juce::File ("/dev/zero") })
+    {
+        SCOPED_TRACE (pointsTo.getFullPathName());
+        const auto link = image.getSiblingFile ("linked.bin");
+        ASSERT_TRUE (pointsTo.createSymbolicLink (link, true));
+        EXPECT_FALSE (updater.performUpdate ({}, link, nullptr));
+        // The copy itself refuses it too, whoever asks.
+        int exitCode = -1;
+        EXPECT_EQ (VolumeCopy::Outcome::notStarted, VolumeCopy::run (link, v.getChildFile ("linked.bin"), 1000, exitCode));
+        EXPECT_EQ (0, v.getNumberOfChildFiles (juce::File::findFilesAndDirectories));
+    }
+}
+
 TEST_F (NxpUpdaterUtilityTest, ALockAnotherAccountHoldsInTheSharedTemporaryFolderKeepsNoCopyOff)
 {
     const auto target = volume ("LUMO2UPDATE").getChildFile ("main.bin");
@@ -298,7 +316,7 @@ TEST_F (NxpUpdaterUtilityTest, ACopyAnEarlierStartLeftWritingHasASessionOfItsOwn
     SlowReader reader (target, 65536, 20); // takes nothing until released
 
     runAnEarlierStartOfTheCopy (big, target);
-    const auto cp = processRunning ({ "cp", big.getFullPathName().toStdString(), target.getFullPathName().toStdString() });
+    const auto cp = processRunning ({ "cp", "-P", big.getFullPathName().toStdString(), target.getFullPathName().toStdString() });
     ASSERT_NE (cp, 0);
     EXPECT_NE (::getsid (cp), ::getsid (0)) << "a hang-up or interrupt of this session would end the copy";
 
