@@ -209,6 +209,10 @@ void runAnEarlierStartOfTheCopy (const juce::File& source, const juce::File& tar
 {
     ::setenv ("LUMO2_COPY_SOURCE", source.getFullPathName().toRawUTF8(), 1);
     ::setenv ("LUMO2_COPY_TARGET", target.getFullPathName().toRawUTF8(), 1);
+    // Each test process has a temporary folder of its own; the copy's lock
+    // is meant to be shared by every process, so the other one uses this one's.
+    ::setenv ("LUMO2_COPY_TEMPORARY_FOLDER",
+              juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName().toRawUTF8(), 1);
     juce::ChildProcess child;
     ASSERT_TRUE (child.start (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile)
                                                       .getFullPathName(),
@@ -227,6 +231,7 @@ TEST (NxpUpdaterUtilityTestChild, DISABLED_StartsASlowCopyAndEnds)
     int exitCode = -1;
     const juce::File source (juce::SystemStats::getEnvironmentVariable ("LUMO2_COPY_SOURCE", {}));
     const juce::File target (juce::SystemStats::getEnvironmentVariable ("LUMO2_COPY_TARGET", {}));
+    ::setenv ("TMPDIR", juce::SystemStats::getEnvironmentVariable ("LUMO2_COPY_TEMPORARY_FOLDER", {}).toRawUTF8(), 1);
     EXPECT_EQ (VolumeCopy::Outcome::timedOut, VolumeCopy::run (source, target, 100, exitCode));
 }
 
