@@ -146,6 +146,7 @@ TEST_F (PavonaConnectionEndToEnd, ANewUserGetsTheInstrumentsItemsInTheSettingsAn
         }
         EXPECT_GE (asked, 1) << logAndOutput();
         EXPECT_LT (lastAsked, end) << logAndOutput();
+        EXPECT_EQ (countOf (readLog(), "synchronisation with PV20000001 "), 1) << "one end: " << logAndOutput();
         for (const auto* line : { "Storing song directory counter: 11 for device PV20000001",
                                   "Storing preset directory counter: 12 for device PV20000001",
                                   "Storing sample pool directory counter: 13 for device PV20000001",

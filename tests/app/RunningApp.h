@@ -81,7 +81,7 @@ protected:
 
     /** Waits until the app has logged the end of its synchronisation with
         the instrument of that serial number, finished or not, and gives the
-        line ("" when none came in time). */
+        first such line ("" when none came in time). */
     juce::String waitForSynchronisationEnd (const juce::String& serialNumber, int timeoutMs = 60000)
     {
         const juce::StringArray ends { PavonaDeviceInstance::makeFinishedText (serialNumber),
@@ -93,8 +93,11 @@ protected:
                 for (const auto& text : juce::StringArray::fromLines (readLog()))
                     for (const auto& end : ends)
                         if (text.contains (end))
+                        {
                             line = text.fromFirstOccurrenceOf ("-> ", false, false);
-                return line.isNotEmpty();
+                            return true;
+                        }
+                return false;
             },
             timeoutMs);
         return line;
