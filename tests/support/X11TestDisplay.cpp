@@ -267,36 +267,45 @@ namespace
 {
 constexpr long substructureRedirectAndNotify = (1L << 20) | (1L << 19);
 constexpr long iconicState = 3;
-} // namespace
 
-bool X11TestDisplay::setMinimised (unsigned long window, bool minimised)
-{
-    Connection c;
-    if (c.display == nullptr || window == 0)
-        return false;
-
-    // As a task bar asks: WM_CHANGE_STATE to iconify, _NET_ACTIVE_WINDOW
-    // (from a pager) to bring the window back.
-    XEvent event {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.format = 32;
-    event.xclient.message_type = c.x.internAtom (c.display, minimised ? "WM_CHANGE_STATE" : "_NET_ACTIVE_WINDOW", 0);
-    event.xclient.data.l[0] = minimised ? iconicState : 2;
-    const auto sent = c.x.sendEvent (c.display, c.x.defaultRootWindow (c.display), 0,
-                                     substructureRedirectAndNotify, &event) != 0;
-    c.x.sync (c.display, 0);
-    return sent;
-}
-
-bool X11TestDisplay::isMinimised (unsigned long window)
+/** Runs act on a fresh connection, past errors of a window that vanishes;
+    false without a display or a window. */
+template <typename Act>
+bool onWindow (unsigned long window, Act&& act)
 {
     Connection c;
     if (c.display == nullptr || window == 0)
         return false;
     ScopedIgnoreErrors ignoreVanishedWindow (c.x);
-    long state = 0;
-    return c.firstItemOf (window, "WM_STATE", c.x.internAtom (c.display, "WM_STATE", 0), state) && state == iconicState;
+    return act (c);
+}
+} // namespace
+
+bool X11TestDisplay::setMinimised (unsigned long window, bool minimised)
+{
+    return onWindow (window, [&] (const Connection& c) {
+        // As a task bar asks: WM_CHANGE_STATE to iconify, _NET_ACTIVE_WINDOW
+        // (from a pager) to bring the window back.
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.format = 32;
+        event.xclient.message_type = c.x.internAtom (c.display, minimised ? "WM_CHANGE_STATE" : "_NET_ACTIVE_WINDOW", 0);
+        event.xclient.data.l[0] = minimised ? iconicState : 2;
+        const auto sent = c.x.sendEvent (c.display, c.x.defaultRootWindow (c.display), 0,
+                                         substructureRedirectAndNotify, &event) != 0;
+        c.x.sync (c.display, 0);
+        return sent;
+    });
+}
+
+bool X11TestDisplay::isMinimised (unsigned long window)
+{
+    return onWindow (window, [&] (const Connection& c) {
+        long state = 0;
+        return c.firstItemOf (window, "WM_STATE", c.x.internAtom (c.display, "WM_STATE", 0), state)
+               && state == iconicState;
+    });
 }
 
 bool X11TestDisplay::hasWindowManager()
@@ -461,14 +470,11 @@ bool X11TestDisplay::clickAt (unsigned long window, int x, int y, int button)
 
 bool X11TestDisplay::raise (unsigned long window)
 {
-    Connection c;
-    if (c.display == nullptr || window == 0)
-        return false;
-
-    ScopedIgnoreErrors ignoreVanishedWindows (c.x);
-    c.x.raiseWindow (c.display, window);
-    c.x.sync (c.display, 0);
-    return true;
+    return onWindow (window, [&] (const Connection& c) {
+        c.x.raiseWindow (c.display, window);
+        c.x.sync (c.display, 0);
+        return true;
+    });
 }
 
 bool X11TestDisplay::typeText (unsigned long window, const juce::String& text)
