@@ -7,11 +7,19 @@
 // gone away. Once a state has settled, the processor time of the whole
 // process (user and system, all its threads, as the kernel accounts it) over
 // some seconds of wall time, as a share of one core:
-// rest_share_of_a_core_<state>, and its ratio to the state's target
-// (rest_ratio_to_target_<state>, at most 1 when met): 1 % of a core, 2 % on
-// PLAY while the ring pulses. Beside them, as the floor under all of them,
+// rest_share_of_a_core_<state>. Its target lies above the floor, which is
 // rest_share_of_a_core_bare_window: an empty window of the framework in
-// this process, measured the same way.
+// this process, measured the same way in the same run. The targets are the
+// floor plus 0.6 % of a core without an instrument, after the instrument
+// went, and minimised on any page; plus 1 % on PRESETS and SAMPLE; plus
+// 1.5 % on PLAY while the ring pulses. rest_ratio_to_target_<state> is the
+// share over its target, at most 1 when met.
+//
+// A window manager (openbox, when installed) runs on the display, so that
+// the app's window can be minimised as an owner's desktop does it: on PLAY
+// and PRESETS connected, and on the first page without an instrument
+// (<state>_minimised). The label says when there is none; the minimised
+// states are left out then.
 //
 // Each state is measured on two displays: the X server as it starts, which
 // reports no refresh rate, so that the framework counts every window's
@@ -29,6 +37,7 @@
 #include "support/AppWindow.h"
 #include "support/MessageLoopWait.h"
 #include "support/ProcessorTime.h"
+#include "support/X11TestDisplay.h"
 #include "support/X11TestServer.h"
 #include "ui/home/PresetComponent.h"
 #include "ui/home/SliderView.h"
@@ -101,6 +110,15 @@ struct AtRest
         return stepAndWaitFor ([&] (AppWindow& w) { return w.clickTab (page, pageShown); },
                                "shown page " + SliderView::pageNames[page]);
     }
+
+    /** Has the window manager minimise the app's window, or bring it back,
+        and waits until the window's state says so. */
+    bool minimise (bool minimised) const
+    {
+        const auto window = X11TestDisplay::findWindow ("Lumo 2", app.pid);
+        return window != 0 && X11TestDisplay::setMinimised (window, minimised)
+               && MessageLoopWait::until ([&] { return X11TestDisplay::isMinimised (window) == minimised; }, 10000);
+    }
 };
 
 /** The app to measure: the one built here unless LUMO2_AT_REST_APP names another. */
@@ -110,30 +128,64 @@ juce::String appUnderMeasure()
     return other.isNotEmpty() ? other : juce::String (LUMO2_APP_PATH);
 }
 
-/** Measures the app at rest now and reports the share as the state's
-    counters; false (with the benchmark skipped) when it was not readable. */
-bool reportRest (benchmark::State& state, int pid, const std::string& name, double target)
-{
-    const auto share = shareAtRest (pid);
-    if (share < 0.0)
-    {
-        state.SkipWithError ("the app's processor time was not readable");
-        return false;
-    }
-    state.counters["rest_share_of_a_core_" + name] = share;
-    state.counters["rest_ratio_to_target_" + name] = share / target;
-    return true;
-}
+/** What a state may use above the floor, as a share of a core. */
+constexpr double idleAllowance = 0.006, pageAllowance = 0.01, pulsingAllowance = 0.015;
 
-constexpr double pageTarget = 0.01, pulsingTarget = 0.02;
+/** One run's measures: the floor, and whether the display has a window
+    manager to minimise with. */
+struct Run
+{
+    benchmark::State& state;
+    double floor = 0.0;
+    bool managed = false;
+
+    /** Measures the app at rest now and reports the share as the state's
+        counters; false (with the benchmark skipped) when it was not readable. */
+    bool report (int pid, const std::string& name, double allowance) const
+    {
+        const auto share = shareAtRest (pid);
+        if (share < 0.0)
+        {
+            state.SkipWithError ("the app's processor time was not readable");
+            return false;
+        }
+        state.counters["rest_share_of_a_core_" + name] = share;
+        state.counters["rest_ratio_to_target_" + name] = share / (floor + allowance);
+        return true;
+    }
+
+    /** With a window manager: minimises the window, measures it settled as
+        <name>_minimised, and brings it back. True without one. */
+    bool reportMinimised (const AtRest& rest, const std::string& name) const
+    {
+        if (! managed)
+            return true;
+        if (! rest.minimise (true))
+        {
+            state.SkipWithError ("the window manager did not minimise the app's window");
+            return false;
+        }
+        juce::Thread::sleep (settleMs);
+        if (! report (rest.app.pid, name + "_minimised", idleAllowance))
+            return false;
+        if (! rest.minimise (false))
+        {
+            state.SkipWithError ("the window manager did not bring the app's window back");
+            return false;
+        }
+        juce::Thread::sleep (settleMs);
+        return true;
+    }
+};
 
 /** What the framework spends on a window at rest, whatever is in it: a
     window of this process's own at the app's size with nothing to paint,
     the message loop waiting as the app's does (the framework counts the
     display's frames with a timer of its own all the while). The floor under
     every state; it has no target. */
-bool measureBareWindow (benchmark::State& state)
+bool measureBareWindow (Run& run)
 {
+    auto& state = run.state;
     juce::DocumentWindow window ("bare", juce::Colours::black, 0);
     window.setUsingNativeTitleBar (true);
     window.setSize (1000, 700);
@@ -152,13 +204,15 @@ bool measureBareWindow (benchmark::State& state)
         return false;
     }
     state.counters["rest_share_of_a_core_bare_window"] = share;
+    run.floor = share;
     return true;
 }
 
 /** Without an instrument: the app shows the power-on page once the splash
     has gone, and waits there for one. */
-bool measureWithoutInstrument (benchmark::State& state)
+bool measureWithoutInstrument (const Run& run)
 {
+    auto& state = run.state;
     ConnectedAppHome home;
     home.unplug();
     AppProcess app (home.getFolder(), {}, {}, appUnderMeasure());
@@ -171,13 +225,15 @@ bool measureWithoutInstrument (benchmark::State& state)
         return false;
     }
     juce::Thread::sleep (settleMs);
-    return reportRest (state, app.pid, "no_instrument_first_page", pageTarget);
+    return run.report (app.pid, "no_instrument_first_page", idleAllowance)
+           && run.reportMinimised (rest, "no_instrument_first_page");
 }
 
 /** Connected, on each page of the home screen, then on PLAY again after
     the instrument went away. */
-bool measureConnected (benchmark::State& state)
+bool measureConnected (const Run& run)
 {
+    auto& state = run.state;
     constexpr int presetsPage = 0, playPage = 1, samplePage = 2;
     ConnectedAppHome home;
     AppProcess app (home.getFolder(), {}, {}, appUnderMeasure());
@@ -199,11 +255,12 @@ bool measureConnected (benchmark::State& state)
     {
         int page, pageBefore, settleMs;
         const char* name;
-        double target;
-    } visits[] = { { playPage, -1, pulsingMs, "play_pulsing", pulsingTarget },
-                   { presetsPage, playPage, settleMs, "presets", pageTarget },
-                   { samplePage, presetsPage, settleMs, "sample", pageTarget },
-                   { playPage, samplePage, pulsingMs, nullptr, 0.0 } };
+        double allowance;
+        const char* minimisedName;
+    } visits[] = { { playPage, -1, pulsingMs, "play_pulsing", pulsingAllowance, "play" },
+                   { presetsPage, playPage, settleMs, "presets", pageAllowance, "presets" },
+                   { samplePage, presetsPage, settleMs, "sample", pageAllowance, nullptr },
+                   { playPage, samplePage, pulsingMs, nullptr, 0.0, nullptr } };
     for (const auto& visit : visits)
     {
         if (visit.pageBefore >= 0 && ! rest.showPage (visit.page, visit.pageBefore))
@@ -212,14 +269,16 @@ bool measureConnected (benchmark::State& state)
             return false;
         }
         juce::Thread::sleep (visit.settleMs);
-        if (visit.name != nullptr && ! reportRest (state, app.pid, visit.name, visit.target))
+        if (visit.name != nullptr && ! run.report (app.pid, visit.name, visit.allowance))
+            return false;
+        if (visit.minimisedName != nullptr && ! run.reportMinimised (rest, visit.minimisedName))
             return false;
     }
     // Pulled out while the ring pulses: the link's threads end, the app
     // looks for the instrument again.
     home.unplug();
     juce::Thread::sleep (settleMs);
-    return reportRest (state, app.pid, "play_after_unplug", pageTarget);
+    return run.report (app.pid, "play_after_unplug", idleAllowance);
 }
 
 void appAtRestPerPage (benchmark::State& state)
@@ -230,13 +289,16 @@ void appAtRestPerPage (benchmark::State& state)
         state.SkipWithError (error.toRawUTF8());
         return;
     }
+    Run run { state };
+    run.managed = X11TestServer::startWindowManager (error);
+    state.SetLabel (run.managed ? "under openbox" : ("no window manager, no minimised states: " + error).toStdString());
     if (! DisplayRefreshRate::set ((int) state.range (0)))
     {
         state.SkipWithError ("the display did not take the refresh rate");
         return;
     }
     for (auto _ : state)
-        if (! measureBareWindow (state) || ! measureWithoutInstrument (state) || ! measureConnected (state))
+        if (! measureBareWindow (run) || ! measureWithoutInstrument (run) || ! measureConnected (run))
             break;
 }
 } // namespace

@@ -11,7 +11,13 @@
 //   (or no longer shows it) and has painted, at most 0.3 s; the message
 //   thread's CPU time from the pass until then, at most 30 ms; the longest a
 //   marker posted every 2 ms from another thread waited for the message loop
-//   after the pass, at most one 60 Hz frame.
+//   after the pass, at most one 60 Hz frame. The new preset sorts last, some
+//   250 rows below the view: the page counts it, but no tile is bound to it.
+// - oneVisibleFileAddedThenRemoved: the same change where the user sees it:
+//   the drums grid scrolled to its end, one preset short of a full last row,
+//   so that the new preset's tile comes into the view. Timed until its tile
+//   is bound to it, in the view, and painted (for the remove: until no tile
+//   shows it and the page has painted), with the same three figures.
 // - startWithWholeLibrary: the managers made over the files as the device
 //   makes them at start (the index an earlier start wrote is there, the
 //   libraries are empty), the page open: the time from the monitors' first
@@ -143,7 +149,7 @@ bool runUntil (const std::function<bool()>& done)
     the app keeps across starts. */
 struct LibraryOnDisk
 {
-    LibraryOnDisk()
+    explicit LibraryOnDisk (int drumPresets = presetsPerPart)
     {
         MediaLocations presetIndex (MediaLocations::PresetLocationsId), songIndex (MediaLocations::SongLocationsId);
         presetIndex.wrapOrCreate (persistent);
@@ -155,7 +161,7 @@ struct LibraryOnDisk
         const char* const moods[] = { "airy", "bold", "crisp", "muted", "lush", "thin" };
         juce::Random random (presetsPerPart);
         for (int part = LumoMode::Drums; part <= LumoMode::Lead; ++part)
-            for (int i = 0; i < presetsPerPart; ++i)
+            for (int i = 0; i < (part == LumoMode::Drums ? drumPresets : presetsPerPart); ++i)
                 savePreset ((LumoMode::ModeId) part, juce::String (moods[random.nextInt (6)]) + " " + juce::String (i),
                             { moods[random.nextInt (6)] });
         const auto songFolder = user.getSongPath (true);
@@ -196,7 +202,8 @@ struct LibraryOnDisk
     its managers watching the folders and the PRESETS page on screen. */
 struct RunningLibrary
 {
-    RunningLibrary (LibraryOnDisk& disk, OnScreenView& window, bool pageOpen) : screen (window)
+    RunningLibrary (LibraryOnDisk& disk, OnScreenView& window, bool pageOpen, int drumPresets = presetsPerPart)
+        : screen (window), drums (drumPresets)
     {
         device.comm.setHardwareSerialNumber ("SIM0000001", true);
         device.state.setValue ((int) LumoMode::Drums, LumoDeviceProperties::ActiveModePropertyId, false);
@@ -240,9 +247,21 @@ struct RunningLibrary
     bool whole() const
     {
         for (int part = LumoMode::Drums; part <= LumoMode::Lead; ++part)
-            if (presetsIn ((LumoMode::ModeId) part) != presetsPerPart)
+            if (presetsIn ((LumoMode::ModeId) part) != (part == LumoMode::Drums ? drums : presetsPerPart))
                 return false;
-        return songs->library.valueTree.getNumChildren() == songCount && shownTiles() == presetsPerPart;
+        return songs->library.valueTree.getNumChildren() == songCount && shownTiles() == drums;
+    }
+
+    /** Whether a tile in the open grid's view shows the preset of that name. */
+    bool tileInViewShows (const juce::String& name) const
+    {
+        const auto& page = *view->getActiveContent();
+        for (int i = 0; i < page.tileList.getNumShownEntries(); ++i)
+            if (auto* tile = page.tileList.getTileForShownEntry (i))
+                if (tile->isVisible() && tile->getLibraryEntryVT()[MediaEntry::nameId].toString() == name
+                    && page.viewport.getViewArea().intersects (tile->getBounds()))
+                    return true;
+        return false;
     }
 
     /** Runs the message loop until the condition holds and the window has
@@ -256,6 +275,7 @@ struct RunningLibrary
     std::unique_ptr<SongManager> songs;
     std::unique_ptr<PresetManager> presets;
     PassWatch songPass, presetPass;
+    const int drums;
 };
 
 /** One change on disk timed until the page shows it. */
@@ -264,13 +284,15 @@ struct ChangeFigures
     double shownMs = 0.0, cpuMs = 0.0, stallMs = 0.0;
     bool ok = true;
 
-    void measure (RunningLibrary& app, StallWatch& stalls, const std::function<void()>& change, int tilesAfter)
+    /** Makes the change and runs the message loop from the monitor's pass
+        until the page shows it (shown) and has painted. */
+    void measure (RunningLibrary& app, StallWatch& stalls, const std::function<void()>& change,
+                  const std::function<bool()>& shown)
     {
         app.presetPass.passAt = -1.0;
         app.presetPass.stalls = &stalls;
         change();
-        ok = ok && runUntil ([&] { return app.presetPass.passAt >= 0.0; })
-             && app.settleWhen ([&] { return app.shownTiles() == tilesAfter; });
+        ok = ok && runUntil ([&] { return app.presetPass.passAt >= 0.0; }) && app.settleWhen (shown);
         const auto shownAt = nowMs();
         const auto cpu = threadCpuMs() - app.presetPass.cpuAtPass;
         const auto stall = stalls.disarm();
@@ -313,11 +335,48 @@ void oneFileAddedThenRemoved (benchmark::State& state)
         added.measure (
             app, stalls,
             [&] { file = disk.savePreset (LumoMode::Drums, "zz new " + juce::String (step++), { "fresh" }); },
-            presetsPerPart + 1);
-        removed.measure (app, stalls, [&] { file.deleteFile(); }, presetsPerPart);
+            [&] { return app.shownTiles() == presetsPerPart + 1; });
+        removed.measure (app, stalls, [&] { file.deleteFile(); }, [&] { return app.shownTiles() == presetsPerPart; });
         if (! added.ok || ! removed.ok)
         {
             state.SkipWithError ("the page did not follow the change");
+            break;
+        }
+    }
+    added.report (state, "add");
+    removed.report (state, "remove");
+}
+
+void oneVisibleFileAddedThenRemoved (benchmark::State& state)
+{
+    constexpr int drums = presetsPerPart - 1;
+    LibraryOnDisk disk (drums);
+    OnScreenView screen (975, 665);
+    RunningLibrary app (disk, screen, true, drums);
+    if (! app.settleWhen ([&] { return app.whole(); }))
+    {
+        state.SkipWithError ("the library did not load");
+        return;
+    }
+    auto& page = *app.view->getActiveContent();
+    page.viewport.setViewPosition (0, page.tileList.getHeight());
+    screen.settle();
+    StallWatch stalls;
+    ChangeFigures added, removed;
+    int step = 0;
+    for (auto _ : state)
+    {
+        juce::File file;
+        const auto name = "zz new " + juce::String (step++);
+        added.measure (
+            app, stalls, [&] { file = disk.savePreset (LumoMode::Drums, name, { "fresh" }); },
+            [&] { return app.shownTiles() == drums + 1 && app.tileInViewShows (name); });
+        removed.measure (
+            app, stalls, [&] { file.deleteFile(); },
+            [&] { return app.shownTiles() == drums && ! app.tileInViewShows (name); });
+        if (! added.ok || ! removed.ok)
+        {
+            state.SkipWithError ("the page did not show the change in its view");
             break;
         }
     }
@@ -370,4 +429,5 @@ void startWithWholeLibrary (benchmark::State& state)
 } // namespace
 
 BENCHMARK (oneFileAddedThenRemoved)->ArgName ("page")->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond)->Iterations (5)->UseRealTime();
+BENCHMARK (oneVisibleFileAddedThenRemoved)->Unit (benchmark::kMillisecond)->Iterations (5)->UseRealTime();
 BENCHMARK (startWithWholeLibrary)->ArgName ("page")->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();

@@ -5,15 +5,18 @@
 # case added to an existing file is labelled without re-running CMake.
 # A case whose source starts the built app (it includes the running app's
 # fixture, LUMO2_WALK_INCLUDE_REGEX) is a walk and carries the label "walk"
-# too, so that a run can leave the walks out ("ctest -LE walk").
+# too, so that a run can leave the walks out ("ctest -LE walk"); those of
+# LUMO2_APP_START_SOURCES, which start the app without walking through it,
+# carry "appstart" instead.
 #
 # Run with LUMO2_SANITIZER_REPORTS in the environment (scripts/
 # sanitizer-options.sh), each case and every app it starts write their
 # sanitizer reports to <that folder>/report.<case>.<process id>.
 #
 # Expects LUMO2_LABEL_SOURCES (the test sources), LUMO2_LABEL_TEST_LIST
-# (the name of the variable the discovery filled with the test names) and
-# LUMO2_LABEL_OTHER_TESTS (the cases added by name).
+# (the name of the variable the discovery filled with the test names),
+# LUMO2_LABEL_OTHER_TESTS (the cases added by name) and
+# LUMO2_APP_START_SOURCES.
 
 set(_suite_labels "")
 foreach(_source IN LISTS LUMO2_LABEL_SOURCES)
@@ -23,7 +26,11 @@ foreach(_source IN LISTS LUMO2_LABEL_SOURCES)
   get_filename_component(_folder "${_source}" DIRECTORY)
   get_filename_component(_label "${_folder}" NAME)
   file(STRINGS "${_source}" _walk REGEX "${LUMO2_WALK_INCLUDE_REGEX}")
-  if(_walk)
+  # CTest reads this without the project's policies: list(FIND), not IN_LIST.
+  list(FIND LUMO2_APP_START_SOURCES "${_source}" _app_start)
+  if(_walk AND _app_start GREATER -1)
+    set(_label "${_label};appstart")
+  elseif(_walk)
     set(_label "${_label};walk")
   endif()
   file(STRINGS "${_source}" _lines REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)[ \t]*\\(")

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails when an include crosses the layering of the code: platform/ includes
 # only itself; foundation/ only itself and platform/; the model (device/,
-# content/, audio/, export/, firmware/) no ui/ and no app/; ui/ no app/, and
+# content/, audio/, export/, firmware/) no ui/ and no app/, and device/ no
+# export/ (the application's start calls export's own sweep); ui/ no app/, and
 # ui/framework/, which the feature folders of ui/ stand on, none of them.
 # app/ may include everything, and nothing outside ui/ and app/ (fuzz
 # targets included) includes ui/ or app/; benchmarks, which time views too,
@@ -27,6 +28,7 @@ awk '
     if (layer == "foundation") return top == "foundation" || top == "platform"
     if (layer == "ui" || layer == "benchmarks") return top != "app"
     if (layer == "app") return 1
+    if (layer == "device" && top == "export") return 0
     return top != "ui" && top != "app"
   }
   BEGIN { known["platform"]; known["foundation"]; known["device"]; known["content"]; known["audio"]

@@ -16,6 +16,7 @@ packages=(
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   ffmpeg python3-mido sox
   xvfb xauth x11-apps imagemagick
+  openbox
   libxtst6
   fonts-inter
   sox

@@ -4,10 +4,12 @@
 # command layers over it, the instrument state, the device instances and
 # their synchronisation, the application, the sound engine's host, the
 # library store and the song export (CTest labels, the folder names of the
-# tests). The walks (label walk: the tests that start the app) stay out:
-# they hold the app to the five seconds in which a connected instrument
-# takes it home, which an app slowed by the sanitizer cannot keep; so
-# neither they nor the app are built.
+# tests), and the app itself in the tests that start it without walking
+# through it (label appstart, among the application's tests): it starts,
+# connects to the simulated instrument, synchronises and quits. The walks
+# (label walk) stay out and are not built: they hold the app to the five
+# seconds in which a connected instrument takes it home, which an app slowed
+# by the sanitizer cannot keep.
 # Only those areas' tests are compiled, at -O1 with line tables only, in
 # unity batches (cmake/UnityBuild.cmake). Fails on any report.
 # JUCE-internal reports that are not ours to mend are suppressed in

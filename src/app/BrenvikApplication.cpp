@@ -6,7 +6,9 @@
 #include "app/SoftwareUpdateHook.h"
 #include "device/instances/PavonaDeviceInstance.h"
 #include "device/link/MidiIo.h"
+#include "export/SongExport.h"
 #include "foundation/DebugLog.h"
+#include "foundation/FileReplacement.h"
 #include "foundation/NuvraLogger.h"
 #include "foundation/Pathfinder.h"
 #include "platform/HardwareGl.h"
@@ -105,12 +107,19 @@ void BrenvikApplication::appInit (const juce::String& commandLine)
         midi->beginPolling();
     }
 
+    removeLeftoversOfEarlierRuns();
     restoreAudioDevice();
     initSwUpdater();
     initDeviceManager();
     installDeviceEventHandlers();
     openMainWindow();
     displayEventPump = std::make_unique<DisplayEventPump> (*mainWindow);
+}
+
+void BrenvikApplication::removeLeftoversOfEarlierRuns()
+{
+    SongExport::removeLeftovers();
+    FileReplacement::removeLeftovers();
 }
 
 void BrenvikApplication::restoreAudioDevice()

@@ -53,6 +53,12 @@ public:
         allows USB MIDI ports. */
     static bool hasUsbMidiArgument (const juce::String& commandLine);
 
+    /** Removes what an earlier run ended before it could: each area sweeps
+        its own leftovers (unfinished exports, copies of unfinished replaces,
+        library saves included). Called at the start, before any library
+        folder is read. */
+    static void removeLeftoversOfEarlierRuns();
+
     /** Whether the root component renders through OpenGL on a machine with
         this processor model text. */
     static bool shouldAttachOpenGL (const juce::String& processorModel);

@@ -1,6 +1,7 @@
 #include "firmware/DfuUpdaterUtility.h"
 
 #include "firmware/IntelHexReader.h"
+#include "platform/PlainFile.h"
 
 namespace
 {
@@ -62,13 +63,13 @@ juce::StringArray DfuUpdaterUtility::toolArguments (int alt, const juce::String&
 
 bool DfuUpdaterUtility::performUpdate (const juce::String&, const juce::File& file, juce::Thread* thread)
 {
-    if (file.getFullPathName().isEmpty() || !file.existsAsFile() || updaterFile.getFullPathName().isEmpty() ||
+    if (!PlainFile::isPlain (file) || updaterFile.getFullPathName().isEmpty() ||
         !updaterFile.existsAsFile() || isStopRequested (thread))
         return false;
 
     juce::MemoryBlock text;
     IntelHexReader reader;
-    if (!file.loadFileAsData (text) || !reader.parse (text.getData(), text.getSize()))
+    if (!PlainFile::read (file, text, maximumHexFileBytes) || !reader.parse (text.getData(), text.getSize()))
     {
         error ("Invalid Firmware file found. Bad file format - " + name);
         return false;

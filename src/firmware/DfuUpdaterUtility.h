@@ -18,6 +18,9 @@ public:
     static constexpr juce::uint32 signatureAddress = 0x0800FFF0;
     /** The word every image built for this instrument holds at signatureAddress. */
     static constexpr juce::uint32 firmwareSignature = 0x4E565241;
+    /** The largest ".hex" read: the text of any image this chip's flash can
+        hold, with room to spare (a package holds no larger file either). */
+    static constexpr juce::int64 maximumHexFileBytes = 16 * 1024 * 1024;
 
     DfuUpdaterUtility();
     ~DfuUpdaterUtility() override;

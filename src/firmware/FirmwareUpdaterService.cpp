@@ -10,10 +10,9 @@
 #include "firmware/UpdateWaits.h"
 #include "foundation/DebugLog.h"
 #include "foundation/Pathfinder.h"
+#include "platform/PlainFile.h"
 
-
-
-#include <sys/stat.h>
+#include <set>
 
 namespace
 {
@@ -25,6 +24,20 @@ const juce::String headerVersion ("1.0.61");
 juce::Array<juce::File> directFiles (const juce::File& folder)
 {
     return folder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false);
+}
+
+/** The plain files directly in a folder; false when anything else a listing
+    of files would take is there (a link, a device, a pipe). */
+bool listPlainFiles (const juce::File& folder, juce::Array<juce::File>& files)
+{
+    files = directFiles (folder);
+    for (const auto& f : files)
+        if (!PlainFile::isPlain (f))
+        {
+            files.clear();
+            return false;
+        }
+    return true;
 }
 
 bool hasExtension (const juce::File& f, const char* extension)
@@ -233,12 +246,24 @@ bool FirmwareUpdaterService::updateFromFiles (const juce::Array<juce::File>& fil
 
         for (const auto& f : files)
         {
-            if (f.isDirectory())
-                updateFiles = directFiles (f);
+            if (f.isDirectory() && !f.isSymbolicLink())
+            {
+                if (!listPlainFiles (f, updateFiles))
+                {
+                    reportError ("Invalid update file - " + f.getFullPathName());
+                    return false;
+                }
+            }
+            else if (!PlainFile::isPlain (f))
+            {
+                // A link could lead the updaters to a device or a file elsewhere.
+                reportError ("Invalid update file - " + f.getFullPathName());
+                return false;
+            }
             else if (f.getFileExtension() == ".zip" && !f.getFileName().containsIgnoreCase ("esp32"))
             {
                 auto block = std::make_unique<juce::MemoryBlock>();
-                if (!f.loadFileAsData (*block) || (juce::int64)block->getSize() != f.getSize())
+                if (!PlainFile::read (f, *block, FirmwareUpdateFeed::getMaximumPackageBytes()))
                 {
                     reportError ("Unable to read update file - " + f.getFullPathName());
                     return false;
@@ -310,6 +335,44 @@ bool unpacksWithinBounds (juce::ZipFile& zip)
     }
     return true;
 }
+
+/** The path an entry unpacks to, below the unpack folder, as the file system
+    resolves it: separators of either kind, empty and "." steps dropped, ".."
+    taken back. Empty for an entry that would leave the folder. */
+juce::String unpackedPathOf (const juce::String& entryName)
+{
+    juce::StringArray steps;
+    for (const auto& step : juce::StringArray::fromTokens (entryName.replaceCharacter ('\\', '/'), "/", ""))
+    {
+        if (step.isEmpty() || step == ".")
+            continue;
+        if (step != "..")
+            steps.add (step);
+        else if (steps.isEmpty())
+            return {};
+        else
+            steps.remove (steps.size() - 1);
+    }
+    return steps.joinIntoString ("/");
+}
+
+/** Whether the package holds plain entries only, each unpacking to a path of
+    its own. The framework's unpack makes a link of a link entry, and a later
+    entry of the same path would be written through it, wherever it points. */
+bool holdsDistinctPlainEntries (const juce::ZipFile& zip)
+{
+    std::set<juce::String> paths;
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+    {
+        const auto* entry = zip.getEntry (i);
+        if (entry == nullptr || entry->isSymbolicLink)
+            return false;
+        const auto path = unpackedPathOf (entry->filename);
+        if (path.isEmpty() || !paths.insert (path).second)
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 bool FirmwareUpdaterService::unpackUpdatePackage()
@@ -328,11 +391,16 @@ bool FirmwareUpdaterService::unpackUpdatePackage()
 
     juce::MemoryInputStream input (package, false);
     juce::ZipFile zip (input);
-    const auto bounded = unpacksWithinBounds (zip);
-    if (!bounded)
+    // Every entry is looked at before anything is written.
+    const auto plain = holdsDistinctPlainEntries (zip);
+    if (!plain)
+        logMessage ("The update package holds a link or a file twice - " + version);
+    const auto bounded = plain && unpacksWithinBounds (zip);
+    if (plain && !bounded)
         logMessage ("The update package unpacks to more than any instrument image can be - " + version);
+    juce::Array<juce::File> files;
     const auto unpacked = bounded && zip.getNumEntries() > 0 && dropped.createDirectory().wasOk() &&
-                          zip.uncompressTo (dropped, true).wasOk();
+                          zip.uncompressTo (dropped, true).wasOk() && listPlainFiles (dropped, files);
     if (!unpacked)
     {
         reportError ("Downloaded invalid update - " + version);
@@ -341,7 +409,6 @@ bool FirmwareUpdaterService::unpackUpdatePackage()
         return true;
     }
 
-    const auto files = directFiles (dropped);
     {
         const juce::ScopedWriteLock sl (requestLock);
         updateFiles = files;

@@ -1,6 +1,7 @@
 #include "firmware/FirmwareUpdaterUtility.h"
 #include "firmware/UpdateWaits.h"
 
+#include "platform/PlainFile.h"
 #include "platform/ToolProcess.h"
 
 namespace
@@ -111,7 +112,8 @@ int FirmwareUpdaterUtility::executeCommand (juce::StringArray arguments, const L
 bool FirmwareUpdaterUtility::runTool (const juce::File& file, juce::Thread* thread,
                                       const juce::StringArray& arguments)
 {
-    if (!file.existsAsFile() || !updaterFile.existsAsFile() || isStopRequested (thread))
+    // The tool is handed the image's path: never a link it would follow.
+    if (!PlainFile::isPlain (file) || !updaterFile.existsAsFile() || isStopRequested (thread))
         return false;
 
     return executeCommand (arguments, [this] (const juce::String& line) { log (line); }) == 0;

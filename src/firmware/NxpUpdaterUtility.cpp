@@ -2,6 +2,7 @@
 #include "firmware/UpdateWaits.h"
 
 #include "firmware/VolumeCopy.h"
+#include "platform/PlainFile.h"
 #include "platform/VolumeRoots.h"
 
 const juce::String NxpUpdaterUtility::UpdateVolumeName ("LUMO2UPDATE");
@@ -32,7 +33,7 @@ juce::File NxpUpdaterUtility::findDeviceRoot (int intervalMs, int tries, const s
 
 bool NxpUpdaterUtility::performUpdate (const juce::String&, const juce::File& file, juce::Thread* thread)
 {
-    if (file.getFullPathName().isEmpty() || !file.existsAsFile() || isStopRequested (thread))
+    if (!PlainFile::isPlain (file) || isStopRequested (thread))
     {
         log (file.getFileName() + " does not exist or update was cancelled");
         return false;

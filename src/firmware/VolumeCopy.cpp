@@ -1,10 +1,13 @@
 #include "firmware/VolumeCopy.h"
 
+#include "foundation/Pathfinder.h"
+#include "platform/PlainFile.h"
 #include "platform/ToolProcess.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -51,12 +54,15 @@ constexpr int pollIntervalMs = 2;
 constexpr int baseTimeoutMs = 10000;
 constexpr juce::int64 slowBytesPerSecond = 16384;
 
-/** The lock of one target, shared by every process that copies onto it, of
-    any run and any user: the folder is the system's temporary folder. */
+/** The lock of one target, shared by every run of this user that copies
+    onto it. It lies in the user's own temporary folder: in a folder others
+    can write, another account could take a target's lock and keep every
+    copy off that volume. */
 juce::File lockFileFor (const juce::File& target)
 {
-    return juce::File::getSpecialLocation (juce::File::tempDirectory)
-        .getChildFile ("lumo2-volume-copy-" + juce::String::toHexString (target.getFullPathName().hashCode64()) + ".lock");
+    return Pathfinder::getTemporaryFolder()
+        .getChildFile ("VolumeCopy")
+        .getChildFile (juce::String::toHexString (target.getFullPathName().hashCode64()) + ".lock");
 }
 
 constexpr int targetTaken = -2;
@@ -67,8 +73,14 @@ constexpr int targetTaken = -2;
     holds it; -1 when the lock cannot be had at all. */
 int lockTarget (const juce::File& target)
 {
-    const int fd = ::open (lockFileFor (target).getFullPathName().toRawUTF8(),
-                           O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const auto lockFile = lockFileFor (target);
+    const auto folder = lockFile.getParentDirectory();
+    if (Pathfinder::createPathIfMissing (folder.getParentDirectory()))
+        ::mkdir (folder.getFullPathName().toRawUTF8(), 0700); // may be there already
+    if (!folder.isDirectory())
+        return -1;
+    const int fd = ::open (lockFile.getFullPathName().toRawUTF8(),
+                           O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return -1;
     if (::flock (fd, LOCK_EX | LOCK_NB) != 0)
@@ -120,6 +132,12 @@ VolumeCopy::Outcome VolumeCopy::run (const juce::File& source, const juce::File&
 
         if (copy == nullptr)
         {
+            // cp follows a link it is handed: only a plain file is copied,
+            // and -P copies a link put in its place meanwhile as a link,
+            // never what it points to.
+            if (!PlainFile::isPlain (source))
+                return Outcome::notStarted;
+
             // A copy this process does not know (one an earlier start left
             // running, or another instance's) still holds the target's lock.
             const int lock = lockTarget (target);
@@ -134,7 +152,7 @@ VolumeCopy::Outcome VolumeCopy::run (const juce::File& source, const juce::File&
             options.ownSession = true;
             options.passedDescriptor = lock;
             copy = std::make_shared<ToolProcess>();
-            const bool started = copy->start ({ "cp", source.getFullPathName(), target.getFullPathName() }, options);
+            const bool started = copy->start ({ "cp", "-P", source.getFullPathName(), target.getFullPathName() }, options);
             ::close (lock);
             if (!started)
                 return Outcome::notStarted;

@@ -133,8 +133,14 @@ void DebugLog (const juce::String& tag, const juce::String& message)
     // Read the clock under the buffer's lock: lines from threads logging at
     // once then enter the buffer in time order, and each delta is the time
     // since the line before it.
-    std::lock_guard<RecursivePriorityMutex> guard (logger.getLock());
-    const auto now = wallClockMs();
-    const auto previous = lastTime().exchange (now);
-    logger.append (DebugLogging::formatLine (now - startTime(), now - previous, threadName, tag, message));
+    bool wakeWriter;
+    {
+        std::lock_guard<RecursivePriorityMutex> guard (logger.getLock());
+        const auto now = wallClockMs();
+        const auto previous = lastTime().exchange (now);
+        wakeWriter = logger.appendHeld (
+            DebugLogging::formatLine (now - startTime(), now - previous, threadName, tag, message));
+    }
+    if (wakeWriter)
+        logger.wakeWriter();
 }

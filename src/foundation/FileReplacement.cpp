@@ -3,6 +3,8 @@
 #include "foundation/DebugLog.h"
 #include "foundation/Pathfinder.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -60,6 +62,17 @@ private:
     JUCE_DECLARE_NON_COPYABLE (HeldRecord)
 };
 
+/** Flushes a file's or a folder's contents to the disk. */
+bool syncToDisk (const juce::File& file)
+{
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync (fd) == 0;
+    ::close (fd);
+    return synced;
+}
+
 /** Whether beside is a name that replace gives a copy beside target. */
 bool isBesideCopyOf (const juce::File& beside, const juce::File& target)
 {
@@ -93,15 +106,34 @@ bool FileReplacement::replace (const juce::File& written, const juce::File& dest
     const auto target = destination.getLinkedTarget();
     if (! isReplaceable (target))
         return false;
-    std::error_code error;
-    std::filesystem::rename (pathOf (written), pathOf (target), error);
-    if (! error)
+    if (::rename (written.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
         return true;
-
-    // Another file system: a copy beside the destination first, renamed over
-    // it. Its record is written before the copy exists and goes after it has.
-    if (! Pathfinder::createPathIfMissing (recordsFolder()))
+    const int error = errno;
+    if (error != EXDEV)
+    {
+        // Anything but another file system is a failure a copy would only hide.
+        DebugLog ("FileReplacement", "could not move " + written.getFullPathName() + " to " +
+                                         target.getFullPathName() + ": " + juce::String (std::strerror (error)));
         return false;
+    }
+
+    // The copy's size is asked of the file system: a write cut short when the
+    // stream is closed never reaches the destination.
+    return replaceWith (target,
+                        [&written] (const juce::File& beside)
+                        { return written.copyFileTo (beside) && beside.getSize() == written.getSize(); });
+}
+
+bool FileReplacement::replaceWith (const juce::File& destination, const std::function<bool (const juce::File&)>& write)
+{
+    const auto target = destination.getLinkedTarget();
+    if (! isReplaceable (target) || ! Pathfinder::createPathIfMissing (recordsFolder()))
+        return false;
+
+    // The record is written before the copy beside the destination exists and
+    // goes after it has; the copy is on the disk before it takes the
+    // destination's name, and the name change is on the disk before success
+    // is told, so a power cut leaves the old file or the whole new one.
     HeldRecord record (recordsFolder().getNonexistentChildFile (juce::Uuid().toString(), recordSuffix, false));
     juce::TemporaryFile beside (target);
     if (! record.write (beside.getFile().getFullPathName() + "\n" + target.getFullPathName()))
@@ -109,11 +141,10 @@ bool FileReplacement::replace (const juce::File& written, const juce::File& dest
         record.remove();
         return false;
     }
-    // The copy's size is asked of the file system: a write cut short when the
-    // stream is closed never reaches the destination.
-    const bool replaced = written.copyFileTo (beside.getFile()) &&
-                          beside.getFile().getSize() == written.getSize() &&
-                          beside.overwriteTargetFileWithTemporary();
+    const bool replaced = write (beside.getFile()) && syncToDisk (beside.getFile()) &&
+                          ::rename (beside.getFile().getFullPathName().toRawUTF8(),
+                                    target.getFullPathName().toRawUTF8()) == 0 &&
+                          syncToDisk (target.getParentDirectory());
     beside.deleteTemporaryFile();
     record.remove();
     return replaced;

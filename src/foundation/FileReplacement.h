@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 /** Puts a complete file in a destination's place in one step, so that the
     destination holds either what it held or the whole new file, whichever
     file systems the two lie on; and the removal of what a crash in the
@@ -15,12 +17,21 @@ public:
     static bool isReplaceable (const juce::File& destination);
 
     /** Moves written into the destination's place: a rename within one file
-        system; across two, a copy beside the destination, renamed over it.
+        system; across two (and only then), a copy beside the destination,
+        flushed to the disk and renamed over it.
         The copy is recorded in recordsFolder() while it exists, so that one
         a crash leaves is found at the next start. False when the destination
         is not replaceable or a step failed; the destination is then as it
         was. written may remain (after a copy) and is the caller's. */
     static bool replace (const juce::File& written, const juce::File& destination);
+
+    /** Puts a file that write makes in the destination's place (a link
+        followed): write is handed a file beside the destination, recorded
+        like the copy of replace; what it wrote is flushed to the disk and
+        renamed over the destination. False when the destination is not
+        replaceable, write failed or a step after it did; the destination is
+        then as it was. */
+    static bool replaceWith (const juce::File& destination, const std::function<bool (const juce::File&)>& write);
 
     /** Removes the copies beside their destinations that a run ended between
         copy and rename, and their records. A record still held by a running

@@ -39,14 +39,24 @@ NuvraLogger& NuvraLogger::getInstance()
 
 void NuvraLogger::append (const juce::String& line)
 {
-    std::lock_guard<RecursivePriorityMutex> guard (lock);
+    bool wake;
+    {
+        std::lock_guard<RecursivePriorityMutex> guard (lock);
+        wake = appendHeld (line);
+    }
+    if (wake)
+        wakeWriter();
+}
+
+bool NuvraLogger::appendHeld (const juce::String& line)
+{
     buffers[activeBuffer].add (line);
     ++appended;
-    if (writerIdle)
-    {
-        writerIdle = false;
-        notify();
-    }
+    // The writer marks itself idle under the lock before it sleeps, and a
+    // wake-up given before its wait begins is kept for it: none is lost.
+    const bool wake = writerIdle;
+    writerIdle = false;
+    return wake;
 }
 
 void NuvraLogger::writeOut (const juce::String& message)

@@ -15,8 +15,18 @@ public:
     NuvraLogger();
     ~NuvraLogger() override;
 
-    /** Appends one finished line to the active buffer. */
+    /** Appends one finished line to the active buffer, and wakes the writer
+        once the lock is released. */
     void append (const juce::String& line);
+
+    /** Appends one finished line with the lock already held by the caller.
+        True when the writer sleeps and must be woken (wakeWriter) once the
+        caller has released the lock: a writer woken under it would at once
+        wait for the logging thread, MIDI input among them. */
+    [[nodiscard]] bool appendHeld (const juce::String& line);
+
+    /** Ends the writer's sleep. Called without the lock held. */
+    void wakeWriter() { notify(); }
 
     /** Writes and empties the active buffer now, under the lock. */
     void flushActiveBuffer();

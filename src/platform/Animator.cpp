@@ -114,6 +114,7 @@ void Animator::followDisplayOf (juce::Component& component)
     // its own callback, where the last sequence ends, is not safe, and an
     // idle display frame costs one test of a flag.
     displayFrames = std::make_unique<juce::VBlankAttachment> (&component, [this] { onDisplayFrame(); });
+    followed = &component;
     if (wasRunning)
         startTimerIfNeeded();
 }
@@ -127,6 +128,8 @@ void Animator::startTimerIfNeeded()
         // The first frame comes a frame's length from now, as a timer's would.
         displayFramesRunning = true;
         lastFrameMs = juce::Time::getMillisecondCounterHiRes();
+        // The first display frame asks whether the window shows.
+        lastShowingCheckMs = lastFrameMs - showingCheckMs;
     }
     else
         startTimerHz (fps);
@@ -145,10 +148,20 @@ void Animator::onDisplayFrame()
         return;
     const double periodMs = 1000.0 / fps;
     const double now = juce::Time::getMillisecondCounterHiRes();
-    if (now - lastFrameMs < periodMs)
+    if (now - lastFrameMs < periodMs || ! followedIsShowing (now))
         return;
     // Keep the pace on average over display frames that do not divide it;
     // after a stall, start counting afresh rather than catching up.
     lastFrameMs = now - lastFrameMs < 2.0 * periodMs ? lastFrameMs + periodMs : now;
     stepFrame();
+}
+
+bool Animator::followedIsShowing (double nowMs)
+{
+    if (nowMs - lastShowingCheckMs >= showingCheckMs)
+    {
+        lastShowingCheckMs = nowMs;
+        followedShowing = followed->isShowing();
+    }
+    return followedShowing;
 }

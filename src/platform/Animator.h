@@ -50,9 +50,18 @@ public:
         which the framework counts anyway and paints on: a frame runs on the
         first display frame after each 1/fps of a second, adding no wake-up
         of its own, and none runs while the component is on no screen. The
-        component must outlive the animator's frames (a member declared
-        before the animator, or the animator's owner). Message thread. */
+        framework tells nobody when its window is minimised and goes on
+        counting the window's frames, so while frames run the animator asks
+        whether the component shows (a question to the display server) once
+        every showingCheckMs of display frames: minimised, the sequences keep
+        their place, and they go on from it within that time once the window
+        is restored. The component must outlive the animator's frames (a
+        member declared before the animator, or the animator's owner).
+        Message thread. */
     void followDisplayOf (juce::Component& component);
+
+    /** How often frames on a window's display look at whether it shows. */
+    static constexpr double showingCheckMs = 250.0;
 
     /** Whether frames are running: by the timer, or on the display frames. */
     bool isFrameTimerRunning() const { return isTimerRunning() || displayFramesRunning; }
@@ -67,6 +76,9 @@ private:
     /** Sets one of the flags that keep the frame timer stopped. */
     void setTimerStopper (bool& stopper, bool on);
     void onDisplayFrame();
+    /** Whether the followed component shows, asked again once its last
+        answer is showingCheckMs old. */
+    bool followedIsShowing (double nowMs);
 
     const int fps;
     juce::CriticalSection lock;
@@ -77,8 +89,11 @@ private:
     bool manualFrameStep = false;
     bool held = false;
     std::unique_ptr<juce::VBlankAttachment> displayFrames;
+    juce::Component* followed = nullptr;
     bool displayFramesRunning = false;
+    bool followedShowing = true;
     double lastFrameMs = 0.0;
+    double lastShowingCheckMs = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Animator)
 };

@@ -8,33 +8,56 @@
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-DisplayEventPump::DisplayEventPump (juce::Component& window) : frames (&window, [] { readQueuedEvents(); }) {}
-
-bool DisplayEventPump::readQueuedEvents()
+namespace
+{
+::Display* displayConnection()
 {
     auto* windowing = juce::XWindowSystem::getInstanceWithoutCreating();
-    auto* display = windowing != nullptr ? windowing->getDisplay() : nullptr;
-    if (display == nullptr)
-        return false;
+    return windowing != nullptr ? windowing->getDisplay() : nullptr;
+}
+} // namespace
 
+DisplayEventPump::DisplayEventPump (juce::Component& window)
+    : frames (&window,
+              [this]
+              {
+                  if (countQueuedEvents() > 0)
+                      triggerAsyncUpdate();
+              })
+{
+}
+
+DisplayEventPump::~DisplayEventPump()
+{
+    cancelPendingUpdate();
+}
+
+int DisplayEventPump::countQueuedEvents()
+{
+    auto* display = displayConnection();
+    if (display == nullptr)
+        return 0;
     // Counting what is queued already reads nothing from the connection and
     // makes no system call; the framework's reader, which does, runs only
     // when there is something to hand it.
-    auto& x = *juce::X11Symbols::getInstance();
-    int queued = 0;
-    {
-        juce::XWindowSystemUtilities::ScopedXLock lock;
-        queued = x.xEventsQueued (display, QueuedAlready);
-    }
-    if (queued > 0)
-        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (x.xConnectionNumber (display));
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    return juce::X11Symbols::getInstance()->xEventsQueued (display, QueuedAlready);
+}
+
+bool DisplayEventPump::readQueuedEvents()
+{
+    auto* display = displayConnection();
+    if (display == nullptr)
+        return false;
+    if (countQueuedEvents() > 0)
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (
+            juce::X11Symbols::getInstance()->xConnectionNumber (display));
     return true;
 }
 
 bool DisplayEventPump::readEvents()
 {
-    auto* windowing = juce::XWindowSystem::getInstanceWithoutCreating();
-    auto* display = windowing != nullptr ? windowing->getDisplay() : nullptr;
+    auto* display = displayConnection();
     if (display == nullptr)
         return false;
     juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (

@@ -68,7 +68,12 @@ bool SerialPortInputStream::isExhausted()
 
 ssize_t SerialPortInputStream::readDevice (void* destination, size_t count)
 {
-    const ssize_t n = ::read (port.getDescriptor(), destination, count);
+    ssize_t n;
+    // Interrupted, the read has not looked at the device: with edge-triggered
+    // waits, taking that for "drained" would sleep on bytes already there.
+    do
+        n = ::read (port.getDescriptor(), destination, count);
+    while (n < 0 && errno == EINTR);
     if (n > 0)
     {
         // A full read may have left more behind.
@@ -76,7 +81,7 @@ ssize_t SerialPortInputStream::readDevice (void* destination, size_t count)
         return n;
     }
     deviceReady = false;
-    if (n < 0 && (errno == EAGAIN || errno == EINTR))
+    if (n < 0 && errno == EAGAIN)
         return 0;
     // A raw terminal also reads 0 bytes when it simply has none (the other
     // reader took them first): only a hung-up line counts as a failure then.
@@ -204,8 +209,11 @@ void SerialPortInputStream::waitForData (int timeoutMs)
     if (woken)
     {
         uint8_t drained[64];
-        while (::read (wakePipe[0], drained, sizeof (drained)) > 0)
+        for (;;)
         {
+            const auto n = ::read (wakePipe[0], drained, sizeof (drained));
+            if (n <= 0 && ! (n < 0 && errno == EINTR))
+                break;
         }
     }
     if (deviceSignalled)

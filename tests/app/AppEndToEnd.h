@@ -48,6 +48,10 @@ protected:
         // visualizers' edge ignores a click that comes after it went.
         ASSERT_TRUE (window->clickAt ({ 4, window->bounds.getHeight() / 2 }));
         ASSERT_TRUE (waitForLog ("splash screen removed")) << logAndOutput();
+        // Nothing the synchronisation brings (entries, dialogs) comes into
+        // the walk after this, whether the instrument answers its counters
+        // or not.
+        ASSERT_TRUE (waitUntilSynchronised()) << logAndOutput();
     }
 
     /** startAtHome, then the home screen's tab of the page (0 PRESETS,
@@ -73,16 +77,16 @@ protected:
         return MessageLoopWait::until ([&] { return progressDialogs.doneAfter (mark, dialogs); }, timeoutMs);
     }
 
-    /** For an instrument that answers its folder counters: waits until the
-        app says its synchronisation with it is over, and the progress
-        dialogs it showed meanwhile (one or more, as the listings came) have
-        closed. The home screen asks for its dialog on the turn after a
-        listing comes, before the synchronisation has added that listing's
-        entries, so by that line every such dialog has been asked for. A
-        walk's first click on the home screen comes after this. */
+    /** Waits until the app says its synchronisation with the instrument is
+        over (finished, or unfinished for an instrument that leaves counters
+        unanswered), and the progress dialogs it showed meanwhile (one or
+        more, as the listings came) have closed. The home screen asks for its
+        dialog on the turn after a listing comes, before the synchronisation
+        has added that listing's entries, so by that line every such dialog
+        has been asked for. startAtHome ends with this. */
     bool waitUntilSynchronised (int timeoutMs = 60000)
     {
-        return waitForLog (PavonaDeviceInstance::makeFinishedText (serialNumber), timeoutMs)
+        return waitForSynchronisationEnd (serialNumber, timeoutMs).isNotEmpty()
                && waitForProgressDialogs (0, 0, timeoutMs);
     }
 

@@ -1,5 +1,8 @@
 #include "RunningApp.h"
+#include "export/SongExport.h"
+#include "foundation/FileReplacement.h"
 #include "support/AppWindow.h"
+#include "support/DatedFile.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
@@ -11,6 +14,13 @@ using BrenvikApplicationEndToEnd = AppEndToEndTest;
 TEST_F (BrenvikApplicationEndToEnd, StartsShowsItsWindowAndQuitsCleanly)
 {
     const auto settings = lumoFolder.getChildFile ("app.properties");
+    // What an earlier run left mid-export and mid-save: the start sweeps both.
+    const auto earlier = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
+    const auto leftExport = makeDatedFile (SongExport::writingFolder().getChildFile (juce::Uuid().toString() + ".wav"), earlier);
+    const auto savedPreset = home.getChildFile ("Documents/Nuvrasol/Common/Presets/Deep_1.nuvrapreset");
+    const auto beside = makeDatedFile (savedPreset.getSiblingFile ("Deep_1_temp5eed.nuvrapreset"), earlier);
+    makeDatedFile (FileReplacement::recordsFolder().getChildFile (juce::Uuid().toString() + ".replacing"), earlier)
+        .replaceWithText (beside.getFullPathName() + "\n" + savedPreset.getFullPathName());
 
     RunningApp app (home, { "usbmidi" });
     ASSERT_TRUE (app.started);
@@ -41,6 +51,8 @@ TEST_F (BrenvikApplicationEndToEnd, StartsShowsItsWindowAndQuitsCleanly)
         },
         30000))
         << readLog();
+    EXPECT_FALSE (leftExport.exists());
+    EXPECT_FALSE (beside.exists());
 
     // Every line of the application's own carries its times, thread and tag.
     const std::regex timedLine (

@@ -1,4 +1,8 @@
 #include "app/BrenvikApplication.h"
+#include "export/SongExport.h"
+#include "foundation/FileReplacement.h"
+#include "foundation/TemporaryHome.h"
+#include "support/DatedFile.h"
 #include "ui/flavours/PavonaUiInstance.h"
 #include "ui/framework/DialogTestSupport.h"
 #include "ui/framework/MessageDialog.h"
@@ -92,4 +96,36 @@ TEST (BrenvikApplication, ReadyFlavourLeavesAShowingHomeViewAlone)
     EXPECT_EQ (DialogTestSupport::stackNames (f.root), juce::StringArray ("Slider"));
 
     BrenvikApplication::handleUiInstanceReady (nullptr, &f.ui);
+}
+
+TEST (BrenvikApplication, TheStartSweepsEachAreasLeftoversOfEarlierRunsAndNoOthers)
+{
+    TemporaryHome home;
+    const auto earlier = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
+    const auto make = makeDatedFile;
+    const auto exports = SongExport::writingFolder();
+    // A library save that a crash cut between its copy and its rename.
+    const auto preset = make (home.getFolder().getChildFile ("Presets/Deep_1.nuvrapreset"), earlier);
+    const auto beside = make (preset.getSiblingFile ("Deep_1_temp5eed.nuvrapreset"), earlier);
+    make (FileReplacement::recordsFolder().getChildFile (juce::Uuid().toString() + ".replacing"), earlier)
+        .replaceWithText (beside.getFullPathName() + "\n" + preset.getFullPathName());
+
+    const juce::File gone[] = {
+        make (exports.getChildFile (juce::Uuid().toString() + ".wav"), earlier),
+        make (exports.getChildFile (juce::Uuid().toString() + ".mp4"), earlier),
+        make (exports.getChildFile (juce::Uuid().toString() + ".mid"), earlier),
+        beside,
+    };
+    const juce::File kept[] = {
+        make (exports.getChildFile (juce::Uuid().toString() + ".wav"), juce::Time::getCurrentTime()),
+        make (exports.getChildFile (juce::Uuid().toString() + ".txt"), earlier),
+        make (exports.getChildFile ("My Song.wav"), earlier),
+        preset,
+    };
+
+    BrenvikApplication::removeLeftoversOfEarlierRuns();
+    for (const auto& file : gone)
+        EXPECT_FALSE (file.exists()) << file.getFileName();
+    for (const auto& file : kept)
+        EXPECT_TRUE (file.existsAsFile()) << file.getFileName();
 }

@@ -1,6 +1,7 @@
 #include "RunningApp.h"
 
 #include "support/InstrumentAnswers.h"
+#include "support/ProgressDialogLog.h"
 #include "support/SimulatedBulkEndpoint.h"
 #include "support/SimulatedFileSystem.h"
 #include "support/SimulatedSerialInstrument.h"
@@ -126,15 +127,31 @@ TEST_F (PavonaConnectionEndToEnd, ANewUserGetsTheInstrumentsItemsInTheSettingsAn
     {
         RunningApp app (home, {}, environment);
         ASSERT_TRUE (app.started);
+        ASSERT_EQ (waitForSynchronisationEnd ("PV20000001", 90000), PavonaDeviceInstance::makeFinishedText ("PV20000001"))
+            << logAndOutput();
+        // The walks rely on this order: the home screen asks for the dialog
+        // of a listing before the synchronisation can end, so at its end
+        // line every dialog it brings has been asked for.
+        const auto lines = juce::StringArray::fromLines (readLog());
+        int end = -1, lastAsked = -1, asked = 0;
+        for (int i = 0; i < lines.size(); ++i)
+        {
+            if (lines[i].contains (PavonaDeviceInstance::makeFinishedText ("PV20000001")) && end < 0)
+                end = i;
+            if (lines[i].contains (ProgressDialogLog::askedText))
+            {
+                lastAsked = i;
+                ++asked;
+            }
+        }
+        EXPECT_GE (asked, 1) << logAndOutput();
+        EXPECT_LT (lastAsked, end) << logAndOutput();
+        EXPECT_EQ (countOf (readLog(), "synchronisation with PV20000001 "), 1) << "one end: " << logAndOutput();
         for (const auto* line : { "Storing song directory counter: 11 for device PV20000001",
                                   "Storing preset directory counter: 12 for device PV20000001",
-                                  "Storing sample pool directory counter: 13 for device PV20000001" })
-            ASSERT_TRUE (MessageLoopWait::until ([&] { return readLog().contains (line); }, 90000))
-                << line << "\n" << logAndOutput();
-        // The sample set is the last listing of the chain.
-        ASSERT_TRUE (MessageLoopWait::until ([&] { return readLog().contains ("file listing for /SamplePools/User/Kit1"); },
-                                             30000))
-            << logAndOutput();
+                                  "Storing sample pool directory counter: 13 for device PV20000001",
+                                  "file listing for /SamplePools/User/Kit1" })
+            EXPECT_TRUE (readLog().contains (line)) << line << "\n" << logAndOutput();
         app.quit();
     }
 
@@ -175,11 +192,11 @@ TEST_F (PavonaConnectionEndToEnd, ANewUserGetsTheInstrumentsItemsInTheSettingsAn
     {
         RunningApp app (home, {}, environment);
         ASSERT_TRUE (app.started);
-        ASSERT_TRUE (MessageLoopWait::until ([&] { return readLog().contains ("got sample pool dir write counter: 13"); },
-                                             90000))
+        ASSERT_EQ (waitForSynchronisationEnd ("PV20000001", 90000), PavonaDeviceInstance::makeFinishedText ("PV20000001"))
             << logAndOutput();
-        // The last counter was judged; a listing it asked for would reach
-        // the instrument before the polls that come after it.
+        EXPECT_TRUE (readLog().contains ("got sample pool dir write counter: 13")) << logAndOutput();
+        // Every counter was judged; a listing one asked for would reach the
+        // instrument before the polls that come after it.
         const auto judged = instrument.getDistinctRequests().size();
         EXPECT_TRUE (MessageLoopWait::until ([&] { return getsOf (instrument, 1, 3, judged) >= 3; }, 30000))
             << "the active part is polled";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/instances/PavonaDeviceInstance.h"
 #include "foundation/TemporaryHome.h"
 #include "support/AppProcess.h"
 #include "support/MessageLoopWait.h"
@@ -76,6 +77,30 @@ protected:
     {
         const int before = countInLog (text);
         return step() && waitForLogCount (text, before + 1, timeoutMs);
+    }
+
+    /** Waits until the app has logged the end of its synchronisation with
+        the instrument of that serial number, finished or not, and gives the
+        first such line ("" when none came in time). */
+    juce::String waitForSynchronisationEnd (const juce::String& serialNumber, int timeoutMs = 60000)
+    {
+        const juce::StringArray ends { PavonaDeviceInstance::makeFinishedText (serialNumber),
+                                       PavonaDeviceInstance::makeUnfinishedText (serialNumber) };
+        juce::String line;
+        MessageLoopWait::until (
+            [&]
+            {
+                for (const auto& text : juce::StringArray::fromLines (readLog()))
+                    for (const auto& end : ends)
+                        if (text.contains (end))
+                        {
+                            line = text.fromFirstOccurrenceOf ("-> ", false, false);
+                            return true;
+                        }
+                return false;
+            },
+            timeoutMs);
+        return line;
     }
 
     /** The log and the application's output, for a failure message. */

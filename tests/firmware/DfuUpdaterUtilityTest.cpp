@@ -158,6 +158,24 @@ TEST_F (DfuUpdaterUtilityTest, AnImageWithoutItsSignatureIsRefusedBeforeAnyToolR
     }
 }
 
+TEST_F (DfuUpdaterUtilityTest, AnImageThatIsALinkIsNeitherReadNorHandedToTheTool)
+{
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    StandInTool tool (home.getFolder().getChildFile ("tools/dfu-util"), dfuBody (listing));
+    const auto elsewhere = home.getFolder().getChildFile ("elsewhere.hex");
+    ASSERT_TRUE (elsewhere.replaceWithText (
+        hexImage ({ { DfuUpdaterUtility::signatureAddress, word (DfuUpdaterUtility::firmwareSignature) } })));
+    for (const auto& pointsTo : { elsewhere, juce::File ("/dev/zero") })
+    {
+        SCOPED_TRACE (pointsTo.getFullPathName());
+        ASSERT_TRUE (pointsTo.createSymbolicLink (hex, true));
+        DfuUpdaterUtility updater;
+        prepare (updater, tool);
+        EXPECT_FALSE (updater.performUpdate ({}, hex, nullptr));
+        EXPECT_TRUE (tool.runs().empty());
+    }
+}
+
 TEST_F (DfuUpdaterUtilityTest, AChipIsFoundOnlyByItsSerialAndBothAlternateSettings)
 {
     ASSERT_TRUE (folder.createDirectory().wasOk());

@@ -171,6 +171,26 @@ struct FirmwareUpdaterServiceTest : ::testing::Test
     }
 
     juce::String logFileText() { return FirmwareUpdaterService::getLogFile().loadFileAsString(); }
+
+    /** Serves the package under each version with the digest, points the
+        service at the feed and waits for its check to list them. */
+    void offerPackage (LoopbackHttpServer& server, const juce::MemoryBlock& package, const juce::String& digest,
+                       const juce::StringArray& versions)
+    {
+        FirmwareUpdateFeed::setLoopbackHttpAllowedForTests (true);
+        const auto url = server.getBaseUrl() + "/pkg.zip";
+        server.serve ("/pkg.zip", package);
+        juce::String items;
+        for (const auto& v : versions)
+            items << "<item><enclosure version=\"" << v << "\" url=\"" << url << "\" sha256=\"" << digest
+                  << "\" length=\"" << (int)package.getSize() << "\"/></item>";
+        server.serve ("/feed.xml", "<rss><channel>" + items + "</channel></rss>");
+        service->setFeedUrl (juce::URL (server.getBaseUrl() + "/feed.xml"));
+
+        service->startFeedCheck();
+        ASSERT_TRUE (MessageLoopWait::until ([&] { return service->getAvailableVersions().size() == versions.size(); }, 20000));
+        ASSERT_TRUE (MessageLoopWait::until ([&] { return !service->isThreadRunning(); }, 20000));
+    }
 };
 } // namespace
 
@@ -343,7 +363,6 @@ TEST_F (FirmwareUpdaterServiceTest, APackageThatFailsItsChecksIsNeverUnpackedOrR
 {
     start ("PV00000042");
     LoopbackHttpServer server;
-    FirmwareUpdateFeed::setLoopbackHttpAllowedForTests (true);
 
     juce::MemoryOutputStream zipBytes;
     {
@@ -353,18 +372,8 @@ TEST_F (FirmwareUpdaterServiceTest, APackageThatFailsItsChecksIsNeverUnpackedOrR
     }
     const juce::MemoryBlock package (zipBytes.getData(), zipBytes.getDataSize());
     const auto wrongDigest = juce::SHA256 (juce::MemoryBlock ("x", 1)).toHexString();
-    const auto url = server.getBaseUrl() + "/pkg.zip";
-    server.serve ("/pkg.zip", package);
-    juce::String items;
-    for (const auto* v : { "1.0.9", "1.0.10", "1.1.0" })
-        items << "<item><enclosure version=\"" << v << "\" url=\"" << url << "\" sha256=\"" << wrongDigest
-              << "\" length=\"" << (int)package.getSize() << "\"/></item>";
-    server.serve ("/feed.xml", "<rss><channel>" + items + "</channel></rss>");
-    service->setFeedUrl (juce::URL (server.getBaseUrl() + "/feed.xml"));
-
-    service->startFeedCheck();
-    ASSERT_TRUE (MessageLoopWait::until ([&] { return service->getAvailableVersions().size() == 3; }, 20000));
-    ASSERT_TRUE (MessageLoopWait::until ([&] { return !service->isThreadRunning(); }, 20000));
+    offerPackage (server, package, wrongDigest, { "1.0.9", "1.0.10", "1.1.0" });
+    ASSERT_FALSE (HasFatalFailure());
 
     service->requestUpdate ("/dev/ttyACM0");
     ASSERT_TRUE (waitForEnd ("Upload Failed"));
@@ -413,4 +422,114 @@ TEST_F (FirmwareUpdaterServiceTest, ThePortIsSetWithoutWaitingForARunningTool)
     record.setSerialPortForFwUpdater ("/dev/ttyACM1", false);
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - before, 1000.0);
     ASSERT_TRUE (waitForEnd ("Upload Successful"));
+}
+
+TEST_F (FirmwareUpdaterServiceTest, APackageHoldingALinkOrAPathTwiceIsRefusedBeforeAnythingIsWritten)
+{
+    // The framework's builder writes a link entry for a link on disk, while
+    // what it points to exists; the place outside is emptied afterwards, so
+    // a write through the link would create it again.
+    const auto outside = home.getFolder().getChildFile ("outside.cyacd");
+    ASSERT_TRUE (outside.replaceWithText ("kept away"));
+    const auto toOutside = input.getChildFile ("to-outside");
+    const auto toZero = input.getChildFile ("to-zero");
+    ASSERT_TRUE (outside.createSymbolicLink (toOutside, true));
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (toZero, true));
+    const auto image = inputFile ("touch.cyacd");
+
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<juce::File, juce::String>> entries;
+    };
+    const std::vector<Case> cases {
+        { "a link, then a file of its name", { { toOutside, "touch.cyacd" }, { image, "touch.cyacd" } } },
+        { "a link to a device", { { toZero, "main.bin" }, { image, "touch.cyacd" } } },
+        { "a name twice", { { image, "touch.cyacd" }, { image, "touch.cyacd" } } },
+        { "a doubled separator", { { image, "sub/touch.cyacd" }, { image, "sub//touch.cyacd" } } },
+        { "a step of its own folder", { { image, "touch.cyacd" }, { image, "./touch.cyacd" } } },
+        { "the other separator", { { image, "sub/touch.cyacd" }, { image, "sub\\touch.cyacd" } } },
+        { "a step back", { { image, "touch.cyacd" }, { image, "sub/../touch.cyacd" } } },
+    };
+
+    start ("PV00000042");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::ZipFile::Builder builder;
+        for (const auto& [file, name] : c.entries)
+            builder.addFile (file, 0, name);
+        const auto package = input.getChildFile ("package.zip");
+        ASSERT_TRUE (outside.replaceWithText ("kept away"));
+        {
+            juce::FileOutputStream out (package);
+            out.setPosition (0);
+            out.truncate();
+            ASSERT_TRUE (builder.writeToStream (out, nullptr));
+        }
+        ASSERT_TRUE (outside.deleteFile());
+
+        recorder = std::make_unique<FirmwareStatusRecorder> (runtime);
+        ASSERT_TRUE (service->updateFromFiles ({ package }, "/dev/ttyACM0"));
+        ASSERT_TRUE (waitForEnd ("Upload Failed"));
+        EXPECT_TRUE (service->getLogLines().joinIntoString ("\n").contains ("holds a link or a file twice"));
+        EXPECT_FALSE (outside.exists());
+        EXPECT_FALSE (service->getDroppedFolder().exists());
+        EXPECT_TRUE (capsense->runs().empty());
+        EXPECT_EQ (0, instrument->dfuRequests);
+    }
+}
+
+TEST_F (FirmwareUpdaterServiceTest, AnImageThatIsNotAPlainFileIsRefused)
+{
+    const auto outside = home.getFolder().getChildFile ("outside.cyacd");
+    ASSERT_TRUE (outside.replaceWithText ("not an image of this update"));
+    ASSERT_TRUE (input.getChildFile ("zero").createDirectory().wasOk());
+    ASSERT_TRUE (input.getChildFile ("elsewhere").createDirectory().wasOk());
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (input.getChildFile ("zero/main.bin"), true));
+    inputFile ("elsewhere/main.bin", "main image");
+    ASSERT_TRUE (outside.createSymbolicLink (input.getChildFile ("elsewhere/touch.cyacd"), true));
+    ASSERT_TRUE (outside.createSymbolicLink (input.getChildFile ("picked.cyacd"), true));
+
+    start ("PV00000042");
+    for (const auto* picked : { "zero", "elsewhere", "picked.cyacd" })
+    {
+        SCOPED_TRACE (picked);
+        const auto file = input.getChildFile (picked);
+        EXPECT_FALSE (service->updateFromFiles ({ file }, "/dev/ttyACM0"));
+        EXPECT_FALSE (service->isThreadRunning());
+        EXPECT_TRUE (service->getLogLines().joinIntoString ("\n").contains ("Invalid update file - " +
+                                                                             file.getFullPathName()));
+    }
+    EXPECT_TRUE (capsense->runs().empty());
+    EXPECT_EQ (0, instrument->dfuRequests);
+}
+
+TEST_F (FirmwareUpdaterServiceTest, ADownloadedPackageHoldingALinkIsRefusedLikeALocalOne)
+{
+    start ("PV00000042");
+    LoopbackHttpServer server;
+
+    const auto outside = home.getFolder().getChildFile ("outside.cyacd");
+    ASSERT_TRUE (outside.replaceWithText ("kept away"));
+    const auto toOutside = input.getChildFile ("to-outside");
+    ASSERT_TRUE (outside.createSymbolicLink (toOutside, true));
+    juce::MemoryOutputStream zipBytes;
+    {
+        juce::ZipFile::Builder builder;
+        builder.addFile (toOutside, 0, "touch.cyacd");
+        builder.addFile (inputFile ("touch.cyacd"), 0, "touch.cyacd");
+        ASSERT_TRUE (builder.writeToStream (zipBytes, nullptr));
+    }
+    ASSERT_TRUE (outside.deleteFile());
+    const juce::MemoryBlock package (zipBytes.getData(), zipBytes.getDataSize());
+    offerPackage (server, package, juce::SHA256 (package).toHexString(), { "1.1.0" });
+    ASSERT_FALSE (HasFatalFailure());
+
+    service->requestUpdate ("/dev/ttyACM0");
+    ASSERT_TRUE (waitForEnd ("Upload Failed"));
+    EXPECT_TRUE (service->getLogLines().joinIntoString ("\n").contains ("holds a link or a file twice - 1.1.0"));
+    EXPECT_FALSE (outside.exists());
+    EXPECT_FALSE (service->getDroppedFolder().exists());
+    EXPECT_TRUE (capsense->runs().empty());
 }

@@ -163,8 +163,11 @@ TEST_F (FirmwareUpdaterUtilityTest, EachUpdaterRunsItsToolWithItsArgumentOrder)
     EXPECT_EQ ((juce::StringArray { zip.getFullPathName(), "/dev/ttyACM0" }), espTool.runs().at (0));
     EXPECT_TRUE (logged.contains ("failing"));
 
-    // No file, no tool, or a stop request: nothing runs.
+    // No file, a link in its place, no tool, or a stop request: nothing runs.
     EXPECT_FALSE (esp32.performUpdate ("p", folder.getChildFile ("missing.zip"), nullptr));
+    const auto link = folder.getChildFile ("linked.zip");
+    ASSERT_TRUE (zip.createSymbolicLink (link, true));
+    EXPECT_FALSE (esp32.performUpdate ("p", link, nullptr));
     esp32.updaterFile = folder.getChildFile ("missing-tool");
     EXPECT_FALSE (esp32.performUpdate ("p", zip, nullptr));
     struct Stopped : juce::Thread

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,6 +84,43 @@ TEST_F (NxpUpdaterUtilityTest, WithoutAnUpdateVolumeOrAnImageNothingIsCopied)
     EXPECT_FALSE (updater.performUpdate ({}, image.getSiblingFile ("missing.bin"), nullptr));
     EXPECT_EQ ((juce::StringArray { "missing.bin does not exist or update was cancelled" }), logged);
     EXPECT_EQ (0, v.getNumberOfChildFiles (juce::File::findFilesAndDirectories));
+}
+
+TEST_F (NxpUpdaterUtilityTest, AnImageThatIsALinkIsNeverCopied)
+{
+    const auto outside = home.getFolder().getChildFile ("outside.bin");
+    ASSERT_TRUE (outside.replaceWithText ("not this update's image"));
+    const auto v = volume ("LUMO2UPDATE");
+    for (const auto& pointsTo : { outside, juce::File ("/dev/zero") })
+    {
+        SCOPED_TRACE (pointsTo.getFullPathName());
+        const auto link = image.getSiblingFile ("linked.bin");
+        ASSERT_TRUE (pointsTo.createSymbolicLink (link, true));
+        EXPECT_FALSE (updater.performUpdate ({}, link, nullptr));
+        // The copy itself refuses it too, whoever asks.
+        int exitCode = -1;
+        EXPECT_EQ (VolumeCopy::Outcome::notStarted, VolumeCopy::run (link, v.getChildFile ("linked.bin"), 1000, exitCode));
+        EXPECT_EQ (0, v.getNumberOfChildFiles (juce::File::findFilesAndDirectories));
+    }
+}
+
+TEST_F (NxpUpdaterUtilityTest, ALockAnotherAccountHoldsInTheSharedTemporaryFolderKeepsNoCopyOff)
+{
+    const auto target = volume ("LUMO2UPDATE").getChildFile ("main.bin");
+    // Where any account could create and hold a target's lock by its name.
+    const auto shared = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("lumo2-volume-copy-" +
+                                           juce::String::toHexString (target.getFullPathName().hashCode64()) + ".lock");
+    const int held = ::open (shared.getFullPathName().toRawUTF8(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE (held, 0);
+    ASSERT_EQ (::flock (held, LOCK_EX | LOCK_NB), 0);
+
+    int exitCode = -1;
+    EXPECT_EQ (VolumeCopy::Outcome::ended, VolumeCopy::run (image, target, 10000, exitCode));
+    EXPECT_EQ (0, exitCode);
+    EXPECT_EQ (juce::String ("main image"), target.loadFileAsString());
+    ::close (held);
+    shared.deleteFile();
 }
 
 TEST_F (NxpUpdaterUtilityTest, ACopyThatFailsIsAFailureEvenWhenItLeftAFile)
@@ -209,6 +247,8 @@ void runAnEarlierStartOfTheCopy (const juce::File& source, const juce::File& tar
 {
     ::setenv ("LUMO2_COPY_SOURCE", source.getFullPathName().toRawUTF8(), 1);
     ::setenv ("LUMO2_COPY_TARGET", target.getFullPathName().toRawUTF8(), 1);
+    // A later start of the same user: the locks lie in the same cache folder.
+    ::setenv ("LUMO2_COPY_CACHE", std::getenv ("XDG_CACHE_HOME"), 1);
     juce::ChildProcess child;
     ASSERT_TRUE (child.start (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile)
                                                       .getFullPathName(),
@@ -227,6 +267,7 @@ TEST (NxpUpdaterUtilityTestChild, DISABLED_StartsASlowCopyAndEnds)
     int exitCode = -1;
     const juce::File source (juce::SystemStats::getEnvironmentVariable ("LUMO2_COPY_SOURCE", {}));
     const juce::File target (juce::SystemStats::getEnvironmentVariable ("LUMO2_COPY_TARGET", {}));
+    ::setenv ("XDG_CACHE_HOME", std::getenv ("LUMO2_COPY_CACHE"), 1);
     EXPECT_EQ (VolumeCopy::Outcome::timedOut, VolumeCopy::run (source, target, 100, exitCode));
 }
 
@@ -275,7 +316,7 @@ TEST_F (NxpUpdaterUtilityTest, ACopyAnEarlierStartLeftWritingHasASessionOfItsOwn
     SlowReader reader (target, 65536, 20); // takes nothing until released
 
     runAnEarlierStartOfTheCopy (big, target);
-    const auto cp = processRunning ({ "cp", big.getFullPathName().toStdString(), target.getFullPathName().toStdString() });
+    const auto cp = processRunning ({ "cp", "-P", big.getFullPathName().toStdString(), target.getFullPathName().toStdString() });
     ASSERT_NE (cp, 0);
     EXPECT_NE (::getsid (cp), ::getsid (0)) << "a hang-up or interrupt of this session would end the copy";
 

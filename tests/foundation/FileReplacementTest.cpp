@@ -1,4 +1,5 @@
 #include "foundation/FileReplacement.h"
+#include "foundation/FolderKeepingItsEntries.h"
 #include "foundation/OtherFileSystemFolder.h"
 #include "foundation/Pathfinder.h"
 #include "foundation/TemporaryHome.h"
@@ -125,4 +126,31 @@ TEST_F (Replacement, LeftoversOfAnInterruptedCopyGoAndNothingElse)
     EXPECT_TRUE (heldRecord.existsAsFile());
     EXPECT_TRUE (unrelated.existsAsFile()) << "not a record of ours";
     EXPECT_EQ (destination.loadFileAsString(), "old");
+}
+
+TEST (ReplacementOnOneFileSystem, ARenameThatFailsForAnyOtherReasonFailsWithoutACopy)
+{
+    TemporaryHome home;
+    const auto held = home.getFolder().getChildFile ("Held");
+    ASSERT_TRUE (held.createDirectory());
+    const auto written = held.getChildFile ("Written.wav");
+    ASSERT_TRUE (written.replaceWithText ("new"));
+    const auto destination = home.getFolder().getChildFile ("Song.wav");
+    ASSERT_TRUE (destination.replaceWithText ("old"));
+
+    {
+        const FolderKeepingItsEntries keeping (held);
+        if (! keeping.keeps())
+            GTEST_SKIP() << "no folder here keeps its entries";
+        // The bytes could be copied; the rename failed for another reason
+        // than a second file system, and a copy would hide it.
+        EXPECT_FALSE (FileReplacement::replace (written, destination));
+    }
+    EXPECT_EQ (destination.loadFileAsString(), "old");
+    juce::StringArray names;
+    for (const auto& f : home.getFolder().findChildFiles (juce::File::findFiles, false))
+        names.add (f.getFileName());
+    EXPECT_EQ (names, juce::StringArray ("Song.wav"));
+    EXPECT_EQ (FileReplacement::recordsFolder().getNumberOfChildFiles (juce::File::findFiles), 0);
+    EXPECT_EQ (written.loadFileAsString(), "new");
 }

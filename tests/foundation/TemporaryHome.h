@@ -7,9 +7,11 @@
 #include <optional>
 #include <string>
 
-/** Points HOME and the XDG folders at a fresh temporary folder for the
-    lifetime of the object, so nothing a test writes lands in the real home.
-    The previous values come back and the folder is deleted at the end. */
+/** Points HOME, the XDG folders and the temporary folder (TMPDIR) at a
+    fresh temporary folder for the lifetime of the object, so nothing a test
+    writes lands in the real home, and what the code under test leaves in the
+    temporary folder (a copy's lock file) does not outlive the test. The
+    previous values come back and the folder is deleted at the end. */
 class TemporaryHome
 {
 public:
@@ -20,6 +22,9 @@ public:
         set ("XDG_DATA_HOME", folder.getChildFile (".local/share"));
         set ("XDG_CACHE_HOME", folder.getChildFile (".cache"));
         set ("XDG_CONFIG_HOME", folder.getChildFile (".config"));
+        const auto temporary = folder.getChildFile ("tmp");
+        temporary.createDirectory();
+        set ("TMPDIR", temporary);
     }
 
     ~TemporaryHome()

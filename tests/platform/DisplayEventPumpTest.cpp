@@ -74,3 +74,67 @@ TEST (DisplayEventPump, AClickLeftInTheClientQueueIsDispatchedWithoutMoreTraffic
     target.removeFromDesktop();
 }
 
+
+namespace
+{
+/** Knows whether a frame of its window's display is under way: one of its
+    marks is called before the pump's frame callback, the other after it
+    (the framework calls a window's frame listeners last added first). Only
+    on the peer they were added to: a new peer takes them in another order. */
+struct FrameBrackets
+{
+    explicit FrameBrackets (juce::Component& window) : end (&window, [this] { inFrame = false; }) {}
+    void beginAfterThePump (juce::Component& window)
+    {
+        begin = std::make_unique<juce::VBlankAttachment> (&window, [this] { inFrame = true; });
+    }
+    bool inFrame = false;
+    juce::VBlankAttachment end;
+    std::unique_ptr<juce::VBlankAttachment> begin;
+};
+
+/** Recreates its window's peer on a click, as turning always-on-top or the
+    native title bar on or off does. */
+struct PeerRecreatingTarget : ClickTarget
+{
+    void mouseUp (const juce::MouseEvent& e) override
+    {
+        ClickTarget::mouseUp (e);
+        handledInAFrame = handledInAFrame || (brackets != nullptr && brackets->inFrame);
+        removeFromDesktop();
+        addToDesktop (0);
+    }
+    FrameBrackets* brackets = nullptr;
+    bool handledInAFrame = false;
+};
+} // namespace
+
+TEST (DisplayEventPump, AHandlerThatRecreatesTheWindowsPeerRunsOutsideTheFrameCallback)
+{
+    juce::String error;
+    ASSERT_TRUE (X11TestServer::start (error)) << error;
+
+    PeerRecreatingTarget target;
+    target.setBounds (0, 0, 200, 150);
+    target.addToDesktop (0);
+    target.setVisible (true);
+    FrameBrackets brackets (target);
+    const DisplayEventPump pump (target);
+    brackets.beginAfterThePump (target);
+    target.brackets = &brackets;
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return target.isShowing(); }, 10000));
+    MessageLoopWait::pumpFor (500);
+
+    for (int click = 1; click <= 2; ++click)
+    {
+        const auto windowBefore = target.getWindowHandle();
+        ASSERT_GT (queueClickUnseen (target, 50, 40), 0) << click;
+        ASSERT_TRUE (MessageLoopWait::until ([&] { return target.ups == click; }, 5000)) << click;
+        EXPECT_NE (target.getWindowHandle(), windowBefore) << click;
+        EXPECT_FALSE (target.handledInAFrame) << "the click ran inside the peer's frame callback";
+        target.brackets = nullptr; // the new peer keeps pumping, in whatever order
+        ASSERT_TRUE (MessageLoopWait::until ([&] { return target.isShowing(); }, 10000)) << click;
+        MessageLoopWait::pumpFor (300);
+    }
+    target.removeFromDesktop();
+}

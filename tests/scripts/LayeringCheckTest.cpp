@@ -76,6 +76,8 @@ TEST (LayeringCheckTest, EachRuleIsEnforced)
             { "src/foundation/A.h", "app/B.h", false },
             { "src/device/link/A.h", "content/records/B.h", true },
             { "src/device/link/A.h", "app/LumoAppProperties.h", false },
+            { "src/device/instances/A.cpp", "export/SongExport.h", false },
+            { "src/app/A.cpp", "export/SongExport.h", true },
             { "src/content/library/A.cpp", "ui/framework/B.h", false },
             { "src/firmware/A.cpp", "app/B.h", false },
             { "src/ui/framework/A.h", "device/link/B.h", true },

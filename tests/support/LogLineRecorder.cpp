@@ -2,6 +2,8 @@
 
 #include "foundation/NuvraLogger.h"
 
+#include <gtest/gtest.h>
+
 LogLineRecorder::LogLineRecorder() : previous (juce::Logger::getCurrentLogger())
 {
     NuvraLogger::getInstance().waitUntilFlushed (10000);
@@ -22,7 +24,11 @@ void LogLineRecorder::logMessage (const juce::String& message)
 
 juce::StringArray LogLineRecorder::lines (int flushTimeoutMs)
 {
-    NuvraLogger::getInstance().waitUntilFlushed (flushTimeoutMs);
+    if (flushTimeoutMs > 0)
+    {
+        EXPECT_TRUE (NuvraLogger::getInstance().waitUntilFlushed (flushTimeoutMs))
+            << "the log writer did not flush within " << flushTimeoutMs << " ms";
+    }
     const juce::ScopedLock sl (lock);
     return captured;
 }

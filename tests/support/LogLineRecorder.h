@@ -10,7 +10,11 @@ public:
     LogLineRecorder();
     ~LogLineRecorder() override;
 
-    /** Waits for the log writer to flush, then copies the lines. */
+    /** Waits for the log writer to hand on every line logged so far, then
+        copies the lines. A flush that does not come within the time fails
+        the running test: what was not handed on is not in the copy, and a
+        check that something was not logged would pass unseen. A time of 0
+        takes the lines handed on so far without waiting (a poll). */
     juce::StringArray lines (int flushTimeoutMs = 10000);
 
     /** Number of lines containing text. */

@@ -12,13 +12,26 @@ inline juce::Array<juce::File> tasks()
     return juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false);
 }
 
-/** The times the thread (its folder below /proc/self/task) slept so far. */
-inline long of (const juce::File& task)
+/** A field of the thread's status file (its folder below /proc/self/task). */
+inline juce::String statusField (const juce::File& task, const juce::String& field)
 {
     for (const auto& line : juce::StringArray::fromLines (task.getChildFile ("status").loadFileAsString()))
-        if (line.startsWith ("voluntary_ctxt_switches:"))
-            return (long) line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
-    return 0;
+        if (line.startsWith (field + ":"))
+            return line.fromFirstOccurrenceOf (":", false, false).trim();
+    return {};
+}
+
+/** The times the thread slept so far. */
+inline long of (const juce::File& task)
+{
+    return (long) statusField (task, "voluntary_ctxt_switches").getLargeIntValue();
+}
+
+/** The thread's scheduling state as the kernel reports it: "S (sleeping)"
+    while it waits, "R (running)" while it runs or is ready to. */
+inline juce::String stateOf (const juce::File& task)
+{
+    return statusField (task, "State");
 }
 
 /** The ids of this process's threads, those with the given name only when

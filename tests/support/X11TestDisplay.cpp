@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <vector>
+
 namespace
 {
 // The few Xlib declarations used here (the ABI is stable).
@@ -66,6 +68,7 @@ struct Xlib
         keycodeToKeysym = (decltype (keycodeToKeysym)) dlsym (handle, "XkbKeycodeToKeysym");
         raiseWindow = (decltype (raiseWindow)) dlsym (handle, "XRaiseWindow");
         setInputFocus = (decltype (setInputFocus)) dlsym (handle, "XSetInputFocus");
+        getSelectionOwner = (decltype (getSelectionOwner)) dlsym (handle, "XGetSelectionOwner");
     }
 
     ~Xlib()
@@ -79,7 +82,7 @@ struct Xlib
         return handle != nullptr && openDisplay && closeDisplay && internAtom && defaultRootWindow &&
                queryTree && getWindowProperty && sendEvent && flush && sync && xfree && setErrorHandler &&
                getGeometry && translateCoordinates && keysymToKeycode && stringToKeysym && keycodeToKeysym &&
-               raiseWindow && setInputFocus;
+               raiseWindow && setInputFocus && getSelectionOwner;
     }
 
     void* handle = nullptr;
@@ -104,6 +107,7 @@ struct Xlib
     KeySym (*keycodeToKeysym) (Display*, KeyCode, int, int) = nullptr;
     int (*raiseWindow) (Display*, Window) = nullptr;
     int (*setInputFocus) (Display*, Window, int, unsigned long) = nullptr;
+    Window (*getSelectionOwner) (Display*, Atom) = nullptr;
 };
 
 /** The XTEST calls, from libXtst, loaded on first use. */
@@ -187,22 +191,31 @@ struct Connection
         return name;
     }
 
-    int pidOf (Window w) const
+    /** The first item of a 32-bit property of the given type; false when
+        the window has none. */
+    bool firstItemOf (Window w, const char* property, Atom type, long& value) const
     {
-        Atom type = 0;
+        Atom actualType = 0;
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
-        int pid = 0;
-        if (x.getWindowProperty (display, w, x.internAtom (display, "_NET_WM_PID", 0), 0, 1, 0, XA_CARDINAL,
-                                 &type, &format, &count, &after, &data) == 0 &&
+        bool found = false;
+        if (x.getWindowProperty (display, w, x.internAtom (display, property, 0), 0, 1, 0, type, &actualType,
+                                 &format, &count, &after, &data) == 0 &&
             data != nullptr)
         {
-            if (count == 1 && format == 32)
-                pid = (int) *reinterpret_cast<unsigned long*> (data);
+            found = count == 1 && format == 32;
+            if (found)
+                value = *reinterpret_cast<long*> (data);
             x.xfree (data);
         }
-        return pid;
+        return found;
+    }
+
+    int pidOf (Window w) const
+    {
+        long pid = 0;
+        return firstItemOf (w, "_NET_WM_PID", XA_CARDINAL, pid) ? (int) pid : 0;
     }
 
     Xlib x;
@@ -250,6 +263,58 @@ void X11TestDisplay::ignoreErrorsForTheWholeProcess()
         x.setErrorHandler (ignoreError);
 }
 
+namespace
+{
+constexpr long substructureRedirectAndNotify = (1L << 20) | (1L << 19);
+constexpr long iconicState = 3;
+
+/** Runs act on a fresh connection, past errors of a window that vanishes;
+    false without a display or a window. */
+template <typename Act>
+bool onWindow (unsigned long window, Act&& act)
+{
+    Connection c;
+    if (c.display == nullptr || window == 0)
+        return false;
+    ScopedIgnoreErrors ignoreVanishedWindow (c.x);
+    return act (c);
+}
+} // namespace
+
+bool X11TestDisplay::setMinimised (unsigned long window, bool minimised)
+{
+    return onWindow (window, [&] (const Connection& c) {
+        // As a task bar asks: WM_CHANGE_STATE to iconify, _NET_ACTIVE_WINDOW
+        // (from a pager) to bring the window back.
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.format = 32;
+        event.xclient.message_type = c.x.internAtom (c.display, minimised ? "WM_CHANGE_STATE" : "_NET_ACTIVE_WINDOW", 0);
+        event.xclient.data.l[0] = minimised ? iconicState : 2;
+        const auto sent = c.x.sendEvent (c.display, c.x.defaultRootWindow (c.display), 0,
+                                         substructureRedirectAndNotify, &event) != 0;
+        c.x.sync (c.display, 0);
+        return sent;
+    });
+}
+
+bool X11TestDisplay::isMinimised (unsigned long window)
+{
+    return onWindow (window, [&] (const Connection& c) {
+        long state = 0;
+        return c.firstItemOf (window, "WM_STATE", c.x.internAtom (c.display, "WM_STATE", 0), state)
+               && state == iconicState;
+    });
+}
+
+bool X11TestDisplay::hasWindowManager()
+{
+    Connection c;
+    // A window manager of the first screen owns this selection while it runs.
+    return c.display != nullptr && c.x.getSelectionOwner (c.display, c.x.internAtom (c.display, "WM_S0", 0)) != 0;
+}
+
 unsigned long X11TestDisplay::findWindow (const juce::String& title, int pid)
 {
     Connection c;
@@ -257,20 +322,32 @@ unsigned long X11TestDisplay::findWindow (const juce::String& title, int pid)
         return 0;
 
     ScopedIgnoreErrors ignoreVanishedWindows (c.x);
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    if (c.x.queryTree (c.display, c.x.defaultRootWindow (c.display), &root, &parent, &children, &count) == 0)
-        return 0;
-
-    Window found = 0;
-    for (unsigned int i = 0; i < count && found == 0; ++i)
+    const auto childrenOf = [&c] (Window w)
     {
-        if (c.nameOf (children[i]) == title && (pid == 0 || c.pidOf (children[i]) == pid))
-            found = children[i];
-    }
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        std::vector<Window> found;
+        if (c.x.queryTree (c.display, w, &root, &parent, &children, &count) != 0 && children != nullptr)
+        {
+            found.assign (children, children + count);
+            c.x.xfree (children);
+        }
+        return found;
+    };
+    const auto matches = [&] (Window w) { return c.nameOf (w) == title && (pid == 0 || c.pidOf (w) == pid); };
 
-    if (children != nullptr)
-        c.x.xfree (children);
+    // The top-level windows first; under a window manager each sits inside
+    // a frame of the manager's, one level down.
+    Window found = 0;
+    const auto topLevel = childrenOf (c.x.defaultRootWindow (c.display));
+    for (size_t i = 0; i < topLevel.size() && found == 0; ++i)
+        if (matches (topLevel[i]))
+            found = topLevel[i];
+    for (size_t i = 0; i < topLevel.size() && found == 0 && hasWindowManager(); ++i)
+        for (const auto w : childrenOf (topLevel[i]))
+            if (found == 0 && matches (w))
+                found = w;
+
     c.x.sync (c.display, 0);
     return found;
 }
@@ -393,14 +470,11 @@ bool X11TestDisplay::clickAt (unsigned long window, int x, int y, int button)
 
 bool X11TestDisplay::raise (unsigned long window)
 {
-    Connection c;
-    if (c.display == nullptr || window == 0)
-        return false;
-
-    ScopedIgnoreErrors ignoreVanishedWindows (c.x);
-    c.x.raiseWindow (c.display, window);
-    c.x.sync (c.display, 0);
-    return true;
+    return onWindow (window, [&] (const Connection& c) {
+        c.x.raiseWindow (c.display, window);
+        c.x.sync (c.display, 0);
+        return true;
+    });
 }
 
 bool X11TestDisplay::typeText (unsigned long window, const juce::String& text)

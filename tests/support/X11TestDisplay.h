@@ -28,6 +28,18 @@ bool internWindowManagerAtomsAndDisconnect();
     server vanishes while the framework looks at it. */
 void ignoreErrorsForTheWholeProcess();
 
+/** Asks the window manager to minimise the window, or to bring it back,
+    as a task bar does. False when the request could not be sent; the window
+    manager acts on it a moment later (see isMinimised). */
+bool setMinimised (unsigned long window, bool minimised);
+
+/** Whether the window's WM_STATE says it is minimised (iconic), which is
+    what the framework reads too. */
+bool isMinimised (unsigned long window);
+
+/** Whether a window manager runs on the server named by $DISPLAY. */
+bool hasWindowManager();
+
 /** The id of the first top-level window titled exactly title whose client
     process has the given pid (any pid when 0); 0 when there is none. */
 unsigned long findWindow (const juce::String& title, int pid = 0);

@@ -41,19 +41,28 @@ Server& server()
     return s;
 }
 
-/** In the forked child: the pipe as the server's display fd, nothing else
+/** Made after the server, so stopped before it. */
+Server& windowManager()
+{
+    static Server s;
+    return s;
+}
+
+/** In the forked child: keepFd (when not negative) as fd 3, nothing else
     of the test's open files (the instrument's pseudo-terminal among them),
-    and death with the test process. Only async-signal-safe calls. */
-[[noreturn]] void execServer (int writeFd, pid_t parent)
+    and death with the test process; then the program. Only
+    async-signal-safe calls. */
+[[noreturn]] void execChild (const char* const argv[], int keepFd, pid_t parent)
 {
     ::prctl (PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent)
         ::_exit (127);
-    constexpr int displayFd = 3;
-    if (writeFd != displayFd && ::dup2 (writeFd, displayFd) < 0)
+    constexpr int firstClosed = 3;
+    if (keepFd >= 0 && keepFd != firstClosed && ::dup2 (keepFd, firstClosed) < 0)
         ::_exit (127);
-    if (::syscall (SYS_close_range, displayFd + 1, ~0u, 0) != 0)
-        for (int fd = displayFd + 1; fd < 4096; ++fd)
+    const int closeFrom = keepFd >= 0 ? firstClosed + 1 : firstClosed;
+    if (::syscall (SYS_close_range, closeFrom, ~0u, 0) != 0)
+        for (int fd = closeFrom; fd < 4096; ++fd)
             ::close (fd);
     const int devNull = ::open ("/dev/null", O_RDWR);
     if (devNull >= 0)
@@ -62,10 +71,18 @@ Server& server()
         ::dup2 (devNull, 1);
         ::dup2 (devNull, 2);
     }
-    const char* const argv[] = { "Xvfb", "-displayfd", "3", "-screen", "0", "1920x1080x24",
-                                 "-noreset", "-nolisten", "tcp", nullptr };
-    ::execvp ("Xvfb", const_cast<char* const*> (argv));
+    ::execvp (argv[0], const_cast<char* const*> (argv));
     ::_exit (127);
+}
+
+/** Forks the child that runs the program; its pid, or -1. */
+pid_t spawn (const char* const argv[], int keepFd)
+{
+    const auto parent = ::getpid();
+    const auto child = ::fork();
+    if (child == 0)
+        execChild (argv, keepFd, parent);
+    return child;
 }
 
 /** Reads the display number the server writes once it takes connections. */
@@ -107,13 +124,9 @@ bool X11TestServer::start (juce::String& error)
         error = "no pipe for the display number";
         return false;
     }
-    const auto parent = ::getpid();
-    const auto child = ::fork();
-    if (child == 0)
-    {
-        ::close (fds[0]);
-        execServer (fds[1], parent);
-    }
+    const char* const argv[] = { "Xvfb", "-displayfd", "3", "-screen", "0", "1920x1080x24",
+                                 "-noreset", "-nolisten", "tcp", nullptr };
+    const auto child = spawn (argv, fds[1]);
     ::close (fds[1]);
     if (child < 0)
     {
@@ -136,6 +149,48 @@ bool X11TestServer::start (juce::String& error)
     {
         error = "no connection to the test's own display " + s.name;
         return false;
+    }
+    return true;
+}
+
+bool X11TestServer::startWindowManager (juce::String& error)
+{
+    if (server().pid <= 0)
+    {
+        error = "no server of this process's own to manage";
+        return false;
+    }
+    auto& wm = windowManager();
+    if (wm.pid > 0)
+        return true;
+    if (X11TestDisplay::hasWindowManager())
+    {
+        error = "another window manager runs on " + server().name;
+        return false;
+    }
+    if (! juce::File ("/usr/bin/openbox").existsAsFile())
+    {
+        error = "openbox is not installed (scripts/install-deps.sh installs it)";
+        return false;
+    }
+    const char* const argv[] = { "openbox", "--sm-disable", nullptr };
+    wm.pid = spawn (argv, -1);
+    if (wm.pid < 0)
+    {
+        wm.pid = 0;
+        error = "fork failed";
+        return false;
+    }
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) startTimeoutMs;
+    while (! X11TestDisplay::hasWindowManager())
+    {
+        if (juce::Time::getMillisecondCounter() >= deadline || ::waitpid (wm.pid, nullptr, WNOHANG) != 0)
+        {
+            wm.stop();
+            error = "openbox did not take the screen within " + juce::String (startTimeoutMs / 1000) + " s";
+            return false;
+        }
+        juce::Thread::sleep (20);
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "content/library/MediaEntry.h"
 
 #include "content/library/XmlTreeReader.h"
+#include "foundation/FileReplacement.h"
 #include "foundation/Pathfinder.h"
 #include "foundation/SafeXmlReader.h"
 #include "foundation/URLHelpers.h"
@@ -278,8 +279,18 @@ juce::Result MediaEntry::saveToDisk (const juce::File& file)
     completeDeferred (valueTree);
     setTagList (getTagList());
 
+    // Written beside the file under a record: one a crash leaves there (a
+    // second file of the same UUID for the next scan) goes at the next start.
     const auto text = toFileText (valueTree);
-    if (text.isEmpty() || ! file.replaceWithText (text, false, false, "\r\n"))
+    const auto write = [&text] (const juce::File& beside)
+    {
+        juce::FileOutputStream out (beside);
+        if (! out.openedOk() || ! out.writeText (text, false, false, "\r\n"))
+            return false;
+        out.flush();
+        return out.getStatus().wasOk();
+    };
+    if (text.isEmpty() || ! FileReplacement::replaceWith (file, write))
         return failure;
     return juce::Result::ok();
 }

@@ -4,11 +4,9 @@
 #include "content/library/FactoryContentBundle.h"
 #include "content/library/PresetEntry.h"
 #include "device/protocol/LumoComm.h"
-#include "export/SongExport.h"
 #include "firmware/FirmwareUpdateFeed.h"
 #include "firmware/FirmwareUpdaterService.h"
 #include "foundation/DebugLog.h"
-#include "foundation/FileReplacement.h"
 #include "foundation/PartialFiles.h"
 #include "foundation/Pathfinder.h"
 
@@ -157,8 +155,6 @@ void LumoDeviceInstance::removeTemporaryLeftovers()
         if (file.deleteFile())
             DebugLog (logTag, "removed " + file.getFullPathName() + ", read by an earlier run");
     }
-    SongExport::removeLeftovers();
-    FileReplacement::removeLeftovers();
 }
 
 void LumoDeviceInstance::initContent()

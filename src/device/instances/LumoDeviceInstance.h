@@ -61,9 +61,9 @@ public:
     static juce::String getFirmwareUpdateHost();
 
     /** Removes what a run that ended early (a crash, a kill) left in the
-        temporary folders: its reads from the instrument, its exports and
-        its copies beside their targets. Files of this run stay. initContent
-        calls it. */
+        temporary content folder: its reads from the instrument. Files of
+        this run stay. initContent calls it; the other areas' leftovers are
+        swept by the application's start. */
     static void removeTemporaryLeftovers();
 
     /** The factory content initContent unpacks: the program's own bundle

@@ -42,6 +42,12 @@ void PavonaDeviceInstance::initComms()
     { stepInArrivalOrder ([this, counter] { handleDirCounter (presetKind, counter); }); };
     deviceProperties.onSamplePoolDirWriteCounter = [this] (int counter)
     { stepInArrivalOrder ([this, counter] { handleDirCounter (samplePoolKind, counter); }); };
+    deviceProperties.onSongDirWriteCounterUnanswered = [this]
+    { stepInArrivalOrder ([this] { handleUnansweredDirCounter (songKind); }); };
+    deviceProperties.onPresetDirWriteCounterUnanswered = [this]
+    { stepInArrivalOrder ([this] { handleUnansweredDirCounter (presetKind); }); };
+    deviceProperties.onSamplePoolDirWriteCounterUnanswered = [this]
+    { stepInArrivalOrder ([this] { handleUnansweredDirCounter (samplePoolKind); }); };
     if (deviceProperties.isBound())
         deviceProperties.valueTree.addListener (&deviceProperties);
 

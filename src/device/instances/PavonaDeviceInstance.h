@@ -80,6 +80,12 @@ public:
         to list or add. */
     static juce::String makeFinishedText (const juce::String& serialNumber);
 
+    /** What the log says instead when such a synchronisation ended without
+        something it asked for (a counter the instrument did not answer, a
+        listing that never came, answers cut off by another connection); the
+        line goes on with "; missing: " and what was missing. */
+    static juce::String makeUnfinishedText (const juce::String& serialNumber);
+
     /** A counter to store for an instrument when the running listings end;
         nothing is pending while the serial number is empty (a counter of -1
         is an instrument's value like any other). */
@@ -114,6 +120,9 @@ private:
     void handleSerialNumberChange (const juce::String& serialNumber);
     void handleFileListData (const juce::String& listing);
     void handleDirCounter (const Kind& kind, int counter);
+    /** The link gave up on a counter's request: the synchronisation waits
+        for it no longer and ends unfinished. */
+    void handleUnansweredDirCounter (const Kind& kind);
     void restoreDeviceEntries (const Kind& kind, const juce::String& serialNumber);
     void forceRescan (const juce::String& serialNumber);
     /** Asks the link for a folder's listing and notes it as outstanding. */
@@ -144,9 +153,13 @@ private:
 
     void runWaitingStep();
 
-    /** After a step: logs the finished text once the synchronisation of the
-        last serial number has handled its counters and has nothing left. */
+    /** After a step: logs the end (finished, or unfinished with what was
+        missing) once the synchronisation of the last serial number has
+        handled its counters and has nothing left. */
     void reportWhenFinished();
+
+    /** Logs the end of the synchronisation of the last serial number now. */
+    void reportEnd();
 
     /** A step that calls work (first, end) over 0 to count in blocks of the
         size, as many blocks as fit in the step budget, and puts itself in
@@ -235,6 +248,8 @@ private:
         for, and that number while its end is still to be logged. */
     int countersAwaited = 0;
     juce::String synchronisingSerialNumber;
+    /** What that synchronisation went without so far. */
+    juce::StringArray missing;
 
     CompletenessWatch songCompleteness, presetCompleteness;
     /** Per kind: the watch's losses when the kind's listings of this

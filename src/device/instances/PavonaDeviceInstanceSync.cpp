@@ -343,14 +343,28 @@ juce::String PavonaDeviceInstance::makeFinishedText (const juce::String& serialN
     return "synchronisation with " + serialNumber + " finished";
 }
 
+juce::String PavonaDeviceInstance::makeUnfinishedText (const juce::String& serialNumber)
+{
+    return "synchronisation with " + serialNumber + " ended unfinished";
+}
+
 void PavonaDeviceInstance::reportWhenFinished()
 {
     // Every step runs through here, the last of a synchronisation too
-    // (listing results and counter replies join the steps).
+    // (listing results, counter replies and given-up counters join the steps).
     if (synchronisingSerialNumber.isEmpty() || countersAwaited > 0 || isSynchronising())
         return;
-    DebugLog (logTag, makeFinishedText (synchronisingSerialNumber));
+    reportEnd();
+}
+
+void PavonaDeviceInstance::reportEnd()
+{
+    if (missing.isEmpty())
+        DebugLog (logTag, makeFinishedText (synchronisingSerialNumber));
+    else
+        DebugLog (logTag, makeUnfinishedText (synchronisingSerialNumber) + "; missing: " + missing.joinIntoString (", "));
     synchronisingSerialNumber = {};
+    missing.clear();
 }
 
 PavonaDeviceInstance::Step PavonaDeviceInstance::makeSlicedStep (size_t count,
@@ -436,6 +450,14 @@ void PavonaDeviceInstance::handleSerialNumberChange (const juce::String&)
             if (commProperties.getDeviceModel() != 2)
                 return;
 
+            // A synchronisation still running is cut off: the answers it
+            // waits for belong to the previous connection.
+            if (synchronisingSerialNumber.isNotEmpty())
+            {
+                missing.add ("what was still to come when another connection began");
+                reportEnd();
+            }
+
             {
                 const juce::ScopedLock queueGuard (fileListQueueLock);
                 fileListQueue.clear();
@@ -515,6 +537,15 @@ void PavonaDeviceInstance::handleDirCounter (const Kind& kind, int counter)
         for (int i = 1; i < (int) std::size (presetFolders); ++i)
             scheduleFileListing (presetFolders[i].folder);
     requestQueuedListings();
+}
+
+void PavonaDeviceInstance::handleUnansweredDirCounter (const Kind& kind)
+{
+    DebugLog (logTag, "no " + juce::String (kind.name) + " dir write counter came");
+    if (synchronisingSerialNumber.isEmpty() || countersAwaited == 0)
+        return;
+    --countersAwaited;
+    missing.add ("the " + juce::String (kind.name) + " directory counter");
 }
 
 void PavonaDeviceInstance::restoreDeviceEntries (const Kind& kind, const juce::String& serialNumber)
@@ -696,6 +727,9 @@ void PavonaDeviceInstance::handleFileListResult (const juce::String& path, const
             {
                 DebugLog (logTag, "no listing came for " + listingsAskedFor.front() +
                                       "; the directory counters are not stored");
+                if (synchronisingSerialNumber.isNotEmpty())
+                    for (auto skipped = listingsAskedFor.begin(); skipped != asked; ++skipped)
+                        missing.add ("the listing of " + *skipped);
                 for (const auto* kind : { &songKind, &presetKind, &samplePoolKind })
                 {
                     const juce::ScopedLock pendingGuard (getPendingLock (*kind));

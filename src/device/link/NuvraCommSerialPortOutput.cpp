@@ -60,9 +60,10 @@ void NuvraCommSerialPortOutput::run()
             return;
         }
 
-        // Until the next thing to do: a packet handed over or answered wakes
-        // this at once; a written packet waits for its resend time; and at
-        // least every 100 ms the stop request and the port are looked at.
+        // Until the next thing to do: a packet handed over or answered, or a
+        // stop request, wakes this at once; a written packet waits for its
+        // resend time; and at least every maxWaitMs the pending packet and
+        // the port are looked at again.
         int waitMs = maxWaitMs;
         {
             std::unique_lock<RecursivePriorityMutex> lock (outboundPacketEntry.lock);

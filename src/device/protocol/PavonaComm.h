@@ -123,6 +123,9 @@ protected:
 private:
     void bindFileCommands();
     void bindSlotsAndCounters();
+    /** A counter request's failure: reported as critical, and written to the
+        trigger that tells the synchronisation the counter will not come. */
+    std::function<void()> counterFailure (const char* text, const juce::Identifier& unanswered);
 
     /** Encodes strings for a command; on a name that does not fit, logs and
         reports it and returns false. */

@@ -43,23 +43,37 @@ void PavonaComm::queueAssignMediaToSlot (const juce::String& fileName, juce::uin
         [this] { reportCriticalCommsError ("queueAssignMediaToSlot failed"); }, IsManuallyQueued::yes);
 }
 
+std::function<void()> PavonaComm::counterFailure (const char* text, const juce::Identifier& unanswered)
+{
+    // Told to the synchronisation as well, behind the link's earlier writes,
+    // so that it does not wait for a counter that will not come.
+    return [this, text, &unanswered]
+    {
+        reportCriticalCommsError (text);
+        postWrite ([&unanswered] (LumoDeviceProperties& p) { p.toggleValue (unanswered, false); });
+    };
+}
+
 void PavonaComm::queueRequestPresetDirWriteCounter()
 {
     queueGetCommand ("queueRequestPresetDirWriteCounter", kGroupState, presetDirWriteCounterParameter, {}, nullptr,
-                     [this] { reportCriticalCommsError ("queueRequestPresetDirWriteCounter failure"); });
+                     counterFailure ("queueRequestPresetDirWriteCounter failure",
+                                     LumoDeviceProperties::PresetDirWriteCounterUnansweredPropertyId));
 }
 
 void PavonaComm::queueRequestSongDirWriteCounter()
 {
     queueGetCommand ("queueRequestSongDirWriteCounter", kGroupState, songDirWriteCounterParameter, {}, nullptr,
-                     [this] { reportCriticalCommsError ("queueRequestSongDirWriteCounter failure"); });
+                     counterFailure ("queueRequestSongDirWriteCounter failure",
+                                     LumoDeviceProperties::SongDirWriteCounterUnansweredPropertyId));
 }
 
 void PavonaComm::queueRequestSamplePoolDirWriteCounter()
 {
     queueGetCommand ("queueRequestSamplePoolDirWriteCounter", kGroupState, samplePoolDirWriteCounterParameter, {},
                      nullptr,
-                     [this] { reportCriticalCommsError ("queueRequestSamplePoolDirWriteCounter failure"); });
+                     counterFailure ("queueRequestSamplePoolDirWriteCounter failure",
+                                     LumoDeviceProperties::SamplePoolDirWriteCounterUnansweredPropertyId));
 }
 
 void PavonaComm::bindSlotsAndCounters()

@@ -149,6 +149,10 @@ const juce::Identifier
 const juce::Identifier LumoDeviceProperties::SongDirWriteCounterPropertyId ("SongDirWriteCounterPropertyId");
 const juce::Identifier
     LumoDeviceProperties::SamplePoolDirWriteCounterPropertyId ("SamplePoolDirWriteCounterPropertyId");
+const juce::Identifier LumoDeviceProperties::PresetDirWriteCounterUnansweredPropertyId ("presetDirWriteCounterUnanswered");
+const juce::Identifier LumoDeviceProperties::SongDirWriteCounterUnansweredPropertyId ("songDirWriteCounterUnanswered");
+const juce::Identifier
+    LumoDeviceProperties::SamplePoolDirWriteCounterUnansweredPropertyId ("samplePoolDirWriteCounterUnanswered");
 const juce::Identifier LumoDeviceProperties::AssignSongToSlotPropertyId ("AssignSongToSlotProperty");
 const juce::Identifier LumoDeviceProperties::SetSelectedSongSlotPropertyId ("SetSelectedSongSlotProperty");
 const juce::Identifier
@@ -397,6 +401,9 @@ const std::vector<RootRow>& rootRows()
         LUMO_VALUE (PresetDirWriteCounterPropertyId, onPresetDirWriteCounter, (int)v),
         LUMO_VALUE (SongDirWriteCounterPropertyId, onSongDirWriteCounter, (int)v),
         LUMO_VALUE (SamplePoolDirWriteCounterPropertyId, onSamplePoolDirWriteCounter, (int)v),
+        LUMO_TRIGGER (PresetDirWriteCounterUnansweredPropertyId, onPresetDirWriteCounterUnanswered),
+        LUMO_TRIGGER (SongDirWriteCounterUnansweredPropertyId, onSongDirWriteCounterUnanswered),
+        LUMO_TRIGGER (SamplePoolDirWriteCounterUnansweredPropertyId, onSamplePoolDirWriteCounterUnanswered),
         { P::AssignSongToSlotPropertyId,
           [] (P& p, const juce::Identifier&, const juce::var& v)
           {

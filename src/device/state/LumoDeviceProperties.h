@@ -84,6 +84,10 @@ public:
     std::function<void (int)> onPresetDirWriteCounter;
     std::function<void (int)> onSongDirWriteCounter;
     std::function<void (int)> onSamplePoolDirWriteCounter;
+    /** The link gave up on the counter's request (an error answer, or no answer). */
+    Trigger onPresetDirWriteCounterUnanswered;
+    Trigger onSongDirWriteCounterUnanswered;
+    Trigger onSamplePoolDirWriteCounterUnanswered;
     std::function<void (String, juce::uint8)> onAssignSongToSlot;
     std::function<void (ModeId, String, juce::uint8)> onAssignPresetToSlot;
     std::function<void (juce::uint8)> onSetSelectedSongSlot;
@@ -368,6 +372,9 @@ public:
     static const juce::Identifier PresetDirWriteCounterPropertyId;
     static const juce::Identifier SongDirWriteCounterPropertyId;
     static const juce::Identifier SamplePoolDirWriteCounterPropertyId;
+    static const juce::Identifier PresetDirWriteCounterUnansweredPropertyId;
+    static const juce::Identifier SongDirWriteCounterUnansweredPropertyId;
+    static const juce::Identifier SamplePoolDirWriteCounterUnansweredPropertyId;
     static const juce::Identifier AssignSongToSlotPropertyId;
     static const juce::Identifier SetSelectedSongSlotPropertyId;
     static const juce::Identifier AssignDrumPresetToSlotPropertyId;

@@ -125,7 +125,10 @@ VisualizerComponent::ShowingWatcher::ShowingWatcher (VisualizerComponent& c)
 
 void VisualizerComponent::ShowingWatcher::update()
 {
-    container.animator.setHeld (!container.isShowing());
+    bool onAWindow = false;
+    for (const juce::Component* c = &container; c != nullptr && c->isVisible(); c = c->getParentComponent())
+        onAWindow = c->getParentComponent() == nullptr && c->getPeer() != nullptr;
+    container.animator.setHeld (! onAWindow);
 }
 
 VisualizerComponent::~VisualizerComponent()

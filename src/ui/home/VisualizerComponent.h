@@ -89,7 +89,10 @@ public:
 private:
     /** Holds the frame clock while the container is not on screen (its page
         slid away, the window closed): its bumps and pulse are seen nowhere
-        then, and go on from where they were once it shows again. */
+        then, and go on from where they were once it shows again. A
+        minimised window tells no component; the animator, on its display
+        frames, finds that for itself. So the hold here looks at visibility
+        alone: held for a minimised window, it would not hear the restore. */
     class ShowingWatcher : public juce::ComponentMovementWatcher
     {
     public:

@@ -70,31 +70,48 @@ juce::File placeFor (const juce::File& folder, const juce::String& name, const j
     return candidate;
 }
 
-void moveIntoPresetFolder (const juce::File& temp, LumoMode::ModeId part, const juce::Uuid& uuid, juce::File& moved)
+/** Puts the read copy in the library; false (the library's file as it was)
+    when it could not. */
+bool moveIntoPresetFolder (const juce::File& temp, LumoMode::ModeId part, const juce::Uuid& uuid, juce::File& moved)
 {
     const auto folder = Pathfinder (Pathfinder::userDocuments, "Common").getPresetPath (part, true);
     moved = placeFor (folder, temp.getFileName(), uuid);
     // The cache folder and the library may lie on two file systems: the
     // library's copy is replaced in one step or not at all.
-    if (moved != juce::File() && FileReplacement::replace (temp, moved))
-        temp.deleteFile(); // what a copy between two file systems leaves
-    else
+    const bool replaced = moved != juce::File() && FileReplacement::replace (temp, moved);
+    if (! replaced)
         DebugLog ("PresetTransferFlow", "ERROR --- could not move " + temp.getFullPathName() + " to " +
                                             (moved == juce::File() ? folder : moved).getFullPathName());
+    temp.deleteFile(); // what a copy between two file systems leaves, or the refused read
+    return replaced;
 }
-} // namespace
 
-juce::ValueTree PresetTransferFlow::makeUsbMessage()
+
+/** A message dialog that goes back past the dialog it came from. */
+juce::ValueTree makeMessage (const juce::String& header, const juce::String& text)
 {
     BrenvikViewProperties view (MessageDialog::BrenvikViewName, TransitionProperty::easeBottom, true);
     view.setNavigateOut (NavigateOutProperty::goBackTwice, true);
     MessageDialogProperties message;
     message.wrapOrCreate (view.valueTree);
     message.setDialogType (MessageDialogProperties::custom);
-    message.setHeaderText (TRANS ("Please connect via USB"));
-    message.setMessage (
-        TRANS ("Please connect via USB to transfer this content, making sure to disconnect Bluetooth first."));
+    message.setHeaderText (header);
+    message.setMessage (text);
     return view.valueTree;
+}
+} // namespace
+
+juce::ValueTree PresetTransferFlow::makeUsbMessage()
+{
+    return makeMessage (TRANS ("Please connect via USB"),
+                        TRANS ("Please connect via USB to transfer this content, making sure to disconnect Bluetooth first."));
+}
+
+juce::ValueTree PresetTransferFlow::makeCopyFailedMessage (const juce::ValueTree& preset)
+{
+    return makeMessage (TRANS ("Copy failed"),
+                        TRANS ("The preset \"$1\" could not be put in the library; the library keeps its own copy.")
+                            .replace ("$1", preset.getProperty (MediaEntry::nameId).toString()));
 }
 
 juce::ValueTree PresetTransferFlow::makeVersionQuestion (const CallableRegistry::Entry& keepInstrumentCopy,
@@ -151,10 +168,20 @@ void PresetTransferFlow::copyFromDevice (PresetLibraryInterface& transfers, Lumo
             return;
         }
 
+        // A copy that did not reach the library ends here, told as such: the
+        // sample step would read the library's old copy.
+        const auto failed = [&]
+        {
+            if (onComplete)
+                onComplete();
+            navigate (makeCopyFailedMessage (read));
+        };
+
         if (! PresetEntry (read).usesSamples())
         {
             juce::File moved;
-            moveIntoPresetFolder (temp, part, uuidOf (read), moved);
+            if (! moveIntoPresetFolder (temp, part, uuidOf (read), moved))
+                return failed();
             if (onComplete)
                 onComplete();
             return;
@@ -169,7 +196,8 @@ void PresetTransferFlow::copyFromDevice (PresetLibraryInterface& transfers, Lumo
         }
 
         juce::File moved;
-        moveIntoPresetFolder (temp, part, uuidOf (read), moved);
+        if (! moveIntoPresetFolder (temp, part, uuidOf (read), moved))
+            return failed();
         const auto movedXml = moved.existsAsFile() ? SafeXmlReader::parse (moved) : nullptr;
         const auto movedTree = movedXml != nullptr ? juce::ValueTree::fromXml (*movedXml) : juce::ValueTree();
         interface.fetchPresetSamples (movedTree.hasType (PresetEntry::PresetEntryId) ? movedTree

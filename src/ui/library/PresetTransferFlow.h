@@ -17,6 +17,10 @@ using Navigate = std::function<void (juce::ValueTree)>;
 /** The view description of "Please connect via USB". */
 juce::ValueTree makeUsbMessage();
 
+/** The view description of "Copy failed": the preset read from the
+    instrument could not be put in the library. */
+juce::ValueTree makeCopyFailedMessage (const juce::ValueTree& preset);
+
 /** The view description of the question which of two differing copies to
     use: Cancel ("App") runs sendLocal, OK ("Lumo") runs keepInstrumentCopy.
     The registry entries must live until the navigation has built the dialog. */
@@ -25,7 +29,9 @@ juce::ValueTree makeVersionQuestion (const CallableRegistry::Entry& keepInstrume
 
 /** The copy road: reads the instrument's copy into a fresh temporary file,
     keeps it only when it is a preset, moves it into the user's preset folder
-    of the part and, over a wired link, reads the samples the computer lacks. */
+    of the part and, over a wired link, reads the samples the computer lacks.
+    A copy that cannot replace the library's file leaves that file as it was,
+    reads no samples and ends with the "Copy failed" message. */
 void copyFromDevice (PresetLibraryInterface& transfers, LumoMode::ModeId part, const juce::ValueTree& preset,
                      const juce::ValueTree& persistentDeviceTree, const juce::ValueTree& runtimeDeviceTree,
                      Callback onStart, Callback onComplete, Navigate navigate);

@@ -1,5 +1,6 @@
 #include "content/library/MediaEntry.h"
 #include "content/library/PresetEntry.h"
+#include "foundation/FileReplacement.h"
 #include "foundation/Pathfinder.h"
 #include "foundation/TemporaryHome.h"
 
@@ -7,6 +8,9 @@
 
 #include <iterator>
 #include <vector>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace
 {
@@ -277,3 +281,41 @@ TEST (MediaEntry, SortedIndexGoesBehindEqualNamesAndFindsChildren)
     }
 }
 } // namespace
+
+TEST (MediaEntry, ASaveWritesItsCopyBesideTheFileOnlyWhileARecordNamesIt)
+{
+    // What a crash leaves between the copy and its rename is found at the
+    // next start only through its record: the record is there before the
+    // copy and stays until the copy has taken the file's name.
+    TemporaryHome home;
+    const auto folder = home.getFolder().getChildFile ("Presets");
+    const auto file = folder.getChildFile ("Deep_1.nuvrapreset");
+    ASSERT_TRUE (PresetEntry (LumoMode::Bass).saveToDisk (file).wasOk());
+    ASSERT_TRUE (FileReplacement::recordsFolder().createDirectory());
+
+    const int events = inotify_init1 (IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE (events, 0);
+    const int library = inotify_add_watch (events, folder.getFullPathName().toRawUTF8(), IN_CREATE | IN_MOVED_FROM);
+    const int records = inotify_add_watch (events, FileReplacement::recordsFolder().getFullPathName().toRawUTF8(),
+                                           IN_CREATE | IN_DELETE);
+    ASSERT_GE (library, 0);
+    ASSERT_GE (records, 0);
+    PresetEntry changed (LumoMode::Bass);
+    changed.setValue ("changed", MediaEntry::descriptionId, true);
+    ASSERT_TRUE (changed.saveToDisk (file).wasOk());
+
+    juce::StringArray seen;
+    alignas (inotify_event) char buffer[65536];
+    for (ssize_t n; (n = ::read (events, buffer, sizeof (buffer))) > 0;)
+        for (ssize_t at = 0; at < n; at += (ssize_t) sizeof (inotify_event) + ((const inotify_event*) (buffer + at))->len)
+        {
+            const auto* event = reinterpret_cast<const inotify_event*> (buffer + at);
+            const bool created = (event->mask & IN_CREATE) != 0;
+            seen.add (event->wd == records ? (created ? "record made" : "record gone")
+                                           : (created ? "copy made" : "copy renamed"));
+        }
+    ::close (events);
+    EXPECT_EQ (seen, (juce::StringArray { "record made", "copy made", "copy renamed", "record gone" }));
+    EXPECT_TRUE (fileText (file).contains ("description=\"changed\""));
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 1);
+}

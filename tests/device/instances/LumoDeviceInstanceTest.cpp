@@ -13,6 +13,7 @@
 #include "foundation/FileNames.h"
 #include "foundation/Pathfinder.h"
 #include "foundation/TemporaryHome.h"
+#include "support/DatedFile.h"
 #include "support/LogLineRecorder.h"
 #include "support/MessageLoopWait.h"
 #include "ui/flavours/PavonaUiInstance.h"
@@ -216,31 +217,20 @@ TEST (LumoDeviceInstance, TheTemporaryFilesAnEarlierRunLeftGoAndNoOthers)
 {
     TemporaryHome home;
     const auto earlier = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
-    const auto make = [] (const juce::File& file, juce::Time written)
-    {
-        file.getParentDirectory().createDirectory();
-        EXPECT_TRUE (file.replaceWithText ("bytes"));
-        EXPECT_TRUE (file.setLastModificationTime (written));
-        return file;
-    };
+    const auto make = makeDatedFile;
     const auto reads = Pathfinder::getTempContentFolder();
-    const auto exports = SongExport::writingFolder();
     const auto uuid = juce::Uuid().toString();
 
     const juce::File gone[] = {
         make (reads.getChildFile ("Deep_" + uuid + PresetEntry::fileExtension), earlier),
         make (reads.getChildFile ("Deep" + PresetEntry::fileExtension), earlier),
         make (reads.getChildFile ("Deep" + PresetEntry::fileExtension + ".part"), earlier),
-        make (exports.getChildFile (juce::Uuid().toString() + ".wav"), earlier),
-        make (exports.getChildFile (juce::Uuid().toString() + ".mp4"), earlier),
-        make (exports.getChildFile (juce::Uuid().toString() + ".mid"), earlier),
     };
     const juce::File kept[] = {
         make (reads.getChildFile ("Fresh" + PresetEntry::fileExtension), juce::Time::getCurrentTime()),
         make (reads.getChildFile ("notes.txt"), earlier),
-        make (exports.getChildFile (juce::Uuid().toString() + ".wav"), juce::Time::getCurrentTime()),
-        make (exports.getChildFile (juce::Uuid().toString() + ".txt"), earlier),
-        make (exports.getChildFile ("My Song.wav"), earlier),
+        // Another area's leftover: the application's start sweeps it.
+        make (SongExport::writingFolder().getChildFile (juce::Uuid().toString() + ".wav"), earlier),
     };
 
     LumoDeviceInstance::removeTemporaryLeftovers();

@@ -67,7 +67,7 @@ TEST_F (PavonaDeviceInstanceTest, InitCommsBuildsTheSecondGenerationConnectionTh
     device->start();
     EXPECT_TRUE (device->isConnectionEnabled());
     ASSERT_TRUE (MessageLoopWait::until ([&] { return connectedStatus() == 1; }, 20000));
-    EXPECT_TRUE (MessageLoopWait::until ([&] { return log.count ("(PavonaDeviceInstance) -> connectedStatus: 1", 100) == 1; },
+    EXPECT_TRUE (MessageLoopWait::until ([&] { return log.count ("(PavonaDeviceInstance) -> connectedStatus: 1") == 1; },
                                          5000));
 
     // Its file bindings reach the instrument.

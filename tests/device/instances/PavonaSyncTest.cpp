@@ -253,7 +253,7 @@ struct PavonaSyncTest : ::testing::Test, SimulatedInstrumentRig
     juce::StringArray syncEvents()
     {
         juce::StringArray events;
-        for (const auto& line : log.matching (logPrefix, 100))
+        for (const auto& line : log.matching (logPrefix))
         {
             const auto text = line.fromFirstOccurrenceOf (logPrefix, false, false).upToFirstOccurrenceOf ("\n", false, false);
             for (const auto* start : { "file listing for ", "Storing ", "skipping ", "Firware", "synchronisation with " })
@@ -266,16 +266,16 @@ struct PavonaSyncTest : ::testing::Test, SimulatedInstrumentRig
     juce::StringArray listedFolders()
     {
         juce::StringArray folders;
-        for (const auto& line : log.matching (logPrefix + "file listing for ", 100))
+        for (const auto& line : log.matching (logPrefix + "file listing for "))
             folders.add (line.fromFirstOccurrenceOf (logPrefix + "file listing for ", false, false));
         return folders;
     }
 
     bool allCountersHandled()
     {
-        return log.count (logPrefix + "got sample pool dir write counter: ", 100) >= 1 &&
-               log.count (logPrefix + "got preset dir write counter: ", 100) >= 1 &&
-               log.count (logPrefix + "got song dir write counter: ", 100) >= 1;
+        return log.count (logPrefix + "got sample pool dir write counter: ") >= 1 &&
+               log.count (logPrefix + "got preset dir write counter: ") >= 1 &&
+               log.count (logPrefix + "got song dir write counter: ") >= 1;
     }
 
     static void settle (int ms)
@@ -389,7 +389,7 @@ TEST_F (PavonaSyncTest, WithoutASerialNumberNothingIsRemovedListedOrStored)
         },
         30000));
     settle (1000);
-    EXPECT_EQ (log.count ("Requesting", 100), 0) << "no counter is asked for";
+    EXPECT_EQ (log.count ("Requesting"), 0) << "no counter is asked for";
 
     // Counters written as the link writes them reach handlers that find no
     // instrument to file them under.
@@ -397,7 +397,7 @@ TEST_F (PavonaSyncTest, WithoutASerialNumberNothingIsRemovedListedOrStored)
     link.wrap (device->runtimeDeviceTree);
     link.setValue (9, LumoDeviceProperties::PresetDirWriteCounterPropertyId, false);
     link.setValue (9, LumoDeviceProperties::SongDirWriteCounterPropertyId, false);
-    ASSERT_TRUE (MessageLoopWait::until ([&] { return log.count ("no instrument serial number: the song counter is ignored", 100) == 1; }, 10000))
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return log.count ("no instrument serial number: the song counter is ignored") == 1; }, 10000))
         << log.text();
     settle (1000);
 
@@ -436,7 +436,7 @@ TEST_F (PavonaSyncTest, AForcedRescanListsEveryFolderOfTheConnectedInstrumentAga
     EXPECT_EQ (deviceUrls (device->presetLocations), expectedUrls (InstrumentFile::preset)) << "the lost preset is gone";
     EXPECT_EQ (deviceUrls (device->sampleLocations), expectedUrls (InstrumentFile::sample));
     EXPECT_EQ (deviceUrls (device->presetLocations, otherSerial).size(), 1);
-    EXPECT_EQ (log.count (logPrefix + "Storing", 100), 0) << "no counter was pending";
+    EXPECT_EQ (log.count (logPrefix + "Storing"), 0) << "no counter was pending";
 }
 
 TEST_F (PavonaSyncTest, AListingThatNeverComesIsNotWaitedForAndKeepsTheCountersFromBeingStored)
@@ -454,13 +454,39 @@ TEST_F (PavonaSyncTest, AListingThatNeverComesIsNotWaitedForAndKeepsTheCountersF
     settle (1500);
 
     EXPECT_EQ (listedFolders(), juce::StringArray ({ "/Presets/Drum", "/Presets/Chord", "/Presets/Lead" }));
-    EXPECT_EQ (log.count (logPrefix + "no listing came for /Presets/Bass; the directory counters are not stored", 100), 1)
+    EXPECT_EQ (log.count (logPrefix + "no listing came for /Presets/Bass; the directory counters are not stored"), 1)
         << log.text();
-    EXPECT_EQ (log.count (logPrefix + "Storing", 100), 0);
+    EXPECT_EQ (log.count (logPrefix + "Storing"), 0);
     // The next connection lists the presets again.
     EXPECT_EQ ((int) device->directoryCounters.getDeviceChild (serial)[DirectoryCounters::presetDirId], 4);
     EXPECT_FALSE (device->isSynchronising());
     EXPECT_EQ (presetNames (LumoMode::Lead), "Glass");
+    EXPECT_EQ (syncEvents()[syncEvents().size() - 1],
+               "synchronisation with PV20000001 ended unfinished; missing: the listing of /Presets/Bass")
+        << log.text();
+}
+
+TEST_F (PavonaSyncTest, CountersTheInstrumentRefusesEndTheSynchronisationUnfinishedOnceTheRestIsDone)
+{
+    // A new instrument that answers only its preset counter: the presets are
+    // listed and stored, and the end says which counters never came.
+    setInstrumentCounters ({ 3, 5, 7 });
+    for (const auto parameter : { SimulatedFileSystem::songCounterParameter, SimulatedFileSystem::samplePoolCounterParameter })
+        instrument.scriptAckError (SimulatedInstrument::typeGet, SimulatedFileSystem::stateGroup, parameter,
+                                   SimulatedInstrument::errorInvalidParameterId, 1000);
+
+    device->start();
+    const juce::String end ("synchronisation with PV20000001 ended unfinished; missing: the song directory counter, "
+                            "the sample pool directory counter");
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return syncEvents().contains (end); }, 60000)) << log.text();
+    settle (1500);
+    const auto events = syncEvents();
+    EXPECT_EQ (events.indexOf (end), events.size() - 1) << "once, after the rest: " << log.text();
+    EXPECT_EQ (events.indexOf ("Storing preset directory counter: 5 for device PV20000001"), events.size() - 2)
+        << log.text();
+    EXPECT_FALSE (events.contains ("synchronisation with PV20000001 finished")) << log.text();
+    EXPECT_EQ (presetNames (LumoMode::Lead), "Glass");
+    EXPECT_FALSE (device->isSynchronising());
 }
 
 TEST_F (PavonaSyncTest, RepliesTakeEffectInTheOrderTheyCameWhileTheMessageThreadIsBusy)
@@ -502,7 +528,7 @@ TEST_F (PavonaSyncTest, RepliesTakeEffectInTheOrderTheyCameWhileTheMessageThread
     device->deviceProperties.onSamplePoolDirWriteCounter = [this, handleCounter, &heldUntilTheListingWasPosted] (int counter)
     {
         const auto until = juce::Time::getMillisecondCounterHiRes() + 10000.0;
-        while (log.count ("this /Songs file listing contains a .wav", 100) == 0 &&
+        while (log.count ("this /Songs file listing contains a .wav") == 0 &&
                juce::Time::getMillisecondCounterHiRes() < until)
             std::this_thread::yield();
         auto posted = std::make_shared<std::atomic<bool>> (false);
@@ -596,10 +622,10 @@ TEST_P (PavonaReconnectionTest, UnchangedCountersBringBackWhatTheLibrariesLack)
     device->stop();
     const auto comms = device->runtimeDeviceTree.getChildWithName (CommProperties::CommPropertiesId);
     ASSERT_TRUE (MessageLoopWait::until ([&] { return comms[CommProperties::HardwareSerialNumberId].toString() != serial; }, 30000));
-    const auto handledBefore = log.count (logPrefix + "got sample pool dir write counter: ", 100);
+    const auto handledBefore = log.count (logPrefix + "got sample pool dir write counter: ");
     device->start();
     ASSERT_TRUE (MessageLoopWait::until (
-        [&] { return log.count (logPrefix + "got sample pool dir write counter: ", 100) > handledBefore && ! device->isSynchronising(); },
+        [&] { return log.count (logPrefix + "got sample pool dir write counter: ") > handledBefore && ! device->isSynchronising(); },
         30000))
         << log.text();
     settle (500);

@@ -96,7 +96,7 @@ TEST_F (CommDetectionTest, ASilentInstrumentIsDroppedAfterTheSixthTimeOut)
 
     // Five time-outs were tolerated and logged before the link was dropped.
     ASSERT_TRUE (MessageLoopWait::until (
-        [&] { return log.find ("USB timeout error, disconnecting", 100).isNotEmpty(); }, 5000));
+        [&] { return log.find ("USB timeout error, disconnecting").isNotEmpty(); }, 5000));
     const auto lines = log.lines();
     int timeouts = 0;
     for (const auto& line : lines)
@@ -141,7 +141,7 @@ TEST_F (CommDetectionTest, AnUpdateVolumeMovesTheLinkIntoItsRecoveryState)
 
         ASSERT_TRUE (MessageLoopWait::until ([&] { return heard (c.expected); }, 10000));
         EXPECT_FALSE (heard (c.expected == 5 ? 6 : 5));
-        EXPECT_TRUE (MessageLoopWait::until ([&] { return log.count (c.logLine, 100) > 0; }, 5000));
+        EXPECT_TRUE (MessageLoopWait::until ([&] { return log.count (c.logLine) > 0; }, 5000));
         // Detection starts again afterwards.
         EXPECT_TRUE (waitForStatus (CommProperties::NotConnected));
     }
@@ -158,7 +158,7 @@ TEST_F (CommDetectionTest, AnUnansweredSystemInfoRequestGivesThePortUp)
     // The request times out, the port is closed and the scan moves on to
     // the recovery check, which finds nothing and starts over.
     EXPECT_TRUE (MessageLoopWait::until (
-        [&] { return log.count ("Comm::packetTimedOut with sequence number: 0", 100) > 0; }, 15000));
+        [&] { return log.count ("Comm::packetTimedOut with sequence number: 0") > 0; }, 15000));
     EXPECT_TRUE (MessageLoopWait::until ([&] { return ! comm->getSerialComm().isOpen(); }, 5000));
     EXPECT_FALSE (heard (CommProperties::Connected));
 

@@ -5,6 +5,7 @@
 #include "device/link/SignaledThread.h"
 #include "device/link/WatchdogTimer.h"
 #include "support/MessageLoopWait.h"
+#include "support/ThreadWakeUps.h"
 
 #include <gtest/gtest.h>
 
@@ -68,11 +69,19 @@ TEST (WorkerThreadsTest, SignaledThreadStopsPromptlyWhileWaiting)
     SignaledThread thread ("waiter");
     thread.callable = [&] { ++runs; };
     thread.startThread();
-    juce::Thread::sleep (20);
+    // One run puts the thread in its loop; asleep after it, it can only be
+    // in the wait for the next signal, which the stop has to end.
+    thread.signal();
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return runs.load() == 1; }, 10000));
+    const auto ids = ThreadWakeUps::threadIds ("waiter");
+    ASSERT_EQ (ids.size(), 1);
+    const auto state = [&] { return ThreadWakeUps::stateOf (ThreadWakeUps::task (ids[0])); };
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return state().startsWith ("S"); }, 10000)) << state();
+
     const auto start = juce::Time::getMillisecondCounter();
     EXPECT_TRUE (thread.stopThread (5000));
     EXPECT_LT (juce::Time::getMillisecondCounter() - start, 2500u);
-    EXPECT_EQ (runs.load(), 0);
+    EXPECT_EQ (runs.load(), 1);
 }
 
 TEST (WorkerThreadsTest, HiResTimerCallsItsCallableOffTheMessageThread)

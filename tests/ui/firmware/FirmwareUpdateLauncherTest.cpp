@@ -128,7 +128,7 @@ TEST_F (FirmwareUpdateLauncherTest, ALaunchWithFilesIsAFileUpdateAndAReplacedReq
     // A second launch while the notice is open replaces the pending request;
     // not the first run any more, it starts at once.
     FirmwareUpdateLauncher::launch (&controller, runtime, {}, &files);
-    EXPECT_TRUE (MessageLoopWait::until ([&] { return log.count ("updateFromFiles:", 100) == 1; }, 5000));
+    EXPECT_TRUE (MessageLoopWait::until ([&] { return log.count ("updateFromFiles:") == 1; }, 5000));
     // The service refused the file: the refusal is the result, and no
     // progress is shown for a request that was never taken.
     EXPECT_TRUE (recorder->waitForLast ("Upload Failed"));

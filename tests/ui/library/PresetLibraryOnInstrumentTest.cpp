@@ -45,7 +45,7 @@ struct PresetsOnInstrument : ::testing::Test, SimulatedInstrumentRig
         library.wrap (device->runtimeDeviceTree);
         ASSERT_TRUE (MessageLoopWait::until ([&] { return presetCount() >= 5; }, 30000)) << log.text();
         ASSERT_TRUE (MessageLoopWait::until (
-            [&] { return log.count (logPrefix + "got preset dir write counter: ", 100) >= 1; }, 30000));
+            [&] { return log.count (logPrefix + "got preset dir write counter: ") >= 1; }, 30000));
         MessageLoopWait::pumpFor (500);
         preparePresetViews (controller, device->persistentDeviceTree, device->runtimeDeviceTree);
         controller.navigateHome (PresetLibraryView::BrenvikViewName);
@@ -129,7 +129,7 @@ TEST_F (PresetsOnInstrument, DeletingAnInstrumentPresetRemovesItEverywhereAndLis
     ASSERT_TRUE (waitForNames ({ "DeepBass", "SubBass" })) << shownNames().joinIntoString (", ");
     const auto preset = view().getLibraryTileList()->getShownEntry (0);
     const juce::Uuid uuid (preset[MediaEntry::uuidId].toString());
-    const int listingsBefore = log.count (logPrefix + "file listing for ", 100);
+    const int listingsBefore = log.count (logPrefix + "file listing for ");
 
     DeleteDialogContent card (DeleteDialog::createKVP (MediaEntry (preset)), device->persistentDeviceTree,
                               device->runtimeDeviceTree, [] {}, [] {});
@@ -141,10 +141,10 @@ TEST_F (PresetsOnInstrument, DeletingAnInstrumentPresetRemovesItEverywhereAndLis
     ASSERT_TRUE (MessageLoopWait::until (
         [&] { return ! files.getFile ("/Presets/Bass", fileNameOf (instrumentPresets[1])).has_value(); }, 20000));
     ASSERT_TRUE (MessageLoopWait::until (
-        [&] { return log.count (logPrefix + "got preset dir write counter: ", 100) >= 2; }, 20000))
+        [&] { return log.count (logPrefix + "got preset dir write counter: ") >= 2; }, 20000))
         << log.text();
     MessageLoopWait::pumpFor (1500);
-    EXPECT_EQ (log.count (logPrefix + "file listing for ", 100), listingsBefore) << log.text();
+    EXPECT_EQ (log.count (logPrefix + "file listing for "), listingsBefore) << log.text();
     EXPECT_FALSE (library.getPreset (uuid).isValid());
     EXPECT_TRUE (files.getFile ("/Presets/Bass", fileNameOf (instrumentPresets[2])).has_value());
 }

@@ -4,6 +4,7 @@
 #include "content/library/MediaManager.h"
 #include "device/protocol/PavonaCommFixture.h"
 #include "foundation/FileNames.h"
+#include "foundation/FolderKeepingItsEntries.h"
 #include "foundation/LumoAppProperties.h"
 #include "foundation/Pathfinder.h"
 #include "foundation/OtherFileSystemFolder.h"
@@ -427,6 +428,38 @@ TEST_F (PresetFlow, CopyNeverReplacesALocalFileHoldingSomethingElse)
     EXPECT_EQ (bytesOf (numbered (3)), bytesOf (presetXml + " "));
     EXPECT_EQ (bytesOf (sameName), otherBytes);
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 3);
+}
+
+TEST_F (PresetFlow, ACopyThatCannotReplaceTheLibraryCopyIsToldAsFailedAndReadsNoSamples)
+{
+    const juce::Uuid missing;
+    auto preset = addPreset ("Deep", { { "Kit", missing } });
+    const auto local = saveLocally (preset);
+    const auto oldBytes = bytesOf (local);
+    files.addFile ("/Presets/Bass", fileNameOf (preset).toStdString(),
+                   bytesOf (PresetEntry (preset).valueTree.toXmlString() + " "));
+    presets.addOrUpdateEntry (uuidOf (preset), juce::URL ("lumo://" + serial + "/Presets/Bass/" + fileNameOf (preset)), 7);
+    files.addFolder ("/SamplePools/User/Kit");
+    files.addFile ("/SamplePools/User/Kit", sampleName (missing).toStdString(), { 'R', 'I', 'F', 'F' });
+
+    {
+        const FolderKeepingItsEntries keeping (local.getParentDirectory());
+        if (! keeping.keeps())
+            GTEST_SKIP() << "no folder here keeps its entries";
+        run (TransferDirection::fromDevice, preset,
+             MediaLocations::TransferCodeDirections { MediaLocations::pleaseConnect, MediaLocations::copyFromDevice });
+        ASSERT_TRUE (completes (1));
+        ASSERT_TRUE (linkIdle());
+    }
+
+    EXPECT_EQ (bytesOf (local), oldBytes);
+    ASSERT_EQ (opened.size(), 1u);
+    EXPECT_EQ (opened[0].getChildWithName (MessageDialogProperties::MessageDialogId)
+                   [MessageDialogProperties::CustomHeaderPropertyId].toString(),
+               "Copy failed");
+    EXPECT_FALSE (writes->heard.joinIntoString (",").contains ("SamplePools")) << writes->heard.joinIntoString (",");
+    EXPECT_FALSE (common().getSamplePath ("User", false).getChildFile ("Kit").getChildFile (sampleName (missing)).exists());
+    EXPECT_FALSE (Pathfinder::getTempContentFolder().getChildFile (fileNameOf (preset)).exists());
 }
 
 TEST_F (PresetFlow, CopyFromAnotherFileSystemReplacesTheLibraryCopyInOneStep)

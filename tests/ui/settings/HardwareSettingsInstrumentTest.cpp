@@ -41,7 +41,7 @@ struct HardwareSettingsInstrumentTest : ::testing::Test, ConnectedInstrumentRig
     juce::StringArray listedFolders()
     {
         juce::StringArray listed;
-        for (const auto& line : log.matching (logPrefix + "file listing for ", 100))
+        for (const auto& line : log.matching (logPrefix + "file listing for "))
             listed.add (line.fromFirstOccurrenceOf (logPrefix + "file listing for ", false, false));
         return listed;
     }
@@ -109,7 +109,7 @@ TEST_F (HardwareSettingsInstrumentTest, ThePageShowsTheConnectedInstrumentAndEac
 TEST_F (HardwareSettingsInstrumentTest, ScanMakesTheSynchronisationListTheInstrumentAgainEvenWhenAlreadyMarked)
 {
     auto& list = openConnected();
-    ASSERT_TRUE (MessageLoopWait::until ([&] { return log.count (logPrefix + "got song dir write counter: ", 100) >= 1; },
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return log.count (logPrefix + "got song dir write counter: ") >= 1; },
                                          30000));
     MessageLoopWait::pumpFor (1000);
     ASSERT_TRUE (listedFolders().isEmpty()) << "unchanged counters: nothing listed by itself";

@@ -61,18 +61,28 @@ struct PartDialogScreenshots
 
     ~PartDialogScreenshots() { controller.removeFromDesktop(); }
 
+    /** Opens the dialog the view names and checks that it is what shows,
+        over the play page. */
     void open (const juce::ValueTree& view)
     {
         controller.navigateTo (view);
         DialogTestSupport::settle (controller);
+        const auto name = view.getProperty (BrenvikViewProperties::ViewNamePropertyId).toString();
+        EXPECT_EQ (DialogTestSupport::topName (controller), name);
+        ASSERT_EQ (controller.getViewStack().size(), 2u) << name;
+        EXPECT_EQ (controller.getViewStack().front()->viewProperties.getViewName(), "Slider") << name;
+        EXPECT_TRUE (controller.getTopView()->isShowing()) << name;
     }
 
     void open (const juce::String& name) { open (BrenvikViewProperties (name, TransitionProperty::noTransition, true).valueTree); }
 
+    /** Closes the dialog: the play page is left alone. */
     void closeTop()
     {
         controller.goBack (false);
         DialogTestSupport::settle (controller);
+        EXPECT_EQ (controller.getViewStack().size(), 1u);
+        EXPECT_EQ (DialogTestSupport::topName (controller), "Slider");
     }
 
     void shoot (const juce::String& name)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iostream>
 
 namespace
@@ -37,10 +38,12 @@ struct SettingsScreenshots
 
     ~SettingsScreenshots() { screen.controller.removeFromDesktop(); }
 
-    juce::Image shoot (const juce::String& name)
+    /** Shoots the window once it shows what the picture is named after. */
+    juce::Image shoot (const juce::String& name, const std::function<bool()>& shows)
     {
         DialogTestSupport::settle (screen.controller);
         MessageLoopWait::runPostedMessages (5000);
+        EXPECT_TRUE (MessageLoopWait::until (shows, 10000)) << name << " does not show";
         auto image = screen.controller.createComponentSnapshot (screen.controller.getLocalBounds(), true, 1.0f);
         ScreenshotFile::write ("settings", name, image);
         return image;
@@ -63,23 +66,27 @@ TEST (SettingsScreenshots, TheHardwareSettingsPageAndItsWarning)
 
     auto& list = f.screen.open();
     list.hapticFeedback.toggle.makeInactiveFor (100000);
+    const auto onThePage = [&] { return f.screen.topName() == HardwareSettingsDialog::BrenvikViewName; };
     {
-        const auto shot = f.shoot ("hardware-settings");
+        const auto shot = f.shoot ("hardware-settings", onThePage);
         // The selected MIDI mode, "Single" by default, in the row's blue.
         auto& single = *list.midiMode.buttons[1];
         const auto corner = single.getScreenPosition() - f.screen.controller.getScreenPosition() + juce::Point<int> (8, 8);
         EXPECT_EQ (shot.getPixelAt (corner.x, corner.y), juce::Colour (0xff1ebeff));
     }
 
-    f.screen.content()->viewport.setViewPosition (0, 10000);
-    f.shoot ("hardware-settings-bottom");
+    // Scrolled to the end of the list.
+    auto& viewport = f.screen.content()->viewport;
+    viewport.setViewPosition (0, 10000);
+    f.shoot ("hardware-settings-bottom", [&]
+             { return viewport.getViewPositionY() > 0 && viewport.getViewArea().getBottom() == list.getHeight(); });
 
     f.link.setConnectionStatus (CommProperties::NotConnected, true);
-    f.shoot ("hardware-settings-not-connected");
+    f.shoot ("hardware-settings-not-connected", [&] { return onThePage() && ! list.battery.isEnabled(); });
 
     f.app.setCommType (MidiCommType);
     clickWithModifiers (list.firmwareVersion, juce::ModifierKeys::shiftModifier);
-    f.shoot ("firmware-usb-warning");
+    f.shoot ("firmware-usb-warning", [&] { return f.screen.topName() == OkCancelDialogWithContext::BrenvikViewName; });
 
     // With a newer firmware in the update feed the page offers the update block.
     f.screen.controller.navigateHome ("Slider");
@@ -92,8 +99,9 @@ TEST (SettingsScreenshots, TheHardwareSettingsPageAndItsWarning)
     auto& service = FirmwareUpdaterService::getInstance (f.home.getFolder().getChildFile ("UpdateUtilities"), {}, f.runtime);
     service.setFeedUrl (juce::URL (server.getBaseUrl() + "/feed.xml"));
     service.downloadAvailableUpdates();
-    f.screen.open();
-    f.shoot ("hardware-settings-update-available");
+    ASSERT_TRUE (service.isUpdateAvailable ("1.2.3"));
+    auto& offering = f.screen.open();
+    f.shoot ("hardware-settings-update-available", [&] { return onThePage() && offering.firmwareUpdateBlock.isVisible(); });
     f.screen.controller.navigateHome ("Slider");
     FirmwareUpdaterService::deleteInstance();
     FirmwareUpdateFeed::setLoopbackHttpAllowedForTests (false);
