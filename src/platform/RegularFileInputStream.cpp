@@ -1,5 +1,6 @@
 #include "platform/RegularFileInputStream.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 
@@ -7,11 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-RegularFileInputStream::RegularFileInputStream (const juce::File& file)
+RegularFileInputStream::RegularFileInputStream (const juce::File& file, Links links)
 {
     // Opened without waiting (a pipe's open waits for a writer otherwise),
     // then the descriptor itself is asked what it is.
-    const auto handle = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const auto handle = ::open (file.getFullPathName().toRawUTF8(),
+                                O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (links == Links::refuse ? O_NOFOLLOW : 0));
     if (handle < 0)
         return;
     struct stat info {};
@@ -72,12 +74,13 @@ bool RegularFileInputStream::setPosition (juce::int64 newPosition)
     return true;
 }
 
-bool RegularFileInputStream::readWhole (const juce::File& file, juce::MemoryBlock& bytes)
+bool RegularFileInputStream::readWhole (const juce::File& file, juce::MemoryBlock& bytes, juce::int64 maximumBytes,
+                                        Links links)
 {
-    RegularFileInputStream in (file);
+    RegularFileInputStream in (file, links);
     const auto size = in.getTotalLength();
     bool whole = false;
-    if (in.openedOk() && size < std::numeric_limits<int>::max())
+    if (in.openedOk() && size <= std::min (maximumBytes, (juce::int64) std::numeric_limits<int>::max() - 1))
     {
         // One byte more than the file holds: reading it tells a file that grew.
         bytes.setSize ((size_t) size + 1, false);

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <limits>
+
 /** Reads a file only when it is a regular file (a link is followed): a
     named pipe, socket or device, or a link to one, is never read, and
     opening one never waits. The kind is that of the entry actually opened,
@@ -10,7 +12,14 @@
 class RegularFileInputStream : public juce::InputStream
 {
 public:
-    explicit RegularFileInputStream (const juce::File& file);
+    /** How a link in the file's place is taken. */
+    enum class Links
+    {
+        follow, // the file it points to is read, when that is a regular file
+        refuse  // never opened
+    };
+
+    explicit RegularFileInputStream (const juce::File& file, Links links = Links::follow);
     ~RegularFileInputStream() override;
 
     /** False when the file could not be opened or is not a regular file. */
@@ -22,8 +31,10 @@ public:
 
     /** The whole file, read into the block's own memory (reused when large
         enough): false, with the block emptied, when it cannot be opened, is
-        not a regular file, or changes size while it is read. */
-    static bool readWhole (const juce::File& file, juce::MemoryBlock& bytes);
+        not a regular file, holds more than maximumBytes, or changes size
+        while it is read. */
+    static bool readWhole (const juce::File& file, juce::MemoryBlock& bytes,
+                           juce::int64 maximumBytes = std::numeric_limits<int>::max() - 1, Links links = Links::follow);
 
     juce::int64 getTotalLength() override { return totalLength; }
     bool isExhausted() override;
