@@ -320,8 +320,7 @@ juce::Result MediaEntry::adoptLoadedTree (const juce::ValueTree& parsed, const j
 juce::Result MediaEntry::loadFromDisk (const juce::File& file)
 {
     juce::MemoryBlock bytes;
-    if (file.getSize() <= maxFileBytes)
-        RegularFileInputStream::readWhole (file, bytes);
+    RegularFileInputStream::readWhole (file, bytes, maxFileBytes);
     XmlTreeReader reader;
     return adoptLoadedTree (reader.read (bytes), file);
 }

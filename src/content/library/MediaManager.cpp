@@ -430,11 +430,12 @@ MediaManager::ScannedFile MediaManager::scanFile (const juce::File& file, ScanJo
     if (file.getFileExtension() == ".wav")
         return scanned;
 
+    if (parsesFiles() && scanned.stamp.size > MediaEntry::maxFileBytes)
+        return scanned; // no tree: listed as a file that does not parse
+
     // A file gone or unreadable keeps CRC 0 and no tree. A deferred tree
     // keeps the bytes it was read from: they are read into a block of their
     // own, which the tree takes over.
-    if (parsesFiles() && scanned.stamp.size > MediaEntry::maxFileBytes)
-        return scanned; // no tree: listed as a file that does not parse
     const bool defers = parsesFiles() && defersContent();
     juce::MemoryBlock own;
     auto& bytes = defers ? own : job.bytes;
