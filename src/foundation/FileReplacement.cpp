@@ -2,12 +2,8 @@
 
 #include "foundation/DebugLog.h"
 #include "foundation/Pathfinder.h"
-
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
+#include "platform/DurableRename.h"
+#include "platform/LockedFile.h"
 
 #include <filesystem>
 
@@ -21,56 +17,23 @@ std::filesystem::path pathOf (const juce::File& file)
     return file.getFullPathName().toStdString();
 }
 
-/** A record file, opened and locked for as long as the object lives: the
-    lock tells a sweep of another process that the copy it names is still
-    being made. */
-class HeldRecord
+/** Renames from over to through the disk, and logs what went wrong. */
+DurableRename::Outcome renameOnDisk (const juce::File& from, const juce::File& to)
 {
-public:
-    explicit HeldRecord (const juce::File& file) : record (file)
-    {
-        fd = ::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd >= 0 && ::flock (fd, LOCK_EX | LOCK_NB) != 0)
-        {
-            ::close (fd);
-            fd = -1;
-        }
-    }
+    juce::String failure;
+    const auto outcome = DurableRename::rename (from, to, failure);
+    if (outcome == DurableRename::Outcome::failed)
+        DebugLog ("FileReplacement", "could not move " + from.getFullPathName() + " to " + to.getFullPathName() +
+                                         ": " + failure);
+    else if (outcome == DurableRename::Outcome::renamedFolderUnsynced)
+        DebugLog ("FileReplacement", "moved " + from.getFullPathName() + " to " + to.getFullPathName() + ", but " +
+                                         failure);
+    return outcome;
+}
 
-    ~HeldRecord()
-    {
-        if (fd >= 0)
-            ::close (fd);
-    }
-
-    bool isHeld() const { return fd >= 0; }
-
-    bool write (const juce::String& text) const
-    {
-        const auto utf8 = text.toStdString();
-        return isHeld() && ::ftruncate (fd, 0) == 0 &&
-               ::pwrite (fd, utf8.data(), utf8.size(), 0) == (ssize_t) utf8.size() && ::fsync (fd) == 0;
-    }
-
-    /** Deletes the record while it is still held, so no sweep takes it. */
-    void remove() { record.deleteFile(); }
-
-private:
-    juce::File record;
-    int fd = -1;
-
-    JUCE_DECLARE_NON_COPYABLE (HeldRecord)
-};
-
-/** Flushes a file's or a folder's contents to the disk. */
-bool syncToDisk (const juce::File& file)
+bool isInPlace (DurableRename::Outcome outcome)
 {
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync (fd) == 0;
-    ::close (fd);
-    return synced;
+    return outcome == DurableRename::Outcome::renamed || outcome == DurableRename::Outcome::renamedFolderUnsynced;
 }
 
 /** Whether beside is a name that replace gives a copy beside target. */
@@ -106,16 +69,10 @@ bool FileReplacement::replace (const juce::File& written, const juce::File& dest
     const auto target = destination.getLinkedTarget();
     if (! isReplaceable (target))
         return false;
-    if (::rename (written.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
-        return true;
-    const int error = errno;
-    if (error != EXDEV)
-    {
-        // Anything but another file system is a failure a copy would only hide.
-        DebugLog ("FileReplacement", "could not move " + written.getFullPathName() + " to " +
-                                         target.getFullPathName() + ": " + juce::String (std::strerror (error)));
-        return false;
-    }
+    // Anything but another file system is a failure a copy would only hide.
+    const auto outcome = renameOnDisk (written, target);
+    if (outcome != DurableRename::Outcome::otherFileSystem)
+        return isInPlace (outcome);
 
     // The copy's size is asked of the file system: a write cut short when the
     // stream is closed never reaches the destination.
@@ -132,19 +89,16 @@ bool FileReplacement::replaceWith (const juce::File& destination, const std::fun
 
     // The record is written before the copy beside the destination exists and
     // goes after it has; the copy is on the disk before it takes the
-    // destination's name, and the name change is on the disk before success
-    // is told, so a power cut leaves the old file or the whole new one.
-    HeldRecord record (recordsFolder().getNonexistentChildFile (juce::Uuid().toString(), recordSuffix, false));
+    // destination's name, so a power cut leaves the old file or the whole
+    // new one.
+    const LockedFile record (recordsFolder().getNonexistentChildFile (juce::Uuid().toString(), recordSuffix, false));
     juce::TemporaryFile beside (target);
     if (! record.write (beside.getFile().getFullPathName() + "\n" + target.getFullPathName()))
     {
         record.remove();
         return false;
     }
-    const bool replaced = write (beside.getFile()) && syncToDisk (beside.getFile()) &&
-                          ::rename (beside.getFile().getFullPathName().toRawUTF8(),
-                                    target.getFullPathName().toRawUTF8()) == 0 &&
-                          syncToDisk (target.getParentDirectory());
+    const bool replaced = write (beside.getFile()) && isInPlace (renameOnDisk (beside.getFile(), target));
     beside.deleteTemporaryFile();
     record.remove();
     return replaced;
@@ -159,7 +113,7 @@ void FileReplacement::removeLeftovers()
     {
         if (juce::Uuid (file.getFileNameWithoutExtension()).toString() != file.getFileNameWithoutExtension())
             continue;
-        HeldRecord held (file);
+        const LockedFile held (file);
         if (! held.isHeld())
             continue; // a replace of a running process
 

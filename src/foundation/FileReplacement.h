@@ -18,7 +18,10 @@ public:
 
     /** Moves written into the destination's place: a rename within one file
         system; across two (and only then), a copy beside the destination,
-        flushed to the disk and renamed over it.
+        flushed to the disk and renamed over it. Whatever takes the
+        destination's name is on the disk before it does, and the folder's
+        new entry is flushed after; a folder that cannot be flushed once the
+        rename took place is logged, and the replace still done.
         The copy is recorded in recordsFolder() while it exists, so that one
         a crash leaves is found at the next start. False when the destination
         is not replaceable or a step failed; the destination is then as it
@@ -28,7 +31,7 @@ public:
     /** Puts a file that write makes in the destination's place (a link
         followed): write is handed a file beside the destination, recorded
         like the copy of replace; what it wrote is flushed to the disk and
-        renamed over the destination. False when the destination is not
+        renamed over the destination as by replace. False when the destination is not
         replaceable, write failed or a step after it did; the destination is
         then as it was. */
     static bool replaceWith (const juce::File& destination, const std::function<bool (const juce::File&)>& write);

@@ -3,10 +3,12 @@
 #include "foundation/OtherFileSystemFolder.h"
 #include "foundation/Pathfinder.h"
 #include "foundation/TemporaryHome.h"
+#include "platform/DurableRename.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <set>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -153,4 +155,57 @@ TEST (ReplacementOnOneFileSystem, ARenameThatFailsForAnyOtherReasonFailsWithoutA
     EXPECT_EQ (names, juce::StringArray ("Song.wav"));
     EXPECT_EQ (FileReplacement::recordsFolder().getNumberOfChildFiles (juce::File::findFiles), 0);
     EXPECT_EQ (written.loadFileAsString(), "new");
+}
+
+TEST (ReplacementOnTheDisk, WhatTakesTheNameIsFlushedBeforeAndTheFolderAfterAndOnlyAnUnflushedFileFails)
+{
+    struct Case
+    {
+        const char* what;
+        bool fileFlushes, folderFlushes, replaced;
+    };
+    const Case cases[] = {
+        { "the disk takes both", true, true, true },
+        { "the file cannot be flushed: nothing takes the name", false, true, false },
+        { "only the folder cannot be flushed, after the rename took place", true, false, true },
+    };
+    const auto newText = juce::String::repeatedString ("new ", 2000);
+    for (const bool twoFileSystems : { false, true })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (twoFileSystems ? "two file systems, " : "one file system, ") + c.what);
+            TemporaryHome home;
+            const OtherFileSystemFolder other;
+            if (twoFileSystems && ! other.isApartFrom (home.getFolder()))
+                continue; // no second file system on this machine
+            const auto written = (twoFileSystems ? other.getFolder() : home.getFolder().getChildFile ("Out"))
+                                     .getChildFile ("Written.wav");
+            ASSERT_TRUE (written.getParentDirectory().createDirectory());
+            ASSERT_TRUE (written.replaceWithText (newText));
+            const auto destination = home.getFolder().getChildFile ("Song.wav");
+            ASSERT_TRUE (destination.replaceWithText ("old"));
+
+            // What each flush saw: a file's before the destination changed,
+            // the folder's after.
+            std::set<juce::String> flushes;
+            bool replaced = false;
+            {
+                const DurableRename::ScopedFlush disk (
+                    [&] (const juce::File& flushed)
+                    {
+                        const bool folder = flushed.isDirectory();
+                        flushes.insert (juce::String (folder ? "folder " : "file ") +
+                                        (destination.loadFileAsString() == "old" ? "before" : "after"));
+                        return folder ? c.folderFlushes : c.fileFlushes;
+                    });
+                replaced = FileReplacement::replace (written, destination);
+            }
+            EXPECT_EQ (replaced, c.replaced);
+            EXPECT_EQ (destination.loadFileAsString(), c.replaced ? newText : "old");
+            const std::set<juce::String> expected = c.fileFlushes ? std::set<juce::String> { "file before", "folder after" }
+                                                                  : std::set<juce::String> { "file before" };
+            EXPECT_EQ (flushes, expected);
+            EXPECT_EQ (home.getFolder().getNumberOfChildFiles (juce::File::findFiles), 1) << "nothing beside it";
+            EXPECT_EQ (FileReplacement::recordsFolder().getNumberOfChildFiles (juce::File::findFiles), 0);
+        }
 }
