@@ -2,6 +2,7 @@
 
 #include "foundation/DebugLog.h"
 #include "foundation/Pathfinder.h"
+#include "foundation/ValueTreeFile.h"
 
 PersistentAudioSettings::PersistentAudioSettings()
 {
@@ -24,6 +25,6 @@ void PersistentAudioSettings::changeListenerCallback (juce::ChangeBroadcaster*)
     const juce::XmlElement copy (*state);
     // A read-only file is the user's choice to keep the set-up as it is.
     const bool writable = !file.existsAsFile() || file.hasWriteAccess();
-    if (!writable || !copy.writeTo (file))
+    if (!writable || !ValueTreeFile::writeXml (copy, file))
         DebugLog ("PersistentAudioSettings", "failed to update audio.properties file");
 }

@@ -2,6 +2,7 @@
 #include "foundation/SafeXmlReader.h"
 
 #include "foundation/DebugLog.h"
+#include "foundation/FileReplacement.h"
 
 #include <mutex>
 
@@ -148,12 +149,27 @@ void ValueTreeFile::run()
     }
 }
 
+bool ValueTreeFile::writeXml (const juce::XmlElement& xml, const juce::File& file)
+{
+    // Written beside the file under a record and renamed over it, so a crash
+    // or a full disk never leaves a half-written file, and the copy a crash
+    // leaves beside it goes at the next start.
+    // The default format: XML header, lines wrapped at 60, "\r\n" line ends.
+    return FileReplacement::replaceWith (file,
+                                         [&xml] (const juce::File& beside)
+                                         {
+                                             juce::FileOutputStream out (beside);
+                                             if (! out.openedOk())
+                                                 return false;
+                                             xml.writeTo (out, juce::XmlElement::TextFormat());
+                                             out.flush();
+                                             return out.getStatus().wasOk();
+                                         });
+}
+
 void ValueTreeFile::writeToFile (const juce::XmlElement& xml) const
 {
-    // XmlElement::writeTo writes a temporary sibling and renames it over the
-    // target, so a crash or a full disk never leaves a half-written file.
-    // The default format: XML header, lines wrapped at 60, "\r\n" line ends.
     // A failed write is retried by the next change.
-    if (! xml.writeTo (file, juce::XmlElement::TextFormat()))
+    if (! writeXml (xml, file))
         DebugLog ("ValueTreeFile", "ERROR --- Could not write \"" + file.getFullPathName() + "\"");
 }

@@ -47,6 +47,11 @@ public:
     /** Replaces juce::Time::getMillisecondCounter (tests drive the delays). */
     void setClock (Clock newClock) { clock = std::move (newClock); }
 
+    /** Puts xml, in the framework's default format, in file's place in one
+        step (FileReplacement): what a crash leaves beside it goes at the
+        next start. False when it could not; the file is then as it was. */
+    static bool writeXml (const juce::XmlElement& xml, const juce::File& file);
+
     /** The file a corrupted file is copied to before it is overwritten. */
     static juce::File getCorruptCopyFile (const juce::File& file);
 

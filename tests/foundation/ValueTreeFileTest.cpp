@@ -1,11 +1,16 @@
 #include "foundation/ValueTreeFile.h"
+#include "foundation/FileReplacement.h"
 #include "foundation/TemporaryHome.h"
 #include "support/LogLineRecorder.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
+#include <optional>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace
 {
@@ -204,4 +209,57 @@ TEST (ValueTreeFileTest, SingleChangeIsWrittenAboutOneSecondLater)
     // Below the five-second limit: the quiet second, not the limit, started it.
     EXPECT_LT (decidedAfter, ValueTreeFile::defaultMaximumDelayMs);
     EXPECT_TRUE (waitFor ([&] { return file.loadFileAsString().contains ("value=\"1\""); }));
+}
+
+namespace
+{
+/** Writes a change far larger than the process may write: the kernel ends
+    the process in the middle of the write, as a crash would. */
+[[noreturn]] void crashWhileWriting (const juce::File& file)
+{
+    rlimit limit {};
+    ::getrlimit (RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 4096;
+    ::setrlimit (RLIMIT_FSIZE, &limit);
+    std::signal (SIGXFSZ, SIG_DFL);
+    {
+        juce::ValueTree tree ("PersistentRoot");
+        ValueTreeFile treeFile;
+        treeFile.attach (tree, file);
+        tree.setProperty ("big", juce::String::repeatedString ("x", 100000), nullptr);
+    } // the waiting change is written as the object goes
+    std::abort();
+}
+} // namespace
+
+TEST (ValueTreeFileTest, WhatAWriteCutShortByACrashLeavesGoesAtTheNextStart)
+{
+    // The death-test child runs the test process again, in a home of its
+    // own, up to the crash: the environment tells it the parent's folders.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    std::optional<TemporaryHome> home;
+    if (const char* parentCache = std::getenv ("LUMO2_CRASH_TEST_CACHE"))
+        setenv ("XDG_CACHE_HOME", parentCache, 1);
+    else
+    {
+        home.emplace();
+        setenv ("LUMO2_CRASH_TEST_HOME", home->getFolder().getFullPathName().toRawUTF8(), 1);
+        setenv ("LUMO2_CRASH_TEST_CACHE", std::getenv ("XDG_CACHE_HOME"), 1);
+    }
+    const auto folder = juce::File (std::getenv ("LUMO2_CRASH_TEST_HOME")).getChildFile ("Settings");
+    const auto file = folder.getChildFile ("app.properties");
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (file.replaceWithText ("<PersistentRoot old=\"1\"/>"));
+
+    EXPECT_EXIT (crashWhileWriting (file), testing::KilledBySignal (SIGXFSZ), "");
+    unsetenv ("LUMO2_CRASH_TEST_HOME");
+    unsetenv ("LUMO2_CRASH_TEST_CACHE");
+    ASSERT_GT (folder.getNumberOfChildFiles (juce::File::findFiles), 1) << "the crash left the write's copy";
+
+    FileReplacement::removeLeftovers();
+    juce::StringArray names;
+    for (const auto& f : folder.findChildFiles (juce::File::findFiles, false))
+        names.add (f.getFileName());
+    EXPECT_EQ (names, juce::StringArray ("app.properties"));
+    EXPECT_EQ (file.loadFileAsString(), "<PersistentRoot old=\"1\"/>");
 }
