@@ -9,6 +9,10 @@
 #include "ui/framework/ViewController.h"
 #include "ui/library/ImageSelectorView.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
 namespace
 {
 struct Field
@@ -33,6 +37,32 @@ ComponentType* keep (juce::OwnedArray<juce::Component>& owner, std::unique_ptr<C
     auto* raw = component.get();
     owner.add (component.release());
     return raw;
+}
+
+/** The places a path leads to, its own first, then each link's target in
+    turn, each with the links of its folders resolved; empty when one cannot
+    be read or the links go round. */
+std::vector<juce::File> placesAlongLinks (const juce::File& file)
+{
+    namespace fs = std::filesystem;
+    std::vector<juce::File> places;
+    fs::path path (file.getFullPathName().toStdString());
+    for (int hops = 0; hops < 40; ++hops)
+    {
+        std::error_code error;
+        const auto folder = fs::weakly_canonical (path.parent_path(), error);
+        if (error)
+            return {};
+        path = folder / path.filename();
+        places.emplace_back (juce::String (path.string()));
+        if (! fs::is_symlink (fs::symlink_status (path, error)))
+            return places;
+        const auto target = fs::read_symlink (path, error);
+        if (error)
+            return {};
+        path = target.is_absolute() ? target : folder / target;
+    }
+    return {};
 }
 } // namespace
 
@@ -82,9 +112,21 @@ juce::File MetadataEditorDialogContent::getContentFolder()
 bool MetadataEditorDialogContent::isInContentFolder (const juce::File& file)
 {
     // The user's own items live in the user's "Common" folder, the factory's
-    // in the shared one.
-    return file.isAChildOf (getContentFolder())
-           || file.isAChildOf (Pathfinder (Pathfinder::userDocuments, "Common").getFolder());
+    // in the shared one. A save follows links: it writes where the file's
+    // link leads and may create the file the last link names, so every place
+    // along them must lie inside, whatever the path itself says.
+    juce::Array<juce::File> folders;
+    for (const auto& folder : { getContentFolder(), Pathfinder (Pathfinder::userDocuments, "Common").getFolder() })
+        if (const auto places = placesAlongLinks (folder); ! places.empty())
+            folders.add (places.back());
+    const auto places = placesAlongLinks (file);
+    return ! places.empty() && std::all_of (places.begin(), places.end(),
+                                            [&folders] (const juce::File& place)
+                                            {
+                                                return std::any_of (folders.begin(), folders.end(),
+                                                                    [&place] (const juce::File& folder)
+                                                                    { return place.isAChildOf (folder); });
+                                            });
 }
 
 MetadataEditorDialogContent::MetadataEditorDialogContent (VoidFunction closeFunction,

@@ -84,7 +84,8 @@ public:
     static juce::File getContentFolder();
 
     /** True for a file below the shared or the user's content folder, the
-        only places Save writes to. */
+        only places Save writes to, with its links and its folders' links
+        followed. */
     static bool isInContentFolder (const juce::File& file);
 
     FontLabelLookAndFeel titleLookAndFeel;

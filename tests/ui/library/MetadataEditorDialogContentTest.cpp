@@ -58,7 +58,8 @@ TEST (MetadataEditorDialogContent, SaveTakesTextTypedJustBeforeTheClickAndWrites
     {
         bool usersFolder;  // the preset's file is in the user's content folder, not the shared one
         bool fieldTimerRan; // the field has written its text into the copy before the click
-    } cases[] = { { false, false }, { true, true } };
+        bool linked;        // the index names a link in the user's folder to the file in the shared one
+    } cases[] = { { false, false, false }, { true, true, false }, { false, true, true } };
     for (const auto& c : cases)
     {
         const bool usersFolder = c.usersFolder;
@@ -76,6 +77,16 @@ TEST (MetadataEditorDialogContent, SaveTakesTextTypedJustBeforeTheClickAndWrites
             f.presetLocations.addOrUpdateEntry (uuid, juce::URL (own), crcOf (own));
             preset.setProperty (MediaEntry::urlId, juce::URL (own).toString (false), nullptr);
             file = own;
+        }
+        if (c.linked)
+        {
+            const auto link = Pathfinder (Pathfinder::userDocuments, "Common").getFolder().getChildFile (
+                "Presets/Bass/Linked.nuvrapreset");
+            ASSERT_TRUE (link.getParentDirectory().createDirectory());
+            ASSERT_TRUE (file.createSymbolicLink (link, true));
+            f.presetLocations.removeLocation (uuid, juce::URL (file));
+            f.presetLocations.addOrUpdateEntry (uuid, juce::URL (link), crcOf (link));
+            preset.setProperty (MediaEntry::urlId, juce::URL (link).toString (false), nullptr);
         }
         f.prepare();
         auto* editor = f.open<Editor> (preset);
@@ -148,6 +159,23 @@ TEST (MetadataEditorDialogContent, AFailedSaveShowsAnErrorAndKeepsTheEditorOpenA
         { "a folder as the target", [] (Fixture& f) { return f.common.getChildFile ("Presets/Bass"); } },
         { "outside the content folder",
           [] (Fixture& f) { return f.home.getFolder().getChildFile ("Elsewhere/Mellow.nuvrapreset"); } },
+        { "a link in the content folder to a file outside",
+          [] (Fixture& f)
+          {
+              const auto outside = f.home.getFolder().getChildFile ("Elsewhere");
+              outside.createDirectory();
+              const auto link = f.common.getChildFile ("Presets/Bass/Linked.nuvrapreset");
+              outside.getChildFile ("Mellow.nuvrapreset").createSymbolicLink (link, true);
+              return link;
+          } },
+        { "a link in the content folder to a folder outside",
+          [] (Fixture& f)
+          {
+              const auto outside = f.home.getFolder().getChildFile ("Elsewhere");
+              outside.createDirectory();
+              outside.createSymbolicLink (f.common.getChildFile ("Presets/Away"), true);
+              return f.common.getChildFile ("Presets/Away/Mellow.nuvrapreset");
+          } },
     };
     for (const auto& c : cases)
     {
