@@ -4,6 +4,7 @@
 #include "foundation/DebugLog.h"
 #include "foundation/FileCommsHelpers.h"
 #include "foundation/FileNames.h"
+#include "foundation/FileReplacement.h"
 #include "foundation/MessageThread.h"
 #include "foundation/Pathfinder.h"
 #include "foundation/URLHelpers.h"
@@ -273,22 +274,23 @@ void PresetLibraryInterface::fetchPresetFile (LumoMode::ModeId part, const juce:
     const juce::Uuid uuid (presetTree.getProperty (MediaEntry::uuidId).toString());
 
     juce::String fileName;
-    juce::File target, localFile;
+    juce::File localFile;
     if (fromDevice)
     {
         const auto serial = commProperties.getHardwareSerialNumber();
         fileName = presetLocations.getDeviceUrl (uuid, serial).toString (false).fromLastOccurrenceOf ("/", false, false);
-        if (Pathfinder::isSingleName (fileName))
-            target = Pathfinder::getTempPreset (fileName);
     }
     else
     {
         localFile = presetLocations.getLocalFile (uuid);
         fileName = localFile.getFileName();
-        target = ! localFile.exists() ? localFile
-                                      : localFile.getParentDirectory().getNonexistentChildFile (
-                                            localFile.getFileNameWithoutExtension(), localFile.getFileExtension());
+        // A file an earlier read left must never pass for this one.
+        if (Pathfinder::isSingleName (fileName))
+            Pathfinder::getTempContentFolder().getChildFile (fileName).deleteFile();
     }
+    // The read lands in the temporary folder, which the start sweeps of what
+    // a crash leaves, never beside the library's copy.
+    const auto target = Pathfinder::isSingleName (fileName) ? Pathfinder::getTempPreset (fileName) : juce::File();
 
     deviceProperties.setProgressMessage (withName ("Copying XYZ from Lumo", presetTree));
     if (target == juce::File())
@@ -301,27 +303,24 @@ void PresetLibraryInterface::fetchPresetFile (LumoMode::ModeId part, const juce:
         {
             if (! fromDevice && localFile != juce::File())
             {
-                if (target != localFile)
-                {
-                    // A read that failed or brought something else never
-                    // replaces the library's copy.
-                    PresetEntry fetched { juce::ValueTree() };
-                    const bool usable = target.existsAsFile() && target.getSize() > 0 &&
-                                        fetched.loadFromDisk (target).wasOk() &&
-                                        juce::Uuid (fetched.valueTree.getProperty (MediaEntry::uuidId).toString()) == uuid;
-                    // The instrument's bytes as they are: re-encoding them as
-                    // text would change their line ends, and with them the CRC
-                    // that tells the two copies apart.
-                    if (! usable)
-                        fail ("the copy of " + localFile.getFileName() + " read from the instrument is not usable; "
-                              "the library copy stays");
-                    // Renamed over the library copy, never deleted first:
-                    // a rename that fails leaves the library copy in place.
-                    else if (! target.replaceFileIn (localFile))
-                        fail ("the copy of " + localFile.getFileName() + " read from the instrument could not "
-                              "replace the library copy");
-                    target.deleteFile();
-                }
+                // A read that failed or brought something else never
+                // replaces the library's copy.
+                PresetEntry fetched { juce::ValueTree() };
+                const bool usable = target.existsAsFile() && target.getSize() > 0 &&
+                                    fetched.loadFromDisk (target).wasOk() &&
+                                    juce::Uuid (fetched.valueTree.getProperty (MediaEntry::uuidId).toString()) == uuid;
+                // The instrument's bytes as they are: re-encoding them as
+                // text would change their line ends, and with them the CRC
+                // that tells the two copies apart. The temporary folder and
+                // the library may lie on two file systems: the library's
+                // copy is replaced in one step or not at all.
+                if (! usable)
+                    fail ("the copy of " + localFile.getFileName() + " read from the instrument is not usable; "
+                          "the library copy stays");
+                else if (! FileReplacement::replace (target, localFile))
+                    fail ("the copy of " + localFile.getFileName() + " read from the instrument could not "
+                          "replace the library copy");
+                target.deleteFile(); // what a copy between two file systems leaves, or the refused read
 
                 MediaLocations index (MediaLocations::PresetLocationsId);
                 index.wrap (persistentTree);

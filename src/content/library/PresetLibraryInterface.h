@@ -45,7 +45,8 @@ public:
     /** The instrument folder of a part's presets. */
     static juce::String getPresetFolder (LumoMode::ModeId part);
 
-    /** Whether a file of the last operation was refused or could not be read. */
+    /** Whether a file of the last operation was refused, could not be read
+        or could not be put in the library. */
     bool lastOperationFailed() const { return failed; }
 
     /** The completion token of this interface's latest request: each request

@@ -147,6 +147,19 @@ std::function<void()> hideProgress (MessageThreadPoster& poster, ControllerPoint
 }
 } // namespace
 
+PresetTransferFlow::Navigate PresetLibraryTileListActionsDialogContent::navigator()
+{
+    ControllerPointer controller (findParentComponentOfClass<ViewController>());
+    juce::Component::SafePointer<PresetLibraryTileListActionsDialogContent> self (this);
+    return [self, controller] (juce::ValueTree properties)
+    {
+        if (self != nullptr)
+            self->navigateTo (BrenvikViewProperties (properties));
+        else if (controller != nullptr)
+            controller->navigateTo (properties);
+    };
+}
+
 void PresetLibraryTileListActionsDialogContent::runFlow (TransferDirection direction)
 {
     ControllerPointer controller (findParentComponentOfClass<ViewController>());
@@ -154,14 +167,7 @@ void PresetLibraryTileListActionsDialogContent::runFlow (TransferDirection direc
     const auto progress = std::make_shared<ViewController::ProgressHandle> (0);
     PresetTransferFlow::handlePlayPresetAction (
         direction, presetLibraryInterface, mode, getEntryUuid(), persistentDeviceTree, runtimeDeviceTree,
-        codes, showProgress (poster, controller, progress), hideProgress (poster, controller, progress),
-        [self, controller] (juce::ValueTree properties)
-        {
-            if (self != nullptr)
-                self->navigateTo (BrenvikViewProperties (properties));
-            else if (controller != nullptr)
-                controller->navigateTo (properties);
-        },
+        codes, showProgress (poster, controller, progress), hideProgress (poster, controller, progress), navigator(),
         [self]
         {
             if (self != nullptr)
@@ -176,11 +182,21 @@ void PresetLibraryTileListActionsDialogContent::copyAction()
         runFlow (TransferDirection::fromDevice);
         return;
     }
-    // The instrument's copy replaces the computer's without asking.
+    // The instrument's copy replaces the computer's without asking; a copy
+    // that does not reach the library is told as the copy road tells it.
     ControllerPointer controller (findParentComponentOfClass<ViewController>());
     const auto progress = std::make_shared<ViewController::ProgressHandle> (0);
-    presetLibraryInterface.fetchPresetFile (mode, presetEntry.valueTree, showProgress (poster, controller, progress),
-                                            hideProgress (poster, controller, progress), false);
+    const auto hide = hideProgress (poster, controller, progress);
+    const juce::WeakReference<PresetLibraryInterface> transfers (&presetLibraryInterface);
+    presetLibraryInterface.fetchPresetFile (
+        mode, presetEntry.valueTree, showProgress (poster, controller, progress),
+        [hide, transfers, navigate = navigator(), preset = presetEntry.valueTree]
+        {
+            hide();
+            if (transfers != nullptr && transfers->lastOperationFailed())
+                navigate (PresetTransferFlow::makeCopyFailedMessage (preset));
+        },
+        false);
 }
 
 void PresetLibraryTileListActionsDialogContent::deleteAction()

@@ -40,6 +40,8 @@ public:
     PresetEntry presetEntry { juce::ValueTree() };
 
 private:
+    /** Opens a view from this sheet, or from its controller once it is gone. */
+    PresetTransferFlow::Navigate navigator();
     void runFlow (TransferDirection direction);
     void copyAction();
     void deleteAction();

@@ -491,6 +491,12 @@ TEST_F (PresetTransfers, FetchReplacesTheLibraryCopyOnlyWithAUsableRead)
     EXPECT_FALSE (transfers.lastOperationFailed());
     ASSERT_TRUE (linkIdle());
     EXPECT_EQ (commandsReceived(), "open-read /Presets/Bass|" + local.getFileName() + ", read, close");
+    // Read into the temporary preset file, which the start sweeps of what a
+    // crash leaves, never beside the library's copy; nothing of it stays.
+    const auto tempContent = Pathfinder::getTempContentFolder();
+    EXPECT_EQ (transfers.deviceProperties.valueTree[P::FileReadSetLocalFilePropertyId].toString(),
+               tempContent.getChildFile (local.getFileName()).getFullPathName());
+    EXPECT_EQ (tempContent.getNumberOfChildFiles (juce::File::findFiles), 0);
 
     // Reads the instrument fails, or that bring something else, leave the
     // library copy byte for byte.
@@ -533,6 +539,7 @@ TEST_F (PresetTransfers, FetchReplacesTheLibraryCopyOnlyWithAUsableRead)
         ASSERT_TRUE (MessageLoopWait::until ([&] { return completed.load() == done + 1; }, 30000));
         EXPECT_EQ (bytesOf (local), before);
         EXPECT_EQ (local.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1);
+        EXPECT_EQ (tempContent.getNumberOfChildFiles (juce::File::findFiles), 0);
         EXPECT_EQ (log.count ("ERROR --- the copy of " + local.getFileName()), errors + 1);
         EXPECT_TRUE (transfers.lastOperationFailed());
         EXPECT_EQ ((int) presets.getEntry (uuid).getChild (0).getProperty (MediaLocations::crcId),

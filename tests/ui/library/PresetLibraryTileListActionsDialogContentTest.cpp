@@ -1,4 +1,6 @@
 #include "PresetTestSupport.h"
+#include "ui/framework/BrenvikDialog.h"
+#include "ui/framework/MessageDialogProperties.h"
 #include "ui/library/PresetLibraryTileListActionsDialogContent.h"
 
 #include <gtest/gtest.h>
@@ -112,5 +114,66 @@ TEST (PresetActionsSheet, PanelIsOneRowPerButton)
         auto* last = sheet.content->getButtons().getLast();
         EXPECT_EQ (last->getBottom(), (int) std::lround (panel.getBottom()));
         EXPECT_EQ (sheet.content->duplicateButton.getWidth(), 0);
+    }
+}
+
+TEST (PresetActionsSheet, ACopyOverTheComputersCopyThatDoesNotReachTheLibraryIsToldAsFailed)
+{
+    struct Case
+    {
+        const char* what;
+        bool readBringsThePreset, told;
+    };
+    const Case cases[] = { { "the read brought nothing", false, true }, { "the read brought the preset", true, false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PresetTrees t;
+        auto preset = t.addPreset (LumoMode::Lead, "Saw");
+        const auto local = t.placeLocally (preset, 5);
+        const auto before = local.loadFileAsString();
+        t.placeOnInstrument (preset, "/Presets/Lead", 6);
+        ViewController controller;
+        preparePresetViews (controller, t.persistent, t.device.runtime);
+        controller.navigateHome (PresetLibraryView::BrenvikViewName);
+        BrenvikViewProperties sheet (PresetLibraryTileListActionsDialog::BrenvikViewName, TransitionProperty::easeBottom,
+                                     true);
+        sheet.setValue (preset[MediaEntry::uuidId].toString(), BrenvikViewProperties::uuidId, true);
+        sheet.setMode (LumoMode::Lead, true);
+        controller.navigateTo (sheet.valueTree);
+        settle (controller);
+        auto* content = dynamic_cast<PresetLibraryTileListActionsDialogContent*> (
+            dynamic_cast<BrenvikDialog*> (controller.getTopView())->getDialogContent());
+        ASSERT_NE (content, nullptr);
+        ASSERT_EQ (content->getCodes().fromDevice, MediaLocations::sendToDevice);
+
+        content->copyFromLumoButton.onClick();
+        settle (controller);
+        // The instrument's side: what the read brought, then the completion token.
+        auto theirs = preset.createCopy();
+        theirs.setProperty (MediaEntry::nameId, "Theirs", nullptr);
+        if (c.readBringsThePreset)
+        {
+            ASSERT_TRUE (Pathfinder::getTempContentFolder().getChildFile (local.getFileName()).replaceWithText (
+                theirs.toXmlString()));
+        }
+        t.device.comm.setValue (content->presetLibraryInterface.getToken(), CommProperties::UserCallbackPropertyId,
+                                false);
+        settle (controller);
+
+        const auto& top = controller.getTopView()->viewProperties;
+        EXPECT_EQ (top.getViewName() == MessageDialog::BrenvikViewName, c.told) << stackNames (controller).joinIntoString (",");
+        if (c.told)
+        {
+            EXPECT_EQ (top.valueTree.getChildWithName (MessageDialogProperties::MessageDialogId)
+                           [MessageDialogProperties::CustomHeaderPropertyId].toString(),
+                       "Copy failed");
+        }
+        EXPECT_EQ (local.loadFileAsString().contains ("Theirs"), c.readBringsThePreset);
+        if (! c.readBringsThePreset)
+        {
+            EXPECT_EQ (local.loadFileAsString(), before);
+        }
+        EXPECT_EQ (Pathfinder::getTempContentFolder().getNumberOfChildFiles (juce::File::findFiles), 0);
     }
 }
