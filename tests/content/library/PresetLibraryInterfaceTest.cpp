@@ -7,6 +7,7 @@
 #include "device/link/BulkTransferOperation.h"
 #include "device/protocol/PavonaCommFixture.h"
 #include "foundation/FileNames.h"
+#include "foundation/OtherFileSystemFolder.h"
 #include "foundation/Pathfinder.h"
 #include "foundation/TemporaryHome.h"
 #include "support/LogLineRecorder.h"
@@ -612,6 +613,34 @@ TEST_F (PresetTransfers, AFetchedCopyKeepsTheInstrumentsBytesAndAFailedReplaceOr
     EXPECT_FALSE (goneFile.exists());
     EXPECT_EQ (crcRecorded (missing), -1);
     EXPECT_TRUE (transfers.lastOperationFailed());
+}
+
+TEST_F (PresetTransfers, AFetchIntoACacheOnAnotherFileSystemReplacesTheLibraryCopyInOneStep)
+{
+    const OtherFileSystemFolder cache;
+    if (! cache.isApartFrom (home.getFolder()))
+        GTEST_SKIP() << "no second file system on this machine";
+    const juce::String homeCache (std::getenv ("XDG_CACHE_HOME"));
+    setenv ("XDG_CACHE_HOME", cache.getFolder().getFullPathName().toRawUTF8(), 1);
+    const std::unique_ptr<void, std::function<void (void*)>> restore (
+        this, [homeCache] (void*) { setenv ("XDG_CACHE_HOME", homeCache.toRawUTF8(), 1); });
+
+    LibraryAndInstrumentCopies copies (*this);
+    const auto theirFile = home.getFolder().getChildFile ("theirs.nuvrapreset");
+    ASSERT_TRUE (copies.theirs.saveToDisk (theirFile).wasOk());
+    files.addFile ("/Presets/Bass", copies.name, bytesOf (theirFile));
+    std::atomic<int> completed { 0 };
+    const DeletionsIn deletions (copies.local.getParentDirectory());
+    transfers.fetchPresetFile (LumoMode::Bass, copies.preset.valueTree, {}, [&] { ++completed; }, false);
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return completed.load() == 1; }, 30000));
+    ASSERT_TRUE (linkIdle());
+
+    // Never deleted nor written in place: the new copy is renamed over it.
+    EXPECT_EQ (bytesOf (copies.local), bytesOf (theirFile));
+    EXPECT_EQ (deletions.take(), juce::StringArray());
+    EXPECT_EQ (copies.local.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1);
+    EXPECT_EQ (Pathfinder::getTempContentFolder().getNumberOfChildFiles (juce::File::findFiles), 0);
+    EXPECT_FALSE (transfers.lastOperationFailed());
 }
 
 TEST_F (PresetTransfers, NamesThatChooseAPathAreRefusedAndTheTransferStillCompletes)
