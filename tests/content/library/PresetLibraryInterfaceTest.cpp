@@ -5,10 +5,10 @@
 #include "content/library/MediaManager.h"
 #include "content/library/PresetLibraryInterface.h"
 #include "device/link/BulkTransferOperation.h"
-#include "device/protocol/PavonaCommFixture.h"
+#include "support/PavonaCommFixture.h"
 #include "foundation/FileNames.h"
 #include "foundation/Pathfinder.h"
-#include "foundation/TemporaryHome.h"
+#include "support/TemporaryHome.h"
 #include "support/LogLineRecorder.h"
 
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "device/instances/DeviceManager.h"
 #include "device/instances/LumoDeviceInstance.h"
 #include "device/instances/PavonaDeviceInstance.h"
-#include "ui/framework/FrameworkTestSupport.h"
+#include "support/FrameworkTestSupport.h"
 
 #include <gtest/gtest.h>
 
