@@ -227,7 +227,18 @@ TEST_F (DeviceManagerTest, DeviceWithoutUiFlavourSkipsContentAndReadyCall)
     LogLineRecorder log;
     bare.initDeviceList ({ "PavonaType" });
     EXPECT_EQ (bare.deviceInfos.size(), 1u);
-    EXPECT_EQ (log.count ("ERROR --- no UI factory set"), 1);
+    EXPECT_EQ (log.count ("(DeviceManager) -> ERROR --- no UI factory set"), 1);
+}
+
+TEST_F (DeviceManagerTest, ADeviceListBeforeTheTreesBuildsNothingAndSaysSoUnderItsOwnTag)
+{
+    RecordingManager unbound (events);
+    LogLineRecorder log;
+    unbound.initDeviceList ({ "PavonaType" });
+    EXPECT_TRUE (unbound.deviceInfos.empty());
+    EXPECT_TRUE (events.empty());
+    EXPECT_EQ (log.count ("(DeviceManager) -> ERROR --- device list built before the device manager was bound to its trees"),
+               1);
 }
 
 TEST_F (DeviceManagerTest, EntriesDieLastFirstWithTheFlavourBeforeItsDevice)
