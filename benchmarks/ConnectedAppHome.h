@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/TemporaryHome.h"
+#include "support/TemporaryHome.h"
 #include "support/SimulatedSerialInstrument.h"
 
 #include <juce_core/juce_core.h>

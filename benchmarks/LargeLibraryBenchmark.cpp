@@ -30,7 +30,7 @@
 
 #include "content/library/PresetManager.h"
 #include "foundation/Pathfinder.h"
-#include "foundation/TemporaryHome.h"
+#include "support/TemporaryHome.h"
 #include "support/X11TestDisplay.h"
 #include "ui/home/SliderView.h"
 #include "ui/library/SongLibraryView.h"

@@ -3,7 +3,7 @@
 #include "content/library/PresetLibrary.h"
 #include "foundation/Pathfinder.h"
 #include "foundation/UiProperties.h"
-#include "ui/library/PresetTestSupport.h"
+#include "support/PresetTestSupport.h"
 
 /** The large library the library figures run over: 5,000 presets, 1,250 a
     part, and 1,000 songs, with names and tags drawn from a few words, as

@@ -31,7 +31,7 @@
 #include "foundation/FileNames.h"
 #include "foundation/LumoAppProperties.h"
 #include "foundation/Pathfinder.h"
-#include "foundation/TemporaryHome.h"
+#include "support/TemporaryHome.h"
 #include "support/DeviceContentTrees.h"
 #include "support/MessageLoopWait.h"
 #include "ui/library/PresetLibraryView.h"

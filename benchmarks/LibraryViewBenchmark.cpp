@@ -9,7 +9,7 @@
 
 #include "OnScreenView.h"
 
-#include "ui/library/LibraryTestSupport.h"
+#include "support/LibraryTestSupport.h"
 
 #include <benchmark/benchmark.h>
 

@@ -23,7 +23,7 @@
 
 #include "content/library/MediaEntry.h"
 #include "device/instances/PavonaDeviceInstance.h"
-#include "foundation/TemporaryHome.h"
+#include "support/TemporaryHome.h"
 #include "support/InstrumentAnswers.h"
 #include "support/MessageLoopWait.h"
 #include "support/ScopedDeviceFolders.h"

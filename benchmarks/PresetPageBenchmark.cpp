@@ -8,7 +8,7 @@
 
 #include "OnScreenView.h"
 
-#include "ui/library/PresetTestSupport.h"
+#include "support/PresetTestSupport.h"
 
 #include <benchmark/benchmark.h>
 

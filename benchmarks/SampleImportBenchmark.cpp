@@ -8,7 +8,7 @@
 
 #include "audio/engine/EngineAudioSource.h"
 #include "audio/sampling/SampleImporter.h"
-#include "foundation/TemporaryHome.h"
+#include "support/TemporaryHome.h"
 
 #include <benchmark/benchmark.h>
 

@@ -11,11 +11,11 @@
 // the same 60 s: the looper, the export's render step (looper, render loop,
 // copies and progress), and the movie writer with and without its soundtrack.
 
-#include "audio/engine/MidiLooperTestSupport.h"
+#include "support/MidiLooperTestSupport.h"
 #include "export/SongExport.h"
 #include "export/StillPictureMovieWriter.h"
 #include "export/Wav24BitWriter.h"
-#include "foundation/TemporaryHome.h"
+#include "support/TemporaryHome.h"
 #include "support/EnginePresetTrees.h"
 #include "support/MessageLoopWait.h"
 

@@ -1,8 +1,9 @@
 # Run by CTest after the discovered GoogleTest cases have been added: gives
-# each case the name of the folder its source file lives in as a label
-# (tests/device/link -> "link", tests/app -> "app"), so that one area can be
-# run on its own with "ctest -L link". Reads the sources at test time, so a
-# case added to an existing file is labelled without re-running CMake.
+# each case the path of its source file's folder below tests/ as a label
+# (tests/device/link -> "device/link", tests/app -> "app"), so that one area
+# can be run on its own with "ctest -L '^device/link$'", and content/library
+# apart from ui/library. Reads the sources at test time, so a case added to
+# an existing file is labelled without re-running CMake.
 # A case whose source starts the built app (it includes the running app's
 # fixture, LUMO2_WALK_INCLUDE_REGEX) is a walk and carries the label "walk"
 # too, so that a run can leave the walks out ("ctest -LE walk"); those of
@@ -13,10 +14,10 @@
 # sanitizer-options.sh), each case and every app it starts write their
 # sanitizer reports to <that folder>/report.<case>.<process id>.
 #
-# Expects LUMO2_LABEL_SOURCES (the test sources), LUMO2_LABEL_TEST_LIST
-# (the name of the variable the discovery filled with the test names),
-# LUMO2_LABEL_OTHER_TESTS (the cases added by name) and
-# LUMO2_APP_START_SOURCES.
+# Expects LUMO2_LABEL_ROOT (the tests/ folder), LUMO2_LABEL_SOURCES (the
+# test sources), LUMO2_LABEL_TEST_LIST (the name of the variable the
+# discovery filled with the test names), LUMO2_LABEL_OTHER_TESTS (the cases
+# added by name) and LUMO2_APP_START_SOURCES.
 
 set(_suite_labels "")
 foreach(_source IN LISTS LUMO2_LABEL_SOURCES)
@@ -24,7 +25,10 @@ foreach(_source IN LISTS LUMO2_LABEL_SOURCES)
     continue()
   endif()
   get_filename_component(_folder "${_source}" DIRECTORY)
-  get_filename_component(_label "${_folder}" NAME)
+  file(RELATIVE_PATH _label "${LUMO2_LABEL_ROOT}" "${_folder}")
+  if(_label STREQUAL "")
+    continue()
+  endif()
   file(STRINGS "${_source}" _walk REGEX "${LUMO2_WALK_INCLUDE_REGEX}")
   # CTest reads this without the project's policies: list(FIND), not IN_LIST.
   list(FIND LUMO2_APP_START_SOURCES "${_source}" _app_start)

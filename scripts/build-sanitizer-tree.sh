@@ -7,7 +7,8 @@
 # The tree is configured when it is new or its settings changed; after that
 # the build itself notices a changed CMakeLists.txt or a new source.
 #   LUMO2_ASAN_BUILD_DIR  build folder (default asan-build)
-#   LUMO2_ASAN_LABELS     test areas, folder names joined by | (default: all)
+#   LUMO2_ASAN_LABELS     test areas, folders below tests/ joined by |
+#                         (e.g. device/link|ui/library; default: all)
 #   LUMO2_JOBS            parallel build jobs (default: all cores)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -3,8 +3,8 @@
 # and runs the areas whose threads meet trees and queues: the link, the
 # command layers over it, the instrument state, the device instances and
 # their synchronisation, the application, the sound engine's host, the
-# library store and the song export (CTest labels, the folder names of the
-# tests), and the app itself in the tests that start it without walking
+# library store and the song export (CTest labels, the tests' folders below
+# tests/), and the app itself in the tests that start it without walking
 # through it (label appstart, among the application's tests): it starts,
 # connects to the simulated instrument, synchronises and quits. The walks
 # (label walk) stay out and are not built: they hold the app to the five
@@ -15,17 +15,19 @@
 # JUCE-internal reports that are not ours to mend are suppressed in
 # scripts/tsan-suppressions.txt, each with its reason; our own code gets none.
 #   LUMO2_TSAN_BUILD_DIR  build folder (default tsan-build)
-#   LUMO2_TSAN_LABELS     areas to build and run, folder names joined by |
-#                         (default link|protocol|state|instances|app|engine|sampling|
-#                         library|settings|export|foundation|home)
+#   LUMO2_TSAN_LABELS     areas to build and run, folders below tests/ joined
+#                         by | (default device/link|device/protocol|device/state|
+#                         device/instances|app|audio/engine|audio/sampling|
+#                         content/library|ui/library|ui/settings|export|
+#                         foundation|ui/home)
 #   LUMO2_JOBS            parallel build jobs (default: all cores)
 #   LUMO2_TSAN_TEST_JOBS  tests run at once (default: the cores, at most 3)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${LUMO2_TSAN_BUILD_DIR:-tsan-build}"
-# The play page is among them (home): MIDI decoded on a worker while the
+# The play page is among them (ui/home): MIDI decoded on a worker while the
 # visualizers paint.
-LABELS="${LUMO2_TSAN_LABELS:-link|protocol|state|instances|app|engine|sampling|library|settings|export|foundation|home}"
+LABELS="${LUMO2_TSAN_LABELS:-device/link|device/protocol|device/state|device/instances|app|audio/engine|audio/sampling|content/library|ui/library|ui/settings|export|foundation|ui/home}"
 JOBS="${LUMO2_JOBS:-$(nproc)}"
 . scripts/build-env.sh
 . scripts/test-display.sh

@@ -117,16 +117,6 @@ void ValueTreeWrapper::setValue (const juce::String& value, const juce::Identifi
                          value);
 }
 
-void ValueTreeWrapper::setValue (juce::ValueTree* value, const juce::Identifier& id, bool notifySelf)
-{
-    setValue ((juce::int64) (juce::pointer_sized_int) value, id, notifySelf);
-}
-
-void ValueTreeWrapper::setValue (VoidCallable* value, const juce::Identifier& id, bool notifySelf)
-{
-    setValue ((juce::int64) (juce::pointer_sized_int) value, id, notifySelf);
-}
-
 void ValueTreeWrapper::setValueInOtherVt (const juce::String& value, juce::ValueTree otherTree,
                                           const juce::Identifier& id, bool notifySelf)
 {
@@ -139,14 +129,4 @@ void ValueTreeWrapper::toggleValue (const juce::Identifier& id, bool notifySelf)
     if (! valueTree.isValid())
         return;
     setValue (! readBool (valueTree.getProperty (id)), id, notifySelf);
-}
-
-juce::ValueTree* ValueTreeWrapper::getValueTreePointer (const juce::var& v)
-{
-    return reinterpret_cast<juce::ValueTree*> ((juce::pointer_sized_int) (juce::int64) v);
-}
-
-ValueTreeWrapper::VoidCallable* ValueTreeWrapper::getCallablePointer (const juce::var& v)
-{
-    return reinterpret_cast<VoidCallable*> ((juce::pointer_sized_int) (juce::int64) v);
 }

@@ -2,8 +2,6 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
-#include <functional>
-
 /** Base of every typed property record. A record binds to the node of its own
     tree type (the given node itself or a direct child of it), optionally
     creating that child with its defaults, and writes properties with explicit
@@ -16,8 +14,6 @@
 class ValueTreeWrapper : public juce::ValueTree::Listener
 {
 public:
-    using VoidCallable = std::function<void()>;
-
     explicit ValueTreeWrapper (const juce::Identifier& type);
     ~ValueTreeWrapper() override = default;
 
@@ -42,8 +38,9 @@ public:
     {
         setValue (juce::String (value), id, notifySelf);
     }
-    void setValue (juce::ValueTree* value, const juce::Identifier& id, bool notifySelf);
-    void setValue (VoidCallable* value, const juce::Identifier& id, bool notifySelf);
+    /** No other pointer is stored: it would otherwise be written as a bool. */
+    template <typename T>
+    void setValue (T* value, const juce::Identifier& id, bool notifySelf) = delete;
 
     /** The setValue rule for a text, applied to another node's property. */
     void setValueInOtherVt (const juce::String& value, juce::ValueTree otherTree, const juce::Identifier& id,
@@ -54,10 +51,6 @@ public:
 
     bool isBound() const { return valueTree.isValid(); }
     const juce::Identifier& getType() const { return type; }
-
-    /** Reads a pointer stored by the pointer forms of setValue. */
-    static juce::ValueTree* getValueTreePointer (const juce::var& v);
-    static VoidCallable* getCallablePointer (const juce::var& v);
 
     /** The bound node. Owners register the record as a listener on it. */
     juce::ValueTree valueTree;

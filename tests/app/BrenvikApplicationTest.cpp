@@ -1,10 +1,10 @@
 #include "app/BrenvikApplication.h"
 #include "export/SongExport.h"
 #include "foundation/FileReplacement.h"
-#include "foundation/TemporaryHome.h"
+#include "support/TemporaryHome.h"
 #include "support/DatedFile.h"
 #include "ui/flavours/PavonaUiInstance.h"
-#include "ui/framework/DialogTestSupport.h"
+#include "support/DialogTestSupport.h"
 #include "ui/framework/MessageDialog.h"
 
 #include <gtest/gtest.h>

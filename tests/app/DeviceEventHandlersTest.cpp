@@ -1,7 +1,7 @@
 #include "app/DeviceEventHandlers.h"
 #include "device/link/CommProperties.h"
 #include "support/MessageLoopWait.h"
-#include "ui/framework/DialogTestSupport.h"
+#include "support/DialogTestSupport.h"
 #include "ui/framework/MessageDialog.h"
 #include "ui/framework/MessageDialogContent.h"
 

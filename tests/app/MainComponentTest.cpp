@@ -1,6 +1,6 @@
 #include "app/MainComponent.h"
 #include "support/MessageLoopWait.h"
-#include "ui/framework/DialogTestSupport.h"
+#include "support/DialogTestSupport.h"
 #include "ui/framework/MessageDialog.h"
 #include "ui/framework/MessageDialogProperties.h"
 #include "ui/home/LumoSplashScreen.h"

@@ -2,7 +2,7 @@
 #include "app/NuvrasolApplication.h"
 #include "foundation/Pathfinder.h"
 
-#include "foundation/TemporaryHome.h"
+#include "support/TemporaryHome.h"
 #include "support/MessageLoopWait.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 #include "foundation/NuvraLogger.h"
 #include "foundation/Pathfinder.h"
 
-#include "app/DummyAudioDeviceType.h"
-#include "foundation/TemporaryHome.h"
+#include "support/DummyAudioDeviceType.h"
+#include "support/TemporaryHome.h"
 #include "support/LogLineRecorder.h"
 
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 #include "ui/settings/AudioSettingsDialogContent.h"
 #include "ui/settings/HardwareSettingsDialog.h"
 #include "ui/settings/HardwareSettingsDialogContent.h"
-#include "ui/settings/PartDialogsTestSupport.h"
+#include "support/PartDialogsTestSupport.h"
 #include "ui/settings/PartSettingsDialog.h"
 #include "ui/settings/PartSettingsDialogContent.h"
 #include "ui/settings/QuantizationSettingsDialog.h"

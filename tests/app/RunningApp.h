@@ -1,7 +1,7 @@
 #pragma once
 
 #include "device/instances/PavonaDeviceInstance.h"
-#include "foundation/TemporaryHome.h"
+#include "support/TemporaryHome.h"
 #include "support/AppProcess.h"
 #include "support/MessageLoopWait.h"
 #include "support/X11TestDisplay.h"

@@ -1,6 +1,6 @@
 #include "AppEndToEnd.h"
 
-#include "audio/sampling/SamplingTestSupport.h"
+#include "support/SamplingTestSupport.h"
 #include "device/protocol/LumoCommandSet.h"
 #include "ui/framework/MessageDialog.h"
 #include "ui/framework/MessageDialogContent.h"

@@ -1,5 +1,5 @@
 #include "app/SoftwareUpdateHook.h"
-#include "platform/SoftwareUpdateTestSupport.h"
+#include "support/SoftwareUpdateTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // Song's audio and MIDI exports (through the save dialog, read back by sox
 // and mido), a delete, and back home.
 #include "AppEndToEnd.h"
-#include "audio/engine/MidiLooperTestSupport.h"
+#include "support/MidiLooperTestSupport.h"
 #include "content/library/SongEntry.h"
 #include "device/state/LumoLoopData.h"
 #include "support/DeviceContentTrees.h"
@@ -19,7 +19,7 @@
 #include "ui/library/ShareDialog.h"
 #include "ui/library/ShareDialogContent.h"
 #include "ui/library/ShareSongRules.h"
-#include "ui/library/SongTestSupport.h"
+#include "support/SongTestSupport.h"
 #include "ui/library/LibraryTileListRows.h"
 #include "ui/library/SongLibraryTile.h"
 #include "ui/library/SongLibraryTileListActionsDialog.h"

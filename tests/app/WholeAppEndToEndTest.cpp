@@ -6,7 +6,7 @@
 #include "ui/library/DeleteDialog.h"
 #include "ui/library/LibraryTileListActionsDialogContent.h"
 #include "ui/library/PresetLibraryView.h"
-#include "ui/library/PresetTestSupport.h"
+#include "support/PresetTestSupport.h"
 
 #include <gtest/gtest.h>
 

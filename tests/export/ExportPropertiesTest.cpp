@@ -1,4 +1,4 @@
-#include "export/ExportStatusRecorder.h"
+#include "support/ExportStatusRecorder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "export/ExportStatusRecorder.h"
+#include "support/ExportStatusRecorder.h"
 #include "export/SongExport.h"
 #include "export/StillPictureMovieWriter.h"
 #include "export/Wav24BitWriter.h"
 
-#include "audio/engine/MidiLooperTestSupport.h"
+#include "support/MidiLooperTestSupport.h"
 #include "audio/engine/SynthPatch.h"
 #include "device/state/LumoLoopData.h"
 #include "foundation/Pathfinder.h"

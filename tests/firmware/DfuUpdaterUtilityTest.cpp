@@ -1,5 +1,5 @@
 #include "firmware/DfuUpdaterUtility.h"
-#include "foundation/TemporaryHome.h"
+#include "support/TemporaryHome.h"
 #include "support/StandInTool.h"
 
 #include <gtest/gtest.h>

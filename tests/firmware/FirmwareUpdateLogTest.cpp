@@ -1,6 +1,6 @@
 #include "firmware/FirmwareUpdateLog.h"
 #include "firmware/FirmwareUpdaterService.h"
-#include "foundation/TemporaryHome.h"
+#include "support/TemporaryHome.h"
 #include "support/FirmwareStatusRecorder.h"
 #include "support/MessageLoopWait.h"
 

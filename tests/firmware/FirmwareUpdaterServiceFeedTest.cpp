@@ -1,6 +1,6 @@
 #include "firmware/FirmwareUpdateFeed.h"
 #include "firmware/FirmwareUpdaterService.h"
-#include "foundation/TemporaryHome.h"
+#include "support/TemporaryHome.h"
 #include "support/FirmwareStatusRecorder.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/MessageLoopWait.h"

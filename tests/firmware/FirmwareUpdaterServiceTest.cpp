@@ -3,7 +3,7 @@
 #include "firmware/FirmwareUpdateFeed.h"
 #include "firmware/FirmwareUpdaterService.h"
 #include "firmware/UpdateWaits.h"
-#include "foundation/TemporaryHome.h"
+#include "support/TemporaryHome.h"
 #include "platform/VolumeRoots.h"
 #include "support/FirmwareStatusRecorder.h"
 #include "support/LogLineRecorder.h"

@@ -2,7 +2,7 @@
 #include "firmware/Esp32UpdaterUtility.h"
 #include "firmware/FirmwareUpdaterService.h"
 #include "firmware/NxpUpdaterUtility.h"
-#include "foundation/TemporaryHome.h"
+#include "support/TemporaryHome.h"
 #include "support/StandInTool.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "firmware/NxpUpdaterUtility.h"
 #include "firmware/VolumeCopy.h"
-#include "foundation/TemporaryHome.h"
+#include "support/TemporaryHome.h"
 #include "platform/VolumeRoots.h"
 
 #include <gtest/gtest.h>

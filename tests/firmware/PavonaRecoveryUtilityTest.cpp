@@ -1,6 +1,6 @@
 #include "firmware/PavonaRecoveryUtility.h"
 #include "foundation/Pathfinder.h"
-#include "foundation/TemporaryHome.h"
+#include "support/TemporaryHome.h"
 #include "platform/VolumeRoots.h"
 #include "support/LogLineRecorder.h"
 #include "support/MessageLoopWait.h"

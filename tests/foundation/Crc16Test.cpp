@@ -1,5 +1,5 @@
 #include "foundation/Crc16.h"
-#include "foundation/TemporaryHome.h"
+#include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 

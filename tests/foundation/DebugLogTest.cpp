@@ -1,6 +1,6 @@
 #include "foundation/DebugLog.h"
 #include "foundation/NuvraLogger.h"
-#include "foundation/TemporaryHome.h"
+#include "support/TemporaryHome.h"
 #include "support/LogLineRecorder.h"
 #include "support/ThreadWakeUps.h"
 

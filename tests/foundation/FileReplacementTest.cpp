@@ -1,8 +1,8 @@
 #include "foundation/FileReplacement.h"
-#include "foundation/FolderKeepingItsEntries.h"
-#include "foundation/OtherFileSystemFolder.h"
+#include "support/FolderKeepingItsEntries.h"
+#include "support/OtherFileSystemFolder.h"
 #include "foundation/Pathfinder.h"
-#include "foundation/TemporaryHome.h"
+#include "support/TemporaryHome.h"
 #include "platform/DurableRename.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "foundation/Pathfinder.h"
-#include "foundation/TemporaryHome.h"
+#include "support/TemporaryHome.h"
 #include "support/LogLineRecorder.h"
 
 #include <gtest/gtest.h>

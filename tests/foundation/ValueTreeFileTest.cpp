@@ -1,6 +1,6 @@
 #include "foundation/ValueTreeFile.h"
 #include "foundation/FileReplacement.h"
-#include "foundation/TemporaryHome.h"
+#include "support/TemporaryHome.h"
 #include "support/LogLineRecorder.h"
 
 #include <gtest/gtest.h>

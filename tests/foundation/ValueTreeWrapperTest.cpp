@@ -148,16 +148,12 @@ TEST (ValueTreeWrapperTest, StoredEncodings)
 {
     CountingRecord record;
     record.wrapOrCreate ({});
-    juce::ValueTree pointee ("Pointee");
-    ValueTreeWrapper::VoidCallable callable = [] {};
 
     record.setValue (true, "b", false);
     record.setValue (3, "i", false);
     record.setValue (0.1f, "f", false);
     record.setValue ((juce::int64) 1 << 40, "l", false);
     record.setValue (juce::String ("text"), "s", false);
-    record.setValue (&pointee, "tree", false);
-    record.setValue (&callable, "call", false);
 
     const auto& n = record.valueTree;
     EXPECT_TRUE (n["b"].isBool());
@@ -166,9 +162,6 @@ TEST (ValueTreeWrapperTest, StoredEncodings)
     EXPECT_EQ ((double) n["f"], (double) 0.1f);
     EXPECT_TRUE (n["l"].isInt64());
     EXPECT_TRUE (n["s"].isString());
-    EXPECT_TRUE (n["tree"].isInt64());
-    EXPECT_EQ (ValueTreeWrapper::getValueTreePointer (n["tree"]), &pointee);
-    EXPECT_EQ (ValueTreeWrapper::getCallablePointer (n["call"]), &callable);
 }
 
 TEST (ValueTreeWrapperTest, BindingFindsCreatesOrLeavesAlone)

@@ -1,5 +1,5 @@
 #include "platform/PlainFile.h"
-#include "foundation/TemporaryHome.h"
+#include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 

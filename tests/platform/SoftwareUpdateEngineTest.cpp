@@ -1,5 +1,5 @@
 #include "platform/SoftwareUpdateEngine.h"
-#include "platform/SoftwareUpdateTestSupport.h"
+#include "support/SoftwareUpdateTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "platform/SoftwareUpdater.h"
-#include "platform/SoftwareUpdateTestSupport.h"
+#include "support/SoftwareUpdateTestSupport.h"
 #include "platform/SoftwareUpdaterDelegate.h"
 
 #include <gtest/gtest.h>

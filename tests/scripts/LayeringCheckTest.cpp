@@ -1,4 +1,4 @@
-#include "foundation/TemporaryHome.h"
+#include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 

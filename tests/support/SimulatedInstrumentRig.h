@@ -1,7 +1,7 @@
 #pragma once
 
 #include "device/instances/PavonaDeviceInstance.h"
-#include "foundation/TemporaryHome.h"
+#include "support/TemporaryHome.h"
 #include "support/InstrumentAnswers.h"
 #include "support/LogLineRecorder.h"
 #include "support/ScopedDeviceFolders.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/DummyAudioDeviceType.h"
+#include "support/DummyAudioDeviceType.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 

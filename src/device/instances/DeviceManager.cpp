@@ -5,6 +5,11 @@
 #include "device/instances/PavonaDeviceInstance.h"
 #include "foundation/DebugLog.h"
 
+namespace
+{
+const juce::String logTag ("DeviceManager");
+} // namespace
+
 DeviceManager::~DeviceManager()
 {
     onUiInstanceReady = nullptr;
@@ -35,8 +40,7 @@ void DeviceManager::initDeviceList (const std::vector<juce::Identifier>& deviceT
     auto listNode = deviceTypeList.valueTree;
     if (!listNode.isValid())
     {
-        DebugLog ("BrenvikApplication",
-                  "ERROR --- device list built before the device manager was bound to its trees");
+        DebugLog (logTag, "ERROR --- device list built before the device manager was bound to its trees");
         return;
     }
 
@@ -60,6 +64,8 @@ bool DeviceManager::instantiate (const juce::ValueTree& deviceTypeNode)
     type.wrap (deviceTypeNode);
     const auto name = type.getName();
 
+    // The start of each device type is part of the application's start-up
+    // story in the log, so it is told under the application's tag.
     DebugLog ("BrenvikApplication", "Instantiating UI and Device Instances for: " + name);
 
     if (name.isEmpty())
@@ -74,8 +80,7 @@ bool DeviceManager::instantiate (const juce::ValueTree& deviceTypeNode)
     if (uiInstanceFactory)
         ui = uiInstanceFactory (id);
     else
-        DebugLog ("BrenvikApplication",
-                  "ERROR --- no UI factory set; " + name + " runs without a user interface");
+        DebugLog (logTag, "ERROR --- no UI factory set; " + name + " runs without a user interface");
 
     auto info = std::make_unique<DeviceInfo> (std::move (device), std::move (ui));
     auto& instance = *info->deviceInstance;

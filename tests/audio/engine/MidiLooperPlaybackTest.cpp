@@ -1,4 +1,4 @@
-#include "audio/engine/MidiLooperTestSupport.h"
+#include "support/MidiLooperTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "audio/sampling/ImportedSampleSaver.h"
 
-#include "SamplingTestSupport.h"
+#include "support/SamplingTestSupport.h"
 #include "audio/engine/EngineAudioSource.h"
 #include "content/library/PresetEntry.h"
 #include "content/library/PresetList.h"
 #include "foundation/Crc16.h"
-#include "foundation/TemporaryHome.h"
+#include "support/TemporaryHome.h"
 #include "support/DeviceContentTrees.h"
 
 #include <gtest/gtest.h>

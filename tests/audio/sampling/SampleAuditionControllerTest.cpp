@@ -1,6 +1,6 @@
 #include "audio/sampling/SampleAuditionController.h"
 
-#include "app/DummyAudioDeviceType.h"
+#include "support/DummyAudioDeviceType.h"
 #include "audio/engine/EngineAudioSource.h"
 #include "support/LogLineRecorder.h"
 

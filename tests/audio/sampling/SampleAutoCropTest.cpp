@@ -1,6 +1,6 @@
 #include "audio/sampling/SampleAutoCrop.h"
 
-#include "SamplingTestSupport.h"
+#include "support/SamplingTestSupport.h"
 
 #include <gtest/gtest.h>
 

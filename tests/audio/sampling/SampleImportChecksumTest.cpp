@@ -4,9 +4,9 @@
 // every one of them. The suite runs it once more on the baseline kernels.
 #include "audio/sampling/SampleImporter.h"
 
-#include "SamplingTestSupport.h"
+#include "support/SamplingTestSupport.h"
 #include "audio/engine/EngineAudioSource.h"
-#include "foundation/TemporaryHome.h"
+#include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 

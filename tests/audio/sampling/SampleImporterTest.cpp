@@ -1,12 +1,12 @@
 #include "audio/sampling/SampleImporter.h"
 
-#include "SamplingTestSupport.h"
+#include "support/SamplingTestSupport.h"
 #include "audio/engine/EngineAudioSource.h"
 #include "audio/engine/EnginePatchDefaults.h"
 #include "audio/sampling/SampleImportPipeline.h"
 #include "content/library/PresetEntry.h"
 #include "foundation/FileNames.h"
-#include "foundation/TemporaryHome.h"
+#include "support/TemporaryHome.h"
 #include "support/LogLineRecorder.h"
 #include "support/MessageLoopWait.h"
 

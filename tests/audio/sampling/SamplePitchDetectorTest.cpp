@@ -1,6 +1,6 @@
 #include "audio/sampling/SamplePitchDetector.h"
 
-#include "SamplingTestSupport.h"
+#include "support/SamplingTestSupport.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,7 +1,7 @@
 #include "audio/sampling/SampleRecordController.h"
 
 #include "foundation/Pathfinder.h"
-#include "foundation/TemporaryHome.h"
+#include "support/TemporaryHome.h"
 #include "support/LogLineRecorder.h"
 #include "support/VirtualAudioDeviceType.h"
 

@@ -3,10 +3,10 @@
 // command layer, the buffer follows the state tree, and its song file loads
 // back as the buffer holds it.
 #include "content/editbuffer/SongEditBufferManager.h"
-#include "device/protocol/ContentLinkFixture.h"
+#include "support/ContentLinkFixture.h"
 #include "device/protocol/LumoCommandSet.h"
 #include "device/protocol/LumoPatchFieldMap.h"
-#include "foundation/TemporaryHome.h"
+#include "support/TemporaryHome.h"
 #include "support/DeviceContentTrees.h"
 
 #include <atomic>

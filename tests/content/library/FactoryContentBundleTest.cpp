@@ -7,7 +7,7 @@
 #include "content/library/SongEntry.h"
 #include "device/state/LumoLoopData.h"
 #include "foundation/FileNames.h"
-#include "foundation/TemporaryHome.h"
+#include "support/TemporaryHome.h"
 #include "support/EnginePresetTrees.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -2,7 +2,7 @@
 #include "content/library/PresetEntry.h"
 #include "foundation/FileReplacement.h"
 #include "foundation/Pathfinder.h"
-#include "foundation/TemporaryHome.h"
+#include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 

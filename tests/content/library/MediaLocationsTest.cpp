@@ -1,5 +1,5 @@
 #include "content/library/MediaLocations.h"
-#include "foundation/TemporaryHome.h"
+#include "support/TemporaryHome.h"
 #include "foundation/URLHelpers.h"
 #include "support/LogLineRecorder.h"
 

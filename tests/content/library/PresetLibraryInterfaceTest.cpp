@@ -5,15 +5,15 @@
 #include "content/library/MediaManager.h"
 #include "content/library/PresetLibraryInterface.h"
 #include "device/link/BulkTransferOperation.h"
-#include "device/protocol/PavonaCommFixture.h"
+#include "support/PavonaCommFixture.h"
 #include "foundation/FileNames.h"
-#include "foundation/OtherFileSystemFolder.h"
+#include "support/OtherFileSystemFolder.h"
 #include "foundation/Pathfinder.h"
-#include "foundation/TemporaryHome.h"
+#include "support/TemporaryHome.h"
+#include "support/InstrumentStateWrites.h"
 #include "support/LogLineRecorder.h"
 
 #include <atomic>
-#include <set>
 
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -73,43 +73,6 @@ struct DeletionsIn
     const int fd;
 };
 
-/** The interface's own writes into the state and connection trees, in order:
-    what the stand-in of the instrument used to record. */
-struct WriteRecorder : juce::ValueTree::Listener
-{
-    explicit WriteRecorder (juce::ValueTree root) : tree (root) { tree.addListener (this); }
-    ~WriteRecorder() override { tree.removeListener (this); }
-
-    void valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& id) override
-    {
-        static const std::set<juce::Identifier> named { P::FileCreateDirectoryPropertyId, P::FileOpenForWritePropertyId,
-                                                        P::FileDeleteFilePropertyId,    P::FileOpenForReadPropertyId,
-                                                        P::FileListDirectoryPropertyId };
-        static const std::set<juce::Identifier> plain { P::FileWritePropertyId,
-                                                        P::FileClosePropertyId,
-                                                        P::FileReadPropertyId,
-                                                        P::RequestPresetDirWriteCounterPropertyId,
-                                                        P::RequestSamplePoolDirWriteCounterPropertyId,
-                                                        P::AssignBassPresetToSlotPropertyId,
-                                                        P::SelectBassPresetSlotPropertyId,
-                                                        CommProperties::RequestUserCallbackPropertyId };
-        if (named.count (id) != 0)
-            heard.add (id.toString() + " " + changed.getProperty (id).toString());
-        else if (plain.count (id) != 0)
-            heard.add (id.toString());
-    }
-
-    juce::String take()
-    {
-        const auto text = heard.joinIntoString (", ");
-        heard.clear();
-        return text;
-    }
-
-    juce::ValueTree tree;
-    juce::StringArray heard;
-};
-
 /** The second-generation layer connected to the simulated instrument, the
     content indexes of a device, and the interface under test. */
 struct PresetTransfers : public PavonaCommFixture
@@ -133,7 +96,7 @@ struct PresetTransfers : public PavonaCommFixture
         ASSERT_EQ (serial, "SIM0000001");
         counters.addOrSetDeviceDirCounter (serial, DirectoryCounters::presetDirId, 3);
         transfers.init (trees.persistent, trees.runtime);
-        writes = std::make_unique<WriteRecorder> (trees.runtime);
+        writes = std::make_unique<InstrumentStateWrites> (trees.runtime);
         state().onFileListDirectoryData = [this] (juce::String data)
         { listings[state().valueTree[P::FileListDirectoryPathPropertyId].toString()] = data; };
     }
@@ -246,7 +209,7 @@ struct PresetTransfers : public PavonaCommFixture
     MediaLocations presets { MediaLocations::PresetLocationsId }, samples { MediaLocations::SampleLocationsId };
     DirectoryCounters counters;
     PresetLibraryInterface transfers;
-    std::unique_ptr<WriteRecorder> writes;
+    std::unique_ptr<InstrumentStateWrites> writes;
     std::map<juce::String, juce::String> listings;
     juce::String serial;
     std::pair<size_t, size_t> bulkBase { 0, 0 }; // the bulk blocks before the last forget

@@ -3,7 +3,7 @@
 #include "content/library/SampleManager.h"
 #include "foundation/FileNames.h"
 #include "foundation/Pathfinder.h"
-#include "foundation/TemporaryHome.h"
+#include "support/TemporaryHome.h"
 #include "support/LogLineRecorder.h"
 #include "support/MessageLoopWait.h"
 #include "support/OtherEntryKinds.h"

@@ -1,7 +1,7 @@
 #include "content/library/SongManager.h"
 #include "foundation/FileNames.h"
 #include "foundation/Pathfinder.h"
-#include "foundation/TemporaryHome.h"
+#include "support/TemporaryHome.h"
 #include "support/LogLineRecorder.h"
 #include "support/MessageLoopWait.h"
 

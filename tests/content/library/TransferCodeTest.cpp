@@ -2,7 +2,7 @@
 #include "content/library/PresetLibrary.h"
 #include "content/library/SongEntry.h"
 #include "device/link/CommProperties.h"
-#include "foundation/TemporaryHome.h"
+#include "support/TemporaryHome.h"
 #include "support/LogLineRecorder.h"
 
 #include <gtest/gtest.h>

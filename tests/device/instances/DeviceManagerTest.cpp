@@ -1,7 +1,7 @@
 #include "device/instances/DeviceManager.h"
 #include "device/instances/LumoDeviceInstance.h"
 #include "device/instances/PavonaDeviceInstance.h"
-#include "ui/framework/FrameworkTestSupport.h"
+#include "support/FrameworkTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -227,7 +227,18 @@ TEST_F (DeviceManagerTest, DeviceWithoutUiFlavourSkipsContentAndReadyCall)
     LogLineRecorder log;
     bare.initDeviceList ({ "PavonaType" });
     EXPECT_EQ (bare.deviceInfos.size(), 1u);
-    EXPECT_EQ (log.count ("ERROR --- no UI factory set"), 1);
+    EXPECT_EQ (log.count ("(DeviceManager) -> ERROR --- no UI factory set"), 1);
+}
+
+TEST_F (DeviceManagerTest, ADeviceListBeforeTheTreesBuildsNothingAndSaysSoUnderItsOwnTag)
+{
+    RecordingManager unbound (events);
+    LogLineRecorder log;
+    unbound.initDeviceList ({ "PavonaType" });
+    EXPECT_TRUE (unbound.deviceInfos.empty());
+    EXPECT_TRUE (events.empty());
+    EXPECT_EQ (log.count ("(DeviceManager) -> ERROR --- device list built before the device manager was bound to its trees"),
+               1);
 }
 
 TEST_F (DeviceManagerTest, EntriesDieLastFirstWithTheFlavourBeforeItsDevice)

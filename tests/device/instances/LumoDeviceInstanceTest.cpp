@@ -12,12 +12,12 @@
 #include "firmware/FirmwareUpdaterService.h"
 #include "foundation/FileNames.h"
 #include "foundation/Pathfinder.h"
-#include "foundation/TemporaryHome.h"
+#include "support/TemporaryHome.h"
 #include "support/DatedFile.h"
 #include "support/LogLineRecorder.h"
 #include "support/MessageLoopWait.h"
 #include "ui/flavours/PavonaUiInstance.h"
-#include "ui/framework/DialogTestSupport.h"
+#include "support/DialogTestSupport.h"
 
 #include <gtest/gtest.h>
 

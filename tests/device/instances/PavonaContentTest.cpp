@@ -2,7 +2,7 @@
 #include "device/instances/PavonaDeviceInstance.h"
 #include "foundation/FileNames.h"
 #include "foundation/Pathfinder.h"
-#include "foundation/TemporaryHome.h"
+#include "support/TemporaryHome.h"
 #include "support/MessageLoopWait.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "device/instances/PavonaDeviceInstance.h"
 #include "device/protocol/PavonaComm.h"
-#include "foundation/TemporaryHome.h"
+#include "support/TemporaryHome.h"
 #include "support/LogLineRecorder.h"
 #include "support/MessageLoopWait.h"
 #include "support/ScopedDeviceFolders.h"

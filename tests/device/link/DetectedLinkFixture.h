@@ -1,7 +1,7 @@
 #pragma once
 
 #include "device/link/CommProperties.h"
-#include "foundation/TemporaryHome.h"
+#include "support/TemporaryHome.h"
 #include "platform/SerialPortLister.h"
 #include "platform/VolumeRoots.h"
 #include "support/BulkTestComm.h"

@@ -1,7 +1,7 @@
 // Content pushes and reads of the command layer against the simulated
 // instrument over a pseudo-terminal: what the instrument receives for each
 // change of the tree, and what the tree holds after each read.
-#include "ContentLinkFixture.h"
+#include "support/ContentLinkFixture.h"
 
 #include "device/protocol/LumoContentReads.h"
 #include "device/protocol/LumoContentWrites.h"

@@ -1,6 +1,6 @@
 // The patch read, and the preset and song pulls: what they queue, in which
 // order, and what the tree holds once the simulated instrument has answered.
-#include "ContentLinkFixture.h"
+#include "support/ContentLinkFixture.h"
 
 #include "device/protocol/LumoCommandSet.h"
 #include "device/protocol/LumoPatchFieldMap.h"

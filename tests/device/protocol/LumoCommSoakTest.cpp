@@ -3,7 +3,7 @@
 // as the views write them, sound-engine writes filed from other threads, and
 // a reader of the whole state tree 60 times a second.
 
-#include "LumoCommFixture.h"
+#include "support/LumoCommFixture.h"
 
 #include "support/ViewLikeReader.h"
 

@@ -1,4 +1,4 @@
-#include "LumoCommFixture.h"
+#include "support/LumoCommFixture.h"
 
 #include "support/LogLineRecorder.h"
 

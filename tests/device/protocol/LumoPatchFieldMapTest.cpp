@@ -1,7 +1,7 @@
 // Every row of the three patch field maps against the instrument's field
 // tables: property, address, block, read and write flags, and the write that
 // an edit made through another state instance produces.
-#include "ContentLinkFixture.h"
+#include "support/ContentLinkFixture.h"
 
 #include "device/protocol/LumoPatchFieldMap.h"
 #include "device/state/LumoDeviceProperties.h"

@@ -1,7 +1,7 @@
 // The second-generation layer over the loopback MIDI backend: a message the
 // MIDI transport gives up on fails its command as a serial time-out does.
 
-#include "LumoCommFixture.h"
+#include "support/LumoCommFixture.h"
 
 #include "device/link/MidiIo.h"
 #include "device/protocol/PavonaComm.h"

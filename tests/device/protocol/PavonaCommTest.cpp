@@ -1,4 +1,4 @@
-#include "PavonaCommFixture.h"
+#include "support/PavonaCommFixture.h"
 
 #include "content/library/PresetEntry.h"
 

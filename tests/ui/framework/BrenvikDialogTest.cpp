@@ -1,6 +1,6 @@
 #include "ui/framework/BrenvikFullViewWithBack.h"
 #include "ui/framework/BrenvikOkCancelDialogContent.h"
-#include "ui/framework/DialogTestSupport.h"
+#include "support/DialogTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/framework/FrameworkTestSupport.h"
+#include "support/FrameworkTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "ui/framework/MessageDialog.h"
-#include "ui/framework/DialogTestSupport.h"
+#include "support/DialogTestSupport.h"
 #include "ui/framework/MessageDialogContent.h"
 #include "ui/framework/MessageDialogProperties.h"
 

@@ -1,6 +1,6 @@
 #include "ui/framework/OkCancelDialogWithContext.h"
 #include "support/MessageLoopWait.h"
-#include "ui/framework/DialogTestSupport.h"
+#include "support/DialogTestSupport.h"
 #include "ui/framework/OkCancelDialogContext.h"
 #include "ui/framework/OkCancelDialogWithContextContent.h"
 

@@ -3,7 +3,7 @@
 #include "support/LogLineRecorder.h"
 #include "support/MessageLoopWait.h"
 #include "support/ProgressDialogLog.h"
-#include "ui/framework/DialogTestSupport.h"
+#include "support/DialogTestSupport.h"
 #include "ui/framework/ProgressDialogContent.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "support/MessageLoopWait.h"
-#include "ui/framework/FrameworkTestSupport.h"
+#include "support/FrameworkTestSupport.h"
 
 #include <gtest/gtest.h>
 

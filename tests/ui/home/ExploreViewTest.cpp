@@ -1,6 +1,6 @@
 #include "HomeViewTestSupport.h"
 
-#include "ui/framework/DialogTestSupport.h"
+#include "support/DialogTestSupport.h"
 #include "ui/home/ExploreView.h"
 #include "ui/home/TutorialsView.h"
 #include "ui/home/UserSettingsView.h"

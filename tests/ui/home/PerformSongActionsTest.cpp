@@ -1,7 +1,7 @@
 #include "PlayPageTestSupport.h"
 #include "content/editbuffer/SongEditBufferInterface.h"
 #include "content/library/SongEntry.h"
-#include "device/protocol/ContentLinkFixture.h"
+#include "support/ContentLinkFixture.h"
 #include "device/protocol/LumoCommandSet.h"
 #include "ui/library/OverwriteSongDialog.h"
 #include "ui/library/OverwriteSongDialogContent.h"

@@ -1,6 +1,6 @@
 #include "PlayPageTestSupport.h"
 #include "device/link/MidiIo.h"
-#include "ui/library/LibraryTestSupport.h"
+#include "support/LibraryTestSupport.h"
 
 #include <gtest/gtest.h>
 

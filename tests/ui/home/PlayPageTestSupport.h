@@ -7,7 +7,7 @@
 #include "ui/framework/ViewController.h"
 #include "ui/home/PerformView.h"
 #include "ui/home/SliderView.h"
-#include "ui/library/PresetTestSupport.h"
+#include "support/PresetTestSupport.h"
 
 /** Test support of the play page and the home slider: a device's trees with
     the connection kind and port, and a view controller of the main window's

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "audio/sampling/SamplingTestSupport.h"
+#include "support/SamplingTestSupport.h"
 #include "content/library/MediaLocations.h"
 #include "content/library/PresetEntry.h"
-#include "foundation/TemporaryHome.h"
+#include "support/TemporaryHome.h"
 #include "support/DeviceContentTrees.h"
 #include "support/LogLineRecorder.h"
 #include "support/MessageLoopWait.h"
 #include "support/VirtualAudioDeviceType.h"
-#include "ui/framework/DialogTestSupport.h"
+#include "support/DialogTestSupport.h"
 #include "ui/framework/MessageDialog.h"
 #include "ui/framework/MessageDialogProperties.h"
 #include "ui/framework/OkCancelDialogContext.h"

@@ -1,6 +1,6 @@
 #include "HomeTestSupport.h"
 #include "ui/home/TransportComponent.h"
-#include "ui/library/LibraryTestSupport.h"
+#include "support/LibraryTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "LibraryTestSupport.h"
-#include "PresetTestSupport.h"
-#include "device/protocol/PavonaCommFixture.h"
+#include "support/LibraryTestSupport.h"
+#include "support/PresetTestSupport.h"
+#include "support/PavonaCommFixture.h"
 #include "ui/library/DeleteDialogContent.h"
 #include "ui/library/PresetLibraryTileListActionsDialogContent.h"
 

@@ -1,4 +1,4 @@
-#include "LibraryTestSupport.h"
+#include "support/LibraryTestSupport.h"
 #include "MetadataTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "ui/framework/ViewController.h"
 #include "ui/library/LibraryGlyphs.h"
 #include "ui/library/LibraryTileListActionsDialogContent.h"
-#include "LibraryTestSupport.h"
+#include "support/LibraryTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "ui/library/LibraryTileListActionsDialogContent.h"
-#include "LibraryTestSupport.h"
+#include "support/LibraryTestSupport.h"
 
 #include <gtest/gtest.h>
 

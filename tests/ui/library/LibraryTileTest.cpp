@@ -1,5 +1,5 @@
 #include "ui/library/ValueTreeImageButtonWithColourSwatch.h"
-#include "LibraryTestSupport.h"
+#include "support/LibraryTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "support/MessageLoopWait.h"
 #include "ui/library/LibraryView.h"
-#include "LibraryTestSupport.h"
+#include "support/LibraryTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "ui/framework/DialogTestSupport.h"
+#include "support/DialogTestSupport.h"
 #include "ui/library/MetadataContentBase.h"
 #include "ui/library/MetadataDialog.h"
 #include "ui/library/SongEntryContext.h"
-#include "LibraryTestSupport.h"
+#include "support/LibraryTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The preset screen over the whole second-generation road: the device
 // instance connects to the simulated instrument on a pseudo-terminal, lists
 // its folders into the library, and the screen shows and deletes what came.
-#include "PresetTestSupport.h"
+#include "support/PresetTestSupport.h"
 #include "support/SimulatedInstrumentRig.h"
 #include "ui/library/DeleteDialogContent.h"
 #include "ui/library/PresetLibraryTile.h"

@@ -1,4 +1,4 @@
-#include "PresetTestSupport.h"
+#include "support/PresetTestSupport.h"
 #include "ui/framework/BrenvikDialog.h"
 #include "ui/framework/MessageDialogProperties.h"
 #include "ui/library/PresetLibraryTileListActionsDialogContent.h"

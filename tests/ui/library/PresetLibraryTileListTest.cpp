@@ -1,4 +1,4 @@
-#include "PresetTestSupport.h"
+#include "support/PresetTestSupport.h"
 #include "ui/library/PresetLibraryTile.h"
 #include "ui/library/PresetLibraryTileList.h"
 

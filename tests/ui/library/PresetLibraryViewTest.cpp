@@ -1,5 +1,5 @@
-#include "LibraryTestSupport.h"
-#include "PresetTestSupport.h"
+#include "support/LibraryTestSupport.h"
+#include "support/PresetTestSupport.h"
 #include "foundation/MessageThreadPoster.h"
 #include "ui/library/MetadataContentBase.h"
 #include "ui/library/PresetLibraryTile.h"

@@ -1,5 +1,5 @@
-#include "LibraryTestSupport.h"
-#include "PresetTestSupport.h"
+#include "support/LibraryTestSupport.h"
+#include "support/PresetTestSupport.h"
 #include "support/X11TestDisplay.h"
 #include "ui/library/PresetLibraryTile.h"
 #include "ui/library/PresetLibraryTileListActionsDialogContent.h"

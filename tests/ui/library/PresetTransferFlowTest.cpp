@@ -2,18 +2,19 @@
 // over the pseudo-terminal: the flow writes the state tree, the real
 // second-generation layer turns the writes into file and slot commands.
 #include "content/library/MediaManager.h"
-#include "device/protocol/PavonaCommFixture.h"
+#include "support/PavonaCommFixture.h"
 #include "foundation/FileNames.h"
-#include "foundation/FolderKeepingItsEntries.h"
+#include "support/FolderKeepingItsEntries.h"
 #include "foundation/LumoAppProperties.h"
 #include "foundation/Pathfinder.h"
-#include "foundation/OtherFileSystemFolder.h"
-#include "foundation/TemporaryHome.h"
+#include "support/OtherFileSystemFolder.h"
+#include "support/TemporaryHome.h"
 #include "ui/framework/BrenvikViewProperties.h"
 #include "ui/framework/MessageDialogProperties.h"
 #include "ui/framework/OkCancelDialogContext.h"
+#include "support/InstrumentStateWrites.h"
 #include "support/LogLineRecorder.h"
-#include "ui/framework/DialogTestSupport.h"
+#include "support/DialogTestSupport.h"
 #include "ui/framework/ProgressDialog.h"
 #include "ui/library/MetadataContentBase.h"
 #include "ui/library/MetadataDialog.h"
@@ -24,7 +25,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <set>
 
 namespace
 {
@@ -42,38 +42,6 @@ Bytes bytesOf (const juce::String& text)
 {
     return Bytes (text.toRawUTF8(), text.toRawUTF8() + text.getNumBytesAsUTF8());
 }
-
-/** The instrument state writes of the flow, in order, with the path they name. */
-struct StateWrites : juce::ValueTree::Listener
-{
-    explicit StateWrites (juce::ValueTree root) : tree (root) { tree.addListener (this); }
-    ~StateWrites() override { tree.removeListener (this); }
-
-    void valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& id) override
-    {
-        static const std::set<juce::Identifier> named { P::FileCreateDirectoryPropertyId, P::FileOpenForWritePropertyId,
-                                                        P::FileDeleteFilePropertyId,    P::FileOpenForReadPropertyId,
-                                                        P::FileListDirectoryPropertyId };
-        static const std::set<juce::Identifier> plain {
-            P::FileWritePropertyId, P::FileClosePropertyId, P::FileReadPropertyId, P::RequestPresetDirWriteCounterPropertyId,
-            P::RequestSamplePoolDirWriteCounterPropertyId, P::AssignBassPresetToSlotPropertyId, P::SelectBassPresetSlotPropertyId
-        };
-        if (named.count (id) != 0)
-            heard.add (id.toString() + " " + changed.getProperty (id).toString());
-        else if (plain.count (id) != 0)
-            heard.add (id.toString());
-    }
-
-    juce::String take()
-    {
-        const auto text = heard.joinIntoString (", ");
-        heard.clear();
-        return text;
-    }
-
-    juce::ValueTree tree;
-    juce::StringArray heard;
-};
 
 struct PresetFlow : public PavonaCommFixture
 {
@@ -96,7 +64,7 @@ struct PresetFlow : public PavonaCommFixture
         counters.addOrSetDeviceDirCounter (serial, DirectoryCounters::presetDirId, 3);
         counters.addOrSetDeviceDirCounter (serial, DirectoryCounters::samplePoolDirId, 3);
         transfers.init (trees.persistent, trees.runtime);
-        writes = std::make_unique<StateWrites> (trees.runtime);
+        writes = std::make_unique<InstrumentStateWrites> (trees.runtime);
     }
 
     void TearDown() override
@@ -201,7 +169,7 @@ struct PresetFlow : public PavonaCommFixture
     LumoAppProperties app;
     PresetLibrary library;
     PresetLibraryInterface transfers;
-    std::unique_ptr<StateWrites> writes;
+    std::unique_ptr<InstrumentStateWrites> writes;
     juce::String serial;
     int started = 0, done = 0;
     std::atomic<int> completed { 0 };
@@ -226,7 +194,8 @@ TEST_F (PresetFlow, SendsTheMissingSamplesOncePerFolderThenListsMarksAndActivate
     { return "fileOpenForWrite " + folder + "|" + f.getFileName() + ", fileWrite, fileClose"; };
     EXPECT_EQ (writes->take(), "fileCreateDirectory /SamplePools/User/Kit, " + sent ("/SamplePools/User/Kit", fa) + ", " +
                                    sent ("/SamplePools/User/Kit", fb) + ", fileCreateDirectory /SamplePools/User/Pads, " +
-                                   sent ("/SamplePools/User/Pads", fc) + ", " + sent ("/Presets/Bass", local));
+                                   sent ("/SamplePools/User/Pads", fc) + ", " + sent ("/Presets/Bass", local) +
+                                   ", requestUserCallback");
     ASSERT_TRUE (completes (1));
     EXPECT_EQ (writes->take(), "fileListDirectory /Presets/Bass, RequestPresetDirWriteCounterPropertyId, "
                                "fileListDirectory /SamplePools/User/Kit, fileListDirectory /SamplePools/User/Pads, "
@@ -268,7 +237,7 @@ TEST_F (PresetFlow, TwoDifferingCopiesAskWhichToUse)
     cancelFunction();
     EXPECT_EQ (started, 1);
     EXPECT_EQ (writes->take(), "fileDeleteFile /Presets/Bass|" + local.getFileName() + ", fileOpenForWrite /Presets/Bass|" + local.getFileName() +
-                                   ", fileWrite, fileClose");
+                                   ", fileWrite, fileClose, requestUserCallback");
     ASSERT_TRUE (completes (1));
     ASSERT_TRUE (linkIdle());
     EXPECT_EQ (files.getFile ("/Presets/Bass", local.getFileName().toStdString()), bytesOf (local));

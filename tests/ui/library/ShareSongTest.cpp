@@ -1,11 +1,11 @@
 // Share Song runs a real export: the sheet's SHARE reaches the export through
 // the chooser seam, the files are read back by sox and mido, and the sheet
 // leaves together with the progress dialog.
-#include "LibraryTestSupport.h"
-#include "SongTestSupport.h"
-#include "audio/engine/MidiLooperTestSupport.h"
+#include "support/LibraryTestSupport.h"
+#include "support/SongTestSupport.h"
+#include "support/MidiLooperTestSupport.h"
 #include "device/state/LumoLoopData.h"
-#include "export/ExportStatusRecorder.h"
+#include "support/ExportStatusRecorder.h"
 #include "ui/library/ShareDialogContent.h"
 #include "ui/library/SongEntryContext.h"
 

@@ -1,5 +1,5 @@
-#include "LibraryTestSupport.h"
-#include "SongTestSupport.h"
+#include "support/LibraryTestSupport.h"
+#include "support/SongTestSupport.h"
 #include "ui/library/DeleteDialogContent.h"
 #include "ui/library/ShareDialogContent.h"
 #include "ui/library/SongLibraryTileListActionsDialogContent.h"

@@ -1,5 +1,5 @@
-#include "LibraryTestSupport.h"
-#include "SongTestSupport.h"
+#include "support/LibraryTestSupport.h"
+#include "support/SongTestSupport.h"
 #include "ui/home/PerformView.h"
 #include "ui/library/NewLibraryTile.h"
 #include "ui/library/SongLibraryTile.h"

@@ -1,5 +1,5 @@
-#include "LibraryTestSupport.h"
-#include "SongTestSupport.h"
+#include "support/LibraryTestSupport.h"
+#include "support/SongTestSupport.h"
 #include "ui/framework/MessageDialogContent.h"
 #include "ui/framework/MessageDialogProperties.h"
 #include "ui/library/NewSongDialogContent.h"

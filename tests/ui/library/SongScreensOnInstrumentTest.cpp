@@ -1,10 +1,10 @@
 // The song screens against the simulated instrument over the pseudo-terminal:
 // the sheet's actions write the library and the state tree, and the real
 // second-generation layer carries them to the instrument's file system.
-#include "LibraryTestSupport.h"
-#include "SongTestSupport.h"
+#include "support/LibraryTestSupport.h"
+#include "support/SongTestSupport.h"
 #include "content/library/DirectoryCounters.h"
-#include "device/protocol/PavonaCommFixture.h"
+#include "support/PavonaCommFixture.h"
 #include "foundation/MessageThreadPoster.h"
 #include "ui/library/DeleteDialogContent.h"
 #include "ui/library/SongLibraryTile.h"

@@ -1,5 +1,5 @@
-#include "LibraryTestSupport.h"
-#include "SongTestSupport.h"
+#include "support/LibraryTestSupport.h"
+#include "support/SongTestSupport.h"
 #include "device/state/LumoLoopData.h"
 #include "support/X11TestDisplay.h"
 #include "ui/library/OverwriteSongDialogContext.h"

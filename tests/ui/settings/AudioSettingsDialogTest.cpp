@@ -1,4 +1,4 @@
-#include "PartDialogsTestSupport.h"
+#include "support/PartDialogsTestSupport.h"
 
 #include "support/MessageLoopWait.h"
 #include "ui/settings/AudioSettingsDialogContent.h"

@@ -2,7 +2,7 @@
 
 #include "firmware/FirmwareUpdateFeed.h"
 #include "firmware/FirmwareUpdaterService.h"
-#include "foundation/TemporaryHome.h"
+#include "support/TemporaryHome.h"
 #include "support/FirmwareStatusRecorder.h"
 #include "support/LogLineRecorder.h"
 #include "support/LoopbackHttpServer.h"

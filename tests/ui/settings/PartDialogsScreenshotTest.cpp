@@ -1,4 +1,4 @@
-#include "PartDialogsTestSupport.h"
+#include "support/PartDialogsTestSupport.h"
 #include "support/ScreenshotFile.h"
 #include "ui/framework/ViewFactoryOf.h"
 
@@ -7,7 +7,7 @@
 #include "foundation/CallableRegistry.h"
 #include "support/DeviceContentTrees.h"
 #include "support/X11TestDisplay.h"
-#include "ui/framework/DialogTestSupport.h"
+#include "support/DialogTestSupport.h"
 #include "ui/library/SongEntryContext.h"
 #include "ui/settings/AudioSettingsDialog.h"
 #include "ui/settings/PartSettingsDialog.h"

@@ -1,7 +1,7 @@
-#include "PartDialogsTestSupport.h"
+#include "support/PartDialogsTestSupport.h"
 
 #include "support/MessageLoopWait.h"
-#include "ui/framework/DialogTestSupport.h"
+#include "support/DialogTestSupport.h"
 #include "ui/settings/AudioSettingsDialog.h"
 #include "ui/settings/PartSettingsDialog.h"
 #include "ui/settings/PartSettingsDialogContent.h"

@@ -1,6 +1,6 @@
-#include "PartDialogsTestSupport.h"
+#include "support/PartDialogsTestSupport.h"
 
-#include "ui/framework/DialogTestSupport.h"
+#include "support/DialogTestSupport.h"
 #include "ui/settings/SavePresetDialog.h"
 #include "ui/settings/SavePresetDialogContent.h"
 

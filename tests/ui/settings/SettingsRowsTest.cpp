@@ -4,7 +4,7 @@
 #include "ui/settings/SettingsRowLayout.h"
 #include "ui/settings/TwoLabelRow.h"
 
-#include "ui/framework/DialogTestSupport.h"
+#include "support/DialogTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "firmware/FirmwareUpdateFeed.h"
 #include "firmware/FirmwareUpdaterService.h"
-#include "foundation/TemporaryHome.h"
+#include "support/TemporaryHome.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/X11TestDisplay.h"
 

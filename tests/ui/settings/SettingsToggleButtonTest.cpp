@@ -1,6 +1,6 @@
 #include "ui/settings/LabelAndSingleToggleButton.h"
 
-#include "ui/framework/DialogTestSupport.h"
+#include "support/DialogTestSupport.h"
 
 #include <gtest/gtest.h>
 

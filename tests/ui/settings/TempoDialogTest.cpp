@@ -1,4 +1,4 @@
-#include "PartDialogsTestSupport.h"
+#include "support/PartDialogsTestSupport.h"
 
 #include "ui/library/SongEntryContext.h"
 #include "ui/settings/TempoDialogContent.h"

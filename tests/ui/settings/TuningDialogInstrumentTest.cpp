@@ -4,7 +4,7 @@
 // the instrument.
 
 #include "ConnectedInstrumentRig.h"
-#include "PartDialogsTestSupport.h"
+#include "support/PartDialogsTestSupport.h"
 
 #include "device/protocol/LumoCommandSet.h"
 #include "ui/library/SongEntryContext.h"

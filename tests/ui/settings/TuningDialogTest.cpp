@@ -1,4 +1,4 @@
-#include "PartDialogsTestSupport.h"
+#include "support/PartDialogsTestSupport.h"
 
 #include "content/library/PresetEntry.h"
 #include "content/library/SongLibraryInterface.h"

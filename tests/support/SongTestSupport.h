@@ -7,7 +7,7 @@
 #include "foundation/UiProperties.h"
 #include "support/DeviceContentTrees.h"
 #include "support/MessageLoopWait.h"
-#include "ui/framework/DialogTestSupport.h"
+#include "support/DialogTestSupport.h"
 #include "ui/framework/MessageDialog.h"
 #include "ui/framework/OkCancelDialogWithContext.h"
 #include "ui/framework/ProgressDialog.h"

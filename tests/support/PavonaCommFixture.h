@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LumoCommFixture.h"
+#include "support/LumoCommFixture.h"
 
 #include "device/protocol/PavonaComm.h"
 #include "support/SimulatedBulkEndpoint.h"

@@ -6,7 +6,7 @@
 #include "foundation/FileNames.h"
 #include "foundation/LumoAppProperties.h"
 #include "foundation/Pathfinder.h"
-#include "foundation/TemporaryHome.h"
+#include "support/TemporaryHome.h"
 #include "support/DeviceContentTrees.h"
 #include "support/MessageLoopWait.h"
 #include "ui/framework/MessageDialog.h"

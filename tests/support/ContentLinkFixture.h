@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LumoCommFixture.h"
+#include "support/LumoCommFixture.h"
 #include "support/LogLineRecorder.h"
 #include "support/SimulatedBulkEndpoint.h"
 #include "support/SimulatedContentSource.h"
