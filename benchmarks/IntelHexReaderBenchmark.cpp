@@ -6,35 +6,18 @@
 // the segment a record continues does not grow with the segments found.
 
 #include "firmware/IntelHexReader.h"
+#include "support/IntelHexRecords.h"
 
 #include <benchmark/benchmark.h>
 
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 namespace
 {
-std::string record (int address, int type, const std::vector<int>& bytes)
-{
-    std::vector<int> all { (int) bytes.size(), (address >> 8) & 0xFF, address & 0xFF, type };
-    all.insert (all.end(), bytes.begin(), bytes.end());
-    int sum = 0;
-    char text[4];
-    std::string out = ":";
-    for (const auto b : all)
-    {
-        std::snprintf (text, sizeof (text), "%02X", b & 0xFF);
-        out += text;
-        sum += b;
-    }
-    std::snprintf (text, sizeof (text), "%02X", (-sum) & 0xFF);
-    return out + text + "\n";
-}
-
 /** Records of one byte, a gap between each (scattered) or none (contiguous). */
 std::string image (int records, int step)
 {
@@ -43,10 +26,10 @@ std::string image (int records, int step)
     {
         const auto address = (juce::int64) r * step;
         if (address % 0x10000 == 0 || r == 0)
-            text += record (0, 4, { (int) (address >> 24), (int) (address >> 16) });
-        text += record ((int) (address & 0xFFFF), 0, { r });
+            text += IntelHexRecords::record (0, 4, { (uint8_t) (address >> 24), (uint8_t) (address >> 16) });
+        text += IntelHexRecords::record ((int) (address & 0xFFFF), 0, { (uint8_t) r });
     }
-    return text + ":00000001FF\n";
+    return text + IntelHexRecords::endOfFile;
 }
 
 double secondsToParse (const std::string& text)

@@ -1,4 +1,5 @@
 #include "firmware/IntelHexReader.h"
+#include "support/IntelHexRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -12,19 +13,7 @@ namespace
 {
 std::string record (int address, int type, const std::vector<uint8_t>& bytes)
 {
-    std::vector<int> all { (int)bytes.size(), (address >> 8) & 0xFF, address & 0xFF, type };
-    all.insert (all.end(), bytes.begin(), bytes.end());
-    int sum = 0;
-    char text[4];
-    std::string out = ":";
-    for (const auto b : all)
-    {
-        std::snprintf (text, sizeof (text), "%02X", b);
-        out += text;
-        sum += b;
-    }
-    std::snprintf (text, sizeof (text), "%02X", (-sum) & 0xFF);
-    return out + text + "\n";
+    return IntelHexRecords::record (address, type, bytes);
 }
 
 std::vector<uint8_t> bytes (int first, int count)
