@@ -174,7 +174,7 @@ void FirmwareUpdaterService::run()
         return;
     }
 
-    if (!checkDeviceModel())
+    if (!checkProgrammerPackages() || !checkDeviceModel())
     {
         writeLogToFile();
         return;
@@ -373,6 +373,16 @@ bool holdsDistinctPlainEntries (const juce::ZipFile& zip)
     }
     return true;
 }
+
+/** Why a package may be neither unpacked nor handed to a tool; empty when it may. */
+juce::String faultOf (juce::ZipFile& zip)
+{
+    if (!holdsDistinctPlainEntries (zip))
+        return "holds a link or a file twice";
+    if (!unpacksWithinBounds (zip))
+        return "unpacks to more than any instrument image can be";
+    return {};
+}
 } // namespace
 
 bool FirmwareUpdaterService::unpackUpdatePackage()
@@ -392,14 +402,11 @@ bool FirmwareUpdaterService::unpackUpdatePackage()
     juce::MemoryInputStream input (package, false);
     juce::ZipFile zip (input);
     // Every entry is looked at before anything is written.
-    const auto plain = holdsDistinctPlainEntries (zip);
-    if (!plain)
-        logMessage ("The update package holds a link or a file twice - " + version);
-    const auto bounded = plain && unpacksWithinBounds (zip);
-    if (plain && !bounded)
-        logMessage ("The update package unpacks to more than any instrument image can be - " + version);
+    const auto fault = faultOf (zip);
+    if (fault.isNotEmpty())
+        logMessage ("The update package " + fault + " - " + version);
     juce::Array<juce::File> files;
-    const auto unpacked = bounded && zip.getNumEntries() > 0 && dropped.createDirectory().wasOk() &&
+    const auto unpacked = fault.isEmpty() && zip.getNumEntries() > 0 && dropped.createDirectory().wasOk() &&
                           zip.uncompressTo (dropped, true).wasOk() && listPlainFiles (dropped, files);
     if (!unpacked)
     {
@@ -421,6 +428,37 @@ bool FirmwareUpdaterService::unpackUpdatePackage()
     {
         reportError ("Attempting to update, but no update files provided.");
         return false;
+    }
+    return true;
+}
+
+bool FirmwareUpdaterService::checkProgrammerPackages()
+{
+    juce::Array<juce::File> files;
+    {
+        const juce::ScopedReadLock sl (requestLock);
+        files = updateFiles;
+    }
+
+    const Esp32UpdaterUtility programmer;
+    for (const auto& f : files)
+    {
+        if (!programmer.isRelevantFirmware (f))
+            continue;
+        juce::MemoryBlock bytes;
+        juce::String fault = "cannot be read as a package";
+        if (PlainFile::read (f, bytes, FirmwareUpdateFeed::getMaximumPackageBytes()))
+        {
+            juce::MemoryInputStream input (bytes, false);
+            juce::ZipFile zip (input);
+            fault = faultOf (zip);
+        }
+        if (fault.isNotEmpty())
+        {
+            logMessage ("The update file " + fault + " - " + f.getFullPathName());
+            reportError ("Invalid update file - " + f.getFullPathName());
+            return false;
+        }
     }
     return true;
 }

@@ -147,6 +147,13 @@ private:
     /** Whether the update files suit the connected model; reports when not. */
     bool checkDeviceModel();
 
+    /** Whether every zip among the update files, picked or unpacked, may go
+        to the ESP32 programmer: a plain file, read within the bound of a
+        package, that passes the checks of a package (no link, no path twice,
+        within the bounds of what it unpacks to). Reports the first that
+        may not. */
+    bool checkProgrammerPackages();
+
     /** Sets the status (posted to the message thread) and logs it. */
     void setStatus (const juce::String& status);
 

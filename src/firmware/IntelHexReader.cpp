@@ -29,6 +29,7 @@ constexpr char endOfFileRecord[] = ":00000001FF";
 bool IntelHexReader::parse (const void* text, size_t size)
 {
     segments.clear();
+    ends.clear();
     hasCurrent = false;
     currentEnd = 0;
     upperLinearAddress = 0;
@@ -104,20 +105,27 @@ bool IntelHexReader::parse (const void* text, size_t size)
     }
 }
 
+void IntelHexReader::leaveCurrent()
+{
+    if (hasCurrent)
+        ends.emplace (currentEnd, current->first);
+    hasCurrent = false;
+}
+
 void IntelHexReader::addData (uint32_t address, const uint8_t* bytes, size_t count)
 {
     if (!(hasCurrent && currentEnd == address))
     {
-        hasCurrent = false;
-        for (auto it = segments.begin(); it != segments.end(); ++it)
-            if ((uint64_t)it->first + it->second.size() == address)
-            {
-                current = it;
-                hasCurrent = true;
-                break;
-            }
-
-        if (!hasCurrent)
+        leaveCurrent();
+        // Of the segments ending where the record starts, the one of the
+        // lowest start takes it.
+        if (const auto found = ends.lower_bound ({ address, 0 }); found != ends.end() && found->first == address)
+        {
+            current = segments.find (found->second);
+            ends.erase (found);
+            hasCurrent = true;
+        }
+        else
         {
             // A record at the start of an existing segment that continues none
             // overwrites that segment's first bytes, as a later write to the
@@ -128,6 +136,7 @@ void IntelHexReader::addData (uint32_t address, const uint8_t* bytes, size_t cou
             if (!inserted)
             {
                 auto& existing = it->second;
+                ends.erase ({ (uint64_t)address + existing.size(), address });
                 const auto overlap = count < existing.size() ? count : existing.size();
                 if (overlap > 0)
                     std::memcpy (existing.data(), bytes, overlap);
@@ -135,6 +144,8 @@ void IntelHexReader::addData (uint32_t address, const uint8_t* bytes, size_t cou
                 // Only a segment whose end is where this record ended goes on taking data.
                 hasCurrent = existing.size() == count;
                 currentEnd = (uint64_t)address + count;
+                if (!hasCurrent)
+                    ends.emplace ((uint64_t)address + existing.size(), address);
                 return;
             }
         }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
+#include <utility>
 #include <vector>
 
 /** Turns the text of an Intel HEX firmware file into memory segments: runs of
@@ -38,7 +40,15 @@ public:
 private:
     void addData (uint32_t address, const uint8_t* bytes, size_t count);
 
+    /** Puts the segment taking data back among the ends, before another takes over. */
+    void leaveCurrent();
+
     Segments::iterator current;
     bool hasCurrent = false;
     uint64_t currentEnd = 0;
+
+    /** The end and the start of every segment but the one taking data, in
+        that order: the segments a record continues are found in logarithmic
+        time, the lowest start first, however many records came before. */
+    std::set<std::pair<uint64_t, uint32_t>> ends;
 };

@@ -45,11 +45,16 @@ std::unique_ptr<juce::XmlElement> SafeXmlReader::parse (const juce::MemoryBlock&
     return parse (bytes.getData(), bytes.getSize());
 }
 
-std::unique_ptr<juce::XmlElement> SafeXmlReader::parse (const juce::File& file)
+std::unique_ptr<juce::XmlElement> SafeXmlReader::parse (const juce::File& file, juce::int64 maximumBytes)
 {
     juce::MemoryBlock bytes;
-    if (! RegularFileInputStream::readWhole (file, bytes))
+    if (! RegularFileInputStream::readWhole (file, bytes, maximumBytes))
         return nullptr;
+    return parse (bytes, file);
+}
+
+std::unique_ptr<juce::XmlElement> SafeXmlReader::parse (const juce::MemoryBlock& bytes, const juce::File& file)
+{
     BoundedXmlParser::Outcome outcome;
     auto xml = parseBounded (bytes.getData(), bytes.getSize(), outcome);
     logRefusal (file.getFullPathName(), ": ", outcome);

@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
+#include <limits>
 #include <memory>
 
 /** Parses XML that comes from outside (files on disk, the network, the
@@ -26,7 +27,12 @@ public:
     /** The document element, or nullptr when the bytes are not a document. */
     static std::unique_ptr<juce::XmlElement> parse (const void* bytes, size_t size);
     static std::unique_ptr<juce::XmlElement> parse (const juce::MemoryBlock& bytes);
-    static std::unique_ptr<juce::XmlElement> parse (const juce::File& file);
+    /** The file's document, when it is a regular file (a link followed) of
+        at most maximumBytes. */
+    static std::unique_ptr<juce::XmlElement> parse (const juce::File& file,
+                                                    juce::int64 maximumBytes = std::numeric_limits<int>::max() - 1);
+    /** Bytes already read from file: a refusal is logged with its path. */
+    static std::unique_ptr<juce::XmlElement> parse (const juce::MemoryBlock& bytes, const juce::File& file);
     static std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
 
     static constexpr int maxNestingDepth = BoundedXmlParser::defaultMaxDepth;

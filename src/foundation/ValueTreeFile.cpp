@@ -3,6 +3,7 @@
 
 #include "foundation/DebugLog.h"
 #include "foundation/FileReplacement.h"
+#include "platform/RegularFileInputStream.h"
 
 #include <mutex>
 
@@ -46,15 +47,25 @@ void ValueTreeFile::attach (juce::ValueTree newTree, const juce::File& newFile)
     enabled = true;
     tree.addListener (this);
 
-    if (file == juce::File() || ! file.existsAsFile())
+    // Whatever is there is looked at: the framework takes a socket for a
+    // folder, and a folder is no settings file either.
+    if (file == juce::File() || ! file.exists())
         return;
 
-    auto xml = SafeXmlReader::parse (file);
+    // Read once, and only as a regular file of a settings file's size: the
+    // copy kept aside is of these very bytes. Anything else (a pipe, a link
+    // to a device, a file larger than any settings) has nothing to keep.
+    juce::MemoryBlock bytes;
+    const bool read = RegularFileInputStream::readWhole (file, bytes, maximumFileBytes);
+    auto xml = read ? SafeXmlReader::parse (bytes, file) : nullptr;
     if (xml == nullptr)
     {
         juce::Logger::writeToLog ("File \"" + file.getFullPathName() + "\" is corrupted and cannot be read!");
         const auto copy = getCorruptCopyFile (file);
-        if (file.copyFileTo (copy))
+        if (! read)
+            juce::Logger::writeToLog ("Kept no copy of it: it is not a regular file of at most " +
+                                      juce::String (maximumFileBytes) + " bytes");
+        else if (! bytes.isEmpty() && copy.replaceWithData (bytes.getData(), bytes.getSize()))
             juce::Logger::writeToLog ("Kept a copy of the unreadable file as \"" + copy.getFullPathName() +
                                       "\"");
         return;

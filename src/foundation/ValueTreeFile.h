@@ -52,6 +52,13 @@ public:
         next start. False when it could not; the file is then as it was. */
     static bool writeXml (const juce::XmlElement& xml, const juce::File& file);
 
+    /** The largest file read. The settings hold the app's choices and the
+        index of the library's files, a few hundred bytes per file with its
+        copy on the instrument: room for a hundred thousand files and more,
+        many times any library. A larger file is read as one that does not
+        parse, and no copy of it is kept. */
+    static constexpr juce::int64 maximumFileBytes = 64 << 20;
+
     /** The file a corrupted file is copied to before it is overwritten. */
     static juce::File getCorruptCopyFile (const juce::File& file);
 

@@ -10,10 +10,16 @@
 
 RegularFileInputStream::RegularFileInputStream (const juce::File& file, Links links)
 {
-    // Opened without waiting (a pipe's open waits for a writer otherwise),
-    // then the descriptor itself is asked what it is.
-    const auto handle = ::open (file.getFullPathName().toRawUTF8(),
-                                O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (links == Links::refuse ? O_NOFOLLOW : 0));
+    // Looked at before it is opened: an open alone does something to a
+    // device (a terminal's raises its lines). Then opened without waiting
+    // (a pipe's open waits for a writer otherwise) and without becoming a
+    // controlling terminal, in case the entry changed kind since the look,
+    // and the descriptor itself is asked what it is.
+    const auto* path = file.getFullPathName().toRawUTF8();
+    struct stat looked {};
+    if ((links == Links::refuse ? ::lstat (path, &looked) : ::stat (path, &looked)) != 0 || ! S_ISREG (looked.st_mode))
+        return;
+    const auto handle = ::open (path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (links == Links::refuse ? O_NOFOLLOW : 0));
     if (handle < 0)
         return;
     struct stat info {};

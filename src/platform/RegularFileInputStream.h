@@ -5,10 +5,11 @@
 #include <limits>
 
 /** Reads a file only when it is a regular file (a link is followed): a
-    named pipe, socket or device, or a link to one, is never read, and
-    opening one never waits. The kind is that of the entry actually opened,
-    so an entry that changes kind after someone looked at it cannot slip
-    through. */
+    named pipe, socket or device, or a link to one, is never read. Nor is it
+    opened when a look at it tells its kind (an open alone raises a
+    terminal's lines), and opening one that changed kind since never waits.
+    The kind is also that of the entry actually opened, so an entry that
+    changes kind after the look cannot slip through. */
 class RegularFileInputStream : public juce::InputStream
 {
 public:

@@ -533,3 +533,67 @@ TEST_F (FirmwareUpdaterServiceTest, ADownloadedPackageHoldingALinkIsRefusedLikeA
     EXPECT_FALSE (service->getDroppedFolder().exists());
     EXPECT_TRUE (capsense->runs().empty());
 }
+
+TEST_F (FirmwareUpdaterServiceTest, ARadioPackagePickedOrPackagedIsCheckedAsEveryPackageIsBeforeTheProgrammerGetsIt)
+{
+    const auto outside = home.getFolder().getChildFile ("outside.bin");
+    ASSERT_TRUE (outside.replaceWithText ("kept away"));
+    const auto toOutside = input.getChildFile ("to-outside");
+    ASSERT_TRUE (outside.createSymbolicLink (toOutside, true));
+    const auto image = inputFile ("radio.bin");
+    // Sparse: one byte more than any image, taking no room on the disk.
+    const auto large = input.getChildFile ("large.bin");
+    {
+        juce::FileOutputStream out (large);
+        ASSERT_TRUE (out.setPosition (FirmwareUpdaterService::maximumUnpackedFileBytes) && out.writeByte (0));
+    }
+    const auto zip = [] (const juce::File& file, const std::vector<std::pair<juce::File, juce::String>>& entries)
+    {
+        juce::ZipFile::Builder builder;
+        for (const auto& [source, name] : entries)
+            builder.addFile (source, 1, name);
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        return builder.writeToStream (out, nullptr);
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<juce::File, juce::String>> entries;
+        const char* fault;
+    };
+    const std::vector<Case> cases {
+        { "a link, then a file of its name", { { toOutside, "radio.bin" }, { image, "radio.bin" } }, "holds a link or a file twice" },
+        { "a name twice", { { image, "radio.bin" }, { image, "./radio.bin" } }, "holds a link or a file twice" },
+        { "an image larger than any", { { large, "radio.bin" } }, "unpacks to more than any instrument image can be" },
+    };
+
+    start ("PV0000042"); // first generation: its ".hex" passes the model check
+    for (const bool packaged : { false, true })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.what) + (packaged ? ", packaged" : ", picked"));
+            const auto folder = input.getChildFile ("update");
+            folder.deleteRecursively();
+            const auto hex = inputFile ("update/stm32.hex");
+            const auto radio = folder.getChildFile ("radio_ESP32.zip");
+            ASSERT_TRUE (zip (radio, c.entries));
+            auto picked = folder;
+            if (packaged)
+            {
+                picked = input.getChildFile ("package.zip");
+                ASSERT_TRUE (zip (picked, { { hex, "stm32.hex" }, { radio, "radio_ESP32.zip" } }));
+            }
+
+            recorder = std::make_unique<FirmwareStatusRecorder> (runtime);
+            FirmwareUpdaterService::getLogFile().deleteFile();
+            ASSERT_TRUE (service->updateFromFiles ({ picked }, "/dev/ttyACM0"));
+            ASSERT_TRUE (waitForEnd ("Upload Failed"));
+            const auto text = logFileText();
+            EXPECT_TRUE (text.contains ("The update file " + juce::String (c.fault))) << text;
+            EXPECT_TRUE (text.contains ("Invalid update file - ")) << text;
+            EXPECT_TRUE (esp32->runs().empty());
+            EXPECT_EQ (0, instrument->dfuRequests);
+        }
+}

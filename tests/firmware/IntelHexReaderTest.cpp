@@ -1,7 +1,11 @@
 #include "firmware/IntelHexReader.h"
+#include "support/IntelHexRecords.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -9,19 +13,7 @@ namespace
 {
 std::string record (int address, int type, const std::vector<uint8_t>& bytes)
 {
-    std::vector<int> all { (int)bytes.size(), (address >> 8) & 0xFF, address & 0xFF, type };
-    all.insert (all.end(), bytes.begin(), bytes.end());
-    int sum = 0;
-    char text[4];
-    std::string out = ":";
-    for (const auto b : all)
-    {
-        std::snprintf (text, sizeof (text), "%02X", b);
-        out += text;
-        sum += b;
-    }
-    std::snprintf (text, sizeof (text), "%02X", (-sum) & 0xFF);
-    return out + text + "\n";
+    return IntelHexRecords::record (address, type, bytes);
 }
 
 std::vector<uint8_t> bytes (int first, int count)
@@ -91,7 +83,7 @@ TEST (IntelHexReaderTest, InvalidImagesAreRefused)
         { "end of file in lower case", good + ":00000001ff\n" },
         { "wrong checksum", badChecksum + eof },
         { "record type above 5", record (0, 6, {}) + eof },
-        { "record shorter than its byte count", ":10000000" + std::string (8, '0') + "\n" + eof },
+        { "record shorter than its byte count", std::string (":10000000") + std::string (8, '0') + "\n" + eof },
         { "fewer than 11 characters left", good + ":000000" },
         { "non-hex characters read as 0", ":0400000001zz0000FC\n" + eof },
     };
@@ -116,4 +108,97 @@ TEST (IntelHexReaderTest, ARecordAtTheStartOfASegmentOverwritesItsFirstBytes)
     // The next record did not continue the overwritten bytes' end: it starts
     // a segment of its own rather than being appended past the end.
     EXPECT_EQ ((std::vector<uint8_t> { 50 }), reader.segments.at (0x12));
+}
+
+namespace
+{
+/** The segments as a scan of every segment for each record that continues
+    none builds them: the reader's results, kept apart from its code. */
+IntelHexReader::Segments scannedSegments (const std::vector<std::pair<uint32_t, std::vector<uint8_t>>>& records)
+{
+    IntelHexReader::Segments segments;
+    IntelHexReader::Segments::iterator current;
+    bool hasCurrent = false;
+    uint64_t currentEnd = 0;
+    for (const auto& [address, data] : records)
+    {
+        if (! (hasCurrent && currentEnd == address))
+        {
+            hasCurrent = false;
+            for (auto it = segments.begin(); it != segments.end() && ! hasCurrent; ++it)
+                if ((uint64_t) it->first + it->second.size() == address)
+                {
+                    current = it;
+                    hasCurrent = true;
+                }
+            if (! hasCurrent)
+            {
+                auto [it, inserted] = segments.try_emplace (address);
+                current = it;
+                hasCurrent = true;
+                if (! inserted)
+                {
+                    auto& existing = it->second;
+                    const auto overlap = std::min (data.size(), existing.size());
+                    std::copy (data.begin(), data.begin() + (std::ptrdiff_t) overlap, existing.begin());
+                    existing.insert (existing.end(), data.begin() + (std::ptrdiff_t) overlap, data.end());
+                    hasCurrent = existing.size() == data.size();
+                    currentEnd = (uint64_t) address + data.size();
+                    continue;
+                }
+            }
+        }
+        current->second.insert (current->second.end(), data.begin(), data.end());
+        currentEnd = (uint64_t) address + data.size();
+    }
+    return segments;
+}
+} // namespace
+
+TEST (IntelHexReaderTest, SegmentsAreThoseAScanOfEverySegmentBuildsWhateverOrderTheRecordsCome)
+{
+    // Records of 0 to 4 bytes at few addresses: they continue, overlap,
+    // restart and overwrite each other in every way.
+    std::mt19937 random (74);
+    for (int image = 0; image < 300; ++image)
+    {
+        std::vector<std::pair<uint32_t, std::vector<uint8_t>>> records;
+        std::string text;
+        const int count = 1 + (int) (random() % 60);
+        for (int r = 0; r < count; ++r)
+        {
+            const auto address = (uint32_t) (random() % 24);
+            const auto data = bytes ((int) (random() % 200), (int) (random() % 5));
+            records.emplace_back (address, data);
+            text += record ((int) address, 0, data);
+        }
+        IntelHexReader reader;
+        ASSERT_TRUE (parse (reader, text + eof));
+        ASSERT_EQ (reader.segments, scannedSegments (records)) << "image " << image << "\n" << text;
+    }
+}
+
+TEST (IntelHexReaderTest, AnImageOfAsManySegmentsAsRecordsIsReadInLinearTime)
+{
+    // Every record continues none: a scan of every segment for each took
+    // hours over an image of the largest size an update takes (16 MiB), and
+    // minutes over this one of half as many records.
+    std::string text;
+    constexpr int records = 1 << 19;
+    text.reserve ((size_t) records * 14 + 64);
+    for (int r = 0; r < records; ++r)
+    {
+        if (r % 0x8000 == 0)
+            text += record (0, 4, { (uint8_t) (r >> 23), (uint8_t) (r >> 15) });
+        text += record ((r * 2) & 0xFFFF, 0, { (uint8_t) r });
+    }
+    text += eof;
+
+    IntelHexReader reader;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE (parse (reader, text));
+    const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ (reader.segments.size(), (size_t) records);
+    // Read in well under a second here, in seconds by a sanitizer's build.
+    EXPECT_LT (seconds, 60.0);
 }

@@ -2,12 +2,14 @@
 #include "foundation/FileReplacement.h"
 #include "support/TemporaryHome.h"
 #include "support/LogLineRecorder.h"
+#include "support/OtherEntryKinds.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <csignal>
 #include <optional>
+#include <cstdio>
 #include <vector>
 
 #include <sys/resource.h>
@@ -262,4 +264,34 @@ TEST (ValueTreeFileTest, WhatAWriteCutShortByACrashLeavesGoesAtTheNextStart)
         names.add (f.getFileName());
     EXPECT_EQ (names, juce::StringArray ("app.properties"));
     EXPECT_EQ (file.loadFileAsString(), "<PersistentRoot old=\"1\"/>");
+// The copy kept aside was once made by a plain copy: a pipe in the file's
+// place hung the start, a link to /dev/zero filled the disk.
+TEST_F (TreeFileFixture, AnEntryThatIsNoSettingsFileIsReadAsCorruptedAndNothingIsCopiedOfIt)
+{
+    const auto scratch = home.getFolder().getChildFile ("scratch");
+    ASSERT_TRUE (scratch.createDirectory());
+    std::vector<OtherEntryKind> kinds = OtherEntryKind::all();
+    // Sparse: it takes no room on the disk, but reads as that many bytes.
+    kinds.push_back ({ "LargerThanAnySettings", [] (const juce::File& at, const juce::File&)
+                       {
+                           juce::FileOutputStream out (at);
+                           return out.openedOk() && out.setPosition (ValueTreeFile::maximumFileBytes) &&
+                                  out.writeByte (' ');
+                       } });
+    tree.setProperty ("default", 1, nullptr);
+    for (const auto& kind : kinds)
+    {
+        SCOPED_TRACE (kind.name);
+        // The framework takes a socket for a folder and would not remove it.
+        std::remove (file.getFullPathName().toRawUTF8());
+        ASSERT_TRUE (kind.make (file, scratch));
+        LogLineRecorder log;
+        treeFile = std::make_unique<ValueTreeFile>();
+        attach();
+        EXPECT_EQ (log.count ("File \"" + file.getFullPathName() + "\" is corrupted and cannot be read!"), 1);
+        EXPECT_EQ (log.count ("Kept no copy of it"), 1);
+        EXPECT_FALSE (ValueTreeFile::getCorruptCopyFile (file).exists());
+        EXPECT_EQ ((int) tree["default"], 1);
+        treeFile.reset();
+    }
 }

@@ -1,6 +1,7 @@
 #include "audio/sampling/SampleImporter.h"
 
 #include "audio/engine/EngineAudioSource.h"
+#include "audio/sampling/RegularAudioFileReader.h"
 #include "audio/sampling/SampleImportPipeline.h"
 #include "foundation/DebugLog.h"
 
@@ -49,7 +50,7 @@ bool SampleImporter::importMelodic (const juce::File& file, const juce::String& 
     {
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (file.existsAsFile() ? formats.createReaderFor (file) : nullptr);
+        std::unique_ptr<juce::AudioFormatReader> reader (RegularAudioFileReader::create (formats, file));
         if (reader == nullptr)
         {
             DebugLog (tag, "Unable to create reader for audio file " + path);

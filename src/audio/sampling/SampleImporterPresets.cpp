@@ -130,7 +130,7 @@ juce::File SampleImporter::findTemplatePreset (LumoMode::ModeId part, const juce
 
 bool SampleImporter::writePresetFile (LumoMode::ModeId part, const juce::File& templateFile, const juce::ValueTree& sound)
 {
-    auto xml = SafeXmlReader::parse (templateFile);
+    auto xml = SafeXmlReader::parse (templateFile, MediaEntry::maxFileBytes);
     auto tree = xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
     if (!tree.isValid())
     {

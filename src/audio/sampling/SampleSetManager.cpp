@@ -2,39 +2,18 @@
 
 #include "audio/sampling/AudioStreamBounds.h"
 #include "audio/sampling/Downsample2X.h"
+#include "audio/sampling/RegularAudioFileReader.h"
 #include "audio/sampling/SampleConversion.h"
 #include "audio/sampling/SampleImportPipeline.h"
 #include "audio/sampling/SampleSetAutomation.h"
 #include "audio/sampling/SampleSetText.h"
 #include "foundation/Pathfinder.h"
-#include "platform/RegularFileInputStream.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
-
-namespace
-{
-// The framework's reader of a file (the formats that take its extension, in
-// turn), but never through a pipe or a device that a pool holds.
-juce::AudioFormatReader* readerOfRegularFile (juce::AudioFormatManager& formats, const juce::File& file)
-{
-    for (int i = 0; i < formats.getNumKnownFormats(); ++i)
-    {
-        auto* format = formats.getKnownFormat (i);
-        if (! format->canHandleFile (file))
-            continue;
-        auto in = std::make_unique<RegularFileInputStream> (file);
-        if (! in->openedOk())
-            return nullptr;
-        if (auto* reader = format->createReaderFor (in.release(), true))
-            return reader;
-    }
-    return nullptr;
-}
-} // namespace
 
 SampleSetManager::SampleSetManager (juce::ValueTree engineState, int p, ReadyCallback callback)
     : sampleSetNodeId ("p" + juce::String (p) + ".sampleset"),
@@ -238,7 +217,7 @@ void SampleSetManager::setSampleMirrorStateFromValueTree (const juce::ValueTree&
         file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
     }
 
-    std::unique_ptr<juce::AudioFormatReader> reader (file != juce::File() ? readerOfRegularFile (formatManager, file) : nullptr);
+    std::unique_ptr<juce::AudioFormatReader> reader (file != juce::File() ? RegularAudioFileReader::create (formatManager, file) : nullptr);
     if (reader == nullptr)
     {
         if (import.isValid())

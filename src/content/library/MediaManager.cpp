@@ -407,7 +407,7 @@ MediaManager::ScannedFile MediaManager::scanFile (const juce::File& file) const
 
 bool MediaManager::readFileBytes (const juce::File& file, juce::MemoryBlock& bytes)
 {
-    return RegularFileInputStream::readWhole (file, bytes);
+    return RegularFileInputStream::readWhole (file, bytes, MediaEntry::maxFileBytes);
 }
 
 MediaManager::ScannedFile MediaManager::scanFile (const juce::File& file, ScanJob& job) const

@@ -173,8 +173,9 @@ public:
 
     /** A whole file's bytes, read as a scan reads them (into the block's own
         memory, which a scan reuses from file to file): false when the file
-        cannot be opened or read, is not a regular file, or changes size
-        while it is read. */
+        cannot be opened or read, is not a regular file, holds more than
+        MediaEntry::maxFileBytes (whatever a look at it said before), or
+        changes size while it is read. */
     static bool readFileBytes (const juce::File& file, juce::MemoryBlock& bytes);
 
     /** True once stopScans has begun: no scan or check starts or applies after it. */

@@ -1,5 +1,6 @@
 #include "content/library/PresetLibraryInterface.h"
 
+#include "device/link/Comm.h"
 #include "foundation/Crc16Step.h"
 #include "foundation/DebugLog.h"
 #include "foundation/FileCommsHelpers.h"
@@ -100,18 +101,19 @@ void PresetLibraryInterface::fail (const juce::String& message)
 }
 
 bool PresetLibraryInterface::sendFileToPavona (const juce::String& folder, const juce::File& file,
-                                               const juce::String& nameOnInstrument)
+                                               const juce::String& nameOnInstrument, juce::int64 maximumBytes)
 {
     juce::MemoryBlock bytes;
     const auto name = nameOnInstrument.isNotEmpty() ? nameOnInstrument : file.getFileName();
-    if (! loadForSending (folder, file, name, bytes))
+    if (! loadForSending (folder, file, name, bytes, maximumBytes))
         return false;
     queueSend (folder, name, bytes);
     return true;
 }
 
 bool PresetLibraryInterface::loadForSending (const juce::String& folder, const juce::File& file,
-                                             const juce::String& name, juce::MemoryBlock& bytes)
+                                             const juce::String& name, juce::MemoryBlock& bytes,
+                                             juce::int64 maximumBytes)
 {
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return false;
@@ -123,7 +125,7 @@ bool PresetLibraryInterface::loadForSending (const juce::String& folder, const j
         fail ("refusing to send " + name.quoted() + " to " + folder.quoted());
         return false;
     }
-    if (! RegularFileInputStream::readWhole (file, bytes))
+    if (! RegularFileInputStream::readWhole (file, bytes, maximumBytes))
     {
         fail ("could not read " + file.getFullPathName());
         return false;
@@ -216,7 +218,8 @@ void PresetLibraryInterface::sendPresetFiles (LumoMode::ModeId part, const juce:
                 deviceProperties.doFileCreateDirectory (sampleFolder);
                 createdFolders.add (sampleFolder);
             }
-            sendFileToPavona (sampleFolder, sampleLocations.getLocalFile (sample));
+            // No file on the instrument is larger than its whole storage.
+            sendFileToPavona (sampleFolder, sampleLocations.getLocalFile (sample), {}, Comm::instrumentStorageBytes);
         }
     }
 
@@ -237,7 +240,7 @@ void PresetLibraryInterface::sendPresetFiles (LumoMode::ModeId part, const juce:
         // The instrument's copy goes only once the new one is known to
         // follow: a name it refuses or a file that cannot be read keeps it.
         juce::MemoryBlock bytes;
-        if (loadForSending (folder, localFile, nameToSend, bytes))
+        if (loadForSending (folder, localFile, nameToSend, bytes, MediaEntry::maxFileBytes))
         {
             deviceProperties.doFileDeleteFile (folder, fileName);
             queueSend (folder, nameToSend, bytes);
@@ -328,7 +331,7 @@ void PresetLibraryInterface::fetchPresetFile (LumoMode::ModeId part, const juce:
                 index.removeLocation (uuid, url);
                 // The index records only a file that is there.
                 juce::MemoryBlock bytes;
-                if (RegularFileInputStream::readWhole (localFile, bytes))
+                if (RegularFileInputStream::readWhole (localFile, bytes, MediaEntry::maxFileBytes))
                     index.addOrUpdateEntry (
                         uuid, url, Crc16Step::compute (static_cast<const uint8_t*> (bytes.getData()), bytes.getSize()));
                 else

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "content/library/DirectoryCounters.h"
+#include "content/library/MediaEntry.h"
 #include "content/library/MediaLocations.h"
 #include "content/library/PresetLibrary.h"
 #include "device/link/CommProperties.h"
@@ -27,10 +28,12 @@ public:
 
     /** Writes a local file into an instrument folder: open, data, close,
         under the file's own name or the one given. A missing file sends
-        nothing; a folder or name the instrument refuses sends nothing either
-        and is logged. False when nothing was sent. */
+        nothing; a folder or name the instrument refuses, or a file larger
+        than maximumBytes (a preset's bound unless told), sends nothing
+        either and is logged. False when nothing was sent. */
     bool sendFileToPavona (const juce::String& folder, const juce::File& file,
-                           const juce::String& nameOnInstrument = {});
+                           const juce::String& nameOnInstrument = {},
+                           juce::int64 maximumBytes = MediaEntry::maxFileBytes);
 
     /** Asks for an instrument file to be stored at a local path: open, target,
         read, close; all skipped (and logged) when a name is refused. */
@@ -65,7 +68,7 @@ private:
     void begin (Callback start, Callback complete);
     /** Checks the pair and reads the file: false (logged) when it cannot go. */
     bool loadForSending (const juce::String& folder, const juce::File& file, const juce::String& name,
-                         juce::MemoryBlock& bytes);
+                         juce::MemoryBlock& bytes, juce::int64 maximumBytes);
     /** Queues open, data and close of bytes already checked. */
     void queueSend (const juce::String& folder, const juce::String& name, const juce::MemoryBlock& bytes);
     void writeFileProperty (const juce::Identifier& id, const juce::String& value);

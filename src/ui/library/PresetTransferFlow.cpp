@@ -36,7 +36,7 @@ juce::ValueTree readPreset (const juce::File& file)
 {
     if (! file.existsAsFile() || file.getSize() == 0)
         return {};
-    const auto xml = SafeXmlReader::parse (file);
+    const auto xml = SafeXmlReader::parse (file, MediaEntry::maxFileBytes);
     auto tree = xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
     return tree.hasType (PresetEntry::PresetEntryId) ? tree : juce::ValueTree();
 }
@@ -198,7 +198,7 @@ void PresetTransferFlow::copyFromDevice (PresetLibraryInterface& transfers, Lumo
         juce::File moved;
         if (! moveIntoPresetFolder (temp, part, uuidOf (read), moved))
             return failed();
-        const auto movedXml = moved.existsAsFile() ? SafeXmlReader::parse (moved) : nullptr;
+        const auto movedXml = moved.existsAsFile() ? SafeXmlReader::parse (moved, MediaEntry::maxFileBytes) : nullptr;
         const auto movedTree = movedXml != nullptr ? juce::ValueTree::fromXml (*movedXml) : juce::ValueTree();
         interface.fetchPresetSamples (movedTree.hasType (PresetEntry::PresetEntryId) ? movedTree
                                                                                      : juce::ValueTree(),

@@ -9,6 +9,8 @@
 #include "support/TemporaryHome.h"
 #include "support/LogLineRecorder.h"
 #include "support/MessageLoopWait.h"
+#include "support/OtherEntryKinds.h"
+#include "support/OversizedItemFile.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,7 @@
 
 #include <cstring>
 #include <limits>
+#include <vector>
 
 using namespace SamplingTestSupport;
 
@@ -111,12 +114,12 @@ TEST_F (ImporterFixture, FailuresKeepThePreviousSetAndLogTheirText)
 
     struct Case
     {
-        const char* file;
-        const char* name;
+        juce::String file;
+        juce::String name;
         LumoMode::ModeId part;
         juce::String expected;
     };
-    const Case cases[] = {
+    std::vector<Case> cases {
         { "Silent.wav", "Quiet", LumoMode::Lead, "Audio engine error making instrument for Quiet" },
         { "Tone.wav", "Kit", LumoMode::Drums, "Audio engine error making instrument for Kit" },
         { "Text.wav", "Text", LumoMode::Lead, "Unable to create reader for audio file " + path ("Text.wav") },
@@ -124,6 +127,15 @@ TEST_F (ImporterFixture, FailuresKeepThePreviousSetAndLogTheirText)
         { "Empty.wav", "Empty", LumoMode::Lead, "No samples available in " + path ("Empty.wav") },
         { "Fast.ogg", "Fast", LumoMode::Lead, "No samples available in " + path ("Fast.ogg") },
     };
+    // A pick of a pipe once hung the interface: its open waits for a writer.
+    const auto scratch = dir.getFile().getChildFile ("scratch");
+    ASSERT_TRUE (scratch.createDirectory());
+    for (const auto& kind : OtherEntryKind::all())
+    {
+        const auto file = juce::String (kind.name) + ".wav";
+        ASSERT_TRUE (kind.make (dir.getFile().getChildFile (file), scratch)) << kind.name;
+        cases.push_back ({ file, kind.name, LumoMode::Lead, "Unable to create reader for audio file " + path (file.toRawUTF8()) });
+    }
     juce::File (LUMO2_TEST_DATA_DIR).getChildFile ("sampling/rate-500k.ogg").copyFileTo (dir.getFile().getChildFile ("Fast.ogg"));
     wav ("Silent.wav", silence (0.5f));
     wav ("Empty.wav", {});
@@ -348,6 +360,13 @@ TEST_F (ImporterFixture, SaveWithoutTemplateOrNameWritesNoPreset)
     EXPECT_FALSE (importer.exportPreset (LumoMode::Chords, "Lumo", ""));
     EXPECT_EQ (importer.presetFile, juce::File());
     EXPECT_EQ (importer.importName, "");
+
+    // A template larger than any preset is not read as one.
+    const auto large = addTemplate (LumoMode::Bass, "Lumo");
+    ASSERT_TRUE (OversizedItemFile::grow (large, "PresetEntry"));
+    EXPECT_FALSE (importer.exportPreset (LumoMode::Bass, "Lumo", "Pad"));
+    EXPECT_EQ (log.count ("ERROR loading template preset data from " + large.getFullPathName()), 1);
+    EXPECT_EQ (importer.presetFile, juce::File());
 }
 
 TEST_F (ImporterFixture, CancelRemovesOnlyAPoolFolderTheImportMade)

@@ -1,9 +1,12 @@
+#include "content/library/PresetEntry.h"
 #include "content/library/PresetManager.h"
 #include "foundation/FileNames.h"
 #include "foundation/MessageThreadPoster.h"
 #include "foundation/Pathfinder.h"
 #include "support/TemporaryHome.h"
+#include "foundation/SafeXmlReader.h"
 #include "support/MessageLoopWait.h"
+#include "support/OversizedItemFile.h"
 
 #include <gtest/gtest.h>
 
@@ -358,4 +361,29 @@ TEST (MediaManager, APassCutShortHandsWhatItHadStillToReadToTheNext)
     EXPECT_EQ (juce::URL (library.manager->library.getPreset (shared)[MediaEntry::urlId].toString()).getLocalFile(), kept);
     EXPECT_EQ (library.index.getEntry (shared).getNumChildren(), 1);
     EXPECT_EQ (library.crcOf (kept), MediaManager::computeFileCrc (kept));
+}
+
+// The scan looks at a file's size before it reads it; a file replaced
+// between the look and the read was once read up to 2 GiB.
+TEST (MediaManager, EveryReadOfAnItemFileStopsAtTheLargestItemWhateverALookAtItSaid)
+{
+    TemporaryHome home;
+    const auto file = home.getFolder().getChildFile ("Warm_" + juce::Uuid().toString() + PresetEntry::fileExtension);
+    const struct
+    {
+        const char* what;
+        std::function<bool()> takes;
+    } reads[] = {
+        { "the scan's read", [&] { juce::MemoryBlock bytes; return MediaManager::readFileBytes (file, bytes); } },
+        { "a parse bounded as an item", [&] { return SafeXmlReader::parse (file, MediaEntry::maxFileBytes) != nullptr; } },
+        { "a load", [&] { PresetEntry preset { juce::ValueTree() }; return preset.loadFromDisk (file).wasOk(); } },
+    };
+    for (const auto size : { MediaEntry::maxFileBytes, MediaEntry::maxFileBytes + 1 })
+    {
+        PresetEntry preset (LumoMode::Bass);
+        ASSERT_TRUE (preset.saveToDisk (file).wasOk());
+        ASSERT_TRUE (OversizedItemFile::grow (file, "PresetEntry", size));
+        for (const auto& read : reads)
+            EXPECT_EQ (read.takes(), size <= MediaEntry::maxFileBytes) << read.what << ", " << size << " bytes";
+    }
 }

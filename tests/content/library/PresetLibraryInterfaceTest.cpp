@@ -12,6 +12,7 @@
 #include "support/TemporaryHome.h"
 #include "support/InstrumentStateWrites.h"
 #include "support/LogLineRecorder.h"
+#include "support/OversizedItemFile.h"
 
 #include <atomic>
 
@@ -678,4 +679,28 @@ TEST_F (PresetTransfers, TokensAreUniqueAndAnotherInterfacesTokenIsIgnored)
                             .getSamplePath ("User", false)
                             .getChildFile ("Kit/A_0123456789abcdef0123456789abcdef.wav")),
                (Bytes { 'R', 'I', 'F', 'F' }));
+}
+
+TEST_F (PresetTransfers, APresetLargerThanAnyIsNeitherSentNorRecordedInTheIndex)
+{
+    LogLineRecorder log;
+    LibraryAndInstrumentCopies copies (*this);
+    auto& [uuid, preset, local, name, theirs] = copies;
+    ASSERT_TRUE (OversizedItemFile::grow (local, "PresetEntry"));
+    forget();
+
+    EXPECT_FALSE (transfers.sendFileToPavona ("/Presets/Bass", local));
+    EXPECT_EQ (log.count ("ERROR --- could not read " + local.getFullPathName()), 1);
+    ASSERT_TRUE (linkIdle());
+    EXPECT_EQ (commandsReceived(), "");
+
+    // The instrument's copy is no preset: the library's stays, and is read
+    // back for the index as a preset is read.
+    files.addFile ("/Presets/Bass", name, { '<', 'x' });
+    std::atomic<int> completed { 0 };
+    transfers.fetchPresetFile (LumoMode::Bass, preset.valueTree, {}, [&] { ++completed; }, false);
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return completed.load() == 1; }, 30000));
+    EXPECT_EQ (local.getSize(), MediaEntry::maxFileBytes + 1);
+    EXPECT_EQ (presets.getEntry (uuid).getNumChildren(), 0);
+    EXPECT_EQ (log.count ("ERROR --- the read of " + local.getFileName() + " from the instrument brought no file"), 1);
 }
