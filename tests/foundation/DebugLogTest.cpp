@@ -279,6 +279,8 @@ void expectCrashReport (bool holdLoggerLock, Crash crash = Crash::raised)
 
     const auto text = logFile.loadFileAsString();
     EXPECT_TRUE (text.contains ("crash test")) << text;
+    // A line of the log's form names the signal, whatever the frames show.
+    EXPECT_TRUE (text.contains ("] (DebugLog) -> crashed: signal 11 (SIGSEGV)\r\n")) << text;
     // backtrace_symbols names the binary and the frame addresses
     EXPECT_TRUE (text.contains ("lumo2_tests")) << text;
     EXPECT_TRUE (text.contains ("\r\n")) << text;
