@@ -710,6 +710,11 @@ struct ProcessFigures
     juce::int64 residentKb = -1, threadTicks = -1;
 };
 
+void PrintTo (const ImagesShape& shape, std::ostream* out)
+{
+    *out << shape.name;
+}
+
 struct CoverPictures : PresetsEndToEnd, ::testing::WithParamInterface<ImagesShape>
 {
 };

@@ -334,14 +334,17 @@ TEST (MediaEntry, TheCoverLookupWalksEachFolderOnceAndTakesRegularFilesOnly)
         const char* name;
         std::function<bool (const juce::File& images, const juce::File& picture, const juce::File& scratch)> make;
     };
-    std::vector<Shape> shapes {
-        { "LinksBackToTheFolder",
-          [] (const juce::File& images, const juce::File&, const juce::File&)
-          { return OtherEntryKind::link (images.getChildFile ("a"), ".") && OtherEntryKind::link (images.getChildFile ("b"), "."); } },
-    };
+    std::vector<Shape> shapes;
     for (const auto& kind : OtherEntryKind::all())
         shapes.push_back ({ kind.name, [&kind] (const juce::File&, const juce::File& picture, const juce::File& scratch)
                             { return kind.make (picture, scratch); } });
+    // Last: a lookup that never ends fails the test only by its time-out.
+    shapes.push_back ({ "LinksBackToTheFolder",
+                        [] (const juce::File& images, const juce::File&, const juce::File&)
+                        {
+                            return OtherEntryKind::link (images.getChildFile ("a"), ".")
+                                   && OtherEntryKind::link (images.getChildFile ("b"), ".");
+                        } });
 
     for (const auto& shape : shapes)
     {
@@ -355,7 +358,7 @@ TEST (MediaEntry, TheCoverLookupWalksEachFolderOnceAndTakesRegularFilesOnly)
             ASSERT_TRUE (images.createDirectory().wasOk());
             ASSERT_TRUE (shape.make (images, images.getChildFile ("Cover_1.png"), home.getFolder())) << shape.name;
         }
-        EXPECT_EQ (entry.getCoverImage(), MediaEntry::getDefaultCoverImage()) << shape.name;
+        ASSERT_EQ (entry.getCoverImage(), MediaEntry::getDefaultCoverImage()) << shape.name;
     }
 }
 
