@@ -1,6 +1,8 @@
 #include "content/library/PictureHeader.h"
 
+#include "../../../fuzz/PictureHeaderFuzzTarget.h"
 #include "support/CraftedPictures.h"
+#include "support/FuzzInputReplay.h"
 
 #include <gtest/gtest.h>
 
@@ -103,4 +105,9 @@ TEST (PictureHeader, ReadsTheSizeTheFrameworksDecoderMakes)
         ASSERT_NE (picked, nullptr) << c.name;
         EXPECT_EQ (picked->getFormatName(), decoder->getFormatName()) << c.name;
     }
+}
+
+TEST (PictureHeader, KeptFuzzInputsDeclareWhatTheirDecoderMakes)
+{
+    replayFuzzInputs ("PictureHeaderFuzz", PictureHeaderFuzzTarget::picture);
 }
