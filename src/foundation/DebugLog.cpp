@@ -1,13 +1,13 @@
 #include "foundation/DebugLog.h"
 
 #include "foundation/NuvraLogger.h"
+#include "platform/CrashBacktrace.h"
 #include "platform/SystemDescription.h"
 
 #include <juce_events/juce_events.h>
 
 #include <atomic>
 #include <csignal>
-#include <execinfo.h>
 #include <fcntl.h>
 #include <mutex>
 #include <unistd.h>
@@ -44,6 +44,68 @@ juce::String padded (juce::int64 value, int width)
 juce::String orNotAvailable (const juce::String& s)
 {
     return s.isEmpty() ? juce::String ("n/a") : s;
+}
+
+/** Appends text, as far as the buffer has room (one byte stays for the end). */
+void appendText (char* buffer, size_t capacity, size_t& used, const char* text)
+{
+    for (; *text != 0 && used + 1 < capacity; ++text)
+        buffer[used++] = *text;
+}
+
+/** Appends a number of at least width digits, padded with zeros. */
+void appendNumber (char* buffer, size_t capacity, size_t& used, juce::int64 value, int width)
+{
+    char digits[24];
+    int count = 0;
+    auto rest = (juce::uint64) (value < 0 ? 0 : value);
+    do
+    {
+        digits[count++] = (char) ('0' + (int) (rest % 10));
+        rest /= 10;
+    } while (rest > 0 && count < 20);
+    while (count < width && count < 20)
+        digits[count++] = '0';
+    while (count > 0 && used + 1 < capacity)
+        buffer[used++] = digits[--count];
+}
+
+const char* signalName (int signal)
+{
+    switch (signal)
+    {
+        case SIGSEGV: return "SIGSEGV";
+        case SIGBUS: return "SIGBUS";
+        case SIGILL: return "SIGILL";
+        case SIGFPE: return "SIGFPE";
+        case SIGABRT: return "SIGABRT";
+        case SIGSYS: return "SIGSYS";
+        default: return "signal";
+    }
+}
+
+/** The crash's log line, as formatLine formats lines, without allocating
+    (inside a signal handler): "... (DebugLog) -> crashed: signal 11 (SIGSEGV)". */
+size_t formatCrashLine (char* buffer, size_t capacity, int signal)
+{
+    const auto now = wallClockMs();
+    size_t used = 0;
+    appendText (buffer, capacity, used, "[");
+    appendNumber (buffer, capacity, used, now - startTime(), 10);
+    appendText (buffer, capacity, used, "]+");
+    appendNumber (buffer, capacity, used, now - lastTime().load(), 4);
+    appendText (buffer, capacity, used, " [t:");
+    // The name's text is shared, not copied, when it is taken.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        appendText (buffer, capacity, used, "MessageManager");
+    else if (auto* thread = juce::Thread::getCurrentThread())
+        appendText (buffer, capacity, used, thread->getThreadName().toRawUTF8());
+    appendText (buffer, capacity, used, "] (DebugLog) -> crashed: signal ");
+    appendNumber (buffer, capacity, used, signal, 1);
+    appendText (buffer, capacity, used, " (");
+    appendText (buffer, capacity, used, signalName (signal));
+    appendText (buffer, capacity, used, ")\r\n");
+    return used;
 }
 } // namespace
 
@@ -91,7 +153,7 @@ juce::String getSystemInfo (const juce::String& applicationName, const juce::Str
     return s;
 }
 
-void crashReport (void*)
+void crashReport (void* signal)
 {
     // The writer thread may have just swapped out a buffer it has not written
     // yet: give it a moment, or those lines would die with the process. A
@@ -111,16 +173,19 @@ void crashReport (void*)
     }
     logger.tryWriteActiveBufferTo (out, 500);
 
-    void* frames[128];
-    backtrace_symbols_fd (frames, backtrace (frames, 128), out);
+    // A line of the log's own form says what happened before the frames:
+    // those may be few, or none, when the crash left the stack corrupt.
+    char line[256];
+    const auto size = formatCrashLine (line, sizeof (line), (int) (juce::pointer_sized_int) signal);
+    NuvraLogger::writeAll (out, line, size);
+    CrashBacktrace::write (out);
 
     kill (getpid(), SIGKILL);
 }
 
 void installCrashReport()
 {
-    void* frame[1];
-    backtrace (frame, 1);
+    CrashBacktrace::prepare();
     juce::SystemStats::setApplicationCrashHandler (crashReport);
 }
 } // namespace DebugLogging

@@ -22,10 +22,10 @@ juce::int64 getStartTime();
 /** The system description written at the head of log files. */
 juce::String getSystemInfo (const juce::String& applicationName, const juce::String& version);
 
-/** The crash report: flushes recent lines, writes the backtrace and kills the
-    process. It runs inside the crash's signal handler, so it allocates
-    nothing: it writes to the installed file logger's file (else standard
-    error) with write(2). */
+/** The crash report: flushes recent lines, writes a line naming the signal,
+    then the backtrace (CrashBacktrace), and kills the process. It runs
+    inside the crash's signal handler, so it allocates nothing: it writes to
+    the installed file logger's file (else standard error) with write(2). */
 void crashReport (void*);
 
 /** Installs crashReport as the process's crash handler, first loading what

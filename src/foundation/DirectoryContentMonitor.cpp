@@ -1,10 +1,10 @@
 #include "foundation/DirectoryContentMonitor.h"
 
 #include "foundation/DebugLog.h"
+#include "foundation/FolderWalk.h"
 #include "foundation/PartialFiles.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <limits>
 #include <mutex>
 #include <vector>
@@ -25,13 +25,6 @@ const std::shared_ptr<const DirectoryContentMonitor::FileSet>& noFiles()
 {
     static const auto empty = std::make_shared<const DirectoryContentMonitor::FileSet>();
     return empty;
-}
-
-std::string canonicalPath (const juce::File& dir)
-{
-    std::error_code error;
-    auto canonical = std::filesystem::canonical (dir.getFullPathName().toStdString(), error);
-    return error ? dir.getFullPathName().toStdString() : canonical.string();
 }
 } // namespace
 
@@ -264,61 +257,28 @@ bool DirectoryContentMonitor::FileSearchJob::getAllUsableFiles (const juce::File
 {
     // Listed first, then put in the set at once: the set is sized once
     // instead of growing (and hashing every file again) as folders are walked.
-    std::set<std::string> visited;
     std::vector<juce::File> files;
-    if (!collect (dir, files, visited))
+    const auto walked = FolderWalk::walk (dir,
+                                          [this, &files] (const FolderWalk::Entry& entry)
+                                          {
+                                              if (shouldExit())
+                                                  return false;
+                                              if (entry.isFolder)
+                                                  return true;
+                                              // Any kind of entry: a library reports one it cannot read.
+                                              if (entry.file.hasFileExtension (extension))
+                                                  files.push_back (entry.file);
+                                              else
+                                                  // What an interrupted write of an earlier run left
+                                                  // beside a library file goes with the first scan of
+                                                  // its folder.
+                                                  PartialFiles::removeIfStale (entry.file);
+                                              return true;
+                                          });
+    if (! walked || shouldExit())
         return false;
     result.reserve (result.size() + files.size());
     result.insert (std::make_move_iterator (files.begin()), std::make_move_iterator (files.end()));
-    return true;
-}
-
-bool DirectoryContentMonitor::FileSearchJob::collect (const juce::File& dir, std::vector<juce::File>& result,
-                                                      std::set<std::string>& visited)
-{
-    if (shouldExit())
-        return false;
-    if (!dir.isDirectory())
-        return true;
-
-    // Links are followed, but a folder reached a second time (a link back up
-    // the tree, or two links to one folder) is not walked again.
-    if (!visited.insert (canonicalPath (dir)).second)
-        return true;
-
-    // The entries as the framework's directory iterator gives them (every
-    // name but those made of dots only; a folder, or a link to one, is a
-    // folder), read with the kinds the listing carries: a folder of
-    // thousands of files costs no status call per file.
-    std::vector<juce::File> folders;
-    const auto prefix = juce::File::addTrailingSeparator (dir.getFullPathName());
-    std::error_code error;
-    for (std::filesystem::directory_iterator entry (dir.getFullPathName().toStdString(), error), end;
-         !error && entry != end; entry.increment (error))
-    {
-        const juce::String name (juce::CharPointer_UTF8 (entry->path().filename().c_str()));
-        if (name.containsOnly ("."))
-            continue;
-        std::error_code kindError;
-        const bool isFolder = entry->is_directory (kindError) && !kindError;
-        auto child = juce::File::createFileWithoutCheckingPath (prefix + name);
-        if (isFolder)
-            folders.push_back (std::move (child));
-        else if (child.hasFileExtension (extension))
-            result.push_back (std::move (child));
-        else
-            // What an interrupted write of an earlier run left beside a
-            // library file goes with the first scan of its folder.
-            PartialFiles::removeIfStale (child);
-    }
-
-    // The folders sorted, so that which of two links to one folder is walked
-    // does not depend on the order the file system lists them in (the files
-    // go into a set: their order does not matter).
-    std::sort (folders.begin(), folders.end());
-    for (const auto& folder : folders)
-        if (!collect (folder, result, visited))
-            return false;
     return true;
 }
 

@@ -81,8 +81,8 @@ public:
             idleWaitMs. */
         void setPool (juce::ThreadPool* p);
 
-        /** Every file below dir with the extension, links followed but no
-            canonical folder visited twice; false when abandoned. Partial
+        /** Every entry below dir with the extension, walked as FolderWalk
+            walks; false when abandoned. Partial
             files an earlier run left (PartialFiles::isStale) are removed on
             the way. */
         bool getAllUsableFiles (const juce::File& dir, FileSet& result);
@@ -92,8 +92,6 @@ public:
         void waitIdle (juce::int64 now, juce::int64 periodLeft);
         bool poolHasOnlyScans() const;
         void exitSignalSent() override;
-
-        bool collect (const juce::File& dir, std::vector<juce::File>& result, std::set<std::string>& visited);
 
         const juce::File folder;
         const juce::String extension;

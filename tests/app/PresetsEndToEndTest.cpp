@@ -12,7 +12,9 @@
 #include "content/library/PresetLibrary.h"
 #include "foundation/Crc16Step.h"
 #include "foundation/FileNames.h"
+#include "support/CraftedPictures.h"
 #include "support/DeviceContentTrees.h"
+#include "support/OtherEntryKinds.h"
 #include "support/SimulatedBulkEndpoint.h"
 #include "support/SimulatedFileSystem.h"
 #include "ui/framework/BrenvikOkCancelDialogContent.h"
@@ -30,9 +32,13 @@
 
 #include <algorithm>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -661,3 +667,105 @@ TEST_F (PresetsEndToEnd, TheGridKeepsWhereItIsScrolledToThroughASaveAndADelete)
     w.grab ("scrolled-after-delete");
     app->quit();
 }
+
+namespace
+{
+/** The user's Images folder as an owner's disk can hold it, the cover the
+    preset names in it or missing. */
+struct ImagesShape
+{
+    const char* name;
+    std::function<bool (const juce::File& images)> make;
+};
+
+const ImagesShape imagesShapes[] = {
+    { "LinksBackToTheFolder",
+      [] (const juce::File& images)
+      { return OtherEntryKind::link (images.getChildFile ("a"), ".") && OtherEntryKind::link (images.getChildFile ("b"), "."); } },
+    { "PngOfAMillionPixelsASide",
+      [] (const juce::File& images)
+      { return CraftedPictures::write (images.getChildFile ("Cover.png"), CraftedPictures::png (1000000, 1000000, 4000001)); } },
+    // About 2 MB of blank rows.
+    { "PngOfTwentyThousandPixelsASide",
+      [] (const juce::File& images)
+      { return CraftedPictures::write (images.getChildFile ("Cover.png"), CraftedPictures::png (20000, 20000, (size_t) 20000 * 80001)); } },
+};
+
+/** What the process's status and its first thread's times say. */
+struct ProcessFigures
+{
+    explicit ProcessFigures (int pid)
+    {
+        const auto folder = juce::File ("/proc/" + juce::String (pid));
+        for (const auto& line : juce::StringArray::fromLines (RunningApp::readText (folder.getChildFile ("status"))))
+            if (line.startsWith ("VmRSS:"))
+                residentKb = line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+        // Past the name in parentheses: state is field 3, user and system time 14 and 15.
+        const auto stat = RunningApp::readText (folder.getChildFile ("task/" + juce::String (pid) + "/stat"));
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", "");
+        if (fields.size() > 13)
+            threadTicks = fields[11].getLargeIntValue() + fields[12].getLargeIntValue();
+    }
+
+    juce::int64 residentKb = -1, threadTicks = -1;
+};
+
+void PrintTo (const ImagesShape& shape, std::ostream* out)
+{
+    *out << shape.name;
+}
+
+struct CoverPictures : PresetsEndToEnd, ::testing::WithParamInterface<ImagesShape>
+{
+};
+} // namespace
+
+// The viewer opened by a click on the cover of a tile whose picture is
+// missing from a folder that links back to itself, or is far larger than any
+// cover: the app stays alive, its message thread idle, its memory small.
+TEST_P (CoverPictures, TheAppStaysAliveIdleAndSmall)
+{
+    const auto images = lumoFolder.getSiblingFile ("Common/Images");
+    ASSERT_TRUE (images.createDirectory().wasOk());
+    ASSERT_TRUE (GetParam().make (images));
+    const LocalPreset preset (lumoFolder, "Cover Kit");
+    ASSERT_TRUE (preset.written);
+    PresetEntry entry (LumoMode::Drums);
+    ASSERT_TRUE (entry.loadFromDisk (preset.file).wasOk());
+    entry.setCoverImage ("Cover.png");
+    ASSERT_TRUE (entry.saveToDisk (preset.file).wasOk());
+    const StopAppFirst stopAppFirst { app };
+
+    startOnPage ("app-cover-pictures", 0);
+    if (HasFatalFailure())
+        return;
+    // The page narrowed to the preset by a search for its name.
+    PresetScreens screens (window->bounds, preset);
+    const auto cover = screens.tileCover (0);
+    ASSERT_TRUE (waitForLog ("nuvrapreset files")) << logAndOutput();
+    ASSERT_TRUE (window->clickAt (screens.searchButton()));
+    ASSERT_TRUE (stepAndWaitFor ([&] { return search (*window, screens.searchBox().getCentre(), "Cover"); },
+                                 "filter \"Cover\" shows 1: Cover Kit"))
+        << logAndOutput();
+    ASSERT_TRUE (window->waitForPicture ([&] (const juce::Image& image) { return ShownTiles (image, { cover }).tiles == 1; },
+                                         "tiles"))
+        << logAndOutput();
+    ASSERT_TRUE (clickAndWaitFor (cover.getCentre(), "shown " + MetadataContentBase::viewerViewName)) << logAndOutput();
+
+    // A second to settle, then a second measured.
+    const auto ticksPerSecond = (juce::int64) ::sysconf (_SC_CLK_TCK);
+    juce::Thread::sleep (1000);
+    const ProcessFigures before (app->pid);
+    juce::Thread::sleep (1000);
+    const ProcessFigures after (app->pid);
+    ASSERT_EQ (::waitpid (app->pid, &app->status, WNOHANG), 0) << logAndOutput();
+    ASSERT_GE (before.threadTicks, 0);
+    EXPECT_LT ((after.threadTicks - before.threadTicks) * 4, ticksPerSecond) << "more than a quarter of a core";
+    EXPECT_LT (after.residentKb, 200 * 1024);
+    std::cout << GetParam().name << ": message thread " << (after.threadTicks - before.threadTicks) * 1000 / ticksPerSecond
+              << " ms of 1000, resident " << after.residentKb / 1024 << " MB" << std::endl;
+    app->quit();
+}
+
+INSTANTIATE_TEST_SUITE_P (ImagesShapes, CoverPictures, ::testing::ValuesIn (imagesShapes),
+                          [] (const auto& info) { return std::string (info.param.name); });

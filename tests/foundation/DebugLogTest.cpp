@@ -1,11 +1,13 @@
 #include "foundation/DebugLog.h"
 #include "foundation/NuvraLogger.h"
 #include "support/TemporaryHome.h"
+#include "support/CraftedPictures.h"
 #include "support/LogLineRecorder.h"
 #include "support/ThreadWakeUps.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <atomic>
 #include <csignal>
@@ -224,7 +226,16 @@ juce::File crashLogFile (TemporaryHome& home)
     return f;
 }
 
-[[noreturn]] void crashWithLogger (const juce::File& logFile, bool holdLoggerLock)
+/** How the child crashes. */
+enum class Crash
+{
+    raised,
+    // A decoder writing the rows of a picture whose allocation failed, as
+    // the framework's PNG reader does: a fault inside a library's code.
+    pictureWrittenPastAFailedAllocation
+};
+
+[[noreturn]] void crashWithLogger (const juce::File& logFile, bool holdLoggerLock, Crash crash = Crash::raised)
 {
     juce::Logger::setCurrentLogger (new juce::FileLogger (logFile, "crash test", 131072));
     DebugLogging::installCrashReport();
@@ -247,21 +258,29 @@ juce::File crashLogFile (TemporaryHome& home)
             std::this_thread::yield();
     }
 
+    if (crash == Crash::pictureWrittenPastAFailedAllocation)
+    {
+        const auto png = CraftedPictures::png (1000000, 1000000, 4000001);
+        juce::MemoryInputStream in (png, false);
+        juce::PNGImageFormat().decodeImage (in);
+    }
     std::raise (SIGSEGV);
     std::abort();
 }
 
-void expectCrashReport (bool holdLoggerLock)
+void expectCrashReport (bool holdLoggerLock, Crash crash = Crash::raised)
 {
     GTEST_FLAG_SET (death_test_style, "threadsafe");
     TemporaryHome home;
     const auto logFile = crashLogFile (home);
 
-    EXPECT_EXIT (crashWithLogger (logFile, holdLoggerLock), testing::KilledBySignal (SIGKILL), "");
+    EXPECT_EXIT (crashWithLogger (logFile, holdLoggerLock, crash), testing::KilledBySignal (SIGKILL), "");
     unsetenv ("LUMO2_CRASH_TEST_LOG");
 
     const auto text = logFile.loadFileAsString();
     EXPECT_TRUE (text.contains ("crash test")) << text;
+    // A line of the log's form names the signal, whatever the frames show.
+    EXPECT_TRUE (text.contains ("] (DebugLog) -> crashed: signal 11 (SIGSEGV)\r\n")) << text;
     // backtrace_symbols names the binary and the frame addresses
     EXPECT_TRUE (text.contains ("lumo2_tests")) << text;
     EXPECT_TRUE (text.contains ("\r\n")) << text;
@@ -289,4 +308,9 @@ TEST (DebugLogDeathTest, CrashFlushesRecentLinesWritesTheBacktraceAndKillsThePro
 TEST (DebugLogDeathTest, CrashReportDoesNotHangOnAHeldLoggerLock)
 {
     expectCrashReport (true);
+}
+
+TEST (DebugLogDeathTest, CrashInsideAPictureDecoderWritesTheReport)
+{
+    expectCrashReport (false, Crash::pictureWrittenPastAFailedAllocation);
 }

@@ -1,6 +1,9 @@
 #include "content/library/MediaEntry.h"
 
+#include "content/library/PictureHeader.h"
 #include "content/library/XmlTreeReader.h"
+#include "foundation/DebugLog.h"
+#include "foundation/FolderWalk.h"
 #include "foundation/FileReplacement.h"
 #include "foundation/Pathfinder.h"
 #include "foundation/SafeXmlReader.h"
@@ -11,7 +14,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
 #include <numeric>
+#include <set>
 #include <vector>
 
 const juce::Identifier MediaEntry::uuidId ("uuid");
@@ -58,13 +63,32 @@ juce::ValueTree findOrAppendChild (juce::ValueTree parent, const juce::Identifie
 
 juce::File findImage (Pathfinder::PathType base, const juce::String& fileName)
 {
-    const auto images = Pathfinder (base, "Common").getFolder().getChildFile ("Images");
-    if (! images.isDirectory())
-        return {};
-    for (const auto& entry : juce::RangedDirectoryIterator (images, true, "*", juce::File::findFiles))
-        if (entry.getFile().getFileName() == fileName)
-            return entry.getFile();
-    return {};
+    // Walked as the library folders are: a link back up the folder (or two
+    // links to one folder) would make a walk that follows links without end.
+    juce::File found;
+    FolderWalk::walk (Pathfinder (base, "Common").getFolder().getChildFile ("Images"),
+                      [&] (const FolderWalk::Entry& entry)
+                      {
+                          if (entry.isRegularFile && entry.file.getFileName() == fileName)
+                              found = entry.file;
+                          return found == juce::File();
+                      });
+    return found;
+}
+
+/** Logs the first refusal of each picture file only: covers are looked up
+    again whenever a tile or a sheet shows them. */
+void logRefusedPicture (const juce::File& file, const juce::String& reason)
+{
+    static std::mutex lock;
+    static std::set<juce::String> logged;
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        if (! logged.insert (file.getFullPathName()).second)
+            return;
+    }
+    DebugLog ("MediaEntry", "Picture " + file.getFullPathName() + " refused (" + reason +
+                                "): the built-in cover is shown instead");
 }
 } // namespace
 
@@ -180,14 +204,32 @@ juce::Image MediaEntry::getCoverImage() const
 juce::Image MediaEntry::loadImageFile (const juce::File& file)
 {
     const auto hashCode = file.hashCode64();
-    auto image = juce::ImageCache::getFromHashCode (hashCode);
-    if (image.isNull())
+    if (auto cached = juce::ImageCache::getFromHashCode (hashCode); cached.isValid())
+        return cached;
+
+    // Read whole before anything decodes it: the decoders allocate the image
+    // their header declares before they read a pixel.
+    juce::MemoryBlock bytes;
+    if (! RegularFileInputStream::readWhole (file, bytes, maxPictureFileBytes))
     {
-        RegularFileInputStream in (file);
-        if (in.openedOk())
-            image = juce::ImageFileFormat::loadFrom (in);
-        juce::ImageCache::addImageToCache (image, hashCode);
+        if (file.getSize() <= maxPictureFileBytes)
+            return {};
+        logRefusedPicture (file, "larger than " + juce::String (maxPictureFileBytes) + " bytes");
+        return getDefaultCoverImage();
     }
+    const auto header = PictureHeader::read (bytes.getData(), bytes.getSize());
+    auto* const decoder = PictureHeader::decoderFor (header.format);
+    if (decoder == nullptr)
+        return {};
+    if (header.width > maxPictureSide || header.height > maxPictureSide)
+    {
+        logRefusedPicture (file, "declares " + juce::String (header.width) + " x " + juce::String (header.height) +
+                                     " pixels, more than " + juce::String (maxPictureSide) + " a side");
+        return getDefaultCoverImage();
+    }
+    juce::MemoryInputStream in (bytes, false);
+    auto image = decoder->decodeImage (in);
+    juce::ImageCache::addImageToCache (image, hashCode);
     return image;
 }
 

@@ -62,8 +62,23 @@ public:
 
     /** A picture of an images folder, shared through the image cache as the
         framework caches files; read only from a regular file (a pipe or a
-        device gives a null image, as a file that does not decode). */
+        device gives a null image, as a file that does not decode). A file
+        larger than maxPictureFileBytes, or whose header declares a side
+        larger than maxPictureSide, is refused before anything is decoded:
+        it gives the built-in cover, and the first refusal of each file is
+        logged. */
     static juce::Image loadImageFile (const juce::File& file);
+
+    /** The largest side of a picture taken. The largest cover shown is 375
+        pixels wide (the share sheet), twice that on a display of double
+        density; the bound leaves room for artwork made larger than it is
+        shown (album covers of 3,000 pixels), while a picture beyond it would
+        take hundreds of megabytes, or more than the machine has, to decode. */
+    static constexpr int maxPictureSide = 4096;
+
+    /** The largest picture file read: half what the pixels of the largest
+        picture taken hold uncompressed. */
+    static constexpr juce::int64 maxPictureFileBytes = 32 << 20;
 
     /** Writes the tree (without "url", completed when deferred) as XML with CRLF lines, through a
         temporary file so that a failed write leaves the old contents. */

@@ -1,26 +1,29 @@
 #include "ui/library/ImageList.h"
 
+#include "foundation/FolderWalk.h"
+
 #include <cmath>
 
 ImageList::ImageList (const juce::File& imagesFolder, PickFunction onPicked) : onImagePicked (std::move (onPicked))
 {
-    if (! imagesFolder.isDirectory())
-        return;
+    FolderWalk::walk (imagesFolder,
+                      [this] (const FolderWalk::Entry& entry)
+                      {
+                          if (entry.isRegularFile && isStockPicture (entry.file))
+                              addPicture (entry.file);
+                          return true;
+                      });
+}
 
-    for (const auto& entry : juce::RangedDirectoryIterator (imagesFolder, true, "*", juce::File::findFiles,
-                                                            juce::File::FollowSymlinks::yes))
+void ImageList::addPicture (const juce::File& file)
+{
+    auto* picture = images.add (std::make_unique<SelectableImage> (file));
+    addAndMakeVisible (picture);
+    picture->onClick = [this, file]
     {
-        const auto file = entry.getFile();
-        if (! isStockPicture (file))
-            continue;
-        auto* picture = images.add (std::make_unique<SelectableImage> (file));
-        addAndMakeVisible (picture);
-        picture->onClick = [this, file]
-        {
-            if (onImagePicked)
-                onImagePicked (file);
-        };
-    }
+        if (onImagePicked)
+            onImagePicked (file);
+    };
 }
 
 bool ImageList::isStockPicture (const juce::File& file)

@@ -4,8 +4,9 @@
 
 #include <functional>
 
-/** The grid of stock cover pictures of the cover picker: every file below
-    the folder whose name starts with "StockArt", 165-px pictures in 180-px
+/** The grid of stock cover pictures of the cover picker: every regular file
+    below the folder (walked as FolderWalk walks) whose name starts with
+    "StockArt", 165-px pictures in 180-px
     cells, wrapping row by row. */
 class ImageList : public juce::Component
 {
@@ -27,5 +28,7 @@ public:
     PickFunction onImagePicked;
 
 private:
+    void addPicture (const juce::File& file);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ImageList)
 };

@@ -3,9 +3,13 @@
 #include "foundation/FileReplacement.h"
 #include "foundation/Pathfinder.h"
 #include "support/TemporaryHome.h"
+#include "support/CraftedPictures.h"
+#include "support/LogLineRecorder.h"
+#include "support/OtherEntryKinds.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iterator>
 #include <vector>
 
@@ -318,4 +322,103 @@ TEST (MediaEntry, ASaveWritesItsCopyBesideTheFileOnlyWhileARecordNamesIt)
     EXPECT_EQ (seen, (juce::StringArray { "record made", "copy made", "copy renamed", "record gone" }));
     EXPECT_TRUE (fileText (file).contains ("description=\"changed\""));
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 1);
+}
+
+// Images folders as an owner's disk can hold them, the picture missing: the
+// lookup ends (a walk that follows links back to the folder never does) and
+// takes regular files only.
+TEST (MediaEntry, TheCoverLookupWalksEachFolderOnceAndTakesRegularFilesOnly)
+{
+    struct Shape
+    {
+        const char* name;
+        std::function<bool (const juce::File& images, const juce::File& picture, const juce::File& scratch)> make;
+    };
+    std::vector<Shape> shapes;
+    for (const auto& kind : OtherEntryKind::all())
+        shapes.push_back ({ kind.name, [&kind] (const juce::File&, const juce::File& picture, const juce::File& scratch)
+                            { return kind.make (picture, scratch); } });
+    // Last: a lookup that never ends fails the test only by its time-out.
+    shapes.push_back ({ "LinksBackToTheFolder",
+                        [] (const juce::File& images, const juce::File&, const juce::File&)
+                        {
+                            return OtherEntryKind::link (images.getChildFile ("a"), ".")
+                                   && OtherEntryKind::link (images.getChildFile ("b"), ".");
+                        } });
+
+    for (const auto& shape : shapes)
+    {
+        TemporaryHome home;
+        MediaEntry entry (juce::Identifier ("PresetEntry"));
+        entry.setValue (juce::Uuid().toString(), MediaEntry::uuidId, true);
+        entry.setCoverImage ("Cover_1.png");
+        for (auto base : { Pathfinder::commonDocuments, Pathfinder::userDocuments })
+        {
+            const auto images = Pathfinder (base, "Common").getFolder().getChildFile ("Images");
+            ASSERT_TRUE (images.createDirectory().wasOk());
+            ASSERT_TRUE (shape.make (images, images.getChildFile ("Cover_1.png"), home.getFolder())) << shape.name;
+        }
+        ASSERT_EQ (entry.getCoverImage(), MediaEntry::getDefaultCoverImage()) << shape.name;
+    }
+}
+
+// Pictures whose decoding would take more memory than any cover needs (or
+// than the machine has) are refused from their size and header alone.
+TEST (MediaEntry, APictureLargerThanAnyCoverIsRefusedUndecodedShowsTheBuiltInCoverAndIsLoggedOnce)
+{
+    using namespace CraftedPictures;
+    const auto padded = [] (Bytes bytes, juce::int64 size)
+    {
+        bytes.setSize ((size_t) size, true);
+        return bytes;
+    };
+    const auto encodedPng = [] (int width, int height)
+    {
+        juce::MemoryOutputStream out;
+        juce::PNGImageFormat().writeImageToStream (juce::Image (juce::Image::RGB, width, height, true), out);
+        return out.getMemoryBlock();
+    };
+    constexpr auto side = MediaEntry::maxPictureSide;
+    struct Case
+    {
+        const char* name;
+        Bytes bytes;
+        int width; // 0: refused
+    };
+    const Case cases[] = {
+        // 4 KB holding the first row: the decoder would write it past a
+        // failed allocation of 4 TB.
+        { "PngOfAMillionPixelsASide", png (1000000, 1000000, 4000001), 0 },
+        // 1.6 GB of pixels, decoded twice over.
+        { "PngOfTwentyThousandPixelsASide", png (20000, 20000, 2 * 80001), 0 },
+        { "PngOneWiderThanTheBound", png (side + 1, 1, (size_t) (side + 1) * 4 + 1), 0 },
+        { "JpegOfTwentyThousandPixelsASide", jpeg (20000, 20000), 0 },
+        { "GifOfSixtyThousandPixelsHigh", gif (1, 60000), 0 },
+        { "FileOneByteLargerThanTheBound", padded (encodedPng (2, 2), MediaEntry::maxPictureFileBytes + 1), 0 },
+        { "PngAsWideAsTheBound", encodedPng (side, 1), side },
+        { "FileAsLargeAsTheBound", padded (encodedPng (2, 2), MediaEntry::maxPictureFileBytes), 2 },
+        { "Gif", gif (1, 1), 1 },
+    };
+    TemporaryHome home;
+    LogLineRecorder log;
+    const auto images = Pathfinder (Pathfinder::userDocuments, "Common").getFolder().getChildFile ("Images");
+    const auto builtIn = MediaEntry::getDefaultCoverImage();
+    MediaEntry entry (juce::Identifier ("PresetEntry"));
+    entry.setValue (juce::Uuid().toString(), MediaEntry::uuidId, true);
+    for (const auto& c : cases)
+    {
+        const auto file = images.getChildFile (juce::String (c.name) + ".png");
+        ASSERT_TRUE (write (file, c.bytes)) << c.name;
+        entry.setCoverImage (file.getFileName());
+        for (int lookup = 0; lookup < 2; ++lookup)
+        {
+            const auto image = entry.getCoverImage();
+            if (c.width == 0)
+                EXPECT_EQ (image, builtIn) << c.name;
+            else
+                EXPECT_EQ (image.getWidth(), c.width) << c.name;
+        }
+        EXPECT_EQ (log.count ("(MediaEntry) -> Picture " + file.getFullPathName() + " refused"), c.width == 0 ? 1 : 0)
+            << c.name;
+    }
 }

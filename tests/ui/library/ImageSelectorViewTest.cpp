@@ -1,5 +1,6 @@
 #include "support/LibraryTestSupport.h"
 #include "MetadataTestSupport.h"
+#include "support/OtherEntryKinds.h"
 
 #include <gtest/gtest.h>
 
@@ -95,4 +96,45 @@ TEST (ImageSelectorView, APickWritesThePicturesFileNameAsTheCoverAndGoesBack)
     LibraryTestSupport::click (*page->imageList.images[0]);
     f.settle();
     EXPECT_EQ (DialogTestSupport::topName (f.controller), "A");
+}
+
+// The folder as an owner's disk can hold it: links to one folder from two
+// places, links back to the folder itself, entries that are not files.
+TEST (ImageSelectorView, OffersEachPictureOnceHoweverTheFoldersLinkAndRegularFilesOnly)
+{
+    Fixture f;
+    const auto folder = f.common.getChildFile ("Images");
+    const auto scratch = f.common.getChildFile ("Scratch");
+    ASSERT_TRUE (scratch.createDirectory().wasOk());
+    writePicture (folder.getChildFile ("StockArtTop.png"), juce::Colours::orange);
+    writePicture (folder.getChildFile ("Shared/StockArtShared.png"), juce::Colours::orange);
+    for (const auto& kind : OtherEntryKind::all())
+        ASSERT_TRUE (kind.make (folder.getChildFile ("StockArt" + juce::String (kind.name) + ".png"), scratch))
+            << kind.name;
+    const auto offered = [&folder]
+    {
+        ImageList list (folder, nullptr);
+        juce::StringArray names;
+        for (auto* picture : list.images)
+            names.add (picture->file.getFileName());
+        names.sort (false);
+        return names.joinIntoString (",");
+    };
+    const auto linkTo = [] (const juce::File& at, const juce::String& target)
+    { return OtherEntryKind::link (at, target); };
+
+    // Two levels of two links each to the next folder: a walk that follows
+    // every link offers the shared picture seven times.
+    ASSERT_TRUE (folder.getChildFile ("Level").createDirectory().wasOk());
+    for (auto name : { "x", "y" })
+    {
+        ASSERT_TRUE (linkTo (folder.getChildFile (name), folder.getChildFile ("Level").getFullPathName()));
+        ASSERT_TRUE (linkTo (folder.getChildFile ("Level").getChildFile (name), folder.getChildFile ("Shared").getFullPathName()));
+    }
+    ASSERT_EQ (offered(), "StockArtShared.png,StockArtTop.png");
+
+    // Links back to the folder: a walk that follows them never ends.
+    for (auto name : { "a", "b" })
+        ASSERT_TRUE (linkTo (folder.getChildFile (name), "."));
+    EXPECT_EQ (offered(), "StockArtShared.png,StockArtTop.png");
 }
