@@ -129,10 +129,18 @@ TEST_F (PavonaConnectionEndToEnd, ANewUserGetsTheInstrumentsItemsInTheSettingsAn
         ASSERT_TRUE (app.started);
         ASSERT_EQ (waitForSynchronisationEnd ("PV20000001", 90000), PavonaDeviceInstance::makeFinishedText ("PV20000001"))
             << logAndOutput();
-        // The walks rely on this order: the home screen asks for the dialog
-        // of a listing before the synchronisation can end, so at its end
-        // line every dialog it brings has been asked for.
-        const auto lines = juce::StringArray::fromLines (readLog());
+        app.quit();
+    }
+
+    // On the whole log, written out at the quit: the log hands its lines on
+    // in batches, so one read as soon as the end line shows may lack a
+    // dialog asked for in the same batch, or a second end line.
+    // The walks rely on this order: the home screen asks for the dialog of a
+    // listing before the synchronisation can end, so at its end line every
+    // dialog it brings has been asked for.
+    {
+        const auto text = readLog();
+        const auto lines = juce::StringArray::fromLines (text);
         int end = -1, lastAsked = -1, asked = 0;
         for (int i = 0; i < lines.size(); ++i)
         {
@@ -146,13 +154,12 @@ TEST_F (PavonaConnectionEndToEnd, ANewUserGetsTheInstrumentsItemsInTheSettingsAn
         }
         EXPECT_GE (asked, 1) << logAndOutput();
         EXPECT_LT (lastAsked, end) << logAndOutput();
-        EXPECT_EQ (countOf (readLog(), "synchronisation with PV20000001 "), 1) << "one end: " << logAndOutput();
+        EXPECT_EQ (countOf (text, "synchronisation with PV20000001 "), 1) << "one end: " << logAndOutput();
         for (const auto* line : { "Storing song directory counter: 11 for device PV20000001",
                                   "Storing preset directory counter: 12 for device PV20000001",
                                   "Storing sample pool directory counter: 13 for device PV20000001",
                                   "file listing for /SamplePools/User/Kit1" })
-            EXPECT_TRUE (readLog().contains (line)) << line << "\n" << logAndOutput();
-        app.quit();
+            EXPECT_TRUE (text.contains (line)) << line << "\n" << logAndOutput();
     }
 
     // What the settings file holds after the quit.

@@ -36,6 +36,7 @@ void PavonaDeviceInstance::initComms()
 
     deviceProperties.wrap (runtimeDeviceTree);
     deviceProperties.onFileListDirectoryData = [this] (juce::String listing) { handleFileListData (listing); };
+    deviceProperties.onFileListDirectoryUnanswered = [this] (juce::String path) { handleFileListUnanswered (path); };
     deviceProperties.onSongDirWriteCounter = [this] (int counter)
     { stepInArrivalOrder ([this, counter] { handleDirCounter (songKind, counter); }); };
     deviceProperties.onPresetDirWriteCounter = [this] (int counter)

@@ -81,9 +81,11 @@ public:
     static juce::String makeFinishedText (const juce::String& serialNumber);
 
     /** What the log says instead when such a synchronisation ended without
-        something it asked for (a counter the instrument did not answer, a
-        listing that never came, answers cut off by another connection); the
-        line goes on with "; missing: " and what was missing. */
+        something it asked for (a counter or a listing refused, unanswered,
+        or handled once the instrument had gone), or was cut short by the
+        end of its connection. A cut line goes on with " as the instrument
+        went" or " as another connection began"; then comes "; missing: "
+        and what was missing, what the cut left to come included. */
     static juce::String makeUnfinishedText (const juce::String& serialNumber);
 
     /** A counter to store for an instrument when the running listings end;
@@ -119,6 +121,9 @@ private:
 
     void handleSerialNumberChange (const juce::String& serialNumber);
     void handleFileListData (const juce::String& listing);
+    /** The link gave up on a folder's listing: it is not waited for, the
+        synchronisation goes without it and stores no counter. */
+    void handleFileListUnanswered (const juce::String& path);
     void handleDirCounter (const Kind& kind, int counter);
     /** The link gave up on a counter's request: the synchronisation waits
         for it no longer and ends unfinished. */
@@ -158,8 +163,18 @@ private:
         handled its counters and has nothing left. */
     void reportWhenFinished();
 
-    /** Logs the end of the synchronisation of the last serial number now. */
-    void reportEnd();
+    /** Logs the end of the synchronisation of the last serial number now;
+        cutBy, when not empty, says what cut it short. */
+    void reportEnd (const juce::String& cutBy);
+
+    /** Ends the running synchronisation now, unfinished, naming what it
+        still waited for, and drops its listings. */
+    void cutSynchronisation (const juce::String& cutBy);
+
+    /** Forgets the queued and asked-for listings and the pending counters. */
+    void dropListings();
+
+    static juce::String counterName (const Kind& kind);
 
     /** A step that calls work (first, end) over 0 to count in blocks of the
         size, as many blocks as fit in the step budget, and puts itself in
@@ -244,9 +259,9 @@ private:
     std::atomic<int> stepsInTransit { 0 };
     /** Listings read whose entries are still to be added. */
     int listingsToAdd = 0;
-    /** The counters the last serial number's synchronisation still waits
-        for, and that number while its end is still to be logged. */
-    int countersAwaited = 0;
+    /** Per kind: the counters the last serial number's synchronisation
+        still waits for; and that number while its end is still to be logged. */
+    bool counterAwaited[3] {};
     juce::String synchronisingSerialNumber;
     /** What that synchronisation went without so far. */
     juce::StringArray missing;

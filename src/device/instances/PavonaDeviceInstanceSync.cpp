@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 struct PavonaDeviceInstance::Kind
 {
@@ -351,20 +352,64 @@ juce::String PavonaDeviceInstance::makeUnfinishedText (const juce::String& seria
 void PavonaDeviceInstance::reportWhenFinished()
 {
     // Every step runs through here, the last of a synchronisation too
-    // (listing results, counter replies and given-up counters join the steps).
-    if (synchronisingSerialNumber.isEmpty() || countersAwaited > 0 || isSynchronising())
+    // (listing results, counter replies and given-up counters and listings
+    // join the steps).
+    if (synchronisingSerialNumber.isEmpty() || isSynchronising())
         return;
-    reportEnd();
+    for (const auto awaited : counterAwaited)
+        if (awaited)
+            return;
+    reportEnd ({});
 }
 
-void PavonaDeviceInstance::reportEnd()
+void PavonaDeviceInstance::reportEnd (const juce::String& cutBy)
 {
-    if (missing.isEmpty())
+    if (missing.isEmpty() && cutBy.isEmpty())
         DebugLog (logTag, makeFinishedText (synchronisingSerialNumber));
     else
-        DebugLog (logTag, makeUnfinishedText (synchronisingSerialNumber) + "; missing: " + missing.joinIntoString (", "));
+        DebugLog (logTag, makeUnfinishedText (synchronisingSerialNumber) + (cutBy.isEmpty() ? "" : " as " + cutBy) +
+                              (missing.isEmpty() ? "" : "; missing: " + missing.joinIntoString (", ")));
     synchronisingSerialNumber = {};
     missing.clear();
+}
+
+juce::String PavonaDeviceInstance::counterName (const Kind& kind)
+{
+    return "the " + juce::String (kind.name) + " directory counter";
+}
+
+void PavonaDeviceInstance::cutSynchronisation (const juce::String& cutBy)
+{
+    // What it still waited for is named, in the order it was asked for:
+    // the counters, then the listings asked for and those queued.
+    for (const auto* kind : { &songKind, &presetKind, &samplePoolKind })
+        if (std::exchange (counterAwaited[kind->index], false))
+            missing.add (counterName (*kind));
+    {
+        const juce::ScopedLock queueGuard (fileListQueueLock);
+        for (const auto* folders : { &listingsAskedFor, &fileListQueue })
+            for (const auto& folder : *folders)
+                missing.add ("the listing of " + folder);
+    }
+    dropListings();
+    reportEnd (cutBy);
+}
+
+void PavonaDeviceInstance::dropListings()
+{
+    {
+        const juce::ScopedLock queueGuard (fileListQueueLock);
+        fileListQueue.clear();
+        listingsAskedFor.clear();
+    }
+    // An interrupted synchronisation stores nothing: its listings are not
+    // complete.
+    for (const auto* kind : { &songKind, &presetKind, &samplePoolKind })
+    {
+        const juce::ScopedLock pendingGuard (getPendingLock (*kind));
+        getPending (*kind) = {};
+        listingStarted[kind->index] = false;
+    }
 }
 
 PavonaDeviceInstance::Step PavonaDeviceInstance::makeSlicedStep (size_t count,
@@ -442,35 +487,25 @@ juce::CriticalSection& PavonaDeviceInstance::getPendingLock (const Kind& kind)
 }
 
 //==============================================================================
-void PavonaDeviceInstance::handleSerialNumberChange (const juce::String&)
+void PavonaDeviceInstance::handleSerialNumberChange (const juce::String& serialNumber)
 {
     postStep (
-        [this]
+        [this, serialNumber]
         {
-            if (commProperties.getDeviceModel() != 2)
+            // A synchronisation still running ends here, whatever comes
+            // next: the answers it waits for belong to a connection that is
+            // over.
+            if (synchronisingSerialNumber.isNotEmpty())
+                cutSynchronisation (commProperties.getConnectionStatus() == CommProperties::Connected
+                                        ? "another connection began"
+                                        : "the instrument went");
+
+            // A change that a later one has overtaken leaves the start to the
+            // step of the later one.
+            if (commProperties.getDeviceModel() != 2 || serialNumber != commProperties.getHardwareSerialNumber())
                 return;
 
-            // A synchronisation still running is cut off: the answers it
-            // waits for belong to the previous connection.
-            if (synchronisingSerialNumber.isNotEmpty())
-            {
-                missing.add ("what was still to come when another connection began");
-                reportEnd();
-            }
-
-            {
-                const juce::ScopedLock queueGuard (fileListQueueLock);
-                fileListQueue.clear();
-                listingsAskedFor.clear();
-            }
-            // A synchronisation of another instrument (or an interrupted one)
-            // stores nothing: its listings are not complete.
-            for (const auto* kind : { &songKind, &presetKind, &samplePoolKind })
-            {
-                const juce::ScopedLock pendingGuard (getPendingLock (*kind));
-                getPending (*kind) = {};
-                listingStarted[kind->index] = false;
-            }
+            dropListings();
 
             // The counters of the previous instrument are forgotten unheard,
             // so that every reply of this one is heard, even one that equals
@@ -480,7 +515,8 @@ void PavonaDeviceInstance::handleSerialNumberChange (const juce::String&)
                                     &LumoDeviceProperties::SamplePoolDirWriteCounterPropertyId })
                 deviceProperties.setValue (juce::String(), *id, false);
 
-            countersAwaited = 3;
+            for (auto& awaited : counterAwaited)
+                awaited = true;
             synchronisingSerialNumber = getConnectedSerialNumber();
             deviceProperties.requestSongDirWriteCounter();
             deviceProperties.requestPresetDirWriteCounter();
@@ -491,12 +527,16 @@ void PavonaDeviceInstance::handleSerialNumberChange (const juce::String&)
 void PavonaDeviceInstance::handleDirCounter (const Kind& kind, int counter)
 {
     DebugLog (logTag, "got " + juce::String (kind.name) + " dir write counter: " + juce::String (counter));
-    countersAwaited = juce::jmax (0, countersAwaited - 1);
+    const bool awaited = std::exchange (counterAwaited[kind.index], false);
 
     const auto serialNumber = getConnectedSerialNumber();
     if (serialNumber.isEmpty())
     {
+        // The instrument went before the reply's turn came: the counter was
+        // not judged, so the synchronisation went without it.
         DebugLog (logTag, "no instrument serial number: the " + juce::String (kind.name) + " counter is ignored");
+        if (awaited && synchronisingSerialNumber.isNotEmpty())
+            missing.add (counterName (kind));
         return;
     }
 
@@ -542,10 +582,8 @@ void PavonaDeviceInstance::handleDirCounter (const Kind& kind, int counter)
 void PavonaDeviceInstance::handleUnansweredDirCounter (const Kind& kind)
 {
     DebugLog (logTag, "no " + juce::String (kind.name) + " dir write counter came");
-    if (synchronisingSerialNumber.isEmpty() || countersAwaited == 0)
-        return;
-    --countersAwaited;
-    missing.add ("the " + juce::String (kind.name) + " directory counter");
+    if (std::exchange (counterAwaited[kind.index], false) && synchronisingSerialNumber.isNotEmpty())
+        missing.add (counterName (kind));
 }
 
 void PavonaDeviceInstance::restoreDeviceEntries (const Kind& kind, const juce::String& serialNumber)
@@ -686,6 +724,32 @@ void PavonaDeviceInstance::handleFileListData (const juce::String& listing)
             --stepsInTransit;
             handleFileListResult (path, listing);
         });
+}
+
+void PavonaDeviceInstance::handleFileListUnanswered (const juce::String& path)
+{
+    jassert (juce::MessageManager::existsAndIsCurrentThread());
+    {
+        const juce::ScopedLock queueGuard (fileListQueueLock);
+        const auto asked = std::find (listingsAskedFor.begin(), listingsAskedFor.end(), path);
+        // Not asked for by this connection: nothing waits for it.
+        if (asked == listingsAskedFor.end())
+            return;
+        listingsAskedFor.erase (asked);
+    }
+    // As for a listing that a later one overtook: not waited for, and the
+    // counters are not stored, so the next connection lists again.
+    DebugLog (logTag, "no listing came for " + path + "; the directory counters are not stored");
+    if (synchronisingSerialNumber.isNotEmpty())
+        missing.add ("the listing of " + path);
+    for (const auto* kind : { &songKind, &presetKind, &samplePoolKind })
+    {
+        const juce::ScopedLock pendingGuard (getPendingLock (*kind));
+        getPending (*kind) = {};
+    }
+    requestQueuedListings();
+    // It may have been the last thing outstanding.
+    reportWhenFinished();
 }
 
 struct PavonaDeviceInstance::Additions

@@ -104,8 +104,21 @@ void BulkTransferEngine::removeFront()
 void BulkTransferEngine::failFront (const juce::String& failureText)
 {
     watchdog.stopTimer();
-    removeFront();
     link.reportCriticalCommsError (failureText);
+    removeFailedFront();
+}
+
+void BulkTransferEngine::removeFailedFront()
+{
+    std::function<void()> onFailure;
+    {
+        Lock guard (lock);
+        if (! queue.empty())
+            onFailure = queue.front().onFailure;
+    }
+    removeFront();
+    if (onFailure)
+        link.queueCommsEvent (std::move (onFailure));
 }
 
 bool BulkTransferEngine::hasOperation()
@@ -394,7 +407,7 @@ void BulkTransferEngine::transmitStatusSettled (juce::uint8 status)
         watchdog.stopTimer();
         if (! queue.front().tolerateTxFailure)
             link.reportCriticalCommsError ("queueGetTxStatus -> txStatus == TX_OP_FAILED");
-        removeFront();
+        removeFailedFront();
         return;
     }
 

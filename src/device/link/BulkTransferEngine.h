@@ -117,8 +117,10 @@ private:
     /** The front operation's current block is done: the next one starts. */
     void startNextBlock (const juce::String& name);
     void removeFront();
-    /** Stops the watchdog, drops the front operation and reports the failure. */
+    /** Stops the watchdog, reports the failure and drops the front operation. */
     void failFront (const juce::String& failureText);
+    /** Drops the front operation and queues its onFailure. */
+    void removeFailedFront();
     void sendMessage (juce::uint8 messageType, std::vector<juce::uint8> body);
     bool hasOperation();
     juce::String describeNewest (const juce::String& name);

@@ -40,6 +40,13 @@ struct BulkTransferOperation
         be told from a whole one. Called with no lock of the link held. */
     std::function<void (juce::uint32)> onLengthAnnounced;
 
+    /** When set, told once that the transfer failed (a refused command, a
+        failed or timed-out status, a tolerated transmit failure too, a bound
+        passed): onComplete then never comes. An event of its own on "commsEventThread", behind the
+        callbacks of the transfers before it, with no lock of the link held.
+        A link reset drops the transfer without telling it. */
+    std::function<void()> onFailure;
+
     /** Set by the link when the operation is queued: tells it from a later
         one while no lock is held. */
     juce::uint64 serial = 0;

@@ -416,7 +416,7 @@ void Comm::resetActiveSendEvent()
         commsEvents->sendWake.signal();
 }
 
-void Comm::clearSendAndBulkTranferQueues()
+void Comm::clearSendAndBulkTransferQueues()
 {
     // The bulk lock comes before the send queue's: bulk steps queue their
     // follow-ups while holding it.

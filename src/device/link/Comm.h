@@ -168,7 +168,7 @@ public:
     void resetActiveSendEvent();
 
     /** Drops every queued command and all bulk data without calling them. */
-    void clearSendAndBulkTranferQueues();
+    void clearSendAndBulkTransferQueues();
 
     /** Writes the disconnected values into the records. */
     void deviceDisconnected();

@@ -253,7 +253,7 @@ void Comm::handleMidiStatusUpdate (NuvraCommStatus status, juce::uint16 detail)
     {
         resetActiveSendEvent();
         current->reset();
-        clearSendAndBulkTranferQueues();
+        clearSendAndBulkTransferQueues();
         clearPollFlags();
         deviceDisconnected();
     };

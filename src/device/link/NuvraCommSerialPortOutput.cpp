@@ -60,10 +60,12 @@ void NuvraCommSerialPortOutput::run()
             return;
         }
 
-        // Until the next thing to do: a packet handed over or answered, or a
-        // stop request, wakes this at once; a written packet waits for its
-        // resend time; and at least every maxWaitMs the pending packet and
-        // the port are looked at again.
+        // Until the next thing to do: a packet its caller could not write
+        // itself (packetHandedOver), or a stop request, wakes this at once.
+        // An answer does not: it clears the entry where it arrives, and the
+        // wait for that packet's resend time, never longer than maxWaitMs,
+        // then finds nothing pending. At least every maxWaitMs the pending
+        // packet and the port are looked at again.
         int waitMs = maxWaitMs;
         {
             std::unique_lock<RecursivePriorityMutex> lock (outboundPacketEntry.lock);

@@ -96,7 +96,9 @@ public:
         "fileReadSetLocalFile" names now. Call on the message thread. */
     void queueFileRead();
 
-    /** Fetches the folder's listing into "fileListDirectoryPath" and "fileListDirectoryData". */
+    /** Fetches the folder's listing into "fileListDirectoryPath" and
+        "fileListDirectoryData"; when the request is refused or the transfer
+        fails, the path goes into "fileListDirectoryUnanswered" instead. */
     void queueFileListDirectory (const juce::String& path);
 
     //==========================================================================
@@ -126,6 +128,8 @@ private:
     /** A counter request's failure: reported as critical, and written to the
         trigger that tells the synchronisation the counter will not come. */
     std::function<void()> counterFailure (const char* text, const juce::Identifier& unanswered);
+    /** Tells the synchronisation that no listing of the folder will come. */
+    void listingUnanswered (const juce::String& path);
 
     /** Encodes strings for a command; on a name that does not fit, logs and
         reports it and returns false. */

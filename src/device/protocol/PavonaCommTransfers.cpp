@@ -78,7 +78,10 @@ void PavonaComm::queueFileListDirectory (const juce::String& path)
 {
     std::vector<juce::uint8> request (PavonaCommFileData::blockHeaderSize, 0);
     if (! encodeFields ({ { path, stringFieldWidth } }, "queueFileListDirectory", request))
+    {
+        listingUnanswered (path);
         return;
+    }
 
     BulkTransferHelper operation (TYPE_DIRECTORY_LS, (juce::uint16) PavonaCommFileData::blockHeaderSize,
                                   BulkTransferHelper::byBlockCount, 1, [&request] (BulkTransferHelper& helper)
@@ -86,7 +89,21 @@ void PavonaComm::queueFileListDirectory (const juce::String& path)
     operation.isPull = true;
     operation.lengthPrefixed = true;
     operation.onComplete = [this, path] (BulkTransferOperation::Blocks blocks) { handleListing (path, blocks); };
+    operation.onFailure = [this, path] { listingUnanswered (path); };
     initBulkTransfer (operation, QueuePlacement::back, nullptr, nullptr, "queueFileListDirectory");
+}
+
+void PavonaComm::listingUnanswered (const juce::String& path)
+{
+    // Behind the listings written before, as a listing would come; announced
+    // even when unchanged, so a folder given up twice is heard twice.
+    treeWriter.post (
+        [this, path]
+        {
+            auto& p = pavonaDeviceProperties;
+            ValueTreeWrapper::ScopedAnnounceUnchanged announce (p);
+            p.setValue (path, LumoDeviceProperties::FileListDirectoryUnansweredPropertyId, false);
+        });
 }
 
 juce::String PavonaComm::makeListingText (const std::vector<PavonaCommFileData::Record>& records)

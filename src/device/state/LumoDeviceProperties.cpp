@@ -144,6 +144,7 @@ const juce::Identifier LumoDeviceProperties::FileCreateDirectoryPropertyId ("fil
 const juce::Identifier LumoDeviceProperties::FileDeleteDirectoryPropertyId ("fileDeleteDirectory");
 const juce::Identifier LumoDeviceProperties::FileListDirectoryPathPropertyId ("fileListDirectoryPath");
 const juce::Identifier LumoDeviceProperties::FileListDirectoryDataPropertyId ("fileListDirectoryData");
+const juce::Identifier LumoDeviceProperties::FileListDirectoryUnansweredPropertyId ("fileListDirectoryUnanswered");
 const juce::Identifier
     LumoDeviceProperties::PresetDirWriteCounterPropertyId ("PresetDirWriteCounterPropertyId");
 const juce::Identifier LumoDeviceProperties::SongDirWriteCounterPropertyId ("SongDirWriteCounterPropertyId");
@@ -375,6 +376,7 @@ const std::vector<RootRow>& rootRows()
         LUMO_PATH (FileListDirectoryPropertyId, onFileListDirectory, 1, f[0]),
         LUMO_VALUE (FileListDirectoryPathPropertyId, onFileListDirectoryPath, v.toString()),
         LUMO_VALUE (FileListDirectoryDataPropertyId, onFileListDirectoryData, v.toString()),
+        LUMO_VALUE (FileListDirectoryUnansweredPropertyId, onFileListDirectoryUnanswered, v.toString()),
         LUMO_PATH (FileOpenForReadPropertyId, onFileOpenForRead, 2, f[0], f[1]),
         LUMO_PATH (FileOpenForWritePropertyId, onFileOpenForWrite, 2, f[0], f[1]),
         LUMO_TRIGGER (FileReadPropertyId, onFileRead),

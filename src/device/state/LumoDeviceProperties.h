@@ -71,6 +71,9 @@ public:
     std::function<void (String)> onFileListDirectory;
     std::function<void (String)> onFileListDirectoryPath;
     std::function<void (String)> onFileListDirectoryData;
+    /** The link gave up on the listing of this folder (refused the request,
+        or the transfer failed): no listing of it comes. */
+    std::function<void (String)> onFileListDirectoryUnanswered;
     std::function<void (String, String)> onFileOpenForRead;
     std::function<void (String, String)> onFileOpenForWrite;
     Trigger onFileRead;
@@ -369,6 +372,7 @@ public:
     static const juce::Identifier FileDeleteDirectoryPropertyId;
     static const juce::Identifier FileListDirectoryPathPropertyId;
     static const juce::Identifier FileListDirectoryDataPropertyId;
+    static const juce::Identifier FileListDirectoryUnansweredPropertyId;
     static const juce::Identifier PresetDirWriteCounterPropertyId;
     static const juce::Identifier SongDirWriteCounterPropertyId;
     static const juce::Identifier SamplePoolDirWriteCounterPropertyId;

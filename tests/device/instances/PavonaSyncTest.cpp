@@ -15,6 +15,8 @@
 #include <optional>
 #include <thread>
 #include <atomic>
+#include <memory>
+#include <utility>
 
 namespace
 {
@@ -278,6 +280,16 @@ struct PavonaSyncTest : ::testing::Test, SimulatedInstrumentRig
                log.count (logPrefix + "got song dir write counter: ") >= 1;
     }
 
+    /** The lines that end a synchronisation with the instrument. */
+    juce::StringArray endLines()
+    {
+        juce::StringArray ends;
+        for (const auto& event : syncEvents())
+            if (event.startsWith ("synchronisation with " + serial + " "))
+                ends.add (event);
+        return ends;
+    }
+
     static void settle (int ms)
     {
         MessageLoopWait::pumpFor (ms);
@@ -439,32 +451,64 @@ TEST_F (PavonaSyncTest, AForcedRescanListsEveryFolderOfTheConnectedInstrumentAga
     EXPECT_EQ (log.count (logPrefix + "Storing"), 0) << "no counter was pending";
 }
 
-TEST_F (PavonaSyncTest, AListingThatNeverComesIsNotWaitedForAndKeepsTheCountersFromBeingStored)
+namespace
 {
+/** A preset folder whose listing never comes, the part whose presets it
+    holds, and the folders listed all the same. */
+struct LostListingRow
+{
+    const char* name;
+    const char* folder;
+    LumoMode::ModeId part;
+    juce::StringArray listed;
+};
+
+const LostListingRow lostListingRows[] = {
+    { "NotTheLast", "/Presets/Bass", LumoMode::Bass, { "/Presets/Drum", "/Presets/Chord", "/Presets/Lead" } },
+    // Nothing comes after it that could show it missing.
+    { "TheLastFolder", "/Presets/Lead", LumoMode::Lead, { "/Presets/Drum", "/Presets/Bass", "/Presets/Chord" } },
+};
+
+void PrintTo (const LostListingRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+struct PavonaLostListingTest : PavonaSyncTest, ::testing::WithParamInterface<LostListingRow>
+{
+};
+} // namespace
+
+TEST_P (PavonaLostListingTest, AListingThatNeverComesIsNotWaitedForAndKeepsTheCountersFromBeingStored)
+{
+    const auto& row = GetParam();
     setInstrumentCounters ({ 3, 5, 7 });
     storeIndexAndCounters ({ 3, 4, 7 });
     // An announced length past the link's limit: the link drops the transfer,
     // and no listing of the folder ever arrives.
-    files.setRawListing ("/Presets/Bass", std::vector<uint8_t> ((size_t) Comm::maxLengthPrefixedPullBytes + 1, 'x'));
+    files.setRawListing (row.folder, std::vector<uint8_t> ((size_t) Comm::maxLengthPrefixedPullBytes + 1, 'x'));
 
     device->start();
     // Generous: the sanitizer build on a busy machine lists slowly.
-    ASSERT_TRUE (MessageLoopWait::until ([&] { return listedFolders().contains ("/Presets/Lead"); }, 90000))
-        << log.text();
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return endLines().size() > 0; }, 90000)) << log.text();
     settle (1500);
 
-    EXPECT_EQ (listedFolders(), juce::StringArray ({ "/Presets/Drum", "/Presets/Chord", "/Presets/Lead" }));
-    EXPECT_EQ (log.count (logPrefix + "no listing came for /Presets/Bass; the directory counters are not stored"), 1)
+    EXPECT_EQ (listedFolders(), row.listed);
+    EXPECT_EQ (log.count (logPrefix + "no listing came for " + row.folder + "; the directory counters are not stored"), 1)
         << log.text();
     EXPECT_EQ (log.count (logPrefix + "Storing"), 0);
     // The next connection lists the presets again.
     EXPECT_EQ ((int) device->directoryCounters.getDeviceChild (serial)[DirectoryCounters::presetDirId], 4);
     EXPECT_FALSE (device->isSynchronising());
-    EXPECT_EQ (presetNames (LumoMode::Lead), "Glass");
-    EXPECT_EQ (syncEvents()[syncEvents().size() - 1],
-               "synchronisation with PV20000001 ended unfinished; missing: the listing of /Presets/Bass")
+    for (int part = LumoMode::Drums; part <= LumoMode::Lead; ++part)
+        EXPECT_EQ (presetNames ((LumoMode::ModeId) part).isEmpty(), part == row.part) << part;
+    EXPECT_EQ (endLines(), juce::StringArray ("synchronisation with PV20000001 ended unfinished; missing: the listing of "
+                                              + juce::String (row.folder)))
         << log.text();
 }
+
+INSTANTIATE_TEST_SUITE_P (Rows, PavonaLostListingTest, ::testing::ValuesIn (lostListingRows),
+                          [] (const ::testing::TestParamInfo<LostListingRow>& info) { return std::string (info.param.name); });
 
 TEST_F (PavonaSyncTest, CountersTheInstrumentRefusesEndTheSynchronisationUnfinishedOnceTheRestIsDone)
 {
@@ -639,3 +683,175 @@ TEST_P (PavonaReconnectionTest, UnchangedCountersBringBackWhatTheLibrariesLack)
 
 INSTANTIATE_TEST_SUITE_P (Rows, PavonaReconnectionTest, ::testing::ValuesIn (reconnectionRows),
                           [] (const ::testing::TestParamInfo<ReconnectionRow>& info) { return std::string (info.param.name); });
+
+namespace
+{
+/** Calls a function once, when the link's record says the instrument is no
+    longer connected. */
+struct DisconnectionWatch : juce::ValueTree::Listener
+{
+    DisconnectionWatch (const juce::ValueTree& commTree, std::function<void()> f) : tree (commTree), then (std::move (f))
+    {
+        tree.addListener (this);
+    }
+    ~DisconnectionWatch() override { tree.removeListener (this); }
+
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& id) override
+    {
+        if (id == CommProperties::ConnectionStatusPropertyId && then != nullptr &&
+            (int) tree[id] != (int) CommProperties::Connected)
+            std::exchange (then, nullptr)();
+    }
+
+    juce::ValueTree tree;
+    std::function<void()> then;
+};
+
+struct PavonaSyncEndTest;
+
+/** One way a synchronisation ends, and the one line it ends with. */
+struct EndRow
+{
+    const char* name;
+    /** The counters stored before (the instrument holds 3, 5, 7). */
+    std::array<int, 3> stored;
+    /** Before the start: what the instrument does. */
+    std::function<void (PavonaSyncEndTest&)> arrange;
+    /** After the start: what happens to the connection. */
+    std::function<void (PavonaSyncEndTest&)> act;
+    juce::String end;
+};
+
+void PrintTo (const EndRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+struct PavonaSyncEndTest : PavonaSyncTest, ::testing::WithParamInterface<EndRow>
+{
+    /** The song counter is asked for first, and never answered. */
+    void leaveSongCounterUnanswered()
+    {
+        instrument.setHandler (SimulatedInstrument::typeGet, SimulatedFileSystem::stateGroup,
+                               SimulatedFileSystem::songCounterParameter,
+                               [asked = songCounterAsked] (SimulatedInstrument&, const SimulatedInstrument::Request&)
+                               { *asked = true; });
+    }
+
+    void waitForTheSongCounterRequest()
+    {
+        ASSERT_TRUE (MessageLoopWait::until ([&] { return songCounterAsked->load(); }, 30000)) << log.text();
+    }
+
+    /** Writes the serial number of a new connection as the link writes it.
+        The disconnection before it is left out: so a synchronisation meets
+        the new connection when its steps lag behind the link's writes. */
+    void connect (const juce::String& serialNumber)
+    {
+        CommProperties link;
+        link.wrap (commTree());
+        link.setHardwareSerialNumber (serialNumber, false);
+    }
+
+    juce::ValueTree commTree() const { return device->runtimeDeviceTree.getChildWithName (CommProperties::CommPropertiesId); }
+
+    std::shared_ptr<std::atomic<bool>> songCounterAsked = std::make_shared<std::atomic<bool>> (false);
+    std::function<void (int)> heldHandler;
+    std::optional<int> heldCounter;
+    std::unique_ptr<DisconnectionWatch> disconnection;
+};
+
+const juce::String unfinished ("synchronisation with PV20000001 ended unfinished");
+const juce::String threeCounters ("the song directory counter, the preset directory counter, the sample pool directory counter");
+const juce::String longSampleSet ("/SamplePools/Factory/" + juce::String::repeatedString ("Z", 120));
+
+const EndRow endRows[] = {
+    { "Finished", { 3, 5, 7 }, nullptr, nullptr, "synchronisation with PV20000001 finished" },
+    { "ACounterRefused", { 3, 5, 7 },
+      [] (PavonaSyncEndTest& t)
+      {
+          t.instrument.scriptAckError (SimulatedInstrument::typeGet, SimulatedFileSystem::stateGroup,
+                                       SimulatedFileSystem::songCounterParameter,
+                                       SimulatedInstrument::errorInvalidParameterId, 1000);
+      },
+      nullptr, unfinished + "; missing: the song directory counter" },
+    { "ACounterUnanswered", { 3, 5, 7 }, [] (PavonaSyncEndTest& t) { t.leaveSongCounterUnanswered(); }, nullptr,
+      unfinished + "; missing: the song directory counter" },
+    // The last counter's reply waits for its turn until the instrument has
+    // gone: it was not judged, so the synchronisation went without it.
+    { "ACounterHandledAfterTheInstrumentWent", { 3, 5, 7 },
+      [] (PavonaSyncEndTest& t)
+      {
+          t.heldHandler = t.device->deviceProperties.onSamplePoolDirWriteCounter;
+          t.device->deviceProperties.onSamplePoolDirWriteCounter = [&t] (int counter) { t.heldCounter = counter; };
+      },
+      [] (PavonaSyncEndTest& t)
+      {
+          ASSERT_TRUE (MessageLoopWait::until ([&] { return t.heldCounter.has_value(); }, 30000)) << t.log.text();
+          t.disconnection = std::make_unique<DisconnectionWatch> (t.commTree(), [&t] { t.heldHandler (*t.heldCounter); });
+          t.device->stop();
+      },
+      unfinished + "; missing: the sample pool directory counter" },
+    { "AListingRefused", { 3, 5, 6 },
+      [] (PavonaSyncEndTest& t)
+      {
+          // Its path does not fit the request: the last folder asked for,
+          // never sent.
+          t.files.addFolder (longSampleSet.toStdString());
+      },
+      nullptr, unfinished + "; missing: the listing of " + longSampleSet },
+    { "AListingLost", { 3, 4, 7 },
+      [] (PavonaSyncEndTest& t)
+      { t.files.setRawListing ("/Presets/Bass", std::vector<uint8_t> ((size_t) Comm::maxLengthPrefixedPullBytes + 1, 'x')); },
+      nullptr, unfinished + "; missing: the listing of /Presets/Bass" },
+    { "TheLastListingLost", { 3, 4, 7 },
+      [] (PavonaSyncEndTest& t)
+      { t.files.setRawListing ("/Presets/Lead", std::vector<uint8_t> ((size_t) Comm::maxLengthPrefixedPullBytes + 1, 'x')); },
+      nullptr, unfinished + "; missing: the listing of /Presets/Lead" },
+    // The three counters are still to come: the first is never answered.
+    { "TheInstrumentWent", { 3, 5, 7 }, [] (PavonaSyncEndTest& t) { t.leaveSongCounterUnanswered(); },
+      [] (PavonaSyncEndTest& t)
+      {
+          t.waitForTheSongCounterRequest();
+          t.instrument.hangUp();
+      },
+      unfinished + " as the instrument went; missing: " + threeCounters },
+    { "AConnectionOfTheFirstGeneration", { 3, 5, 7 }, [] (PavonaSyncEndTest& t) { t.leaveSongCounterUnanswered(); },
+      [] (PavonaSyncEndTest& t)
+      {
+          t.waitForTheSongCounterRequest();
+          t.connect ("LM0000001");
+      },
+      unfinished + " as another connection began; missing: " + threeCounters },
+    { "AConnectionOfThisGeneration", { 3, 5, 7 }, [] (PavonaSyncEndTest& t) { t.leaveSongCounterUnanswered(); },
+      [] (PavonaSyncEndTest& t)
+      {
+          t.waitForTheSongCounterRequest();
+          t.connect (otherSerial);
+      },
+      unfinished + " as another connection began; missing: " + threeCounters },
+};
+} // namespace
+
+TEST_P (PavonaSyncEndTest, EverySynchronisationEndsWithOneLineNamingWhatItWentWithout)
+{
+    const auto& row = GetParam();
+    setInstrumentCounters ({ 3, 5, 7 });
+    storeIndexAndCounters (row.stored);
+    if (row.arrange)
+        row.arrange (*this);
+
+    device->start();
+    if (row.act)
+        row.act (*this);
+    // Generous: a lost listing is noticed at the link's time-outs, and the
+    // sanitizer build on a busy machine runs slowly.
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return endLines().size() > 0; }, 60000)) << log.text();
+    // Nothing else follows.
+    settle (1500);
+    EXPECT_EQ (endLines(), juce::StringArray (row.end)) << log.text();
+    EXPECT_TRUE (MessageLoopWait::until ([&] { return ! device->isSynchronising(); }, 30000)) << log.text();
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, PavonaSyncEndTest, ::testing::ValuesIn (endRows),
+                          [] (const ::testing::TestParamInfo<EndRow>& info) { return std::string (info.param.name); });

@@ -329,17 +329,20 @@ TEST_F (CommBulkTransferTest, EachScriptedFailureEndsTheTransferWithItsOwnText)
             const auto criticalBefore = CommProperties::getCriticalCommsErrors().size();
             const auto timeoutsBefore = log.count (timeoutText);
             std::atomic<int> errorCallbacks{ 0 };
+            auto failures = std::make_shared<std::atomic<int>> (0);
             std::vector<BulkTransferOperation::Blocks> completed;
             if (c.kind == pull)
             {
-                comm->initBulkTransfer (makePull (completed), Comm::QueuePlacement::back, nullptr, nullptr,
-                                        "failingPull");
+                auto op = makePull (completed);
+                op.onFailure = [failures] { ++*failures; };
+                comm->initBulkTransfer (op, Comm::QueuePlacement::back, nullptr, nullptr, "failingPull");
             }
             else
             {
                 auto op = makePush (bytesFrom (600, 1));
                 if (c.kind == pushAndSave)
                     op.saveParameter = saveParameter;
+                op.onFailure = [failures] { ++*failures; };
                 comm->initBulkTransfer (
                     op, Comm::QueuePlacement::back, nullptr, [&] { ++errorCallbacks; }, "failingPush");
             }
@@ -355,6 +358,9 @@ TEST_F (CommBulkTransferTest, EachScriptedFailureEndsTheTransferWithItsOwnText)
             EXPECT_EQ (before + 1, reportsOf (c.text));
             EXPECT_TRUE (completed.empty());
             EXPECT_EQ (juce::String (c.text).startsWith ("queueBulkTransfer") ? 1 : 0, errorCallbacks.load());
+            // Every failure is told to the transfer, once.
+            EXPECT_TRUE (MessageLoopWait::until ([&] { return failures->load() > 0; }, 10000));
+            EXPECT_EQ (failures->load(), 1);
             EXPECT_EQ ((int)CommProperties::Connected, (int)client->getConnectionStatus());
             break;
         }

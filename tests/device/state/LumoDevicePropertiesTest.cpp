@@ -119,6 +119,7 @@ struct Recorder
         HOOK (onFileListDirectory);
         HOOK (onFileListDirectoryPath);
         HOOK (onFileListDirectoryData);
+        HOOK (onFileListDirectoryUnanswered);
         HOOK (onFileOpenForRead);
         HOOK (onFileOpenForWrite);
         HOOK (onFileRead);
@@ -446,6 +447,8 @@ TEST (LumoDeviceProperties, EachPropertyFiresItsCallbackWithTheConvertedValue)
         { none, none, 0, P::FileListDirectoryPathPropertyId, "/Samples",
           "onFileListDirectoryPath('/Samples')" },
         { none, none, 0, P::FileListDirectoryDataPropertyId, "x|y", "onFileListDirectoryData('x|y')" },
+        { none, none, 0, P::FileListDirectoryUnansweredPropertyId, "/Samples",
+          "onFileListDirectoryUnanswered('/Samples')" },
         { none, none, 0, P::FileOpenForReadPropertyId, "/Songs|s.song",
           "onFileOpenForRead('/Songs','s.song')" },
         { none, none, 0, P::FileOpenForWritePropertyId, "/Songs", "onFileOpenForWrite('/Songs','')" },
