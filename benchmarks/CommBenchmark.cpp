@@ -687,14 +687,3 @@ BENCHMARK (sequentialGetsOverLoopback)->Unit (benchmark::kMillisecond)->Iteratio
 BENCHMARK (bulkPushOverPseudoTerminal)->Arg (0)->Arg (2)->Unit (benchmark::kMillisecond)->Iterations (5)->UseRealTime();
 BENCHMARK (bulkPullOverPseudoTerminal)->Arg (0)->Arg (2)->Unit (benchmark::kMillisecond)->Iterations (5)->UseRealTime();
 BENCHMARK (idleConnectedLinkOverPseudoTerminal)->Arg (0)->Arg (2)->Unit (benchmark::kMillisecond)->Iterations (1)->UseRealTime();
-
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

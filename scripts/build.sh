@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds every target into build/ (Release by default).
+# Configures build/ (Release by default) and builds every target, or only
+# those named in LUMO2_BUILD_TARGETS (space-separated) and what they need.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${LUMO2_BUILD_DIR:-build}"
@@ -7,4 +8,6 @@ BUILD_TYPE="${LUMO2_BUILD_TYPE:-Release}"
 JOBS="${LUMO2_JOBS:-$(nproc)}"
 . scripts/build-env.sh
 cmake -S . -B "$BUILD_DIR" $(lumo2_generator "$BUILD_DIR") -DCMAKE_BUILD_TYPE="$BUILD_TYPE" "$@"
-cmake --build "$BUILD_DIR" --parallel "$JOBS"
+targets=()
+[ -n "${LUMO2_BUILD_TARGETS:-}" ] && targets=(--target ${LUMO2_BUILD_TARGETS})
+cmake --build "$BUILD_DIR" --parallel "$JOBS" "${targets[@]}"

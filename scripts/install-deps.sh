@@ -19,7 +19,7 @@ packages=(
   openbox
   libxtst6
   fonts-inter
-  sox
+  clang-format-14
 )
 
 missing=()

@@ -1,4 +1,5 @@
 #include "support/TemporaryHome.h"
+#include "support/ScriptRun.h"
 
 #include <gtest/gtest.h>
 
@@ -7,23 +8,9 @@
 
 namespace
 {
-struct CheckResult
+ScriptRun runLayeringCheck (const juce::File& root)
 {
-    int exitCode = -1;
-    juce::String output;
-};
-
-CheckResult runLayeringCheck (const juce::File& root)
-{
-    juce::ChildProcess process;
-    const juce::StringArray args { "bash", LUMO2_SCRIPTS_DIR "/check-layers.sh", root.getFullPathName() };
-    CheckResult result;
-    if (! process.start (args))
-        return result;
-    result.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (30000);
-    result.exitCode = (int) process.getExitCode();
-    return result;
+    return ScriptRun::of (LUMO2_SCRIPTS_DIR, "check-layers.sh", root);
 }
 
 /** A file alone in a tree, the text on its second line, and whether the
@@ -94,6 +81,29 @@ TEST (LayeringCheckTest, EachRuleIsEnforced)
             { "benchmarks/ABenchmark.cpp", "app/B.h", false },
             { "benchmarks/ABenchmark.cpp", "ui/library/B.h", true },
             { "benchmarks/ABenchmark.cpp", "ui/home/B.h", true },
+            // Rooms of one folder are ranked too: an include upward, which
+            // would close a cycle, fails; one downward passes.
+            { "src/device/link/A.cpp", "device/protocol/B.h", false },
+            { "src/device/link/A.cpp", "firmware/B.h", false },
+            { "src/device/state/A.h", "device/instances/B.h", false },
+            { "src/content/library/A.cpp", "content/editbuffer/B.h", false },
+            { "src/content/library/A.cpp", "device/instances/B.h", false },
+            { "src/audio/engine/A.cpp", "audio/sampling/B.h", false },
+            { "src/ui/settings/A.cpp", "ui/home/B.h", false },
+            { "src/device/instances/A.cpp", "content/library/B.h", true },
+            { "src/device/instances/A.cpp", "firmware/B.h", true },
+            { "src/content/editbuffer/A.cpp", "content/library/B.h", true },
+            { "src/audio/sampling/A.cpp", "audio/engine/B.h", true },
+            // An exception names the file and the header, nothing more.
+            { "src/device/link/Comm.h", "firmware/FirmwareUpdateProperties.h", true },
+            { "src/device/link/Comm.h", "firmware/FirmwareInstaller.h", false },
+            { "src/device/link/SendEvent.h", "firmware/FirmwareUpdateProperties.h", false },
+            // A room without a rank, on either side, fails.
+            { "src/device/cache/A.cpp", "device/link/B.h", false },
+            { "src/device/link/A.cpp", "device/cache/B.h", false },
+            // Headers of no room are not looked at.
+            { "src/firmware/A.cpp", "BinaryData.h", true },
+            { "benchmarks/ABenchmark.cpp", "support/B.h", true },
         },
         [] (const char* include) { return juce::String ("  #  include \"") + include + "\" // why"; });
 }
@@ -109,4 +119,50 @@ TEST (LayeringCheckTest, ViewsReachTheMessageThreadOnlyThroughAPoster)
             { "src/content/library/A.cpp", "juce::MessageManager::callAsync ([] {});", true },
         },
         [] (const char* call) { return juce::String ("    ") + call; });
+}
+
+TEST (LayeringCheckTest, OsHeadersStayInPlatformButWhereListed)
+{
+    expectVerdicts (
+        {
+            { "src/platform/A.cpp", "sys/stat.h", true },
+            { "src/content/library/A.cpp", "sys/stat.h", false },
+            { "src/ui/home/A.cpp", "termios.h", false },
+            { "src/foundation/A.h", "pthread.h", false },
+            { "src/app/A.cpp", "unistd.h", false },
+            { "fuzz/AFuzz.cpp", "fcntl.h", false },
+            { "src/content/library/MediaManager.cpp", "sys/stat.h", true },
+            { "src/content/library/MediaManager.cpp", "unistd.h", false },
+            { "benchmarks/ABenchmark.cpp", "unistd.h", true },
+            { "src/app/A.cpp", "csignal", true },
+        },
+        [] (const char* header) { return juce::String ("#include <") + header + ">"; });
+}
+
+TEST (LayeringCheckTest, ATreeWithItsOwnMapIsCheckedAgainstItAndAnUnneededExceptionFails)
+{
+    const auto map = "<!-- ranks -->\n| rank | room | holds |\n|---|---|---|\n| 1 | `low` | x |\n| 2 | `high` | y |\n"
+                     "<!-- end ranks -->\n<!-- exceptions -->\n| file | includes | why |\n|---|---|---|\n"
+                     "| `src/low/Up.cpp` | `high/B.h` | z |\n<!-- end exceptions -->\n";
+    struct Tree
+    {
+        const char* upIncludes;
+        const char* otherIncludes;
+        bool allowed;
+        const char* named;
+    };
+    for (const auto& t : { Tree { "high/B.h", "low/B.h", true, "" },
+                           Tree { "low/B.h", "low/B.h", false, "lets src/low/Up.cpp include high/B.h" },
+                           Tree { "high/B.h", "high/B.h", false, "src/low/Other.cpp:1" } })
+    {
+        TemporaryHome scratch;
+        const auto root = scratch.getFolder();
+        ASSERT_TRUE (root.getChildFile ("docs").createDirectory() && root.getChildFile ("src/low").createDirectory());
+        ASSERT_TRUE (root.getChildFile ("docs/ARCHITECTURE.md").replaceWithText (map));
+        ASSERT_TRUE (root.getChildFile ("src/low/Up.cpp").replaceWithText (juce::String ("#include \"") + t.upIncludes + "\"\n"));
+        ASSERT_TRUE (root.getChildFile ("src/low/Other.cpp").replaceWithText (juce::String ("#include \"") + t.otherIncludes + "\"\n"));
+        const auto result = runLayeringCheck (root);
+        EXPECT_EQ (result.exitCode == 0, t.allowed) << t.upIncludes << ", " << t.otherIncludes << "\n" << result.output;
+        EXPECT_TRUE (result.output.contains (t.named)) << result.output;
+    }
 }
