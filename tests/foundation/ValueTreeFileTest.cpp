@@ -264,6 +264,8 @@ TEST (ValueTreeFileTest, WhatAWriteCutShortByACrashLeavesGoesAtTheNextStart)
         names.add (f.getFileName());
     EXPECT_EQ (names, juce::StringArray ("app.properties"));
     EXPECT_EQ (file.loadFileAsString(), "<PersistentRoot old=\"1\"/>");
+}
+
 // The copy kept aside was once made by a plain copy: a pipe in the file's
 // place hung the start, a link to /dev/zero filled the disk.
 TEST_F (TreeFileFixture, AnEntryThatIsNoSettingsFileIsReadAsCorruptedAndNothingIsCopiedOfIt)
