@@ -19,7 +19,12 @@
 // the app's window can be minimised as an owner's desktop does it: on PLAY
 // and PRESETS connected, and on the first page without an instrument
 // (<state>_minimised). The label says when there is none; the minimised
-// states are left out then.
+// states are left out then. Minimised on PLAY with a progress dialog up (a
+// synchronisation the instrument keeps going, listing after listing, as a
+// slow instrument does) is play_progress_dialog_minimised: its target is
+// play_minimised plus 0.3 % of a core, measured in the same run, and
+// rest_over_play_minimised_play_progress_dialog_minimised is what the
+// dialog adds.
 //
 // Each state is measured on two displays: the X server as it starts, which
 // reports no refresh rate, so that the framework counts every window's
@@ -105,6 +110,15 @@ struct AtRest
         return window.find() && step (window) && waitForLogCount (text, before + 1);
     }
 
+    /** Past the splash, which takes the first click, to the PLAY page, and
+        until the app has logged the text. */
+    bool reachPlayAndWaitFor (const juce::String& text) const
+    {
+        const auto clickSplash = [] (AppWindow& w) { return w.clickAt ({ 4, w.bounds.getHeight() / 2 }); };
+        return app.started && waitForLogCount ("shown Slider", 1) && stepAndWaitFor (clickSplash, "splash screen removed")
+               && waitForLogCount (text, 1);
+    }
+
     bool showPage (int page, int pageShown) const
     {
         return stepAndWaitFor ([&] (AppWindow& w) { return w.clickTab (page, pageShown); },
@@ -128,8 +142,9 @@ juce::String appUnderMeasure()
     return other.isNotEmpty() ? other : juce::String (LUMO2_APP_PATH);
 }
 
-/** What a state may use above the floor, as a share of a core. */
-constexpr double idleAllowance = 0.006, pageAllowance = 0.01, pulsingAllowance = 0.015;
+/** What a state may use above the floor, as a share of a core; and what a
+    progress dialog may add to a minimised window. */
+constexpr double idleAllowance = 0.006, pageAllowance = 0.01, pulsingAllowance = 0.015, dialogAllowance = 0.003;
 
 /** One run's measures: the floor, and whether the display has a window
     manager to minimise with. */
@@ -140,8 +155,10 @@ struct Run
     bool managed = false;
 
     /** Measures the app at rest now and reports the share as the state's
-        counters; false (with the benchmark skipped) when it was not readable. */
-    bool report (int pid, const std::string& name, double allowance) const
+        counters, against a target of the allowance over the floor, or over
+        the share of the state named by over; false (with the benchmark
+        skipped) when it was not readable. */
+    bool report (int pid, const std::string& name, double allowance, const std::string& over = {}) const
     {
         const auto share = shareAtRest (pid);
         if (share < 0.0)
@@ -149,14 +166,20 @@ struct Run
             state.SkipWithError ("the app's processor time was not readable");
             return false;
         }
+        const double base = over.empty() ? floor : (double) state.counters["rest_share_of_a_core_" + over];
         state.counters["rest_share_of_a_core_" + name] = share;
-        state.counters["rest_ratio_to_target_" + name] = share / (floor + allowance);
+        state.counters["rest_ratio_to_target_" + name] = share / (base + allowance);
+        if (! over.empty())
+            state.counters["rest_over_" + over + "_" + name] = share - base;
         return true;
     }
 
     /** With a window manager: minimises the window, measures it settled as
-        <name>_minimised, and brings it back. True without one. */
-    bool reportMinimised (const AtRest& rest, const std::string& name) const
+        <name>_minimised (against report's target of the allowance over the
+        floor or over the state named by over), and brings it back. True
+        without one. */
+    bool reportMinimised (const AtRest& rest, const std::string& name, double allowance = idleAllowance,
+                          const std::string& over = {}) const
     {
         if (! managed)
             return true;
@@ -166,7 +189,7 @@ struct Run
             return false;
         }
         juce::Thread::sleep (settleMs);
-        if (! report (rest.app.pid, name + "_minimised", idleAllowance))
+        if (! report (rest.app.pid, name + "_minimised", allowance, over))
             return false;
         if (! rest.minimise (false))
         {
@@ -238,11 +261,7 @@ bool measureConnected (const Run& run)
     ConnectedAppHome home;
     AppProcess app (home.getFolder(), {}, {}, appUnderMeasure());
     const AtRest rest { home, app };
-    // The splash takes the first click and leaves the PLAY page.
-    const auto clickSplash = [] (AppWindow& w) { return w.clickAt ({ 4, w.bounds.getHeight() / 2 }); };
-    if (! app.started || ! rest.waitForLogCount ("shown Slider", 1)
-        || ! rest.stepAndWaitFor (clickSplash, "splash screen removed")
-        || ! rest.waitForLogCount ("detected with serial number", 1))
+    if (! rest.reachPlayAndWaitFor ("detected with serial number"))
     {
         state.SkipWithError ("the app did not reach its PLAY page connected");
         return false;
@@ -281,6 +300,38 @@ bool measureConnected (const Run& run)
     return run.report (app.pid, "play_after_unplug", idleAllowance);
 }
 
+/** Connected, on PLAY minimised while a progress dialog is up: the
+    instrument takes its time over the listings of many sample sets, so the
+    synchronisation's dialog stays up while it is measured. The dialog's
+    clocks stand still in a window nobody sees: its target is the same state
+    without the dialog (play_minimised, measured before) plus
+    dialogAllowance. */
+bool measureMinimisedWithProgressDialog (const Run& run)
+{
+    auto& state = run.state;
+    if (! run.managed)
+        return true;
+    // A listing each 0.6 s or so: the dialog stays up for a minute.
+    constexpr int sampleSets = 100, stepDelayMs = 200;
+    ConnectedAppHome home;
+    home.holdSynchronisationOpen (sampleSets, stepDelayMs);
+    AppProcess app (home.getFolder(), {}, {}, appUnderMeasure());
+    const AtRest rest { home, app };
+    if (! rest.reachPlayAndWaitFor ("shown Progress Dialog"))
+    {
+        state.SkipWithError ("the app showed no progress dialog while synchronising");
+        return false;
+    }
+    if (! run.reportMinimised (rest, "play_progress_dialog", dialogAllowance, "play_minimised"))
+        return false;
+    if (rest.countInLog ("closed Progress Dialog") > 0)
+    {
+        state.SkipWithError ("the progress dialog closed before the measure ended");
+        return false;
+    }
+    return true;
+}
+
 void appAtRestPerPage (benchmark::State& state)
 {
     juce::String error;
@@ -298,7 +349,8 @@ void appAtRestPerPage (benchmark::State& state)
         return;
     }
     for (auto _ : state)
-        if (! measureBareWindow (run) || ! measureWithoutInstrument (run) || ! measureConnected (run))
+        if (! measureBareWindow (run) || ! measureWithoutInstrument (run) || ! measureConnected (run)
+            || ! measureMinimisedWithProgressDialog (run))
             break;
 }
 } // namespace

@@ -21,6 +21,22 @@ ConnectedAppHome::~ConnectedAppHome()
     ::unsetenv ("LUMO2_SERIAL_DEVICE_FOLDER");
 }
 
+void ConnectedAppHome::holdSynchronisationOpen (int sampleSets, int stepDelayMs)
+{
+    bulk = std::make_unique<SimulatedBulkEndpoint> (instrument, 1024);
+    files = std::make_unique<SimulatedFileSystem> (instrument, *bulk);
+    files->addFolder ("/SamplePools/User");
+    for (int i = 0; i < sampleSets; ++i)
+        files->addFolder ("/SamplePools/User/Set" + std::to_string (i));
+    constexpr int systemGroup = 1;
+    for (auto [type, parameter] : { std::pair<uint8_t, uint16_t> { SimulatedInstrument::typeSet, SimulatedBulkEndpoint::chunkParameter },
+                                    { SimulatedInstrument::typeSet, SimulatedBulkEndpoint::processParameter },
+                                    { SimulatedInstrument::typeGet, SimulatedBulkEndpoint::rxStatusParameter },
+                                    { SimulatedInstrument::typeSet, SimulatedBulkEndpoint::preparePullParameter },
+                                    { SimulatedInstrument::typeGet, SimulatedBulkEndpoint::txStatusParameter } })
+        instrument.setAnswerDelay (type, systemGroup, parameter, stepDelayMs);
+}
+
 juce::String ConnectedAppHome::readLog() const
 {
     return log.existsAsFile() ? log.loadFileAsString() : juce::String();

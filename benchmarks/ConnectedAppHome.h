@@ -1,9 +1,13 @@
 #pragma once
 
 #include "support/TemporaryHome.h"
+#include "support/SimulatedBulkEndpoint.h"
+#include "support/SimulatedFileSystem.h"
 #include "support/SimulatedSerialInstrument.h"
 
 #include <juce_core/juce_core.h>
+
+#include <memory>
 
 /** A temporary home for the built app with the simulated instrument
     (serial number "PV20000001") on a pseudo-terminal in its device folder,
@@ -30,10 +34,20 @@ public:
         afterwards finds no instrument. */
     void unplug() { instrument.hangUp(); }
 
+    /** Gives the instrument a file system whose synchronisation takes its
+        time: sampleSets sample sets in its user pool, each listed in turn,
+        and every step of a bulk transfer answered stepDelayMs late (below
+        the link's resend time), as an instrument busy with its flash does.
+        The app keeps its progress dialog up while listings come. Before the
+        app starts. */
+    void holdSynchronisationOpen (int sampleSets, int stepDelayMs);
+
 private:
     TemporaryHome home;
     juce::File log;
     SimulatedSerialInstrument instrument;
+    std::unique_ptr<SimulatedBulkEndpoint> bulk;
+    std::unique_ptr<SimulatedFileSystem> files;
 
     JUCE_DECLARE_NON_COPYABLE (ConnectedAppHome)
 };

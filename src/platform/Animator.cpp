@@ -7,7 +7,7 @@ Animator::Animator (int framesPerSecond) : fps (std::max (1, framesPerSecond)) {
 Animator::~Animator()
 {
     stopFrames();
-    displayFrames.reset();
+    displayClock.reset();
     const juce::ScopedLock sl (lock);
     sequences.clear();
 }
@@ -87,81 +87,37 @@ void Animator::stepFrame()
 
 void Animator::setManualFrameStep (bool manual)
 {
-    setTimerStopper (manualFrameStep, manual);
-}
-
-void Animator::setHeld (bool shouldHold)
-{
-    setTimerStopper (held, shouldHold);
-}
-
-void Animator::setTimerStopper (bool& stopper, bool on)
-{
     const juce::ScopedLock sl (lock);
-    stopper = on;
-    if (on)
+    manualFrameStep = manual;
+    if (manual)
         stopFrames();
     else
         startTimerIfNeeded();
 }
 
-void Animator::followDisplayOf (juce::Component& component)
+void Animator::followDisplayOf (juce::Component& component, bool holdWhileHidden)
 {
     const juce::ScopedLock sl (lock);
-    const bool wasRunning = isFrameTimerRunning();
+    const bool wasRunning = isTimerRunning() || (displayClock != nullptr && displayClock->isStarted());
     stopFrames();
-    // The attachment stays for the animator's life: dropping it from within
-    // its own callback, where the last sequence ends, is not safe, and an
-    // idle display frame costs one test of a flag.
-    displayFrames = std::make_unique<juce::VBlankAttachment> (&component, [this] { onDisplayFrame(); });
-    followed = &component;
+    displayClock = std::make_unique<DisplayFrameClock> (component, fps, [this] { stepFrame(); }, holdWhileHidden);
     if (wasRunning)
         startTimerIfNeeded();
 }
 
 void Animator::startTimerIfNeeded()
 {
-    if (manualFrameStep || held || sequences.empty() || isFrameTimerRunning())
+    if (manualFrameStep || sequences.empty())
         return;
-    if (displayFrames != nullptr)
-    {
-        // The first frame comes a frame's length from now, as a timer's would.
-        displayFramesRunning = true;
-        lastFrameMs = juce::Time::getMillisecondCounterHiRes();
-        // The first display frame asks whether the window shows.
-        lastShowingCheckMs = lastFrameMs - showingCheckMs;
-    }
-    else
+    if (displayClock != nullptr)
+        displayClock->start();
+    else if (! isTimerRunning())
         startTimerHz (fps);
 }
 
 void Animator::stopFrames()
 {
     stopTimer();
-    displayFramesRunning = false;
-}
-
-void Animator::onDisplayFrame()
-{
-    const juce::ScopedLock sl (lock);
-    if (!displayFramesRunning)
-        return;
-    const double periodMs = 1000.0 / fps;
-    const double now = juce::Time::getMillisecondCounterHiRes();
-    if (now - lastFrameMs < periodMs || ! followedIsShowing (now))
-        return;
-    // Keep the pace on average over display frames that do not divide it;
-    // after a stall, start counting afresh rather than catching up.
-    lastFrameMs = now - lastFrameMs < 2.0 * periodMs ? lastFrameMs + periodMs : now;
-    stepFrame();
-}
-
-bool Animator::followedIsShowing (double nowMs)
-{
-    if (nowMs - lastShowingCheckMs >= showingCheckMs)
-    {
-        lastShowingCheckMs = nowMs;
-        followedShowing = followed->isShowing();
-    }
-    return followedShowing;
+    if (displayClock != nullptr)
+        displayClock->stop();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/AnimationSequence.h"
+#include "platform/DisplayFrameClock.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -12,9 +13,9 @@
     guarded by a re-entrant lock, because a completion called from within a
     frame may start (and cancel) animations. With the manual frame step on,
     the timer never runs and frames happen only through stepFrame, so a test
-    can walk an animation frame by frame. A clock nobody sees can be held.
-    An animator of things drawn in one window can take its frames from that
-    window's display instead of a timer of its own (followDisplayOf). */
+    can walk an animation frame by frame. An animator of things drawn in one
+    window can take its frames from that window's display instead of a timer
+    of its own, and hold them while they are not on screen (followDisplayOf). */
 class Animator : private juce::Timer
 {
 public:
@@ -40,31 +41,25 @@ public:
 
     void setManualFrameStep (bool manual);
 
-    /** While held the frame timer does not run, whatever is alive: the
-        sequences keep their place and go on from it once released. For a
-        clock whose animations nobody can see for a while. */
-    void setHeld (bool held);
-    bool isHeld() const { return held; }
-
     /** From now on frames come from the display of the component's window,
-        which the framework counts anyway and paints on: a frame runs on the
-        first display frame after each 1/fps of a second, adding no wake-up
-        of its own, and none runs while the component is on no screen. The
-        framework tells nobody when its window is minimised and goes on
-        counting the window's frames, so while frames run the animator asks
-        whether the component shows (a question to the display server) once
-        every showingCheckMs of display frames: minimised, the sequences keep
-        their place, and they go on from it within that time once the window
-        is restored. The component must outlive the animator's frames (a
-        member declared before the animator, or the animator's owner).
-        Message thread. */
-    void followDisplayOf (juce::Component& component);
+        on a DisplayFrameClock at the animator's rate: none while the
+        component is on no screen or its window is minimised. With
+        holdWhileHidden the frames are also held, whatever is alive, while
+        the component or a parent is hidden or on no window: for a clock
+        whose animations nobody can see for a while. The sequences keep
+        their place and go on from it. The component must outlive the
+        animator's frames (a member declared before the animator, or the
+        animator's owner). Message thread. */
+    void followDisplayOf (juce::Component& component, bool holdWhileHidden = false);
+
+    /** Whether frames on the display are held while their component is hidden. */
+    bool isHeld() const { return displayClock != nullptr && displayClock->isHeld(); }
 
     /** How often frames on a window's display look at whether it shows. */
-    static constexpr double showingCheckMs = 250.0;
+    static constexpr double showingCheckMs = DisplayFrameClock::showingCheckMs;
 
     /** Whether frames are running: by the timer, or on the display frames. */
-    bool isFrameTimerRunning() const { return isTimerRunning() || displayFramesRunning; }
+    bool isFrameTimerRunning() const { return isTimerRunning() || (displayClock != nullptr && displayClock->isRunning()); }
     int getFramesPerSecond() const { return fps; }
 
     juce::CriticalSection& getLock() { return lock; }
@@ -73,12 +68,6 @@ private:
     void timerCallback() override { stepFrame(); }
     void startTimerIfNeeded();
     void stopFrames();
-    /** Sets one of the flags that keep the frame timer stopped. */
-    void setTimerStopper (bool& stopper, bool on);
-    void onDisplayFrame();
-    /** Whether the followed component shows, asked again once its last
-        answer is showingCheckMs old. */
-    bool followedIsShowing (double nowMs);
 
     const int fps;
     juce::CriticalSection lock;
@@ -87,13 +76,7 @@ private:
     int nextId = 1;
     int frameDepth = 0;
     bool manualFrameStep = false;
-    bool held = false;
-    std::unique_ptr<juce::VBlankAttachment> displayFrames;
-    juce::Component* followed = nullptr;
-    bool displayFramesRunning = false;
-    bool followedShowing = true;
-    double lastFrameMs = 0.0;
-    double lastShowingCheckMs = 0.0;
+    std::unique_ptr<DisplayFrameClock> displayClock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Animator)
 };

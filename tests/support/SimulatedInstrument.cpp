@@ -81,6 +81,12 @@ void SimulatedInstrument::clearScriptedErrors()
     scriptedErrors.clear();
 }
 
+void SimulatedInstrument::setAnswerDelay (uint8_t type, int group, int parameter, int delayMs)
+{
+    std::lock_guard<std::mutex> l (lock);
+    answerDelays[{ type, group, parameter }] = delayMs;
+}
+
 void SimulatedInstrument::ignoreNext (int count)
 {
     std::lock_guard<std::mutex> l (lock);
@@ -212,10 +218,14 @@ void SimulatedInstrument::dispatch (const Request& request)
 {
     Handler handler;
     int scriptedCode = -1;
+    int delayMs = 0;
     {
         std::lock_guard<std::mutex> l (lock);
         if (silent)
             return;
+        if (const auto delay = answerDelays.find ({ request.type(), request.group(), request.parameter() });
+            delay != answerDelays.end())
+            delayMs = delay->second;
         if (ignoreCount > 0)
         {
             --ignoreCount;
@@ -237,6 +247,8 @@ void SimulatedInstrument::dispatch (const Request& request)
             handler = findHandler (request);
     }
 
+    if (delayMs > 0)
+        std::this_thread::sleep_for (std::chrono::milliseconds (delayMs));
     if (scriptedCode >= 0)
         sendAck (request, (uint16_t) scriptedCode);
     else if (handler)

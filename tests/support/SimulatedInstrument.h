@@ -90,6 +90,11 @@ public:
         code instead of being handled. */
     void scriptAckError (uint8_t type, int group, int parameter, uint16_t errorCode, int count = 1);
 
+    /** Requests of this key (type, group, parameter) are handled only after
+        the delay, as an instrument busy with its flash answers; the frames
+        after them wait as long. */
+    void setAnswerDelay (uint8_t type, int group, int parameter, int delayMs);
+
     /** Drops every scripted error not yet given. */
     void clearScriptedErrors();
 
@@ -155,6 +160,7 @@ private:
     std::map<Key, Handler> handlers;
     std::map<std::pair<int, int>, std::vector<uint8_t>> getValues;
     std::vector<ScriptedError> scriptedErrors;
+    std::map<Key, int> answerDelays;
     bool silent = false;
     int ignoreCount = 0;
 

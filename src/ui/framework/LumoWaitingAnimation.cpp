@@ -7,12 +7,11 @@ LumoWaitingAnimation::LumoWaitingAnimation()
     setInterceptsMouseClicks (false, false);
     image = juce::Drawable::createFromImageData (BinaryData::WaitingAnimation_svg,
                                                  BinaryData::WaitingAnimation_svgSize);
-    startTimerHz (30);
+    clock.start();
 }
 
 LumoWaitingAnimation::~LumoWaitingAnimation()
 {
-    stopTimer();
     image.reset();
 }
 

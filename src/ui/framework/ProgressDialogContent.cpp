@@ -34,12 +34,11 @@ ProgressDialogContent::ProgressDialogContent (const juce::ValueTree& viewPropert
 
     addAndMakeVisible (waitingAnimation);
     waitingAnimation.setProgress (progress);
-    startTimerHz (30);
+    clock.start();
 }
 
 ProgressDialogContent::~ProgressDialogContent()
 {
-    stopTimer();
     if (progressProperties.isBound())
         progressProperties.valueTree.removeListener (&progressProperties);
 }

@@ -2,13 +2,15 @@
 
 #include "device/state/LumoDeviceProperties.h"
 #include "foundation/MessageThreadPoster.h"
+#include "platform/DisplayFrameClock.h"
 #include "ui/framework/BrenvikDialogContent.h"
 #include "ui/framework/LumoWaitingAnimation.h"
 
 /** The progress dialog's content: the spinner centred in the window with the
     progress text under it, following every change of "progressMessage". It
-    paints no panel; the backdrop is its only background. */
-class ProgressDialogContent : public BrenvikDialogContent, private juce::Timer
+    paints no panel; the backdrop is its only background. The progress steps
+    on a clock that stands still while the dialog is not on screen. */
+class ProgressDialogContent : public BrenvikDialogContent
 {
 public:
     static constexpr float maximumSpinnerSide = 130.0f;
@@ -27,11 +29,10 @@ public:
     LumoWaitingAnimation& getWaitingAnimation() { return waitingAnimation; }
     float getProgress() const { return progress; }
 
-    /** One step of the spinner's progress (the content timer's tick). */
+    /** One step of the spinner's progress (the content clock's tick). */
     void tick();
 
 private:
-    void timerCallback() override { tick(); }
     void showMessage (const juce::String& message);
 
     LumoWaitingAnimation waitingAnimation;
@@ -45,6 +46,7 @@ private:
     juce::AttributedString shadowText;
     juce::TextLayout textLayout;
     juce::TextLayout shadowLayout;
+    DisplayFrameClock clock { *this, 30, [this] { tick(); } };
     MessageThreadPoster poster; // last: updates still queued are dropped first
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProgressDialogContent)

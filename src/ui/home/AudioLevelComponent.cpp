@@ -14,14 +14,14 @@ float AudioLevelComponent::nextDiameter (float peak, float width, float last) no
 
 void AudioLevelComponent::reset()
 {
-    stopTimer();
+    clock.stop();
     lastDiameter = 0.0f;
     repaint();
 }
 
 void AudioLevelComponent::paint (juce::Graphics& g)
 {
-    if (! isTimerRunning())
+    if (! isMetering())
         return;
 
     const float peak = controller.recorder != nullptr ? controller.recorder->latestSnapshot().peak : 0.0f;

@@ -155,7 +155,7 @@ void SampleView::recordClicked()
             // One sound at a time: an import during the recording would take
             // the player from the recorder and be replaced by the recording.
             importButton.setEnabled (false);
-            levelMeter.startTimerHz (30);
+            levelMeter.start();
             startTimer (recordLimitMs);
         }
         else

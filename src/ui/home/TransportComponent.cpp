@@ -93,7 +93,7 @@ void TransportComponent::RecordButton::paintButton (juce::Graphics& g, bool, boo
                            isEnabled() ? alpha : disabledOpacity);
 }
 
-void TransportComponent::RecordButton::timerCallback()
+void TransportComponent::RecordButton::blinkStep()
 {
     alpha += fadingIn ? alphaStep : -alphaStep;
     if (alpha <= 0.0f || alpha >= 1.0f)
@@ -107,12 +107,12 @@ void TransportComponent::RecordButton::timerCallback()
 void TransportComponent::RecordButton::startBlinking()
 {
     fadingIn = false;
-    startTimerHz (blinkRate);
+    blinkClock.start();
 }
 
 void TransportComponent::RecordButton::stopBlinking()
 {
-    stopTimer();
+    blinkClock.stop();
     alpha = 1.0f;
     repaint();
 }

@@ -3,6 +3,7 @@
 #include "device/link/CommProperties.h"
 #include "device/state/LumoDeviceProperties.h"
 #include "foundation/MessageThreadPoster.h"
+#include "platform/DisplayFrameClock.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -61,20 +62,23 @@ public:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlayButton)
     };
 
-    /** The record button; blinks while the loop records or overdubs. */
-    class RecordButton : public juce::Button, public juce::Timer
+    /** The record button; blinks while the loop records or overdubs, on a
+        clock that stands still while the button is not on screen. */
+    class RecordButton : public juce::Button
     {
     public:
-        static constexpr int blinkRate = 30; // timer calls per second
+        static constexpr int blinkRate = 30; // steps per second
         static constexpr float alphaStep = 1.0f / 24.0f;
 
         RecordButton();
 
         void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
-        void timerCallback() override;
+        /** One step of the blink (the clock's tick). */
+        void blinkStep();
 
         void startBlinking();
         void stopBlinking();
+        bool isBlinking() const { return blinkClock.isStarted(); }
         float getAlpha() const { return alpha; }
         bool isFadingIn() const { return fadingIn; }
 
@@ -82,6 +86,7 @@ public:
         std::unique_ptr<juce::Drawable> glyph;
         float alpha = 1.0f;
         bool fadingIn = false;
+        DisplayFrameClock blinkClock { *this, blinkRate, [this] { blinkStep(); } };
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RecordButton)
     };

@@ -50,8 +50,10 @@ VisualizerComponent::VisualizerComponent (const juce::ValueTree& runtimeDeviceTr
     setLookAndFeel (&lookAndFeel);
     // The bumps and the pulse are drawn here only: their frames ride the
     // window's display frames rather than waking the message thread on a
-    // timer of their own.
-    animator.followDisplayOf (*this);
+    // timer of their own, and stand still while the container is not on
+    // screen (its page slid away, the window closed or minimised), going on
+    // from where they were once it shows again.
+    animator.followDisplayOf (*this, true);
     performance.wrapOrCreate (performanceTree);
 
     const auto& setups = getDefaultModes();
@@ -115,20 +117,6 @@ VisualizerComponent::VisualizerComponent (const juce::ValueTree& runtimeDeviceTr
     changeMode ((LumoMode::ModeId) (int) state[LumoDeviceProperties::ActiveModePropertyId]);
     for (int m = LumoMode::Drums; m <= LumoMode::Lead; ++m)
         changeTuning ((LumoMode::ModeId) m, deviceProperties.getTuning ((LumoMode::ModeId) m));
-}
-
-VisualizerComponent::ShowingWatcher::ShowingWatcher (VisualizerComponent& c)
-    : juce::ComponentMovementWatcher (&c), container (c)
-{
-    update();
-}
-
-void VisualizerComponent::ShowingWatcher::update()
-{
-    bool onAWindow = false;
-    for (const juce::Component* c = &container; c != nullptr && c->isVisible(); c = c->getParentComponent())
-        onAWindow = c->getParentComponent() == nullptr && c->getPeer() != nullptr;
-    container.animator.setHeld (! onAWindow);
 }
 
 VisualizerComponent::~VisualizerComponent()

@@ -87,25 +87,6 @@ public:
     MidiGestureParser& getGestureParser() { return *gestureParser; }
 
 private:
-    /** Holds the frame clock while the container is not on screen (its page
-        slid away, the window closed): its bumps and pulse are seen nowhere
-        then, and go on from where they were once it shows again. A
-        minimised window tells no component; the animator, on its display
-        frames, finds that for itself. So the hold here looks at visibility
-        alone: held for a minimised window, it would not hear the restore. */
-    class ShowingWatcher : public juce::ComponentMovementWatcher
-    {
-    public:
-        explicit ShowingWatcher (VisualizerComponent& container);
-        void componentMovedOrResized (bool, bool) override {}
-        void componentPeerChanged() override { update(); }
-        void componentVisibilityChanged() override { update(); }
-        void update();
-
-    private:
-        VisualizerComponent& container;
-    };
-
     juce::ValueTree modes();
 
     template <typename Visualizer>
@@ -125,7 +106,6 @@ private:
     Gesture::Performance performance;
     std::unique_ptr<MidiGestureParser> gestureParser;
     VisualizerLookAndFeel lookAndFeel;
-    ShowingWatcher showingWatcher { *this };
     MessageThreadPoster poster; // last: calls still queued are dropped first
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VisualizerComponent)

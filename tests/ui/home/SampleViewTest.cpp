@@ -177,7 +177,7 @@ TEST (SampleView, RecordingStopsIntoTheAuditionAtTheTimeLimit)
     EXPECT_TRUE (f.page->recordController.isRecording());
     EXPECT_TRUE (f.page->isTimerRunning());
     EXPECT_EQ (f.page->getTimerInterval(), 20000);
-    EXPECT_TRUE (f.page->levelMeter.isTimerRunning());
+    EXPECT_TRUE (f.page->levelMeter.isMetering());
 
     f.device->pump (20);
     juce::Image image (juce::Image::ARGB, f.page->levelMeter.getWidth(), f.page->levelMeter.getHeight(), true);
@@ -189,7 +189,7 @@ TEST (SampleView, RecordingStopsIntoTheAuditionAtTheTimeLimit)
     EXPECT_EQ (f.log.count ("Recording stopped by timeout code."), 1);
     EXPECT_FALSE (f.page->recordButton.getToggleState());
     EXPECT_FALSE (f.page->isTimerRunning());
-    EXPECT_FALSE (f.page->levelMeter.isTimerRunning());
+    EXPECT_FALSE (f.page->levelMeter.isMetering());
     EXPECT_EQ (f.page->levelMeter.lastDiameter, 0.0f);
     const auto recorded = f.page->recordController.recordedFile;
     EXPECT_TRUE (recorded.existsAsFile());

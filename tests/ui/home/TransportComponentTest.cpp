@@ -119,23 +119,23 @@ TEST (Transport, StatesSetTheGlyphAndTheBlink)
 
     rig.report (2);
     EXPECT_EQ (play.getGlyphIndex(), PB::stopGlyph);
-    ASSERT_TRUE (record.isTimerRunning());
+    ASSERT_TRUE (record.isBlinking());
     for (int i = 0; i < 24; ++i)
-        record.timerCallback();
+        record.blinkStep();
     EXPECT_FLOAT_EQ (record.getAlpha(), 0.0f);
     EXPECT_TRUE (record.isFadingIn());
     for (int i = 0; i < 12; ++i)
-        record.timerCallback();
+        record.blinkStep();
     EXPECT_NEAR (record.getAlpha(), 0.5f, 1e-4);
 
     // 2 -> 4 restarts the blink fading out from where it stands.
     rig.report (4);
     EXPECT_FALSE (record.isFadingIn());
-    record.timerCallback();
+    record.blinkStep();
     EXPECT_NEAR (record.getAlpha(), 0.5f - 1.0f / 24.0f, 1e-4);
 
     rig.report (3);
-    EXPECT_FALSE (record.isTimerRunning());
+    EXPECT_FALSE (record.isBlinking());
     EXPECT_FLOAT_EQ (record.getAlpha(), 1.0f);
     EXPECT_EQ (play.getGlyphIndex(), PB::stopGlyph);
 

@@ -1,6 +1,5 @@
 #include "HomeTestSupport.h"
-#include "support/X11TestDisplay.h"
-#include "support/X11TestServer.h"
+#include "support/MinimisableWindow.h"
 #include "ui/home/DiscVisualizer.h"
 
 #include <gtest/gtest.h>
@@ -235,42 +234,46 @@ TEST (VisualizerComponent, ItsClockStandsStillWhileThePlayAreaIsNotOnScreen)
 
 TEST (VisualizerComponent, ItsClockDoesNotAdvanceWhileTheWindowIsMinimised)
 {
-    juce::String error;
-    ASSERT_TRUE (X11TestServer::start (error)) << error;
-    ASSERT_TRUE (X11TestServer::startWindowManager (error)) << error;
-    ContainerRig rig;
-    auto& animator = rig.container->getAnimator();
-    animator.setManualFrameStep (false); // frames on the window's display
-    juce::Component window;
-    window.setBounds (0, 0, rig.width, rig.height);
-    window.addAndMakeVisible (*rig.container);
-    window.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
-    window.setVisible (true);
-    ASSERT_TRUE (MessageLoopWait::until ([&] { return window.isShowing(); }, 10000));
-
-    auto& badge = *rig.container->getPresetComponent();
-    badge.timerCallback(); // the time without playing is up
-    ASSERT_TRUE (badge.isPulsing());
-    ASSERT_TRUE (MessageLoopWait::until ([&] { return badge.getPulseLevel() < 0.99f; }, 5000));
-
     // Minimised by the window manager, as a task bar asks: nothing about the
     // components changes, and the framework goes on counting display frames.
-    const auto id = (unsigned long) (juce::pointer_sized_uint) window.getWindowHandle();
-    ASSERT_TRUE (X11TestDisplay::setMinimised (id, true));
-    ASSERT_TRUE (MessageLoopWait::until ([&] { return ! window.isShowing(); }, 10000))
-        << "the window manager did not minimise it";
-    EXPECT_TRUE (X11TestDisplay::isMinimised (id));
-    MessageLoopWait::pumpFor ((int) (2 * Animator::showingCheckMs) + 100);
-    const float level = badge.getPulseLevel();
-    MessageLoopWait::pumpFor (1000);
-    EXPECT_EQ (badge.getPulseLevel(), level) << "the pulse steps on in a window nobody sees";
-    EXPECT_TRUE (badge.isPulsing());
+    // A page made visible meanwhile shows no component that it shows.
+    const struct
+    {
+        const char* what;
+        bool shownBeforeMinimising;
+    } rows[] = { { "minimised, then restored", true }, { "page shown while minimised, then restored", false } };
+    juce::String error;
+    ASSERT_TRUE (MinimisableWindow::startDisplay (error)) << error;
+    for (const auto& row : rows)
+    {
+        ContainerRig rig;
+        auto& animator = rig.container->getAnimator();
+        animator.setManualFrameStep (false); // frames on the window's display
+        juce::Component page;
+        page.addAndMakeVisible (*rig.container);
+        page.setVisible (row.shownBeforeMinimising);
+        MinimisableWindow window (page, rig.width, rig.height);
+        ASSERT_TRUE (window.open()) << "the window did not show";
 
-    // Restored, it goes on from where it stood.
-    ASSERT_TRUE (X11TestDisplay::setMinimised (id, false));
-    ASSERT_TRUE (MessageLoopWait::until ([&] { return window.isShowing(); }, 10000))
-        << "the window manager did not restore it";
-    EXPECT_TRUE (MessageLoopWait::until ([&] { return badge.getPulseLevel() != level; }, 5000));
-    window.removeFromDesktop();
-    window.removeChildComponent (rig.container.get());
+        auto& badge = *rig.container->getPresetComponent();
+        badge.timerCallback(); // the time without playing is up
+        ASSERT_TRUE (badge.isPulsing());
+        if (row.shownBeforeMinimising)
+        {
+            ASSERT_TRUE (MessageLoopWait::until ([&] { return badge.getPulseLevel() < 0.99f; }, 5000));
+        }
+
+        ASSERT_TRUE (window.minimise (true)) << "the window manager did not minimise it";
+        page.setVisible (true);
+        MessageLoopWait::pumpFor ((int) (2 * Animator::showingCheckMs) + 100);
+        const float level = badge.getPulseLevel();
+        MessageLoopWait::pumpFor (1000);
+        EXPECT_EQ (badge.getPulseLevel(), level) << row.what << ": the pulse steps on in a window nobody sees";
+        EXPECT_TRUE (badge.isPulsing());
+
+        // Restored, it goes on from where it stood.
+        ASSERT_TRUE (window.minimise (false)) << "the window manager did not restore it";
+        EXPECT_TRUE (MessageLoopWait::until ([&] { return badge.getPulseLevel() != level; }, 5000)) << row.what;
+        page.removeChildComponent (rig.container.get());
+    }
 }
