@@ -33,9 +33,15 @@ namespace
     tree whose children a record listed without them takes copies of. */
 struct DeferredContent : public juce::ReferenceCountedObject
 {
-    explicit DeferredContent (juce::MemoryBlock&& fileBytes) : bytes (std::move (fileBytes)) {}
+    DeferredContent (juce::MemoryBlock&& fileBytes, bool rootIncomplete)
+        : bytes (std::move (fileBytes)), attributesLeftOut (rootIncomplete)
+    {
+    }
     explicit DeferredContent (const juce::ValueTree& source) : children (source.createCopy()) {}
     const juce::MemoryBlock bytes;
+    /** Whether the record lacks attributes of the file's root (of names the
+        reader did not make: see XmlTreeReader). */
+    const bool attributesLeftOut = false;
     /** Held nowhere else and never changed; invalid for file bytes. */
     const juce::ValueTree children;
 };
@@ -197,9 +203,15 @@ juce::ValueTree MediaEntry::readDeferred (XmlTreeReader& reader, juce::MemoryBlo
     if (! reader.readPlainRoot (bytes.getData(), bytes.getSize(), root))
         // Not the plain form: XmlTreeReader::read would hand these bytes on
         // to the framework's reader, which may still take them.
-        return XmlTreeReader::readThroughXmlElement (bytes.getData(), bytes.getSize());
-    root.setProperty (deferredContentId, new DeferredContent (std::move (bytes)), nullptr);
+        return reader.readNotPlain (bytes.getData(), bytes.getSize());
+    root.setProperty (deferredContentId, new DeferredContent (std::move (bytes), reader.leftRootAttributesOut()),
+                      nullptr);
     return root;
+}
+
+std::vector<juce::Identifier> MediaEntry::listedNames()
+{
+    return { uuidId, urlId, nameId, descriptionId, artistId, tagListId, readOnlyId, factoryId };
 }
 
 juce::ValueTree MediaEntry::deferChildren (const juce::ValueTree& tree)
@@ -238,6 +250,11 @@ void MediaEntry::completeDeferred (juce::ValueTree tree)
     // several times faster than a new one.
     static XmlTreeReader reader;
     auto whole = reader.read (content->bytes);
+    // The attributes the record was listed without follow its own.
+    if (content->attributesLeftOut)
+        for (int i = 0; i < whole.getNumProperties(); ++i)
+            if (const auto name = whole.getPropertyName (i); ! tree.hasProperty (name))
+                tree.setProperty (name, whole[name], nullptr);
     while (whole.getNumChildren() > 0)
     {
         auto child = whole.getChild (0);
