@@ -99,7 +99,9 @@ struct NamesPack : GeneratedLibrary
         rootAttributes
     };
 
-    NamesPack (int count, int namesPerFile, Where where)
+    /** commented: a comment in each crafted file, which takes it to the
+        framework's reader. */
+    NamesPack (int count, int namesPerFile, Where where, bool commented)
     {
         root = freshFolder ("names");
         juce::Random random (namesPerFile);
@@ -110,6 +112,7 @@ struct NamesPack : GeneratedLibrary
         const auto uuidText = text.fromFirstOccurrenceOf ("uuid=\"", false, false).upToFirstOccurrenceOf ("\"", false, false);
         const auto rootEnd = text.indexOf (text.indexOf ("<PresetEntry"), ">");
         const auto folder = files.back().getParentDirectory();
+        const juce::String comment (commented ? "<!-- crafted -->" : "");
         for (int i = 0; i < count; ++i)
         {
             juce::MemoryOutputStream names;
@@ -127,8 +130,9 @@ struct NamesPack : GeneratedLibrary
             // Elements go into a root of its own attributes alone, so that
             // the file's names are the root's and the crafted ones.
             const auto crafted = (where == elements
-                                      ? text.substring (0, rootEnd + 1) + names.toString() + "\r\n</PresetEntry>\r\n"
-                                      : text.substring (0, rootEnd) + names.toString() + text.substring (rootEnd))
+                                      ? text.substring (0, rootEnd + 1) + names.toString() + comment + "\r\n</PresetEntry>\r\n"
+                                      : text.substring (0, rootEnd) + names.toString() + ">" + comment
+                                            + text.substring (rootEnd + 1))
                                      .replace (uuidText, uuid.toString());
             const auto file = folder.getChildFile (makeFileNameWithUUID ("Names " + juce::String (i),
                                                                          PresetEntry::fileExtension, 255, uuid));
@@ -296,8 +300,8 @@ PackPass scanPack (const GeneratedLibrary& library, juce::ThreadPool& pool, int 
 }
 
 /** A pack of presets whose names no other file uses (state.range: files,
-    names per file, 0 for elements or 1 for root attributes, and whether the
-    files are refused), beside one ordinary preset, against an ordinary
+    names per file, 0 for elements or 1 for root attributes, whether the
+    files are refused, whether each holds a comment), beside one ordinary preset, against an ordinary
     library of as many bytes, scanned in the same run: a scan linear in the
     bytes it reads keeps the ratio near 1 whatever the names. */
 void presetLibraryScanOfNames (benchmark::State& state)
@@ -306,7 +310,7 @@ void presetLibraryScanOfNames (benchmark::State& state)
     const int names = (int) state.range (1);
     const auto where = state.range (2) == 0 ? NamesPack::elements : NamesPack::rootAttributes;
     const bool refused = state.range (3) != 0;
-    const NamesPack pack (count, names, where);
+    const NamesPack pack (count, names, where, state.range (4) != 0);
     const GeneratedLibrary ordinary (1, pack.bytes);
     juce::ThreadPool pool (2);
     // Long enough for the ordinary library many times over.
@@ -349,12 +353,13 @@ void presetLibraryScanOfNames (benchmark::State& state)
 } // namespace
 
 BENCHMARK (presetLibraryScan)->Arg (1000)->Arg (5000)->Arg (20000)->Iterations (3)->UseManualTime()->Unit (benchmark::kMillisecond);
-// Files x names per file x (elements 0, root attributes 1) x refused.
+// Files x names per file x (elements 0, root attributes 1) x refused x commented.
 BENCHMARK (presetLibraryScanOfNames)
-    ->Args ({ 300, 4000, 0, 1 })
-    ->Args ({ 300, 1000, 0, 0 })
-    ->Args ({ 2000, 1000, 0, 0 })
-    ->Args ({ 2000, 500, 1, 0 })
+    ->Args ({ 300, 4000, 0, 1, 0 })
+    ->Args ({ 300, 1000, 0, 0, 0 })
+    ->Args ({ 2000, 1000, 0, 0, 0 })
+    ->Args ({ 2000, 500, 1, 0, 0 })
+    ->Args ({ 2000, 500, 1, 0, 1 })
     ->Iterations (2)
     ->UseManualTime()
     ->Unit (benchmark::kMillisecond);

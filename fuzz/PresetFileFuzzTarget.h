@@ -205,14 +205,15 @@ inline void presetFile (const uint8_t* data, size_t size)
     MediaEntry::completeDeferred (deferred);
     if (! sameTree (deferred, throughXml))
         std::abort();
-    // A reader past its bound of names made lists the root with the
-    // attributes of names it has made alone (here the root's own name, if an
-    // attribute has it); completed, the record is that very tree with the
-    // others after them.
+    // A reader past its bound of names made lists any document's root with
+    // the attributes of names it has made alone (here the root's own name,
+    // if an attribute of a plain one has it); completed, the record is that
+    // very tree with the others after them.
     XmlTreeReader spent ({}, 0);
     auto listed = MediaEntry::readDeferred (spent, juce::MemoryBlock (data, size));
-    if (MediaEntry::isDeferred (listed) != plainTaken
-        || (plainTaken && listed.getNumProperties() != (throughXml.hasProperty (throughXml.getType()) ? 2 : 1)))
+    if (MediaEntry::isDeferred (listed) != throughXml.isValid()
+        || (listed.isValid()
+            && listed.getNumProperties() != (plainTaken && throughXml.hasProperty (throughXml.getType()) ? 2 : 1)))
         std::abort();
     const auto expected = listedFirst (throughXml, listed);
     MediaEntry::completeDeferred (listed);

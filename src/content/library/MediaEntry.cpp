@@ -200,12 +200,35 @@ juce::Image MediaEntry::loadImageFile (const juce::File& file)
 juce::ValueTree MediaEntry::readDeferred (XmlTreeReader& reader, juce::MemoryBlock&& bytes)
 {
     juce::ValueTree root;
-    if (! reader.readPlainRoot (bytes.getData(), bytes.getSize(), root))
+    bool leftOut = false;
+    if (reader.readPlainRoot (bytes.getData(), bytes.getSize(), root))
+    {
+        leftOut = reader.leftRootAttributesOut();
+    }
+    else
+    {
         // Not the plain form: XmlTreeReader::read would hand these bytes on
-        // to the framework's reader, which may still take them.
-        return reader.readNotPlain (bytes.getData(), bytes.getSize());
-    root.setProperty (deferredContentId, new DeferredContent (std::move (bytes), reader.leftRootAttributesOut()),
-                      nullptr);
+        // to the framework's reader, which may still take them. Past the
+        // reader's bound of names made, the tree is listed as a plain one
+        // past it is: the names it alone holds leave the framework's pool
+        // (once it is gone) until the record is completed.
+        {
+            const auto whole = reader.readNotPlain (bytes.getData(), bytes.getSize());
+            if (! whole.isValid() || reader.keepsWhole (whole))
+                return whole;
+            root = juce::ValueTree (whole.getType());
+            for (int i = 0; i < whole.getNumProperties(); ++i)
+            {
+                const auto name = whole.getPropertyName (i);
+                if (reader.isAlwaysBuilt (name))
+                    root.setProperty (name, whole[name], nullptr);
+                else
+                    leftOut = true;
+            }
+        }
+        juce::StringPool::getGlobalPool().garbageCollect();
+    }
+    root.setProperty (deferredContentId, new DeferredContent (std::move (bytes), leftOut), nullptr);
     return root;
 }
 

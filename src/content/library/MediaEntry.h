@@ -101,7 +101,9 @@ public:
         children deferred: the record keeps the bytes
         (the very bytes the scan checksummed) and completeDeferred builds the
         children from them on first use (the block is taken over). Other bytes give the whole tree, as
-        XmlTreeReader::read does; invalid when they are not a document. Any
+        XmlTreeReader::read does (past the reader's bound of names made, a
+        record of the root's listed attributes, deferred the same way);
+        invalid when they are not a document. Any
         thread (one reader per thread); the tree is the caller's. */
     static juce::ValueTree readDeferred (XmlTreeReader& reader, juce::MemoryBlock&& bytes);
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 #if defined(__SSE2__)
@@ -110,6 +111,49 @@ const juce::Identifier& XmlTreeReader::identifierOf (Name& name)
         ++namesMade;
     }
     return name.identifier;
+}
+
+bool XmlTreeReader::isAlwaysBuilt (const juce::Identifier& name) const
+{
+    return std::find (alwaysBuilt.begin(), alwaysBuilt.end(), name) != alwaysBuilt.end();
+}
+
+bool XmlTreeReader::keepsWhole (const juce::ValueTree& tree)
+{
+    // Its names (pooled: one address each) the reader has not made yet,
+    // such as those its reading up to where the plain form ended made.
+    std::unordered_set<const char*> distinct;
+    std::vector<std::pair<Name*, juce::Identifier>> made;
+    size_t count = 0;
+    const auto take = [&] (const juce::Identifier& identifier)
+    {
+        if (! distinct.insert (identifier.getCharPointer().getAddress()).second)
+            return;
+        const auto& text = identifier.toString();
+        const auto* bytes = text.toRawUTF8();
+        const auto length = (size_t) text.getNumBytesAsUTF8();
+        auto* name = intern (bytes, length, bytes + length);
+        if (name != nullptr && ! name->identifier.isNull())
+            return;
+        ++count;
+        if (name != nullptr)
+            made.emplace_back (name, identifier);
+    };
+    const std::function<void (const juce::ValueTree&)> collect = [&] (const juce::ValueTree& node)
+    {
+        take (node.getType());
+        for (int i = 0; i < node.getNumProperties(); ++i)
+            take (node.getPropertyName (i));
+        for (const auto& child : node)
+            collect (child);
+    };
+    collect (tree);
+    if (namesMade + count > maxNamesMade)
+        return false;
+    namesMade += count;
+    for (auto& [name, identifier] : made)
+        name->identifier = identifier;
+    return true;
 }
 
 bool XmlTreeReader::buildsRootAttribute (const Name& name) const

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 /** Reads an item file's XML straight into a ValueTree: the tree is the one
@@ -78,6 +79,13 @@ public:
         it refuses the document too, and the elements it would make for it
         put their names into the framework's pool one by one. */
     juce::ValueTree readNotPlain (const void* data, size_t size);
+
+    /** For a tree readNotPlain gave, in a scan: true, with its distinct
+        names counted among those the reader has made, while they stay
+        within the bound of names made; false past it (the scan then lists
+        the tree by the attributes of the root that isAlwaysBuilt names). */
+    bool keepsWhole (const juce::ValueTree& tree);
+    bool isAlwaysBuilt (const juce::Identifier& name) const;
 
     /** The framework's reading alone (SafeXmlReader, then ValueTree::fromXml). */
     static juce::ValueTree readThroughXmlElement (const void* data, size_t size);

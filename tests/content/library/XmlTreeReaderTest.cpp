@@ -218,12 +218,15 @@ TEST (XmlTreeReader, AScanPoolsNoNameOfAFileItOnlyChecksOrListsWithout)
         const char* shape;
         int files, names;
         bool asRootAttributes;
+        // A comment in each file takes it to the framework's reader.
+        bool plain;
         // Files whose names the reader makes, before its bound is reached
         // (in the file after them, it reaches it).
         int filesMade;
     } shapes[] = {
-        { "poolChildElement", 3, 1000, false, 0 },
-        { "poolRootAttribute", 8, 500, true, (int) XmlTreeReader::defaultMaxNamesMade / 500 },
+        { "poolChildElement", 3, 1000, false, true, 0 },
+        { "poolRootAttribute", 8, 500, true, true, (int) XmlTreeReader::defaultMaxNamesMade / 500 },
+        { "poolRootAttributeOfACommentedFile", 8, 500, true, false, (int) XmlTreeReader::defaultMaxNamesMade / 500 },
     };
     for (const auto& s : shapes)
     {
@@ -242,9 +245,9 @@ TEST (XmlTreeReader, AScanPoolsNoNameOfAFileItOnlyChecksOrListsWithout)
                 else
                     children.append ("<").append (nameOf (s.shape, f, i)).append ("/>");
             }
-            files.push_back (text + " name=\"n\"><c/>" + children + "</PresetEntry>");
+            files.push_back (text + " name=\"n\"><c/>" + children + (s.plain ? "" : "<!-- -->") + "</PresetEntry>");
             listed.push_back (MediaEntry::readDeferred (reader, juce::MemoryBlock (files.back().data(), files.back().size())));
-            ASSERT_TRUE (MediaEntry::isDeferred (listed.back()));
+            ASSERT_EQ (MediaEntry::isDeferred (listed.back()), s.plain || f >= s.filesMade);
             EXPECT_EQ (listed.back()[MediaEntry::nameId].toString(), "n");
         }
         for (int f = 0; f < s.files; ++f)
@@ -263,7 +266,8 @@ TEST (XmlTreeReader, AScanPoolsNoNameOfAFileItOnlyChecksOrListsWithout)
             auto& record = listed[(size_t) f];
             const auto whole = XmlTreeReader::readThroughXmlElement (files[(size_t) f].data(), files[(size_t) f].size());
             const auto expected = PresetFileFuzzTarget::listedFirst (whole, record);
-            EXPECT_EQ (record.getNumProperties() == whole.getNumProperties() + 1, f < s.filesMade || ! s.asRootAttributes);
+            const int kept = MediaEntry::isDeferred (record) ? 1 : 0;
+            EXPECT_EQ (record.getNumProperties() == whole.getNumProperties() + kept, f < s.filesMade || ! s.asRootAttributes);
             MediaEntry::completeDeferred (record);
             EXPECT_TRUE (PresetFileFuzzTarget::sameTree (record, expected)) << f;
         }
