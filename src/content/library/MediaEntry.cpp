@@ -209,9 +209,10 @@ juce::ValueTree MediaEntry::readDeferred (XmlTreeReader& reader, juce::MemoryBlo
     {
         // Not the plain form: XmlTreeReader::read would hand these bytes on
         // to the framework's reader, which may still take them. Past the
-        // reader's bound of names made, the tree is listed as a plain one
-        // past it is: the names it alone holds leave the framework's pool
-        // (once it is gone) until the record is completed.
+        // reader's bound of names made, the record keeps the root's
+        // always-built attributes alone, as a plain root's is kept then: the
+        // names only the whole tree held leave the framework's pool (once it
+        // is gone) until the record is completed.
         {
             const auto whole = reader.readNotPlain (bytes.getData(), bytes.getSize());
             if (! whole.isValid() || reader.keepsWhole (whole))

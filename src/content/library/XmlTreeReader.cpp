@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <unordered_set>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

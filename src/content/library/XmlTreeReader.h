@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 /** Reads an item file's XML straight into a ValueTree: the tree is the one
@@ -37,8 +36,10 @@
     (readPlainRoot) builds its attributes while the reader has made fewer
     than a bound of names; past it, the root's attributes of names the
     reader has not made yet are left out of the root, to be built from the
-    file when the tree is completed. So a scan of files that each bring
-    names of their own pools no more than the bound, whatever the files. */
+    file when the tree is completed (a tree the framework's reader gave is
+    kept whole only while its names fit within the bound, see keepsWhole).
+    So a scan of files that each bring names of their own pools no more than
+    the bound, whatever the files. */
 class XmlTreeReader
 {
 public:
