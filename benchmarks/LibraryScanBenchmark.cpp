@@ -354,6 +354,9 @@ void presetLibraryScanOfNames (benchmark::State& state)
 
 BENCHMARK (presetLibraryScan)->Arg (1000)->Arg (5000)->Arg (20000)->Iterations (3)->UseManualTime()->Unit (benchmark::kMillisecond);
 // Files x names per file x (elements 0, root attributes 1) x refused x commented.
+// The commented files go to the framework's reader, which inserts each name it
+// reads into its pool (and the collection takes each out), at a cost that
+// grows with what the pool holds already.
 BENCHMARK (presetLibraryScanOfNames)
     ->Args ({ 300, 4000, 0, 1, 0 })
     ->Args ({ 300, 1000, 0, 0, 0 })
