@@ -53,6 +53,23 @@ inline juce::ValueTree rootOf (const juce::ValueTree& tree)
     return root;
 }
 
+/** The tree a record listed with some of the root's properties completes
+    to: the whole tree, its root's properties the record was listed with
+    first, then the others, each group in the tree's order. */
+inline juce::ValueTree listedFirst (const juce::ValueTree& whole, const juce::ValueTree& record)
+{
+    if (! whole.isValid())
+        return {};
+    juce::ValueTree tree (whole.getType());
+    for (const bool listedWith : { true, false })
+        for (int i = 0; i < whole.getNumProperties(); ++i)
+            if (const auto name = whole.getPropertyName (i); record.hasProperty (name) == listedWith)
+                tree.setProperty (name, whole[name], nullptr);
+    for (const auto& child : whole)
+        tree.appendChild (child.createCopy(), nullptr);
+    return tree;
+}
+
 /** The same tag, attributes, text and children, where b is the framework's
     reading: it keeps a repeated attribute twice, a tree (and our reading)
     keeps the first one's place with the last one's value. Attributes are
@@ -168,7 +185,9 @@ inline void compareWithTheFramework (const uint8_t* data, size_t size)
     takes the bytes; the scan's reading of the root alone must take exactly
     the same bytes, give that tree's root and, completed, that very tree),
     queried as the library and the transfers query it, translated, and
-    written out again as a preset file would be. */
+    written out again as a preset file would be. A reader past its bound of
+    names made lists a root without its attributes and completes it to the
+    same tree. */
 inline void presetFile (const uint8_t* data, size_t size)
 {
     compareWithTheFramework (data, size);
@@ -185,6 +204,20 @@ inline void presetFile (const uint8_t* data, size_t size)
         std::abort();
     MediaEntry::completeDeferred (deferred);
     if (! sameTree (deferred, throughXml))
+        std::abort();
+    // A reader past its bound of names made lists any document's root with
+    // the attributes of names it has made alone (here the root's own name,
+    // if an attribute of a plain one has it); completed, the record is that
+    // very tree with the others after them.
+    XmlTreeReader spent ({}, 0);
+    auto listed = MediaEntry::readDeferred (spent, juce::MemoryBlock (data, size));
+    if (MediaEntry::isDeferred (listed) != throughXml.isValid()
+        || (listed.isValid()
+            && listed.getNumProperties() != (plainTaken && throughXml.hasProperty (throughXml.getType()) ? 2 : 1)))
+        std::abort();
+    const auto expected = listedFirst (throughXml, listed);
+    MediaEntry::completeDeferred (listed);
+    if (! sameTree (listed, expected))
         std::abort();
     // Twice through one reader: what it keeps from the first reading must
     // not change the second.

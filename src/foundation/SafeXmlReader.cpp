@@ -16,7 +16,7 @@ std::unique_ptr<juce::XmlElement> parseBounded (const void* bytes, size_t size, 
 }
 
 /** The document is named by its size or, after a colon, by its path. */
-void logRefusal (const juce::String& document, const juce::String& separator, BoundedXmlParser::Outcome outcome)
+void logRefusalOf (const juce::String& document, const juce::String& separator, BoundedXmlParser::Outcome outcome)
 {
     if (outcome == BoundedXmlParser::Outcome::tooDeep)
         DebugLog ("SafeXmlReader", "ERROR --- refusing " + document + separator + "nested deeper than " +
@@ -32,11 +32,16 @@ void logRefusal (const juce::String& document, const juce::String& separator, Bo
 }
 } // namespace
 
+void SafeXmlReader::logRefusal (size_t size, BoundedXmlParser::Outcome why)
+{
+    logRefusalOf ("a document of " + juce::String ((juce::int64) size) + " bytes", " ", why);
+}
+
 std::unique_ptr<juce::XmlElement> SafeXmlReader::parse (const void* bytes, size_t size)
 {
     BoundedXmlParser::Outcome outcome;
     auto xml = parseBounded (bytes, size, outcome);
-    logRefusal ("a document of " + juce::String ((juce::int64) size) + " bytes", " ", outcome);
+    logRefusal (size, outcome);
     return xml;
 }
 
@@ -57,7 +62,7 @@ std::unique_ptr<juce::XmlElement> SafeXmlReader::parse (const juce::MemoryBlock&
 {
     BoundedXmlParser::Outcome outcome;
     auto xml = parseBounded (bytes.getData(), bytes.getSize(), outcome);
-    logRefusal (file.getFullPathName(), ": ", outcome);
+    logRefusalOf (file.getFullPathName(), ": ", outcome);
     return xml;
 }
 

@@ -35,6 +35,10 @@ public:
     static std::unique_ptr<juce::XmlElement> parse (const juce::MemoryBlock& bytes, const juce::File& file);
     static std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
 
+    /** Logs the refusal of a document of that many bytes, as parse does,
+        for a reader that found the reason itself (and so never asked). */
+    static void logRefusal (size_t size, BoundedXmlParser::Outcome why);
+
     static constexpr int maxNestingDepth = BoundedXmlParser::defaultMaxDepth;
     /** The most attributes an element may have (a document with a wider one
         is refused). */

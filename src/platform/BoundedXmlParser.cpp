@@ -137,9 +137,11 @@ std::unique_ptr<juce::XmlElement> BoundedXmlParser::parse (const void* bytes, si
 void BoundedXmlParser::forgetNames()
 {
     // A refused document of a few names leaves nothing worth a collection,
-    // which walks the whole pool.
-    const bool many = attributeNames.size() >= 256;
+    // which walks the whole pool. Element names count as much: each element
+    // made pooled its name.
+    const bool many = attributeNames.size() + elementNames.size() >= 256;
     attributeNames.clear();
+    elementNames.clear();
     if (many)
         juce::StringPool::getGlobalPool().garbageCollect();
 }

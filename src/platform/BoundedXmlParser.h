@@ -51,7 +51,7 @@ public:
         document may use; the widest file the application or the instrument
         writes uses under 150. Each becomes a name in the framework's
         process-wide pool (an attribute's as it is read, an element's when
-        the tree is made a ValueTree), which moves its entries to insert a
+        its XmlElement is made), which moves its entries to insert a
         new one: a document of many names would take quadratic time, and even
         within this bound the inserts are what refusing such a file costs. */
     static constexpr int maxNames = 1024;
@@ -106,8 +106,9 @@ private:
     const juce::Identifier* attributeName (Pointer start, Pointer end);
     /** False, with the document refused, when an element's name is one past maxNames. */
     bool countElementName (Pointer start, Pointer end);
-    /** After a refusal: the names made for the document leave the
-        framework's pool, where they would make every later insert dearer. */
+    /** After a refusal: the names made for the document, of attributes and
+        of elements, leave the framework's pool, where they would make every
+        later insert dearer. */
     void forgetNames();
 
     const int maxDepth;

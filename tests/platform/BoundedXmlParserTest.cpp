@@ -344,3 +344,46 @@ TEST (BoundedXmlParser, LongRunsOfReferencesAndOfCommentsReadInLinearTime)
         EXPECT_LT (seconds, 10.0);
     }
 }
+
+TEST (BoundedXmlParser, DocumentsRefusedForTheirNamesCostTheSameHoweverManyCameBefore)
+{
+    // An element's name is pooled when its element is made, and the pool
+    // moves what it holds to insert a name: a refused document of element
+    // names alone (or of attribute names) left its names there, so that
+    // each such document of names of its own cost more than the one before.
+    const auto refused = [] (int document, bool asAttributes)
+    {
+        std::string text = "<r>";
+        for (int i = 0; i <= BoundedXmlParser::maxNames; ++i)
+        {
+            // Distinct in every document, in no order.
+            const auto name = juce::String ((juce::int64) ((uint32_t) (document * 4096 + i) * 2654435761u));
+            text.append (asAttributes ? "<e n" : "<n").append (name.toRawUTF8()).append (asAttributes ? "=\"\"/>" : "/>");
+        }
+        return text + "</r>";
+    };
+    for (const bool asAttributes : { false, true })
+    {
+        SCOPED_TRACE (asAttributes ? "attribute names" : "element names");
+        std::vector<juce::String> documents;
+        for (int d = 0; d < 80; ++d)
+        {
+            const auto text = refused (d + (asAttributes ? 80 : 0), asAttributes);
+            documents.push_back (juce::String::fromUTF8 (text.data(), (int) text.size()));
+        }
+        const auto readSome = [&] (int from, int to)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            for (int d = from; d < to; ++d)
+            {
+                Outcome outcome;
+                EXPECT_EQ (readBounded (documents[(size_t) d], outcome), nullptr);
+                EXPECT_EQ (outcome, Outcome::tooManyNames);
+            }
+            return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        };
+        const auto first = readSome (0, 20);
+        readSome (20, 60);
+        EXPECT_LT (readSome (60, 80), 5.0 * first + 0.05);
+    }
+}

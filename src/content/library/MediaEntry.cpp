@@ -38,9 +38,15 @@ namespace
     tree whose children a record listed without them takes copies of. */
 struct DeferredContent : public juce::ReferenceCountedObject
 {
-    explicit DeferredContent (juce::MemoryBlock&& fileBytes) : bytes (std::move (fileBytes)) {}
+    DeferredContent (juce::MemoryBlock&& fileBytes, bool rootIncomplete)
+        : bytes (std::move (fileBytes)), attributesLeftOut (rootIncomplete)
+    {
+    }
     explicit DeferredContent (const juce::ValueTree& source) : children (source.createCopy()) {}
     const juce::MemoryBlock bytes;
+    /** Whether the record lacks attributes of the file's root (of names the
+        reader did not make: see XmlTreeReader). */
+    const bool attributesLeftOut = false;
     /** Held nowhere else and never changed; invalid for file bytes. */
     const juce::ValueTree children;
 };
@@ -236,12 +242,42 @@ juce::Image MediaEntry::loadImageFile (const juce::File& file)
 juce::ValueTree MediaEntry::readDeferred (XmlTreeReader& reader, juce::MemoryBlock&& bytes)
 {
     juce::ValueTree root;
-    if (! reader.readPlainRoot (bytes.getData(), bytes.getSize(), root))
+    bool leftOut = false;
+    if (reader.readPlainRoot (bytes.getData(), bytes.getSize(), root))
+    {
+        leftOut = reader.leftRootAttributesOut();
+    }
+    else
+    {
         // Not the plain form: XmlTreeReader::read would hand these bytes on
-        // to the framework's reader, which may still take them.
-        return XmlTreeReader::readThroughXmlElement (bytes.getData(), bytes.getSize());
-    root.setProperty (deferredContentId, new DeferredContent (std::move (bytes)), nullptr);
+        // to the framework's reader, which may still take them. Past the
+        // reader's bound of names made, the record keeps the root's
+        // always-built attributes alone, as a plain root's is kept then: the
+        // names only the whole tree held leave the framework's pool (once it
+        // is gone) until the record is completed.
+        {
+            const auto whole = reader.readNotPlain (bytes.getData(), bytes.getSize());
+            if (! whole.isValid() || reader.keepsWhole (whole))
+                return whole;
+            root = juce::ValueTree (whole.getType());
+            for (int i = 0; i < whole.getNumProperties(); ++i)
+            {
+                const auto name = whole.getPropertyName (i);
+                if (reader.isAlwaysBuilt (name))
+                    root.setProperty (name, whole[name], nullptr);
+                else
+                    leftOut = true;
+            }
+        }
+        juce::StringPool::getGlobalPool().garbageCollect();
+    }
+    root.setProperty (deferredContentId, new DeferredContent (std::move (bytes), leftOut), nullptr);
     return root;
+}
+
+std::vector<juce::Identifier> MediaEntry::listedNames()
+{
+    return { uuidId, urlId, nameId, descriptionId, artistId, tagListId, readOnlyId, factoryId };
 }
 
 juce::ValueTree MediaEntry::deferChildren (const juce::ValueTree& tree)
@@ -280,6 +316,11 @@ void MediaEntry::completeDeferred (juce::ValueTree tree)
     // several times faster than a new one.
     static XmlTreeReader reader;
     auto whole = reader.read (content->bytes);
+    // The attributes the record was listed without follow its own.
+    if (content->attributesLeftOut)
+        for (int i = 0; i < whole.getNumProperties(); ++i)
+            if (const auto name = whole.getPropertyName (i); ! tree.hasProperty (name))
+                tree.setProperty (name, whole[name], nullptr);
     while (whole.getNumChildren() > 0)
     {
         auto child = whole.getChild (0);

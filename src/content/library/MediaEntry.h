@@ -4,6 +4,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <vector>
+
 class XmlTreeReader;
 
 /** The record at the root of every library item (presets and songs): the
@@ -109,21 +111,30 @@ public:
 
     /** A file's bytes as a folder scan reads them for its list. Bytes in the
         plain form saved items have give the root element with its
-        attributes, the root's children deferred: the record keeps the bytes
+        attributes (those of names a reader that has made many names has not
+        made wait for completion, after the record's own), the root's
+        children deferred: the record keeps the bytes
         (the very bytes the scan checksummed) and completeDeferred builds the
         children from them on first use (the block is taken over). Other bytes give the whole tree, as
-        XmlTreeReader::read does; invalid when they are not a document. Any
+        XmlTreeReader::read does (past the reader's bound of names made, a
+        record of the root's listed attributes, deferred the same way);
+        invalid when they are not a document. Any
         thread (one reader per thread); the tree is the caller's. */
     static juce::ValueTree readDeferred (XmlTreeReader& reader, juce::MemoryBlock&& bytes);
 
     /** Gives a tree from readDeferred the children its file holds, exactly as
         reading the whole file gives them, and drops the kept bytes (the
         property that held them goes, so the tree is then the one reading the
-        whole file gives). Nothing happens to any other tree. Message thread,
+        whole file gives, but for the attributes the record was listed
+        without, which come after the record's own). Nothing happens to any other tree. Message thread,
         where the library's trees live. */
     static void completeDeferred (juce::ValueTree tree);
 
     static bool isDeferred (const juce::ValueTree& tree);
+
+    /** The root attributes a library reads from every kind of record before
+        it is completed: a scan's reader always builds them. */
+    static std::vector<juce::Identifier> listedNames();
 
     /** A record of the tree's type and root properties whose children are
         deferred: completeDeferred gives it copies of the children the tree

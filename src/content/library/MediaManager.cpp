@@ -351,6 +351,8 @@ juce::uint16 MediaManager::computeFileCrc (const juce::File& file)
     the files came from. */
 struct MediaManager::ScanJob
 {
+    explicit ScanJob (std::vector<juce::Identifier> listedNames) : reader (std::move (listedNames)) {}
+
     XmlTreeReader reader;
     juce::MemoryBlock bytes;
     std::vector<std::pair<juce::String, juce::String>> folderUrls;
@@ -401,7 +403,7 @@ struct MediaManager::ScanJob
 
 MediaManager::ScannedFile MediaManager::scanFile (const juce::File& file) const
 {
-    ScanJob job;
+    ScanJob job (listedNames());
     return scanFile (file, job);
 }
 
@@ -600,7 +602,7 @@ void MediaManager::startReading (std::vector<juce::File> files, juce::uint64 gen
 
 void MediaManager::runScan (Reading& reading)
 {
-    ScanJob job;
+    ScanJob job (listedNames());
     const auto count = reading.files.size();
     for (;;)
     {

@@ -197,6 +197,11 @@ protected:
         the root for the lists, the rest built on first use. */
     virtual bool defersContent() const { return false; }
 
+    /** The root attributes the library reads from records before they are
+        completed (for managers that defer): a scan's reader builds them
+        whatever names its files bring. */
+    virtual std::vector<juce::Identifier> listedNames() const { return {}; }
+
     /** The library lists whose records follow the files (none by default). */
     virtual std::vector<juce::ValueTree> getLibraryLists() const { return {}; }
 

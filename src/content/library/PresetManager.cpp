@@ -74,6 +74,13 @@ void PresetManager::addToLibrary (const juce::File& file)
     addLoaded (preset, loaded, file);
 }
 
+std::vector<juce::Identifier> PresetManager::listedNames() const
+{
+    auto names = MediaEntry::listedNames();
+    names.push_back (PresetEntry::modeId);
+    return names;
+}
+
 void PresetManager::addScannedToLibrary (const ScannedFile& scanned)
 {
     PresetEntry preset { juce::ValueTree() };

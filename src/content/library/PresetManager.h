@@ -33,6 +33,7 @@ protected:
     /** A preset is listed by its root element's attributes; its sound and
         records are built when it is first used. */
     bool defersContent() const override { return true; }
+    std::vector<juce::Identifier> listedNames() const override;
     void addScannedToLibrary (const ScannedFile& scanned) override;
     /** By part of the file's folder, then name. */
     void orderBatch (std::vector<ScannedFile>& batch) const override;

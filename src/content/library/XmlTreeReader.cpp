@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <unordered_set>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -82,11 +84,83 @@ bool startsWith (const char* p, const char* end, const char* text)
     return (size_t) (end - p) >= n && std::memcmp (p, text, n) == 0;
 }
 
-const char* bytesOf (const juce::Identifier& name)
-{
-    return name.getCharPointer().getAddress();
-}
 } // namespace
+
+XmlTreeReader::XmlTreeReader (std::vector<juce::Identifier> alwaysBuiltNames, size_t maxNames)
+    : alwaysBuilt (std::move (alwaysBuiltNames)), maxNamesMade (maxNames)
+{
+    addAlwaysBuilt();
+}
+
+void XmlTreeReader::addAlwaysBuilt()
+{
+    for (const auto& identifier : alwaysBuilt)
+    {
+        const auto& text = identifier.toString();
+        const auto* bytes = text.toRawUTF8();
+        const auto length = (size_t) text.getNumBytesAsUTF8();
+        if (auto* name = intern (bytes, length, bytes + length))
+            name->identifier = identifier;
+    }
+}
+
+const juce::Identifier& XmlTreeReader::identifierOf (Name& name)
+{
+    if (name.identifier.isNull())
+    {
+        name.identifier = juce::Identifier (juce::String::fromUTF8 (name.text.data(), (int) name.text.size()));
+        ++namesMade;
+    }
+    return name.identifier;
+}
+
+bool XmlTreeReader::isAlwaysBuilt (const juce::Identifier& name) const
+{
+    return std::find (alwaysBuilt.begin(), alwaysBuilt.end(), name) != alwaysBuilt.end();
+}
+
+bool XmlTreeReader::keepsWhole (const juce::ValueTree& tree)
+{
+    // Its names (pooled: one address each) the reader has not made yet,
+    // such as those its reading up to where the plain form ended made.
+    std::unordered_set<const char*> distinct;
+    std::vector<std::pair<Name*, juce::Identifier>> made;
+    size_t count = 0;
+    const auto take = [&] (const juce::Identifier& identifier)
+    {
+        if (! distinct.insert (identifier.getCharPointer().getAddress()).second)
+            return;
+        const auto& text = identifier.toString();
+        const auto* bytes = text.toRawUTF8();
+        const auto length = (size_t) text.getNumBytesAsUTF8();
+        auto* name = intern (bytes, length, bytes + length);
+        if (name != nullptr && ! name->identifier.isNull())
+            return;
+        ++count;
+        if (name != nullptr)
+            made.emplace_back (name, identifier);
+    };
+    const std::function<void (const juce::ValueTree&)> collect = [&] (const juce::ValueTree& node)
+    {
+        take (node.getType());
+        for (int i = 0; i < node.getNumProperties(); ++i)
+            take (node.getPropertyName (i));
+        for (const auto& child : node)
+            collect (child);
+    };
+    collect (tree);
+    if (namesMade + count > maxNamesMade)
+        return false;
+    namesMade += count;
+    for (auto& [name, identifier] : made)
+        name->identifier = identifier;
+    return true;
+}
+
+bool XmlTreeReader::buildsRootAttribute (const Name& name) const
+{
+    return buildChildren || ! name.identifier.isNull() || namesMade < maxNamesMade;
+}
 
 juce::ValueTree XmlTreeReader::readThroughXmlElement (const void* data, size_t size)
 {
@@ -100,6 +174,19 @@ juce::ValueTree XmlTreeReader::read (const void* data, size_t size)
     juce::ValueTree tree;
     if (readPlain (data, size, tree))
         return tree;
+    return readNotPlain (data, size);
+}
+
+juce::ValueTree XmlTreeReader::readNotPlain (const void* data, size_t size)
+{
+    // The direct reading counts a name that is an element's and an
+    // attribute's once, the safe reader twice, and it had read the document
+    // up to there as the safe reader reads it.
+    if (tooManyNames)
+    {
+        SafeXmlReader::logRefusal (size, BoundedXmlParser::Outcome::tooManyNames);
+        return {};
+    }
     return readThroughXmlElement (data, size);
 }
 
@@ -158,14 +245,14 @@ XmlTreeReader::Name* XmlTreeReader::intern (const char* begin, size_t length, co
     for (; nameTable[i] != nullptr; i = (i + 1) & mask)
     {
         auto* name = nameTable[i];
-        if (name->hash == hash && name->key == key && std::memcmp (bytesOf (name->identifier), begin, length) == 0)
+        if (name->hash == hash && name->key == key && std::memcmp (name->text.data(), begin, length) == 0)
             return name;
     }
     if (names.size() >= maxKeptNames)
         return nullptr;
 
     auto name = std::make_unique<Name>();
-    name->identifier = juce::Identifier (juce::String (juce::CharPointer_UTF8 (begin), juce::CharPointer_UTF8 (begin + length)));
+    name->text.assign (begin, length);
     name->key = key;
     name->hash = hash;
     name->binary = startsWith (begin, begin + length, "base64:");
@@ -181,7 +268,8 @@ XmlTreeReader::Name* XmlTreeReader::countInDocument (Name* name)
     if (name == nullptr || name->lastDocument == documentsRead)
         return name;
     name->lastDocument = documentsRead;
-    return ++namesInDocument > (size_t) BoundedXmlParser::maxNames ? nullptr : name;
+    tooManyNames = ++namesInDocument > (size_t) BoundedXmlParser::maxNames;
+    return tooManyNames ? nullptr : name;
 }
 
 XmlTreeReader::Name* XmlTreeReader::readName (const char*& p, const char* end, std::vector<Name*>& guesses,
@@ -194,7 +282,7 @@ XmlTreeReader::Name* XmlTreeReader::readName (const char*& p, const char* end, s
         constexpr auto keyBytes = sizeof (guess->key.words);
         if ((size_t) (end - p) > length && makeKey (p, length, end) == guess->key
             && (length <= keyBytes
-                || std::memcmp (p + keyBytes, bytesOf (guess->identifier) + keyBytes, length - keyBytes) == 0)
+                || std::memcmp (p + keyBytes, guess->text.data() + keyBytes, length - keyBytes) == 0)
             && ! isNameChar (p[length]))
         {
             p += length;
@@ -341,7 +429,9 @@ bool XmlTreeReader::readElement (const char*& p, const char* end, Name& name, ju
     // adding each one tells only that one of its new parent.
     if (p == end || ! (isSpace (*p) || *p == '/' || *p == '>'))
         return false;
-    const auto unbuilt = node == nullptr ? ++elementsUnbuilt : 0;
+    // Marks the names of the attributes it does not build.
+    const auto unbuilt = ++elementsUnbuilt;
+    int built = 0;
 
     for (size_t position = 0;; ++position)
     {
@@ -358,19 +448,20 @@ bool XmlTreeReader::readElement (const char*& p, const char* end, Name& name, ju
         auto* attribute = readGuessedName (p, end, name.attributes, position);
         if (attribute == nullptr || attribute->binary || ! toValue (p, end))
             return false;
-        if (node == nullptr)
+        if (node == nullptr || ! buildsRootAttribute (*attribute))
         {
             // A repeated attribute stays twice in the framework's tree.
             if (attribute->lastElement == unbuilt || ! readValue (p, end, nullptr))
                 return false;
             attribute->lastElement = unbuilt;
+            rootAttributesLeftOut = rootAttributesLeftOut || node != nullptr;
             continue;
         }
         const juce::var* value = nullptr;
         if (! readValue (p, end, &value))
             return false;
-        node->setProperty (attribute->identifier, *value, nullptr);
-        if (node->getNumProperties() != (int) position + 1)
+        node->setProperty (identifierOf (*attribute), *value, nullptr);
+        if (node->getNumProperties() != ++built)
             return false;
     }
 
@@ -388,7 +479,7 @@ bool XmlTreeReader::readElement (const char*& p, const char* end, Name& name, ju
                 return false;
             continue;
         }
-        juce::ValueTree child (childName->identifier);
+        juce::ValueTree child (identifierOf (*childName));
         node->appendChild (child, nullptr);
         if (! readElement (p, end, *childName, &child, depth + 1))
             return false;
@@ -467,7 +558,7 @@ XmlTreeReader::Next XmlTreeReader::toNextChild (const char*& p, const char* end,
     {
         p += 2;
         const auto length = name.key.length;
-        if ((size_t) (end - p) < length || std::memcmp (p, bytesOf (name.identifier), length) != 0)
+        if ((size_t) (end - p) < length || std::memcmp (p, name.text.data(), length) != 0)
             return Next::failed;
         p = skipSpace (p + length, end);
         if (p == end || *p != '>')
@@ -488,7 +579,9 @@ bool XmlTreeReader::readPlain (const void* data, size_t size, juce::ValueTree& t
 
 bool XmlTreeReader::readPlainRoot (const void* data, size_t size, juce::ValueTree& root)
 {
-    return readDocument (data, size, root, false);
+    const bool read = readDocument (data, size, root, false);
+    rootAttributesLeftOut = rootAttributesLeftOut && read;
+    return read;
 }
 
 void XmlTreeReader::forgetNamesWhenFull()
@@ -499,12 +592,14 @@ void XmlTreeReader::forgetNamesWhenFull()
         return;
     // Files written by one program share a few hundred names: a reader this
     // full has read files of other names, which would send every later file
-    // to the framework's reader. What it kept leaves the framework's pool
-    // too, where it would make every later insert dearer.
+    // to the framework's reader. The identifiers it made and no tree holds
+    // leave the framework's pool too, where they would make every later
+    // insert dearer.
     rootGuess.clear();
     std::fill (nameTable.begin(), nameTable.end(), nullptr);
     names.clear();
     juce::StringPool::getGlobalPool().garbageCollect();
+    addAlwaysBuilt();
 }
 
 bool XmlTreeReader::readDocument (const void* data, size_t size, juce::ValueTree& tree, bool childrenToo)
@@ -513,6 +608,8 @@ bool XmlTreeReader::readDocument (const void* data, size_t size, juce::ValueTree
     forgetNamesWhenFull();
     ++documentsRead;
     namesInDocument = 0;
+    rootAttributesLeftOut = false;
+    tooManyNames = false;
     const auto* text = static_cast<const char*> (data);
     if (text == nullptr || size > (size_t) std::numeric_limits<int>::max())
         return false;
@@ -553,7 +650,7 @@ bool XmlTreeReader::readDocument (const void* data, size_t size, juce::ValueTree
     auto* rootName = readName (p, end, rootGuess, 0);
     if (rootName == nullptr)
         return false;
-    juce::ValueTree root (rootName->identifier);
+    juce::ValueTree root (identifierOf (*rootName));
     buildChildren = childrenToo;
     if (! readElement (p, end, *rootName, &root, 0))
         return false;

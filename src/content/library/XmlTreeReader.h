@@ -28,11 +28,30 @@
     element name the names that came after it last time: files written by one
     program repeat them, so most names are checked against a guess instead of
     being looked up. Use one reader per thread (a folder scan keeps one for
-    its whole pass). */
+    its whole pass).
+
+    Names live in the reader's own table as text: a name goes into the
+    framework's process-wide pool (a sorted array, dearer to insert into the
+    more it holds) only when a tree is built with it. A root read alone
+    (readPlainRoot) builds its attributes while the reader has made fewer
+    than a bound of names; past it, the root's attributes of names the
+    reader has not made yet are left out of the root, to be built from the
+    file when the tree is completed (a tree the framework's reader gave is
+    kept whole only while its names fit within the bound, see keepsWhole).
+    So a scan of files that each bring names of their own pools no more than
+    the bound, whatever the files. */
 class XmlTreeReader
 {
 public:
-    XmlTreeReader() = default;
+    /** Names a reader makes for roots read alone before it leaves out
+        attributes of names it has not made: far more than the names of every
+        kind of item file together. */
+    static constexpr size_t defaultMaxNamesMade = 2048;
+
+    /** alwaysBuilt: names a root read alone always keeps (those a list reads
+        from its records); maxNamesMade as above. */
+    explicit XmlTreeReader (std::vector<juce::Identifier> alwaysBuilt = {},
+                            size_t maxNamesMade = defaultMaxNamesMade);
 
     /** The document as a tree; invalid when the bytes are not a document. */
     juce::ValueTree read (const void* data, size_t size);
@@ -46,9 +65,28 @@ public:
     /** The direct reading of the root element alone: the root with its
         attributes (no children), the rest of the document checked as
         readPlain checks it without building it. True exactly when readPlain
-        is, and the root is then readPlain's without its children; a folder
+        is, and the root is then readPlain's without its children (and
+        without the attributes left out, see leftRootAttributesOut); a folder
         scan lists an item from it and builds the rest on first use. */
     bool readPlainRoot (const void* data, size_t size, juce::ValueTree& root);
+
+    /** Whether the last readPlainRoot left attributes of the root out (see
+        the class): the whole reading then holds them after the root's. */
+    bool leftRootAttributesOut() const noexcept { return rootAttributesLeftOut; }
+
+    /** After readPlain or readPlainRoot refused these bytes: the framework's
+        reading, or nothing (the refusal logged as the safe reader logs it)
+        when the direct reading met more names than the safe reader takes:
+        it refuses the document too, and the elements it would make for it
+        put their names into the framework's pool one by one. */
+    juce::ValueTree readNotPlain (const void* data, size_t size);
+
+    /** For a tree readNotPlain gave, in a scan: true, with its distinct
+        names counted among those the reader has made, while they stay
+        within the bound of names made; false past it (the scan then lists
+        the tree by the attributes of the root that isAlwaysBuilt names). */
+    bool keepsWhole (const juce::ValueTree& tree);
+    bool isAlwaysBuilt (const juce::Identifier& name) const;
 
     /** The framework's reading alone (SafeXmlReader, then ValueTree::fromXml). */
     static juce::ValueTree readThroughXmlElement (const void* data, size_t size);
@@ -71,7 +109,8 @@ private:
         elements that followed it the last time, in order. */
     struct Name
     {
-        juce::Identifier identifier;
+        std::string text;
+        juce::Identifier identifier; // null until a tree is built with it
         Key key; // the first 32 bytes
         size_t hash = 0;
         bool binary = false; // "base64:", which the framework reads as binary data
@@ -128,6 +167,12 @@ private:
     /** At a document's start: a reader that keeps as many names as it may
         forgets them all. */
     void forgetNamesWhenFull();
+    /** The names always built, in the table with their identifiers. */
+    void addAlwaysBuilt();
+    /** The name's identifier, made (and pooled) on first use. */
+    const juce::Identifier& identifierOf (Name& name);
+    /** In a root read alone: whether the attribute goes into the root now. */
+    bool buildsRootAttribute (const Name& name) const;
 
     /** The key of length bytes at begin; limit is the end of the buffer they
         are in, which may be read past them. */
@@ -152,6 +197,14 @@ private:
     size_t namesInDocument = 0;
     // Whether the document being read gets its root's children built.
     bool buildChildren = true;
+    std::vector<juce::Identifier> alwaysBuilt;
+    size_t maxNamesMade = defaultMaxNamesMade;
+    // Identifiers made for trees over the reader's life (not reset when it
+    // forgets its names: the trees may hold them still).
+    size_t namesMade = 0;
+    bool rootAttributesLeftOut = false;
+    // Whether the document being read has more names than the safe reader takes.
+    bool tooManyNames = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (XmlTreeReader)
 };

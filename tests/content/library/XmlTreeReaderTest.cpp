@@ -91,6 +91,10 @@ TEST (XmlTreeReader, ReadsAsTheFrameworkDoesAndTakesOnlyThePlainForm)
         { elementsOfNames (BoundedXmlParser::maxNames - 1), true, true },
         { elementsOfNames (BoundedXmlParser::maxNames), false, false },
         { elementsOfNames (BoundedXmlParser::maxNames), false, false },
+        // A root of many names of attributes, one of them its own name, and
+        // one whose root has its children's names.
+        { wideElement ("a500", 501, 0, "1", ">") + "<c/></a500>", true, true },
+        { "<r0 r1=\"1\" a=\"2\">" + elementsOfNames (300) + "</r0>", true, true },
         { "", false, false },
         { "   ", false, false },
         { "<a><?pi x?></a>", false, false },
@@ -119,6 +123,15 @@ TEST (XmlTreeReader, ReadsAsTheFrameworkDoesAndTakesOnlyThePlainForm)
         {
             EXPECT_TRUE (PresetFileFuzzTarget::sameTree (plain, framework));
         }
+        // Listed by a reader that makes no more names: completed, the same
+        // tree, the attributes it listed the root without after the others.
+        XmlTreeReader spent ({}, 0);
+        auto listed = MediaEntry::readDeferred (spent, juce::MemoryBlock (c.bytes.data(), c.bytes.size()));
+        const bool ownNameOnly = framework.getNumProperties() == (framework.hasProperty (framework.getType()) ? 1 : 0);
+        EXPECT_EQ (spent.leftRootAttributesOut(), c.plain && ! ownNameOnly);
+        const auto expected = PresetFileFuzzTarget::listedFirst (framework, listed);
+        MediaEntry::completeDeferred (listed);
+        EXPECT_TRUE (PresetFileFuzzTarget::sameTree (listed, expected));
     }
 }
 
@@ -182,6 +195,83 @@ TEST (XmlTreeReader, FilesOfManyNamesAreRefusedInLinearTimeAndLeaveNothingBehind
     ASSERT_TRUE (juce::File (LUMO2_TEST_DATA_DIR).getChildFile ("library/DefaultBass.nuvrapreset").loadFileAsData (preset));
     juce::ValueTree plain;
     EXPECT_TRUE (reader.readPlain (preset.getData(), preset.getSize(), plain));
+}
+
+TEST (XmlTreeReader, AScanPoolsNoNameOfAFileItOnlyChecksOrListsWithout)
+{
+    // The framework's one sorted pool of names gets dearer to insert into
+    // with every name it holds: a scan of files that each bring names of
+    // their own, put there as they were read and kept there by the records,
+    // took quadratic time. A name is held beside the pool's entry and a
+    // probe's when its count is past those two.
+    const auto heldElsewhere = [] (const std::string& name)
+    {
+        const juce::Identifier probe (name);
+        return probe.toString().getReferenceCount() > 2;
+    };
+    const auto nameOf = [] (const char* shape, int file, int i)
+    {
+        return std::string (shape) + std::to_string (file) + "_" + std::to_string (i);
+    };
+    const struct
+    {
+        const char* shape;
+        int files, names;
+        bool asRootAttributes;
+        // A comment in each file takes it to the framework's reader.
+        bool plain;
+        // Files whose names the reader makes, before its bound is reached
+        // (in the file after them, it reaches it).
+        int filesMade;
+    } shapes[] = {
+        { "poolChildElement", 3, 1000, false, true, 0 },
+        { "poolRootAttribute", 8, 500, true, true, (int) XmlTreeReader::defaultMaxNamesMade / 500 },
+        { "poolRootAttributeOfACommentedFile", 8, 500, true, false, (int) XmlTreeReader::defaultMaxNamesMade / 500 },
+    };
+    for (const auto& s : shapes)
+    {
+        SCOPED_TRACE (s.shape);
+        XmlTreeReader reader (MediaEntry::listedNames());
+        std::vector<std::string> files;
+        std::vector<juce::ValueTree> listed;
+        for (int f = 0; f < s.files; ++f)
+        {
+            std::string text = "<PresetEntry";
+            std::string children;
+            for (int i = 0; i < s.names; ++i)
+            {
+                if (s.asRootAttributes)
+                    text.append (" ").append (nameOf (s.shape, f, i)).append ("=\"1\"");
+                else
+                    children.append ("<").append (nameOf (s.shape, f, i)).append ("/>");
+            }
+            files.push_back (text + " name=\"n\"><c/>" + children + (s.plain ? "" : "<!-- -->") + "</PresetEntry>");
+            listed.push_back (MediaEntry::readDeferred (reader, juce::MemoryBlock (files.back().data(), files.back().size())));
+            ASSERT_EQ (MediaEntry::isDeferred (listed.back()), s.plain || f >= s.filesMade);
+            EXPECT_EQ (listed.back()[MediaEntry::nameId].toString(), "n");
+        }
+        for (int f = 0; f < s.files; ++f)
+            for (const int i : { 0, s.names / 2, s.names - 1 })
+            {
+                if (f != s.filesMade || ! s.asRootAttributes)
+                {
+                    EXPECT_EQ (heldElsewhere (nameOf (s.shape, f, i)), f < s.filesMade) << f << " " << i;
+                }
+            }
+
+        // Completed, each record is its file's tree, the attributes it was
+        // listed without after those it was listed with.
+        for (int f = 0; f < s.files; ++f)
+        {
+            auto& record = listed[(size_t) f];
+            const auto whole = XmlTreeReader::readThroughXmlElement (files[(size_t) f].data(), files[(size_t) f].size());
+            const auto expected = PresetFileFuzzTarget::listedFirst (whole, record);
+            const int kept = MediaEntry::isDeferred (record) ? 1 : 0;
+            EXPECT_EQ (record.getNumProperties() == whole.getNumProperties() + kept, f < s.filesMade || ! s.asRootAttributes);
+            MediaEntry::completeDeferred (record);
+            EXPECT_TRUE (PresetFileFuzzTarget::sameTree (record, expected)) << f;
+        }
+    }
 }
 
 TEST (XmlTreeReader, SavedItemFilesTakeTheDirectReading)
