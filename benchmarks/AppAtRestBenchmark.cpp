@@ -115,8 +115,8 @@ struct AtRest
     bool reachPlayAndWaitFor (const juce::String& text) const
     {
         const auto clickSplash = [] (AppWindow& w) { return w.clickAt ({ 4, w.bounds.getHeight() / 2 }); };
-        return app.started && waitForLogCount ("shown Slider", 1) && stepAndWaitFor (clickSplash, "splash screen removed")
-               && waitForLogCount (text, 1);
+        return app.started && waitForLogCount ("shown Slider", 1) &&
+               stepAndWaitFor (clickSplash, "splash screen removed") && waitForLogCount (text, 1);
     }
 
     bool showPage (int page, int pageShown) const
@@ -130,8 +130,8 @@ struct AtRest
     bool minimise (bool minimised) const
     {
         const auto window = X11TestDisplay::findWindow ("Lumo 2", app.pid);
-        return window != 0 && X11TestDisplay::setMinimised (window, minimised)
-               && MessageLoopWait::until ([&] { return X11TestDisplay::isMinimised (window) == minimised; }, 10000);
+        return window != 0 && X11TestDisplay::setMinimised (window, minimised) &&
+               MessageLoopWait::until ([&] { return X11TestDisplay::isMinimised (window) == minimised; }, 10000);
     }
 };
 
@@ -241,15 +241,15 @@ bool measureWithoutInstrument (const Run& run)
     AppProcess app (home.getFolder(), {}, {}, appUnderMeasure());
     const AtRest rest { home, app };
     const auto clickSplash = [] (AppWindow& w) { return w.clickAt ({ 900, 300 }); };
-    if (! app.started || ! rest.stepAndWaitFor (clickSplash, "splash screen removed")
-        || ! rest.waitForLogCount ("shown PowerOnView", 1))
+    if (! app.started || ! rest.stepAndWaitFor (clickSplash, "splash screen removed") ||
+        ! rest.waitForLogCount ("shown PowerOnView", 1))
     {
         state.SkipWithError ("the app did not reach its first page without an instrument");
         return false;
     }
     juce::Thread::sleep (settleMs);
-    return run.report (app.pid, "no_instrument_first_page", idleAllowance)
-           && run.reportMinimised (rest, "no_instrument_first_page");
+    return run.report (app.pid, "no_instrument_first_page", idleAllowance) &&
+           run.reportMinimised (rest, "no_instrument_first_page");
 }
 
 /** Connected, on each page of the home screen, then on PLAY again after
@@ -349,8 +349,8 @@ void appAtRestPerPage (benchmark::State& state)
         return;
     }
     for (auto _ : state)
-        if (! measureBareWindow (run) || ! measureWithoutInstrument (run) || ! measureConnected (run)
-            || ! measureMinimisedWithProgressDialog (run))
+        if (! measureBareWindow (run) || ! measureWithoutInstrument (run) || ! measureConnected (run) ||
+            ! measureMinimisedWithProgressDialog (run))
             break;
 }
 } // namespace

@@ -41,10 +41,10 @@ namespace
 constexpr int commandsPerRun = 2000;
 
 /** The floor, once measured in this run (0 until then). */
-std::atomic<double> floorMedianUs{ 0 }, floorP99Us{ 0 };
+std::atomic<double> floorMedianUs { 0 }, floorP99Us { 0 };
 /** The median GET round trip over the pseudo-terminal, unpinned [0] and on
     two processors [1], for the bulk ratios and the pinned-to-unpinned one. */
-std::atomic<double> getMedianUs[2]{};
+std::atomic<double> getMedianUs[2] {};
 
 int pinningIndex (int processors)
 {
@@ -196,15 +196,15 @@ public:
         const uint8_t request[8] = { 1, 2, 3, 4, 5, 6, 7, 8 };
         uint8_t answer[10];
         const auto start = juce::Time::getMillisecondCounterHiRes();
-        if (::write (slave, request, sizeof (request)) != (ssize_t) sizeof (request)
-            || ! readFully (slave, answer, sizeof (answer)))
+        if (::write (slave, request, sizeof (request)) != (ssize_t) sizeof (request) ||
+            ! readFully (slave, answer, sizeof (answer)))
             return -1;
         return (juce::Time::getMillisecondCounterHiRes() - start) * 1000.0;
     }
 
 private:
     int master = -1, slave = -1;
-    std::atomic<bool> stop{ false };
+    std::atomic<bool> stop { false };
     std::thread answerer;
 };
 
@@ -276,7 +276,7 @@ void runSequentialGets (benchmark::State& state, TestComm& comm, int& replies, s
     std::vector<double> floorUs;
     double echoSeconds = 0;
     std::vector<double> roundTripsUs;
-    roundTripsUs.reserve ((size_t)commandsPerRun * 4);
+    roundTripsUs.reserve ((size_t) commandsPerRun * 4);
     std::vector<double> toPerform, toInstrument, inInstrument, toCompletion, toWaiter, withoutInstrument;
     double totalSeconds = 0;
     int totalCommands = 0;
@@ -315,7 +315,7 @@ void runSequentialGets (benchmark::State& state, TestComm& comm, int& replies, s
                 nullptr);
 
             std::unique_lock<std::mutex> l (lock);
-            if (!replied.wait_for (l, std::chrono::seconds (5), [&] { return replies >= expected; }))
+            if (! replied.wait_for (l, std::chrono::seconds (5), [&] { return replies >= expected; }))
             {
                 state.SkipWithError ("a command got no reply");
                 return;
@@ -397,7 +397,7 @@ void sequentialGetsOverPseudoTerminal (benchmark::State& state)
     ScopedPinning pinning (processors);
     TestDeviceTrees trees;
     SimulatedSerialInstrument instrument;
-    if (!instrument.isReady())
+    if (! instrument.isReady())
     {
         state.SkipWithError ("no pseudo-terminal");
         return;
@@ -415,7 +415,7 @@ void sequentialGetsOverPseudoTerminal (benchmark::State& state)
     TestComm comm;
     ReplyCounter counter (comm, &stamps);
     comm.init (trees.persistent, trees.runtime);
-    if (!comm.connectOverSerial (instrument.getPortPath(), 10000))
+    if (! comm.connectOverSerial (instrument.getPortPath(), 10000))
     {
         state.SkipWithError ("the link did not connect");
         return;
@@ -434,7 +434,7 @@ void sequentialGetsOverLoopback (benchmark::State& state)
     ReplyCounter counter (comm);
     comm.init (trees.persistent, trees.runtime);
     comm.useTransport (loopback);
-    if (!comm.connectOverCurrentTransport (10000))
+    if (! comm.connectOverCurrentTransport (10000))
     {
         state.SkipWithError ("the link did not connect");
         return;
@@ -473,7 +473,8 @@ struct BulkLink
                 if (b.size() != 8)
                 {
                     const auto total = (uint32_t) file.size();
-                    return { (uint8_t) total, (uint8_t) (total >> 8), (uint8_t) (total >> 16), (uint8_t) (total >> 24) };
+                    return { (uint8_t) total, (uint8_t) (total >> 8), (uint8_t) (total >> 16),
+                             (uint8_t) (total >> 24) };
                 }
                 const size_t length = (size_t) (b[0] | (b[1] << 8));
                 const size_t offset = (size_t) (b[4] | (b[5] << 8) | (b[6] << 16) | ((size_t) b[7] << 24));
@@ -557,19 +558,16 @@ void timeBulkTransfers (benchmark::State& state, const std::function<juce::int64
 
 void bulkPushOverPseudoTerminal (benchmark::State& state)
 {
-    timeBulkTransfers (state,
-                       [] (BulkLink& link) -> juce::int64
-                       {
-                           BulkTransferHelper push (TYPE_FILE_TRANSFER, 0, BulkTransferHelper::byByteCount,
-                                                    (juce::uint32) bulkBytes,
-                                                    [&link] (BulkTransferHelper& h) {
-                                                        h.addToBuffer (link.file.data() + h.totalDataBytes,
-                                                                       (int) h.blockDataBytes);
-                                                    });
-                           link.comm.initBulkTransfer (push, Comm::QueuePlacement::back, nullptr, nullptr,
-                                                       "benchmarkPush");
-                           return link.waitUntilIdle() ? bulkBytes : -1;
-                       });
+    timeBulkTransfers (
+        state,
+        [] (BulkLink& link) -> juce::int64
+        {
+            BulkTransferHelper push (TYPE_FILE_TRANSFER, 0, BulkTransferHelper::byByteCount, (juce::uint32) bulkBytes,
+                                     [&link] (BulkTransferHelper& h)
+                                     { h.addToBuffer (link.file.data() + h.totalDataBytes, (int) h.blockDataBytes); });
+            link.comm.initBulkTransfer (push, Comm::QueuePlacement::back, nullptr, nullptr, "benchmarkPush");
+            return link.waitUntilIdle() ? bulkBytes : -1;
+        });
 }
 
 void bulkPullOverPseudoTerminal (benchmark::State& state)
@@ -634,7 +632,7 @@ void idleConnectedLinkOverPseudoTerminal (benchmark::State& state)
     ScopedPinning pinning ((int) state.range (0));
     TestDeviceTrees trees;
     SimulatedSerialInstrument instrument;
-    if (!instrument.isReady())
+    if (! instrument.isReady())
     {
         state.SkipWithError ("no pseudo-terminal");
         return;
@@ -657,7 +655,7 @@ void idleConnectedLinkOverPseudoTerminal (benchmark::State& state)
         }
     };
     comm.init (trees.persistent, trees.runtime);
-    if (!comm.connectOverSerial (instrument.getPortPath(), 10000))
+    if (! comm.connectOverSerial (instrument.getPortPath(), 10000))
     {
         state.SkipWithError ("the link did not connect");
         return;
@@ -682,8 +680,18 @@ void idleConnectedLinkOverPseudoTerminal (benchmark::State& state)
 // The argument: 0 unpinned, 2 held to two processors. Each unpinned case runs
 // before its pinned one, which compares with it.
 BENCHMARK (bareEchoOverPseudoTerminal)->Arg (0)->Arg (2)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
-BENCHMARK (sequentialGetsOverPseudoTerminal)->Arg (0)->Arg (2)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
+BENCHMARK (sequentialGetsOverPseudoTerminal)
+    ->Arg (0)
+    ->Arg (2)
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (3)
+    ->UseRealTime();
 BENCHMARK (sequentialGetsOverLoopback)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
 BENCHMARK (bulkPushOverPseudoTerminal)->Arg (0)->Arg (2)->Unit (benchmark::kMillisecond)->Iterations (5)->UseRealTime();
 BENCHMARK (bulkPullOverPseudoTerminal)->Arg (0)->Arg (2)->Unit (benchmark::kMillisecond)->Iterations (5)->UseRealTime();
-BENCHMARK (idleConnectedLinkOverPseudoTerminal)->Arg (0)->Arg (2)->Unit (benchmark::kMillisecond)->Iterations (1)->UseRealTime();
+BENCHMARK (idleConnectedLinkOverPseudoTerminal)
+    ->Arg (0)
+    ->Arg (2)
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (1)
+    ->UseRealTime();

@@ -4,8 +4,7 @@
 
 #include <cstdlib>
 
-ConnectedAppHome::ConnectedAppHome()
-    : log (home.getFolder().getChildFile ("Documents/Nuvrasol/Lumo/LumoDebugLog.txt"))
+ConnectedAppHome::ConnectedAppHome() : log (home.getFolder().getChildFile ("Documents/Nuvrasol/Lumo/LumoDebugLog.txt"))
 {
     instrument.setRepeatAnswersToResends (true);
     instrument.setSerialNumber ("PV20000001");
@@ -29,11 +28,12 @@ void ConnectedAppHome::holdSynchronisationOpen (int sampleSets, int stepDelayMs)
     for (int i = 0; i < sampleSets; ++i)
         files->addFolder ("/SamplePools/User/Set" + std::to_string (i));
     constexpr int systemGroup = 1;
-    for (auto [type, parameter] : { std::pair<uint8_t, uint16_t> { SimulatedInstrument::typeSet, SimulatedBulkEndpoint::chunkParameter },
-                                    { SimulatedInstrument::typeSet, SimulatedBulkEndpoint::processParameter },
-                                    { SimulatedInstrument::typeGet, SimulatedBulkEndpoint::rxStatusParameter },
-                                    { SimulatedInstrument::typeSet, SimulatedBulkEndpoint::preparePullParameter },
-                                    { SimulatedInstrument::typeGet, SimulatedBulkEndpoint::txStatusParameter } })
+    for (auto [type, parameter] :
+         { std::pair<uint8_t, uint16_t> { SimulatedInstrument::typeSet, SimulatedBulkEndpoint::chunkParameter },
+           { SimulatedInstrument::typeSet, SimulatedBulkEndpoint::processParameter },
+           { SimulatedInstrument::typeGet, SimulatedBulkEndpoint::rxStatusParameter },
+           { SimulatedInstrument::typeSet, SimulatedBulkEndpoint::preparePullParameter },
+           { SimulatedInstrument::typeGet, SimulatedBulkEndpoint::txStatusParameter } })
         instrument.setAnswerDelay (type, systemGroup, parameter, stepDelayMs);
 }
 

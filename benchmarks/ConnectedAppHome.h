@@ -1,9 +1,9 @@
 #pragma once
 
-#include "support/TemporaryHome.h"
 #include "support/SimulatedBulkEndpoint.h"
 #include "support/SimulatedFileSystem.h"
 #include "support/SimulatedSerialInstrument.h"
+#include "support/TemporaryHome.h"
 
 #include <juce_core/juce_core.h>
 

@@ -45,7 +45,7 @@ bool DisplayRefreshRate::set (int hz)
     auto* d = display.get();
     const auto root = DefaultRootWindow (d);
     std::unique_ptr<XRRScreenResources, decltype (&XRRFreeScreenResources)> screen (XRRGetScreenResources (d, root),
-                                                                                  &XRRFreeScreenResources);
+                                                                                    &XRRFreeScreenResources);
     if (screen == nullptr || screen->ncrtc < 1 || screen->noutput < 1)
         return false;
 
@@ -56,7 +56,8 @@ bool DisplayRefreshRate::set (int hz)
         const auto& m = screen->modes[i];
         const bool rateless = m.hTotal == 0 || m.vTotal == 0;
         const bool fits = (int) m.width == width && (int) m.height == height;
-        if (fits && (hz == 0 ? rateless : ! rateless && (int) (m.dotClock / ((unsigned long) m.hTotal * m.vTotal)) == hz))
+        if (fits &&
+            (hz == 0 ? rateless : ! rateless && (int) (m.dotClock / ((unsigned long) m.hTotal * m.vTotal)) == hz))
             target = m.id;
     }
     if (target == 0)
@@ -70,8 +71,8 @@ bool DisplayRefreshRate::set (int hz)
         target = XRRCreateMode (d, root, &mode);
         XRRAddOutputMode (d, screen->outputs[0], target);
     }
-    if (XRRSetCrtcConfig (d, screen.get(), screen->crtcs[0], CurrentTime, 0, 0, target, RR_Rotate_0, screen->outputs, 1)
-        != RRSetConfigSuccess)
+    if (XRRSetCrtcConfig (d, screen.get(), screen->crtcs[0], CurrentTime, 0, 0, target, RR_Rotate_0, screen->outputs,
+                          1) != RRSetConfigSuccess)
         return false;
 
     const auto workArea = XInternAtom (d, "_NET_WORKAREA", False);

@@ -17,7 +17,8 @@ constexpr double blockSeconds = 32.0 / 48000.0;
 
 void reportRealtime (benchmark::State& state)
 {
-    state.counters["realtime"] = benchmark::Counter ((double) state.iterations() * blockSeconds, benchmark::Counter::kIsRate);
+    state.counters["realtime"] =
+        benchmark::Counter ((double) state.iterations() * blockSeconds, benchmark::Counter::kIsRate);
 }
 
 void BM_PolyChordSixVoices (benchmark::State& state)
@@ -123,7 +124,7 @@ void BM_Delay (benchmark::State& state)
     }
     reportRealtime (state);
 }
-}
+} // namespace
 
 BENCHMARK (BM_PolyChordSixVoices);
 BENCHMARK (BM_MonoPart);

@@ -14,7 +14,7 @@
 
 namespace
 {
-constexpr int stepFrames = 3000;   // an eighth of a beat at 120 beats per minute
+constexpr int stepFrames = 3000; // an eighth of a beat at 120 beats per minute
 
 void post (EngineAudioSource& s, int part, uint8_t status, uint8_t d0, uint8_t d1)
 {
@@ -60,7 +60,7 @@ void songStep (EngineAudioSource& s, int step, bool everyVoice)
         }
     }
     if (everyVoice)
-        post (s, 0, 0x90, (uint8_t) (60 + step % 24), 100);   // six sounding, the oldest stolen
+        post (s, 0, 0x90, (uint8_t) (60 + step % 24), 100); // six sounding, the oldest stolen
     else if (step % 2 == 0)
     {
         post (s, 0, 0x80, (uint8_t) (72 + (step / 2 + 7) % 8), 0);
@@ -89,12 +89,19 @@ void renderSong (benchmark::State& state, bool everyVoice)
         s.reset();
         state.ResumeTiming();
     }
-    state.counters["realtime"] = benchmark::Counter ((double) state.iterations() * seconds, benchmark::Counter::kIsRate);
+    state.counters["realtime"] =
+        benchmark::Counter ((double) state.iterations() * seconds, benchmark::Counter::kIsRate);
 }
 
-void BM_SongOfflineRender (benchmark::State& state) { renderSong (state, false); }
-void BM_SongOfflineRenderEveryVoice (benchmark::State& state) { renderSong (state, true); }
+void BM_SongOfflineRender (benchmark::State& state)
+{
+    renderSong (state, false);
 }
+void BM_SongOfflineRenderEveryVoice (benchmark::State& state)
+{
+    renderSong (state, true);
+}
+} // namespace
 
 BENCHMARK (BM_SongOfflineRender)->Arg (15)->Arg (30)->Arg (60)->Arg (120)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_SongOfflineRenderEveryVoice)->Arg (60)->Unit (benchmark::kMillisecond);

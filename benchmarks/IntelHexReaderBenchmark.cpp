@@ -57,4 +57,9 @@ void intelHexScatteredSegments (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (intelHexScatteredSegments)->Arg (1 << 12)->Arg (1 << 15)->Arg (1 << 18)->Unit (benchmark::kMillisecond)->Iterations (5);
+BENCHMARK (intelHexScatteredSegments)
+    ->Arg (1 << 12)
+    ->Arg (1 << 15)
+    ->Arg (1 << 18)
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (5);

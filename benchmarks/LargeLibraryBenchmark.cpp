@@ -211,9 +211,7 @@ void presetPageSwitch (benchmark::State& state)
     for (auto _ : state)
     {
         const auto part = (LumoMode::ModeId) (++step % 4);
-        const bool settled = library.timed (
-            totalMs,
-            [&] { library.library.setActivePart (part); });
+        const bool settled = library.timed (totalMs, [&] { library.library.setActivePart (part); });
         if (! settled || view->getActiveMode() != part)
             state.SkipWithError ("the page did not follow");
     }
@@ -272,9 +270,13 @@ void openScreen (benchmark::State& state, LibraryTrees& library, Make&& make, Sh
 void songsListOpens (benchmark::State& state)
 {
     LibraryTrees library;
-    openScreen (state, library, [&] { return library.songScreen(); },
-                [] (juce::Component& view)
-                { return static_cast<SongLibraryView&> (view).libraryTileList.getNumShownEntries() == LargeLibraryFixture::songs + 1; });
+    openScreen (
+        state, library, [&] { return library.songScreen(); },
+        [] (juce::Component& view)
+        {
+            return static_cast<SongLibraryView&> (view).libraryTileList.getNumShownEntries() ==
+                   LargeLibraryFixture::songs + 1;
+        });
 }
 
 void songSearchKeystroke (benchmark::State& state)
@@ -290,12 +292,13 @@ void songSearchKeystroke (benchmark::State& state)
 void presetsScreenOpens (benchmark::State& state)
 {
     LibraryTrees library;
-    openScreen (state, library, [&] { return library.makePresetScreen(); },
-                [] (juce::Component& view)
-                {
-                    auto* page = static_cast<PresetLibraryView&> (view).getActiveContent();
-                    return page != nullptr && page->tileList.getNumShownEntries() == presets / 4;
-                });
+    openScreen (
+        state, library, [&] { return library.makePresetScreen(); },
+        [] (juce::Component& view)
+        {
+            auto* page = static_cast<PresetLibraryView&> (view).getActiveContent();
+            return page != nullptr && page->tileList.getNumShownEntries() == presets / 4;
+        });
 }
 
 int librarySize (const PresetLibrary& library)
@@ -386,7 +389,13 @@ void presetsArriveIntoOpenPage (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (appStartToPresetsPage)->ArgName ("warm")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
+BENCHMARK (appStartToPresetsPage)
+    ->ArgName ("warm")
+    ->Arg (0)
+    ->Arg (1)
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (3)
+    ->UseRealTime();
 BENCHMARK (presetPageSwitch)->Unit (benchmark::kMillisecond)->Iterations (40)->UseRealTime();
 BENCHMARK (presetSearchKeystroke)->Unit (benchmark::kMillisecond)->Iterations (56)->UseRealTime();
 BENCHMARK (songsListOpens)->Unit (benchmark::kMillisecond)->Iterations (20)->UseRealTime();

@@ -33,8 +33,8 @@ juce::Array<juce::File> writePresetFiles (const Pathfinder& library, LumoMode::M
         preset.setValue (name, MediaEntry::nameId, true);
         preset.setValue (uuid.toString(), MediaEntry::uuidId, true);
         preset.setTagList ({ words[random.nextInt (numWords)], words[random.nextInt (numWords)] });
-        const auto file = library.getPresetPath (part, true).getChildFile (
-            makeFileNameWithUUID (name, PresetEntry::fileExtension, 255, uuid));
+        const auto file = library.getPresetPath (part, true)
+                              .getChildFile (makeFileNameWithUUID (name, PresetEntry::fileExtension, 255, uuid));
         preset.saveToDisk (file);
         files.add (file);
     }

@@ -31,9 +31,9 @@
 #include "foundation/FileNames.h"
 #include "foundation/LumoAppProperties.h"
 #include "foundation/Pathfinder.h"
-#include "support/TemporaryHome.h"
 #include "support/DeviceContentTrees.h"
 #include "support/MessageLoopWait.h"
+#include "support/TemporaryHome.h"
 #include "ui/library/PresetLibraryView.h"
 
 #include <benchmark/benchmark.h>
@@ -47,7 +47,10 @@ constexpr int songCount = 1000;
 constexpr double frameMs = 1000.0 / 60.0;
 constexpr int poolThreads = 2;
 
-double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
+double nowMs()
+{
+    return juce::Time::getMillisecondCounterHiRes();
+}
 
 double threadCpuMs()
 {
@@ -258,8 +261,8 @@ struct RunningLibrary
         const auto& page = *view->getActiveContent();
         for (int i = 0; i < page.tileList.getNumShownEntries(); ++i)
             if (auto* tile = page.tileList.getTileForShownEntry (i))
-                if (tile->isVisible() && tile->getLibraryEntryVT()[MediaEntry::nameId].toString() == name
-                    && page.viewport.getViewArea().intersects (tile->getBounds()))
+                if (tile->isVisible() && tile->getLibraryEntryVT()[MediaEntry::nameId].toString() == name &&
+                    page.viewport.getViewArea().intersects (tile->getBounds()))
                     return true;
         return false;
     }
@@ -336,7 +339,8 @@ void oneFileAddedThenRemoved (benchmark::State& state)
             app, stalls,
             [&] { file = disk.savePreset (LumoMode::Drums, "zz new " + juce::String (step++), { "fresh" }); },
             [&] { return app.shownTiles() == presetsPerPart + 1; });
-        removed.measure (app, stalls, [&] { file.deleteFile(); }, [&] { return app.shownTiles() == presetsPerPart; });
+        removed.measure (
+            app, stalls, [&] { file.deleteFile(); }, [&] { return app.shownTiles() == presetsPerPart; });
         if (! added.ok || ! removed.ok)
         {
             state.SkipWithError ("the page did not follow the change");
@@ -409,7 +413,8 @@ void startWithWholeLibrary (benchmark::State& state)
             const auto song = app.songPass.passAt, preset = app.presetPass.passAt;
             return song < 0.0 ? preset : preset < 0.0 ? song : juce::jmin (song, preset);
         };
-        const bool whole = runUntil ([&] { return firstPass() >= 0.0; }) && app.settleWhen ([&] { return app.whole(); });
+        const bool whole =
+            runUntil ([&] { return firstPass() >= 0.0; }) && app.settleWhen ([&] { return app.whole(); });
         const auto wholeAt = nowMs();
         stallMs = juce::jmax (stallMs, stalls.disarm());
         app.songPass.stalls = app.presetPass.stalls = nullptr;
@@ -428,6 +433,18 @@ void startWithWholeLibrary (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (oneFileAddedThenRemoved)->ArgName ("page")->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond)->Iterations (5)->UseRealTime();
+BENCHMARK (oneFileAddedThenRemoved)
+    ->ArgName ("page")
+    ->Arg (1)
+    ->Arg (0)
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (5)
+    ->UseRealTime();
 BENCHMARK (oneVisibleFileAddedThenRemoved)->Unit (benchmark::kMillisecond)->Iterations (5)->UseRealTime();
-BENCHMARK (startWithWholeLibrary)->ArgName ("page")->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
+BENCHMARK (startWithWholeLibrary)
+    ->ArgName ("page")
+    ->Arg (1)
+    ->Arg (0)
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (3)
+    ->UseRealTime();

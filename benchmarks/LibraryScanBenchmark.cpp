@@ -42,18 +42,19 @@ void writeOrdinaryPreset (const juce::File& folder, juce::Random& random, int i,
         std::vector<juce::uint8> record (177);
         for (auto& b : record)
             b = (juce::uint8) random.nextInt (256);
-        modifiers.appendChild (juce::ValueTree ("ModifierEntry")
-                                   .setProperty ("chainIndex", m, nullptr)
-                                   .setProperty ("modifierData",
-                                                 juce::Base64::toBase64 (record.data(), record.size()), nullptr),
-                               nullptr);
+        modifiers.appendChild (
+            juce::ValueTree ("ModifierEntry")
+                .setProperty ("chainIndex", m, nullptr)
+                .setProperty ("modifierData", juce::Base64::toBase64 (record.data(), record.size()), nullptr),
+            nullptr);
     }
     auto seekers = preset.valueTree.getChildWithName ("SeekerList");
     for (int k = 0; k < 6; ++k)
         seekers.addChild (juce::ValueTree ("SeekerEntry")
                               .setProperty ("seekerData", "ARkAAAgAgBQAAwEBAQAAIEwdAYD/f9MfLSAAAA==", nullptr),
                           0, nullptr);
-    const auto file = folder.getChildFile ("Presets").getChildFile (LumoMode::getShortName (part))
+    const auto file = folder.getChildFile ("Presets")
+                          .getChildFile (LumoMode::getShortName (part))
                           .getChildFile (makeFileNameWithUUID (name, PresetEntry::fileExtension, 255, uuid));
     preset.saveToDisk (file);
     files.push_back (file);
@@ -109,7 +110,8 @@ struct NamesPack : GeneratedLibrary
         juce::MemoryBlock templateBytes;
         files.back().loadFileAsData (templateBytes);
         const auto text = templateBytes.toString();
-        const auto uuidText = text.fromFirstOccurrenceOf ("uuid=\"", false, false).upToFirstOccurrenceOf ("\"", false, false);
+        const auto uuidText =
+            text.fromFirstOccurrenceOf ("uuid=\"", false, false).upToFirstOccurrenceOf ("\"", false, false);
         const auto rootEnd = text.indexOf (text.indexOf ("<PresetEntry"), ">");
         const auto folder = files.back().getParentDirectory();
         const juce::String comment (commented ? "<!-- crafted -->" : "");
@@ -129,13 +131,13 @@ struct NamesPack : GeneratedLibrary
             const juce::Uuid uuid;
             // Elements go into a root of its own attributes alone, so that
             // the file's names are the root's and the crafted ones.
-            const auto crafted = (where == elements
-                                      ? text.substring (0, rootEnd + 1) + names.toString() + comment + "\r\n</PresetEntry>\r\n"
-                                      : text.substring (0, rootEnd) + names.toString() + ">" + comment
-                                            + text.substring (rootEnd + 1))
-                                     .replace (uuidText, uuid.toString());
-            const auto file = folder.getChildFile (makeFileNameWithUUID ("Names " + juce::String (i),
-                                                                         PresetEntry::fileExtension, 255, uuid));
+            const auto crafted =
+                (where == elements
+                     ? text.substring (0, rootEnd + 1) + names.toString() + comment + "\r\n</PresetEntry>\r\n"
+                     : text.substring (0, rootEnd) + names.toString() + ">" + comment + text.substring (rootEnd + 1))
+                    .replace (uuidText, uuid.toString());
+            const auto file = folder.getChildFile (
+                makeFileNameWithUUID ("Names " + juce::String (i), PresetEntry::fileExtension, 255, uuid));
             file.replaceWithText (crafted, false, false, nullptr);
             files.push_back (file);
             bytes += file.getSize();
@@ -287,7 +289,8 @@ PackPass scanPack (const GeneratedLibrary& library, juce::ThreadPool& pool, int 
         [&]
         {
             const auto now = std::chrono::steady_clock::now();
-            pass.longestTurnMs = std::max (pass.longestTurnMs, std::chrono::duration<double, std::milli> (now - lastLook).count());
+            pass.longestTurnMs =
+                std::max (pass.longestTurnMs, std::chrono::duration<double, std::milli> (now - lastLook).count());
             lastLook = now;
             return manager.sorts > 0;
         },
@@ -352,7 +355,13 @@ void presetLibraryScanOfNames (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (presetLibraryScan)->Arg (1000)->Arg (5000)->Arg (20000)->Iterations (3)->UseManualTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (presetLibraryScan)
+    ->Arg (1000)
+    ->Arg (5000)
+    ->Arg (20000)
+    ->Iterations (3)
+    ->UseManualTime()
+    ->Unit (benchmark::kMillisecond);
 // Files x names per file x (elements 0, root attributes 1) x refused x commented.
 // The commented files go to the framework's reader, which inserts each name it
 // reads into its pool (and the collection takes each out), at a cost that

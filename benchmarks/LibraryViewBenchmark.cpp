@@ -47,8 +47,8 @@ void keystrokeIn (benchmark::State& state, const juce::Identifier& kind)
     screen.show (view);
     screen.settle();
 
-    const juce::StringArray typed { "b", "ba", "bas", "bass", "bass,", "bass, w", "bass, wa", "bass, war",
-                                    "bass, warm", "bass, wa", "bass", "ba", "b", "" };
+    const juce::StringArray typed { "b",         "ba",         "bas",      "bass", "bass,", "bass, w", "bass, wa",
+                                    "bass, war", "bass, warm", "bass, wa", "bass", "ba",    "b",       "" };
     int step = 0;
     double totalMs = 0.0;
     for (auto _ : state)

@@ -82,20 +82,18 @@ void songPullOverPseudoTerminal (benchmark::State& state)
     size_t getTrips = 0, pullTrips = 0;
     for (auto _ : state)
     {
-        const auto gets = timeUntilIdle (comm, instrument,
-                                         [&comm]
-                                         {
-                                             for (int i = 0; i < singleGets; ++i)
-                                                 comm.queueGetCommand ("benchmarkGet", LumoCommandSet::kGroupLooper,
-                                                                       LumoCommandSet::kLooperTempo, {}, nullptr,
-                                                                       nullptr);
-                                         });
-        const auto pull = timeUntilIdle (comm, instrument,
-                                         [&comm]
-                                         {
-                                             comm.getDeviceProperties().toggleValue (
-                                                 LumoDeviceProperties::RequestSongDataPropertyId, true);
-                                         });
+        const auto gets =
+            timeUntilIdle (comm, instrument,
+                           [&comm]
+                           {
+                               for (int i = 0; i < singleGets; ++i)
+                                   comm.queueGetCommand ("benchmarkGet", LumoCommandSet::kGroupLooper,
+                                                         LumoCommandSet::kLooperTempo, {}, nullptr, nullptr);
+                           });
+        const auto pull = timeUntilIdle (
+            comm, instrument,
+            [&comm]
+            { comm.getDeviceProperties().toggleValue (LumoDeviceProperties::RequestSongDataPropertyId, true); });
         if (gets.first < 0 || pull.first < 0 || gets.second == 0 || pull.second == 0)
         {
             state.SkipWithError ("the link did not become idle");

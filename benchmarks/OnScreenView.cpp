@@ -40,7 +40,8 @@ OnScreenView::OnScreenView (int width, int height) : content (std::make_unique<C
 {
     // As the app's start-up does: the bare server gets the window manager's
     // atoms, and errors about windows of other clients are no reason to end.
-    static const bool prepared = [] {
+    static const bool prepared = []
+    {
         X11TestDisplay::ignoreErrorsForTheWholeProcess();
         return X11TestDisplay::internWindowManagerAtomsAndDisconnect();
     }();
@@ -139,6 +140,15 @@ bool OnScreenView::settle (int timeoutMs)
     }
 }
 
-int OnScreenView::getPaintCount() const { return content->paints; }
-int OnScreenView::getChangedPaintCount() const { return content->changedPaints; }
-juce::Component& OnScreenView::getContent() { return *content; }
+int OnScreenView::getPaintCount() const
+{
+    return content->paints;
+}
+int OnScreenView::getChangedPaintCount() const
+{
+    return content->changedPaints;
+}
+juce::Component& OnScreenView::getContent()
+{
+    return *content;
+}

@@ -31,7 +31,8 @@ public:
         serialComm.setPortPath (path);
         setDeviceDetectionState (DeviceDetectionState::waitingForOpenToComplete);
         serialComm.open();
-        const bool connected = TestComm::waitFor ([this] { return getDeviceDetectionState() == DeviceDetectionState::connected; }, 10000);
+        const bool connected =
+            TestComm::waitFor ([this] { return getDeviceDetectionState() == DeviceDetectionState::connected; }, 10000);
         // Only the benchmark's own traffic on the wire.
         highPriorityPollTimer.stopTimer();
         lowPriorityPollTimer.stopTimer();

@@ -23,13 +23,13 @@
 
 #include "content/library/MediaEntry.h"
 #include "device/instances/PavonaDeviceInstance.h"
-#include "support/TemporaryHome.h"
 #include "support/InstrumentAnswers.h"
 #include "support/MessageLoopWait.h"
 #include "support/ScopedDeviceFolders.h"
 #include "support/SimulatedBulkEndpoint.h"
 #include "support/SimulatedFileSystem.h"
 #include "support/SimulatedSerialInstrument.h"
+#include "support/TemporaryHome.h"
 
 #include <benchmark/benchmark.h>
 
@@ -154,7 +154,8 @@ struct Instrument
                 files.addFile (folder, "Preset" + std::to_string (i) + "_" + uuidText (id++) + ".nuvrapreset",
                                { (uint8_t) i, 1 });
         for (int i = 0; i < songCount; ++i)
-            files.addFile ("/Songs", "Song" + std::to_string (i) + "_" + uuidText (id++) + ".nuvrasong", { (uint8_t) i });
+            files.addFile ("/Songs", "Song" + std::to_string (i) + "_" + uuidText (id++) + ".nuvrasong",
+                           { (uint8_t) i });
         files.addFolder ("/SamplePools/User");
         for (int s = 0; s < sampleSets; ++s)
         {
@@ -230,15 +231,17 @@ bool holdsFactoryContent (const PavonaDeviceInstance& device)
     int presets = 0;
     for (int part = LumoMode::Drums; part <= LumoMode::Lead; ++part)
         presets += device.presetManager->library.getPresetList ((LumoMode::ModeId) part).getNumChildren();
-    return presets > presetsInLibrary (device) || device.songManager->library.valueTree.getNumChildren() > songsInLibrary (device);
+    return presets > presetsInLibrary (device) ||
+           device.songManager->library.valueTree.getNumChildren() > songsInLibrary (device);
 }
 
 bool holdsEverything (const PavonaDeviceInstance& d)
 {
     const auto child = d.directoryCounters.getDeviceChild (serial);
     return presetsInLibrary (d) == 4 * presetsPerPart && songsInLibrary (d) == songCount &&
-           entriesOf (d.sampleLocations) == sampleSets * samplesPerSet && (int) child[DirectoryCounters::songDirId] == 21 &&
-           (int) child[DirectoryCounters::presetDirId] == 22 && (int) child[DirectoryCounters::samplePoolDirId] == 23;
+           entriesOf (d.sampleLocations) == sampleSets * samplesPerSet &&
+           (int) child[DirectoryCounters::songDirId] == 21 && (int) child[DirectoryCounters::presetDirId] == 22 &&
+           (int) child[DirectoryCounters::samplePoolDirId] == 23;
 }
 
 std::unique_ptr<PavonaDeviceInstance> makeDevice (juce::ValueTree persistentRoot)
@@ -257,8 +260,7 @@ std::string holdings (const PavonaDeviceInstance& d)
 {
     const auto child = d.directoryCounters.getDeviceChild (serial);
     return "presets " + std::to_string (presetsInLibrary (d)) + ", songs " + std::to_string (songsInLibrary (d)) +
-           ", samples " +
-           std::to_string (entriesOf (d.sampleLocations)) + ", counters " +
+           ", samples " + std::to_string (entriesOf (d.sampleLocations)) + ", counters " +
            child[DirectoryCounters::songDirId].toString().toStdString() + "/" +
            child[DirectoryCounters::presetDirId].toString().toStdString() + "/" +
            child[DirectoryCounters::samplePoolDirId].toString().toStdString();
@@ -289,8 +291,9 @@ std::string synchronise (PavonaDeviceInstance& device, Instrument& sim, Figures&
     if (watch.atMs == 0)
         return "no serial number";
     if (! done)
-        return watch.countersAnswered() ? (holdsEverything (device) ? "still synchronising" : "holdings differ: " + holdings (device))
-                                        : "counters unanswered";
+        return watch.countersAnswered()
+                   ? (holdsEverything (device) ? "still synchronising" : "holdings differ: " + holdings (device))
+                   : "counters unanswered";
 
     figures.ms = end - watch.atMs;
     figures.countersMs = watch.countersAtMs - watch.atMs;
@@ -394,7 +397,8 @@ struct Totals
         if (spread)
         {
             state.counters[name + "_median_ratio_to_get"] = median (perRoundTrip) / getMs;
-            state.counters[name + "_worst_ratio_to_get"] = *std::max_element (perRoundTrip.begin(), perRoundTrip.end()) / getMs;
+            state.counters[name + "_worst_ratio_to_get"] =
+                *std::max_element (perRoundTrip.begin(), perRoundTrip.end()) / getMs;
         }
     }
 };
@@ -454,7 +458,8 @@ void pavonaSynchronisationOverPseudoTerminal (benchmark::State& state)
         {
             device->stop();
             if (failure.empty() &&
-                ! MessageLoopWait::until ([&] { return comms[CommProperties::HardwareSerialNumberId].toString() != serial; }, 30000))
+                ! MessageLoopWait::until (
+                    [&] { return comms[CommProperties::HardwareSerialNumberId].toString() != serial; }, 30000))
                 failure = "the connection did not end";
             connect ("a reconnection", figures);
             if (! failure.empty())

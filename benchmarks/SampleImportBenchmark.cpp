@@ -37,7 +37,8 @@ juce::File writeNote (const juce::File& file)
     }
     file.deleteFile();
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(), rate, 1, 16, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (file.createOutputStream().release(), rate, 1, 16, {}, 0));
     writer->writeFromAudioSampleBuffer (buffer, 0, frames);
     return file;
 }
@@ -72,20 +73,23 @@ double median (std::vector<double> values)
 void BM_SampleImportOverDecode (benchmark::State& state)
 {
     TemporaryHome home;
-    const auto file = writeNote (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("lumo2_bench_import.wav"));
+    const auto file =
+        writeNote (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("lumo2_bench_import.wav"));
     EngineAudioSource engine;
     SampleImporter importer (engine);
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
 
-    const auto decode = [&] {
+    const auto decode = [&]
+    {
         std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
         juce::AudioBuffer<float> buffer (1, (int) reader->lengthInSamples);
         reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, false);
         benchmark::DoNotOptimize (buffer.getReadPointer (0)[frames / 2]);
     };
-    const auto import = [&] {
-        if (!importer.importMelodic (file, "Bench", LumoMode::Lead))
+    const auto import = [&]
+    {
+        if (! importer.importMelodic (file, "Bench", LumoMode::Lead))
             state.SkipWithError ("the import failed");
         engine.sampleSetManagers[0]->handleAsyncUpdate();
     };
@@ -118,6 +122,6 @@ void BM_SampleImportOverDecode (benchmark::State& state)
     state.counters["import_cpu_ms"] = 1000.0 * importTime.cpu / n;
     state.counters["decode_cpu_ms"] = 1000.0 * decodeTime.cpu / n;
 }
-}
+} // namespace
 
 BENCHMARK (BM_SampleImportOverDecode)->Unit (benchmark::kMillisecond)->Iterations (20)->UseRealTime();

@@ -11,13 +11,13 @@
 // the same 60 s: the looper, the export's render step (looper, render loop,
 // copies and progress), and the movie writer with and without its soundtrack.
 
-#include "support/MidiLooperTestSupport.h"
 #include "export/SongExport.h"
 #include "export/StillPictureMovieWriter.h"
 #include "export/Wav24BitWriter.h"
-#include "support/TemporaryHome.h"
 #include "support/EnginePresetTrees.h"
 #include "support/MessageLoopWait.h"
+#include "support/MidiLooperTestSupport.h"
+#include "support/TemporaryHome.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,7 +32,7 @@ using LooperTest::Bytes;
 namespace
 {
 constexpr int bars = 2;
-constexpr int passes = 15;   // 30 bars at 120 beats per minute: 60 s
+constexpr int passes = 15; // 30 bars at 120 beats per minute: 60 s
 
 class FixedChooser : public ExportDestinationChooser
 {
@@ -56,8 +56,8 @@ Bytes pattern (int channel, int step, int count, std::initializer_list<int> note
     const std::vector<int> numbers (notes);
     for (int i = 0; i < count; ++i)
         for (int v = 0; v < chordSize; ++v)
-            LooperTest::note (b, channel, v == 0 && i > 0 ? step : 0, numbers[(size_t) ((i * chordSize + v) % (int) numbers.size())],
-                              velocity, 0, duration);
+            LooperTest::note (b, channel, v == 0 && i > 0 ? step : 0,
+                              numbers[(size_t) ((i * chordSize + v) % (int) numbers.size())], velocity, 0, duration);
     return b;
 }
 
@@ -86,10 +86,14 @@ struct Fixture
         song.setProperty ("tempo", 120.0, nullptr);
 
         parts = {
-            { "Drums", pattern (0, 240, 16, { 36, 42, 38, 42 }, 110, 100), kitPreset (EnginePatchDefaults::defaultKitPatch) },
-            { "Bass", pattern (0, 480, 8, { 36, 38, 40, 41, 43, 45, 47, 48 }, 100, 440), synthPreset (EnginePatchDefaults::defaultLeadPatch) },
-            { "Chords", pattern (0, 1920, 2, { 48, 52, 55, 59, 50, 53, 57, 60 }, 90, 1900, 4), synthPreset (EnginePatchDefaults::defaultLeadPatch) },
-            { "Lead", pattern (0, 240, 16, { 72, 74, 76, 77, 79, 81, 83, 84 }, 100, 220), synthPreset (EnginePatchDefaults::defaultLeadPatch) },
+            { "Drums", pattern (0, 240, 16, { 36, 42, 38, 42 }, 110, 100),
+              kitPreset (EnginePatchDefaults::defaultKitPatch) },
+            { "Bass", pattern (0, 480, 8, { 36, 38, 40, 41, 43, 45, 47, 48 }, 100, 440),
+              synthPreset (EnginePatchDefaults::defaultLeadPatch) },
+            { "Chords", pattern (0, 1920, 2, { 48, 52, 55, 59, 50, 53, 57, 60 }, 90, 1900, 4),
+              synthPreset (EnginePatchDefaults::defaultLeadPatch) },
+            { "Lead", pattern (0, 240, 16, { 72, 74, 76, 77, 79, 81, 83, 84 }, 100, 220),
+              synthPreset (EnginePatchDefaults::defaultLeadPatch) },
         };
         for (const auto& p : parts)
         {
@@ -193,10 +197,11 @@ struct RenderedSong
         for (int k = 0; k < std::min (4, midi.getNumTracks()); ++k)
             for (const auto* holder : *midi.getTrack (k))
                 if (! holder->message.isMetaEvent())
-                    events.push_back ({ (juce::int64) std::llround (holder->message.getTimeStamp() / SongExport::ticksPerBeat
-                                                                    * samplesPerBeat),
+                    events.push_back ({ (juce::int64) std::llround (holder->message.getTimeStamp() /
+                                                                    SongExport::ticksPerBeat * samplesPerBeat),
                                         k, holder->message });
-        std::stable_sort (events.begin(), events.end(), [] (const Event& a, const Event& b) { return a.sample < b.sample; });
+        std::stable_sort (events.begin(), events.end(),
+                          [] (const Event& a, const Event& b) { return a.sample < b.sample; });
     }
 
     juce::AudioBuffer<float> audio;
@@ -223,8 +228,14 @@ void runExport (benchmark::State& state, const char* type, const char* fileName)
     watch.report (state);
 }
 
-void BM_SongExportWav (benchmark::State& state) { runExport (state, "audio", "lumo2_bench_export.wav"); }
-void BM_SongExportVideo (benchmark::State& state) { runExport (state, "video", "lumo2_bench_export.mp4"); }
+void BM_SongExportWav (benchmark::State& state)
+{
+    runExport (state, "audio", "lumo2_bench_export.wav");
+}
+void BM_SongExportVideo (benchmark::State& state)
+{
+    runExport (state, "video", "lumo2_bench_export.mp4");
+}
 
 /** The engine alone: the export's events and as many samples as it renders
     (one block past what it keeps), 256 frames a call. */
@@ -247,12 +258,14 @@ void renderEngineOnly (const Fixture& fixture, const RenderedSong& rendered, Sto
                     size_t next = 0;
                     for (juce::int64 position = 0; position < frames; position += SongExport::renderBlockSize)
                     {
-                        for (; next < rendered.events.size()
-                               && rendered.events[next].sample < position + SongExport::renderBlockSize;
+                        for (; next < rendered.events.size() &&
+                               rendered.events[next].sample < position + SongExport::renderBlockSize;
                              ++next)
-                            engine->postMidiMessage (rendered.events[next].part, rendered.events[next].message.getRawData(),
+                            engine->postMidiMessage (rendered.events[next].part,
+                                                     rendered.events[next].message.getRawData(),
                                                      rendered.events[next].message.getRawDataSize());
-                        engine->getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, SongExport::renderBlockSize));
+                        engine->getNextAudioBlock (
+                            juce::AudioSourceChannelInfo (&block, 0, SongExport::renderBlockSize));
                     }
                 });
             renderer.join();
@@ -301,9 +314,10 @@ void BM_SongExportWavOverEngine (benchmark::State& state)
             exportOnce();
             renderEngineOnly (fixture, rendered, engine);
         }
-        cpuRatios.push_back ((exported.cpuSeconds - exportedBefore.cpuSeconds) / (engine.cpuSeconds - engineBefore.cpuSeconds));
-        wallRatios.push_back ((exported.wallSeconds - exportedBefore.wallSeconds)
-                              / (engine.wallSeconds - engineBefore.wallSeconds));
+        cpuRatios.push_back ((exported.cpuSeconds - exportedBefore.cpuSeconds) /
+                             (engine.cpuSeconds - engineBefore.cpuSeconds));
+        wallRatios.push_back ((exported.wallSeconds - exportedBefore.wallSeconds) /
+                              (engine.wallSeconds - engineBefore.wallSeconds));
     }
     file.deleteFile();
     const auto n = (double) state.iterations();
@@ -348,7 +362,8 @@ void BM_SongExportStageWavWriter (benchmark::State& state)
 {
     Fixture fixture;
     const RenderedSong rendered (fixture);
-    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("lumo2_bench_writer.wav");
+    const auto file =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("lumo2_bench_writer.wav");
     juce::MemoryBlock memory ((size_t) rendered.audio.getNumSamples() * 6 + 1024);
     Stopwatch watch;
     for (auto _ : state)
@@ -383,7 +398,8 @@ void BM_SongExportStageMovieWriter (benchmark::State& state)
     Fixture fixture;
     const RenderedSong rendered (fixture);
     const auto picture = SongExport::generateImage();
-    const int numFrames = (int) std::ceil (rendered.audio.getNumSamples() / SongExport::sampleRate * SongExport::framesPerSecond);
+    const int numFrames =
+        (int) std::ceil (rendered.audio.getNumSamples() / SongExport::sampleRate * SongExport::framesPerSecond);
     juce::AudioBuffer<float> oneSample (2, 1);
     oneSample.clear();
     const auto& audio = state.range (0) == 0 ? rendered.audio : oneSample;
@@ -411,5 +427,15 @@ BENCHMARK (BM_SongExportWav)->Unit (benchmark::kMillisecond)->Iterations (3)->Us
 BENCHMARK (BM_SongExportVideo)->Unit (benchmark::kMillisecond)->Iterations (4)->UseRealTime();
 BENCHMARK (BM_SongExportWavOverEngine)->Unit (benchmark::kMillisecond)->Iterations (10)->UseRealTime();
 BENCHMARK (BM_SongExportStageSteps)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
-BENCHMARK (BM_SongExportStageWavWriter)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->Iterations (5)->UseRealTime();
-BENCHMARK (BM_SongExportStageMovieWriter)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->Iterations (2)->UseRealTime();
+BENCHMARK (BM_SongExportStageWavWriter)
+    ->Arg (0)
+    ->Arg (1)
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (5)
+    ->UseRealTime();
+BENCHMARK (BM_SongExportStageMovieWriter)
+    ->Arg (0)
+    ->Arg (1)
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (2)
+    ->UseRealTime();

@@ -31,7 +31,8 @@ struct SongLibraryTrees
             song.setValue ("Song " + juce::String (i), MediaEntry::nameId, false);
             song.setValue (juce::Uuid().toString(), MediaEntry::uuidId, false);
             song.setValue (random.nextBool(), MediaEntry::readOnlyId, false);
-            song.setTagList ({ juce::String ("#") + words[random.nextInt (8)], juce::String ("#") + words[random.nextInt (8)] });
+            song.setTagList (
+                { juce::String ("#") + words[random.nextInt (8)], juce::String ("#") + words[random.nextInt (8)] });
             device.songs.valueTree.appendChild (song.valueTree, nullptr);
         }
     }

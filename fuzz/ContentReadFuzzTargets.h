@@ -14,7 +14,7 @@ namespace ContentReadFuzzTargets
 {
 inline void check (bool condition)
 {
-    if (!condition)
+    if (! condition)
         std::abort();
 }
 
@@ -42,7 +42,7 @@ struct PatchRecords
     LumoKitPatch kit;
     LumoSynthPatch bass, chords, lead;
     LumoMixerPatch mixer;
-    LumoPatchFieldMap::Records records{ kit, bass, chords, lead, mixer };
+    LumoPatchFieldMap::Records records { kit, bass, chords, lead, mixer };
 
     PatchRecords()
     {
@@ -59,7 +59,7 @@ inline void checkRecordTexts (const juce::StringArray& texts, int recordBytes)
     {
         juce::MemoryOutputStream decoded;
         check (juce::Base64::convertFromBase64 (decoded, text));
-        check ((int)decoded.getDataSize() == recordBytes);
+        check ((int) decoded.getDataSize() == recordBytes);
     }
 }
 
@@ -71,7 +71,7 @@ inline void receivedBlocks (const uint8_t* data, size_t size)
     const auto blocks = splitBlocks (data, size);
     sets.decode (blocks);
     for (int k = 0; k < LumoPatchFieldMap::numBlocks; ++k)
-        for (const auto& pair : sets.getParameterSets()[(size_t)k])
+        for (const auto& pair : sets.getParameterSets()[(size_t) k])
         {
             const int value = pair.record->valueTree[*pair.property];
             check (value >= 0 && value <= 255);
@@ -79,16 +79,16 @@ inline void receivedBlocks (const uint8_t* data, size_t size)
 
     using R = LumoContentReads;
     R::Problems problems;
-    (void)R::isRecordListComplete (blocks, 177);
-    (void)R::isRecordListComplete (blocks, 28);
+    (void) R::isRecordListComplete (blocks, 177);
+    (void) R::isRecordListComplete (blocks, 28);
     checkRecordTexts (R::parseRecordList (blocks, 177, problems), 177);
     checkRecordTexts (R::parseRecordList (blocks, 28, problems), 28);
 
     size_t eventBytes = 0, curveBytes = 0;
     for (const auto& block : blocks)
     {
-        eventBytes += block.size() >= (size_t)R::longHeadBytes ? block.size() - R::longHeadBytes : 0;
-        curveBytes += block.size() >= (size_t)R::curveHeadBytes ? block.size() - R::curveHeadBytes : 0;
+        eventBytes += block.size() >= (size_t) R::longHeadBytes ? block.size() - R::longHeadBytes : 0;
+        curveBytes += block.size() >= (size_t) R::curveHeadBytes ? block.size() - R::curveHeadBytes : 0;
     }
     const auto events = R::parsePayloadText (blocks, R::longHeadBytes, R::loopEventCrcStart, problems);
     check (events.length() == (int) ((eventBytes + 2) / 3 * 4));
@@ -96,6 +96,6 @@ inline void receivedBlocks (const uint8_t* data, size_t size)
     check (curves.length() == (int) ((curveBytes + 2) / 3 * 4));
 
     const auto metadata = R::parseLoopMetadata (blocks, problems);
-    check (metadata.has_value() == (!blocks.empty() && blocks.front().size() >= 22));
+    check (metadata.has_value() == (! blocks.empty() && blocks.front().size() >= 22));
 }
 } // namespace ContentReadFuzzTargets

@@ -74,7 +74,9 @@ inline void enginePreset (const uint8_t* data, size_t size)
     auto source = std::make_unique<EngineAudioSource>();
     source->readPatchValueTree (part, tree, {});
     source->doPartUpdates();
-    const uint8_t notes[][3] = { { 0x90, 60, 100 }, { 0x99, 36, 127 }, { 0x99, 37, 90 }, { 0x90, 24, 1 }, { 0xB0, 2, 127 } };
+    const uint8_t notes[][3] = {
+        { 0x90, 60, 100 }, { 0x99, 36, 127 }, { 0x99, 37, 90 }, { 0x90, 24, 1 }, { 0xB0, 2, 127 }
+    };
     for (const auto& n : notes)
         source->engine.parse1Message (part % 4, n[0], n + 1, 2);
     for (int b = 0; b < 8; ++b)

@@ -123,9 +123,9 @@ inline void replyDecoder (const uint8_t* data, size_t size)
     check (result.text.size() <= result.valueLength && result.bytes.size() <= result.valueLength);
     check (result.part >= -1 && result.part <= 3);
     if (result.writable && (result.target == Decoder::Target::songName || result.target == Decoder::Target::presetName))
-        check (Decoder::isValidUtf8UpToZero (reinterpret_cast<const uint8_t*> (result.text.data()),
-                                             result.text.size()) &&
-               result.text.find ('\0') == std::string::npos);
+        check (
+            Decoder::isValidUtf8UpToZero (reinterpret_cast<const uint8_t*> (result.text.data()), result.text.size()) &&
+            result.text.find ('\0') == std::string::npos);
     if (result.writable && result.target == Decoder::Target::activeMode)
         check (result.intValue >= 0 && result.intValue <= 3);
     if (result.target == Decoder::Target::none)

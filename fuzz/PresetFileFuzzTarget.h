@@ -28,8 +28,8 @@ inline bool sameTree (const juce::ValueTree& a, const juce::ValueTree& b)
         return false;
     if (! a.isValid())
         return true;
-    if (a.getType() != b.getType() || a.getNumProperties() != b.getNumProperties()
-        || a.getNumChildren() != b.getNumChildren())
+    if (a.getType() != b.getType() || a.getNumProperties() != b.getNumProperties() ||
+        a.getNumChildren() != b.getNumChildren())
         return false;
     for (int i = 0; i < a.getNumProperties(); ++i)
     {
@@ -98,7 +98,8 @@ inline bool sameAsTheFrameworks (const juce::XmlElement& a, const juce::XmlEleme
     if ((size_t) ours.size() != kept.size())
         return false;
     for (int i = 0; i < ours.size(); ++i)
-        if (ours.getName (i) != kept[(size_t) i].first || ! ours.getValueAt (i).equalsWithSameType (kept[(size_t) i].second))
+        if (ours.getName (i) != kept[(size_t) i].first ||
+            ! ours.getValueAt (i).equalsWithSameType (kept[(size_t) i].second))
             return false;
     auto* x = a.getFirstChildElement();
     auto* y = b.getFirstChildElement();
@@ -169,11 +170,11 @@ inline void compareWithTheFramework (const uint8_t* data, size_t size)
         size -= 3;
     }
     const auto text = juce::String::fromUTF8 (chars, (int) ::strnlen (chars, size));
-    if (text.contains ("<!DOCTYPE") || std::count (chars, chars + size, '&') > 4096
-        || referencesACodeBeyondUnicode (text))
+    if (text.contains ("<!DOCTYPE") || std::count (chars, chars + size, '&') > 4096 ||
+        referencesACodeBeyondUnicode (text))
         return;
-    if (ours == nullptr
-        && (text.contains ("<?") || text.containsIgnoreCase ("&#x") || size >= 3 * (size_t) SafeXmlReader::maxNestingDepth))
+    if (ours == nullptr && (text.contains ("<?") || text.containsIgnoreCase ("&#x") ||
+                            size >= 3 * (size_t) SafeXmlReader::maxNestingDepth))
         return;
     const auto theirs = juce::parseXML (text);
     if ((ours == nullptr) != (theirs == nullptr) || (ours != nullptr && ! sameAsTheFrameworks (*ours, *theirs)))
@@ -211,9 +212,9 @@ inline void presetFile (const uint8_t* data, size_t size)
     // very tree with the others after them.
     XmlTreeReader spent ({}, 0);
     auto listed = MediaEntry::readDeferred (spent, juce::MemoryBlock (data, size));
-    if (MediaEntry::isDeferred (listed) != throughXml.isValid()
-        || (listed.isValid()
-            && listed.getNumProperties() != (plainTaken && throughXml.hasProperty (throughXml.getType()) ? 2 : 1)))
+    if (MediaEntry::isDeferred (listed) != throughXml.isValid() ||
+        (listed.isValid() &&
+         listed.getNumProperties() != (plainTaken && throughXml.hasProperty (throughXml.getType()) ? 2 : 1)))
         std::abort();
     const auto expected = listedFirst (throughXml, listed);
     MediaEntry::completeDeferred (listed);

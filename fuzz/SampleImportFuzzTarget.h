@@ -20,15 +20,17 @@ namespace SampleImportFuzzTarget
     own (formats are told by it). */
 inline void loadAsPresetSample (const uint8_t* data, size_t size, const juce::String& extension)
 {
-    static const char* const numbers[] = { "1", "0.5", "", "0", "-1", "440", "nan", "inf", "-inf", "1e39", "-1e-30", "1e-45" };
+    static const char* const numbers[] = { "1",   "0.5", "",     "0",    "-1",     "440",
+                                           "nan", "inf", "-inf", "1e39", "-1e-30", "1e-45" };
     // Counted from the end, where the sound's own bytes are free to change.
     const auto pick = [&] (size_t i) { return numbers[(i < size ? data[size - 1 - i] : 0) % std::size (numbers)]; };
     const juce::TemporaryFile temporary (extension);
     const auto file = temporary.getFile();
-    if (!file.replaceWithData (data, size))
+    if (! file.replaceWithData (data, size))
         return;
 
-    SampleSetManager manager (juce::ValueTree ("NuvrasolAudioEngine"), 0, [] (int, const stSampleSet*, const short**) { return true; });
+    SampleSetManager manager (juce::ValueTree ("NuvrasolAudioEngine"), 0,
+                              [] (int, const stSampleSet*, const short**) { return true; });
     auto set = manager.sampleSetNode.getChildWithName (manager.sampleSetId);
     set.setProperty (manager.localDirectoryId, file.getParentDirectory().getFullPathName(), nullptr);
     juce::ValueTree sound (manager.sampledSoundId);
@@ -69,7 +71,7 @@ inline void importAudio (const uint8_t* data, size_t size)
     if (pipeline.read (*reader) != SampleImportPipeline::ReadResult::ok)
         return;
     SampleImportPipeline::Analysis analysis;
-    if (!pipeline.analyse ((float) reader->sampleRate, analysis))
+    if (! pipeline.analyse ((float) reader->sampleRate, analysis))
         return;
 
     auto engine = std::make_unique<EngineAudioSource>();
@@ -80,4 +82,4 @@ inline void importAudio (const uint8_t* data, size_t size)
     juce::AudioBuffer<float> out (2, 256);
     engine->getNextAudioBlock (juce::AudioSourceChannelInfo (out));
 }
-}
+} // namespace SampleImportFuzzTarget

@@ -24,8 +24,7 @@ const juce::String logTag ("BrenvikApplication");
 
 juce::Image makeApplicationIcon()
 {
-    auto drawable =
-        juce::Drawable::createFromImageData (BinaryData::AppIcon_svg, BinaryData::AppIcon_svgSize);
+    auto drawable = juce::Drawable::createFromImageData (BinaryData::AppIcon_svg, BinaryData::AppIcon_svgSize);
     if (drawable == nullptr)
         return {};
 
@@ -46,7 +45,8 @@ BrenvikApplication::BrenvikApplication() : NuvrasolApplication (applicationId)
     // repaint at great cost, and a display without GL must not get a
     // context at all: the window then paints in software.
     const bool hardwareGl = HardwareGl::isOffered();
-    DebugLog (logTag, juce::String ("OpenGL drawn by a graphics processor: ") + (hardwareGl ? "yes" : "no, painting in software"));
+    DebugLog (logTag, juce::String ("OpenGL drawn by a graphics processor: ") +
+                          (hardwareGl ? "yes" : "no, painting in software"));
     if (hardwareGl && shouldAttachOpenGL (SystemDescription::getProcessorModel()))
     {
         auto& context = mainComponent.getOpenGLContext();
@@ -137,8 +137,7 @@ void BrenvikApplication::restoreAudioDevice()
 
 void BrenvikApplication::initSwUpdater()
 {
-    SoftwareUpdateHook::initSwUpdater (SoftwareUpdater::getInstance(),
-                                       SoftwareUpdateHook::getSoftwareUpdateHost());
+    SoftwareUpdateHook::initSwUpdater (SoftwareUpdater::getInstance(), SoftwareUpdateHook::getSoftwareUpdateHost());
 }
 
 void BrenvikApplication::initDeviceManager()
@@ -164,8 +163,7 @@ void BrenvikApplication::initDeviceManager()
     startTimeMs = juce::Time::getMillisecondCounter();
 }
 
-void BrenvikApplication::handleUiInstanceReady (juce::Component::SafePointer<MainComponent> root,
-                                                UiInstance* ui)
+void BrenvikApplication::handleUiInstanceReady (juce::Component::SafePointer<MainComponent> root, UiInstance* ui)
 {
     if (root == nullptr || ui == nullptr)
         return;
@@ -204,8 +202,8 @@ void BrenvikApplication::installDeviceEventHandlers()
             return;
 
         DeviceEventHandlers::handleHardwareSerialNumber (serialNumber, self->commProperties.getDeviceModel(),
-                                                         juce::Time::getMillisecondCounter() - startedAt,
-                                                         root, lumoAppDownloadUrl);
+                                                         juce::Time::getMillisecondCounter() - startedAt, root,
+                                                         lumoAppDownloadUrl);
     };
 
     commProperties.onReportCommsError = [self]
@@ -224,8 +222,7 @@ void BrenvikApplication::displayCommsErrorDialog (const juce::String& joinedErro
 
 void BrenvikApplication::openMainWindow()
 {
-    mainWindow =
-        std::make_unique<NuvrasolMainWindow> (persistentRoot.valueTree, runtimeRoot.valueTree, mainComponent);
+    mainWindow = std::make_unique<NuvrasolMainWindow> (persistentRoot.valueTree, runtimeRoot.valueTree, mainComponent);
     mainWindow->setUsingNativeTitleBar (true);
     mainWindow->setName (getApplicationName());
     mainWindow->setIcon (makeApplicationIcon());

@@ -21,8 +21,7 @@ const juce::String& placeholderSerialNumber()
     return dashes;
 }
 
-void handleHardwareSerialNumber (const juce::String& serialNumber, int deviceModel,
-                                 juce::uint32 msSinceDeviceStart,
+void handleHardwareSerialNumber (const juce::String& serialNumber, int deviceModel, juce::uint32 msSinceDeviceStart,
                                  juce::Component::SafePointer<ViewController> controller,
                                  const juce::String& downloadUrl)
 {
@@ -80,25 +79,21 @@ juce::String chooseCommsErrorMessage (const juce::String& joined)
         return {};
 
     if (joined.contains ("TYPE_DIRECTORY_LS") && joined.contains ("kErrorBulkTransferBusy"))
-        return TRANS (
-            "Could not list the contents of the connected lumo! Please try to restart your lumo and/or the "
-            "app.");
+        return TRANS ("Could not list the contents of the connected lumo! Please try to restart your lumo and/or the "
+                      "app.");
 
     if (joined.contains ("midi comms has stalled"))
-        return TRANS (
-            "Communications with your device have been broken. Please try to restart your app, and if that "
-            "doesn't work restart your lumo.");
+        return TRANS ("Communications with your device have been broken. Please try to restart your app, and if that "
+                      "doesn't work restart your lumo.");
 
     if (joined.contains ("kErrorFileCommsBusy"))
-        return TRANS (
-            "Your device is currently connected to another instance of the app. Please disconnect and try "
-            "again.");
+        return TRANS ("Your device is currently connected to another instance of the app. Please disconnect and try "
+                      "again.");
 
     return {};
 }
 
-void displayCommsErrorDialog (const juce::String& joinedErrors,
-                              juce::Component::SafePointer<ViewController> controller)
+void displayCommsErrorDialog (const juce::String& joinedErrors, juce::Component::SafePointer<ViewController> controller)
 {
     callOnMessageThread (
         [joinedErrors, controller]
@@ -113,8 +108,7 @@ void displayCommsErrorDialog (const juce::String& joinedErrors,
 void openMessageDialog (ViewController& controller, const juce::String& headerText, bool isError,
                         const juce::String& message)
 {
-    BrenvikViewProperties viewProperties (MessageDialog::BrenvikViewName, TransitionProperty::easeBottom,
-                                          true);
+    BrenvikViewProperties viewProperties (MessageDialog::BrenvikViewName, TransitionProperty::easeBottom, true);
 
     MessageDialogProperties dialogProperties;
     dialogProperties.wrapOrCreate (viewProperties.valueTree);

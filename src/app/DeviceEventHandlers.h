@@ -21,8 +21,7 @@ const juce::String& placeholderSerialNumber();
     connected, 1 first, 2 second generation); msSinceDeviceStart is the
     unsigned 32-bit difference of the millisecond counter since the device was
     started. */
-void handleHardwareSerialNumber (const juce::String& serialNumber, int deviceModel,
-                                 juce::uint32 msSinceDeviceStart,
+void handleHardwareSerialNumber (const juce::String& serialNumber, int deviceModel, juce::uint32 msSinceDeviceStart,
                                  juce::Component::SafePointer<ViewController> controller,
                                  const juce::String& downloadUrl);
 

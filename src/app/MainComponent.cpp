@@ -146,8 +146,8 @@ void MainComponent::logGlInfoOnce()
                         // drawing while the application replaces its logger on
                         // the way out: handed to the log's own writer, which
                         // does that replacement under its lock.
-                        NuvraLogger::getInstance().append (makeOpenGLInfoText (
-                            text (GL_VENDOR), text (GL_RENDERER), text (GL_VERSION), (int) major, (int) minor,
-                            text (GL_SHADING_LANGUAGE_VERSION)));
+                        NuvraLogger::getInstance().append (
+                            makeOpenGLInfoText (text (GL_VENDOR), text (GL_RENDERER), text (GL_VERSION), (int) major,
+                                                (int) minor, text (GL_SHADING_LANGUAGE_VERSION)));
                     });
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "foundation/UiProperties.h"
 #include "device/link/CommProperties.h"
+#include "foundation/UiProperties.h"
 #include "ui/framework/ViewController.h"
 
 #include <juce_opengl/juce_opengl.h>

@@ -10,9 +10,7 @@
 class NuvrasolApplication : public juce::JUCEApplication, protected NuvrasolApplicationCore
 {
 public:
-    explicit NuvrasolApplication (const juce::String& applicationId) : NuvrasolApplicationCore (applicationId)
-    {
-    }
+    explicit NuvrasolApplication (const juce::String& applicationId) : NuvrasolApplicationCore (applicationId) {}
     ~NuvrasolApplication() override = default;
 
     const juce::String getApplicationName() override { return LUMO2_PRODUCT_NAME; }

@@ -21,9 +21,7 @@ juce::PopupMenu NuvrasolApplicationCore::MainMenuModel::getMenuForIndex (int, co
 }
 
 //==============================================================================
-NuvrasolApplicationCore::NuvrasolApplicationCore (const juce::String& applicationId) : appId (applicationId)
-{
-}
+NuvrasolApplicationCore::NuvrasolApplicationCore (const juce::String& applicationId) : appId (applicationId) {}
 
 NuvrasolApplicationCore::~NuvrasolApplicationCore()
 {
@@ -49,12 +47,10 @@ juce::Result NuvrasolApplicationCore::makeAppDirectory (const juce::File& folder
     return folder.createDirectory();
 }
 
-juce::String NuvrasolApplicationCore::getStartupErrorText (const juce::String& appName,
-                                                           const juce::File& folder,
+juce::String NuvrasolApplicationCore::getStartupErrorText (const juce::String& appName, const juce::File& folder,
                                                            const juce::String& failure)
 {
-    return "Unable to create " + appName + " directory, '" + folder.getFullPathName() +
-           "'\nError: " + failure;
+    return "Unable to create " + appName + " directory, '" + folder.getFullPathName() + "'\nError: " + failure;
 }
 
 void NuvrasolApplicationCore::prepareSharedContentFolders()
@@ -79,7 +75,7 @@ void NuvrasolApplicationCore::openDebugLog()
     const auto file = Pathfinder::getCommonLumoPath().getChildFile ("LumoDebugLog.txt");
     auto newLogger = std::make_unique<juce::FileLogger> (
         file, DebugLogging::getSystemInfo (getApplicationName(), getApplicationVersion()),
-        (juce::int64)maximumInitialLogSize);
+        (juce::int64) maximumInitialLogSize);
     NuvraLogger::setCurrentLogger (newLogger.get());
     logger = std::move (newLogger);
 }
@@ -97,12 +93,11 @@ void NuvrasolApplicationCore::initialiseCore (const juce::String& commandLine)
     runtimeRoot.wrapOrCreate (juce::ValueTree());
     runtimeRoot.setAppVersion (getApplicationVersion());
     // "quitState" may be written from any thread; the timer reads it here.
-    runtimeRoot.onQuitState = [this] (RuntimeRootProperties::QuitState state) { appQuitState = (int)state; };
+    runtimeRoot.onQuitState = [this] (RuntimeRootProperties::QuitState state) { appQuitState = (int) state; };
     runtimeRoot.valueTree.addListener (&runtimeRoot);
 
     persistentRoot.wrapOrCreate (juce::ValueTree());
-    treeFile.attach (persistentRoot.valueTree,
-                     Pathfinder::getCommonLumoPath().getChildFile ("app.properties"));
+    treeFile.attach (persistentRoot.valueTree, Pathfinder::getCommonLumoPath().getChildFile ("app.properties"));
 
     commandManager = std::make_unique<juce::ApplicationCommandManager>();
     commandManager->registerAllCommandsForTarget (getCommandTarget());
@@ -117,18 +112,17 @@ void NuvrasolApplicationCore::initialiseCore (const juce::String& commandLine)
 
 void NuvrasolApplicationCore::requestQuit()
 {
-    runtimeRoot.setValue ((int)RuntimeRootProperties::MayQuit,
-                          RuntimeRootProperties::PreferredQuitStatePropertyId, false);
+    runtimeRoot.setValue ((int) RuntimeRootProperties::MayQuit, RuntimeRootProperties::PreferredQuitStatePropertyId,
+                          false);
     // Listeners that must keep the application alive write 0 from here.
     runtimeRoot.triggerSystemRequestedQuit();
-    appQuitState =
-        (int)runtimeRoot.valueTree.getProperty (RuntimeRootProperties::PreferredQuitStatePropertyId);
+    appQuitState = (int) runtimeRoot.valueTree.getProperty (RuntimeRootProperties::PreferredQuitStatePropertyId);
     startTimer (quitTimerPeriodMs);
 }
 
 void NuvrasolApplicationCore::timerCallback()
 {
     // Never stopped: after a veto it waits for "quitState" to allow quitting.
-    if (appQuitState.load() == (int)RuntimeRootProperties::MayQuit)
+    if (appQuitState.load() == (int) RuntimeRootProperties::MayQuit)
         stopMessageLoop();
 }

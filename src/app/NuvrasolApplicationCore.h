@@ -86,7 +86,7 @@ protected:
     ValueTreeFile treeFile;
     std::unique_ptr<juce::FileLogger> logger;
     std::unique_ptr<juce::ApplicationCommandManager> commandManager;
-    std::atomic<int> appQuitState{ 0 };
+    std::atomic<int> appQuitState { 0 };
     std::unique_ptr<MainMenuModel> menuModel;
 
 private:

@@ -11,8 +11,7 @@ const juce::Identifier NuvrasolMainWindow::GuiBoundsHeightPropertyId ("boundsHei
 NuvrasolMainWindow::NuvrasolMainWindow (juce::ValueTree persistentRoot, juce::ValueTree runtimeRootTree,
                                         juce::Component& content)
     : juce::DocumentWindow (
-          {},
-          juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+          {}, juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
           juce::DocumentWindow::allButtons, true)
 {
     runtimeRoot.wrapOrCreate (runtimeRootTree);
@@ -45,10 +44,9 @@ void NuvrasolMainWindow::restoreBounds (juce::ValueTree persistentRoot)
     if (gui.isValid())
     {
         guiTree = gui;
-        const juce::Rectangle<int> saved ((int) gui.getProperty (GuiBoundsXPropertyId),
-                                          (int) gui.getProperty (GuiBoundsYPropertyId),
-                                          (int) gui.getProperty (GuiBoundsWidthPropertyId),
-                                          (int) gui.getProperty (GuiBoundsHeightPropertyId));
+        const juce::Rectangle<int> saved (
+            (int) gui.getProperty (GuiBoundsXPropertyId), (int) gui.getProperty (GuiBoundsYPropertyId),
+            (int) gui.getProperty (GuiBoundsWidthPropertyId), (int) gui.getProperty (GuiBoundsHeightPropertyId));
 
         // An empty rectangle (a damaged or partly written node) would leave
         // the window without any size; it is replaced like one off the screen.

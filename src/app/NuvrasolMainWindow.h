@@ -26,8 +26,7 @@ public:
         bounds from persistentRoot's "GUI" child when they have a size and lie
         wholly on the displays; otherwise the window is centred and its bounds
         are saved. */
-    NuvrasolMainWindow (juce::ValueTree persistentRoot, juce::ValueTree runtimeRoot,
-                        juce::Component& content);
+    NuvrasolMainWindow (juce::ValueTree persistentRoot, juce::ValueTree runtimeRoot, juce::Component& content);
     ~NuvrasolMainWindow() override;
 
     void resized() override;

@@ -24,7 +24,7 @@ void PersistentAudioSettings::changeListenerCallback (juce::ChangeBroadcaster*)
     const auto file = Pathfinder::getAudioPropertiesFile();
     const juce::XmlElement copy (*state);
     // A read-only file is the user's choice to keep the set-up as it is.
-    const bool writable = !file.existsAsFile() || file.hasWriteAccess();
-    if (!writable || !ValueTreeFile::writeXml (copy, file))
+    const bool writable = ! file.existsAsFile() || file.hasWriteAccess();
+    if (! writable || ! ValueTreeFile::writeXml (copy, file))
         DebugLog ("PersistentAudioSettings", "failed to update audio.properties file");
 }

@@ -1,7 +1,7 @@
 #include "app/SoftwareUpdateHook.h"
 
 #ifndef LUMO2_SOFTWARE_UPDATE_HOST
-#define LUMO2_SOFTWARE_UPDATE_HOST ""
+    #define LUMO2_SOFTWARE_UPDATE_HOST ""
 #endif
 
 juce::String SoftwareUpdateHook::getSoftwareUpdateHost()
@@ -18,8 +18,7 @@ juce::String SoftwareUpdateHook::makeFeedUrl (const juce::String& softwareUpdate
         host = host.dropLastCharacters (1);
 
     // Only a bare host name (with an optional port) may come before the path.
-    if (host.isEmpty() ||
-        !host.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-:") ||
+    if (host.isEmpty() || ! host.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-:") ||
         host.startsWithChar ('.') || host.startsWithChar ('-') || host.startsWithChar (':'))
         return {};
 

@@ -161,16 +161,16 @@ bool H264RepeatedPicture::readParameterSets (const uint8_t* data, size_t size)
 
     BitReader sps (sequenceSets.front().first, sequenceSets.front().second);
     const uint32_t profile = sps.bits (8);
-    sps.bits (16);   // constraint flags, level
+    sps.bits (16); // constraint flags, level
     const uint32_t sequenceSetId = sps.ue();
     if (hasChromaFormatFields (profile))
     {
-        if (sps.ue() == 3 && sps.bit() != 0)   // colour planes coded apart
+        if (sps.ue() == 3 && sps.bit() != 0) // colour planes coded apart
             return false;
-        sps.ue();   // luma bit depth
-        sps.ue();   // chroma bit depth
-        sps.bit();   // lossless bypass
-        if (sps.bit() != 0)   // scaling lists
+        sps.ue();           // luma bit depth
+        sps.ue();           // chroma bit depth
+        sps.bit();          // lossless bypass
+        if (sps.bit() != 0) // scaling lists
             return false;
     }
     const uint32_t frameNumBits = sps.ue() + 4;
@@ -178,31 +178,32 @@ bool H264RepeatedPicture::readParameterSets (const uint8_t* data, size_t size)
     if (pictureOrderCountType != 2)
         return false;
     const uint32_t maxRefFrames = sps.ue();
-    sps.bit();   // gaps in frame_num allowed
+    sps.bit(); // gaps in frame_num allowed
     const uint32_t widthInMbs = sps.ue() + 1;
     const uint32_t heightInMapUnits = sps.ue() + 1;
     const bool framesOnly = sps.bit() != 0;
-    if (sps.failed || frameNumBits > 16 || maxRefFrames == 0 || ! framesOnly || widthInMbs > 1024 || heightInMapUnits > 1024)
+    if (sps.failed || frameNumBits > 16 || maxRefFrames == 0 || ! framesOnly || widthInMbs > 1024 ||
+        heightInMapUnits > 1024)
         return false;
 
     BitReader pps (pictureSets.front().first, pictureSets.front().second);
     const uint32_t pictureSetId = pps.ue();
     const uint32_t pictureSequenceSetId = pps.ue();
     const bool arithmeticCoding = pps.bit() != 0;
-    pps.bit();   // bottom field order present: no fields here
+    pps.bit(); // bottom field order present: no fields here
     const uint32_t sliceGroups = pps.ue() + 1;
     const uint32_t refIdxDefault = pps.ue() + 1;
-    pps.ue();   // list 1 default
+    pps.ue(); // list 1 default
     const bool weightedPrediction = pps.bit() != 0;
-    pps.bits (2);   // weighted bi-prediction
-    pps.se();   // initial QP
-    pps.se();   // initial QS
-    pps.se();   // chroma QP offset
+    pps.bits (2); // weighted bi-prediction
+    pps.se();     // initial QP
+    pps.se();     // initial QS
+    pps.se();     // chroma QP offset
     const bool deblockingControl = pps.bit() != 0;
-    pps.bit();   // constrained intra prediction
+    pps.bit(); // constrained intra prediction
     const bool redundantPictureCount = pps.bit() != 0;
-    if (pps.failed || pictureSequenceSetId != sequenceSetId || arithmeticCoding || sliceGroups != 1
-        || weightedPrediction || redundantPictureCount || pictureSetId > 255)
+    if (pps.failed || pictureSequenceSetId != sequenceSetId || arithmeticCoding || sliceGroups != 1 ||
+        weightedPrediction || redundantPictureCount || pictureSetId > 255)
         return false;
 
     pictureParameterSetId = (int) pictureSetId;
@@ -216,7 +217,7 @@ bool H264RepeatedPicture::readParameterSets (const uint8_t* data, size_t size)
 std::vector<uint8_t> H264RepeatedPicture::code (int64_t picturesSinceKeyFrame) const
 {
     BitWriter w;
-    w.ue (0);   // first_mb_in_slice
+    w.ue (0); // first_mb_in_slice
     w.ue (sliceTypeAllP);
     w.ue ((uint32_t) pictureParameterSetId);
     // Every repeat is a reference picture, so frame_num counts up by one from
@@ -226,13 +227,13 @@ std::vector<uint8_t> H264RepeatedPicture::code (int64_t picturesSinceKeyFrame) c
     const bool overrideRefIdx = numRefIdxActiveDefault != 1;
     w.bit (overrideRefIdx ? 1 : 0);
     if (overrideRefIdx)
-        w.ue (0);   // one reference: the picture before
-    w.bit (0);   // no reordering of the reference list
-    w.bit (0);   // sliding-window reference marking
-    w.se (0);   // slice QP: no residual, any QP does
+        w.ue (0); // one reference: the picture before
+    w.bit (0);    // no reordering of the reference list
+    w.bit (0);    // sliding-window reference marking
+    w.se (0);     // slice QP: no residual, any QP does
     if (deblockingControlPresent)
-        w.ue (1);   // no deblocking: a copy has no edges to smooth
-    w.ue ((uint32_t) numMacroblocks);   // mb_skip_run over the whole picture
+        w.ue (1);                     // no deblocking: a copy has no edges to smooth
+    w.ue ((uint32_t) numMacroblocks); // mb_skip_run over the whole picture
     w.trailingBits();
 
     std::vector<uint8_t> unit { 0, 0, 0, 1, (uint8_t) ((2 << 5) | nalNonIdrSlice) };

@@ -68,7 +68,9 @@ void SongExport::init (juce::ValueTree, juce::ValueTree runtimeDeviceTree)
 
 juce::String SongExport::extensionFor (const juce::String& type)
 {
-    return type == ExportProperties::ExportTypeVideo ? ".mp4" : type == ExportProperties::ExportTypeAudio ? ".wav" : ".mid";
+    return type == ExportProperties::ExportTypeVideo   ? ".mp4"
+           : type == ExportProperties::ExportTypeAudio ? ".wav"
+                                                       : ".mid";
 }
 
 juce::File SongExport::proposedFolder()
@@ -237,8 +239,8 @@ void SongExport::finish (bool failed, double startMs)
     {
         const double endMs = juce::Time::getMillisecondCounterHiRes();
         setExportStatus (ExportProperties::ExportStatusSuccess);
-        DebugLog (logTag, "Successfully exported " + targetFile.getFullPathName() + " in "
-                              + juce::String ((endMs - startMs) / 1000.0) + "s");
+        DebugLog (logTag, "Successfully exported " + targetFile.getFullPathName() + " in " +
+                              juce::String ((endMs - startMs) / 1000.0) + "s");
     }
 
     // Whatever the export wrote and did not put in place goes; the
@@ -279,9 +281,9 @@ bool SongExport::exportWavFile()
         {},
         [&] (const SongBlock& block)
         {
-            writesOk = block.frames != nullptr
-                           ? wav.addFrames (block.frames, block.numFrames)
-                           : wav.add (block.samples->getReadPointer (0), block.samples->getReadPointer (1), block.numFrames);
+            writesOk = block.frames != nullptr ? wav.addFrames (block.frames, block.numFrames)
+                                               : wav.add (block.samples->getReadPointer (0),
+                                                          block.samples->getReadPointer (1), block.numFrames);
             return writesOk;
         },
         false);

@@ -139,8 +139,10 @@ juce::int64 SongExport::renderAudio (const std::function<void (juce::int64)>& pr
     std::vector<Event> events;
     for (int k = 0; k < numTracks; ++k)
         for (const auto* holder : *midi.getTrack (k))
-            events.push_back ({ near (holder->message.getTimeStamp() / ticksPerBeat * samplesPerBeat), k, &holder->message });
-    std::stable_sort (events.begin(), events.end(), [] (const Event& a, const Event& b) { return a.sample < b.sample; });
+            events.push_back (
+                { near (holder->message.getTimeStamp() / ticksPerBeat * samplesPerBeat), k, &holder->message });
+    std::stable_sort (events.begin(), events.end(),
+                      [] (const Event& a, const Event& b) { return a.sample < b.sample; });
     size_t next = 0;
     std::fill (std::begin (runningStatus), std::end (runningStatus), (uint8_t) 0);
 

@@ -30,7 +30,8 @@ private:
 
 juce::Image SongExport::generateImage()
 {
-    const auto artwork = juce::ImageCache::getFromMemory (BinaryData::ExportPicture_png, BinaryData::ExportPicture_pngSize);
+    const auto artwork =
+        juce::ImageCache::getFromMemory (BinaryData::ExportPicture_png, BinaryData::ExportPicture_pngSize);
     const int width = artwork.isValid() ? artwork.getWidth() : pictureSize;
     const int height = artwork.isValid() ? artwork.getHeight() : pictureSize;
 
@@ -57,16 +58,18 @@ bool SongExport::runVideoExport()
         [&]
         {
             const auto picture = generateImage();
-            DebugLog (logTag, "Generated image with width: " + juce::String (picture.getWidth())
-                                  + " and height: " + juce::String (picture.getHeight()));
-            written = StillPictureMovieWriter::write (picture, framesPerSecond, sound, sampleRate, writtenFile,
-                                                      [this] { return cancelRequested.load(); }, error);
+            DebugLog (logTag, "Generated image with width: " + juce::String (picture.getWidth()) +
+                                  " and height: " + juce::String (picture.getHeight()));
+            written = StillPictureMovieWriter::write (
+                picture, framesPerSecond, sound, sampleRate, writtenFile, [this] { return cancelRequested.load(); },
+                error);
             // A writer that stops early stops the render too.
             sound.close();
         });
     if (! movie.startThread())
         sound.close();
-    const auto length = renderAudio ({}, [&sound] (const SongBlock& block) { return sound.push (*block.samples); }, true);
+    const auto length = renderAudio (
+        {}, [&sound] (const SongBlock& block) { return sound.push (*block.samples); }, true);
     sound.end();
     movie.waitForThreadToExit (-1);
 

@@ -166,8 +166,8 @@ struct Movie
         const auto argb = image.convertedToFormat (juce::Image::ARGB);
         const juce::Image::BitmapData pixels (argb, juce::Image::BitmapData::readOnly);
         // JUCE keeps ARGB pixels as native 32-bit words: B, G, R, A in memory here.
-        auto* scaler = sws_getContext (argb.getWidth(), argb.getHeight(), AV_PIX_FMT_BGRA, video->width,
-                                       video->height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
+        auto* scaler = sws_getContext (argb.getWidth(), argb.getHeight(), AV_PIX_FMT_BGRA, video->width, video->height,
+                                       AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
         if (scaler == nullptr)
             return fail ("cannot convert the picture");
         const uint8_t* source[1] = { pixels.data };
@@ -210,8 +210,8 @@ struct Movie
         encoded. */
     bool prepareRepeats()
     {
-        if (video->extradata == nullptr
-            || ! repeats.readParameterSets (video->extradata, (size_t) video->extradata_size))
+        if (video->extradata == nullptr ||
+            ! repeats.readParameterSets (video->extradata, (size_t) video->extradata_size))
             return true;
         keyPicture = av_packet_alloc();
         if (keyPicture == nullptr)
@@ -353,13 +353,14 @@ StillPictureMovieWriter::Result writeMovie (const juce::Image& image, int fixedF
         const auto rate = (juce::int64) sampleRate;
         auto body = [&]() -> Result
         {
-            if (! image.isValid() || image.getWidth() % 2 != 0 || image.getHeight() % 2 != 0 || (double) rate != sampleRate)
+            if (! image.isValid() || image.getWidth() % 2 != 0 || image.getHeight() % 2 != 0 ||
+                (double) rate != sampleRate)
                 return movie.fail ("the picture or the audio cannot be coded"), Result::failed;
             if (const int rc = avformat_alloc_output_context2 (&movie.format, nullptr, "mp4", path.c_str()); rc < 0)
                 return movie.fail ("cannot make the movie", rc), Result::failed;
             movie.packet = av_packet_alloc();
-            if (movie.packet == nullptr || ! movie.openVideo (image.getWidth(), image.getHeight(), fps)
-                || ! movie.openAudio ((int) sampleRate) || ! movie.convertPicture (image) || ! movie.prepareRepeats())
+            if (movie.packet == nullptr || ! movie.openVideo (image.getWidth(), image.getHeight(), fps) ||
+                ! movie.openAudio ((int) sampleRate) || ! movie.convertPicture (image) || ! movie.prepareRepeats())
                 return Result::failed;
             if (const int rc = avio_open (&movie.format->pb, path.c_str(), AVIO_FLAG_WRITE); rc < 0)
                 return movie.fail ("cannot open " + file.getFullPathName(), rc), Result::failed;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #if defined(__SSE2__)
- #include <emmintrin.h>
+    #include <emmintrin.h>
 #endif
 
 namespace
@@ -71,9 +71,9 @@ __m128i toSamples24 (__m128i v) noexcept
     return _mm_xor_si128 (w, _mm_castps_si128 (_mm_cmpge_ps (f, _mm_set1_ps (2147483648.0f))));
 }
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && ! defined(__AVX2__)
- #define LUMO2_WAV_AVX2 1
- #include <immintrin.h>
+    #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && ! defined(__AVX2__)
+        #define LUMO2_WAV_AVX2 1
+        #include <immintrin.h>
 
 /** The processor runs AVX2 code; asked once. */
 bool hasAvx2() noexcept
@@ -97,8 +97,8 @@ __attribute__ ((target ("avx2"))) __m256i toSamples24Avx2 (__m256i v) noexcept
     one 16-byte store, so four bytes to spare follow the last. */
 __attribute__ ((target ("avx2"))) int packFramesAvx2 (uint8_t* p, const int32_t* in, int count) noexcept
 {
-    const __m256i bottomBytes = _mm256_setr_epi8 (0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
-                                                  0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i bottomBytes = _mm256_setr_epi8 (0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5,
+                                                  6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
     int i = 0;
     for (; i + 8 <= count; i += 8, p += 8 * bytesPerFrame)
         for (int half = 0; half < 2; ++half)
@@ -111,9 +111,9 @@ __attribute__ ((target ("avx2"))) int packFramesAvx2 (uint8_t* p, const int32_t*
         }
     return i;
 }
-#else
- #define LUMO2_WAV_AVX2 0
-#endif
+    #else
+        #define LUMO2_WAV_AVX2 0
+    #endif
 
 /** Two frames, each a 64-bit lane of (left, right) words, as their six bytes
     at the bottom of the lane: the left's low three bytes, then the right's
@@ -121,7 +121,8 @@ __attribute__ ((target ("avx2"))) int packFramesAvx2 (uint8_t* p, const int32_t*
 __m128i packFrames (__m128i pairs) noexcept
 {
     const __m128i left = _mm_and_si128 (pairs, _mm_set1_epi64x (0xFFFFFF));
-    const __m128i right = _mm_and_si128 (_mm_srli_epi64 (pairs, 8), _mm_set1_epi64x ((long long) 0xFFFFFFFFFF000000ull));
+    const __m128i right =
+        _mm_and_si128 (_mm_srli_epi64 (pairs, 8), _mm_set1_epi64x ((long long) 0xFFFFFFFFFF000000ull));
     return _mm_or_si128 (left, right);
 }
 
@@ -170,13 +171,12 @@ struct HeaderBytes
 
 // The first write's frames fill it exactly, and later writes stay on whole pages.
 static_assert ((Wav24BitWriter::firstWriteBytes - Wav24BitWriter::headerBytes) % bytesPerFrame == 0);
-static_assert (Wav24BitWriter::firstWriteBytes % 4096 == 0 && Wav24BitWriter::framesPerBlock * bytesPerFrame % 4096 == 0);
+static_assert (Wav24BitWriter::firstWriteBytes % 4096 == 0 &&
+               Wav24BitWriter::framesPerBlock * bytesPerFrame % 4096 == 0);
 } // namespace
 
 Wav24BitWriter::Wav24BitWriter (juce::OutputStream& o, double rate, juce::int64 expectedFrames)
-    : out (o),
-      sampleRate (rate),
-      block ((size_t) std::max (firstWriteBytes, framesPerBlock * bytesPerFrame) + 4)
+    : out (o), sampleRate (rate), block ((size_t) std::max (firstWriteBytes, framesPerBlock * bytesPerFrame) + 4)
 {
     ok = makeHeader (expectedFrames, block.data());
     buffered = headerBytes;
@@ -200,7 +200,7 @@ bool Wav24BitWriter::makeHeader (juce::int64 numFrames, uint8_t* dest)
     h.p += 52;
     h.tag ("fmt ");
     h.u32 (16);
-    h.u16 (1);   // PCM
+    h.u16 (1); // PCM
     h.u16 (numChannels);
     h.u32 ((uint32_t) sampleRate);
     h.u32 ((uint32_t) (bytesPerFrame * sampleRate));
@@ -307,7 +307,8 @@ bool Wav24BitWriter::finish()
     {
         uint8_t header[headerBytes];
         const auto end = out.getPosition();
-        ok = makeHeader (frames, header) && out.setPosition (0) && out.write (header, headerBytes) && out.setPosition (end);
+        ok = makeHeader (frames, header) && out.setPosition (0) && out.write (header, headerBytes) &&
+             out.setPosition (end);
     }
     return ok;
 }

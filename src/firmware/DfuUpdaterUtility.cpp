@@ -23,13 +23,13 @@ bool readWord (const IntelHexReader& reader, juce::uint32 address, juce::uint32&
 {
     for (const auto& [start, bytes] : reader.segments)
     {
-        if (address < start || (juce::uint64)address >= (juce::uint64)start + bytes.size())
+        if (address < start || (juce::uint64) address >= (juce::uint64) start + bytes.size())
             continue;
-        const auto offset = (size_t)(address - start);
+        const auto offset = (size_t) (address - start);
         if (bytes.size() - offset < 4)
             return false;
-        word = (juce::uint32)bytes[offset] | ((juce::uint32)bytes[offset + 1] << 8) |
-               ((juce::uint32)bytes[offset + 2] << 16) | ((juce::uint32)bytes[offset + 3] << 24);
+        word = (juce::uint32) bytes[offset] | ((juce::uint32) bytes[offset + 1] << 8) |
+               ((juce::uint32) bytes[offset + 2] << 16) | ((juce::uint32) bytes[offset + 3] << 24);
         return true;
     }
     return false;
@@ -46,7 +46,7 @@ DfuUpdaterUtility::~DfuUpdaterUtility()
 
 juce::String DfuUpdaterUtility::hexAddress (juce::uint32 value)
 {
-    return "0x" + juce::String::toHexString ((juce::int64)value);
+    return "0x" + juce::String::toHexString ((juce::int64) value);
 }
 
 juce::File DfuUpdaterUtility::getSegmentFile (juce::uint32 address) const
@@ -57,26 +57,27 @@ juce::File DfuUpdaterUtility::getSegmentFile (juce::uint32 address) const
 juce::StringArray DfuUpdaterUtility::toolArguments (int alt, const juce::String& addressSpec, bool upload,
                                                     const juce::File& file) const
 {
-    return { "-d", deviceId, "-a", juce::String (alt), "-s", addressSpec, upload ? "-U" : "-D",
-             file.getFullPathName() };
+    return {
+        "-d", deviceId, "-a", juce::String (alt), "-s", addressSpec, upload ? "-U" : "-D", file.getFullPathName()
+    };
 }
 
 bool DfuUpdaterUtility::performUpdate (const juce::String&, const juce::File& file, juce::Thread* thread)
 {
-    if (!PlainFile::isPlain (file) || updaterFile.getFullPathName().isEmpty() ||
-        !updaterFile.existsAsFile() || isStopRequested (thread))
+    if (! PlainFile::isPlain (file) || updaterFile.getFullPathName().isEmpty() || ! updaterFile.existsAsFile() ||
+        isStopRequested (thread))
         return false;
 
     juce::MemoryBlock text;
     IntelHexReader reader;
-    if (!PlainFile::read (file, text, maximumHexFileBytes) || !reader.parse (text.getData(), text.getSize()))
+    if (! PlainFile::read (file, text, maximumHexFileBytes) || ! reader.parse (text.getData(), text.getSize()))
     {
         error ("Invalid Firmware file found. Bad file format - " + name);
         return false;
     }
 
     juce::uint32 signature = 0;
-    if (!readWord (reader, signatureAddress, signature) || signature != firmwareSignature)
+    if (! readWord (reader, signatureAddress, signature) || signature != firmwareSignature)
     {
         error ("Invalid Firmware file found. Signature not found - " + name);
         return false;
@@ -87,17 +88,17 @@ bool DfuUpdaterUtility::performUpdate (const juce::String&, const juce::File& fi
     if (isStopRequested (thread))
         return false;
 
-    if (!findDevice())
+    if (! findDevice())
     {
         error ("Unable to find device in DFU mode");
         return false;
     }
-    if (!readOptionBytes())
+    if (! readOptionBytes())
     {
         error ("Unable to read option bytes from device");
         return false;
     }
-    if (!writeOptionBytes())
+    if (! writeOptionBytes())
     {
         error ("Unable to write option bytes to device");
         return false;
@@ -112,14 +113,14 @@ bool DfuUpdaterUtility::performUpdate (const juce::String&, const juce::File& fi
     {
         if (address == flashStart)
             continue;
-        if (!sendFileToDevice (address, getSegmentFile (address), false, toLog))
+        if (! sendFileToDevice (address, getSegmentFile (address), false, toLog))
         {
             error ("Unable to send memory segment to device '" + hexAddress (address) + "'");
             return false;
         }
     }
 
-    if (!sendFileToDevice (flashStart, getSegmentFile (flashStart), true, toLog))
+    if (! sendFileToDevice (flashStart, getSegmentFile (flashStart), true, toLog))
     {
         error ("Unable to send memory segment to device '" + hexAddress (flashStart) + "'");
         return false;
@@ -139,7 +140,7 @@ juce::Array<juce::uint32> DfuUpdaterUtility::writeSegments (const juce::File& fi
         [&] (juce::uint32 address, const uint8_t* bytes, size_t size)
         {
             const auto segmentFile = getSegmentFile (address);
-            if (segmentFile.replaceWithData (bytes, size) && segmentFile.getSize() == (juce::int64)size)
+            if (segmentFile.replaceWithData (bytes, size) && segmentFile.getSize() == (juce::int64) size)
                 written.add (address);
             else
                 error ("Unable to write DFU Firmware segment file - " + segmentFile.getFullPathName());
@@ -152,20 +153,19 @@ bool DfuUpdaterUtility::findDevice()
     internalFlashAlt = -1;
     optionBytesAlt = -1;
 
-    const auto exitCode = executeCommand ({ "-l" },
-                                          [this] (const juce::String& line)
-                                          {
-                                              if (!line.startsWith ("Found DFU"))
-                                                  return;
-                                              if (internalFlashAlt == -1 &&
-                                                  line.contains ("serial=\"STM32FxSTM32\""))
-                                                  deviceId = line.fromFirstOccurrenceOf ("[", false, false)
-                                                                 .upToFirstOccurrenceOf ("]", false, false);
-                                              if (optionBytesAlt == -1 && line.contains ("name=\"@Option Bytes"))
-                                                  optionBytesAlt = altNumber (line);
-                                              if (internalFlashAlt == -1 && line.contains ("name=\"@Internal Flash"))
-                                                  internalFlashAlt = altNumber (line);
-                                          });
+    const auto exitCode = executeCommand (
+        { "-l" },
+        [this] (const juce::String& line)
+        {
+            if (! line.startsWith ("Found DFU"))
+                return;
+            if (internalFlashAlt == -1 && line.contains ("serial=\"STM32FxSTM32\""))
+                deviceId = line.fromFirstOccurrenceOf ("[", false, false).upToFirstOccurrenceOf ("]", false, false);
+            if (optionBytesAlt == -1 && line.contains ("name=\"@Option Bytes"))
+                optionBytesAlt = altNumber (line);
+            if (internalFlashAlt == -1 && line.contains ("name=\"@Internal Flash"))
+                internalFlashAlt = altNumber (line);
+        });
 
     return exitCode == 0 && deviceId.isNotEmpty() && internalFlashAlt >= 0 && optionBytesAlt >= 0;
 }
@@ -177,9 +177,9 @@ bool DfuUpdaterUtility::readOptionBytes()
     optionBytes.reset();
 
     // Both boot-address fields must lie inside what was read.
-    const auto needed = (size_t)juce::jmax (bootAddress0Offset, bootAddress1Offset) + 2;
-    if (executeCommand (toolArguments (optionBytesAlt, spec, true, file), {}) == 0 && file.loadFileAsData (optionBytes) &&
-        optionBytes.getSize() >= needed)
+    const auto needed = (size_t) juce::jmax (bootAddress0Offset, bootAddress1Offset) + 2;
+    if (executeCommand (toolArguments (optionBytesAlt, spec, true, file), {}) == 0 &&
+        file.loadFileAsData (optionBytes) && optionBytes.getSize() >= needed)
         return true;
 
     error ("Options bytes not read - " + file.getFullPathName());
@@ -191,12 +191,12 @@ bool DfuUpdaterUtility::writeOptionBytes()
     auto* bytes = static_cast<juce::uint8*> (optionBytes.getData());
     for (const auto offset : { bootAddress0Offset, bootAddress1Offset })
     {
-        bytes[offset] = (juce::uint8)(bootAddress & 0xFF);
-        bytes[offset + 1] = (juce::uint8)(bootAddress >> 8);
+        bytes[offset] = (juce::uint8) (bootAddress & 0xFF);
+        bytes[offset + 1] = (juce::uint8) (bootAddress >> 8);
     }
 
     const auto file = firmwareFolder.getChildFile (optionBytesFileName);
-    if (!file.replaceWithData (optionBytes.getData(), optionBytes.getSize()))
+    if (! file.replaceWithData (optionBytes.getData(), optionBytes.getSize()))
     {
         error ("Unable to create optionBytes file");
         return false;

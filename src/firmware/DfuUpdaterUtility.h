@@ -52,8 +52,7 @@ private:
     bool findDevice();
     bool readOptionBytes();
     bool writeOptionBytes();
-    bool sendFileToDevice (juce::uint32 address, const juce::File& segmentFile, bool leave,
-                           const LineCallback& onLine);
+    bool sendFileToDevice (juce::uint32 address, const juce::File& segmentFile, bool leave, const LineCallback& onLine);
     juce::StringArray toolArguments (int alt, const juce::String& addressSpec, bool upload,
                                      const juce::File& file) const;
 

@@ -4,7 +4,7 @@
 
 std::unique_ptr<juce::InputStream> FirmwareDownloadStream::open (const juce::URL& url)
 {
-    if (!FirmwareUpdateFeed::isPermittedAddress (url))
+    if (! FirmwareUpdateFeed::isPermittedAddress (url))
         return nullptr;
 
     // An error page is neither a feed nor a package; and a redirect is not

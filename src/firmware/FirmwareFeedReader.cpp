@@ -27,7 +27,8 @@ FirmwareFeedReader::Outcome FirmwareFeedReader::read (const std::function<void()
     stream->readIntoMemoryBlock (bytes, maximumFeedBytes + 1);
 
     juce::OwnedArray<AvailableUpdate> parsed;
-    if (bytes.getSize() > (size_t) maximumFeedBytes || !FirmwareUpdateFeed::parse (bytes.getData(), bytes.getSize(), parsed))
+    if (bytes.getSize() > (size_t) maximumFeedBytes ||
+        ! FirmwareUpdateFeed::parse (bytes.getData(), bytes.getSize(), parsed))
         return Outcome::unreadable;
 
     const juce::ScopedLock sl (entriesLock);

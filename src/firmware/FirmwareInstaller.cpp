@@ -22,13 +22,11 @@ bool hasExtension (const juce::File& f, const char* extension)
 }
 } // namespace
 
-FirmwareInstaller::FirmwareInstaller (Context c) : context (std::move (c))
-{
-}
+FirmwareInstaller::FirmwareInstaller (Context c) : context (std::move (c)) {}
 
 void FirmwareInstaller::waitForStatus (int status, int tries)
 {
-    for (int i = 0; i < tries && context.connectionStatus.load() != status && !context.shuttingDown; ++i)
+    for (int i = 0; i < tries && context.connectionStatus.load() != status && ! context.shuttingDown; ++i)
         UpdateWaits::sleep (1000);
 }
 
@@ -51,7 +49,7 @@ bool FirmwareInstaller::install (juce::Array<juce::File> files, bool deleteFiles
         if (updater->requiresUpdaterFile())
         {
             updater->updaterFile = context.utilitiesFolder.getChildFile (updater->updaterPath);
-            if (!updater->updaterFile.existsAsFile())
+            if (! updater->updaterFile.existsAsFile())
                 context.log ("the updater file for the " + updater->name + " utility does not exist");
         }
     }
@@ -65,8 +63,9 @@ bool FirmwareInstaller::install (juce::Array<juce::File> files, bool deleteFiles
     }
 
     // Main images first: the other chips are updated once it runs.
-    std::stable_sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
-                      { return hasExtension (a, ".bin") && !hasExtension (b, ".bin"); });
+    std::stable_sort (files.begin(), files.end(),
+                      [] (const juce::File& a, const juce::File& b)
+                      { return hasExtension (a, ".bin") && ! hasExtension (b, ".bin"); });
 
     context.flag (FirmwareUpdateProperties::FirmwareUpdateStartedId, true, false);
 
@@ -78,7 +77,7 @@ bool FirmwareInstaller::install (juce::Array<juce::File> files, bool deleteFiles
 
         for (auto* updater : runList)
         {
-            if (!installWith (*updater, file))
+            if (! installWith (*updater, file))
             {
                 context.log ("ERROR: " + updater->name + " firmware update failed.");
                 failed = true;
@@ -100,14 +99,14 @@ bool FirmwareInstaller::install (juce::Array<juce::File> files, bool deleteFiles
             file.deleteFile();
     }
 
-    if (!failed)
+    if (! failed)
         context.status (FirmwareUpdateProperties::FirmwareUploadStatusSuccess);
     return true;
 }
 
 bool FirmwareInstaller::installWith (FirmwareUpdaterUtility& updater, const juce::File& file)
 {
-    if (!updater.isRelevantFirmware (file))
+    if (! updater.isRelevantFirmware (file))
         return true;
 
     context.log ("Updater: " + updater.name);
@@ -128,8 +127,7 @@ bool FirmwareInstaller::installWith (FirmwareUpdaterUtility& updater, const juce
             if (auto* nxpUpdater = dynamic_cast<NxpUpdaterUtility*> (&updater))
             {
                 if (nxpUpdater->findDeviceRoot (volumeWaitIntervalMs, volumeWaitTries,
-                                                [this] { return context.shuttingDown.load(); })
-                    == juce::File())
+                                                [this] { return context.shuttingDown.load(); }) == juce::File())
                 {
                     // Reported like every other failure, so the run ends in a result.
                     context.error ("NXP update volume not found");

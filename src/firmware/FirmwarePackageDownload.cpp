@@ -19,9 +19,9 @@ FirmwarePackageDownload::Result FirmwarePackageDownload::fetch (const AvailableU
     // The size comes from the remote feed: it must be a size this machine
     // can hold, and a package it cannot check is never taken.
     if (entry.length <= 0 || entry.length > FirmwareUpdateFeed::getMaximumPackageBytes() ||
-        !FirmwareUpdateFeed::isPermittedAddress (entry.url))
+        ! FirmwareUpdateFeed::isPermittedAddress (entry.url))
         return result;
-    if (!FirmwareUpdateFeed::isDigestText (entry.sha256))
+    if (! FirmwareUpdateFeed::isDigestText (entry.sha256))
     {
         result.outcome = Outcome::invalid;
         return result;
@@ -30,7 +30,7 @@ FirmwarePackageDownload::Result FirmwarePackageDownload::fetch (const AvailableU
     std::unique_ptr<juce::MemoryBlock> block;
     try
     {
-        block = std::make_unique<juce::MemoryBlock> ((size_t)entry.length, false);
+        block = std::make_unique<juce::MemoryBlock> ((size_t) entry.length, false);
     }
     catch (const std::bad_alloc&)
     {
@@ -48,11 +48,11 @@ FirmwarePackageDownload::Result FirmwarePackageDownload::fetch (const AvailableU
         return result;
 
     auto* dest = static_cast<char*> (block->getData());
-    const auto size = (juce::int64)block->getSize();
+    const auto size = (juce::int64) block->getSize();
     juce::int64 done = 0;
-    while (done < size && !stopping())
+    while (done < size && ! stopping())
     {
-        const auto ask = (int)juce::jmin<juce::int64> (size - done, maximumReadBytes);
+        const auto ask = (int) juce::jmin<juce::int64> (size - done, maximumReadBytes);
         const auto n = stream->read (dest + done, ask);
         if (n <= 0)
             break;
@@ -64,7 +64,7 @@ FirmwarePackageDownload::Result FirmwarePackageDownload::fetch (const AvailableU
         return result;
 
     const auto digest = juce::SHA256 (block->getData(), block->getSize()).toHexString();
-    if (!digest.equalsIgnoreCase (entry.sha256))
+    if (! digest.equalsIgnoreCase (entry.sha256))
     {
         result.outcome = Outcome::invalid;
         return result;

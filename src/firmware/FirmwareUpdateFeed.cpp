@@ -3,9 +3,9 @@
 #include "foundation/SafeXmlReader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
-#include <atomic>
 #include <vector>
 
 namespace
@@ -149,8 +149,8 @@ bool FirmwareUpdateFeed::parse (const void* bytes, size_t size, juce::OwnedArray
                                       return a.parts[i] > b.parts[i];
                               return false;
                           });
-        for (int i = 0; i < (int)keyed.size(); ++i)
-            entries.set (i, keyed[(size_t)i].entry, false);
+        for (int i = 0; i < (int) keyed.size(); ++i)
+            entries.set (i, keyed[(size_t) i].entry, false);
     }
     return true;
 }
@@ -160,7 +160,7 @@ bool FirmwareUpdateFeed::isPermittedAddress (const juce::URL& address)
     const auto text = address.toString (false);
     if (text.startsWithIgnoreCase ("https://") && address.getDomain().isNotEmpty())
         return true;
-    return loopbackAllowed.load() && text.startsWith ("http://127.0.0.1:") && !text.containsChar ('@');
+    return loopbackAllowed.load() && text.startsWith ("http://127.0.0.1:") && ! text.containsChar ('@');
 }
 
 void FirmwareUpdateFeed::setLoopbackHttpAllowedForTests (bool allowed)

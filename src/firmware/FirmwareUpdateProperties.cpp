@@ -4,14 +4,12 @@
 const juce::Identifier FirmwareUpdateProperties::LumoRuntimePropertiesId ("LumoRuntime");
 const juce::Identifier FirmwareUpdateProperties::SerialPortNameId ("serialPortName");
 const juce::Identifier FirmwareUpdateProperties::UsingLegacyCommsFormatId ("usingLegacyCommsFormat");
-const juce::Identifier
-    FirmwareUpdateProperties::FirmwareUpdateInfoDownloadedId ("firmwareUpdateInfoDownloaded");
+const juce::Identifier FirmwareUpdateProperties::FirmwareUpdateInfoDownloadedId ("firmwareUpdateInfoDownloaded");
 const juce::Identifier FirmwareUpdateProperties::FirmwareUpdateStartedId ("firmwareUpdateStarted");
 const juce::Identifier FirmwareUpdateProperties::FirmwareUploadRunningId ("firmwareUploadRunning");
 const juce::Identifier FirmwareUpdateProperties::FirmwareUploadProgressPropertyId ("firmwareUploadProgress");
 const juce::Identifier FirmwareUpdateProperties::FirmwareUploadStatusPropertyId ("firmwareUploadStatus");
-const juce::Identifier
-    FirmwareUpdateProperties::FirmwareUploadCancelTriggerPropertyId ("firmwareUploadCancel");
+const juce::Identifier FirmwareUpdateProperties::FirmwareUploadCancelTriggerPropertyId ("firmwareUploadCancel");
 const juce::Identifier FirmwareUpdateProperties::FirmwareUploadLogId ("firmwareUploadLog");
 
 const juce::String FirmwareUpdateProperties::FirmwareUploadStatusIdle ("Idle");
@@ -25,9 +23,7 @@ const juce::String FirmwareUpdateProperties::FirmwareUploadStatusSuccess ("Uploa
 const juce::String FirmwareUpdateProperties::FirmwareUploadStatusFailed ("Upload Failed");
 const juce::String FirmwareUpdateProperties::FirmwareUploadStatusCancelled ("Upload Canceled");
 
-FirmwareUpdateProperties::FirmwareUpdateProperties() : ValueTreeWrapper (LumoRuntimePropertiesId)
-{
-}
+FirmwareUpdateProperties::FirmwareUpdateProperties() : ValueTreeWrapper (LumoRuntimePropertiesId) {}
 
 FirmwareUpdateProperties::~FirmwareUpdateProperties()
 {
@@ -90,8 +86,7 @@ void FirmwareUpdateProperties::valueTreePropertyChanged (juce::ValueTree&, const
     {
         if (onFirmwareUploadProgress)
         {
-            const auto numbers =
-                parseProgress (valueTree.getProperty (FirmwareUploadProgressPropertyId).toString());
+            const auto numbers = parseProgress (valueTree.getProperty (FirmwareUploadProgressPropertyId).toString());
             onFirmwareUploadProgress (numbers.first, numbers.second);
         }
     }

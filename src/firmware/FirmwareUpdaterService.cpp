@@ -32,7 +32,7 @@ bool listPlainFiles (const juce::File& folder, juce::Array<juce::File>& files)
 {
     files = directFiles (folder);
     for (const auto& f : files)
-        if (!PlainFile::isPlain (f))
+        if (! PlainFile::isPlain (f))
         {
             files.clear();
             return false;
@@ -61,8 +61,7 @@ juce::CriticalSection& instanceLock()
 
 const juce::String FirmwareUpdaterService::alreadyRunningText ("Unable to update - an update is already running");
 
-FirmwareUpdaterService& FirmwareUpdaterService::getInstance (const juce::File& utilitiesFolder,
-                                                             const juce::ValueTree&,
+FirmwareUpdaterService& FirmwareUpdaterService::getInstance (const juce::File& utilitiesFolder, const juce::ValueTree&,
                                                              const juce::ValueTree& runtimeDeviceTree)
 {
     const juce::ScopedLock sl (instanceLock());
@@ -88,8 +87,7 @@ void FirmwareUpdaterService::deleteInstance()
 }
 
 FirmwareUpdaterService::FirmwareUpdaterService (const juce::File& folder, const juce::ValueTree& runtimeDeviceTree)
-    : juce::Thread ("FW Update Thread"),
-      utilitiesFolder (folder),
+    : juce::Thread ("FW Update Thread"), utilitiesFolder (folder),
       deviceProperties (LumoDeviceProperties::LumoDevicePropertiesId)
 {
     commProperties.wrap (runtimeDeviceTree);
@@ -98,7 +96,7 @@ FirmwareUpdaterService::FirmwareUpdaterService (const juce::File& folder, const 
 
     if (commProperties.isBound())
     {
-        deviceConnectionStatus = (int)commProperties.getConnectionStatus();
+        deviceConnectionStatus = (int) commProperties.getConnectionStatus();
         deviceModel = commProperties.getDeviceModel();
     }
 
@@ -106,7 +104,7 @@ FirmwareUpdaterService::FirmwareUpdaterService (const juce::File& folder, const 
     commProperties.onConnectedStatus = [this] (CommProperties::ConnectionStatus status)
     {
         deviceModel = commProperties.getDeviceModel();
-        deviceConnectionStatus = (int)status;
+        deviceConnectionStatus = (int) status;
     };
     commProperties.onHardwareSerialNumber = [this] (const juce::String&)
     { deviceModel = commProperties.getDeviceModel(); };
@@ -155,7 +153,7 @@ void FirmwareUpdaterService::run()
         downloadUpdatePackage (version);
     }
 
-    if (hasUpdatePackage() && !threadShouldExit() && !unpackUpdatePackage())
+    if (hasUpdatePackage() && ! threadShouldExit() && ! unpackUpdatePackage())
         return;
 
     bool noFiles = false;
@@ -174,7 +172,7 @@ void FirmwareUpdaterService::run()
         return;
     }
 
-    if (!checkProgrammerPackages() || !checkDeviceModel())
+    if (! checkProgrammerPackages() || ! checkDeviceModel())
     {
         writeLogToFile();
         return;
@@ -200,7 +198,7 @@ bool FirmwareUpdaterService::refuseWhileRunning()
     // not take the running update's files or port away. The status is the
     // running run's own: the one who asked is answered by the caller (the
     // launcher shows why), never by a result of a run that did not happen.
-    if (!isThreadRunning())
+    if (! isThreadRunning())
         return false;
     DebugLog (logTag, "requestUpdate -- thread already running.");
     logMessage ("Firmware Update ERROR:");
@@ -246,24 +244,24 @@ bool FirmwareUpdaterService::updateFromFiles (const juce::Array<juce::File>& fil
 
         for (const auto& f : files)
         {
-            if (f.isDirectory() && !f.isSymbolicLink())
+            if (f.isDirectory() && ! f.isSymbolicLink())
             {
-                if (!listPlainFiles (f, updateFiles))
+                if (! listPlainFiles (f, updateFiles))
                 {
                     reportError ("Invalid update file - " + f.getFullPathName());
                     return false;
                 }
             }
-            else if (!PlainFile::isPlain (f))
+            else if (! PlainFile::isPlain (f))
             {
                 // A link could lead the updaters to a device or a file elsewhere.
                 reportError ("Invalid update file - " + f.getFullPathName());
                 return false;
             }
-            else if (f.getFileExtension() == ".zip" && !f.getFileName().containsIgnoreCase ("esp32"))
+            else if (f.getFileExtension() == ".zip" && ! f.getFileName().containsIgnoreCase ("esp32"))
             {
                 auto block = std::make_unique<juce::MemoryBlock>();
-                if (!PlainFile::read (f, *block, FirmwareUpdateFeed::getMaximumPackageBytes()))
+                if (! PlainFile::read (f, *block, FirmwareUpdateFeed::getMaximumPackageBytes()))
                 {
                     reportError ("Unable to read update file - " + f.getFullPathName());
                     return false;
@@ -368,7 +366,7 @@ bool holdsDistinctPlainEntries (const juce::ZipFile& zip)
         if (entry == nullptr || entry->isSymbolicLink)
             return false;
         const auto path = unpackedPathOf (entry->filename);
-        if (path.isEmpty() || !paths.insert (path).second)
+        if (path.isEmpty() || ! paths.insert (path).second)
             return false;
     }
     return true;
@@ -377,9 +375,9 @@ bool holdsDistinctPlainEntries (const juce::ZipFile& zip)
 /** Why a package may be neither unpacked nor handed to a tool; empty when it may. */
 juce::String faultOf (juce::ZipFile& zip)
 {
-    if (!holdsDistinctPlainEntries (zip))
+    if (! holdsDistinctPlainEntries (zip))
         return "holds a link or a file twice";
-    if (!unpacksWithinBounds (zip))
+    if (! unpacksWithinBounds (zip))
         return "unpacks to more than any instrument image can be";
     return {};
 }
@@ -408,7 +406,7 @@ bool FirmwareUpdaterService::unpackUpdatePackage()
     juce::Array<juce::File> files;
     const auto unpacked = fault.isEmpty() && zip.getNumEntries() > 0 && dropped.createDirectory().wasOk() &&
                           zip.uncompressTo (dropped, true).wasOk() && listPlainFiles (dropped, files);
-    if (!unpacked)
+    if (! unpacked)
     {
         reportError ("Downloaded invalid update - " + version);
         const juce::ScopedWriteLock sl (requestLock);
@@ -443,7 +441,7 @@ bool FirmwareUpdaterService::checkProgrammerPackages()
     const Esp32UpdaterUtility programmer;
     for (const auto& f : files)
     {
-        if (!programmer.isRelevantFirmware (f))
+        if (! programmer.isRelevantFirmware (f))
             continue;
         juce::MemoryBlock bytes;
         juce::String fault = "cannot be read as a package";
@@ -507,23 +505,16 @@ void FirmwareUpdaterService::performAllUpdates()
         files = updateFiles;
     }
 
-    FirmwareInstaller installer ({ [this] (const juce::String& text) { logMessage (text); },
-                                   [this] (const juce::String& text) { reportError (text); },
-                                   [this] (const juce::String& status) { setStatus (status); },
-                                   [this] (const juce::Identifier& id, bool value, bool announceUnchanged)
-                                   { postFlag (id, value, announceUnchanged); },
-                                   [this]
-                                   {
-                                       poster.post ([this]
-                                                    { deviceProperties.toggleValue (LumoDeviceProperties::DfuModePropertyId, false); });
-                                   },
-                                   [this] { return getPort(); },
-                                   deviceConnectionStatus,
-                                   shuttingDown,
-                                   *this,
-                                   requestLock,
-                                   utilitiesFolder });
-    if (!installer.install (files, deleteFilesAfterUse))
+    FirmwareInstaller installer (
+        { [this] (const juce::String& text) { logMessage (text); },
+          [this] (const juce::String& text) { reportError (text); },
+          [this] (const juce::String& status) { setStatus (status); },
+          [this] (const juce::Identifier& id, bool value, bool announceUnchanged)
+          { postFlag (id, value, announceUnchanged); },
+          [this]
+          { poster.post ([this] { deviceProperties.toggleValue (LumoDeviceProperties::DfuModePropertyId, false); }); },
+          [this] { return getPort(); }, deviceConnectionStatus, shuttingDown, *this, requestLock, utilitiesFolder });
+    if (! installer.install (files, deleteFilesAfterUse))
         return;
 
     postFlag (FirmwareUpdateProperties::FirmwareUploadRunningId, false);
@@ -603,7 +594,7 @@ bool FirmwareUpdaterService::downloadUpdatePackage (const juce::String& version)
     };
 
     AvailableUpdate entry;
-    if (!feed.find (version, entry))
+    if (! feed.find (version, entry))
     {
         reportError ("Unable to find requested update - " + version);
         discard();
@@ -614,20 +605,20 @@ bool FirmwareUpdaterService::downloadUpdatePackage (const juce::String& version)
     auto result = FirmwarePackageDownload::fetch (entry, [this] { return threadShouldExit(); });
     switch (result.outcome)
     {
-    case FirmwarePackageDownload::Outcome::verified:
-        break;
-    case FirmwarePackageDownload::Outcome::unableToDownload:
-        reportError ("Unable to download requested update - " + version);
-        discard();
-        return false;
-    case FirmwarePackageDownload::Outcome::invalid:
-        reportError ("Downloaded invalid update - " + version);
-        discard();
-        return false;
-    case FirmwarePackageDownload::Outcome::stopped:
-    default:
-        discard();
-        return false;
+        case FirmwarePackageDownload::Outcome::verified:
+            break;
+        case FirmwarePackageDownload::Outcome::unableToDownload:
+            reportError ("Unable to download requested update - " + version);
+            discard();
+            return false;
+        case FirmwarePackageDownload::Outcome::invalid:
+            reportError ("Downloaded invalid update - " + version);
+            discard();
+            return false;
+        case FirmwarePackageDownload::Outcome::stopped:
+        default:
+            discard();
+            return false;
     }
 
     {
@@ -664,11 +655,12 @@ void FirmwareUpdaterService::writeLogToFile()
     if (updateAttempted)
     {
         logMessage ("Firmware update attempt complete.");
-        DebugLog (logTag, "Firmware Update complete at " + FirmwareUpdateLog::formatTime (juce::Time::getCurrentTime()));
+        DebugLog (logTag,
+                  "Firmware Update complete at " + FirmwareUpdateLog::formatTime (juce::Time::getCurrentTime()));
         updateAttempted = false;
     }
 
-    if (!log.appendTo (getLogFile()))
+    if (! log.appendTo (getLogFile()))
         DebugLog (logTag, "Firmware Update unable to write log file.");
 }
 

@@ -9,17 +9,17 @@ namespace
 uint8_t hexDigit (uint8_t c)
 {
     if (c >= '0' && c <= '9')
-        return (uint8_t)(c - '0');
+        return (uint8_t) (c - '0');
     if (c >= 'a' && c <= 'f')
-        return (uint8_t)(c - 'a' + 10);
+        return (uint8_t) (c - 'a' + 10);
     if (c >= 'A' && c <= 'F')
-        return (uint8_t)(c - 'A' + 10);
+        return (uint8_t) (c - 'A' + 10);
     return 0;
 }
 
 uint8_t hexByte (const uint8_t* p)
 {
-    return (uint8_t)((hexDigit (p[0]) << 4) | hexDigit (p[1]));
+    return (uint8_t) ((hexDigit (p[0]) << 4) | hexDigit (p[1]));
 }
 
 constexpr size_t recordOverhead = 11; // ":" + count + address + type + checksum
@@ -45,7 +45,7 @@ bool IntelHexReader::parse (const void* text, size_t size)
 
     for (;;)
     {
-        const auto remaining = (size_t)(end - record);
+        const auto remaining = (size_t) (end - record);
         if (remaining < recordOverhead)
             return false;
 
@@ -54,14 +54,14 @@ bool IntelHexReader::parse (const void* text, size_t size)
         const uint8_t addressLow = hexByte (record + 5);
         const uint8_t type = hexByte (record + 7);
 
-        const size_t recordLength = recordOverhead + 2 * (size_t)count;
+        const size_t recordLength = recordOverhead + 2 * (size_t) count;
         if (recordLength > remaining || type > 5)
             return false;
 
         if (type == 1 && std::memcmp (record, endOfFileRecord, recordOverhead) == 0)
             return true;
 
-        unsigned sum = (unsigned)count + addressHigh + addressLow + type;
+        unsigned sum = (unsigned) count + addressHigh + addressLow + type;
         std::vector<uint8_t> payload (count);
         for (size_t i = 0; i < count; ++i)
         {
@@ -69,7 +69,7 @@ bool IntelHexReader::parse (const void* text, size_t size)
             sum += payload[i];
         }
 
-        const uint8_t checksum = hexByte (record + 9 + 2 * (size_t)count);
+        const uint8_t checksum = hexByte (record + 9 + 2 * (size_t) count);
         if (((sum + checksum) & 0xFF) != 0)
             return false;
 
@@ -84,14 +84,23 @@ bool IntelHexReader::parse (const void* text, size_t size)
         switch (type)
         {
             case 0:
-                addData (((uint32_t)upperLinearAddress << 16) | ((uint32_t)addressHigh << 8) | addressLow,
+                addData (((uint32_t) upperLinearAddress << 16) | ((uint32_t) addressHigh << 8) | addressLow,
                          payload.data(), payload.size());
                 break;
-            case 2: segmentBase = (uint16_t)bigEndian (2); break;
-            case 3: startSegmentAddress = bigEndian (4); break;
-            case 4: upperLinearAddress = (uint16_t)bigEndian (2); break;
-            case 5: startLinearAddress = bigEndian (4); break;
-            default: break; // a type-1 record that is not the standard end of file
+            case 2:
+                segmentBase = (uint16_t) bigEndian (2);
+                break;
+            case 3:
+                startSegmentAddress = bigEndian (4);
+                break;
+            case 4:
+                upperLinearAddress = (uint16_t) bigEndian (2);
+                break;
+            case 5:
+                startLinearAddress = bigEndian (4);
+                break;
+            default:
+                break; // a type-1 record that is not the standard end of file
         }
 
         // The next record starts at the next ":"; a valid image never runs out
@@ -114,7 +123,7 @@ void IntelHexReader::leaveCurrent()
 
 void IntelHexReader::addData (uint32_t address, const uint8_t* bytes, size_t count)
 {
-    if (!(hasCurrent && currentEnd == address))
+    if (! (hasCurrent && currentEnd == address))
     {
         leaveCurrent();
         // Of the segments ending where the record starts, the one of the
@@ -133,26 +142,26 @@ void IntelHexReader::addData (uint32_t address, const uint8_t* bytes, size_t cou
             auto [it, inserted] = segments.try_emplace (address);
             current = it;
             hasCurrent = true;
-            if (!inserted)
+            if (! inserted)
             {
                 auto& existing = it->second;
-                ends.erase ({ (uint64_t)address + existing.size(), address });
+                ends.erase ({ (uint64_t) address + existing.size(), address });
                 const auto overlap = count < existing.size() ? count : existing.size();
                 if (overlap > 0)
                     std::memcpy (existing.data(), bytes, overlap);
                 existing.insert (existing.end(), bytes + overlap, bytes + count);
                 // Only a segment whose end is where this record ended goes on taking data.
                 hasCurrent = existing.size() == count;
-                currentEnd = (uint64_t)address + count;
-                if (!hasCurrent)
-                    ends.emplace ((uint64_t)address + existing.size(), address);
+                currentEnd = (uint64_t) address + count;
+                if (! hasCurrent)
+                    ends.emplace ((uint64_t) address + existing.size(), address);
                 return;
             }
         }
     }
 
     current->second.insert (current->second.end(), bytes, bytes + count);
-    currentEnd = (uint64_t)address + count;
+    currentEnd = (uint64_t) address + count;
 }
 
 void IntelHexReader::forEachSegment (const std::function<void (uint32_t, const uint8_t*, size_t)>& f) const

@@ -33,14 +33,14 @@ juce::File NxpUpdaterUtility::findDeviceRoot (int intervalMs, int tries, const s
 
 bool NxpUpdaterUtility::performUpdate (const juce::String&, const juce::File& file, juce::Thread* thread)
 {
-    if (!PlainFile::isPlain (file) || isStopRequested (thread))
+    if (! PlainFile::isPlain (file) || isStopRequested (thread))
     {
         log (file.getFileName() + " does not exist or update was cancelled");
         return false;
     }
 
     const auto volume = findDeviceRoot (0, 1);
-    if (volume == juce::File() || !volume.isDirectory())
+    if (volume == juce::File() || ! volume.isDirectory())
         return false;
 
     log ("Copying new nxp file " + file.getFileName() + " to " + volume.getFullPathName());
@@ -49,9 +49,9 @@ bool NxpUpdaterUtility::performUpdate (const juce::String&, const juce::File& fi
     int exitCode = -1;
     // A slow volume takes its time: the wait grows with the image, and a copy
     // still writing when it ends goes on (the next attempt waits for it).
-    switch (VolumeCopy::run (file, target, VolumeCopy::timeoutFor (file.getSize()), exitCode,
-                             [this] { log ("Waiting for nxp file copy to finish"); },
-                             [thread] { return isStopRequested (thread); }))
+    switch (VolumeCopy::run (
+        file, target, VolumeCopy::timeoutFor (file.getSize()), exitCode,
+        [this] { log ("Waiting for nxp file copy to finish"); }, [thread] { return isStopRequested (thread); }))
     {
         case VolumeCopy::Outcome::notStarted:
             log ("Could not start the cp process");
@@ -62,12 +62,13 @@ bool NxpUpdaterUtility::performUpdate (const juce::String&, const juce::File& fi
         case VolumeCopy::Outcome::targetBusy:
             log ("Another copy is still writing " + target.getFullPathName());
             return false;
-        case VolumeCopy::Outcome::ended: break;
+        case VolumeCopy::Outcome::ended:
+            break;
     }
 
     // A copy that failed part-way leaves a truncated image behind, which the
     // instrument must not be left to install.
-    if (exitCode != 0 || !target.existsAsFile())
+    if (exitCode != 0 || ! target.existsAsFile())
     {
         log ("Could not copy the new nxp file");
         return false;

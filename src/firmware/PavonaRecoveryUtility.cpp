@@ -85,7 +85,7 @@ juce::File PavonaRecoveryUtility::checkForDriveVolume (const juce::String& volum
 bool PavonaRecoveryUtility::updateIfNeeded (const juce::String& volumeName, const FileInfo& image)
 {
     const auto volume = checkForDriveVolume (volumeName);
-    if (!isExistingFolder (volume))
+    if (! isExistingFolder (volume))
         return false;
 
     DebugLog (logTag, "About to update firmware at " + volumeName);
@@ -99,7 +99,7 @@ bool PavonaRecoveryUtility::updateIfNeeded (const juce::String& volumeName, cons
     }
 
     // The image must stay one plain file name inside the two folders.
-    if (!Pathfinder::isSingleName (image.fileName))
+    if (! Pathfinder::isSingleName (image.fileName))
     {
         DebugLog (logTag, "ERROR: refusing the image file name \"" + image.fileName + "\"");
         return false;
@@ -109,7 +109,7 @@ bool PavonaRecoveryUtility::updateIfNeeded (const juce::String& volumeName, cons
     // it ends: two checks (a serial and a MIDI detection) can run at once, and
     // neither may overwrite or remove the image the other is copying.
     const auto folder = Pathfinder::getUpdateTempPath().getChildFile ("Recovery-" + juce::Uuid().toDashedString());
-    if (!folder.createDirectory().wasOk())
+    if (! folder.createDirectory().wasOk())
         return false;
     struct RemoveWhenDone
     {
@@ -118,18 +118,18 @@ bool PavonaRecoveryUtility::updateIfNeeded (const juce::String& volumeName, cons
     } removeWhenDone { folder };
 
     const auto tempFile = folder.getChildFile (image.fileName);
-    tempFile.replaceWithData (image.data, (size_t)image.size);
+    tempFile.replaceWithData (image.data, (size_t) image.size);
 
     const auto target = volume.getChildFile (image.fileName);
 
-    if (!tempFile.existsAsFile())
+    if (! tempFile.existsAsFile())
         return false;
 
     int exitCode = -1;
-    switch (VolumeCopy::run (tempFile, target, VolumeCopy::timeoutFor (image.size), exitCode,
-                             [&target]
-                             { DebugLog (logTag, "Waiting for file copy of " + target.getFullPathName() + " to finish"); },
-                             [] { return juce::Thread::currentThreadShouldExit(); }))
+    switch (VolumeCopy::run (
+        tempFile, target, VolumeCopy::timeoutFor (image.size), exitCode,
+        [&target] { DebugLog (logTag, "Waiting for file copy of " + target.getFullPathName() + " to finish"); },
+        [] { return juce::Thread::currentThreadShouldExit(); }))
     {
         case VolumeCopy::Outcome::notStarted:
             DebugLog (logTag, "Error launching process to copy " + target.getFullPathName());
@@ -140,14 +140,15 @@ bool PavonaRecoveryUtility::updateIfNeeded (const juce::String& volumeName, cons
         case VolumeCopy::Outcome::targetBusy:
             DebugLog (logTag, "ERROR: another copy is still writing " + target.getFullPathName());
             return false;
-        case VolumeCopy::Outcome::ended: break;
+        case VolumeCopy::Outcome::ended:
+            break;
     }
 
     // A copy that failed must not be taken for a restart when the volume goes away.
     if (exitCode != 0)
     {
-        DebugLog (logTag, "ERROR: copying " + target.getFullPathName() + " failed with exit code " +
-                              juce::String (exitCode));
+        DebugLog (logTag,
+                  "ERROR: copying " + target.getFullPathName() + " failed with exit code " + juce::String (exitCode));
         return false;
     }
 
@@ -164,7 +165,7 @@ bool PavonaRecoveryUtility::updateIfNeeded (const juce::String& volumeName, cons
             }
             juce::Thread::sleep (stopCheckIntervalMs);
         }
-        if (!isExistingFolder (checkForDriveVolume (volumeName)))
+        if (! isExistingFolder (checkForDriveVolume (volumeName)))
         {
             DebugLog (logTag, "Device restarted in " + juce::String (seconds) + " seconds.");
             return true;

@@ -77,10 +77,9 @@ int lockTarget (const juce::File& target)
     const auto folder = lockFile.getParentDirectory();
     if (Pathfinder::createPathIfMissing (folder.getParentDirectory()))
         ::mkdir (folder.getFullPathName().toRawUTF8(), 0700); // may be there already
-    if (!folder.isDirectory())
+    if (! folder.isDirectory())
         return -1;
-    const int fd = ::open (lockFile.getFullPathName().toRawUTF8(),
-                           O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = ::open (lockFile.getFullPathName().toRawUTF8(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return -1;
     if (::flock (fd, LOCK_EX | LOCK_NB) != 0)
@@ -98,7 +97,7 @@ void forgetEndedCopies()
 {
     auto& copies = lingeringCopies();
     for (auto i = copies.size(); i-- > 0;)
-        if (!copies[i].process->isRunning())
+        if (! copies[i].process->isRunning())
             copies.erase (copies.begin() + (std::ptrdiff_t) i);
 }
 } // namespace
@@ -135,7 +134,7 @@ VolumeCopy::Outcome VolumeCopy::run (const juce::File& source, const juce::File&
             // cp follows a link it is handed: only a plain file is copied,
             // and -P copies a link put in its place meanwhile as a link,
             // never what it points to.
-            if (!PlainFile::isPlain (source))
+            if (! PlainFile::isPlain (source))
                 return Outcome::notStarted;
 
             // A copy this process does not know (one an earlier start left
@@ -152,9 +151,10 @@ VolumeCopy::Outcome VolumeCopy::run (const juce::File& source, const juce::File&
             options.ownSession = true;
             options.passedDescriptor = lock;
             copy = std::make_shared<ToolProcess>();
-            const bool started = copy->start ({ "cp", "-P", source.getFullPathName(), target.getFullPathName() }, options);
+            const bool started =
+                copy->start ({ "cp", "-P", source.getFullPathName(), target.getFullPathName() }, options);
             ::close (lock);
-            if (!started)
+            if (! started)
                 return Outcome::notStarted;
         }
     }
@@ -182,5 +182,5 @@ bool VolumeCopy::isLingeringCopyRunning()
 {
     std::lock_guard<std::mutex> lock (copyLock());
     forgetEndedCopies();
-    return !lingeringCopies().empty();
+    return ! lingeringCopies().empty();
 }

@@ -9,8 +9,7 @@ namespace CommTypes
 {
 juce::String toString (CommType type)
 {
-    return (type >= SerialCommType && type <= SimulatorCommType) ? juce::String (commTypeNames[type])
-                                                                 : juce::String();
+    return (type >= SerialCommType && type <= SimulatorCommType) ? juce::String (commTypeNames[type]) : juce::String();
 }
 
 CommType fromString (const juce::String& text)

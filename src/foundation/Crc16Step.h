@@ -43,9 +43,8 @@ inline uint16_t compute (const uint8_t* data, size_t size, uint16_t value = 0)
 {
     const auto& t = table.entries;
     for (; size >= 8; size -= 8, data += 8)
-        value = (uint16_t) (t[7][(value ^ data[0]) & 0xffu] ^ t[6][((value >> 8) ^ data[1]) & 0xffu]
-                            ^ t[5][data[2]] ^ t[4][data[3]] ^ t[3][data[4]] ^ t[2][data[5]] ^ t[1][data[6]]
-                            ^ t[0][data[7]]);
+        value = (uint16_t) (t[7][(value ^ data[0]) & 0xffu] ^ t[6][((value >> 8) ^ data[1]) & 0xffu] ^ t[5][data[2]] ^
+                            t[4][data[3]] ^ t[3][data[4]] ^ t[2][data[5]] ^ t[1][data[6]] ^ t[0][data[7]]);
     for (; size > 0; --size, ++data)
         value = (uint16_t) ((value >> 8) ^ t[0][(value ^ *data) & 0xffu]);
     return value;

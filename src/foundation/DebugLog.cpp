@@ -74,13 +74,20 @@ const char* signalName (int signal)
 {
     switch (signal)
     {
-        case SIGSEGV: return "SIGSEGV";
-        case SIGBUS: return "SIGBUS";
-        case SIGILL: return "SIGILL";
-        case SIGFPE: return "SIGFPE";
-        case SIGABRT: return "SIGABRT";
-        case SIGSYS: return "SIGSYS";
-        default: return "signal";
+        case SIGSEGV:
+            return "SIGSEGV";
+        case SIGBUS:
+            return "SIGBUS";
+        case SIGILL:
+            return "SIGILL";
+        case SIGFPE:
+            return "SIGFPE";
+        case SIGABRT:
+            return "SIGABRT";
+        case SIGSYS:
+            return "SIGSYS";
+        default:
+            return "signal";
     }
 }
 
@@ -114,8 +121,8 @@ namespace DebugLogging
 juce::String formatLine (juce::int64 elapsedMs, juce::int64 deltaMs, const juce::String& threadName,
                          const juce::String& tag, const juce::String& message)
 {
-    return "[" + padded (elapsedMs, 10) + "]+" + padded (deltaMs, 4) + " [t:" + threadName + "] (" + tag +
-           ") -> " + message;
+    return "[" + padded (elapsedMs, 10) + "]+" + padded (deltaMs, 4) + " [t:" + threadName + "] (" + tag + ") -> " +
+           message;
 }
 
 juce::String getCurrentThreadName()
@@ -147,8 +154,7 @@ juce::String getSystemInfo (const juce::String& applicationName, const juce::Str
     s << " CPU Vendor: " << orNotAvailable (SystemStats::getCpuVendor()) << "\n";
     s << " CPU Model: " << orNotAvailable (SystemStats::getCpuModel()) << "\n";
     s << " CPU Speed: " << juce::String (juce::jmax (0, SystemStats::getCpuSpeedInMegahertz())) << "\n";
-    s << " Logical/Physicals CPUs: " << SystemStats::getNumCpus() << "/" << SystemStats::getNumPhysicalCpus()
-      << "\n";
+    s << " Logical/Physicals CPUs: " << SystemStats::getNumCpus() << "/" << SystemStats::getNumPhysicalCpus() << "\n";
     s << " Memory: " << SystemStats::getMemorySizeInMegabytes() << "mb\n";
     return s;
 }
@@ -167,7 +173,8 @@ void crashReport (void* signal)
     int out = STDERR_FILENO;
     if (auto* fileLogger = dynamic_cast<juce::FileLogger*> (juce::Logger::getCurrentLogger()))
     {
-        const int file = ::open (fileLogger->getLogFile().getFullPathName().toRawUTF8(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        const int file =
+            ::open (fileLogger->getLogFile().getFullPathName().toRawUTF8(), O_WRONLY | O_APPEND | O_CLOEXEC);
         if (file >= 0)
             out = file;
     }
@@ -203,8 +210,8 @@ void DebugLog (const juce::String& tag, const juce::String& message)
         std::lock_guard<RecursivePriorityMutex> guard (logger.getLock());
         const auto now = wallClockMs();
         const auto previous = lastTime().exchange (now);
-        wakeWriter = logger.appendHeld (
-            DebugLogging::formatLine (now - startTime(), now - previous, threadName, tag, message));
+        wakeWriter =
+            logger.appendHeld (DebugLogging::formatLine (now - startTime(), now - previous, threadName, tag, message));
     }
     if (wakeWriter)
         logger.wakeWriter();

@@ -63,7 +63,9 @@ public:
         if (sets.empty())
             next = noFiles();
         else if (sets.size() == 1)
-            next = std::find_if (found.begin(), found.end(), [&sets] (const auto& e) { return e.second.get() == sets[0]; })->second;
+            next =
+                std::find_if (found.begin(), found.end(), [&sets] (const auto& e) { return e.second.get() == sets[0]; })
+                    ->second;
         else
         {
             auto all = std::make_shared<FileSet>();
@@ -192,7 +194,7 @@ juce::ThreadPoolJob::JobStatus DirectoryContentMonitor::FileSearchJob::runJob()
         return jobNeedsRunningAgain;
 
     std::lock_guard<RecursivePriorityMutex> guard (lock);
-    if (!sameSet (collected, *foundFiles))
+    if (! sameSet (collected, *foundFiles))
     {
         foundFiles = std::make_shared<const FileSet> (std::move (collected));
         if (merge == nullptr || merge->publish (this, foundFiles))
@@ -293,7 +295,7 @@ DirectoryContentMonitor::~DirectoryContentMonitor()
     for (auto it = jobs.rbegin(); it != jobs.rend(); ++it)
     {
         auto* job = it->get();
-        if (threadPool.contains (job) && !threadPool.removeJob (job, true, jobRemovalTimeoutMs))
+        if (threadPool.contains (job) && ! threadPool.removeJob (job, true, jobRemovalTimeoutMs))
         {
             // Deleting a job that still runs would pull its state from under it.
             DebugLog ("DirectoryContentMonitor",
@@ -309,7 +311,7 @@ DirectoryContentMonitor::~DirectoryContentMonitor()
 
 void DirectoryContentMonitor::addLocation (const juce::File& folder)
 {
-    if (!folder.isDirectory())
+    if (! folder.isDirectory())
         return;
 
     const auto path = folder.getFullPathName();
@@ -336,8 +338,8 @@ void DirectoryContentMonitor::refresh()
     knownFiles = std::move (latest);
     // GCC mistakes the list's iterator bookkeeping for a dangling pointer.
 #pragma GCC diagnostic push
-#if ! defined (__clang__)
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#if ! defined(__clang__)
+    #pragma GCC diagnostic ignored "-Wdangling-pointer"
 #endif
     const auto files = knownFiles;
     listeners.call (

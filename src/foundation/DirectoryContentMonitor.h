@@ -134,7 +134,7 @@ public:
     void changeListenerCallback (juce::ChangeBroadcaster*) override { refresh(); }
 
     const FileSet& getKnownFiles() const { return *knownFiles; }
-    int getNumJobs() const { return (int)jobs.size(); }
+    int getNumJobs() const { return (int) jobs.size(); }
 
 private:
     juce::ThreadPool& threadPool;

@@ -23,11 +23,11 @@ DurableRename::Outcome renameOnDisk (const juce::File& from, const juce::File& t
     juce::String failure;
     const auto outcome = DurableRename::rename (from, to, failure);
     if (outcome == DurableRename::Outcome::failed)
-        DebugLog ("FileReplacement", "could not move " + from.getFullPathName() + " to " + to.getFullPathName() +
-                                         ": " + failure);
+        DebugLog ("FileReplacement",
+                  "could not move " + from.getFullPathName() + " to " + to.getFullPathName() + ": " + failure);
     else if (outcome == DurableRename::Outcome::renamedFolderUnsynced)
-        DebugLog ("FileReplacement", "moved " + from.getFullPathName() + " to " + to.getFullPathName() + ", but " +
-                                         failure);
+        DebugLog ("FileReplacement",
+                  "moved " + from.getFullPathName() + " to " + to.getFullPathName() + ", but " + failure);
     return outcome;
 }
 
@@ -76,8 +76,7 @@ bool FileReplacement::replace (const juce::File& written, const juce::File& dest
 
     // The copy's size is asked of the file system: a write cut short when the
     // stream is closed never reaches the destination.
-    return replaceWith (target,
-                        [&written] (const juce::File& beside)
+    return replaceWith (target, [&written] (const juce::File& beside)
                         { return written.copyFileTo (beside) && beside.getSize() == written.getSize(); });
 }
 

@@ -15,8 +15,8 @@ void RuntimeRootProperties::initValueTree()
 {
     setValue (juce::String ("0.0.0"), AppVersionPropertyId, false);
     setValue (0, QuitStatePropertyId, false);
-    for (const auto* id : { &AppSuspendedId, &AppResumedId, &MinimiseButtonPressedId,
-                            &MaximiseButtonPressedId, &SystemRequestedQuitId, &WindowMovedId })
+    for (const auto* id : { &AppSuspendedId, &AppResumedId, &MinimiseButtonPressedId, &MaximiseButtonPressedId,
+                            &SystemRequestedQuitId, &WindowMovedId })
         toggleValue (*id, false);
 }
 

@@ -66,8 +66,7 @@ void ValueTreeFile::attach (juce::ValueTree newTree, const juce::File& newFile)
             juce::Logger::writeToLog ("Kept no copy of it: it is not a regular file of at most " +
                                       juce::String (maximumFileBytes) + " bytes");
         else if (! bytes.isEmpty() && copy.replaceWithData (bytes.getData(), bytes.getSize()))
-            juce::Logger::writeToLog ("Kept a copy of the unreadable file as \"" + copy.getFullPathName() +
-                                      "\"");
+            juce::Logger::writeToLog ("Kept a copy of the unreadable file as \"" + copy.getFullPathName() + "\"");
         return;
     }
 

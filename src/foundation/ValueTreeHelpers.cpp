@@ -2,8 +2,7 @@
 
 namespace ValueTreeHelpers
 {
-juce::ValueTree findChild (const juce::ValueTree& tree,
-                           const std::function<bool (const juce::ValueTree&)>& predicate)
+juce::ValueTree findChild (const juce::ValueTree& tree, const std::function<bool (const juce::ValueTree&)>& predicate)
 {
     jassert (predicate != nullptr);
     if (! tree.isValid() || predicate == nullptr)

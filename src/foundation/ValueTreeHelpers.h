@@ -8,8 +8,7 @@
 namespace ValueTreeHelpers
 {
 /** The first direct child for which the predicate holds; invalid when none. */
-juce::ValueTree findChild (const juce::ValueTree& tree,
-                           const std::function<bool (const juce::ValueTree&)>& predicate);
+juce::ValueTree findChild (const juce::ValueTree& tree, const std::function<bool (const juce::ValueTree&)>& predicate);
 
 /** The nearest ancestor of the type, starting with the parent; invalid when none. */
 juce::ValueTree getParentOfType (const juce::ValueTree& tree, const juce::Identifier& type);

@@ -73,8 +73,7 @@ void ValueTreeWrapper::init (const juce::ValueTree& tree, bool create)
 
 template <typename T, typename Equal>
 void ValueTreeWrapper::write (const juce::var& newValue, const juce::Identifier& id, bool notifySelf,
-                              juce::ValueTree& target, T (*read) (const juce::var&), Equal equal,
-                              const T& typed)
+                              juce::ValueTree& target, T (*read) (const juce::var&), Equal equal, const T& typed)
 {
     if (! target.isValid())
         return;
@@ -107,21 +106,18 @@ void ValueTreeWrapper::setValue (float value, const juce::Identifier& id, bool n
 
 void ValueTreeWrapper::setValue (juce::int64 value, const juce::Identifier& id, bool notifySelf)
 {
-    write<juce::int64> (juce::var (value), id, notifySelf, valueTree, readInt64, sameValue<juce::int64>,
-                        value);
+    write<juce::int64> (juce::var (value), id, notifySelf, valueTree, readInt64, sameValue<juce::int64>, value);
 }
 
 void ValueTreeWrapper::setValue (const juce::String& value, const juce::Identifier& id, bool notifySelf)
 {
-    write<juce::String> (juce::var (value), id, notifySelf, valueTree, readString, sameValue<juce::String>,
-                         value);
+    write<juce::String> (juce::var (value), id, notifySelf, valueTree, readString, sameValue<juce::String>, value);
 }
 
 void ValueTreeWrapper::setValueInOtherVt (const juce::String& value, juce::ValueTree otherTree,
                                           const juce::Identifier& id, bool notifySelf)
 {
-    write<juce::String> (juce::var (value), id, notifySelf, otherTree, readString, sameValue<juce::String>,
-                         value);
+    write<juce::String> (juce::var (value), id, notifySelf, otherTree, readString, sameValue<juce::String>, value);
 }
 
 void ValueTreeWrapper::toggleValue (const juce::Identifier& id, bool notifySelf)

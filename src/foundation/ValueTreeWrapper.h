@@ -82,8 +82,8 @@ public:
 
 private:
     template <typename T, typename Equal>
-    void write (const juce::var& newValue, const juce::Identifier& id, bool notifySelf,
-                juce::ValueTree& target, T (*read) (const juce::var&), Equal equal, const T& typed);
+    void write (const juce::var& newValue, const juce::Identifier& id, bool notifySelf, juce::ValueTree& target,
+                T (*read) (const juce::var&), Equal equal, const T& typed);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ValueTreeWrapper)
 };

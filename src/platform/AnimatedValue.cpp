@@ -14,7 +14,7 @@ float AnimatedValue::advance()
     if (finished)
         return value;
 
-    if (!started)
+    if (! started)
     {
         started = true;
         value = startValue;

@@ -27,7 +27,7 @@ public:
     float next (float) override
     {
         frame = std::min (frame + 1, frames);
-        const float t = (float)frame / (float)frames;
+        const float t = (float) frame / (float) frames;
         return from + (to - from) * (shape ? shape (t) : t);
     }
 

@@ -17,21 +17,21 @@ void AnimationSequence::frame()
 {
     switch (state)
     {
-    case State::done:
-        return;
+        case State::done:
+            return;
 
-    case State::completionPending:
-    {
-        state = State::done;
-        // A copy: the completion may start animations that replace this one.
-        auto f = completion;
-        if (f)
-            f (id);
-        return;
-    }
+        case State::completionPending:
+        {
+            state = State::done;
+            // A copy: the completion may start animations that replace this one.
+            auto f = completion;
+            if (f)
+                f (id);
+            return;
+        }
 
-    case State::running:
-        break;
+        case State::running:
+            break;
     }
 
     if (current >= steps.size())
@@ -53,6 +53,6 @@ void AnimationSequence::cancelToEnd()
 
     current = steps.size();
     state = State::completionPending;
-    if (!steps.empty())
+    if (! steps.empty())
         report (steps.back()->moveToEnd());
 }

@@ -46,15 +46,14 @@ void Animator::removeDone()
         return; // the running frame tidies up when it ends
 
     sequences.erase (std::remove_if (sequences.begin(), sequences.end(),
-                                     [] (const std::unique_ptr<AnimationSequence>& s)
-                                     { return s->isDone(); }),
+                                     [] (const std::unique_ptr<AnimationSequence>& s) { return s->isDone(); }),
                      sequences.end());
 }
 
 bool Animator::isAnimating() const
 {
     const juce::ScopedLock sl (lock);
-    return !sequences.empty();
+    return ! sequences.empty();
 }
 
 void Animator::stepFrame()
@@ -69,8 +68,7 @@ void Animator::stepFrame()
     ++frameDepth;
     for (auto* s : present)
     {
-        if (std::find (cancelledDuringFrame.begin(), cancelledDuringFrame.end(), s) !=
-            cancelledDuringFrame.end())
+        if (std::find (cancelledDuringFrame.begin(), cancelledDuringFrame.end(), s) != cancelledDuringFrame.end())
             continue;
         s->frame();
     }
@@ -100,7 +98,8 @@ void Animator::followDisplayOf (juce::Component& component, bool holdWhileHidden
     const juce::ScopedLock sl (lock);
     const bool wasRunning = isTimerRunning() || (displayClock != nullptr && displayClock->isStarted());
     stopFrames();
-    displayClock = std::make_unique<DisplayFrameClock> (component, fps, [this] { stepFrame(); }, holdWhileHidden);
+    displayClock = std::make_unique<DisplayFrameClock> (
+        component, fps, [this] { stepFrame(); }, holdWhileHidden);
     if (wasRunning)
         startTimerIfNeeded();
 }

@@ -59,7 +59,10 @@ public:
     static constexpr double showingCheckMs = DisplayFrameClock::showingCheckMs;
 
     /** Whether frames are running: by the timer, or on the display frames. */
-    bool isFrameTimerRunning() const { return isTimerRunning() || (displayClock != nullptr && displayClock->isRunning()); }
+    bool isFrameTimerRunning() const
+    {
+        return isTimerRunning() || (displayClock != nullptr && displayClock->isRunning());
+    }
     int getFramesPerSecond() const { return fps; }
 
     juce::CriticalSection& getLock() { return lock; }

@@ -413,8 +413,7 @@ std::unique_ptr<juce::XmlElement> BoundedXmlParser::readNextElement (int depth)
     return node;
 }
 
-void BoundedXmlParser::linkChildren (juce::XmlElement& parent,
-                                     std::vector<std::unique_ptr<juce::XmlElement>>& children)
+void BoundedXmlParser::linkChildren (juce::XmlElement& parent, std::vector<std::unique_ptr<juce::XmlElement>>& children)
 {
     for (auto i = children.size(); i-- > 0;)
         parent.prependChildElement (children[i].release());
@@ -453,7 +452,8 @@ void BoundedXmlParser::readChildElements (juce::XmlElement& parent, int depth)
                 break;
             }
 
-            if (c1 == '!' && juce::CharacterFunctions::compareUpTo (input + 2, juce::CharPointer_ASCII ("[CDATA["), 7) == 0)
+            if (c1 == '!' &&
+                juce::CharacterFunctions::compareUpTo (input + 2, juce::CharPointer_ASCII ("[CDATA["), 7) == 0)
             {
                 input += 9;
                 auto inputStart = input;
@@ -576,8 +576,8 @@ void BoundedXmlParser::readChildElements (juce::XmlElement& parent, int depth)
         }
 
         if (contentShouldBeUsed)
-            children.push_back (std::unique_ptr<juce::XmlElement> (
-                juce::XmlElement::createTextElement (textElementContent.toUTF8())));
+            children.push_back (
+                std::unique_ptr<juce::XmlElement> (juce::XmlElement::createTextElement (textElementContent.toUTF8())));
     }
     link();
 }
@@ -720,8 +720,8 @@ void BoundedXmlParser::tokeniseDTD()
     dtdText = dtdText.trimCharactersAtEnd (">");
     tokenisedDTD.addTokens (dtdText, true);
 
-    if (tokenisedDTD[tokenisedDTD.size() - 2].equalsIgnoreCase ("system")
-        && tokenisedDTD[tokenisedDTD.size() - 1].isQuotedString())
+    if (tokenisedDTD[tokenisedDTD.size() - 2].equalsIgnoreCase ("system") &&
+        tokenisedDTD[tokenisedDTD.size() - 1].isQuotedString())
     {
         // An external declaration: outside files are never read.
         tokenisedDTD.clear();
@@ -817,8 +817,8 @@ juce::String BoundedXmlParser::getParameterEntity (const juce::String& entity)
 {
     for (int i = 0; i < tokenisedDTD.size(); ++i)
     {
-        if (tokenisedDTD[i] == entity && tokenisedDTD[i - 1] == "%"
-            && tokenisedDTD[i - 2].equalsIgnoreCase ("<!entity"))
+        if (tokenisedDTD[i] == entity && tokenisedDTD[i - 1] == "%" &&
+            tokenisedDTD[i - 2].equalsIgnoreCase ("<!entity"))
         {
             auto ent = tokenisedDTD[i + 1].trimCharactersAtEnd (">");
             if (ent.equalsIgnoreCase ("system"))

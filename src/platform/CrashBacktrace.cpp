@@ -50,7 +50,9 @@ bool CrashBacktrace::write (int fileDescriptor, Walk walk)
     // A fault of the walk comes back here. The crash's own signal is blocked
     // while its handler runs: unblocked for the walk, and restored after.
     const int faults[] = { SIGSEGV, SIGBUS, SIGILL, SIGFPE };
-    struct sigaction onFault {}, previous[4];
+    struct sigaction onFault
+    {
+    }, previous[4];
     onFault.sa_handler = endWalk;
     sigemptyset (&onFault.sa_mask);
     sigset_t faultSet, previousMask;

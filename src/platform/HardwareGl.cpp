@@ -1,9 +1,9 @@
 #include "platform/HardwareGl.h"
 
 #if JUCE_LINUX
- #include <GL/glx.h>
- #include <X11/Xlib.h>
- #include <dlfcn.h>
+    #include <GL/glx.h>
+    #include <X11/Xlib.h>
+    #include <dlfcn.h>
 #endif
 
 namespace
@@ -56,13 +56,13 @@ juce::String probeRenderer()
     void (*destroyContext) (Display*, GLXContext) = nullptr;
     const GLubyte* (*getString) (GLenum) = nullptr;
 
-    if (! (x11.find (openDisplay, "XOpenDisplay") && x11.find (closeDisplay, "XCloseDisplay")
-           && x11.find (setErrorHandler, "XSetErrorHandler") && x11.find (createColormap, "XCreateColormap")
-           && x11.find (freeColormap, "XFreeColormap") && x11.find (createWindow, "XCreateWindow")
-           && x11.find (destroyWindow, "XDestroyWindow") && x11.find (xFree, "XFree") && x11.find (xSync, "XSync")
-           && gl.find (queryExtension, "glXQueryExtension") && gl.find (chooseVisual, "glXChooseVisual")
-           && gl.find (createContext, "glXCreateContext") && gl.find (makeCurrent, "glXMakeCurrent")
-           && gl.find (destroyContext, "glXDestroyContext") && gl.find (getString, "glGetString")))
+    if (! (x11.find (openDisplay, "XOpenDisplay") && x11.find (closeDisplay, "XCloseDisplay") &&
+           x11.find (setErrorHandler, "XSetErrorHandler") && x11.find (createColormap, "XCreateColormap") &&
+           x11.find (freeColormap, "XFreeColormap") && x11.find (createWindow, "XCreateWindow") &&
+           x11.find (destroyWindow, "XDestroyWindow") && x11.find (xFree, "XFree") && x11.find (xSync, "XSync") &&
+           gl.find (queryExtension, "glXQueryExtension") && gl.find (chooseVisual, "glXChooseVisual") &&
+           gl.find (createContext, "glXCreateContext") && gl.find (makeCurrent, "glXMakeCurrent") &&
+           gl.find (destroyContext, "glXDestroyContext") && gl.find (getString, "glGetString")))
         return {};
 
     Display* display = openDisplay (nullptr);

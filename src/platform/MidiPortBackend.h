@@ -17,10 +17,7 @@ public:
         juce::String name;
         juce::String identifier;
 
-        bool operator== (const PortInfo& other) const
-        {
-            return name == other.name && identifier == other.identifier;
-        }
+        bool operator== (const PortInfo& other) const { return name == other.name && identifier == other.identifier; }
         bool operator!= (const PortInfo& other) const { return ! operator== (other); }
     };
 

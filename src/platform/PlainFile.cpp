@@ -6,7 +6,9 @@
 
 bool PlainFile::isPlain (const juce::File& file)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return file.getFullPathName().isNotEmpty() && ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 &&
            S_ISREG (info.st_mode);
 }

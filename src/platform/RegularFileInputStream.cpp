@@ -16,13 +16,18 @@ RegularFileInputStream::RegularFileInputStream (const juce::File& file, Links li
     // controlling terminal, in case the entry changed kind since the look,
     // and the descriptor itself is asked what it is.
     const auto* path = file.getFullPathName().toRawUTF8();
-    struct stat looked {};
+    struct stat looked
+    {
+    };
     if ((links == Links::refuse ? ::lstat (path, &looked) : ::stat (path, &looked)) != 0 || ! S_ISREG (looked.st_mode))
         return;
-    const auto handle = ::open (path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (links == Links::refuse ? O_NOFOLLOW : 0));
+    const auto handle =
+        ::open (path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (links == Links::refuse ? O_NOFOLLOW : 0));
     if (handle < 0)
         return;
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::fstat (handle, &info) != 0 || ! S_ISREG (info.st_mode))
     {
         ::close (handle);
@@ -44,7 +49,9 @@ RegularFileInputStream::~RegularFileInputStream()
 
 bool RegularFileInputStream::isRegularFile (const juce::File& file)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 }
 

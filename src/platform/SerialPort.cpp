@@ -93,8 +93,7 @@ bool SerialPort::getConfig (SerialPortConfig& config) const
     config.parity = (tio.c_cflag & PARENB) == 0   ? SerialPortConfig::ParityNone
                     : (tio.c_cflag & PARODD) != 0 ? SerialPortConfig::ParityOdd
                                                   : SerialPortConfig::ParityEven;
-    config.stopBits =
-        (tio.c_cflag & CSTOPB) != 0 ? SerialPortConfig::StopBitsTwo : SerialPortConfig::StopBitsOne;
+    config.stopBits = (tio.c_cflag & CSTOPB) != 0 ? SerialPortConfig::StopBitsTwo : SerialPortConfig::StopBitsOne;
     config.flowControl = (tio.c_cflag & CRTSCTS) != 0          ? SerialPortConfig::FlowControlHardware
                          : (tio.c_iflag & (IXON | IXOFF)) != 0 ? SerialPortConfig::FlowControlXonXoff
                                                                : SerialPortConfig::FlowControlNone;
@@ -105,8 +104,7 @@ bool SerialPort::setConfig (const SerialPortConfig& config)
 {
     const speed_t speed = toSpeed (config.baudRate);
     termios tio {};
-    if (isClosed() || speed == 0 || config.dataBits < 5 || config.dataBits > 8 ||
-        tcgetattr (fd.load(), &tio) != 0)
+    if (isClosed() || speed == 0 || config.dataBits < 5 || config.dataBits > 8 || tcgetattr (fd.load(), &tio) != 0)
         return false;
 
     cfmakeraw (&tio);

@@ -60,7 +60,7 @@ private:
     size_t readPosition = 0;       // guarded by lock
     bool deviceReady = false;      // guarded by lock: the device had bytes (or a hang-up) when last looked at
     int wakePipe[2] { -1, -1 };    // the reader thread writes a byte, waitForData waits on it with the device
-    int waitSet = -1;              // an epoll set of the device and the pipe's end, built once: a wait then registers nothing
+    int waitSet = -1; // an epoll set of the device and the pipe's end, built once: a wait then registers nothing
     std::atomic<bool> consumerWaiting { false }; // a consumer is inside waitForData
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SerialPortInputStream)

@@ -70,12 +70,11 @@ juce::StringArray SerialPortLister::getPortPaths() const
 
     if (byIdFolder.isDirectory())
     {
-        for (const auto& entry :
-             juce::RangedDirectoryIterator (byIdFolder, false, "*", juce::File::findFiles))
+        for (const auto& entry : juce::RangedDirectoryIterator (byIdFolder, false, "*", juce::File::findFiles))
         {
             const auto target = readLinkOnce (entry.getFile());
-            if (target.getParentDirectory() == deviceFolder &&
-                target.getFileName().startsWith (usbSerialMarker) && target.exists())
+            if (target.getParentDirectory() == deviceFolder && target.getFileName().startsWith (usbSerialMarker) &&
+                target.exists())
                 names.addIfNotAlreadyThere (target.getFileName());
         }
     }

@@ -96,9 +96,9 @@ void SoftwareUpdateEngine::checkForUpdates()
 
 void SoftwareUpdateEngine::startCheck (bool interactive)
 {
-    if (checking || !isSecureAddress (feedUrl))
+    if (checking || ! isSecureAddress (feedUrl))
         return;
-    if (delegate != nullptr && !delegate->updaterMayCheckForUpdates())
+    if (delegate != nullptr && ! delegate->updaterMayCheckForUpdates())
         return;
 
     if (thread != nullptr)
@@ -113,7 +113,7 @@ void SoftwareUpdateEngine::finishCheck (bool interactive, bool readOk, const juc
 {
     checking = false;
 
-    if (!readOk)
+    if (! readOk)
     {
         if (delegate != nullptr)
             delegate->updaterDidAbortWithError (error);
@@ -127,8 +127,7 @@ void SoftwareUpdateEngine::finishCheck (bool interactive, bool readOk, const juc
     {
         if (delegate != nullptr)
             delegate->updaterDidFindValidUpdate (newest);
-        if (interactive || delegate == nullptr ||
-            delegate->updaterShouldShowUpdateAlertForScheduledUpdate (newest))
+        if (interactive || delegate == nullptr || delegate->updaterShouldShowUpdateAlertForScheduledUpdate (newest))
             presentAlert (true, newest);
         return;
     }
@@ -151,9 +150,9 @@ void SoftwareUpdateEngine::presentAlert (bool found, const UpdateItem& item)
     }
 
     const juce::String appName = LUMO2_PRODUCT_NAME;
-    const auto message = found ? "Version " + item.version + " of " + appName + " is available (you have " +
-                                     currentVersion + ")."
-                               : appName + " " + currentVersion + " is the newest version available.";
+    const auto message =
+        found ? "Version " + item.version + " of " + appName + " is available (you have " + currentVersion + ")."
+              : appName + " " + currentVersion + " is the newest version available.";
     juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Software Update", message);
 }
 
@@ -183,7 +182,7 @@ bool SoftwareUpdateEngine::findNewestItem (const juce::String& appcast, UpdateIt
         if (candidate.version.isEmpty())
             continue;
 
-        if (!any || compareVersions (candidate.version, newest.version) > 0)
+        if (! any || compareVersions (candidate.version, newest.version) > 0)
             newest = candidate;
         any = true;
     }
@@ -206,28 +205,26 @@ int SoftwareUpdateEngine::compareVersions (const juce::String& a, const juce::St
 
 bool SoftwareUpdateEngine::readFeedOverHttps (const juce::URL& feed, juce::String& text, juce::String& error)
 {
-    if (!isSecureAddress (feed.toString (true)))
+    if (! isSecureAddress (feed.toString (true)))
     {
         error = "the feed address is not a secure web address";
         return false;
     }
 
     int status = 0;
-    auto stream =
-        feed.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                                    .withConnectionTimeoutMs (feedTimeoutMs)
-                                    .withNumRedirectsToFollow (0)
-                                    .withStatusCode (&status));
+    auto stream = feed.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
+                                              .withConnectionTimeoutMs (feedTimeoutMs)
+                                              .withNumRedirectsToFollow (0)
+                                              .withStatusCode (&status));
     if (stream == nullptr || status < 200 || status >= 300)
     {
-        error = "the update feed could not be read" +
-                (status != 0 ? " (HTTP " + juce::String (status) + ")" : "");
+        error = "the update feed could not be read" + (status != 0 ? " (HTTP " + juce::String (status) + ")" : "");
         return false;
     }
 
     juce::MemoryBlock data;
     stream->readIntoMemoryBlock (data, maximumFeedBytes + 1);
-    if ((int)data.getSize() > maximumFeedBytes)
+    if ((int) data.getSize() > maximumFeedBytes)
     {
         error = "the update feed is too large";
         return false;

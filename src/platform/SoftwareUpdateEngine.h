@@ -112,7 +112,7 @@ private:
     bool automaticallyChecks = false;
     juce::String feedUrl;
     juce::Time cycleStart;
-    std::atomic<bool> checking{ false };
+    std::atomic<bool> checking { false };
     FeedReader feedReader = readFeedOverHttps;
     AlertPresenter alertPresenter;
     std::unique_ptr<CheckThread> thread;

@@ -33,7 +33,7 @@ void SoftwareUpdater::init()
 
 void SoftwareUpdater::setFeedUrl (const juce::String& address)
 {
-    if (!initialised)
+    if (! initialised)
         return;
 
     engine.setFeedUrl (juce::String::fromUTF8 (address.toRawUTF8()));
@@ -47,7 +47,7 @@ void SoftwareUpdater::setFeedUrl (const juce::String& address)
 
 void SoftwareUpdater::startUpdateCycle()
 {
-    if (!initialised)
+    if (! initialised)
         return;
 
     engine.resetUpdateCycle();

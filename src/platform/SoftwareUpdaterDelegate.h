@@ -25,18 +25,13 @@ public:
     }
     void updaterWillDownloadUpdate (const SoftwareUpdateEngine::UpdateItem&, const juce::URL&) override {}
     void updaterDidDownloadUpdate (const SoftwareUpdateEngine::UpdateItem&) override {}
-    void updaterFailedToDownloadUpdate (const SoftwareUpdateEngine::UpdateItem&, const juce::String&) override
-    {
-    }
+    void updaterFailedToDownloadUpdate (const SoftwareUpdateEngine::UpdateItem&, const juce::String&) override {}
     void updaterWillShowModalAlert() override {}
     void updaterWillExtractUpdate (const SoftwareUpdateEngine::UpdateItem&) override {}
     void updaterDidExtractUpdate (const SoftwareUpdateEngine::UpdateItem&) override {}
     void updaterWillInstallUpdate (const SoftwareUpdateEngine::UpdateItem&) override {}
     void updaterDidAbortWithError (const juce::String& errorDescription) override;
-    void updaterWillInstallUpdateOnQuit (const SoftwareUpdateEngine::UpdateItem&,
-                                         std::function<void()>) override
-    {
-    }
+    void updaterWillInstallUpdateOnQuit (const SoftwareUpdateEngine::UpdateItem&, std::function<void()>) override {}
 
 private:
     SoftwareUpdater& owner;

@@ -87,9 +87,9 @@ int ToolProcess::readOutput (void* dest, int size)
 
     for (;;)
     {
-        const auto n = ::read (outputFd, dest, (size_t)size);
+        const auto n = ::read (outputFd, dest, (size_t) size);
         if (n >= 0)
-            return (int)n;
+            return (int) n;
         if (errno != EINTR)
             return 0;
     }
@@ -140,10 +140,10 @@ bool ToolProcess::isRunning()
 
 bool ToolProcess::waitForExit (int timeoutMs, int pollMs)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)juce::jmax (0, timeoutMs);
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
     for (;;)
     {
-        if (!isRunning())
+        if (! isRunning())
             return true;
         if (juce::Time::getMillisecondCounter() >= deadline)
             return false;

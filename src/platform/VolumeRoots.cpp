@@ -43,14 +43,14 @@ juce::Array<juce::File> VolumeRoots::get()
 {
     {
         const juce::ScopedLock sl (rootsLock());
-        if (!overrideRoots().isEmpty())
+        if (! overrideRoots().isEmpty())
             return overrideRoots();
     }
 
     juce::Array<juce::File> roots;
     const auto user = userName();
     // A user name that is not one plain folder name must not point the search elsewhere.
-    if (user.isNotEmpty() && !user.containsAnyOf ("/\\") && user != "." && user != "..")
+    if (user.isNotEmpty() && ! user.containsAnyOf ("/\\") && user != "." && user != "..")
     {
         roots.add (juce::File ("/media").getChildFile (user));
         roots.add (juce::File ("/run/media").getChildFile (user));

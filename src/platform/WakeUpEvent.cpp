@@ -3,11 +3,11 @@
 #include <chrono>
 
 #if JUCE_LINUX
- #include <cerrno>
- #include <ctime>
- #include <linux/futex.h>
- #include <sys/syscall.h>
- #include <unistd.h>
+    #include <cerrno>
+    #include <ctime>
+    #include <linux/futex.h>
+    #include <sys/syscall.h>
+    #include <unistd.h>
 #endif
 
 namespace
@@ -20,15 +20,16 @@ void sleepWhileZero (std::atomic<int>& word, bool forever, std::chrono::steady_c
     timespec relative {};
     if (! forever)
     {
-        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds> (deadline - std::chrono::steady_clock::now()).count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::nanoseconds> (deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0)
             return;
         relative.tv_sec = (time_t) (left / 1000000000);
         relative.tv_nsec = (long) (left % 1000000000);
     }
     static_assert (sizeof (std::atomic<int>) == sizeof (int), "the futex word is the atomic's int");
-    ::syscall (SYS_futex, reinterpret_cast<int*> (&word), FUTEX_WAIT_PRIVATE, 0, forever ? nullptr : &relative,
-               nullptr, 0);
+    ::syscall (SYS_futex, reinterpret_cast<int*> (&word), FUTEX_WAIT_PRIVATE, 0, forever ? nullptr : &relative, nullptr,
+               0);
 }
 #endif
 

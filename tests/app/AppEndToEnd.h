@@ -38,8 +38,7 @@ protected:
     void startAtHome (const juce::String& pictureArea)
     {
         app = std::make_unique<RunningApp> (
-            home, juce::StringArray(),
-            juce::StringArray { "LUMO2_SERIAL_DEVICE_FOLDER=" + devices.getFullPathName() });
+            home, juce::StringArray(), juce::StringArray { "LUMO2_SERIAL_DEVICE_FOLDER=" + devices.getFullPathName() });
         ASSERT_TRUE (app->started);
         ASSERT_TRUE (waitForLog ("shown Slider", 60000)) << logAndOutput();
         window = std::make_unique<AppWindow> (home, app->pid, pictureArea);
@@ -86,16 +85,15 @@ protected:
         has been asked for. startAtHome ends with this. */
     bool waitUntilSynchronised (int timeoutMs = 60000)
     {
-        return waitForSynchronisationEnd (serialNumber, timeoutMs).isNotEmpty()
-               && waitForProgressDialogs (0, 0, timeoutMs);
+        return waitForSynchronisationEnd (serialNumber, timeoutMs).isNotEmpty() &&
+               waitForProgressDialogs (0, 0, timeoutMs);
     }
 
     /** Clicks the tab of the page while the page pageShown is shown and
         waits until the slide to it has ended. */
     bool showPage (int page, int pageShown)
     {
-        return clickAndWaitFor (window->tab (page, pageShown).getCentre(),
-                                "shown page " + SliderView::pageNames[page]);
+        return clickAndWaitFor (window->tab (page, pageShown).getCentre(), "shown page " + SliderView::pageNames[page]);
     }
 
     /** The instrument's name on the PLAY page opens the settings row; waits
@@ -122,9 +120,12 @@ protected:
         and waits until the list of that log name has said its new place. */
     bool turnWheelOnceOver (const juce::String& listName)
     {
-        return stepAndWaitFor ([&] { return X11TestDisplay::clickAt (window->window, window->bounds.getWidth() / 2,
-                                                                     window->bounds.getHeight() / 2, 5); },
-                               listName + " shows");
+        return stepAndWaitFor (
+            [&] {
+                return X11TestDisplay::clickAt (window->window, window->bounds.getWidth() / 2,
+                                                window->bounds.getHeight() / 2, 5);
+            },
+            listName + " shows");
     }
 
     bool clickAndWaitFor (juce::Point<int> where, const juce::String& text, int timeoutMs = 30000)

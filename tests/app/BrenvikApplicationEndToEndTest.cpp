@@ -16,7 +16,8 @@ TEST_F (BrenvikApplicationEndToEnd, StartsShowsItsWindowAndQuitsCleanly)
     const auto settings = lumoFolder.getChildFile ("app.properties");
     // What an earlier run left mid-export and mid-save: the start sweeps both.
     const auto earlier = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
-    const auto leftExport = makeDatedFile (SongExport::writingFolder().getChildFile (juce::Uuid().toString() + ".wav"), earlier);
+    const auto leftExport =
+        makeDatedFile (SongExport::writingFolder().getChildFile (juce::Uuid().toString() + ".wav"), earlier);
     const auto savedPreset = home.getChildFile ("Documents/Nuvrasol/Common/Presets/Deep_1.nuvrapreset");
     const auto beside = makeDatedFile (savedPreset.getSiblingFile ("Deep_1_temp5eed.nuvrapreset"), earlier);
     makeDatedFile (FileReplacement::recordsFolder().getChildFile (juce::Uuid().toString() + ".replacing"), earlier)

@@ -1,10 +1,10 @@
 #include "app/BrenvikApplication.h"
 #include "export/SongExport.h"
 #include "foundation/FileReplacement.h"
-#include "support/TemporaryHome.h"
 #include "support/DatedFile.h"
-#include "ui/flavours/PavonaUiInstance.h"
 #include "support/DialogTestSupport.h"
+#include "support/TemporaryHome.h"
+#include "ui/flavours/PavonaUiInstance.h"
 #include "ui/framework/MessageDialog.h"
 
 #include <gtest/gtest.h>
@@ -76,8 +76,7 @@ TEST (BrenvikApplication, ReadyFlavourRegistersItsViewsAndShowsItsHomeView)
         ReadyFlavour f (welcome);
         BrenvikApplication::handleUiInstanceReady (&f.root, &f.ui);
 
-        EXPECT_EQ (DialogTestSupport::stackNames (f.root),
-                   juce::StringArray (welcome ? "PowerOnView" : "Slider"));
+        EXPECT_EQ (DialogTestSupport::stackNames (f.root), juce::StringArray (welcome ? "PowerOnView" : "Slider"));
         EXPECT_TRUE (f.root.isViewRegistered (MessageDialog::BrenvikViewName));
         EXPECT_EQ (f.root.runtimeDeviceTree, f.runtimeDevice);
         EXPECT_EQ (f.root.persistentDeviceTree, f.persistentDevice);

@@ -1,7 +1,7 @@
 #include "app/DeviceEventHandlers.h"
 #include "device/link/CommProperties.h"
-#include "support/MessageLoopWait.h"
 #include "support/DialogTestSupport.h"
+#include "support/MessageLoopWait.h"
 #include "ui/framework/MessageDialog.h"
 #include "ui/framework/MessageDialogContent.h"
 
@@ -13,15 +13,12 @@ using namespace DialogTestSupport;
 
 namespace
 {
-const juce::String
-    listing ("Could not list the contents of the connected lumo! Please try to restart your lumo and/or "
-             "the app.");
-const juce::String
-    broken ("Communications with your device have been broken. Please try to restart your app, and if "
-            "that doesn't work restart your lumo.");
-const juce::String
-    secondApp ("Your device is currently connected to another instance of the app. Please disconnect "
-               "and try again.");
+const juce::String listing ("Could not list the contents of the connected lumo! Please try to restart your lumo and/or "
+                            "the app.");
+const juce::String broken ("Communications with your device have been broken. Please try to restart your app, and if "
+                           "that doesn't work restart your lumo.");
+const juce::String secondApp ("Your device is currently connected to another instance of the app. Please disconnect "
+                              "and try again.");
 
 struct DeviceEventHandlersTest : public ::testing::Test
 {

@@ -1,6 +1,6 @@
 #include "app/MainComponent.h"
-#include "support/MessageLoopWait.h"
 #include "support/DialogTestSupport.h"
+#include "support/MessageLoopWait.h"
 #include "ui/framework/MessageDialog.h"
 #include "ui/framework/MessageDialogProperties.h"
 #include "ui/home/LumoSplashScreen.h"
@@ -78,8 +78,7 @@ TEST (MainComponent, LinkDropTakesAProgressDialogAwayBackToHome)
         root.stack (c.before);
         ASSERT_EQ (stackNames (root.main), c.before);
         root.status (c.status);
-        EXPECT_EQ (stackNames (root.main), c.after)
-            << c.before.joinIntoString (",") << " status " << (int) c.status;
+        EXPECT_EQ (stackNames (root.main), c.after) << c.before.joinIntoString (",") << " status " << (int) c.status;
     }
 }
 

@@ -23,8 +23,8 @@ public:
         if (::pipe (numberPipe) != 0)
             return;
         const auto fd = std::to_string (numberPipe[1]);
-        std::vector<std::string> args { "Xvfb", "-displayfd", fd, "-screen", "0", "1280x800x24",
-                                        "-nolisten", "tcp", "-extension", "GLX", "-noreset" };
+        std::vector<std::string> args { "Xvfb",      "-displayfd", fd,           "-screen", "0",       "1280x800x24",
+                                        "-nolisten", "tcp",        "-extension", "GLX",     "-noreset" };
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back (a.data());

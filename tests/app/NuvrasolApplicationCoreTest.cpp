@@ -2,8 +2,8 @@
 #include "app/NuvrasolApplication.h"
 #include "foundation/Pathfinder.h"
 
-#include "support/TemporaryHome.h"
 #include "support/MessageLoopWait.h"
+#include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +53,7 @@ struct ProductApplication : NuvrasolApplication
     ProductApplication() : NuvrasolApplication ("ProductApp") {}
     void appInit (const juce::String&) override {}
 };
-static_assert (!std::is_abstract_v<ProductApplication>);
+static_assert (! std::is_abstract_v<ProductApplication>);
 
 juce::File logFile()
 {
@@ -68,7 +68,7 @@ juce::File commonFolder (const char* name)
 
 TEST (NuvrasolApplicationCoreTest, InitialisePreparesEverythingBeforeAppInit)
 {
-    const char* const commandLines[]{ "", "usbmidi \"two words\"" };
+    const char* const commandLines[] { "", "usbmidi \"two words\"" };
     for (const auto* commandLine : commandLines)
     {
         SCOPED_TRACE (commandLine);
@@ -105,8 +105,7 @@ TEST (NuvrasolApplicationCoreTest, InitialisePreparesEverythingBeforeAppInit)
                    juce::String (commandLine).isNotEmpty());
         if (juce::String (commandLine).isNotEmpty())
         {
-            EXPECT_TRUE (
-                log.contains ("Application received command line parameters: " + juce::String (commandLine)));
+            EXPECT_TRUE (log.contains ("Application received command line parameters: " + juce::String (commandLine)));
         }
     }
 }
@@ -143,8 +142,7 @@ TEST (NuvrasolApplicationCoreTest, MakesFoldersWhereverItCanAndTellsWhyNot)
     ASSERT_EQ (::symlink (base.getChildFile ("elsewhere").getFullPathName().toRawUTF8(),
                           base.getChildFile ("dirlink").getFullPathName().toRawUTF8()),
                0);
-    ASSERT_EQ (
-        ::symlink ("/nonexistent/target", base.getChildFile ("dangling").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::symlink ("/nonexistent/target", base.getChildFile ("dangling").getFullPathName().toRawUTF8()), 0);
 
     struct Case
     {
@@ -152,16 +150,16 @@ TEST (NuvrasolApplicationCoreTest, MakesFoldersWhereverItCanAndTellsWhyNot)
         bool ok;
         const char* keptFile;
     };
-    for (const auto& c : { Case{ "missing", true, nullptr }, Case{ "file", true, nullptr },
-                           Case{ "full", true, "keep.txt" }, Case{ "dirlink", true, "keep.txt" },
-                           Case{ "dangling", true, nullptr }, Case{ "blocker/below", false, nullptr } })
+    for (const auto& c : { Case { "missing", true, nullptr }, Case { "file", true, nullptr },
+                           Case { "full", true, "keep.txt" }, Case { "dirlink", true, "keep.txt" },
+                           Case { "dangling", true, nullptr }, Case { "blocker/below", false, nullptr } })
     {
         SCOPED_TRACE (c.path);
         const auto folder = base.getChildFile (c.path);
         const auto result = NuvrasolApplicationCore::makeAppDirectory (folder);
         EXPECT_EQ (result.wasOk(), c.ok);
         EXPECT_EQ (folder.isDirectory(), c.ok);
-        if (!c.ok)
+        if (! c.ok)
         {
             EXPECT_TRUE (result.getErrorMessage().isNotEmpty());
         }
@@ -172,9 +170,8 @@ TEST (NuvrasolApplicationCoreTest, MakesFoldersWhereverItCanAndTellsWhyNot)
     }
     EXPECT_TRUE (base.getChildFile ("elsewhere/keep.txt").existsAsFile());
 
-    EXPECT_EQ (
-        NuvrasolApplicationCore::getStartupErrorText ("Lumo 2", juce::File ("/x/Songs"), "Not a directory"),
-        "Unable to create Lumo 2 directory, '/x/Songs'\nError: Not a directory");
+    EXPECT_EQ (NuvrasolApplicationCore::getStartupErrorText ("Lumo 2", juce::File ("/x/Songs"), "Not a directory"),
+               "Unable to create Lumo 2 directory, '/x/Songs'\nError: Not a directory");
 }
 
 TEST (NuvrasolApplicationCoreTest, QuitStopsTheLoopAfterOneTimerPeriodUnlessAListenerVetoes)
@@ -205,7 +202,7 @@ TEST (NuvrasolApplicationCoreTest, QuitStopsTheLoopAfterOneTimerPeriodUnlessALis
         // The loop is stopped from a timer tick, never from within the request.
         EXPECT_EQ (core.stops, 0);
 
-        if (!veto)
+        if (! veto)
         {
             ASSERT_TRUE (MessageLoopWait::until ([&] { return core.stops > 0; }, 10000));
             // The framework counts a new timer's first period from its timer

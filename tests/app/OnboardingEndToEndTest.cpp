@@ -102,8 +102,8 @@ TEST_F (OnboardingEndToEnd, AStartWithoutAnInstrumentShowsPowerOnAndTheArrowsMov
     int index = 0;
     for (const auto& s : steps)
     {
-        ASSERT_TRUE (stepAndWaitFor ([&] { return s.click (window, s.button); }, s.logged))
-            << "step " << index << "\n" << logAndOutput();
+        ASSERT_TRUE (stepAndWaitFor ([&] { return s.click (window, s.button); }, s.logged)) << "step " << index << "\n"
+                                                                                            << logAndOutput();
         EXPECT_TRUE (window.waitForColour (backgroundPoint, s.shows, s.picture)) << "step " << index;
         ++index;
     }
@@ -182,9 +182,9 @@ TEST_F (OnboardingEndToEnd, BluetoothOnTheConnectPageSaysWhereToPairOnThisSystem
     ASSERT_TRUE (stepAndWaitFor (
         [&]
         {
-            return window.clickOnPart<ConnectDeviceView> (
-                makePage<ConnectDeviceView>,
-                [] (ConnectDeviceView& page) -> juce::Component& { return page.getBlock().getBluetoothButton(); });
+            return window.clickOnPart<ConnectDeviceView> (makePage<ConnectDeviceView>,
+                                                          [] (ConnectDeviceView& page) -> juce::Component&
+                                                          { return page.getBlock().getBluetoothButton(); });
         },
         "shown MessageDialog"))
         << logAndOutput();

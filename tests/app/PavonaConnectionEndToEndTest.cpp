@@ -77,13 +77,13 @@ TEST_F (PavonaConnectionEndToEnd, ANewUserConnectsPollsAndReconnectsAfterTheInst
         { "root note", 3, 18 },    { "scale", 3, 19 },
     };
     for (const auto& request : connectionRequests)
-        EXPECT_TRUE (MessageLoopWait::until ([&] { return getsOf (instrument, request.group, request.parameter) >= 1; },
-                                             20000))
+        EXPECT_TRUE (
+            MessageLoopWait::until ([&] { return getsOf (instrument, request.group, request.parameter) >= 1; }, 20000))
             << request.name;
     EXPECT_TRUE (MessageLoopWait::until ([&] { return getsOf (instrument, 1, 3) >= 3; }, 20000))
         << "the active part is polled";
-    EXPECT_TRUE (MessageLoopWait::until ([&] { return readLog().contains ("Lumo 2 detected with serial number PV20000001"); },
-                                         20000))
+    EXPECT_TRUE (MessageLoopWait::until (
+        [&] { return readLog().contains ("Lumo 2 detected with serial number PV20000001"); }, 20000))
         << logAndOutput();
 
     // Silent: the polls time out and the link is given up.
@@ -127,7 +127,8 @@ TEST_F (PavonaConnectionEndToEnd, ANewUserGetsTheInstrumentsItemsInTheSettingsAn
     {
         RunningApp app (home, {}, environment);
         ASSERT_TRUE (app.started);
-        ASSERT_EQ (waitForSynchronisationEnd ("PV20000001", 90000), PavonaDeviceInstance::makeFinishedText ("PV20000001"))
+        ASSERT_EQ (waitForSynchronisationEnd ("PV20000001", 90000),
+                   PavonaDeviceInstance::makeFinishedText ("PV20000001"))
             << logAndOutput();
         app.quit();
     }
@@ -187,7 +188,8 @@ TEST_F (PavonaConnectionEndToEnd, ANewUserGetsTheInstrumentsItemsInTheSettingsAn
     EXPECT_EQ (urlsOf ("PresetLocations"), expected (presets));
     EXPECT_EQ (urlsOf ("SongLocations"), expected (songs));
     EXPECT_EQ (urlsOf ("SampleLocations"), expected (samples));
-    const auto counters = device.getChildWithName ("DirectoryCounters").getChildWithProperty ("serialNumber", "PV20000001");
+    const auto counters =
+        device.getChildWithName ("DirectoryCounters").getChildWithProperty ("serialNumber", "PV20000001");
     ASSERT_TRUE (counters.isValid());
     EXPECT_EQ ((int) counters["songDir"], 11);
     EXPECT_EQ ((int) counters["presetDir"], 12);
@@ -199,7 +201,8 @@ TEST_F (PavonaConnectionEndToEnd, ANewUserGetsTheInstrumentsItemsInTheSettingsAn
     {
         RunningApp app (home, {}, environment);
         ASSERT_TRUE (app.started);
-        ASSERT_EQ (waitForSynchronisationEnd ("PV20000001", 90000), PavonaDeviceInstance::makeFinishedText ("PV20000001"))
+        ASSERT_EQ (waitForSynchronisationEnd ("PV20000001", 90000),
+                   PavonaDeviceInstance::makeFinishedText ("PV20000001"))
             << logAndOutput();
         EXPECT_TRUE (readLog().contains ("got sample pool dir write counter: 13")) << logAndOutput();
         // Every counter was judged; a listing one asked for would reach the

@@ -3,8 +3,8 @@
 #include "foundation/Pathfinder.h"
 
 #include "support/DummyAudioDeviceType.h"
-#include "support/TemporaryHome.h"
 #include "support/LogLineRecorder.h"
+#include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
@@ -125,8 +125,7 @@ TEST (PersistentAudioSettingsTest, AFailedWriteIsLoggedOnEachChangeAndNothingEls
 
     int failures = 0;
     for (const auto& line : logger.lines())
-        if (line.contains ("PersistentAudioSettings") &&
-            line.contains ("failed to update audio.properties file"))
+        if (line.contains ("PersistentAudioSettings") && line.contains ("failed to update audio.properties file"))
             ++failures;
     EXPECT_EQ (failures, 2);
     EXPECT_TRUE (file.getChildFile ("keep").existsAsFile());

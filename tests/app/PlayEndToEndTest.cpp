@@ -6,12 +6,12 @@
 #include "AppEndToEnd.h"
 
 #include "device/protocol/LumoCommandSet.h"
+#include "support/PartDialogsTestSupport.h"
 #include "ui/home/PerformView.h"
 #include "ui/settings/AudioSettingsDialog.h"
 #include "ui/settings/AudioSettingsDialogContent.h"
 #include "ui/settings/HardwareSettingsDialog.h"
 #include "ui/settings/HardwareSettingsDialogContent.h"
-#include "support/PartDialogsTestSupport.h"
 #include "ui/settings/PartSettingsDialog.h"
 #include "ui/settings/PartSettingsDialogContent.h"
 #include "ui/settings/QuantizationSettingsDialog.h"
@@ -41,8 +41,7 @@ void keepWhatIsSet (SimulatedInstrument& instrument)
         [] (SimulatedInstrument& self, const SimulatedInstrument::Request& r)
         {
             const auto data = r.data();
-            if (r.group() == LumoCommandSet::kGroupSystem &&
-                r.parameter() == LumoCommandSet::kSystemReloadSynthPart)
+            if (r.group() == LumoCommandSet::kGroupSystem && r.parameter() == LumoCommandSet::kSystemReloadSynthPart)
             {
                 self.setGetValue ((uint8_t) r.group(), (uint16_t) r.parameter(), { 0 }); // reloaded at once
             }
@@ -50,8 +49,7 @@ void keepWhatIsSet (SimulatedInstrument& instrument)
             {
                 self.setGetValue ((uint8_t) r.group(), (uint16_t) r.parameter(), { data[0] });
                 for (size_t i = 1; i + 2 < data.size(); i += 3)
-                    self.setGetValue ((uint8_t) r.group(), (uint16_t) ((data[i] << 8) | data[i + 1]),
-                                      { data[i + 2] });
+                    self.setGetValue ((uint8_t) r.group(), (uint16_t) ((data[i] << 8) | data[i + 1]), { data[i + 2] });
             }
             else
             {
@@ -62,13 +60,11 @@ void keepWhatIsSet (SimulatedInstrument& instrument)
 }
 
 /** Where a part of the play page is: the page fills the window above the home screen's tab bar. */
-juce::Rectangle<int> pageAreaOf (juce::Rectangle<int> window,
-                                 const std::function<std::unique_ptr<PerformView>()>& make,
+juce::Rectangle<int> pageAreaOf (juce::Rectangle<int> window, const std::function<std::unique_ptr<PerformView>()>& make,
                                  const std::function<juce::Component&(PerformView&)>& part)
 {
     auto view = make();
-    view->setSize (window.getWidth(),
-                   SliderView::tabBarBoundsFor (window.getWidth(), window.getHeight(), 1).getY());
+    view->setSize (window.getWidth(), SliderView::tabBarBoundsFor (window.getWidth(), window.getHeight(), 1).getY());
     auto& c = part (*view);
     return view->getLocalArea (&c, c.getLocalBounds());
 }
@@ -98,8 +94,8 @@ template <>
 std::unique_ptr<PartSettingsDialogContent> makeContent (PartDialogTrees& trees, juce::Rectangle<int> window)
 {
     trees.state.bassLoopData.setEventDataCrc (0);
-    auto content = std::make_unique<PartSettingsDialogContent> (
-        [] {}, juce::ValueTree ("ViewProperties"), trees.persistent, trees.runtime, [] {}, [] {});
+    auto content = std::make_unique<PartSettingsDialogContent> ([] {}, juce::ValueTree ("ViewProperties"),
+                                                                trees.persistent, trees.runtime, [] {}, [] {});
     content->setBounds (window);
     return content;
 }
@@ -125,8 +121,7 @@ Result readDialog (juce::Rectangle<int> window, const std::function<Result (Cont
 
 /** Where a part of a dialog's content is when the dialog fills the window. */
 template <typename Content>
-juce::Rectangle<int> dialogAreaOf (juce::Rectangle<int> window,
-                                   const std::function<juce::Component&(Content&)>& part,
+juce::Rectangle<int> dialogAreaOf (juce::Rectangle<int> window, const std::function<juce::Component&(Content&)>& part,
                                    const std::function<void (Content&)>& arrange = {})
 {
     return readDialog<Content, juce::Rectangle<int>> (
@@ -202,8 +197,7 @@ struct PlayWalk
     }
 
     /** Where a part of the play page is, with its settings row open or closed. */
-    juce::Rectangle<int> onPage (const std::function<juce::Component&(PerformView&)>& part,
-                                 bool rowOpen = false) const
+    juce::Rectangle<int> onPage (const std::function<juce::Component&(PerformView&)>& part, bool rowOpen = false) const
     {
         return pageAreaOf (size, rowOpen ? openPlayPage : closedPlayPage, part);
     }
@@ -277,23 +271,22 @@ TEST_F (AppEndToEnd, OnThePlayPageThePartsTheTransportAndThePartDialogsReachTheI
     startAtHome ("app-play");
     if (HasFatalFailure())
         return;
-    PlayWalk walk (*window, instrument, [this] (juce::Point<int> where, const juce::String& line)
-                  { return clickAndWaitFor (where, line); });
+    PlayWalk walk (*window, instrument,
+                   [this] (juce::Point<int> where, const juce::String& line) { return clickAndWaitFor (where, line); });
     auto& w = walk.window;
     const auto size = walk.size;
 
     // A click on the Bass button makes it the active part (the instrument
     // numbers its parts the other way round: 3 - part).
-    ASSERT_TRUE (w.clickAt (
-        walk.onPage ([] (PerformView& p) -> juce::Component& { return p.getPartButton (1); }).getCentre()));
+    ASSERT_TRUE (
+        w.clickAt (walk.onPage ([] (PerformView& p) -> juce::Component& { return p.getPartButton (1); }).getCentre()));
     EXPECT_TRUE (walk.waitForSet (C::kGroupSystem, C::kSystemActiveMode, { 2 })) << walk.receivedSets();
     // Its caption "BASS" shows under it, in the part's colour.
     const auto caption =
         walk.onPage ([] (PerformView& p) -> juce::Component& { return p.getPartButton (1).getCaption(); });
-    EXPECT_TRUE (
-        w.waitForPicture ([&] (const juce::Image& image)
-                          { return AppWindow::shows (image, caption, juce::Colour (0xff5028f5), 60); },
-                          "play-bass"));
+    EXPECT_TRUE (w.waitForPicture ([&] (const juce::Image& image)
+                                   { return AppWindow::shows (image, caption, juce::Colour (0xff5028f5), 60); },
+                                   "play-bass"));
 
     // Play reaches the instrument; once the instrument reports that it plays,
     // the button shows stop and a click stops it.
@@ -301,8 +294,7 @@ TEST_F (AppEndToEnd, OnThePlayPageThePartsTheTransportAndThePartDialogsReachTheI
         walk.onPage ([] (PerformView& p) -> juce::Component& { return p.getTransport().getPlayButton(); });
     const auto stopped = w.grab().getClippedImage (play);
     ASSERT_TRUE (w.clickAt (play.getCentre()));
-    EXPECT_TRUE (
-        walk.waitForSet (C::kGroupLooper, C::kLooperTransportCommand, { TransportComponent::playCommand }))
+    EXPECT_TRUE (walk.waitForSet (C::kGroupLooper, C::kLooperTransportCommand, { TransportComponent::playCommand }))
         << walk.receivedSets();
     instrument.setGetValue (C::kGroupLooper, C::kLooperTransportState, { 3 });
     EXPECT_TRUE (w.waitForPicture ([&] (const juce::Image& image)
@@ -310,8 +302,7 @@ TEST_F (AppEndToEnd, OnThePlayPageThePartsTheTransportAndThePartDialogsReachTheI
                                    "play-playing"))
         << "the play button shows stop while the instrument plays";
     ASSERT_TRUE (w.clickAt (play.getCentre()));
-    EXPECT_TRUE (
-        walk.waitForSet (C::kGroupLooper, C::kLooperTransportCommand, { TransportComponent::stopCommand }))
+    EXPECT_TRUE (walk.waitForSet (C::kGroupLooper, C::kLooperTransportCommand, { TransportComponent::stopCommand }))
         << walk.receivedSets();
     instrument.setGetValue (C::kGroupLooper, C::kLooperTransportState, { 0 });
 
@@ -320,35 +311,30 @@ TEST_F (AppEndToEnd, OnThePlayPageThePartsTheTransportAndThePartDialogsReachTheI
         walk.onPage ([] (PerformView& p) -> juce::Component& { return p.getPartSettingsButton(); });
     const auto inMenu = [&] (const std::function<juce::Component&(PartSettingsDialogContent&)>& row)
     { return dialogAreaOf<PartSettingsDialogContent> (size, row).getCentre(); };
-    ASSERT_TRUE (walk.open (partSettings.getCentre(), PartSettingsDialog::BrenvikViewName))
-        << logAndOutput();
+    ASSERT_TRUE (walk.open (partSettings.getCentre(), PartSettingsDialog::BrenvikViewName)) << logAndOutput();
     w.grab ("part-settings");
-    ASSERT_TRUE (walk.open (
-        inMenu ([] (PartSettingsDialogContent& c) -> juce::Component& { return c.quantizationButton; }),
-        QuantizationSettingsDialog::BrenvikViewName))
+    ASSERT_TRUE (
+        walk.open (inMenu ([] (PartSettingsDialogContent& c) -> juce::Component& { return c.quantizationButton; }),
+                   QuantizationSettingsDialog::BrenvikViewName))
         << logAndOutput();
     const auto groove = dialogAreaOf<QuantizationSettingsDialogContent> (
-        size,
-        [] (QuantizationSettingsDialogContent& c) -> juce::Component&
-        { return *c.getSelector().getButton (2); });
+        size, [] (QuantizationSettingsDialogContent& c) -> juce::Component& { return *c.getSelector().getButton (2); });
     ASSERT_TRUE (w.clickAt (groove.getCentre()));
     EXPECT_TRUE (walk.waitForSet (C::kGroupLooper, C::quantizeParameter (LumoMode::Bass), { 2 }))
         << walk.receivedSets();
     w.grab ("quantization-settings");
-    ASSERT_TRUE (walk.close (outsideTheSheets (size), QuantizationSettingsDialog::BrenvikViewName))
-        << logAndOutput();
+    ASSERT_TRUE (walk.close (outsideTheSheets (size), QuantizationSettingsDialog::BrenvikViewName)) << logAndOutput();
 
     // Part Settings again, its audio row, then a turn of the volume knob.
-    ASSERT_TRUE (walk.open (partSettings.getCentre(), PartSettingsDialog::BrenvikViewName))
+    ASSERT_TRUE (walk.open (partSettings.getCentre(), PartSettingsDialog::BrenvikViewName)) << logAndOutput();
+    ASSERT_TRUE (
+        walk.open (inMenu ([] (PartSettingsDialogContent& c) -> juce::Component& { return c.audioSettingsButton; }),
+                   AudioSettingsDialog::BrenvikViewName))
         << logAndOutput();
-    ASSERT_TRUE (walk.open (
-        inMenu ([] (PartSettingsDialogContent& c) -> juce::Component& { return c.audioSettingsButton; }),
-        AudioSettingsDialog::BrenvikViewName))
-        << logAndOutput();
-    const auto knob = dialogAreaOf<AudioSettingsDialogContent> (
-        size,
-        [] (AudioSettingsDialogContent& c) -> juce::Component&
-        { return c.getKnob (AudioSettingsDialogContent::volumeLevel); });
+    const auto knob =
+        dialogAreaOf<AudioSettingsDialogContent> (size,
+                                                  [] (AudioSettingsDialogContent& c) -> juce::Component&
+                                                  { return c.getKnob (AudioSettingsDialogContent::volumeLevel); });
     const auto volume = C::volumeField (LumoMode::Bass);
     const auto volumeWrites = walk.engineWrites (volume).size();
     for (int i = 0; i < 3; ++i)
@@ -363,8 +349,7 @@ TEST_F (AppEndToEnd, OnThePlayPageThePartsTheTransportAndThePartDialogsReachTheI
         << "the instrument's Bass volume (200) turned up\n"
         << walk.receivedSets();
     w.grab ("audio-settings");
-    ASSERT_TRUE (walk.close (outsideTheSheets (size), AudioSettingsDialog::BrenvikViewName))
-        << logAndOutput();
+    ASSERT_TRUE (walk.close (outsideTheSheets (size), AudioSettingsDialog::BrenvikViewName)) << logAndOutput();
     w.grab ("play-after-dialogs");
     app->quit();
 }
@@ -374,8 +359,8 @@ TEST_F (AppEndToEnd, OnThePlayPageTheSettingsRowAndHardwareSettingsReachTheInstr
     startAtHome ("app-play");
     if (HasFatalFailure())
         return;
-    PlayWalk walk (*window, instrument, [this] (juce::Point<int> where, const juce::String& line)
-                  { return clickAndWaitFor (where, line); });
+    PlayWalk walk (*window, instrument,
+                   [this] (juce::Point<int> where, const juce::String& line) { return clickAndWaitFor (where, line); });
     auto& w = walk.window;
     const auto size = walk.size;
 
@@ -386,34 +371,32 @@ TEST_F (AppEndToEnd, OnThePlayPageTheSettingsRowAndHardwareSettingsReachTheInstr
         << logAndOutput();
 
     // Edit Tempo: "+" takes the song from 120 to 121 BPM (12100 hundredths).
-    ASSERT_TRUE (walk.open (walk.onPage ([] (PerformView& p) -> juce::Component&
-                                         { return p.getSettingsRow().metronomeButton; },
-                                         true)
-                                .getCentre(),
-                            TempoDialog::BrenvikViewName))
+    ASSERT_TRUE (walk.open (
+        walk.onPage ([] (PerformView& p) -> juce::Component& { return p.getSettingsRow().metronomeButton; }, true)
+            .getCentre(),
+        TempoDialog::BrenvikViewName))
         << logAndOutput();
-    ASSERT_TRUE (w.clickAt (dialogAreaOf<TempoDialogContent> (
-                                size, [] (TempoDialogContent& c) -> juce::Component& { return c.plusButton; })
-                                .getCentre()));
+    ASSERT_TRUE (w.clickAt (
+        dialogAreaOf<TempoDialogContent> (size, [] (TempoDialogContent& c) -> juce::Component& { return c.plusButton; })
+            .getCentre()));
     EXPECT_TRUE (walk.waitForSet (C::kGroupLooper, C::kLooperTempo, { 0x2F, 0x44 })) << walk.receivedSets();
     w.grab ("edit-tempo");
     ASSERT_TRUE (walk.close (outsideTheSheets (size), TempoDialog::BrenvikViewName)) << logAndOutput();
 
     // Edit Key: D, then Minor. The instrument gets the root note, the scale
     // and the retuned notes of each tonal part, all in D natural minor.
-    ASSERT_TRUE (walk.open (walk.onPage ([] (PerformView& p) -> juce::Component&
-                                         { return p.getSettingsRow().tuningButton; },
-                                         true)
-                                .getCentre(),
-                            TuningDialog::BrenvikViewName))
+    ASSERT_TRUE (walk.open (
+        walk.onPage ([] (PerformView& p) -> juce::Component& { return p.getSettingsRow().tuningButton; }, true)
+            .getCentre(),
+        TuningDialog::BrenvikViewName))
         << logAndOutput();
     const auto inSheet = [&] (const std::function<juce::Component&(TuningDialogContent&)>& part)
     { return dialogAreaOf<TuningDialogContent> (size, part).getCentre(); };
-    ASSERT_TRUE (w.clickAt (inSheet ([] (TuningDialogContent& c) -> juce::Component&
-                                     { return *c.noteMenu.list.noteButtons[2]; })));
-    EXPECT_TRUE (walk.waitForSet (C::kGroupState, C::kStateSongRootNote, { 2 })) << walk.receivedSets();
     ASSERT_TRUE (w.clickAt (
-        inSheet ([] (TuningDialogContent& c) -> juce::Component& { return c.scaleButtons.minorButton; })));
+        inSheet ([] (TuningDialogContent& c) -> juce::Component& { return *c.noteMenu.list.noteButtons[2]; })));
+    EXPECT_TRUE (walk.waitForSet (C::kGroupState, C::kStateSongRootNote, { 2 })) << walk.receivedSets();
+    ASSERT_TRUE (
+        w.clickAt (inSheet ([] (TuningDialogContent& c) -> juce::Component& { return c.scaleButtons.minorButton; })));
     EXPECT_TRUE (walk.waitForSet (C::kGroupState, C::kStateScaleIndex, { 1 })) << walk.receivedSets();
     const std::set<int> dMinor { 2, 4, 5, 7, 9, 10, 0 };
     for (auto part : { LumoMode::Bass, LumoMode::Chords, LumoMode::Lead })
@@ -437,13 +420,12 @@ TEST_F (AppEndToEnd, OnThePlayPageTheSettingsRowAndHardwareSettingsReachTheInstr
     // Hardware Settings: "Haptic Feedback" (on) switched off.
     using Page = HardwareSettingsDialogContent;
     ASSERT_TRUE (walk.open (
-        walk.onPage ([] (PerformView& p) -> juce::Component& { return p.getHardwareSettingsButton(); })
-            .getCentre(),
+        walk.onPage ([] (PerformView& p) -> juce::Component& { return p.getHardwareSettingsButton(); }).getCentre(),
         HardwareSettingsDialog::BrenvikViewName))
         << logAndOutput();
-    ASSERT_TRUE (w.clickAt (
-        dialogAreaOf<Page> (size, [] (Page& c) -> juce::Component& { return c.list.hapticFeedback.toggle; })
-            .getCentre()));
+    ASSERT_TRUE (
+        w.clickAt (dialogAreaOf<Page> (size, [] (Page& c) -> juce::Component& { return c.list.hapticFeedback.toggle; })
+                       .getCentre()));
     EXPECT_TRUE (walk.waitForSet (C::kGroupState, C::kStateVibration, { 0 })) << walk.receivedSets();
     w.grab ("hardware-settings");
 
@@ -459,8 +441,8 @@ TEST_F (AppEndToEnd, OnThePlayPageTheSettingsRowAndHardwareSettingsReachTheInstr
         c.viewport.setViewPosition (0, 100000);
         const auto& mouse = juce::Desktop::getInstance().getMainMouseSource();
         const auto now = juce::Time::getCurrentTime();
-        const juce::MouseEvent e (mouse, {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c.viewport, &c.viewport, now,
-                                  {}, now, 0, false);
+        const juce::MouseEvent e (mouse, {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c.viewport, &c.viewport, now, {}, now,
+                                  0, false);
         juce::MouseWheelDetails notch {};
         notch.deltaY = 50.0f / 256.0f; // one notch up, as the display's wheel button gives it
         for (int i = 0; i < 2; ++i)
@@ -471,30 +453,26 @@ TEST_F (AppEndToEnd, OnThePlayPageTheSettingsRowAndHardwareSettingsReachTheInstr
     const auto asked = [&] (int parameter)
     {
         for (const auto& r : instrument.getDistinctRequests())
-            if (r.type() == SimulatedInstrument::typeGet && r.group() == C::kGroupSystem &&
-                r.parameter() == parameter)
+            if (r.type() == SimulatedInstrument::typeGet && r.group() == C::kGroupSystem && r.parameter() == parameter)
                 return true;
         return false;
     };
     EXPECT_TRUE (asked (C::kSystemSerialNumber) && asked (C::kSystemInfo));
-    const auto serialArea =
-        atEnd ([] (Page& c) -> juce::Component& { return c.list.serialNumber.valueLabel; });
-    const auto firmwareArea =
-        atEnd ([] (Page& c) -> juce::Component& { return c.list.firmwareVersion.valueLabel; });
+    const auto serialArea = atEnd ([] (Page& c) -> juce::Component& { return c.list.serialNumber.valueLabel; });
+    const auto firmwareArea = atEnd ([] (Page& c) -> juce::Component& { return c.list.firmwareVersion.valueLabel; });
     // The list has taken every notch once both texts stand there.
     EXPECT_TRUE (w.waitForPicture (
         [&] (const juce::Image& picture)
         {
-            return lightPixels (picture, serialArea) > 40 && lightPixels (picture, firmwareArea) > 40
-                   && ! samePicture (picture.getClippedImage (serialArea), picture.getClippedImage (firmwareArea));
+            return lightPixels (picture, serialArea) > 40 && lightPixels (picture, firmwareArea) > 40 &&
+                   ! samePicture (picture.getClippedImage (serialArea), picture.getClippedImage (firmwareArea));
         },
         "hardware-settings-versions"))
         << serialArea.toString() << " " << firmwareArea.toString();
 
-    ASSERT_TRUE (
-        walk.close (dialogAreaOf<Page> (size, [] (Page& c) -> juce::Component& { return c.getCloseButton(); })
-                        .getCentre(),
-                    HardwareSettingsDialog::BrenvikViewName))
+    ASSERT_TRUE (walk.close (
+        dialogAreaOf<Page> (size, [] (Page& c) -> juce::Component& { return c.getCloseButton(); }).getCentre(),
+        HardwareSettingsDialog::BrenvikViewName))
         << logAndOutput();
     app->quit();
 }

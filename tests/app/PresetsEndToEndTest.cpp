@@ -85,7 +85,8 @@ struct LocalPreset
 class PresetScreens
 {
 public:
-    PresetScreens (juce::Rectangle<int> window, const LocalPreset& preset) : size (window.getWidth(), window.getHeight())
+    PresetScreens (juce::Rectangle<int> window, const LocalPreset& preset)
+        : size (window.getWidth(), window.getHeight())
     {
         locations.wrapOrCreate (persistent);
         library.wrap (device.runtime);
@@ -145,13 +146,19 @@ public:
 
     juce::Rectangle<int> viewerDetailsButton()
     {
-        auto viewer = make<MetadataDialog<MetadataViewerDialogContent>> (
-            sheetProperties (MetadataContentBase::viewerViewName));
+        auto viewer =
+            make<MetadataDialog<MetadataViewerDialogContent>> (sheetProperties (MetadataContentBase::viewerViewName));
         return areaOf (*viewer, viewer->getMetadataContent()->content->detailsButton);
     }
 
-    juce::Rectangle<int> editorTitleField() { return editorArea ([] (auto& e) -> juce::Component& { return *e.getField (MediaEntry::nameId); }); }
-    juce::Rectangle<int> editorSaveButton() { return editorArea ([] (auto& e) -> juce::Component& { return e.saveButton; }); }
+    juce::Rectangle<int> editorTitleField()
+    {
+        return editorArea ([] (auto& e) -> juce::Component& { return *e.getField (MediaEntry::nameId); });
+    }
+    juce::Rectangle<int> editorSaveButton()
+    {
+        return editorArea ([] (auto& e) -> juce::Component& { return e.saveButton; });
+    }
 
     juce::Rectangle<int> deleteButton()
     {
@@ -181,10 +188,10 @@ private:
 
     /** A part of the editor, laid out a second time as the editor does once
         its scroll bar shows. */
-    juce::Rectangle<int> editorArea (const std::function<juce::Component& (MetadataEditorDialogContent&)>& part)
+    juce::Rectangle<int> editorArea (const std::function<juce::Component&(MetadataEditorDialogContent&)>& part)
     {
-        auto editor = make<MetadataDialog<MetadataEditorDialogContent>> (
-            sheetProperties (MetadataContentBase::editorViewName));
+        auto editor =
+            make<MetadataDialog<MetadataEditorDialogContent>> (sheetProperties (MetadataContentBase::editorViewName));
         auto& content = *editor->getMetadataContent();
         content.resized();
         return areaOf (*editor, part (content));
@@ -445,7 +452,8 @@ struct PresetsEndToEnd : AppEndToEnd
         EXPECT_TRUE (w.waitForColour (insideLeft (remove), AppWindow::panelGrey, sheetPicture)) << logAndOutput();
         ASSERT_TRUE (clickAndWaitFor (remove.getCentre(), "shown Delete Dialog")) << logAndOutput();
         const auto confirm = screens.deleteButton();
-        EXPECT_TRUE (w.waitForPicture (colourAt (insideLeft (confirm), buttonBlue, 30), "delete-dialog")) << logAndOutput();
+        EXPECT_TRUE (w.waitForPicture (colourAt (insideLeft (confirm), buttonBlue, 30), "delete-dialog"))
+            << logAndOutput();
         ASSERT_TRUE (w.clickAt (confirm.getCentre()));
     }
 };
@@ -498,11 +506,11 @@ TEST_F (PresetsEndToEnd, PresetsListTheLibraryAndTheInstrumentSearchNarrowsAndTh
     saveNewTitle (screens, page, screens.tileMoreButton (0), amber.name.length(), "Cobalt Kit");
     if (HasFatalFailure())
         return;
-    EXPECT_TRUE (MessageLoopWait::until ([&] { return amber.file.loadFileAsString().contains ("name=\"Cobalt Kit\""); },
-                                         30000))
+    EXPECT_TRUE (
+        MessageLoopWait::until ([&] { return amber.file.loadFileAsString().contains ("name=\"Cobalt Kit\""); }, 30000))
         << logAndOutput();
-    EXPECT_TRUE (MessageLoopWait::until ([&] { return savedLocalCrc (settings, amber.uuid) == crcOf (amber.file); },
-                                         30000));
+    EXPECT_TRUE (
+        MessageLoopWait::until ([&] { return savedLocalCrc (settings, amber.uuid) == crcOf (amber.file); }, 30000));
     EXPECT_FALSE (readLog().contains ("Failed saving file"));
 
     // The search finds the preset by its new title only.
@@ -556,8 +564,8 @@ TEST_F (PresetsEndToEnd, APresetOnlyThisComputerHoldsIsSentToTheInstrumentAndThe
     ASSERT_TRUE (MessageLoopWait::until (received, 30000)) << logAndOutput();
     // The send's own dialog, then the one that the listing after it brings.
     ASSERT_TRUE (waitForProgressDialogs (beforeSend, 2)) << logAndOutput();
-    EXPECT_TRUE (w.waitForPicture ([&] (const juce::Image& image) { return showsInstrumentMark (image, page.covers[0]); },
-                                   "sent"))
+    EXPECT_TRUE (w.waitForPicture (
+        [&] (const juce::Image& image) { return showsInstrumentMark (image, page.covers[0]); }, "sent"))
         << logAndOutput();
 
     // "Delete" (the sheet of the preset whose two copies are equal) and the
@@ -567,16 +575,16 @@ TEST_F (PresetsEndToEnd, APresetOnlyThisComputerHoldsIsSentToTheInstrumentAndThe
     if (HasFatalFailure())
         return;
     EXPECT_TRUE (MessageLoopWait::until ([&] { return ! bright.file.exists(); }, 30000)) << logAndOutput();
-    EXPECT_TRUE (MessageLoopWait::until ([&] { return ! contents.files.getFile (drumFolder, *sent).has_value(); },
-                                         30000))
+    EXPECT_TRUE (
+        MessageLoopWait::until ([&] { return ! contents.files.getFile (drumFolder, *sent).has_value(); }, 30000))
         << logAndOutput();
     const auto settings = lumoFolder.getChildFile ("app.properties");
     EXPECT_TRUE (MessageLoopWait::until (
         [&] { return ! RunningApp::readText (settings).contains (bright.uuid.toString()); }, 30000));
     const auto searchShown = colourAt (insideLeft (screens.searchBox()), AppWindow::panelGrey);
     const auto empty = page.showing (0, 0);
-    EXPECT_TRUE (w.waitForPicture ([&] (const juce::Image& image) { return searchShown (image) && empty (image); },
-                                   "deleted"))
+    EXPECT_TRUE (
+        w.waitForPicture ([&] (const juce::Image& image) { return searchShown (image) && empty (image); }, "deleted"))
         << logAndOutput();
     app->quit();
 }
@@ -589,7 +597,8 @@ TEST_F (PresetsEndToEnd, TheGridKeepsWhereItIsScrolledToThroughASaveAndADelete)
     std::vector<std::unique_ptr<LocalPreset>> fillers;
     for (int i = 0; i < 30; ++i)
     {
-        fillers.push_back (std::make_unique<LocalPreset> (lumoFolder, "Aa Filler " + juce::String (i).paddedLeft ('0', 2)));
+        fillers.push_back (
+            std::make_unique<LocalPreset> (lumoFolder, "Aa Filler " + juce::String (i).paddedLeft ('0', 2)));
         ASSERT_TRUE (fillers.back()->written);
     }
     const auto filler = [&] (const juce::String& name) -> const LocalPreset*
@@ -621,8 +630,8 @@ TEST_F (PresetsEndToEnd, TheGridKeepsWhereItIsScrolledToThroughASaveAndADelete)
     ASSERT_TRUE (stepAndWaitFor ([&] { return search (w, searchBox, "Aa"); },
                                  "filter \"Aa\" shows " + juce::String (fillers.size()) + ":"))
         << logAndOutput();
-    ASSERT_TRUE (stepAndWaitFor ([&] { return search (w, searchBox, {}); },
-                                 "filter \"\" shows " + juce::String (all) + ":"))
+    ASSERT_TRUE (
+        stepAndWaitFor ([&] { return search (w, searchBox, {}); }, "filter \"\" shows " + juce::String (all) + ":"))
         << logAndOutput();
     const auto shown = shownAfterLastSearch();
 
@@ -681,14 +690,23 @@ struct ImagesShape
 const ImagesShape imagesShapes[] = {
     { "LinksBackToTheFolder",
       [] (const juce::File& images)
-      { return OtherEntryKind::link (images.getChildFile ("a"), ".") && OtherEntryKind::link (images.getChildFile ("b"), "."); } },
+      {
+          return OtherEntryKind::link (images.getChildFile ("a"), ".") &&
+                 OtherEntryKind::link (images.getChildFile ("b"), ".");
+      } },
     { "PngOfAMillionPixelsASide",
       [] (const juce::File& images)
-      { return CraftedPictures::write (images.getChildFile ("Cover.png"), CraftedPictures::png (1000000, 1000000, 4000001)); } },
+      {
+          return CraftedPictures::write (images.getChildFile ("Cover.png"),
+                                         CraftedPictures::png (1000000, 1000000, 4000001));
+      } },
     // About 2 MB of blank rows.
     { "PngOfTwentyThousandPixelsASide",
       [] (const juce::File& images)
-      { return CraftedPictures::write (images.getChildFile ("Cover.png"), CraftedPictures::png (20000, 20000, (size_t) 20000 * 80001)); } },
+      {
+          return CraftedPictures::write (images.getChildFile ("Cover.png"),
+                                         CraftedPictures::png (20000, 20000, (size_t) 20000 * 80001));
+      } },
 };
 
 /** What the process's status and its first thread's times say. */
@@ -747,13 +765,13 @@ TEST_P (CoverPictures, TheAppStaysAliveIdleAndSmall)
     ASSERT_TRUE (stepAndWaitFor ([&] { return search (*window, screens.searchBox().getCentre(), "Cover"); },
                                  "filter \"Cover\" shows 1: Cover Kit"))
         << logAndOutput();
-    ASSERT_TRUE (window->waitForPicture ([&] (const juce::Image& image) { return ShownTiles (image, { cover }).tiles == 1; },
-                                         "tiles"))
+    ASSERT_TRUE (window->waitForPicture (
+        [&] (const juce::Image& image) { return ShownTiles (image, { cover }).tiles == 1; }, "tiles"))
         << logAndOutput();
     ASSERT_TRUE (clickAndWaitFor (cover.getCentre(), "shown " + MetadataContentBase::viewerViewName)) << logAndOutput();
 
     // A second to settle, then a second measured.
-    const auto ticksPerSecond = (juce::int64) ::sysconf (_SC_CLK_TCK);
+    const auto ticksPerSecond = (juce::int64)::sysconf (_SC_CLK_TCK);
     juce::Thread::sleep (1000);
     const ProcessFigures before (app->pid);
     juce::Thread::sleep (1000);
@@ -762,8 +780,9 @@ TEST_P (CoverPictures, TheAppStaysAliveIdleAndSmall)
     ASSERT_GE (before.threadTicks, 0);
     EXPECT_LT ((after.threadTicks - before.threadTicks) * 4, ticksPerSecond) << "more than a quarter of a core";
     EXPECT_LT (after.residentKb, 200 * 1024);
-    std::cout << GetParam().name << ": message thread " << (after.threadTicks - before.threadTicks) * 1000 / ticksPerSecond
-              << " ms of 1000, resident " << after.residentKb / 1024 << " MB" << std::endl;
+    std::cout << GetParam().name << ": message thread "
+              << (after.threadTicks - before.threadTicks) * 1000 / ticksPerSecond << " ms of 1000, resident "
+              << after.residentKb / 1024 << " MB" << std::endl;
     app->quit();
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "device/instances/PavonaDeviceInstance.h"
-#include "support/TemporaryHome.h"
 #include "support/AppProcess.h"
 #include "support/MessageLoopWait.h"
+#include "support/TemporaryHome.h"
 #include "support/X11TestDisplay.h"
 #include "support/X11TestServer.h"
 
@@ -58,10 +58,7 @@ protected:
     }
 
     /** Waits until the debug log holds the text (e.g. "shown X"). */
-    bool waitForLog (const juce::String& text, int timeoutMs = 30000)
-    {
-        return waitForLogCount (text, 1, timeoutMs);
-    }
+    bool waitForLog (const juce::String& text, int timeoutMs = 30000) { return waitForLogCount (text, 1, timeoutMs); }
 
     /** Waits until the debug log holds the text count times. */
     bool waitForLogCount (const juce::String& text, int count, int timeoutMs = 30000)

@@ -1,7 +1,7 @@
 #include "AppEndToEnd.h"
 
-#include "support/SamplingTestSupport.h"
 #include "device/protocol/LumoCommandSet.h"
+#include "support/SamplingTestSupport.h"
 #include "ui/framework/MessageDialog.h"
 #include "ui/framework/MessageDialogContent.h"
 #include "ui/framework/MessageDialogProperties.h"
@@ -32,8 +32,8 @@ SampleView::Layout samplePage (const AppWindow& window)
 /** A dialog's view properties with an OK/Cancel context holding the texts
     and both functions, as its opener makes them (so no button is hidden). */
 template <typename Dialog>
-std::unique_ptr<Dialog> makeDialog (const juce::String& viewName, const juce::String& title,
-                                    const juce::String& okText, const juce::String& cancelText)
+std::unique_ptr<Dialog> makeDialog (const juce::String& viewName, const juce::String& title, const juce::String& okText,
+                                    const juce::String& cancelText)
 {
     BrenvikViewProperties view (viewName, TransitionProperty::noTransition, true);
     OkCancelDialogContext context;
@@ -56,8 +56,8 @@ std::unique_ptr<SavePresetDialog> makeSaveDialog()
 
 std::unique_ptr<OkCancelDialogWithContext> makeResultDialog()
 {
-    return makeDialog<OkCancelDialogWithContext> (OkCancelDialogWithContext::BrenvikViewName, "Preset Created",
-                                                  "Open", "OK");
+    return makeDialog<OkCancelDialogWithContext> (OkCancelDialogWithContext::BrenvikViewName, "Preset Created", "Open",
+                                                  "OK");
 }
 
 std::unique_ptr<MessageDialog> makeErrorDialog()
@@ -94,10 +94,9 @@ bool differs (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> w
 juce::Rectangle<int> fileNameField (juce::Rectangle<int> chooserArea)
 {
     juce::WildcardFileFilter filter (SampleView::importWildcard(), {}, {});
-    juce::FileBrowserComponent browser (juce::FileBrowserComponent::openMode
-                                            | juce::FileBrowserComponent::canSelectFiles,
-                                        juce::File::getSpecialLocation (juce::File::tempDirectory), &filter,
-                                        nullptr);
+    juce::FileBrowserComponent browser (juce::FileBrowserComponent::openMode |
+                                            juce::FileBrowserComponent::canSelectFiles,
+                                        juce::File::getSpecialLocation (juce::File::tempDirectory), &filter, nullptr);
     juce::Component parent;
     juce::FileChooserDialogBox box (chooserTitle, {}, browser, false, juce::Colours::darkgrey, &parent);
     box.setBounds (0, 0, chooserArea.getWidth(), chooserArea.getHeight());
@@ -149,7 +148,8 @@ std::unique_ptr<PresetLibraryView> presetPage()
 
 juce::File writeSound (const juce::File& folder)
 {
-    return SamplingTestSupport::writeWav (folder.getChildFile ("My_Kick_2.wav"), 48000.0, SamplingTestSupport::tone440());
+    return SamplingTestSupport::writeWav (folder.getChildFile ("My_Kick_2.wav"), 48000.0,
+                                          SamplingTestSupport::tone440());
 }
 
 } // namespace
@@ -170,9 +170,9 @@ TEST_F (AppEndToEnd, TheSamplePageShowsItsTextsAndWithoutAnAudioDeviceSaysSoForR
         [&] (const juce::Image& idle)
         {
             return AppWindow::shows (idle, page.title, pageRed, 30) // "RECORD AUDIO"
-                   && AppWindow::shows (idle, page.importButton.reduced (4), importBlue, 12)
-                   && AppWindow::near (idle.getPixelAt (discTop.x, discTop.y), discGrey, 12)
-                   && AppWindow::shows (idle, page.recordButton.withSizeKeepingCentre (60, 60), pageRed, 12);
+                   && AppWindow::shows (idle, page.importButton.reduced (4), importBlue, 12) &&
+                   AppWindow::near (idle.getPixelAt (discTop.x, discTop.y), discGrey, 12) &&
+                   AppWindow::shows (idle, page.recordButton.withSizeKeepingCentre (60, 60), pageRed, 12);
         },
         "sample-idle"));
 
@@ -183,7 +183,8 @@ TEST_F (AppEndToEnd, TheSamplePageShowsItsTextsAndWithoutAnAudioDeviceSaysSoForR
     EXPECT_TRUE (w.waitForColour (discTop, AppWindow::panelGrey, "sample-no-audio-device")) << logAndOutput();
 
     // Its OK shows the page again.
-    auto okButton = [] (MessageDialog& d) -> juce::Component& { return contentOf<MessageDialogContent> (d).getOkButton(); };
+    auto okButton = [] (MessageDialog& d) -> juce::Component&
+    { return contentOf<MessageDialogContent> (d).getOkButton(); };
     ASSERT_TRUE (stepAndWaitFor ([&] { return w.clickOnPart<MessageDialog> (makeErrorDialog, okButton); },
                                  "gone back from MessageDialog"))
         << logAndOutput();
@@ -223,14 +224,17 @@ TEST_F (AppEndToEnd, AnImportedFileIsSavedAsAPresetWithItsSamplesAndShowsOnPrese
     ASSERT_TRUE (chooser.find (30000, AppWindow::chooserWidth)) << logAndOutput();
     const auto field = fileNameField (chooser.bounds);
     // Black until the window has painted.
-    const auto painted = [&] (const juce::Image& image)
-    { return ! AppWindow::near (image.getPixelAt (field.getRight() - 20, field.getCentreY()), juce::Colours::black, 20); };
+    const auto painted = [&] (const juce::Image& image) {
+        return ! AppWindow::near (image.getPixelAt (field.getRight() - 20, field.getCentreY()), juce::Colours::black,
+                                  20);
+    };
     ASSERT_TRUE (chooser.waitForPicture (painted));
     const auto empty = chooser.lastPassed;
     ASSERT_TRUE (chooser.clickAt (field.getCentre()));
     ASSERT_TRUE (chooser.pressKey ("End"));
     ASSERT_TRUE (chooser.typeText (sound.getFileName()));
-    EXPECT_TRUE (chooser.waitForPicture ([&] (const juce::Image& image) { return painted (image) && differs (image, empty, field); },
+    EXPECT_TRUE (chooser.waitForPicture ([&] (const juce::Image& image)
+                                         { return painted (image) && differs (image, empty, field); },
                                          "sample-file-chooser"));
     ASSERT_TRUE (stepAndWaitFor ([&] { return chooser.pressKey ("Return"); }, "Importing: " + sound.getFullPathName()))
         << logAndOutput();
@@ -248,13 +252,15 @@ TEST_F (AppEndToEnd, AnImportedFileIsSavedAsAPresetWithItsSamplesAndShowsOnPrese
     const auto reference = makeSaveDialog();
     reference->setSize (w.bounds.getWidth(), w.bounds.getHeight());
     auto& editor = contentOf<SavePresetDialogContent> (*reference).nameEditor;
-    const auto editorPoint = reference->getLocalPoint (&editor, juce::Point<int> (editor.getWidth() - 20, editor.getHeight() / 2));
+    const auto editorPoint =
+        reference->getLocalPoint (&editor, juce::Point<int> (editor.getWidth() - 20, editor.getHeight() / 2));
     auto& okOfReference = contentOf<SavePresetDialogContent> (*reference).getOkButton();
-    const auto savePoint = reference->getLocalPoint (&okOfReference, juce::Point<int> (8, okOfReference.getHeight() / 2));
+    const auto savePoint =
+        reference->getLocalPoint (&okOfReference, juce::Point<int> (8, okOfReference.getHeight() / 2));
     const auto dialogShown = [&] (const juce::Image& image)
     {
-        return AppWindow::near (image.getPixelAt (editorPoint.x, editorPoint.y), editorGrey, 6)
-               && isBlue (image.getPixelAt (savePoint.x, savePoint.y));
+        return AppWindow::near (image.getPixelAt (editorPoint.x, editorPoint.y), editorGrey, 6) &&
+               isBlue (image.getPixelAt (savePoint.x, savePoint.y));
     };
     ASSERT_TRUE (w.waitForPicture (dialogShown, "sample-save-dialog")) << logAndOutput();
     const auto offered = w.lastPassed;
@@ -265,7 +271,8 @@ TEST_F (AppEndToEnd, AnImportedFileIsSavedAsAPresetWithItsSamplesAndShowsOnPrese
     // The dialog takes the name a moment after the keys (the field tells of
     // its change by a posted message): SAVE is clicked once it has.
     ASSERT_TRUE (waitForLog ("preset name: Kick")) << logAndOutput();
-    EXPECT_TRUE (w.waitForPicture ([&] (const juce::Image& image) { return dialogShown (image) && differs (image, offered, nameArea); },
+    EXPECT_TRUE (w.waitForPicture ([&] (const juce::Image& image)
+                                   { return dialogShown (image) && differs (image, offered, nameArea); },
                                    "sample-save-dialog-named"));
     ASSERT_TRUE (stepAndWaitFor ([&] { return w.clickOnPart<SavePresetDialog> (makeSaveDialog, saveButton); },
                                  "gone back from Save Preset Dialog"))
@@ -275,13 +282,15 @@ TEST_F (AppEndToEnd, AnImportedFileIsSavedAsAPresetWithItsSamplesAndShowsOnPrese
     result->setSize (w.bounds.getWidth(), w.bounds.getHeight());
     auto& resultOk = contentOf<OkCancelDialogWithContextContent> (*result).getCancelButton();
     const auto resultOkPoint = result->getLocalPoint (&resultOk, juce::Point<int> (8, resultOk.getHeight() / 2));
-    EXPECT_TRUE (w.waitForPicture ([&] (const juce::Image& image) { return isBlue (image.getPixelAt (resultOkPoint.x, resultOkPoint.y)); },
+    EXPECT_TRUE (w.waitForPicture ([&] (const juce::Image& image)
+                                   { return isBlue (image.getPixelAt (resultOkPoint.x, resultOkPoint.y)); },
                                    "sample-preset-created"))
         << logAndOutput();
 
     // The preset and its samples are in the user library.
     const auto common = home.getChildFile ("Documents/Nuvrasol/Common");
-    const auto presets = common.getChildFile ("Presets").findChildFiles (juce::File::findFiles, true, "Kick_*.nuvrapreset");
+    const auto presets =
+        common.getChildFile ("Presets").findChildFiles (juce::File::findFiles, true, "Kick_*.nuvrapreset");
     ASSERT_EQ (presets.size(), 1) << logAndOutput();
     EXPECT_EQ (presets[0].getParentDirectory().getFileName(), "Lead") << "a sample on Drums is saved for Lead";
     juce::Array<juce::File> samples;
@@ -301,7 +310,8 @@ TEST_F (AppEndToEnd, AnImportedFileIsSavedAsAPresetWithItsSamplesAndShowsOnPrese
     ASSERT_TRUE (showPage (0, 2)) << logAndOutput();
     EXPECT_TRUE (MessageLoopWait::until ([&] { return speakerSets (instrument) == speakerOffThenOn; }, 30000))
         << speakerSets (instrument).size() << " speaker SETs";
-    const auto searchButton = w.partOf<PresetLibraryView> (presetPage, [] (PresetLibraryView& v) -> juce::Component& { return v.searchButton; });
+    const auto searchButton = w.partOf<PresetLibraryView> (
+        presetPage, [] (PresetLibraryView& v) -> juce::Component& { return v.searchButton; });
     ASSERT_TRUE (w.clickAt (searchButton.getCentre()));
     ASSERT_TRUE (w.typeText ("Kick"));
     EXPECT_TRUE (waitForLog ("filter \"Kick\" shows 1: Kick")) << logAndOutput();

@@ -11,7 +11,7 @@ TEST (SoftwareUpdateHookTest, FeedAddressIsTheHostPlusTheFeedPath)
         const char* host;
         juce::String feed;
     };
-    const Case cases[]{
+    const Case cases[] {
         { "updates.nuvrasol.test", "https://updates.nuvrasol.test" + path },
         { "https://updates.nuvrasol.test/", "https://updates.nuvrasol.test" + path },
         { " localhost:8443 ", "https://localhost:8443" + path },
@@ -35,7 +35,7 @@ TEST (SoftwareUpdateHookTest, InitStartsOneBackgroundCheckAndDropsTheReports)
         const char* host;
         int reads;
     };
-    for (const auto& c : { Case{ "updates.nuvrasol.test", 1 }, Case{ "", 0 } })
+    for (const auto& c : { Case { "updates.nuvrasol.test", 1 }, Case { "", 0 } })
     {
         SCOPED_TRACE (c.host);
         InMemoryFeedEngine feed;

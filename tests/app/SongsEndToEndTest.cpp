@@ -4,23 +4,23 @@
 // Song's audio and MIDI exports (through the save dialog, read back by sox
 // and mido), a delete, and back home.
 #include "AppEndToEnd.h"
-#include "support/MidiLooperTestSupport.h"
 #include "content/library/SongEntry.h"
 #include "device/state/LumoLoopData.h"
 #include "support/DeviceContentTrees.h"
+#include "support/MidiLooperTestSupport.h"
 #include "support/SimulatedBulkEndpoint.h"
 #include "support/SimulatedFileSystem.h"
+#include "support/SongTestSupport.h"
 #include "ui/framework/BrenvikOkCancelDialogContent.h"
 #include "ui/framework/MessageDialog.h"
 #include "ui/home/PerformView.h"
 #include "ui/library/DeleteDialog.h"
+#include "ui/library/LibraryTileListRows.h"
 #include "ui/library/NewLibraryTile.h"
 #include "ui/library/NewSongDialog.h"
 #include "ui/library/ShareDialog.h"
 #include "ui/library/ShareDialogContent.h"
 #include "ui/library/ShareSongRules.h"
-#include "support/SongTestSupport.h"
-#include "ui/library/LibraryTileListRows.h"
 #include "ui/library/SongLibraryTile.h"
 #include "ui/library/SongLibraryTileListActionsDialog.h"
 #include "ui/library/SongLibraryTileListActionsDialogContent.h"
@@ -119,7 +119,7 @@ struct SongsEndToEnd : AppEndToEnd
 
     /** Clicks the part of the view or dialog that the application shows now. */
     template <typename View>
-    void clickOn (const juce::ValueTree& viewProperties, const std::function<juce::Component& (View&)>& part)
+    void clickOn (const juce::ValueTree& viewProperties, const std::function<juce::Component&(View&)>& part)
     {
         ASSERT_TRUE (window->clickOnPart<View> (layout.maker<View> (viewProperties), part));
     }
@@ -127,7 +127,7 @@ struct SongsEndToEnd : AppEndToEnd
     /** Clicks the part of the view or dialog once and waits until the
         application logs the text once more. */
     template <typename View>
-    bool clickOnAndWaitFor (const juce::ValueTree& viewProperties, const std::function<juce::Component& (View&)>& part,
+    bool clickOnAndWaitFor (const juce::ValueTree& viewProperties, const std::function<juce::Component&(View&)>& part,
                             const juce::String& text)
     {
         return stepAndWaitFor ([&] { return window->clickOnPart<View> (layout.maker<View> (viewProperties), part); },
@@ -167,18 +167,22 @@ struct SongsEndToEnd : AppEndToEnd
             << logAndOutput();
         const auto shareView = sheetProperties (ShareDialog::BrenvikViewName);
         if (midi)
-            clickOn<ShareDialog> (shareView, [] (ShareDialog& d) -> juce::Component&
+            clickOn<ShareDialog> (shareView,
+                                  [] (ShareDialog& d) -> juce::Component&
                                   { return contentOf<ShareDialogContent> (d).midiButton; });
         // Each click adds one more pass.
         for (int i = 0; i < extraLoops; ++i)
-            clickOn<ShareDialog> (shareView, [] (ShareDialog& d) -> juce::Component&
+            clickOn<ShareDialog> (shareView,
+                                  [] (ShareDialog& d) -> juce::Component&
                                   { return contentOf<ShareDialogContent> (d).plusButton; });
         window->grab (picture);
 
-        const auto file = lumoFolder.getParentDirectory().getParentDirectory().getChildFile (songName + (midi ? ".mid" : ".wav"));
+        const auto file =
+            lumoFolder.getParentDirectory().getParentDirectory().getChildFile (songName + (midi ? ".mid" : ".wav"));
         // The export's progress dialog comes with the save dialog.
         const auto beforeExport = progressDialogMark();
-        clickOn<ShareDialog> (shareView, [] (ShareDialog& d) -> juce::Component&
+        clickOn<ShareDialog> (shareView,
+                              [] (ShareDialog& d) -> juce::Component&
                               { return contentOf<ShareDialogContent> (d).shareButton; });
         // The save dialog proposes the song's name in the user's documents
         // folder, outside the library; its Return key saves there. The export's progress dialog and Share
@@ -195,23 +199,24 @@ struct SongsEndToEnd : AppEndToEnd
         song library has slid in over home. */
     bool openSongsFromSettingsRow()
     {
-        return clickOnAndWaitFor<PerformView> (BrenvikViewProperties (PerformView::BrenvikViewName).valueTree,
-                                               [] (PerformView& v) -> juce::Component&
-                                               {
-                                                   v.getShowSettingsRowButton().setToggleState (true, juce::dontSendNotification);
-                                                   v.resized();
-                                                   return v.getSettingsRow().songsButton;
-                                               },
-                                               "shown SONGS");
+        return clickOnAndWaitFor<PerformView> (
+            BrenvikViewProperties (PerformView::BrenvikViewName).valueTree,
+            [] (PerformView& v) -> juce::Component&
+            {
+                v.getShowSettingsRowButton().setToggleState (true, juce::dontSendNotification);
+                v.resized();
+                return v.getSettingsRow().songsButton;
+            },
+            "shown SONGS");
     }
 
     /** Writes a song of that name into the songs folder. */
     bool writeSong (const juce::String& name)
     {
         SongEntry song (SongTestSupport::makeSong (name));
-        const auto file = songsFolder().getChildFile (name.removeCharacters (" ") + "_"
-                                                      + song.valueTree[MediaEntry::uuidId].toString()
-                                                      + SongEntry::fileExtension);
+        const auto file =
+            songsFolder().getChildFile (name.removeCharacters (" ") + "_" +
+                                        song.valueTree[MediaEntry::uuidId].toString() + SongEntry::fileExtension);
         song.setFile (file);
         return song.saveToDisk (file).wasOk();
     }
@@ -220,7 +225,8 @@ struct SongsEndToEnd : AppEndToEnd
         scrolled down by scrolledBy, and waits for the sheet. */
     void openScrolledSheet (int row, int scrolledBy)
     {
-        auto view = layout.maker<SongLibraryView> (BrenvikViewProperties (SongLibraryView::BrenvikViewName).valueTree)();
+        auto view =
+            layout.maker<SongLibraryView> (BrenvikViewProperties (SongLibraryView::BrenvikViewName).valueTree)();
         view->setSize (window->bounds.getWidth(), window->bounds.getHeight());
         // This process's library is smaller than the app's and may not
         // scroll: the row's place unscrolled, moved up by the app's scroll.
@@ -237,15 +243,16 @@ TEST_F (SongsEndToEnd, TheSongsScreenAsksAboutANewSongDuplicatesSharesAsAudioAnd
 {
     ASSERT_TRUE (songsFolder().createDirectory());
     SongEntry song (loopSong());
-    const auto songFile = songsFolder().getChildFile ("ALoop_" + song.valueTree[MediaEntry::uuidId].toString()
-                                                      + SongEntry::fileExtension);
+    const auto songFile = songsFolder().getChildFile ("ALoop_" + song.valueTree[MediaEntry::uuidId].toString() +
+                                                      SongEntry::fileExtension);
     song.setFile (songFile);
     ASSERT_TRUE (song.saveToDisk (songFile).wasOk());
 
     // The instrument holds a song of its own.
     SimulatedBulkEndpoint bulk { instrument, 1024 };
     SimulatedFileSystem files { instrument, bulk };
-    const std::string instrumentSong = "ZedSong_00000000000000000000000000000007" + SongEntry::fileExtension.toStdString();
+    const std::string instrumentSong =
+        "ZedSong_00000000000000000000000000000007" + SongEntry::fileExtension.toStdString();
     files.addFolder ("/Songs");
     files.addFile ("/Songs", instrumentSong, { 1, 2, 3 });
     files.setCounter (SimulatedFileSystem::songCounterParameter, 11);
@@ -297,19 +304,22 @@ TEST_F (SongsEndToEnd, TheSongsScreenAsksAboutANewSongDuplicatesSharesAsAudioAnd
         << logAndOutput();
     w.grab ("new-song-question");
     const auto newSongView = sheetProperties (NewSongDialog::BrenvikViewName);
-    ASSERT_TRUE (clickOnAndWaitFor<NewSongDialog> (newSongView, [] (NewSongDialog& d) -> juce::Component&
-                                                   { return contentOf<BrenvikOkCancelDialogContent> (d).getOkButton(); },
-                                                   "shown MessageDialog"))
+    ASSERT_TRUE (clickOnAndWaitFor<NewSongDialog> (
+        newSongView,
+        [] (NewSongDialog& d) -> juce::Component& { return contentOf<BrenvikOkCancelDialogContent> (d).getOkButton(); },
+        "shown MessageDialog"))
         << logAndOutput();
     w.grab ("new-song-unsupported");
-    ASSERT_TRUE (clickOnAndWaitFor<MessageDialog> (sheetProperties (MessageDialog::BrenvikViewName),
-                                                   [] (MessageDialog& d) -> juce::Component&
-                                                   { return contentOf<BrenvikOkCancelDialogContent> (d).getOkButton(); },
-                                                   "gone back from MessageDialog"))
+    ASSERT_TRUE (clickOnAndWaitFor<MessageDialog> (
+        sheetProperties (MessageDialog::BrenvikViewName),
+        [] (MessageDialog& d) -> juce::Component& { return contentOf<BrenvikOkCancelDialogContent> (d).getOkButton(); },
+        "gone back from MessageDialog"))
         << logAndOutput();
-    ASSERT_TRUE (clickOnAndWaitFor<NewSongDialog> (newSongView, [] (NewSongDialog& d) -> juce::Component&
-                                                   { return contentOf<BrenvikOkCancelDialogContent> (d).getCancelButton(); },
-                                                   "gone back from New Song Dialog"))
+    ASSERT_TRUE (clickOnAndWaitFor<NewSongDialog> (
+        newSongView,
+        [] (NewSongDialog& d) -> juce::Component&
+        { return contentOf<BrenvikOkCancelDialogContent> (d).getCancelButton(); },
+        "gone back from New Song Dialog"))
         << logAndOutput();
     EXPECT_EQ (songFiles().size(), filesAtStart.size());
 
@@ -366,12 +376,13 @@ TEST_F (SongsEndToEnd, TheSongsScreenAsksAboutANewSongDuplicatesSharesAsAudioAnd
     if (HasFatalFailure())
         return;
     ASSERT_TRUE (mid.existsAsFile());
-    const juce::String script = "import mido, sys\n"
-                                "m = mido.MidiFile(sys.argv[1])\n"
-                                "notes = sum(1 for t in m.tracks for e in t if e.type == 'note_on' and e.velocity > 0)\n"
-                                "print(len(m.tracks), notes, round(m.length))\n";
-    const auto midiFacts = juce::StringArray::fromTokens (runTool ({ "/usr/bin/python3", "-c", script,
-                                                                     mid.getFullPathName() }), " ", "");
+    const juce::String script =
+        "import mido, sys\n"
+        "m = mido.MidiFile(sys.argv[1])\n"
+        "notes = sum(1 for t in m.tracks for e in t if e.type == 'note_on' and e.velocity > 0)\n"
+        "print(len(m.tracks), notes, round(m.length))\n";
+    const auto midiFacts =
+        juce::StringArray::fromTokens (runTool ({ "/usr/bin/python3", "-c", script, mid.getFullPathName() }), " ", "");
     ASSERT_EQ (midiFacts.size(), 3) << midiFacts.joinIntoString (" ");
     EXPECT_GE (midiFacts[0].getIntValue(), 2);
     EXPECT_GE (midiFacts[1].getIntValue(), 2);
@@ -391,17 +402,18 @@ TEST_F (SongsEndToEnd, TheSongsScreenAsksAboutANewSongDuplicatesSharesAsAudioAnd
     w.grab ("delete-dialog");
     SongEntry named;
     named.valueTree.setProperty (MediaEntry::nameId, songName + " (1)", nullptr);
-    ASSERT_TRUE (clickOnAndWaitFor<DeleteDialog> (DeleteDialog::createKVP (named), [] (DeleteDialog& d) -> juce::Component&
-                                                  { return contentOf<BrenvikOkCancelDialogContent> (d).getOkButton(); },
-                                                  "gone back from Delete Dialog"))
+    ASSERT_TRUE (clickOnAndWaitFor<DeleteDialog> (
+        DeleteDialog::createKVP (named),
+        [] (DeleteDialog& d) -> juce::Component& { return contentOf<BrenvikOkCancelDialogContent> (d).getOkButton(); },
+        "gone back from Delete Dialog"))
         << logAndOutput();
     EXPECT_TRUE (MessageLoopWait::until ([&] { return ! copyFile.exists(); }, 30000));
     EXPECT_TRUE (songFile.existsAsFile());
 
     // The back button returns to the play page.
-    ASSERT_TRUE (clickAndWaitFor (SongLibraryView::backButtonBoundsFor (w.bounds.getWidth(), w.bounds.getHeight())
-                                      .getCentre(),
-                                  "gone back from SONGS"))
+    ASSERT_TRUE (
+        clickAndWaitFor (SongLibraryView::backButtonBoundsFor (w.bounds.getWidth(), w.bounds.getHeight()).getCentre(),
+                         "gone back from SONGS"))
         << logAndOutput();
     EXPECT_TRUE (w.waitForPicture (w.tabLit (1), "back-home"));
     app->quit();
@@ -450,9 +462,10 @@ TEST_F (SongsEndToEnd, TheSongListKeepsWhereItIsScrolledToThroughADuplicateAndAD
         << logAndOutput();
     const auto backToRows = songList + " shows " + juce::String (rows) + " at";
     const int saidBefore = countInLog (backToRows);
-    ASSERT_TRUE (clickOnAndWaitFor<DeleteDialog> (DeleteDialog::createKVP (SongEntry()), [] (DeleteDialog& d) -> juce::Component&
-                                                  { return contentOf<BrenvikOkCancelDialogContent> (d).getOkButton(); },
-                                                  "gone back from Delete Dialog"))
+    ASSERT_TRUE (clickOnAndWaitFor<DeleteDialog> (
+        DeleteDialog::createKVP (SongEntry()),
+        [] (DeleteDialog& d) -> juce::Component& { return contentOf<BrenvikOkCancelDialogContent> (d).getOkButton(); },
+        "gone back from Delete Dialog"))
         << logAndOutput();
     ASSERT_TRUE (waitForLogCount (backToRows, saidBefore + 1)) << logAndOutput();
     EXPECT_EQ (lastListPlace (songList).second, scrolled) << logAndOutput();

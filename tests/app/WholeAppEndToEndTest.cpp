@@ -2,11 +2,11 @@
 
 #include "content/library/PresetEntry.h"
 #include "foundation/FileNames.h"
+#include "support/PresetTestSupport.h"
 #include "ui/framework/BrenvikOkCancelDialogContent.h"
 #include "ui/library/DeleteDialog.h"
 #include "ui/library/LibraryTileListActionsDialogContent.h"
 #include "ui/library/PresetLibraryView.h"
-#include "support/PresetTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -132,7 +132,8 @@ TEST_F (AppEndToEnd, TheAppStartsAtHomeOnPlayAndItsPresetLibraryShowsTheUsersPre
         return;
     // A pipe named like a preset among them, whose open would wait for a
     // writer: it keeps none of them out.
-    const auto pipe = userPresetFolder (home).getChildFile ("Pipe_" + juce::Uuid().toString() + PresetEntry::fileExtension);
+    const auto pipe =
+        userPresetFolder (home).getChildFile ("Pipe_" + juce::Uuid().toString() + PresetEntry::fileExtension);
     ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
     startAtHome ("whole-app");
     if (HasFatalFailure())
@@ -175,8 +176,8 @@ TEST_F (AppEndToEnd, AQuitThroughTheWindowLosesNothingTheNextStartNeeds)
         return;
     auto& w = *window;
     // The settings file is written a moment after the start.
-    ASSERT_TRUE (MessageLoopWait::until ([&] { return StoredSettings (lumoFolder)[LumoAppProperties::UserUuidId].isNotEmpty(); },
-                                         20000));
+    ASSERT_TRUE (MessageLoopWait::until (
+        [&] { return StoredSettings (lumoFolder)[LumoAppProperties::UserUuidId].isNotEmpty(); }, 20000));
     const auto userId = StoredSettings (lumoFolder)[LumoAppProperties::UserUuidId];
 
     // The user deletes their drum preset: the "Made by you" pill leaves it
@@ -196,18 +197,18 @@ TEST_F (AppEndToEnd, AQuitThroughTheWindowLosesNothingTheNextStartNeeds)
         {
             const int y = pill.getCentreY();
             const auto lit = [&] (int x) { return picture.getPixelAt (x, y).getBrightness() > 0.1f; };
-            return lit (pill.getX() + 4) && ! lit (pill.getX() - 4) && lit (pill.getRight() - 4)
-                   && ! lit (pill.getRight() + 4);
+            return lit (pill.getX() + 4) && ! lit (pill.getX() - 4) && lit (pill.getRight() - 4) &&
+                   ! lit (pill.getRight() + 4);
         }))
         << logAndOutput();
-    ASSERT_TRUE (w.clickOnPart<OnePresetPage> (OnePresetPage::make, [] (OnePresetPage& page) -> juce::Component&
-                                               { return page.madeByYouPill; }));
+    ASSERT_TRUE (w.clickOnPart<OnePresetPage> (
+        OnePresetPage::make, [] (OnePresetPage& page) -> juce::Component& { return page.madeByYouPill; }));
     ASSERT_TRUE (w.waitForPicture (
         [&] (const juce::Image& picture)
         {
             // Only one tile is left: the second tile's place shows the background.
-            return ! AppWindow::shows (picture, { 200, 130, 140, 140 }, tileCorner, 40)
-                   && AppWindow::shows (picture, { 20, 130, 140, 140 }, tileCorner, 40);
+            return ! AppWindow::shows (picture, { 200, 130, 140, 140 }, tileCorner, 40) &&
+                   AppWindow::shows (picture, { 20, 130, 140, 140 }, tileCorner, 40);
         },
         "made-by-you"))
         << logAndOutput();
@@ -222,8 +223,8 @@ TEST_F (AppEndToEnd, AQuitThroughTheWindowLosesNothingTheNextStartNeeds)
     const int rows = 3;
     const float rowHeight = LibraryTileListActionsDialogContent::rowHeight;
     const juce::Point<int> deleteRow (
-        w.bounds.getWidth() - (int) (LibraryTileListActionsDialogContent::rightMargin
-                                     + LibraryTileListActionsDialogContent::panelWidth / 2.0f),
+        w.bounds.getWidth() - (int) (LibraryTileListActionsDialogContent::rightMargin +
+                                     LibraryTileListActionsDialogContent::panelWidth / 2.0f),
         (int) ((float) w.bounds.getHeight() / 2.0f + rowHeight * ((float) rows / 2.0f - 0.5f)));
     const juce::Point<int> rowEdge (deleteRow.x - 95, deleteRow.y);
     EXPECT_TRUE (w.waitForPicture ([&] (const juce::Image& image)
@@ -232,7 +233,8 @@ TEST_F (AppEndToEnd, AQuitThroughTheWindowLosesNothingTheNextStartNeeds)
         << logAndOutput();
     ASSERT_TRUE (clickAndWaitFor (deleteRow, "shown Delete Dialog")) << logAndOutput();
     DeleteDialog dialog (
-        [] {
+        []
+        {
             PresetEntry entry (LumoMode::Drums);
             entry.setValue (userDrumPresets[0], MediaEntry::nameId, false);
             return DeleteDialog::createKVP (entry);
@@ -251,7 +253,8 @@ TEST_F (AppEndToEnd, AQuitThroughTheWindowLosesNothingTheNextStartNeeds)
         << logAndOutput();
     ASSERT_TRUE (w.clickAt (okCentre));
     EXPECT_TRUE (MessageLoopWait::until ([&] { return presetNamesIn (userPresetFolder (home)).isEmpty(); }, 20000))
-        << presetNamesIn (userPresetFolder (home)).joinIntoString (", ") << "\n" << logAndOutput();
+        << presetNamesIn (userPresetFolder (home)).joinIntoString (", ") << "\n"
+        << logAndOutput();
     const auto bassFiles = presetFilesIn (userPresetFolder (home, LumoMode::Bass));
     EXPECT_EQ (presetNamesIn (userPresetFolder (home, LumoMode::Bass)), juce::StringArray { "Round Sub" });
 
@@ -262,7 +265,8 @@ TEST_F (AppEndToEnd, AQuitThroughTheWindowLosesNothingTheNextStartNeeds)
     const StoredSettings afterQuit (lumoFolder);
     EXPECT_EQ (afterQuit[LumoAppProperties::UserUuidId], userId);
     EXPECT_EQ (afterQuit[LumoAppProperties::CommTypePropertyId], "SerialCommType");
-    EXPECT_TRUE (afterQuit.presetFiles (userPresetFolder (home)).isEmpty()) << "the deleted preset leaves the index too";
+    EXPECT_TRUE (afterQuit.presetFiles (userPresetFolder (home)).isEmpty())
+        << "the deleted preset leaves the index too";
     EXPECT_EQ (afterQuit.presetFiles (userPresetFolder (home, LumoMode::Bass)), bassFiles);
 
     // The next start finds the same settings and library: the deleted preset

@@ -1,5 +1,5 @@
-#include "support/MessageLoopWait.h"
 #include "support/X11TestDisplay.h"
+#include "support/MessageLoopWait.h"
 #include "support/X11TestServer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -43,8 +43,7 @@ TEST (X11TestDisplay, ClicksAndTypingReachTheWindowLikeTheUsersOwn)
     ClickTarget target;
     unsigned long window = 0;
     ASSERT_TRUE (MessageLoopWait::until (
-        [&] { return (window = X11TestDisplay::findWindow ("x11 click target", (int) ::getpid())) != 0; },
-        10000));
+        [&] { return (window = X11TestDisplay::findWindow ("x11 click target", (int) ::getpid())) != 0; }, 10000));
 
     juce::Rectangle<int> area;
     ASSERT_TRUE (MessageLoopWait::until ([&] { return X11TestDisplay::getWindowArea (window, area); }, 10000));

@@ -21,7 +21,8 @@ juce::TextButton* findButton (juce::Component& parent, const juce::String& text)
 {
     for (auto* child : parent.getChildren())
     {
-        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == text)
+        if (auto* button = dynamic_cast<juce::TextButton*> (child);
+            button != nullptr && button->getButtonText() == text)
             return button;
         if (auto* found = findButton (*child, text))
             return found;
@@ -51,8 +52,8 @@ TEST (ExportDestinationChooser, AnExistingFileIsChosenOnlyWhenTheUserAgreesToRep
     chooser.choose ("Export Song", existing.getFile(), "*.wav", [&answer] (const juce::File& f) { answer = f; });
 
     juce::FileChooserDialogBox* dialog = nullptr;
-    ASSERT_TRUE (MessageLoopWait::until ([&] { return (dialog = topModal<juce::FileChooserDialogBox>()) != nullptr; },
-                                         10000));
+    ASSERT_TRUE (
+        MessageLoopWait::until ([&] { return (dialog = topModal<juce::FileChooserDialogBox>()) != nullptr; }, 10000));
 
     // Saving onto it asks first; declining keeps the dialog open and answers nothing.
     ASSERT_TRUE (press (dialog, "Save"));

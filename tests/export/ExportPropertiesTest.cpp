@@ -35,8 +35,8 @@ TEST (ExportPropertiesTest, OtherRecordsHearChangesButNotUnchangedValuesOrTheTyp
     writer.setValue (juce::String ("success"), ExportProperties::ExportStatusPropertyId, false);
     writer.setValue (0.5f, ExportProperties::ExportProgressPropertyId, false);
     writer.setValue (juce::String ("audio"), ExportProperties::ExportTypePropertyId, false);
-    writer.toggleValue (ExportProperties::ExportCancelTriggerPropertyId, false);   // false -> true
-    writer.toggleValue (ExportProperties::ExportCancelTriggerPropertyId, false);   // true -> false
+    writer.toggleValue (ExportProperties::ExportCancelTriggerPropertyId, false); // false -> true
+    writer.toggleValue (ExportProperties::ExportCancelTriggerPropertyId, false); // true -> false
 
     EXPECT_EQ (listener.statuses, juce::StringArray ("success"));
     EXPECT_EQ (listener.progress, std::vector<float> { 0.5f });

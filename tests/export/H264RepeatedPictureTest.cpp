@@ -33,7 +33,7 @@ using Codec = std::unique_ptr<AVCodecContext, CodecDeleter>;
 using Frame = std::unique_ptr<AVFrame, FrameDeleter>;
 using Packet = std::unique_ptr<AVPacket, PacketDeleter>;
 
-constexpr int width = 100;   // not whole macroblocks: the stream is cropped
+constexpr int width = 100; // not whole macroblocks: the stream is cropped
 constexpr int height = 70;
 
 /** An H.264 encoder with its parameter sets in its header, as a movie opens it. */
@@ -56,7 +56,10 @@ Codec openEncoder (const char* x264Params)
     return c;
 }
 
-Bytes header (const AVCodecContext& c) { return Bytes (c.extradata, c.extradata + c.extradata_size); }
+Bytes header (const AVCodecContext& c)
+{
+    return Bytes (c.extradata, c.extradata + c.extradata_size);
+}
 
 /** A picture with detail in every plane, so that a wrong copy shows. */
 Frame testPicture()
@@ -156,11 +159,11 @@ TEST (H264RepeatedPictureTest, TakesOnlyStreamsWhoseRepeatsItCanCode)
         bool taken;
     } cases[] = {
         { "cabac=0:bframes=0:ref=1:weightp=0", true },
-        { "cabac=0:bframes=0:ref=3:weightp=0", true },   // more references allowed: the slice names one
-        { "cabac=1:bframes=0:ref=1:weightp=0", false },   // arithmetic coding
-        { "cabac=0:bframes=2:ref=1:weightp=0", false },   // picture order counted in the slice
-        { "cabac=0:bframes=0:ref=1:weightp=1", false },   // weighted prediction
-        { "cabac=0:bframes=0:ref=1:weightp=0:cqm=jvt", true },   // scaling lists: skipped blocks have nothing to scale
+        { "cabac=0:bframes=0:ref=3:weightp=0", true },         // more references allowed: the slice names one
+        { "cabac=1:bframes=0:ref=1:weightp=0", false },        // arithmetic coding
+        { "cabac=0:bframes=2:ref=1:weightp=0", false },        // picture order counted in the slice
+        { "cabac=0:bframes=0:ref=1:weightp=1", false },        // weighted prediction
+        { "cabac=0:bframes=0:ref=1:weightp=0:cqm=jvt", true }, // scaling lists: skipped blocks have nothing to scale
     };
     for (const auto& c : cases)
     {
@@ -189,8 +192,8 @@ TEST (H264RepeatedPictureTest, TakesOnlyStreamsWhoseRepeatsItCanCode)
 
 TEST (H264RepeatedPictureTest, RepeatsDecodeToTheKeyPictureAcrossFrameNumberWrapsAndNewGroups)
 {
-    for (const char* params :
-         { "cabac=0:bframes=0:ref=1:weightp=0", "cabac=0:bframes=0:ref=3:weightp=0", "cabac=0:bframes=0:ref=1:weightp=0:cqm=jvt" })
+    for (const char* params : { "cabac=0:bframes=0:ref=1:weightp=0", "cabac=0:bframes=0:ref=3:weightp=0",
+                                "cabac=0:bframes=0:ref=1:weightp=0:cqm=jvt" })
     {
         SCOPED_TRACE (params);
         const auto encoder = openEncoder (params);

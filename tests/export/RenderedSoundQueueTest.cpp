@@ -47,7 +47,8 @@ TEST (RenderedSoundQueueTest, CarriesTheSongInOrderThroughARingSmallerThanItAndE
         EXPECT_TRUE (count == readSize || length == blocks * blockSize);
         queue.read (position, count, left.data(), right.data());
         for (int i = 0; i < count; ++i)
-            inOrder = inOrder && left[(size_t) i] == (float) (position + i) && right[(size_t) i] == (float) -(position + i);
+            inOrder =
+                inOrder && left[(size_t) i] == (float) (position + i) && right[(size_t) i] == (float) -(position + i);
         position += count;
     }
     render.join();
@@ -59,7 +60,7 @@ TEST (RenderedSoundQueueTest, CarriesTheSongInOrderThroughARingSmallerThanItAndE
 TEST (RenderedSoundQueueTest, AWriterThatClosesTheQueueStopsTheRenderWaitingForRoom)
 {
     RenderedSoundQueue queue (256);
-    ASSERT_TRUE (queue.push (countingBlock (0, 256)));   // the ring is full
+    ASSERT_TRUE (queue.push (countingBlock (0, 256))); // the ring is full
 
     std::atomic<int> pushed { -1 };
     std::thread render ([&] { pushed = queue.push (countingBlock (256, 256)) ? 1 : 0; });

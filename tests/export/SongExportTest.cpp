@@ -1,15 +1,15 @@
-#include "support/ExportStatusRecorder.h"
 #include "export/SongExport.h"
 #include "export/StillPictureMovieWriter.h"
 #include "export/Wav24BitWriter.h"
+#include "support/ExportStatusRecorder.h"
 
-#include "support/MidiLooperTestSupport.h"
 #include "audio/engine/SynthPatch.h"
 #include "device/state/LumoLoopData.h"
 #include "foundation/Pathfinder.h"
 #include "support/EnginePresetTrees.h"
 #include "support/LogLineRecorder.h"
 #include "support/MessageLoopWait.h"
+#include "support/MidiLooperTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -85,11 +85,15 @@ juce::ValueTree makeSong (const juce::String& name, double tempo, const std::vec
 
 juce::ValueTree emptyLoopSong (int bars, double tempo = 120.0)
 {
-    return makeSong ("Song", tempo, { { "Drums", {}, bars }, { "Bass", {}, bars }, { "Chords", {}, bars }, { "Lead", {}, bars } });
+    return makeSong ("Song", tempo,
+                     { { "Drums", {}, bars }, { "Bass", {}, bars }, { "Chords", {}, bars }, { "Lead", {}, bars } });
 }
 
 /** A song whose render outlasts any cancel request of a test. */
-juce::ValueTree longSong() { return emptyLoopSong (400); }
+juce::ValueTree longSong()
+{
+    return emptyLoopSong (400);
+}
 
 juce::String runTool (const juce::StringArray& arguments)
 {
@@ -130,7 +134,7 @@ WavFacts readWav (const juce::File& file)
             facts.sampleRate = (int) juce::ByteOrder::littleEndianInt (body + 4);
             blockAlign = juce::ByteOrder::littleEndianShort (body + 12);
             facts.bits = juce::ByteOrder::littleEndianShort (body + 14);
-            if (facts.formatTag == 0xFFFE && size >= 40)   // extensible: the sub-format names PCM
+            if (facts.formatTag == 0xFFFE && size >= 40) // extensible: the sub-format names PCM
                 facts.formatTag = juce::ByteOrder::littleEndianShort (body + 24);
         }
         else if (std::memcmp (d + pos, "data", 4) == 0 && blockAlign > 0)
@@ -199,13 +203,15 @@ protected:
     bool waitForEnd (int timeoutMs = 120000)
     {
         return MessageLoopWait::until ([this] { return finishedCalls() > 0 && ! exporter->isThreadRunning(); },
-                                       timeoutMs)
-               && MessageLoopWait::runPostedMessages (10000);
+                                       timeoutMs) &&
+               MessageLoopWait::runPostedMessages (10000);
     }
 
     juce::ValueTree runtime { "Lumo" };
     // Inside the test process's own home: test processes run side by side.
-    juce::File folder { juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("SongExportTest") };
+    juce::File folder {
+        juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("SongExportTest")
+    };
     std::shared_ptr<AnsweringChooser::Asked> asked = std::make_shared<AnsweringChooser::Asked>();
     std::unique_ptr<SongExport> exporter;
     std::unique_ptr<ExportStatusRecorder> recorder;
@@ -230,7 +236,7 @@ TEST_F (SongExportTest, OneBarSongOfEmptyLoopsExportsTheSmallestFourTrackMidiFil
         LooperTest::append (expected, { 'M', 'T', 'r', 'k', 0, 0, 0, 9 + name.length(), 0, 0xFF, 3, name.length() });
         for (auto c : name)
             expected.push_back ((uint8_t) c);
-        LooperTest::append (expected, { 0x8F, 0x00, 0xFF, 0x2F, 0x00 });   // end of track at tick 1920
+        LooperTest::append (expected, { 0x8F, 0x00, 0xFF, 0x2F, 0x00 }); // end of track at tick 1920
     }
     juce::MemoryBlock written;
     ASSERT_TRUE (asked->answer.loadFileAsData (written));
@@ -256,16 +262,17 @@ TEST_F (SongExportTest, LoopsReadBackInAnIndependentMidiReader)
     start ("midi", makeSong ("Loops", 120.0, { { "Lead", lead, 1 }, { "Drums", drums, 1 } }));
     ASSERT_TRUE (waitForEnd());
 
-    const juce::String script = "import mido, sys\n"
-                                "m = mido.MidiFile(sys.argv[1])\n"
-                                "print(m.type, m.ticks_per_beat, len(m.tracks))\n"
-                                "for t in m.tracks:\n"
-                                "    now, out = 0, [t.name]\n"
-                                "    for msg in t:\n"
-                                "        now += msg.time\n"
-                                "        if msg.type in ('note_on', 'note_off'):\n"
-                                "            out.append('%s %d %d %d %d' % (msg.type, now, msg.channel, msg.note, msg.velocity))\n"
-                                "    print('|'.join(out))\n";
+    const juce::String script =
+        "import mido, sys\n"
+        "m = mido.MidiFile(sys.argv[1])\n"
+        "print(m.type, m.ticks_per_beat, len(m.tracks))\n"
+        "for t in m.tracks:\n"
+        "    now, out = 0, [t.name]\n"
+        "    for msg in t:\n"
+        "        now += msg.time\n"
+        "        if msg.type in ('note_on', 'note_off'):\n"
+        "            out.append('%s %d %d %d %d' % (msg.type, now, msg.channel, msg.note, msg.velocity))\n"
+        "    print('|'.join(out))\n";
     const auto output = runTool ({ "/usr/bin/python3", "-c", script, asked->answer.getFullPathName() });
     EXPECT_EQ (output, "1 480 4\n"
                        "Lead|note_on 0 0 60 100|note_off 480 0 60 64\n"
@@ -321,8 +328,8 @@ juce::String playedRamps (int channel, int firstNote)
     std::vector<std::pair<int, juce::String>> played;
     auto add = [&] (int tick, int status, int first, int second)
     {
-        juce::String hex = juce::String::toHexString (status | channel).paddedLeft ('0', 2)
-                           + juce::String::toHexString (first).paddedLeft ('0', 2);
+        juce::String hex = juce::String::toHexString (status | channel).paddedLeft ('0', 2) +
+                           juce::String::toHexString (first).paddedLeft ('0', 2);
         if (second >= 0)
             hex << juce::String::toHexString (second).paddedLeft ('0', 2);
         played.emplace_back (tick, hex.toUpperCase());
@@ -348,17 +355,18 @@ juce::String playedRamps (int channel, int firstNote)
 
 TEST_F (SongExportTest, PressureAndControllerRampsReadBackAtTheirTicksWithTheTrackEndAtTheSongLength)
 {
-    const auto song = makeSong ("Ramps", 120.0, { { "Lead", notesWithRamps (0, 60), 2 },
-                                                  { "Bass", notesWithRamps (1, 36), 2 },
-                                                  { "Drums", notesWithRamps (0, 38), 1 } });
+    const auto song = makeSong ("Ramps", 120.0,
+                                { { "Lead", notesWithRamps (0, 60), 2 },
+                                  { "Bass", notesWithRamps (1, 36), 2 },
+                                  { "Drums", notesWithRamps (0, 38), 1 } });
     asked->answer = folder.getChildFile ("Ramps.mid");
     start ("midi", song);
     ASSERT_TRUE (waitForEnd());
 
     // The tracks in the file's order, each to the end of the two-bar song;
     // the drums on the drum channel, whatever channel their records carry.
-    const auto expected = playedRamps (0, 60) + "end 3840\n" + "end 3840\n" + playedRamps (1, 36) + "end 3840\n"
-                          + playedRamps (9, 38) + "end 3840\n";
+    const auto expected = playedRamps (0, 60) + "end 3840\n" + "end 3840\n" + playedRamps (1, 36) + "end 3840\n" +
+                          playedRamps (9, 38) + "end 3840\n";
     const juce::String script = "import mido, sys\n"
                                 "m = mido.MidiFile(sys.argv[1])\n"
                                 "for t in m.tracks:\n"
@@ -389,7 +397,7 @@ TEST_F (SongExportTest, ChannelPressureOfTheLoopsReachesTheRenderingEngine)
         for (int i = 0; i < 8; ++i)
             LooperTest::control (lead, ML_EVT_CHAN_PRESSURE, 0, i == 0 ? 0 : 200, pressure);
         const auto song = withLeadPreset (makeSong ("Touch", 120.0, { { "Lead", lead, 1 } }), uuid);
-        asked->answer = juce::File();   // dismissed: the test renders itself
+        asked->answer = juce::File(); // dismissed: the test renders itself
         start ("audio", song);
         return exporter->generateAudio();
     };
@@ -447,7 +455,7 @@ TEST_F (SongExportTest, OneBarSongAsAudioIsA24BitStereoWavOfTheSongAndItsQuietTa
     EXPECT_EQ (recorder->statuses, juce::StringArray ({ "exporting", "success" }));
     ASSERT_FALSE (recorder->progress.empty());
     EXPECT_GT (recorder->progress.front(), 0.5f);
-    EXPECT_GT (recorder->progress.back(), 1.0f);   // the tail runs past the song
+    EXPECT_GT (recorder->progress.back(), 1.0f); // the tail runs past the song
     EXPECT_EQ (finishedCalls(), 1);
 
     EXPECT_EQ (asked->initialFile, SongExport::proposedFolder().getChildFile ("My Song.wav"));
@@ -475,7 +483,7 @@ TEST_F (SongExportTest, PartsPlayTheLibraryPresetsTheSongRefersTo)
         return bytes;
     };
     const auto fromLibrary = exportWith (uuid);
-    const auto notInLibrary = exportWith (juce::Uuid().toString());   // plays the engine's own sound
+    const auto notInLibrary = exportWith (juce::Uuid().toString()); // plays the engine's own sound
 
     ASSERT_GT (notInLibrary.getSize(), 1000u);
     const auto* own = static_cast<const uint8_t*> (notInLibrary.getData());
@@ -515,7 +523,7 @@ TEST_F (SongExportTest, ProposedNamesAreInTheUsersDocumentsOutsideTheLibrary)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        *asked = {};   // dismissed
+        *asked = {}; // dismissed
         start (c.type, makeSong (c.name, 120.0, { { "Lead", {}, 1 } }));
         EXPECT_EQ (asked->calls, 1);
         EXPECT_EQ (asked->initialFile, documents.getChildFile (c.file));
@@ -550,10 +558,10 @@ TEST_F (SongExportTest, DestinationsThatCannotBeWrittenEndInFailed)
         const char* type;
         juce::File destination;
     } cases[] = {
-        { "midi", notAFolder.getChildFile ("Song.mid") },   // no folder to put it in
+        { "midi", notAFolder.getChildFile ("Song.mid") }, // no folder to put it in
         { "audio", notAFolder.getChildFile ("Song.wav") },
         { "video", notAFolder.getChildFile ("Song.mp4") },
-        { "midi", juce::File ("/dev/full") },   // a device, never replaced by a file
+        { "midi", juce::File ("/dev/full") }, // a device, never replaced by a file
         { "audio", juce::File ("/dev/full") },
         { "audio", folder },
     };
@@ -685,9 +693,9 @@ TEST_F (SongExportTest, EveryFrameOfTheMovieDecodesToThePictureWithAKeyFrameEver
     // One line per decoded frame; a key frame's side data (the encoder's
     // identification) adds an empty line after it.
     juce::StringArray keys;
-    for (const auto& line : juce::StringArray::fromLines (runTool ({ "ffprobe", "-v", "error", "-select_streams", "v:0",
-                                                                      "-show_entries", "frame=key_frame", "-of",
-                                                                      "csv=p=0", path })))
+    for (const auto& line :
+         juce::StringArray::fromLines (runTool ({ "ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                                  "frame=key_frame", "-of", "csv=p=0", path })))
         if (line.trim().isNotEmpty())
             keys.add (line.upToFirstOccurrenceOf (",", false, false).trim());
     ASSERT_EQ (keys.size(), 360) << keys.joinIntoString ("|");
@@ -707,8 +715,9 @@ TEST_F (SongExportTest, FilesWrittenWhileTheSongRendersHaveTheBytesOfTheWholeRen
         LooperTest::note (drums, 0, i == 0 ? 0 : 480, i % 2 == 0 ? 36 : 38, 120, 0, 100);
     }
     LooperTest::note (chords, 0, 0, 55, 90, 64, 3600);
-    const auto song = makeSong ("Streamed", 120.0, { { "Lead", lead, 2 }, { "Bass", bass, 2 }, { "Chords", chords, 2 },
-                                                     { "Drums", drums, 2 } });
+    const auto song =
+        makeSong ("Streamed", 120.0,
+                  { { "Lead", lead, 2 }, { "Bass", bass, 2 }, { "Chords", chords, 2 }, { "Drums", drums, 2 } });
     for (const char* type : { "audio", "video" })
     {
         SCOPED_TRACE (type);
@@ -731,12 +740,11 @@ TEST_F (SongExportTest, FilesWrittenWhileTheSongRendersHaveTheBytesOfTheWholeRen
         {
             const auto file = folder.getChildFile ("Whole.mp4");
             juce::String error;
-            ASSERT_EQ (StillPictureMovieWriter::write (SongExport::generateImage(),
-                                                       StillPictureMovieWriter::framesFor (audio.getNumSamples(),
-                                                                                           SongExport::sampleRate,
-                                                                                           SongExport::framesPerSecond),
-                                                       SongExport::framesPerSecond, audio, SongExport::sampleRate, file,
-                                                       {}, error),
+            ASSERT_EQ (StillPictureMovieWriter::write (
+                           SongExport::generateImage(),
+                           StillPictureMovieWriter::framesFor (audio.getNumSamples(), SongExport::sampleRate,
+                                                               SongExport::framesPerSecond),
+                           SongExport::framesPerSecond, audio, SongExport::sampleRate, file, {}, error),
                        StillPictureMovieWriter::Result::written)
                 << error;
             ASSERT_TRUE (file.loadFileAsData (whole));

@@ -18,16 +18,31 @@ juce::MemoryBlock frameworkWav (const juce::AudioBuffer<float>& audio)
         wav.createWriterFor (new juce::MemoryOutputStream (bytes, false), 48000.0, 2, 24, {}, 0));
     if (writer != nullptr && audio.getNumSamples() > 0)
         writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-    return bytes;   // the writer, gone, has written its final header
+    return bytes; // the writer, gone, has written its final header
 }
 
 /** Samples at the edges of the conversion first, then noise past full scale. */
 juce::AudioBuffer<float> testAudio (int numFrames)
 {
-    const float step = 1.0f / 8388608.0f;   // one 24-bit step
-    const float edges[] = { 0.0f, 1.0f, -1.0f, 1.5f, -1.5f, 0.999999f, -0.999999f, 1.0e-9f, -1.0e-9f,
-                            step, -step, 0.5f * step, -0.5f * step, 1.5f * step, 0.5f / 2147483648.0f,
-                            -0.5f / 2147483648.0f, 0.25f + 0.5f * step, -0.25f - 0.5f * step };
+    const float step = 1.0f / 8388608.0f; // one 24-bit step
+    const float edges[] = { 0.0f,
+                            1.0f,
+                            -1.0f,
+                            1.5f,
+                            -1.5f,
+                            0.999999f,
+                            -0.999999f,
+                            1.0e-9f,
+                            -1.0e-9f,
+                            step,
+                            -step,
+                            0.5f * step,
+                            -0.5f * step,
+                            1.5f * step,
+                            0.5f / 2147483648.0f,
+                            -0.5f / 2147483648.0f,
+                            0.25f + 0.5f * step,
+                            -0.25f - 0.5f * step };
     juce::AudioBuffer<float> audio (2, numFrames);
     std::mt19937 random (7);
     std::uniform_real_distribution<float> level (-1.2f, 1.2f);
@@ -83,11 +98,39 @@ TEST (Wav24BitWriterTest, IntegerFramesWriteTheBytesOfTheirFloats)
     // (just above 2^30, where it meets a tie), and the ends of the range;
     // then noise, as frames interleaved in the engine's order.
     constexpr int32_t two24 = 1 << 24, two30 = 1 << 30;
-    const int32_t edges[] = { 0, 1, -1, 255, 256, -256, -257, two24 - 1, two24, two24 + 1, -two24 - 1,
-                              two30 - 1, two30, two30 + 64, two30 + 128, two30 + 192, two30 + 256, two30 + 320,
-                              two30 + 384, two30 + 512, -two30, -two30 - 128, -two30 - 192, -two30 - 256,
-                              -two30 - 320, -two30 - 384, 2147483647, 2147483647 - 63, 2147483647 - 64,
-                              2147483647 - 192, -2147483647, -2147483647 - 1, -2147483647 + 64 };
+    const int32_t edges[] = { 0,
+                              1,
+                              -1,
+                              255,
+                              256,
+                              -256,
+                              -257,
+                              two24 - 1,
+                              two24,
+                              two24 + 1,
+                              -two24 - 1,
+                              two30 - 1,
+                              two30,
+                              two30 + 64,
+                              two30 + 128,
+                              two30 + 192,
+                              two30 + 256,
+                              two30 + 320,
+                              two30 + 384,
+                              two30 + 512,
+                              -two30,
+                              -two30 - 128,
+                              -two30 - 192,
+                              -two30 - 256,
+                              -two30 - 320,
+                              -two30 - 384,
+                              2147483647,
+                              2147483647 - 63,
+                              2147483647 - 64,
+                              2147483647 - 192,
+                              -2147483647,
+                              -2147483647 - 1,
+                              -2147483647 + 64 };
     constexpr int frames = Wav24BitWriter::firstWriteFrames + 1000;
     std::vector<int32_t> interleaved ((size_t) frames * 2);
     std::mt19937 random (11);
@@ -111,7 +154,8 @@ TEST (Wav24BitWriterTest, IntegerFramesWriteTheBytesOfTheirFloats)
     const auto* ours = static_cast<const uint8_t*> (fromFrames.getData());
     const auto* theirs = static_cast<const uint8_t*> (fromFloats.getData());
     for (size_t i = 0; i < std::size (edges); ++i)
-        EXPECT_EQ (std::vector<int> (ours + 104 + 3 * i, ours + 107 + 3 * i), std::vector<int> (theirs + 104 + 3 * i, theirs + 107 + 3 * i))
+        EXPECT_EQ (std::vector<int> (ours + 104 + 3 * i, ours + 107 + 3 * i),
+                   std::vector<int> (theirs + 104 + 3 * i, theirs + 107 + 3 * i))
             << edges[i];
     EXPECT_EQ (std::memcmp (ours, theirs, fromFloats.getDataSize()), 0);
 }

@@ -1,6 +1,6 @@
 #include "firmware/DfuUpdaterUtility.h"
-#include "support/TemporaryHome.h"
 #include "support/StandInTool.h"
+#include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
@@ -11,23 +11,24 @@ namespace
 juce::String record (int address, int type, const juce::MemoryBlock& bytes)
 {
     juce::MemoryBlock all;
-    const juce::uint8 head[] = { (juce::uint8)bytes.getSize(), (juce::uint8)(address >> 8), (juce::uint8)address,
-                                 (juce::uint8)type };
+    const juce::uint8 head[] = { (juce::uint8) bytes.getSize(), (juce::uint8) (address >> 8), (juce::uint8) address,
+                                 (juce::uint8) type };
     all.append (head, 4);
     all.append (bytes.getData(), bytes.getSize());
     int sum = 0;
     juce::String text (":");
     for (size_t i = 0; i < all.getSize(); ++i)
     {
-        sum += (juce::uint8)all[i];
-        text << juce::String::toHexString ((juce::uint8)all[i]).paddedLeft ('0', 2).toUpperCase();
+        sum += (juce::uint8) all[i];
+        text << juce::String::toHexString ((juce::uint8) all[i]).paddedLeft ('0', 2).toUpperCase();
     }
     return text + juce::String::toHexString ((-sum) & 0xFF).paddedLeft ('0', 2).toUpperCase() + "\r\n";
 }
 
 juce::MemoryBlock word (juce::uint32 v)
 {
-    const juce::uint8 b[] = { (juce::uint8)v, (juce::uint8)(v >> 8), (juce::uint8)(v >> 16), (juce::uint8)(v >> 24) };
+    const juce::uint8 b[] = { (juce::uint8) v, (juce::uint8) (v >> 8), (juce::uint8) (v >> 16),
+                              (juce::uint8) (v >> 24) };
     return { b, 4 };
 }
 
@@ -37,8 +38,8 @@ juce::String hexImage (const std::map<juce::uint32, juce::MemoryBlock>& segments
     juce::String text;
     for (const auto& [address, bytes] : segments)
     {
-        const juce::uint8 upper[] = { (juce::uint8)(address >> 24), (juce::uint8)(address >> 16) };
-        text << record (0, 4, { upper, 2 }) << record ((int)(address & 0xFFFF), 0, bytes);
+        const juce::uint8 upper[] = { (juce::uint8) (address >> 24), (juce::uint8) (address >> 16) };
+        text << record (0, 4, { upper, 2 }) << record ((int) (address & 0xFFFF), 0, bytes);
     }
     return text + ":00000001FF\r\n";
 }
@@ -53,7 +54,8 @@ const char* listing = "printf '%s\\n' 'Opening DFU capable USB device...' "
     with 44 option bytes, and succeeds. */
 juce::String dfuBody (const juce::String& list)
 {
-    return "if [ \"$1\" = -l ]; then " + list + "; exit 0; fi\n"
+    return "if [ \"$1\" = -l ]; then " + list +
+           "; exit 0; fi\n"
            "if [ \"$7\" = -U ]; then head -c 44 /dev/zero > \"$8\"; fi\n"
            "exit 0";
 }
@@ -78,10 +80,10 @@ TEST_F (DfuUpdaterUtilityTest, SendsEverySegmentWithTheStartOfFlashLast)
 {
     const juce::MemoryBlock start ("0123456789abcdef", 16), high ("HIGH", 4);
     ASSERT_TRUE (folder.createDirectory().wasOk());
-    ASSERT_TRUE (hex.replaceWithText (hexImage ({ { 0x08000000, start },
-                                                  { DfuUpdaterUtility::signatureAddress,
-                                                    word (DfuUpdaterUtility::firmwareSignature) },
-                                                  { 0x08020000, high } })));
+    ASSERT_TRUE (hex.replaceWithText (
+        hexImage ({ { 0x08000000, start },
+                    { DfuUpdaterUtility::signatureAddress, word (DfuUpdaterUtility::firmwareSignature) },
+                    { 0x08020000, high } })));
     // A folder left from an earlier update is emptied first.
     ASSERT_TRUE (folder.getChildFile ("firmware/stale.bin").create().wasOk());
 
@@ -115,8 +117,8 @@ TEST_F (DfuUpdaterUtilityTest, SendsEverySegmentWithTheStartOfFlashLast)
         ASSERT_EQ (44u, options.getSize());
         for (const auto offset : { 16, 24 })
         {
-            EXPECT_EQ (0x40, (juce::uint8)options[(size_t)offset]);
-            EXPECT_EQ (0x00, (juce::uint8)options[(size_t)offset + 1]);
+            EXPECT_EQ (0x40, (juce::uint8) options[(size_t) offset]);
+            EXPECT_EQ (0x00, (juce::uint8) options[(size_t) offset + 1]);
         }
         EXPECT_EQ (2000, updater.minTimeBetweenCommands);
         EXPECT_EQ (0, updater.internalFlashAlt);

@@ -1,8 +1,8 @@
 #include "firmware/FirmwareUpdateLog.h"
 #include "firmware/FirmwareUpdaterService.h"
-#include "support/TemporaryHome.h"
 #include "support/FirmwareStatusRecorder.h"
 #include "support/MessageLoopWait.h"
+#include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ struct FirmwareUpdaterServiceLogTest : ::testing::Test
     {
         juce::MemoryBlock bytes;
         file.loadFileAsData (bytes);
-        return juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int)bytes.getSize());
+        return juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
     }
 };
 } // namespace
@@ -80,7 +80,7 @@ TEST_F (FirmwareUpdaterServiceLogTest, AFileLargerThanFiveMillionBytesStartsAgai
     for (const juce::int64 size : { FirmwareUpdateLog::maximumFileBytes, FirmwareUpdateLog::maximumFileBytes + 1 })
     {
         SCOPED_TRACE (size);
-        juce::MemoryBlock old ((size_t)size, false);
+        juce::MemoryBlock old ((size_t) size, false);
         old.fillWith ('x');
         ASSERT_TRUE (file.replaceWithData (old.getData(), old.getSize()));
 
@@ -91,7 +91,7 @@ TEST_F (FirmwareUpdaterServiceLogTest, AFileLargerThanFiveMillionBytesStartsAgai
         EXPECT_EQ (kept, text.startsWithChar ('x'));
         EXPECT_TRUE (text.endsWith (" - new line\r\n"));
         // Exactly the old bytes (or none), then the one new line.
-        const auto added = text.substring (kept ? (int)size : 0);
+        const auto added = text.substring (kept ? (int) size : 0);
         EXPECT_FALSE (added.containsChar ('x'));
         EXPECT_TRUE (added.indexOf ("\r\n") > 0 && added.indexOf ("\r\n") == added.length() - 2) << added;
     }

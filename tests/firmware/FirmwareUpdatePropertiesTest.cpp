@@ -11,7 +11,7 @@ using FUP = FirmwareUpdateProperties;
 
 struct TwoRecords
 {
-    juce::ValueTree runtimeDeviceTree{ "PavonaType" };
+    juce::ValueTree runtimeDeviceTree { "PavonaType" };
     FUP own, other;
 
     TwoRecords()
@@ -53,13 +53,12 @@ TEST (FirmwareUpdatePropertiesTest, ProgressTextsGiveTwoSixteenBitNumbers)
         int first, second;
     };
     const Case cases[] = {
-        { "0,0", 0, 0 },      { "12,34", 12, 34 }, { "7", 7, 0 },          { "", 0, 0 },
-        { "abc,5", 0, 5 },    { " 9, -3", 9, -3 }, { "70000,1", 4464, 1 }, { "5x,6y", 5, 6 },
-        { "65535,0", -1, 0 }, { ",8", 0, 8 },
+        { "0,0", 0, 0 },     { "12,34", 12, 34 },    { "7", 7, 0 },     { "", 0, 0 },         { "abc,5", 0, 5 },
+        { " 9, -3", 9, -3 }, { "70000,1", 4464, 1 }, { "5x,6y", 5, 6 }, { "65535,0", -1, 0 }, { ",8", 0, 8 },
     };
 
     TwoRecords r;
-    std::pair<int, int> heard{ -100, -100 };
+    std::pair<int, int> heard { -100, -100 };
     r.other.onFirmwareUploadProgress = [&] (juce::int16 a, juce::int16 b) { heard = { a, b }; };
 
     for (const auto& c : cases)

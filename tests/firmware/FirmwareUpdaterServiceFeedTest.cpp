@@ -1,9 +1,9 @@
 #include "firmware/FirmwareUpdateFeed.h"
 #include "firmware/FirmwareUpdaterService.h"
-#include "support/TemporaryHome.h"
 #include "support/FirmwareStatusRecorder.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/MessageLoopWait.h"
+#include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ struct FirmwareUpdaterServiceFeedTest : ::testing::Test
     {
         FirmwareUpdateFeed::setLoopbackHttpAllowedForTests (true);
         for (size_t i = 0; i < package.getSize(); ++i)
-            package[i] = (char)(i * 7);
+            package[i] = (char) (i * 7);
         server.serve ("/pkg.zip", package);
         service = std::make_unique<FirmwareUpdaterService> (home.getFolder().getChildFile ("UpdateUtilities"), runtime);
         service->setFeedUrl (juce::URL (server.getBaseUrl() + "/feed.xml"));
@@ -45,8 +45,8 @@ struct FirmwareUpdaterServiceFeedTest : ::testing::Test
     static juce::String item (const juce::String& version, const juce::String& url, const juce::String& sha,
                               juce::int64 length)
     {
-        return "<item><enclosure version=\"" + version + "\" url=\"" + url + "\" sha256=\"" + sha +
-               "\" length=\"" + juce::String (length) + "\"/></item>";
+        return "<item><enclosure version=\"" + version + "\" url=\"" + url + "\" sha256=\"" + sha + "\" length=\"" +
+               juce::String (length) + "\"/></item>";
     }
 
     void serveFeed (const juce::String& items)
@@ -70,16 +70,13 @@ struct FirmwareUpdaterServiceFeedTest : ::testing::Test
         return p.valueTree.getProperty (FirmwareUpdateProperties::FirmwareUpdateInfoDownloadedId, false);
     }
 
-    bool logHas (const juce::String& text)
-    {
-        return service->getLogLines().joinIntoString ("\n").contains (text);
-    }
+    bool logHas (const juce::String& text) { return service->getLogLines().joinIntoString ("\n").contains (text); }
 };
 } // namespace
 
 TEST_F (FirmwareUpdaterServiceFeedTest, TheFeedIsListedNewestFirstAndAnswersWhetherAnUpdateIsAvailable)
 {
-    serveThreeVersions (sha256Of (package), (juce::int64)package.getSize());
+    serveThreeVersions (sha256Of (package), (juce::int64) package.getSize());
     service->downloadAvailableUpdates();
 
     EXPECT_EQ ((juce::StringArray { "1.1.0", "1.0.10", "1.0.9" }), service->getAvailableVersions());
@@ -104,7 +101,7 @@ TEST_F (FirmwareUpdaterServiceFeedTest, TheFeedIsListedNewestFirstAndAnswersWhet
 
 TEST_F (FirmwareUpdaterServiceFeedTest, TheFeedIsReadOnlyFromPermittedAddresses)
 {
-    serveThreeVersions (sha256Of (package), (juce::int64)package.getSize());
+    serveThreeVersions (sha256Of (package), (juce::int64) package.getSize());
     FirmwareUpdateFeed::setLoopbackHttpAllowedForTests (false);
     service->downloadAvailableUpdates();
     EXPECT_TRUE (service->getAvailableVersions().isEmpty());
@@ -121,7 +118,7 @@ TEST_F (FirmwareUpdaterServiceFeedTest, TheFeedIsReadOnlyFromPermittedAddresses)
 
 TEST_F (FirmwareUpdaterServiceFeedTest, APackageIsKeptOnlyWhenItsLengthAndDigestMatch)
 {
-    const auto size = (juce::int64)package.getSize();
+    const auto size = (juce::int64) package.getSize();
     serveThreeVersions (sha256Of (package).toUpperCase(), size);
     service->downloadAvailableUpdates();
     ASSERT_TRUE (service->downloadUpdatePackage ("1.1.0")) << service->getLogLines().joinIntoString ("\n");
@@ -158,8 +155,8 @@ TEST_F (FirmwareUpdaterServiceFeedTest, APackageIsKeptOnlyWhenItsLengthAndDigest
           "Unable to download requested update - 1.1.0" },
         { "no length", sha256Of (package), 0, "/pkg.zip", "Unable to download requested update - 1.1.0" },
         { "negative length", sha256Of (package), -5, "/pkg.zip", "Unable to download requested update - 1.1.0" },
-        { "length above the cap", sha256Of (package), FirmwareUpdateFeed::defaultMaximumPackageBytes + 1,
-          "/pkg.zip", "Unable to download requested update - 1.1.0" },
+        { "length above the cap", sha256Of (package), FirmwareUpdateFeed::defaultMaximumPackageBytes + 1, "/pkg.zip",
+          "Unable to download requested update - 1.1.0" },
         { "package missing", sha256Of (package), size, "/gone.zip", "Unable to download requested update - 1.1.0" },
     };
     for (const auto& c : refused)
@@ -190,7 +187,8 @@ TEST_F (FirmwareUpdaterServiceFeedTest, FeedsAndPackagesAreTakenOnlyFromTheirOwn
     // Each feed address answers with something that must not be taken.
     juce::String tooBig;
     while (tooBig.length() <= FirmwareUpdaterService::maximumFeedBytes)
-        tooBig << item ("1.0." + juce::String (tooBig.length()), server.getBaseUrl() + "/pkg.zip", sha256Of (package), 3000);
+        tooBig << item ("1.0." + juce::String (tooBig.length()), server.getBaseUrl() + "/pkg.zip", sha256Of (package),
+                        3000);
     server.serve ("/big.xml", "<?xml version=\"1.0\"?><rss><channel>" + tooBig + "</channel></rss>");
     serveThreeVersions (sha256Of (package), (juce::int64) package.getSize());
     server.redirect ("/moved.xml", server.getBaseUrl() + "/feed.xml");

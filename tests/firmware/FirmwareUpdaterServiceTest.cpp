@@ -1,15 +1,15 @@
+#include "firmware/FirmwareUpdaterService.h"
 #include "device/link/CommProperties.h"
 #include "device/state/LumoDeviceProperties.h"
 #include "firmware/FirmwareUpdateFeed.h"
-#include "firmware/FirmwareUpdaterService.h"
 #include "firmware/UpdateWaits.h"
-#include "support/TemporaryHome.h"
 #include "platform/VolumeRoots.h"
 #include "support/FirmwareStatusRecorder.h"
 #include "support/LogLineRecorder.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/MessageLoopWait.h"
 #include "support/StandInTool.h"
+#include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
@@ -60,9 +60,8 @@ struct UpdatingInstrument : private juce::ValueTree::Listener, private juce::Tim
                 updateVolume().createDirectory();
         }
         else if (property == FirmwareUpdateProperties::FirmwareUploadRunningId)
-            link.setConnectionStatus (node.getProperty (property) ? CommProperties::NotConnected
-                                                                  : CommProperties::Connected,
-                                      false);
+            link.setConnectionStatus (
+                node.getProperty (property) ? CommProperties::NotConnected : CommProperties::Connected, false);
     }
 
     void timerCallback() override
@@ -166,7 +165,7 @@ struct FirmwareUpdaterServiceTest : ::testing::Test
     /** Waits for the run to end and its last status to arrive. */
     bool waitForEnd (const juce::String& status, int timeoutMs = 120000)
     {
-        return MessageLoopWait::until ([&] { return !service->isThreadRunning(); }, timeoutMs) &&
+        return MessageLoopWait::until ([&] { return ! service->isThreadRunning(); }, timeoutMs) &&
                recorder->waitForLast (status, 10000);
     }
 
@@ -183,13 +182,14 @@ struct FirmwareUpdaterServiceTest : ::testing::Test
         juce::String items;
         for (const auto& v : versions)
             items << "<item><enclosure version=\"" << v << "\" url=\"" << url << "\" sha256=\"" << digest
-                  << "\" length=\"" << (int)package.getSize() << "\"/></item>";
+                  << "\" length=\"" << (int) package.getSize() << "\"/></item>";
         server.serve ("/feed.xml", "<rss><channel>" + items + "</channel></rss>");
         service->setFeedUrl (juce::URL (server.getBaseUrl() + "/feed.xml"));
 
         service->startFeedCheck();
-        ASSERT_TRUE (MessageLoopWait::until ([&] { return service->getAvailableVersions().size() == versions.size(); }, 20000));
-        ASSERT_TRUE (MessageLoopWait::until ([&] { return !service->isThreadRunning(); }, 20000));
+        ASSERT_TRUE (
+            MessageLoopWait::until ([&] { return service->getAvailableVersions().size() == versions.size(); }, 20000));
+        ASSERT_TRUE (MessageLoopWait::until ([&] { return ! service->isThreadRunning(); }, 20000));
     }
 };
 } // namespace
@@ -271,8 +271,11 @@ TEST_F (FirmwareUpdaterServiceTest, APackageIsUnpackedOnlyWithinWhatTheInstrumen
     cases.push_back ({ "one image at the bound", { { "touch.cyacd", zeros (image) } }, true });
     cases.push_back ({ "one image a byte over", { { "touch.cyacd", zeros (image + 1) } }, false });
     cases.push_back ({ "images over the whole bound",
-                       { { "a.cyacd", zeros (image) }, { "b.cyacd", zeros (image) }, { "c.cyacd", zeros (image) },
-                         { "d.cyacd", zeros (image) }, { "e.cyacd", zeros (1) } },
+                       { { "a.cyacd", zeros (image) },
+                         { "b.cyacd", zeros (image) },
+                         { "c.cyacd", zeros (image) },
+                         { "d.cyacd", zeros (image) },
+                         { "e.cyacd", zeros (1) } },
                        false });
     Case many { "too many files", {}, false };
     for (int i = 0; i <= FirmwareUpdaterService::maximumPackageEntries; ++i)
@@ -301,9 +304,9 @@ TEST_F (FirmwareUpdaterServiceTest, APackageIsUnpackedOnlyWithinWhatTheInstrumen
         ASSERT_TRUE (waitForEnd ("Upload Failed"));
         // The run's own lines tell a refusal; the log file keeps every run's extraction.
         extracted += c.unpacked ? 1 : 0;
-        EXPECT_EQ (service->getLogLines().joinIntoString ("\n").contains (
-                       "unpacks to more than any instrument image can be"),
-                   ! c.unpacked);
+        EXPECT_EQ (
+            service->getLogLines().joinIntoString ("\n").contains ("unpacks to more than any instrument image can be"),
+            ! c.unpacked);
         int extractions = 0;
         for (const auto& line : juce::StringArray::fromLines (logFileText()))
             extractions += line.contains ("files for Firmware update") ? 1 : 0;
@@ -348,15 +351,15 @@ TEST_F (FirmwareUpdaterServiceTest, RequestsThatCannotInstallAnythingAreReported
     // An online request with nothing in the feed, and an empty folder.
     service->requestUpdate ("/dev/ttyACM0");
     ASSERT_TRUE (waitForEnd ("Upload Failed"));
-    EXPECT_TRUE (service->getLogLines().joinIntoString ("\n").contains (
-        "Attempting to update, but no update files provided."));
+    EXPECT_TRUE (
+        service->getLogLines().joinIntoString ("\n").contains ("Attempting to update, but no update files provided."));
 
     ASSERT_TRUE (input.getChildFile ("empty").createDirectory().wasOk());
     recorder = std::make_unique<FirmwareStatusRecorder> (runtime);
     ASSERT_TRUE (service->updateFromFiles ({ input.getChildFile ("empty") }, {}));
     ASSERT_TRUE (waitForEnd ("Upload Failed"));
-    EXPECT_TRUE (service->getLogLines().joinIntoString ("\n").contains (
-        "Attempting to update, but no update files provided."));
+    EXPECT_TRUE (
+        service->getLogLines().joinIntoString ("\n").contains ("Attempting to update, but no update files provided."));
 }
 
 TEST_F (FirmwareUpdaterServiceTest, APackageThatFailsItsChecksIsNeverUnpackedOrRun)
@@ -413,7 +416,7 @@ TEST_F (FirmwareUpdaterServiceTest, ThePortIsSetWithoutWaitingForARunningTool)
     inputFile ("update/stm32.hex");
     inputFile ("update/touch.cyacd");
     ASSERT_TRUE (service->updateFromFiles ({ input.getChildFile ("update") }, {}));
-    ASSERT_TRUE (MessageLoopWait::until ([&] { return !capsense->runs().empty(); }, 30000));
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return ! capsense->runs().empty(); }, 30000));
 
     // The link names the port on the message thread while the tool runs.
     FirmwareUpdateProperties record;
@@ -498,8 +501,8 @@ TEST_F (FirmwareUpdaterServiceTest, AnImageThatIsNotAPlainFileIsRefused)
         const auto file = input.getChildFile (picked);
         EXPECT_FALSE (service->updateFromFiles ({ file }, "/dev/ttyACM0"));
         EXPECT_FALSE (service->isThreadRunning());
-        EXPECT_TRUE (service->getLogLines().joinIntoString ("\n").contains ("Invalid update file - " +
-                                                                             file.getFullPathName()));
+        EXPECT_TRUE (
+            service->getLogLines().joinIntoString ("\n").contains ("Invalid update file - " + file.getFullPathName()));
     }
     EXPECT_TRUE (capsense->runs().empty());
     EXPECT_EQ (0, instrument->dfuRequests);
@@ -564,7 +567,9 @@ TEST_F (FirmwareUpdaterServiceTest, ARadioPackagePickedOrPackagedIsCheckedAsEver
         const char* fault;
     };
     const std::vector<Case> cases {
-        { "a link, then a file of its name", { { toOutside, "radio.bin" }, { image, "radio.bin" } }, "holds a link or a file twice" },
+        { "a link, then a file of its name",
+          { { toOutside, "radio.bin" }, { image, "radio.bin" } },
+          "holds a link or a file twice" },
         { "a name twice", { { image, "radio.bin" }, { image, "./radio.bin" } }, "holds a link or a file twice" },
         { "an image larger than any", { { large, "radio.bin" } }, "unpacks to more than any instrument image can be" },
     };

@@ -2,8 +2,8 @@
 #include "firmware/Esp32UpdaterUtility.h"
 #include "firmware/FirmwareUpdaterService.h"
 #include "firmware/NxpUpdaterUtility.h"
-#include "support/TemporaryHome.h"
 #include "support/StandInTool.h"
+#include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ struct FirmwareUpdaterUtilityTest : ::testing::Test
     static int modeOf (const juce::File& f)
     {
         struct stat info;
-        return ::stat (f.getFullPathName().toRawUTF8(), &info) == 0 ? (int)(info.st_mode & 07777) : -1;
+        return ::stat (f.getFullPathName().toRawUTF8(), &info) == 0 ? (int) (info.st_mode & 07777) : -1;
     }
 };
 } // namespace
@@ -65,7 +65,8 @@ TEST_F (FirmwareUpdaterUtilityTest, ToolOutputIsPassedOnLineByLine)
     updater.updaterFile = chatty.getFile();
     double firstAt = 0, endedAt = 0;
     juce::StringArray lines;
-    EXPECT_EQ (0, updater.executeCommand ({}, [&] (const juce::String& line)
+    EXPECT_EQ (0, updater.executeCommand ({},
+                                          [&] (const juce::String& line)
                                           {
                                               if (lines.isEmpty())
                                                   firstAt = juce::Time::getMillisecondCounterHiRes();
@@ -117,12 +118,12 @@ TEST_F (FirmwareUpdaterUtilityTest, AToolThatHangsIsEndedAtItsTimeLimitOrWhenThe
         int limitMs;
         bool quitting;
     };
-    for (const auto& c : { Case { "silent, time limit", silent, 300, false },
-                           Case { "silent, quitting", silent, 10 * 60 * 1000, true },
-                           Case { "printing, time limit", chatty, 300, false },
-                           Case { "printing, quitting", chatty, 10 * 60 * 1000, true },
-                           Case { "output closed, time limit", closed, 300, false },
-                           Case { "output closed, quitting", closed, 10 * 60 * 1000, true } })
+    for (const auto& c :
+         { Case { "silent, time limit", silent, 300, false }, Case { "silent, quitting", silent, 10 * 60 * 1000, true },
+           Case { "printing, time limit", chatty, 300, false },
+           Case { "printing, quitting", chatty, 10 * 60 * 1000, true },
+           Case { "output closed, time limit", closed, 300, false },
+           Case { "output closed, quitting", closed, 10 * 60 * 1000, true } })
     {
         SCOPED_TRACE (c.what);
         CapsenseUpdaterUtility updater;
@@ -131,10 +132,12 @@ TEST_F (FirmwareUpdaterUtilityTest, AToolThatHangsIsEndedAtItsTimeLimitOrWhenThe
         const auto started = juce::Time::getMillisecondCounterHiRes();
         std::atomic<bool> quit { false };
         updater.shouldEndTool = [&] { return quit.load(); };
-        std::thread quitter ([&] {
-            juce::Thread::sleep (300);
-            quit = c.quitting;
-        });
+        std::thread quitter (
+            [&]
+            {
+                juce::Thread::sleep (300);
+                quit = c.quitting;
+            });
         EXPECT_EQ (-1, updater.executeCommand ({}, {}));
         quitter.join();
         EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 20000.0);
@@ -213,7 +216,8 @@ TEST_F (FirmwareUpdaterUtilityTest, ToolPackagesUnpackIntoTheUtilitiesFolder)
     const auto launcher = dfuFolder.getChildFile ("dfu-util");
     ASSERT_TRUE (launcher.existsAsFile());
     EXPECT_EQ (0111, modeOf (launcher) & 0111);
-    EXPECT_EQ (0, modeOf (dfuFolder.getChildFile ("libusb-1.0.0.dylib")) & 0111) << "a file with an extension keeps its mode";
+    EXPECT_EQ (0, modeOf (dfuFolder.getChildFile ("libusb-1.0.0.dylib")) & 0111)
+        << "a file with an extension keeps its mode";
 
     ASSERT_TRUE (launcher.replaceWithText ("#!/bin/sh\necho mine\n", false, false, "\n"));
     ASSERT_TRUE (service.extractFwUpdateUtility (FirmwareUpdaterService::dfuUtil).wasOk());
@@ -230,8 +234,8 @@ TEST_F (FirmwareUpdaterUtilityTest, ToolPackagesUnpackIntoTheUtilitiesFolder)
 
     // On this platform the ESP32 and CapSense launchers say so and fail.
     ASSERT_TRUE (service.extractFwUpdateUtility (FirmwareUpdaterService::capsense).wasOk());
-    for (const auto& path : { "nuvrasol_esp32_programmer/nuvrasol_esp32v4_programmer",
-                              "capsense/pavona_capsense_bootloader_mac_intel" })
+    for (const auto& path :
+         { "nuvrasol_esp32_programmer/nuvrasol_esp32v4_programmer", "capsense/pavona_capsense_bootloader_mac_intel" })
     {
         CapsenseUpdaterUtility updater;
         updater.updaterFile = folder.getChildFile (path);
@@ -261,13 +265,14 @@ TEST_F (FirmwareUpdaterUtilityTest, ToolPackagesUnpackIntoTheUtilitiesFolder)
         builder.writeToStream (empty, nullptr);
     }
     EXPECT_EQ (juce::String ("Zipped FW utility file is empty"),
-               FirmwareUpdaterService::extractZippedData (empty.getData(), empty.getDataSize(), folder.getChildFile ("e"), false)
+               FirmwareUpdaterService::extractZippedData (empty.getData(), empty.getDataSize(),
+                                                          folder.getChildFile ("e"), false)
                    .getErrorMessage());
 }
 
 TEST_F (FirmwareUpdaterUtilityTest, TheDfuLauncherRunsTheSystemTool)
 {
-    if (!juce::File ("/usr/bin/dfu-util").existsAsFile())
+    if (! juce::File ("/usr/bin/dfu-util").existsAsFile())
         GTEST_SKIP() << "dfu-util is not installed";
 
     juce::ValueTree runtime ("PavonaType");

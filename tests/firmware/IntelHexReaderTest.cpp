@@ -20,7 +20,7 @@ std::vector<uint8_t> bytes (int first, int count)
 {
     std::vector<uint8_t> v;
     for (int i = 0; i < count; ++i)
-        v.push_back ((uint8_t)(first + i));
+        v.push_back ((uint8_t) (first + i));
     return v;
 }
 
@@ -59,7 +59,7 @@ TEST (IntelHexReaderTest, RecordsBuildSegmentsAndTheirAddresses)
     // Lower-case digits are hex digits too; the segment map starts afresh.
     std::string lower = record (0x0100, 0, { 0xAB, 0xCD }) + eof;
     for (auto& c : lower)
-        c = (char)std::tolower (c);
+        c = (char) std::tolower (c);
     lower.replace (lower.find (":00000001ff"), 11, ":00000001FF");
     ASSERT_TRUE (parse (reader, lower));
     ASSERT_EQ (1u, reader.segments.size());

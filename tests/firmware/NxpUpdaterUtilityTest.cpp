@@ -1,7 +1,7 @@
 #include "firmware/NxpUpdaterUtility.h"
 #include "firmware/VolumeCopy.h"
-#include "support/TemporaryHome.h"
 #include "platform/VolumeRoots.h"
+#include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
@@ -57,11 +57,11 @@ TEST_F (NxpUpdaterUtilityTest, CopiesTheImageOntoTheFirstUpdateVolume)
     EXPECT_TRUE (updater.performUpdate ("/dev/ttyACM0", image, nullptr));
     EXPECT_EQ (juce::String ("main image"), first.getChildFile ("main.bin").loadFileAsString());
     EXPECT_FALSE (root.getChildFile ("LUMO2UPDATE 1/main.bin").exists());
-    EXPECT_EQ ((juce::StringArray { "Looking for update drive named LUMO2UPDATE",
-                                    "   found: " + first.getFullPathName(),
-                                    "Copying new nxp file main.bin to " + first.getFullPathName(),
-                                    "Waiting for nxp file copy to finish", "Copying new nxp file succeeded" }),
-               logged);
+    EXPECT_EQ (
+        (juce::StringArray { "Looking for update drive named LUMO2UPDATE", "   found: " + first.getFullPathName(),
+                             "Copying new nxp file main.bin to " + first.getFullPathName(),
+                             "Waiting for nxp file copy to finish", "Copying new nxp file succeeded" }),
+        logged);
 }
 
 TEST_F (NxpUpdaterUtilityTest, WithoutAnUpdateVolumeOrAnImageNothingIsCopied)
@@ -70,10 +70,11 @@ TEST_F (NxpUpdaterUtilityTest, WithoutAnUpdateVolumeOrAnImageNothingIsCopied)
     const auto started = juce::Time::getMillisecondCounterHiRes();
     EXPECT_EQ (juce::File(), updater.findDeviceRoot (100, 3));
     EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - started, 300.0 - 20.0);
-    EXPECT_EQ ((juce::StringArray { "Looking for update drive named LUMO2UPDATE", "   found: " + lower.getFullPathName(),
-                                    "   found: " + lower.getFullPathName(), "   found: " + lower.getFullPathName(),
-                                    "could not find a volume called : LUMO2UPDATE" }),
-               logged);
+    EXPECT_EQ (
+        (juce::StringArray { "Looking for update drive named LUMO2UPDATE", "   found: " + lower.getFullPathName(),
+                             "   found: " + lower.getFullPathName(), "   found: " + lower.getFullPathName(),
+                             "could not find a volume called : LUMO2UPDATE" }),
+        logged);
 
     logged.clear();
     EXPECT_FALSE (updater.performUpdate ({}, image, nullptr));
@@ -99,7 +100,8 @@ TEST_F (NxpUpdaterUtilityTest, AnImageThatIsALinkIsNeverCopied)
         EXPECT_FALSE (updater.performUpdate ({}, link, nullptr));
         // The copy itself refuses it too, whoever asks.
         int exitCode = -1;
-        EXPECT_EQ (VolumeCopy::Outcome::notStarted, VolumeCopy::run (link, v.getChildFile ("linked.bin"), 1000, exitCode));
+        EXPECT_EQ (VolumeCopy::Outcome::notStarted,
+                   VolumeCopy::run (link, v.getChildFile ("linked.bin"), 1000, exitCode));
         EXPECT_EQ (0, v.getNumberOfChildFiles (juce::File::findFilesAndDirectories));
     }
 }
@@ -142,20 +144,21 @@ namespace
 struct SlowReader
 {
     SlowReader (const juce::File& fifo, int chunk, int pauseMs)
-        : thread ([this, fifo, chunk, pauseMs]
+        : thread (
+              [this, fifo, chunk, pauseMs]
+              {
+                  while (! released)
+                      std::this_thread::sleep_for (std::chrono::milliseconds (5));
+                  const int fd = ::open (fifo.getFullPathName().toRawUTF8(), O_RDONLY);
+                  std::vector<char> buffer ((size_t) chunk);
+                  for (ssize_t n; fd >= 0 && (n = ::read (fd, buffer.data(), buffer.size())) > 0;)
                   {
-                      while (!released)
-                          std::this_thread::sleep_for (std::chrono::milliseconds (5));
-                      const int fd = ::open (fifo.getFullPathName().toRawUTF8(), O_RDONLY);
-                      std::vector<char> buffer ((size_t) chunk);
-                      for (ssize_t n; fd >= 0 && (n = ::read (fd, buffer.data(), buffer.size())) > 0;)
-                      {
-                          bytes.insert (bytes.end(), buffer.data(), buffer.data() + n);
-                          std::this_thread::sleep_for (std::chrono::milliseconds (pauseMs));
-                      }
-                      if (fd >= 0)
-                          ::close (fd);
-                  })
+                      bytes.insert (bytes.end(), buffer.data(), buffer.data() + n);
+                      std::this_thread::sleep_for (std::chrono::milliseconds (pauseMs));
+                  }
+                  if (fd >= 0)
+                      ::close (fd);
+              })
     {
     }
 
@@ -178,8 +181,8 @@ struct SlowReader
     drains as a slow volume would. */
 bool writeImageForASlowVolume (const juce::MemoryBlock& bytes, const juce::File& source, const juce::File& target)
 {
-    return source.replaceWithData (bytes.getData(), bytes.getSize())
-           && ::mkfifo (target.getFullPathName().toRawUTF8(), 0600) == 0;
+    return source.replaceWithData (bytes.getData(), bytes.getSize()) &&
+           ::mkfifo (target.getFullPathName().toRawUTF8(), 0600) == 0;
 }
 
 juce::MemoryBlock imageOfSize (int size)
@@ -250,11 +253,10 @@ void runAnEarlierStartOfTheCopy (const juce::File& source, const juce::File& tar
     // A later start of the same user: the locks lie in the same cache folder.
     ::setenv ("LUMO2_COPY_CACHE", std::getenv ("XDG_CACHE_HOME"), 1);
     juce::ChildProcess child;
-    ASSERT_TRUE (child.start (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                                                      .getFullPathName(),
-                                                  "--gtest_filter=NxpUpdaterUtilityTestChild.*",
-                                                  "--gtest_also_run_disabled_tests" },
-                              0));
+    ASSERT_TRUE (child.start (
+        juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+                            "--gtest_filter=NxpUpdaterUtilityTestChild.*", "--gtest_also_run_disabled_tests" },
+        0));
     ASSERT_TRUE (child.waitForProcessToFinish (60000));
     EXPECT_EQ (0u, child.getExitCode());
 }
@@ -316,7 +318,8 @@ TEST_F (NxpUpdaterUtilityTest, ACopyAnEarlierStartLeftWritingHasASessionOfItsOwn
     SlowReader reader (target, 65536, 20); // takes nothing until released
 
     runAnEarlierStartOfTheCopy (big, target);
-    const auto cp = processRunning ({ "cp", "-P", big.getFullPathName().toStdString(), target.getFullPathName().toStdString() });
+    const auto cp =
+        processRunning ({ "cp", "-P", big.getFullPathName().toStdString(), target.getFullPathName().toStdString() });
     ASSERT_NE (cp, 0);
     EXPECT_NE (::getsid (cp), ::getsid (0)) << "a hang-up or interrupt of this session would end the copy";
 

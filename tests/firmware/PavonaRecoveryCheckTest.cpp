@@ -8,11 +8,11 @@
 
 TEST_F (DetectedLinkFixture, AFallbackVolumeIsRecoveredThroughTheConnectionsCheck)
 {
-    juce::MemoryBlock bootBytes ((size_t)PavonaRecoveryUtility::bootloaderSize, true);
-    juce::MemoryBlock fallbackBytes ((size_t)PavonaRecoveryUtility::fallbackLoaderSize, true);
+    juce::MemoryBlock bootBytes ((size_t) PavonaRecoveryUtility::bootloaderSize, true);
+    juce::MemoryBlock fallbackBytes ((size_t) PavonaRecoveryUtility::fallbackLoaderSize, true);
     PavonaRecoveryUtility::useImagesForTests (
-        { bootBytes.getData(), (int)bootBytes.getSize(), "pavona_XiP_BEE_1_0_3_b1766a8.bin" },
-        { fallbackBytes.getData(), (int)fallbackBytes.getSize(), "pavona_SerialLoader_1_0_78e7902.bin" });
+        { bootBytes.getData(), (int) bootBytes.getSize(), "pavona_XiP_BEE_1_0_3_b1766a8.bin" },
+        { fallbackBytes.getData(), (int) fallbackBytes.getSize(), "pavona_SerialLoader_1_0_78e7902.bin" });
 
     const auto volume = volumeRoot.getChildFile ("LUMO2FALLBK");
     ASSERT_TRUE (volume.createDirectory().wasOk());
@@ -22,7 +22,8 @@ TEST_F (DetectedLinkFixture, AFallbackVolumeIsRecoveredThroughTheConnectionsChec
         [&]
         {
             const auto end = juce::Time::getMillisecondCounter() + 60000;
-            while (image.getSize() < PavonaRecoveryUtility::fallbackLoaderSize && juce::Time::getMillisecondCounter() < end)
+            while (image.getSize() < PavonaRecoveryUtility::fallbackLoaderSize &&
+                   juce::Time::getMillisecondCounter() < end)
                 juce::Thread::sleep (5);
             volume.deleteRecursively();
             restarted = true;
@@ -37,11 +38,11 @@ TEST_F (DetectedLinkFixture, AFallbackVolumeIsRecoveredThroughTheConnectionsChec
     // Detection starts again: 6, then 0.
     EXPECT_TRUE (waitForStatus (CommProperties::NotConnected, 20000));
     const auto statuses = heardStatuses();
-    const auto six = std::find (statuses.begin(), statuses.end(), (int)CommProperties::FallbackVolumeRecovery);
+    const auto six = std::find (statuses.begin(), statuses.end(), (int) CommProperties::FallbackVolumeRecovery);
     ASSERT_NE (statuses.end(), six);
-    EXPECT_NE (statuses.end(), std::find (six, statuses.end(), (int)CommProperties::NotConnected));
+    EXPECT_NE (statuses.end(), std::find (six, statuses.end(), (int) CommProperties::NotConnected));
     EXPECT_TRUE (MessageLoopWait::until (
-        [] { return !Pathfinder::getTemporaryFolder().getChildFile ("Update").exists(); }, 20000));
+        [] { return ! Pathfinder::getTemporaryFolder().getChildFile ("Update").exists(); }, 20000));
 
     comm.reset();
     PavonaRecoveryUtility::useImagesForTests ({}, {});

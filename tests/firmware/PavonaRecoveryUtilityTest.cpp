@@ -1,9 +1,9 @@
 #include "firmware/PavonaRecoveryUtility.h"
 #include "foundation/Pathfinder.h"
-#include "support/TemporaryHome.h"
 #include "platform/VolumeRoots.h"
 #include "support/LogLineRecorder.h"
 #include "support/MessageLoopWait.h"
+#include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +42,7 @@ struct PavonaRecoveryUtilityTest : ::testing::Test
 };
 
 const char testImageBytes[] = "loader image bytes";
-const PavonaRecoveryUtility::FileInfo testImage{ testImageBytes, (int)sizeof (testImageBytes), "loader.bin" };
+const PavonaRecoveryUtility::FileInfo testImage { testImageBytes, (int) sizeof (testImageBytes), "loader.bin" };
 } // namespace
 
 TEST_F (PavonaRecoveryUtilityTest, FindsTheFirstVolumeWhoseNameContainsTheText)
@@ -69,7 +69,7 @@ TEST_F (PavonaRecoveryUtilityTest, CopiesTheImageAndReturnsWhenTheVolumeGoesAway
         [&]
         {
             const auto end = juce::Time::getMillisecondCounter() + 30000;
-            while (target.getSize() < (juce::int64)sizeof (testImageBytes) &&
+            while (target.getSize() < (juce::int64) sizeof (testImageBytes) &&
                    juce::Time::getMillisecondCounter() < end)
                 juce::Thread::sleep (10);
             rootA.getChildFile ("LUMO2UPDATE").deleteRecursively();
@@ -104,10 +104,13 @@ TEST_F (PavonaRecoveryUtilityTest, CopiesTheImageAndReturnsWhenTheVolumeGoesAway
 
 TEST_F (PavonaRecoveryUtilityTest, AnImageAnotherCheckIsStillCopyingSurvivesThisCheckEnding)
 {
-    const auto othersImage = Pathfinder::getUpdateTempPath().getChildFile ("Recovery-other").getChildFile ("loader.bin");
+    const auto othersImage =
+        Pathfinder::getUpdateTempPath().getChildFile ("Recovery-other").getChildFile ("loader.bin");
     ASSERT_TRUE (othersImage.create().wasOk());
 
-    { PavonaRecoveryUtility utility (juce::ValueTree ("PavonaType")); }
+    {
+        PavonaRecoveryUtility utility (juce::ValueTree ("PavonaType"));
+    }
 
     EXPECT_TRUE (othersImage.existsAsFile());
 }
@@ -117,8 +120,8 @@ TEST_F (PavonaRecoveryUtilityTest, RefusesWithoutAVolumeOrAnImage)
     EXPECT_FALSE (PavonaRecoveryUtility::updateIfNeeded ("LUMO2FALLBK", testImage));
 
     const auto v = volume (rootB, "LUMO2FALLBK");
-    const PavonaRecoveryUtility::FileInfo empty{ nullptr, 0, "loader.bin" };
-    const PavonaRecoveryUtility::FileInfo escaping{ testImageBytes, 4, "../loader.bin" };
+    const PavonaRecoveryUtility::FileInfo empty { nullptr, 0, "loader.bin" };
+    const PavonaRecoveryUtility::FileInfo escaping { testImageBytes, 4, "../loader.bin" };
     EXPECT_FALSE (PavonaRecoveryUtility::updateIfNeeded ("LUMO2FALLBK", empty));
     EXPECT_FALSE (PavonaRecoveryUtility::updateIfNeeded ("LUMO2FALLBK", escaping));
     EXPECT_EQ (0, v.getNumberOfChildFiles (juce::File::findFilesAndDirectories));
@@ -129,16 +132,15 @@ TEST_F (PavonaRecoveryUtilityTest, RefusesWithoutAVolumeOrAnImage)
     LogLineRecorder log;
     ASSERT_TRUE (v.getChildFile ("missing/loader.bin").createSymbolicLink (v.getChildFile ("loader.bin"), false));
     EXPECT_FALSE (PavonaRecoveryUtility::updateIfNeeded ("LUMO2FALLBK", testImage));
-    EXPECT_EQ (1, log.count ("ERROR: copying " + v.getChildFile ("loader.bin").getFullPathName() +
-                             " failed with exit code 1"))
+    EXPECT_EQ (
+        1, log.count ("ERROR: copying " + v.getChildFile ("loader.bin").getFullPathName() + " failed with exit code 1"))
         << log.text();
     EXPECT_EQ (0, log.count ("Device restarted"));
 
     EXPECT_EQ (juce::String ("LUMO2UPDATE"), PavonaRecoveryUtility::BootloaderVolumeName);
     EXPECT_EQ (juce::String ("LUMO2FALLBK"), PavonaRecoveryUtility::FallbackVolumeName);
     EXPECT_EQ (juce::String ("pavona_XiP_BEE_1_0_3_b1766a8.bin"), PavonaRecoveryUtility::bootloader.fileName);
-    EXPECT_EQ (juce::String ("pavona_SerialLoader_1_0_78e7902.bin"),
-               PavonaRecoveryUtility::fallbackLoader.fileName);
+    EXPECT_EQ (juce::String ("pavona_SerialLoader_1_0_78e7902.bin"), PavonaRecoveryUtility::fallbackLoader.fileName);
 }
 
 namespace
@@ -147,16 +149,16 @@ namespace
     temporary volume roots. */
 struct GeneratedImages
 {
-    juce::MemoryBlock bootloaderBytes { (size_t)PavonaRecoveryUtility::bootloaderSize, true };
-    juce::MemoryBlock fallbackBytes { (size_t)PavonaRecoveryUtility::fallbackLoaderSize, true };
+    juce::MemoryBlock bootloaderBytes { (size_t) PavonaRecoveryUtility::bootloaderSize, true };
+    juce::MemoryBlock fallbackBytes { (size_t) PavonaRecoveryUtility::fallbackLoaderSize, true };
 
     GeneratedImages()
     {
         for (size_t i = 0; i < fallbackBytes.getSize(); ++i)
-            fallbackBytes[i] = (char)(i * 13);
+            fallbackBytes[i] = (char) (i * 13);
         PavonaRecoveryUtility::useImagesForTests (
-            { bootloaderBytes.getData(), (int)bootloaderBytes.getSize(), "pavona_XiP_BEE_1_0_3_b1766a8.bin" },
-            { fallbackBytes.getData(), (int)fallbackBytes.getSize(), "pavona_SerialLoader_1_0_78e7902.bin" });
+            { bootloaderBytes.getData(), (int) bootloaderBytes.getSize(), "pavona_XiP_BEE_1_0_3_b1766a8.bin" },
+            { fallbackBytes.getData(), (int) fallbackBytes.getSize(), "pavona_SerialLoader_1_0_78e7902.bin" });
     }
     ~GeneratedImages() { PavonaRecoveryUtility::useImagesForTests ({}, {}); }
 };
@@ -201,8 +203,10 @@ TEST_F (PavonaRecoveryUtilityTest, ABuildWithoutImagesCopiesNothingAndSaysWhy)
     const auto v = volume (rootA, "LUMO2UPDATE");
     EXPECT_FALSE (PavonaRecoveryUtility::updateIfNeeded ("LUMO2UPDATE", PavonaRecoveryUtility::bootloader));
     EXPECT_EQ (0, v.getNumberOfChildFiles (juce::File::findFilesAndDirectories));
-    EXPECT_EQ (1, log.count ("this build carries no recovery images (pavona_XiP_BEE_1_0_3_b1766a8.bin); nothing was copied to " +
-                             v.getFullPathName()))
+    EXPECT_EQ (
+        1,
+        log.count ("this build carries no recovery images (pavona_XiP_BEE_1_0_3_b1766a8.bin); nothing was copied to " +
+                   v.getFullPathName()))
         << log.text();
 }
 
@@ -220,8 +224,8 @@ TEST_F (PavonaRecoveryUtilityTest, StoppingTheThreadEndsTheRestartWaitWithoutKil
     } thread;
     thread.startThread();
 
-    ASSERT_TRUE (MessageLoopWait::until ([&] { return target.getSize() == (juce::int64)sizeof (testImageBytes); },
-                                         30000));
+    ASSERT_TRUE (
+        MessageLoopWait::until ([&] { return target.getSize() == (juce::int64) sizeof (testImageBytes); }, 30000));
     juce::Thread::sleep (1500); // well inside the fifteen seconds of waiting
 
     const auto stopping = juce::Time::getMillisecondCounterHiRes();

@@ -1,8 +1,8 @@
 #include "foundation/DebugLog.h"
 #include "foundation/NuvraLogger.h"
-#include "support/TemporaryHome.h"
 #include "support/CraftedPictures.h"
 #include "support/LogLineRecorder.h"
+#include "support/TemporaryHome.h"
 #include "support/ThreadWakeUps.h"
 
 #include <gtest/gtest.h>
@@ -27,9 +27,8 @@ TEST (DebugLogTest, LineFormatPadsButNeverCuts)
         { 12345678901, 12345, "[12345678901]+12345 [t:MessageManager] (Pathfinder) -> message text" },
     };
     for (const auto& row : rows)
-        EXPECT_EQ (
-            DebugLogging::formatLine (row.elapsed, row.delta, "MessageManager", "Pathfinder", "message text"),
-            row.expected);
+        EXPECT_EQ (DebugLogging::formatLine (row.elapsed, row.delta, "MessageManager", "Pathfinder", "message text"),
+                   row.expected);
 }
 
 TEST (DebugLogTest, LinesCarryTheCallingThreadsName)
@@ -49,9 +48,9 @@ TEST (DebugLogTest, LinesCarryTheCallingThreadsName)
     std::thread native (
         [&]
         {
-            nativeHandle = juce::String::toHexString (
-                               (juce::int64) (juce::pointer_sized_uint) juce::Thread::getCurrentThreadId())
-                               .paddedLeft ('0', 8);
+            nativeHandle =
+                juce::String::toHexString ((juce::int64) (juce::pointer_sized_uint) juce::Thread::getCurrentThreadId())
+                    .paddedLeft ('0', 8);
             DebugLog ("Test", "from a native thread");
         });
     native.join();
@@ -173,7 +172,7 @@ TEST (DebugLogTest, ReplacingTheLoggerWaitsForTheLineBeingHandedToTheOldOne)
             juce::Thread::sleep (200);
             inside = false;
         }
-        std::atomic<bool> inside{ false };
+        std::atomic<bool> inside { false };
         juce::WaitableEvent entered;
     };
 
@@ -292,8 +291,7 @@ void expectCrashReport (bool holdLoggerLock, Crash crash = Crash::raised)
         const auto lineStart = text.substring (0, at).lastIndexOfChar ('\n') + 1;
         const auto head = text.substring (lineStart, at);
         const auto elapsed = head.substring (1, head.indexOfChar (']')).getLargeIntValue();
-        const auto delta =
-            head.fromFirstOccurrenceOf ("]+", false, false).upToFirstOccurrenceOf (" ", false, false);
+        const auto delta = head.fromFirstOccurrenceOf ("]+", false, false).upToFirstOccurrenceOf (" ", false, false);
         EXPECT_GE (delta.length(), 4) << head;
         EXPECT_EQ (elapsed, delta.getLargeIntValue()) << head;
     }

@@ -21,8 +21,7 @@ TEST (FileNamesTest, UuidFileNamesRoundTrip)
     };
     const Row rows[] = {
         { "Kick", ".wav", 63, "Kick_" + hex32 + ".wav" },
-        { "abcdefghijklmnopqrstuvwxyz0123456789", ".wav", 63,
-          "abcdefghijklmnopqrstuvwxyz_" + hex32 + ".wav" },
+        { "abcdefghijklmnopqrstuvwxyz0123456789", ".wav", 63, "abcdefghijklmnopqrstuvwxyz_" + hex32 + ".wav" },
         { "Preset", ".xml", 77, "Preset_" + hex32 + ".xml" },
         { "Name", ".wav", 37, "_" + hex32 + ".wav" },
         { "Name", ".toolongextension", 40, "_" + hex32 + ".toolongextension" },
@@ -35,13 +34,11 @@ TEST (FileNamesTest, UuidFileNamesRoundTrip)
         for (int i = 0; i < 5; ++i)
         {
             const juce::Uuid fresh;
-            EXPECT_EQ (getUUIDFromFileName (
-                           makeFileNameWithUUID (row.name, row.extension, row.maximumLength, fresh)),
+            EXPECT_EQ (getUUIDFromFileName (makeFileNameWithUUID (row.name, row.extension, row.maximumLength, fresh)),
                        fresh);
         }
     }
-    EXPECT_EQ (makeFileNameWithUUID ("abcdefghijklmnopqrstuvwxyz0123456789", ".wav", 63, someUuid).length(),
-               63);
+    EXPECT_EQ (makeFileNameWithUUID ("abcdefghijklmnopqrstuvwxyz0123456789", ".wav", 63, someUuid).length(), 63);
 }
 
 TEST (FileNamesTest, UuidIsReadFromTheLastUnderscoreBeforeTheExtension)
@@ -62,8 +59,7 @@ TEST (FileNamesTest, UuidIsReadFromTheLastUnderscoreBeforeTheExtension)
         { "", false },
     };
     for (const auto& row : rows)
-        EXPECT_EQ (getUUIDFromFileName (row.fileName), row.found ? someUuid : juce::Uuid::null())
-            << row.fileName;
+        EXPECT_EQ (getUUIDFromFileName (row.fileName), row.found ? someUuid : juce::Uuid::null()) << row.fileName;
 }
 
 TEST (FileNamesTest, ProhibitedCharactersAreRemovedAndLongNamesCutBeforeTheirTail)

@@ -1,15 +1,15 @@
 #include "foundation/FileReplacement.h"
+#include "foundation/Pathfinder.h"
+#include "platform/DurableRename.h"
 #include "support/FolderKeepingItsEntries.h"
 #include "support/OtherFileSystemFolder.h"
-#include "foundation/Pathfinder.h"
 #include "support/TemporaryHome.h"
-#include "platform/DurableRename.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <set>
 #include <fcntl.h>
+#include <set>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -36,10 +36,7 @@ struct Replacement : ::testing::Test
         return names;
     }
 
-    int records() const
-    {
-        return FileReplacement::recordsFolder().getNumberOfChildFiles (juce::File::findFiles);
-    }
+    int records() const { return FileReplacement::recordsFolder().getNumberOfChildFiles (juce::File::findFiles); }
 
     TemporaryHome home;
     OtherFileSystemFolder other;
@@ -202,8 +199,9 @@ TEST (ReplacementOnTheDisk, WhatTakesTheNameIsFlushedBeforeAndTheFolderAfterAndO
             }
             EXPECT_EQ (replaced, c.replaced);
             EXPECT_EQ (destination.loadFileAsString(), c.replaced ? newText : "old");
-            const std::set<juce::String> expected = c.fileFlushes ? std::set<juce::String> { "file before", "folder after" }
-                                                                  : std::set<juce::String> { "file before" };
+            const std::set<juce::String> expected = c.fileFlushes
+                                                        ? std::set<juce::String> { "file before", "folder after" }
+                                                        : std::set<juce::String> { "file before" };
             EXPECT_EQ (flushes, expected);
             EXPECT_EQ (home.getFolder().getNumberOfChildFiles (juce::File::findFiles), 1) << "nothing beside it";
             EXPECT_EQ (FileReplacement::recordsFolder().getNumberOfChildFiles (juce::File::findFiles), 0);

@@ -1,5 +1,5 @@
-#include "foundation/DebugLog.h"
 #include "support/LogLineRecorder.h"
+#include "foundation/DebugLog.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>

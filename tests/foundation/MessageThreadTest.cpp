@@ -25,8 +25,7 @@ TEST (MessageThreadTest, RunsAtOnceOnTheMessageThreadAndPostsInOrderFromOthers)
                 callOnMessageThread (
                     [&, i]
                     {
-                        ranOnMessageThread =
-                            ranOnMessageThread && juce::MessageManager::existsAndIsCurrentThread();
+                        ranOnMessageThread = ranOnMessageThread && juce::MessageManager::existsAndIsCurrentThread();
                         order.push_back (i);
                     });
                 ranBeforeItsPosterReturned += (int) order.size();

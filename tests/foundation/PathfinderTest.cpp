@@ -1,6 +1,6 @@
 #include "foundation/Pathfinder.h"
-#include "support/TemporaryHome.h"
 #include "support/LogLineRecorder.h"
+#include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
@@ -28,22 +28,20 @@ TEST (PathfinderTest, FoldersFollowHomeAndXdgAndAreCreatedWhenAsked)
     const Row rows[] = {
         { "shared folder", [&] { return common.getFolder(); }, ".local/share/Nuvrasol/Common", true },
         { "user folder", [&] { return user.getFolder(); }, "Documents/Nuvrasol/Common", true },
-        { "songs, not created", [&] { return user.getSongPath (false); }, "Documents/Nuvrasol/Common/Songs",
-          false },
+        { "songs, not created", [&] { return user.getSongPath (false); }, "Documents/Nuvrasol/Common/Songs", false },
         { "presets of a part, not created", [&] { return common.getPresetPath (LumoModeId::Drums, false); },
           ".local/share/Nuvrasol/Common/Presets/Drum", false },
         { "songs", [&] { return user.getSongPath (true); }, "Documents/Nuvrasol/Common/Songs", true },
-        { "top-level presets", [&] { return user.getTopLevelPresetPath (true); },
-          "Documents/Nuvrasol/Common/Presets", true },
+        { "top-level presets", [&] { return user.getTopLevelPresetPath (true); }, "Documents/Nuvrasol/Common/Presets",
+          true },
         { "chord presets", [&] { return user.getPresetPath (LumoModeId::Chords, true); },
           "Documents/Nuvrasol/Common/Presets/Chord", true },
         { "mixer presets", [&] { return user.getPresetPath (LumoModeId::Mixer, true); }, "<none>", false },
-        { "sample pools", [&] { return user.getSamplePath ({}, true); },
-          "Documents/Nuvrasol/Common/SamplePools", true },
-        { "one pool", [&] { return user.getSamplePath ("User", true); },
-          "Documents/Nuvrasol/Common/SamplePools/User", true },
-        { "settings folder", [] { return Pathfinder::getCommonLumoPath(); }, "Documents/Nuvrasol/Lumo",
+        { "sample pools", [&] { return user.getSamplePath ({}, true); }, "Documents/Nuvrasol/Common/SamplePools",
           true },
+        { "one pool", [&] { return user.getSamplePath ("User", true); }, "Documents/Nuvrasol/Common/SamplePools/User",
+          true },
+        { "settings folder", [] { return Pathfinder::getCommonLumoPath(); }, "Documents/Nuvrasol/Lumo", true },
         { "audio settings", [] { return Pathfinder::getAudioPropertiesFile(); },
           "Documents/Nuvrasol/Lumo/audio.properties", false },
         { "update tools", [] { return Pathfinder::getFirmwareUpdateUtilitiesPath(); },

@@ -13,8 +13,8 @@ TEST (RuntimeRootPropertiesTest, NewRootHoldsItsDefaults)
     EXPECT_TRUE (n["quitState"].isInt());
     EXPECT_EQ ((int) n["quitState"], 0);
     EXPECT_FALSE (n.hasProperty ("preferredQuitState"));
-    for (const char* trigger : { "appSuspended", "appResumed", "minimisedButtonPressed",
-                                 "maximiseButtonPressed", "systemRequestedQuit", "windowMoved" })
+    for (const char* trigger : { "appSuspended", "appResumed", "minimisedButtonPressed", "maximiseButtonPressed",
+                                 "systemRequestedQuit", "windowMoved" })
         EXPECT_TRUE (n[trigger].isBool() && (bool) n[trigger]) << trigger;
     EXPECT_EQ (n.getNumProperties(), 8);
 
@@ -46,8 +46,7 @@ TEST (RuntimeRootPropertiesTest, TriggersReachOtherInstancesOnly)
         l->record.onMaximiseButtonPressed = [&c] { ++c["maximise"]; };
         l->record.onSystemRequestedQuit = [&c] { ++c["quit"]; };
         l->record.onWindowMoved = [&c] { ++c["moved"]; };
-        l->record.onQuitState = [l] (RuntimeRootProperties::QuitState s)
-        { l->quitStates.push_back ((int) s); };
+        l->record.onQuitState = [l] (RuntimeRootProperties::QuitState s) { l->quitStates.push_back ((int) s); };
         l->record.valueTree.addListener (&l->record);
     }
 

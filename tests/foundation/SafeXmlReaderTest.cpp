@@ -33,7 +33,8 @@ TEST (SafeXmlReaderTest, RefusesTheInputsOnWhichTheFrameworkReaderMisbehaves)
     };
     const Case cases[] = {
         { "plain document", "<a x=\"1\"><b>t</b></a>", true },
-        { "declaration and stylesheet before the root", "<?xml version=\"1.0\"?><?xml-stylesheet href=\"s\"?><a/>", true },
+        { "declaration and stylesheet before the root", "<?xml version=\"1.0\"?><?xml-stylesheet href=\"s\"?><a/>",
+          true },
         { "byte-order mark", "\xEF\xBB\xBF<a/>", true },
         { "comment before the root", "<!-- c --><a/>", true },
         { "last sequence cut short", "<a>\xC3</a>\xE2\x82", false },
@@ -78,7 +79,8 @@ TEST (SafeXmlReaderTest, DocumentsNestedDeeperThanTheBoundAreRefusedBeforeTheFra
         { "nested as deep as the bound", nested (bound), true },
         { "one level deeper", nested (bound + 1), false },
         { "an empty element below the deepest level", nested (bound, "<b/>"), true },
-        { "empty elements side by side", "<r>" + std::string (2000, ' ') + nested (1, "<b/><b /><b x='/'/>") + "</r>", true },
+        { "empty elements side by side", "<r>" + std::string (2000, ' ') + nested (1, "<b/><b /><b x='/'/>") + "</r>",
+          true },
         { "tags inside a comment, CDATA and the document type",
           "<!DOCTYPE r [<!ELEMENT r ANY>]><r><!--" + nested (bound + 1) + "--><![CDATA[" + std::string (300, '<') +
               "a>]]></r>",

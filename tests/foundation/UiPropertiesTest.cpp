@@ -6,7 +6,7 @@ namespace
 {
 struct UiPair
 {
-    juce::ValueTree deviceTree{ "PavonaType" };
+    juce::ValueTree deviceTree { "PavonaType" };
     UiProperties writer, reader;
     int searchCalls = 0, filterCalls = 0, bluetoothCalls = 0;
     juce::String lastSearch, lastFilter;
@@ -37,7 +37,7 @@ TEST (UiPropertiesTest, NewNodeHoldsDefaultsAndIsAppendedToTheDeviceTree)
     auto ui = p.deviceTree.getChildWithName ("UI");
     ASSERT_TRUE (ui.isValid());
     EXPECT_EQ (ui, p.writer.valueTree);
-    EXPECT_TRUE ((bool)ui.getProperty ("bluetoothButtonClicked"));
+    EXPECT_TRUE ((bool) ui.getProperty ("bluetoothButtonClicked"));
     EXPECT_TRUE (ui.hasProperty ("searchText"));
     EXPECT_EQ (ui.getProperty ("searchText").toString(), "");
     EXPECT_TRUE (ui.hasProperty ("filterText"));

@@ -1,15 +1,15 @@
 #include "foundation/ValueTreeFile.h"
 #include "foundation/FileReplacement.h"
-#include "support/TemporaryHome.h"
 #include "support/LogLineRecorder.h"
 #include "support/OtherEntryKinds.h"
+#include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <csignal>
-#include <optional>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include <sys/resource.h>
@@ -154,8 +154,7 @@ TEST_F (TreeFileFixture, CorruptedFileIsLoggedKeptAsideAndReplacedAtTheNextChang
     LogLineRecorder log;
     attach();
 
-    EXPECT_TRUE (
-        log.find ("File \"" + file.getFullPathName() + "\" is corrupted and cannot be read!").isNotEmpty());
+    EXPECT_TRUE (log.find ("File \"" + file.getFullPathName() + "\" is corrupted and cannot be read!").isNotEmpty());
     EXPECT_EQ ((int) tree["default"], 1);
     const auto copy = ValueTreeFile::getCorruptCopyFile (file);
     EXPECT_EQ (copy.getFileName(), "app.properties.corrupt");

@@ -11,11 +11,8 @@ TEST (ValueTreeHelpersTest, FindsChildrenAncestorsAndTypesFromTheRoot)
     b.appendChild (leaf, nullptr);
     a2.setProperty ("n", 2, nullptr);
 
-    EXPECT_EQ (
-        ValueTreeHelpers::findChild (root, [] (const juce::ValueTree& t) { return t.hasProperty ("n"); }),
-        a2);
-    EXPECT_FALSE (
-        ValueTreeHelpers::findChild (root, [] (const juce::ValueTree&) { return false; }).isValid());
+    EXPECT_EQ (ValueTreeHelpers::findChild (root, [] (const juce::ValueTree& t) { return t.hasProperty ("n"); }), a2);
+    EXPECT_FALSE (ValueTreeHelpers::findChild (root, [] (const juce::ValueTree&) { return false; }).isValid());
     EXPECT_FALSE (ValueTreeHelpers::findChild ({}, [] (const juce::ValueTree&) { return true; }).isValid());
 
     EXPECT_EQ (ValueTreeHelpers::getParentOfType (leaf, "Root"), root);

@@ -74,8 +74,7 @@ void runMatrix (const char* typeName, T first, T second)
         r.writer.setValue (row.changed ? second : first, valueId, row.notifySelf);
 
         const auto where = juce::String (typeName) + " onlyOnChange=" + (row.onlyOnChange ? "1" : "0") +
-                           " changed=" + (row.changed ? "1" : "0") +
-                           " notifySelf=" + (row.notifySelf ? "1" : "0");
+                           " changed=" + (row.changed ? "1" : "0") + " notifySelf=" + (row.notifySelf ? "1" : "0");
         EXPECT_EQ (r.other.heard, row.otherHears) << where;
         EXPECT_EQ (r.writer.heard, row.selfHears) << where;
     }
@@ -106,11 +105,9 @@ TEST (ValueTreeWrapperTest, AnnounceUnchangedOnAMissingOrLoadedValueSendsBothMes
           [] (ValueTreeWrapper& w) { w.setValue (0, valueId, false); }, false, 2, 1 },
         { "missing written with the empty text", [] (juce::ValueTree&) {},
           [] (ValueTreeWrapper& w) { w.setValue (juce::String(), valueId, false); }, false, 2, 1 },
-        { "loaded text replaced by the equal int",
-          [] (juce::ValueTree& n) { n.setProperty (valueId, "5", nullptr); },
+        { "loaded text replaced by the equal int", [] (juce::ValueTree& n) { n.setProperty (valueId, "5", nullptr); },
           [] (ValueTreeWrapper& w) { w.setValue (5, valueId, true); }, false, 2, 2 },
-        { "loaded text replaced, flag set",
-          [] (juce::ValueTree& n) { n.setProperty (valueId, "5", nullptr); },
+        { "loaded text replaced, flag set", [] (juce::ValueTree& n) { n.setProperty (valueId, "5", nullptr); },
           [] (ValueTreeWrapper& w) { w.setValue (5, valueId, false); }, true, 1, 0 },
         { "missing written with false, flag set", [] (juce::ValueTree&) {},
           [] (ValueTreeWrapper& w) { w.setValue (false, valueId, true); }, true, 1, 1 },
@@ -194,8 +191,7 @@ TEST (ValueTreeWrapperTest, BindingFindsCreatesOrLeavesAlone)
           },
           true, true, false, 0, 1, 2, 0 },
         { "no child, wrap", [] { return juce::ValueTree (parentId); }, false, false, false, 0, 0, 0, 0 },
-        { "no child, wrapOrCreate", [] { return juce::ValueTree (parentId); }, true, true, false, 1, 0, 1,
-          1 },
+        { "no child, wrapOrCreate", [] { return juce::ValueTree (parentId); }, true, true, false, 1, 0, 1, 1 },
         { "invalid tree, wrap", [] { return juce::ValueTree(); }, false, false, false, 0, 0, 0, 0 },
         { "invalid tree, wrapOrCreate", [] { return juce::ValueTree(); }, true, true, true, 1, 0, 0, 0 },
     };

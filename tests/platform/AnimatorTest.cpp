@@ -17,13 +17,12 @@ std::vector<float> run (float from, float to, std::unique_ptr<AnimationCurve> cu
 {
     AnimatedValue value (from, to, 0.01f, std::move (curve));
     std::vector<float> values;
-    while (!value.isFinished() && (int)values.size() < maxFrames)
+    while (! value.isFinished() && (int) values.size() < maxFrames)
         values.push_back (value.advance());
     return values;
 }
 
-std::unique_ptr<AnimationSequence> sequenceOf (float from, float to, std::vector<float>& seen,
-                                               int& completions)
+std::unique_ptr<AnimationSequence> sequenceOf (float from, float to, std::vector<float>& seen, int& completions)
 {
     auto s = std::make_unique<AnimationSequence>();
     s->then (std::make_unique<AnimatedValue> (from, to, 0.01f, std::make_unique<AnimationEaseIn> (0.5f)));
@@ -60,12 +59,11 @@ TEST (AnimatorTest, CurvesStartAtTheStartAndSnapToTheEnd)
     EXPECT_EQ (spring.back(), 10.0f);
     EXPECT_LT (spring.size(), 1000u);
 
-    const auto linear =
-        run (10.0f, 20.0f, std::make_unique<AnimationParametric> (AnimationParametric::linear, 4));
-    EXPECT_EQ (linear, (std::vector<float>{ 10.0f, 12.5f, 15.0f, 17.5f, 20.0f }));
+    const auto linear = run (10.0f, 20.0f, std::make_unique<AnimationParametric> (AnimationParametric::linear, 4));
+    EXPECT_EQ (linear, (std::vector<float> { 10.0f, 12.5f, 15.0f, 17.5f, 20.0f }));
 
     const auto flat = run (5.0f, 5.0f, std::make_unique<AnimationEaseOut> (1.5f));
-    EXPECT_EQ (flat, (std::vector<float>{ 5.0f }));
+    EXPECT_EQ (flat, (std::vector<float> { 5.0f }));
 }
 
 TEST (AnimatorTest, SequencePlaysItsValuesInTurnAndCompletesOnTheFrameAfter)
@@ -76,8 +74,8 @@ TEST (AnimatorTest, SequencePlaysItsValuesInTurnAndCompletesOnTheFrameAfter)
     std::vector<int> completed;
 
     auto s = std::make_unique<AnimationSequence>();
-    s->then (std::make_unique<AnimatedValue> (
-                 0.0f, 1.0f, 0.01f, std::make_unique<AnimationParametric> (AnimationParametric::linear, 2)))
+    s->then (std::make_unique<AnimatedValue> (0.0f, 1.0f, 0.01f,
+                                              std::make_unique<AnimationParametric> (AnimationParametric::linear, 2)))
         .then (std::make_unique<AnimatedValue> (
             1.0f, 0.0f, 0.01f, std::make_unique<AnimationParametric> (AnimationParametric::linear, 1)));
     s->onUpdate ([&] (int id, float v) { seen.push_back ({ id, v }); });
@@ -87,13 +85,13 @@ TEST (AnimatorTest, SequencePlaysItsValuesInTurnAndCompletesOnTheFrameAfter)
 
     for (int i = 0; i < 5; ++i)
         animator.stepFrame();
-    const std::vector<std::pair<int, float>> expected{
+    const std::vector<std::pair<int, float>> expected {
         { id, 0.0f }, { id, 0.5f }, { id, 1.0f }, { id, 1.0f }, { id, 0.0f }
     };
     EXPECT_EQ (seen, expected);
     EXPECT_TRUE (completed.empty());
     animator.stepFrame();
-    EXPECT_EQ (completed, std::vector<int>{ id });
+    EXPECT_EQ (completed, std::vector<int> { id });
     EXPECT_FALSE (animator.isAnimating());
 }
 
@@ -127,7 +125,7 @@ TEST (AnimatorTest, CompletionMayCancelAndStartAnimationsFromWithinAFrame)
 
     animator.stepFrame();
     EXPECT_EQ (secondDone, 1);
-    EXPECT_EQ (third, std::vector<float>{ 0.0f });
+    EXPECT_EQ (third, std::vector<float> { 0.0f });
 
     while (animator.isAnimating())
         animator.stepFrame();

@@ -1,5 +1,5 @@
-#include "../../fuzz/PresetFileFuzzTarget.h"
 #include "platform/BoundedXmlParser.h"
+#include "../../fuzz/PresetFileFuzzTarget.h"
 #include "support/WideXml.h"
 
 #include <gtest/gtest.h>
@@ -59,8 +59,15 @@ std::string repeated (const std::string& piece, int times)
 /** A tree of every kind of value the framework writes, with text beside the elements. */
 std::unique_ptr<juce::XmlElement> treeOfEveryValue()
 {
-    const char* values[] = { "", "plain", "quote\" and 'apostrophe'", "<tag> & ]]> -->", "line\nbreak\r\nand\ttab",
-                             "caf\xC3\xA9 \xE2\x98\x83 \xF0\x9D\x84\x9E", "\x01\x1F control", "  spaced  ", "1.0e-300" };
+    const char* values[] = { "",
+                             "plain",
+                             "quote\" and 'apostrophe'",
+                             "<tag> & ]]> -->",
+                             "line\nbreak\r\nand\ttab",
+                             "caf\xC3\xA9 \xE2\x98\x83 \xF0\x9D\x84\x9E",
+                             "\x01\x1F control",
+                             "  spaced  ",
+                             "1.0e-300" };
     auto root = std::make_unique<juce::XmlElement> ("PresetEntry");
     auto* parent = root.get();
     for (int depth = 0; depth < 40; ++depth)
@@ -89,7 +96,8 @@ TEST (BoundedXmlParser, ReadsWhatTheFrameworkReadsAsItReadsIt)
         { "<a x=\"1\" y='2'/>", true },
         { "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<a\r\n x = \"1\"><b/>\r\n<c z=\"\"></c></a>\r\n", true },
         { "<?xml version=\"1.0\"?><?xml-stylesheet href=\"s\"?><!-- c --><a/>", true },
-        { "<a v=\"&amp;&AMP;&lt;&gt;&quot;&apos;&#65;&#x42;&#x20AC;&#1a;&unknown;&#xD800;&#0;\">&#x41;&nope;</a>", true },
+        { "<a v=\"&amp;&AMP;&lt;&gt;&quot;&apos;&#65;&#x42;&#x20AC;&#1a;&unknown;&#xD800;&#0;\">&#x41;&nope;</a>",
+          true },
         { "<a>  text  <b/>\r\n more \r\n<!-- c -->tail<![CDATA[<raw> & ]]><![CDATA[]]>   </a>", true },
         { "<a><b></c>text</wrong></a>", true },
         { "< a x=\"1\"y=\"2\" x=\"3\"/>trailing <b>", true },
@@ -149,9 +157,10 @@ TEST (BoundedXmlParser, AReferenceToACodeBeyondUnicodeReadsAsTheReplacementChara
     }
 
     // The file on which the preset-file fuzz target found the two readings differing.
-    const auto text = juce::File (LUMO2_TEST_DATA_DIR)
-                          .getChildFile ("fuzz/PresetFileFuzz/PresetFileFuzz-crash-467e283e3ca2d4a618919a0c400e45ba22b47a6d")
-                          .loadFileAsString();
+    const auto text =
+        juce::File (LUMO2_TEST_DATA_DIR)
+            .getChildFile ("fuzz/PresetFileFuzz/PresetFileFuzz-crash-467e283e3ca2d4a618919a0c400e45ba22b47a6d")
+            .loadFileAsString();
     ASSERT_TRUE (PresetFileFuzzTarget::referencesACodeBeyondUnicode (text));
     Outcome outcome;
     const auto xml = readBounded (text, outcome);
@@ -188,9 +197,9 @@ TEST (BoundedXmlParser, ReadsTheFilesTheAppKeepsAndTheFrameworksOwnOutput)
     // elements; the audio set-up and the firmware feed are read the same way.
     juce::ValueTree settings ("PavonaType");
     for (int i = 0; i < 30000; ++i)
-        settings.appendChild (juce::ValueTree ("Location", { { "url", "file:///home/u/Presets/p" + juce::String (i) },
-                                                             { "crc", i } }),
-                              nullptr);
+        settings.appendChild (
+            juce::ValueTree ("Location", { { "url", "file:///home/u/Presets/p" + juce::String (i) }, { "crc", i } }),
+            nullptr);
     texts.add (settings.toXmlString());
     juce::XmlElement audio ("DEVICESETUP");
     audio.setAttribute ("deviceType", "ALSA");
@@ -198,8 +207,9 @@ TEST (BoundedXmlParser, ReadsTheFilesTheAppKeepsAndTheFrameworksOwnOutput)
     audio.setAttribute ("audioDeviceRate", 48000.0);
     audio.createNewChildElement ("MIDIINPUT")->setAttribute ("name", "Lumo 2 MIDI 1");
     texts.add (audio.toString());
-    texts.add ("<?xml version=\"1.0\"?>\n<rss xmlns:upd=\"urn:x\"><channel><title>Updates</title>\n<item><title>2.1</title>"
-               "<enclosure url=\"https://h.invalid/f.bin\" upd:version=\"2.1.0\" length=\"10\"/></item>\n</channel></rss>\n");
+    texts.add (
+        "<?xml version=\"1.0\"?>\n<rss xmlns:upd=\"urn:x\"><channel><title>Updates</title>\n<item><title>2.1</title>"
+        "<enclosure url=\"https://h.invalid/f.bin\" upd:version=\"2.1.0\" length=\"10\"/></item>\n</channel></rss>\n");
 
     ASSERT_GE (files.size(), 7);
     for (const auto& text : texts)
@@ -224,7 +234,8 @@ TEST (BoundedXmlParser, DeepDocumentsOfEveryShapeAreRefusedWithoutDescendingInto
         { "never closed", nested ("<a>", deep), Outcome::tooDeep },
         { "\"/>\" in a quoted value", nested ("<a v=\"/>\">", deep, {}, "</a>"), Outcome::tooDeep },
         { "\"/>\" in a comment inside the tag", nested ("<a<!--/>-->>", deep), Outcome::tooDeep },
-        { "closing tags in comments and CDATA between", nested ("<a><!--</a>--><![CDATA[</a>]]>", deep), Outcome::tooDeep },
+        { "closing tags in comments and CDATA between", nested ("<a><!--</a>--><![CDATA[</a>]]>", deep),
+          Outcome::tooDeep },
         { "text between", nested ("<a>t&amp;", deep), Outcome::tooDeep },
         { "after a document type with an internal subset",
           "<!DOCTYPE a [<!ELEMENT a ANY><!ATTLIST a v CDATA \"<a>\">]>" + nested ("<a>", deep), Outcome::tooDeep },
@@ -303,7 +314,8 @@ TEST (BoundedXmlParser, ElementsWiderThanAnyFileAreRefused)
         { "200,000 sibling elements, each of another name", "<PresetEntry>" + elements (200000) + "</PresetEntry>",
           Outcome::tooManyNames },
         // The shape of a preset that once kept the scan busy for minutes.
-        { "150,000 attributes", "<PresetEntry><SoundPreset>" + wideElement ("SynthPatch", 150000) + "</SoundPreset></PresetEntry>",
+        { "150,000 attributes",
+          "<PresetEntry><SoundPreset>" + wideElement ("SynthPatch", 150000) + "</SoundPreset></PresetEntry>",
           Outcome::tooWide },
     };
     for (const auto& c : cases)
@@ -358,7 +370,9 @@ TEST (BoundedXmlParser, DocumentsRefusedForTheirNamesCostTheSameHoweverManyCameB
         {
             // Distinct in every document, in no order.
             const auto name = juce::String ((juce::int64) ((uint32_t) (document * 4096 + i) * 2654435761u));
-            text.append (asAttributes ? "<e n" : "<n").append (name.toRawUTF8()).append (asAttributes ? "=\"\"/>" : "/>");
+            text.append (asAttributes ? "<e n" : "<n")
+                .append (name.toRawUTF8())
+                .append (asAttributes ? "=\"\"/>" : "/>");
         }
         return text + "</r>";
     };

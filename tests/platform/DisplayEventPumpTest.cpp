@@ -45,8 +45,7 @@ int queueClickUnseen (juce::Component& window, int x, int y)
         event.xbutton.button = Button1;
         event.xbutton.same_screen = True;
         event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-        xlib.xSendEvent (display, windowId, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask,
-                         &event);
+        xlib.xSendEvent (display, windowId, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
     }
     xlib.xSync (display, False);
     return xlib.xEventsQueued (display, QueuedAlready);

@@ -53,8 +53,8 @@ struct MeterWhileRecording : juce::Component
 std::shared_ptr<ProgressDialogContent> progressContent()
 {
     BrenvikViewProperties view (ProgressDialog::BrenvikViewName, TransitionProperty::easeBottom, true);
-    return std::make_shared<ProgressDialogContent> (view.valueTree, juce::ValueTree(),
-                                                    juce::ValueTree ("RuntimeRoot"), [] {});
+    return std::make_shared<ProgressDialogContent> (view.valueTree, juce::ValueTree(), juce::ValueTree ("RuntimeRoot"),
+                                                    [] {});
 }
 } // namespace
 
@@ -101,8 +101,9 @@ TEST (DisplayFrameClock, TheAppsClocksStandStillWhileTheirWindowIsMinimisedAndGo
         clocked.component->setVisible (true);
         MinimisableWindow window (*clocked.component, 400, 300);
         ASSERT_TRUE (window.open()) << "the window did not show";
-        const auto movesOnFrom = [&] (double from)
-        { return MessageLoopWait::until ([&] { return std::abs (clocked.reading() - from) >= clocked.change; }, 5000); };
+        const auto movesOnFrom = [&] (double from) {
+            return MessageLoopWait::until ([&] { return std::abs (clocked.reading() - from) >= clocked.change; }, 5000);
+        };
         ASSERT_TRUE (movesOnFrom (clocked.reading())) << row.what << " does not move on screen";
 
         ASSERT_TRUE (window.minimise (true)) << "the window manager did not minimise it";

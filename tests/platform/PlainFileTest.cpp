@@ -24,13 +24,10 @@ TEST (PlainFile, OnlyARegularFileWithinTheBoundIsReadAndNothingElseIsWaitedFor)
         juce::int64 bound;
         bool plain, read;
     } cases[] = {
-        { image, 10, true, true },
-        { image, 9, true, false },  // one byte over the bound
-        { toImage, 10, false, false },
-        { toZero, 10, false, false },
+        { image, 10, true, true },          { image, 9, true, false }, // one byte over the bound
+        { toImage, 10, false, false },      { toZero, 10, false, false },
         { pipe, 10, false, false }, // no writer: opening must not wait for one
-        { folder, 10, false, false },
-        { folder.getChildFile ("missing.bin"), 10, false, false },
+        { folder, 10, false, false },       { folder.getChildFile ("missing.bin"), 10, false, false },
         { juce::File(), 10, false, false },
     };
     for (const auto& c : cases)

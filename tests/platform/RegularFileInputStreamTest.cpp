@@ -91,7 +91,9 @@ TEST (RegularFileInputStream, LooksAtAnEntryBeforeOpeningItAndNeverOpensOneOfAno
         char events[4096];
         EXPECT_LT (::read (watcher, events, sizeof (events)), 0) << "opened";
         ::inotify_rm_watch (watcher, watch);
-        while (::read (watcher, events, sizeof (events)) > 0) {} // the watch's own end
+        while (::read (watcher, events, sizeof (events)) > 0)
+        {
+        } // the watch's own end
     }
     ::close (watcher);
 }

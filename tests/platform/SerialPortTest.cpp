@@ -44,9 +44,8 @@ TEST_F (SerialPortTest, OpensExclusivelyInRawModeAt115200)
     ASSERT_TRUE (port.open (pty.getSlavePath()));
     EXPECT_FALSE (port.isClosed());
 
-    ASSERT_TRUE (
-        port.setConfig (SerialPortConfig (115200, 8, SerialPortConfig::ParityNone,
-                                          SerialPortConfig::StopBitsOne, SerialPortConfig::FlowControlNone)));
+    ASSERT_TRUE (port.setConfig (SerialPortConfig (115200, 8, SerialPortConfig::ParityNone,
+                                                   SerialPortConfig::StopBitsOne, SerialPortConfig::FlowControlNone)));
     SerialPortConfig read;
     ASSERT_TRUE (port.getConfig (read));
     EXPECT_EQ (read.baudRate, 115200);

@@ -12,8 +12,8 @@ TEST (SoftwareUpdateEngineTest, ComparesVersionsNumerically)
         int sign;
     };
     for (const auto& c :
-         { Case{ "1.0.61", "1.0.61", 0 }, Case{ "1.0.62", "1.0.61", 1 }, Case{ "1.0.9", "1.0.10", -1 },
-           Case{ "2", "1.9.9", 1 }, Case{ "1.0", "1.0.0", 0 }, Case{ "1.0.0.1", "1.0", 1 } })
+         { Case { "1.0.61", "1.0.61", 0 }, Case { "1.0.62", "1.0.61", 1 }, Case { "1.0.9", "1.0.10", -1 },
+           Case { "2", "1.9.9", 1 }, Case { "1.0", "1.0.0", 0 }, Case { "1.0.0.1", "1.0", 1 } })
     {
         SCOPED_TRACE (juce::String (c.a) + " vs " + c.b);
         const int result = SoftwareUpdateEngine::compareVersions (c.a, c.b);
@@ -29,7 +29,7 @@ TEST (SoftwareUpdateEngineTest, FindsTheNewestItemOfAFeed)
         bool found;
         const char* version;
     };
-    const Case cases[]{
+    const Case cases[] {
         { "<rss><channel>"
           "<item><title>A</title><enclosure url=\"https://h/a\" x:version=\"1.0.9\"/></item>"
           "<item><title>B</title><enclosure url=\"https://h/b\" x:version=\"1.0.10\"/></item>"
@@ -43,7 +43,8 @@ TEST (SoftwareUpdateEngineTest, FindsTheNewestItemOfAFeed)
     };
     // A feed nested deeper than any thread's stack allows a recursive reader.
     SoftwareUpdateEngine::UpdateItem deep;
-    EXPECT_FALSE (SoftwareUpdateEngine::findNewestItem ("<rss><channel>" + juce::String::repeatedString ("<item>", 200000), deep));
+    EXPECT_FALSE (SoftwareUpdateEngine::findNewestItem (
+        "<rss><channel>" + juce::String::repeatedString ("<item>", 200000), deep));
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.feed);
@@ -58,8 +59,7 @@ TEST (SoftwareUpdateEngineTest, FindsTheNewestItemOfAFeed)
 
 TEST (SoftwareUpdateEngineTest, DoesNothingWithoutASecureFeedAddress)
 {
-    for (const auto* address :
-         { "", "http://a.test/feed.xml", "ftp://a.test/feed.xml", "https://", "feed.xml" })
+    for (const auto* address : { "", "http://a.test/feed.xml", "ftp://a.test/feed.xml", "https://", "feed.xml" })
     {
         SCOPED_TRACE (address);
         InMemoryFeedEngine feed;
@@ -86,13 +86,13 @@ TEST (SoftwareUpdateEngineTest, ShowsScheduledResultsOnlyForUpdatesAndInteractiv
         int alerts;
         bool found;
     };
-    for (const auto& c : { Case{ "1.0.62", false, 1, true }, Case{ "1.0.61", false, 0, false },
-                           Case{ "1.0.62", true, 1, true }, Case{ "1.0.60", true, 1, false } })
+    for (const auto& c : { Case { "1.0.62", false, 1, true }, Case { "1.0.61", false, 0, false },
+                           Case { "1.0.62", true, 1, true }, Case { "1.0.60", true, 1, false } })
     {
         SCOPED_TRACE (juce::String (c.version) + (c.interactive ? " interactive" : " scheduled"));
         InMemoryFeedEngine feed;
-        feed.feedText = juce::String ("<rss><channel><item><enclosure version=\"") + c.version +
-                        "\"/></item></channel></rss>";
+        feed.feedText =
+            juce::String ("<rss><channel><item><enclosure version=\"") + c.version + "\"/></item></channel></rss>";
         feed.engine.setFeedUrl ("https://a.test/feed.xml");
         if (c.interactive)
             feed.engine.checkForUpdates();

@@ -1,6 +1,6 @@
 #include "platform/SoftwareUpdater.h"
-#include "support/SoftwareUpdateTestSupport.h"
 #include "platform/SoftwareUpdaterDelegate.h"
+#include "support/SoftwareUpdateTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -35,31 +35,13 @@ struct StateCase
 
 TEST (SoftwareUpdaterTest, StateMachineStartsChecksOnlyWhenItShould)
 {
-    const std::vector<StateCase> cases{
+    const std::vector<StateCase> cases {
         { "nothing before init", true, { Op::setA, Op::start, Op::checkNow }, 0, "", "", false },
         { "setting the feed at start checks nothing", true, { Op::init, Op::setA }, 0, feedA, feedA, false },
-        { "starting the cycle checks at once",
-          false,
-          { Op::init, Op::setA, Op::start },
-          1,
-          feedA,
-          feedA,
-          true },
+        { "starting the cycle checks at once", false, { Op::init, Op::setA, Op::start }, 1, feedA, feedA, true },
         { "same feed after start", true, { Op::init, Op::setA, Op::start, Op::setA }, 1, feedA, feedA, true },
-        { "new feed after start, automatic",
-          true,
-          { Op::init, Op::setA, Op::start, Op::setB },
-          2,
-          feedB,
-          feedB,
-          true },
-        { "new feed after start, manual",
-          false,
-          { Op::init, Op::setA, Op::start, Op::setB },
-          1,
-          feedB,
-          feedB,
-          true },
+        { "new feed after start, automatic", true, { Op::init, Op::setA, Op::start, Op::setB }, 2, feedB, feedB, true },
+        { "new feed after start, manual", false, { Op::init, Op::setA, Op::start, Op::setB }, 1, feedB, feedB, true },
         { "interactive check", false, { Op::init, Op::setA, Op::checkNow }, 1, feedA, feedA, false },
     };
 
@@ -74,21 +56,21 @@ TEST (SoftwareUpdaterTest, StateMachineStartsChecksOnlyWhenItShould)
         {
             switch (op)
             {
-            case Op::init:
-                updater.init();
-                break;
-            case Op::setA:
-                updater.setFeedUrl (feedA);
-                break;
-            case Op::setB:
-                updater.setFeedUrl (feedB);
-                break;
-            case Op::start:
-                updater.startUpdateCycle();
-                break;
-            case Op::checkNow:
-                updater.checkForUpdatesNow();
-                break;
+                case Op::init:
+                    updater.init();
+                    break;
+                case Op::setA:
+                    updater.setFeedUrl (feedA);
+                    break;
+                case Op::setB:
+                    updater.setFeedUrl (feedB);
+                    break;
+                case Op::start:
+                    updater.startUpdateCycle();
+                    break;
+                case Op::checkNow:
+                    updater.checkForUpdatesNow();
+                    break;
             }
             ASSERT_TRUE (feed.settle());
         }
@@ -108,9 +90,9 @@ TEST (SoftwareUpdaterTest, DelegateAnswersAndReports)
     SoftwareUpdater updater (feed.engine);
     juce::StringArray reports;
     updater.setLogCallback ([&] (const juce::String& text, SoftwareUpdater::LogLevel level)
-                            { reports.add (juce::String ((int)level) + " " + text); });
+                            { reports.add (juce::String ((int) level) + " " + text); });
     auto& d = updater.getDelegate();
-    const SoftwareUpdateEngine::UpdateItem item{ "Lumo 2", "9.9.9", "https://a.test/x.zip" };
+    const SoftwareUpdateEngine::UpdateItem item { "Lumo 2", "9.9.9", "https://a.test/x.zip" };
 
     struct Row
     {
@@ -119,12 +101,9 @@ TEST (SoftwareUpdaterTest, DelegateAnswersAndReports)
         std::optional<bool> answer;
         juce::String report;
     };
-    const std::vector<Row> rows{
+    const std::vector<Row> rows {
         { "mayCheck", [&] { return d.updaterMayCheckForUpdates(); }, true, {} },
-        { "promptForPermission",
-          [&] { return d.updaterShouldPromptForPermissionToCheckForUpdates(); },
-          true,
-          {} },
+        { "promptForPermission", [&] { return d.updaterShouldPromptForPermissionToCheckForUpdates(); }, true, {} },
         { "didFindValidUpdate",
           [&]
           {
@@ -140,10 +119,7 @@ TEST (SoftwareUpdaterTest, DelegateAnswersAndReports)
           },
           std::nullopt,
           {} },
-        { "showAlertForScheduled",
-          [&] { return d.updaterShouldShowUpdateAlertForScheduledUpdate (item); },
-          true,
-          {} },
+        { "showAlertForScheduled", [&] { return d.updaterShouldShowUpdateAlertForScheduledUpdate (item); }, true, {} },
         { "willDownload",
           [&]
           {
@@ -236,7 +212,7 @@ TEST (SoftwareUpdaterTest, ChecksReachTheLogCallbackThroughTheDelegate)
     SoftwareUpdater updater (feed.engine);
     juce::StringArray reports;
     updater.setLogCallback ([&] (const juce::String& text, SoftwareUpdater::LogLevel level)
-                            { reports.add (juce::String ((int)level) + " " + text); });
+                            { reports.add (juce::String ((int) level) + " " + text); });
     updater.init();
     updater.setFeedUrl (feedA);
 

@@ -1,5 +1,5 @@
-#include "support/TemporaryHome.h"
 #include "support/ScriptRun.h"
+#include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "support/TemporaryHome.h"
 #include "support/ScriptRun.h"
+#include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
@@ -24,8 +24,7 @@ struct Case
 
 /** Runs the check on each case's tree and expects its verdict; a refusal
     names the file's second line. */
-void expectVerdicts (std::initializer_list<Case> cases,
-                     const std::function<juce::String (const char*)>& secondLine)
+void expectVerdicts (std::initializer_list<Case> cases, const std::function<juce::String (const char*)>& secondLine)
 {
     for (const auto& c : cases)
     {
@@ -159,8 +158,10 @@ TEST (LayeringCheckTest, ATreeWithItsOwnMapIsCheckedAgainstItAndAnUnneededExcept
         const auto root = scratch.getFolder();
         ASSERT_TRUE (root.getChildFile ("docs").createDirectory() && root.getChildFile ("src/low").createDirectory());
         ASSERT_TRUE (root.getChildFile ("docs/ARCHITECTURE.md").replaceWithText (map));
-        ASSERT_TRUE (root.getChildFile ("src/low/Up.cpp").replaceWithText (juce::String ("#include \"") + t.upIncludes + "\"\n"));
-        ASSERT_TRUE (root.getChildFile ("src/low/Other.cpp").replaceWithText (juce::String ("#include \"") + t.otherIncludes + "\"\n"));
+        ASSERT_TRUE (root.getChildFile ("src/low/Up.cpp")
+                         .replaceWithText (juce::String ("#include \"") + t.upIncludes + "\"\n"));
+        ASSERT_TRUE (root.getChildFile ("src/low/Other.cpp")
+                         .replaceWithText (juce::String ("#include \"") + t.otherIncludes + "\"\n"));
         const auto result = runLayeringCheck (root);
         EXPECT_EQ (result.exitCode == 0, t.allowed) << t.upIncludes << ", " << t.otherIncludes << "\n" << result.output;
         EXPECT_TRUE (result.output.contains (t.named)) << result.output;

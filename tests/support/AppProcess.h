@@ -25,8 +25,7 @@ public:
         const auto output = outputFile (home).getFullPathName();
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_addopen (&actions, 1, output.toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC,
-                                          0644);
+        posix_spawn_file_actions_addopen (&actions, 1, output.toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_adddup2 (&actions, 1, 2);
 
         std::vector<std::string> args { executable.toStdString() };
@@ -63,8 +62,7 @@ public:
     /** True when the process ended within the time. */
     bool waitForExit (int timeoutMs)
     {
-        exited =
-            MessageLoopWait::until ([this] { return ::waitpid (pid, &status, WNOHANG) == pid; }, timeoutMs);
+        exited = MessageLoopWait::until ([this] { return ::waitpid (pid, &status, WNOHANG) == pid; }, timeoutMs);
         return exited;
     }
 

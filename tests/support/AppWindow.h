@@ -21,8 +21,7 @@
 class AppWindow
 {
 public:
-    AppWindow (const juce::File& homeFolder, int appPid, juce::String pictureArea,
-               juce::String windowTitle = "Lumo 2")
+    AppWindow (const juce::File& homeFolder, int appPid, juce::String pictureArea, juce::String windowTitle = "Lumo 2")
         : home (homeFolder), pid (appPid), area (std::move (pictureArea)), title (std::move (windowTitle))
     {
     }
@@ -36,8 +35,8 @@ public:
             [&]
             {
                 window = X11TestDisplay::findWindow (title, pid);
-                return window != 0 && X11TestDisplay::getWindowArea (window, bounds)
-                       && bounds.getWidth() >= minimumWidth && grab().isValid();
+                return window != 0 && X11TestDisplay::getWindowArea (window, bounds) &&
+                       bounds.getWidth() >= minimumWidth && grab().isValid();
             },
             timeoutMs);
     }
@@ -49,8 +48,8 @@ public:
         const auto png = home.getChildFile ("window.png");
         png.deleteFile();
         X11TestDisplay::raise (window);
-        if (! runTool ({ "xwd", "-silent", "-id", juce::String (window), "-out", dump.getFullPathName() })
-            || ! runTool ({ "convert", "xwd:" + dump.getFullPathName(), "png:" + png.getFullPathName() }))
+        if (! runTool ({ "xwd", "-silent", "-id", juce::String (window), "-out", dump.getFullPathName() }) ||
+            ! runTool ({ "convert", "xwd:" + dump.getFullPathName(), "png:" + png.getFullPathName() }))
             return {};
         const auto image = juce::ImageFileFormat::loadFrom (png);
         if (name.isNotEmpty())
@@ -109,7 +108,7 @@ public:
         fills the window. */
     template <typename View>
     bool clickOnPart (const std::function<std::unique_ptr<View>()>& make,
-                      const std::function<juce::Component& (View&)>& part)
+                      const std::function<juce::Component&(View&)>& part)
     {
         return clickAt (partOf<View> (make, part).getCentre());
     }
@@ -117,7 +116,7 @@ public:
     /** Where that part of View is, built and laid out as for clickOnPart. */
     template <typename View>
     juce::Rectangle<int> partOf (const std::function<std::unique_ptr<View>()>& make,
-                                 const std::function<juce::Component& (View&)>& part)
+                                 const std::function<juce::Component&(View&)>& part)
     {
         auto view = make();
         view->setSize (bounds.getWidth(), bounds.getHeight());
@@ -150,9 +149,9 @@ public:
 
     static bool near (juce::Colour a, juce::Colour b, int tolerance)
     {
-        return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen())
-                   + std::abs (a.getBlue() - b.getBlue())
-               <= tolerance;
+        return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) +
+                   std::abs (a.getBlue() - b.getBlue()) <=
+               tolerance;
     }
 
     /** True when some pixel of the area is within tolerance of the colour. */

@@ -10,8 +10,7 @@ constexpr juce::uint16 txDataParameter = 0x10;
 constexpr juce::uint16 txStatusParameter = 0x12;
 } // namespace
 
-void BulkTestComm::parseCommandGetDerived (GetCommand reply, juce::uint8 sequence,
-                                           CompletionCallable complete)
+void BulkTestComm::parseCommandGetDerived (GetCommand reply, juce::uint8 sequence, CompletionCallable complete)
 {
     if (onDecoded)
         onDecoded (reply);
@@ -28,7 +27,7 @@ void BulkTestComm::parseCommandGetDerived (GetCommand reply, juce::uint8 sequenc
 
     const auto saveParameter = bulk.getFrontSaveParameter();
 
-    const auto firstByte = valueLength > 0 ? value[0] : (juce::uint8)0;
+    const auto firstByte = valueLength > 0 ? value[0] : (juce::uint8) 0;
     if (parameter == rxStatusParameter)
         bulk.rxStatus = firstByte;
     else if (parameter == txStatusParameter)

@@ -13,8 +13,7 @@ public:
     BulkTestComm() = default;
     ~BulkTestComm() override { stopCommsThreads(); }
 
-    void parseCommandGetDerived (GetCommand reply, juce::uint8 sequence,
-                                 CompletionCallable complete) override;
+    void parseCommandGetDerived (GetCommand reply, juce::uint8 sequence, CompletionCallable complete) override;
 
     /** Called on the event thread with every reply before it is decoded. */
     std::function<void (const GetCommand&)> onDecoded;

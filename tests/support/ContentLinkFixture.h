@@ -1,7 +1,7 @@
 #pragma once
 
-#include "support/LumoCommFixture.h"
 #include "support/LogLineRecorder.h"
+#include "support/LumoCommFixture.h"
 #include "support/SimulatedBulkEndpoint.h"
 #include "support/SimulatedContentSource.h"
 
@@ -18,7 +18,7 @@ struct ContentLinkFixture : public LumoCommFixture
 
     ContentLinkFixture() : endpoint (instrument, payloadSize)
     {
-        instrument.setSystemInfo (1, 0, 0, (uint16_t)payloadSize);
+        instrument.setSystemInfo (1, 0, 0, (uint16_t) payloadSize);
         endpoint.addSaveParameter (8);
         endpoint.addSaveParameter (9);
         content.install (endpoint);

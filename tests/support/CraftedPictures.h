@@ -100,6 +100,7 @@ inline Bytes gif (int width, int height)
 
 inline bool write (const juce::File& file, const Bytes& bytes)
 {
-    return file.getParentDirectory().createDirectory().wasOk() && file.replaceWithData (bytes.getData(), bytes.getSize());
+    return file.getParentDirectory().createDirectory().wasOk() &&
+           file.replaceWithData (bytes.getData(), bytes.getSize());
 }
 } // namespace CraftedPictures

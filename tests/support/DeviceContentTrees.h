@@ -18,8 +18,8 @@ namespace DeviceContentTrees
     do not parse. */
 inline juce::ValueTree builtInTunings()
 {
-    const auto xml = juce::parseXML (juce::String::fromUTF8 ((const char*) BinaryData::TuningLibrary_xml,
-                                                             (int) BinaryData::TuningLibrary_xmlSize));
+    const auto xml = juce::parseXML (
+        juce::String::fromUTF8 ((const char*) BinaryData::TuningLibrary_xml, (int) BinaryData::TuningLibrary_xmlSize));
     return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
 }
 

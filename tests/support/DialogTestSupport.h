@@ -79,8 +79,8 @@ inline juce::MouseEvent mouseUpAt (juce::Component& c, float x, float y)
 {
     const auto now = juce::Time::getCurrentTime();
     return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { x, y }, {},
-                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now,
-                             { x, y }, now, 1, false);
+                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, { x, y },
+                             now, 1, false);
 }
 
 inline juce::StringArray stackNames (const ViewController& controller)

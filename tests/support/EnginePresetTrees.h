@@ -15,7 +15,7 @@ namespace EnginePresetTrees
 inline void writeTable (juce::ValueTree& tree, const PatchParameterTable& table, const uint8_t* bytes)
 {
     for (int i = 0; i < table.numRows; ++i)
-        if (!table[i].isReserved())
+        if (! table[i].isReserved())
             tree.setProperty (table[i].id, table[i].read (bytes[i]), nullptr);
 }
 
@@ -105,4 +105,4 @@ inline double energy (const std::vector<float>& s)
         e += (double) x * x;
     return e;
 }
-}
+} // namespace EnginePresetTrees

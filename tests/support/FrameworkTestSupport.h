@@ -17,8 +17,8 @@ namespace frameworktest
 /** Pumps the message loop until the condition holds or the time is up. */
 inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 10000)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
-    while (!condition())
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! condition())
     {
         if (juce::Time::getMillisecondCounter() > end)
             return false;
@@ -64,8 +64,8 @@ public:
 class TestDialog : public TestView, public BrenvikDialogLayers
 {
 public:
-    TestDialog (const juce::ValueTree& props, const juce::ValueTree& persistent,
-                const juce::ValueTree& runtime, std::shared_ptr<ViewRecord> r)
+    TestDialog (const juce::ValueTree& props, const juce::ValueTree& persistent, const juce::ValueTree& runtime,
+                std::shared_ptr<ViewRecord> r)
         : TestView (props, persistent, runtime, std::move (r), true)
     {
         addAndMakeVisible (backdrop);
@@ -145,7 +145,7 @@ struct ControllerFixture
         return names;
     }
 
-    BrenvikView* view (int index) const { return controller.getViewStack()[(size_t)index].get(); }
+    BrenvikView* view (int index) const { return controller.getViewStack()[(size_t) index].get(); }
     TestDialog* dialog (int index) const { return dynamic_cast<TestDialog*> (view (index)); }
 
     std::shared_ptr<ViewRecord> last (const juce::String& name) { return records[name].back(); }

@@ -21,7 +21,7 @@ struct InstrumentStateWrites : juce::ValueTree::Listener
     {
         using P = LumoDeviceProperties;
         static const std::set<juce::Identifier> named { P::FileCreateDirectoryPropertyId, P::FileOpenForWritePropertyId,
-                                                        P::FileDeleteFilePropertyId,    P::FileOpenForReadPropertyId,
+                                                        P::FileDeleteFilePropertyId, P::FileOpenForReadPropertyId,
                                                         P::FileListDirectoryPropertyId };
         static const std::set<juce::Identifier> plain { P::FileWritePropertyId,
                                                         P::FileClosePropertyId,

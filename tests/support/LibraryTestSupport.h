@@ -1,11 +1,11 @@
 #pragma once
 
 #include "content/library/MediaEntry.h"
-#include "support/ScreenshotFile.h"
 #include "content/library/PresetEntry.h"
 #include "content/library/SongEntry.h"
 #include "foundation/UiProperties.h"
 #include "support/DeviceContentTrees.h"
+#include "support/ScreenshotFile.h"
 #include "ui/library/LibraryFilter.h"
 #include "ui/library/LibraryTileGrid.h"
 #include "ui/library/LibraryTileListGrid.h"
@@ -32,8 +32,8 @@ inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> p)
 {
     const auto now = juce::Time::getCurrentTime();
     return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, {},
-                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, p, now,
-                             1, false);
+                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, p, now, 1,
+                             false);
 }
 
 /** A press and release in the middle of the component. */
@@ -193,8 +193,9 @@ public:
     {
         // The preset tiles' shared look: corner 6, outline 1.3.
         auto swatch = std::make_unique<ValueTreeImageButtonWithColourSwatch> (getPresetCoverLook());
-        swatch->setMarks (juce::Colour ((juce::uint32) (juce::int64) entry.getProperty ("colour", (juce::int64) 0xff5028f5)),
-                          entry.getProperty ("local", false), entry.getProperty ("onDevice", false));
+        swatch->setMarks (
+            juce::Colour ((juce::uint32) (juce::int64) entry.getProperty ("colour", (juce::int64) 0xff5028f5)),
+            entry.getProperty ("local", false), entry.getProperty ("onDevice", false));
         const auto cover = MediaEntry (entry).getCoverImage();
         swatch->setImages (false, true, true, cover, 1.0f, {}, cover, 0.8f, {}, cover, 0.6f, {});
         swatch->tree = entry;

@@ -49,7 +49,7 @@ juce::StringArray LoopbackHttpServer::getRequests() const
 
 void LoopbackHttpServer::run()
 {
-    while (!threadShouldExit())
+    while (! threadShouldExit())
     {
         if (listener.waitUntilReady (true, waitMs) != 1)
             continue;
@@ -63,12 +63,12 @@ void LoopbackHttpServer::answer (juce::StreamingSocket& client)
 {
     juce::String head;
     const auto deadline = juce::Time::getMillisecondCounter() + requestTimeoutMs;
-    while (!head.contains ("\r\n\r\n") && juce::Time::getMillisecondCounter() < deadline && !threadShouldExit())
+    while (! head.contains ("\r\n\r\n") && juce::Time::getMillisecondCounter() < deadline && ! threadShouldExit())
     {
         if (client.waitUntilReady (true, waitMs) != 1)
             continue;
         char buffer[1024];
-        const auto n = client.read (buffer, (int)sizeof (buffer), false);
+        const auto n = client.read (buffer, (int) sizeof (buffer), false);
         if (n <= 0)
             return;
         head += juce::String::fromUTF8 (buffer, n);
@@ -92,20 +92,21 @@ void LoopbackHttpServer::answer (juce::StreamingSocket& client)
         }
     }
 
-    while (held && !threadShouldExit())
+    while (held && ! threadShouldExit())
         juce::Thread::sleep (10);
 
     if (location.isNotEmpty())
     {
-        const auto moved = "HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-        client.write (moved.toRawUTF8(), (int)moved.getNumBytesAsUTF8());
+        const auto moved =
+            "HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        client.write (moved.toRawUTF8(), (int) moved.getNumBytesAsUTF8());
         return;
     }
 
     const auto header = juce::String (found ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n") +
-                        "Content-Length: " + juce::String ((juce::int64)body.getSize()) +
+                        "Content-Length: " + juce::String ((juce::int64) body.getSize()) +
                         "\r\nConnection: close\r\n\r\n";
-    client.write (header.toRawUTF8(), (int)header.getNumBytesAsUTF8());
+    client.write (header.toRawUTF8(), (int) header.getNumBytesAsUTF8());
     if (body.getSize() > 0)
-        client.write (body.getData(), (int)body.getSize());
+        client.write (body.getData(), (int) body.getSize());
 }

@@ -150,8 +150,7 @@ std::vector<LoopbackMidiBackend::Sent> LoopbackMidiBackend::getSent() const
 int LoopbackMidiBackend::countSent (const juce::String& identifier) const
 {
     const juce::ScopedLock sl (lock);
-    return (int) std::count_if (sent.begin(), sent.end(),
-                                [&] (const Sent& s) { return s.identifier == identifier; });
+    return (int) std::count_if (sent.begin(), sent.end(), [&] (const Sent& s) { return s.identifier == identifier; });
 }
 
 void LoopbackMidiBackend::clearSent()
@@ -191,8 +190,7 @@ juce::Array<MidiPortBackend::PortInfo> LoopbackMidiBackend::getOutputs()
     return outputs;
 }
 
-juce::String LoopbackMidiBackend::nameOf (const juce::Array<PortInfo>& ports,
-                                          const juce::String& identifier) const
+juce::String LoopbackMidiBackend::nameOf (const juce::Array<PortInfo>& ports, const juce::String& identifier) const
 {
     for (auto& p : ports)
         if (p.identifier == identifier)

@@ -62,8 +62,7 @@ public:
     // MidiPortBackend --------------------------------------------------------
     juce::Array<PortInfo> getInputs() override;
     juce::Array<PortInfo> getOutputs() override;
-    std::unique_ptr<InputPort> openInput (const juce::String& identifier,
-                                          juce::MidiInputCallback* callback) override;
+    std::unique_ptr<InputPort> openInput (const juce::String& identifier, juce::MidiInputCallback* callback) override;
     std::unique_ptr<OutputPort> openOutput (const juce::String& identifier) override;
 
     class LoopInput;

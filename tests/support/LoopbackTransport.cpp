@@ -19,7 +19,7 @@ LoopbackTransport::~LoopbackTransport()
 bool LoopbackTransport::isOutputAvailable()
 {
     std::lock_guard<std::mutex> l (lock);
-    return !awaitingResponse;
+    return ! awaitingResponse;
 }
 
 void LoopbackTransport::setResponseReceived (uint8_t)
@@ -28,8 +28,8 @@ void LoopbackTransport::setResponseReceived (uint8_t)
     awaitingResponse = false;
 }
 
-void LoopbackTransport::write (const uint8_t* payload, uint16_t length, uint8_t sequence,
-                               bool responseExpected, CommsSignatureVersion)
+void LoopbackTransport::write (const uint8_t* payload, uint16_t length, uint8_t sequence, bool responseExpected,
+                               CommsSignatureVersion)
 {
     {
         std::lock_guard<std::mutex> l (lock);
@@ -46,7 +46,7 @@ void LoopbackTransport::run()
         std::pair<uint8_t, std::vector<uint8_t>> request;
         {
             std::unique_lock<std::mutex> l (lock);
-            wake.wait (l, [this] { return stopping || !pending.empty(); });
+            wake.wait (l, [this] { return stopping || ! pending.empty(); });
             if (stopping)
                 return;
             request = std::move (pending.front());
@@ -67,6 +67,6 @@ void LoopbackTransport::run()
         {
             answer = { 1, 0, 0 };
         }
-        deliverPacket (answer.data(), (uint16_t)answer.size(), request.first);
+        deliverPacket (answer.data(), (uint16_t) answer.size(), request.first);
     }
 }

@@ -25,7 +25,7 @@ public:
     /** Stays open; only counts the requests. */
     void close() override { ++closeRequests; }
 
-    std::atomic<int> closeRequests{ 0 };
+    std::atomic<int> closeRequests { 0 };
     bool isOutputAvailable() override;
     void setResponseReceived (uint8_t sequence) override;
     void write (const uint8_t* payload, uint16_t length, uint8_t sequence, bool responseExpected,

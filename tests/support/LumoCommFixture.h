@@ -131,7 +131,7 @@ struct StateObserver
     }
     ~StateObserver() { record.valueTree.removeListener (&record); }
 
-    LumoDeviceProperties record{ LumoDeviceProperties::LumoDevicePropertiesId };
+    LumoDeviceProperties record { LumoDeviceProperties::LumoDevicePropertiesId };
 };
 
 /** A command layer on fresh device trees, started but not connected, with
@@ -267,8 +267,7 @@ struct LumoCommFixture : public ::testing::Test
     /** Waits until the instrument has received count such requests. */
     bool waitForRequests (uint8_t type, int group, int parameter, size_t count = 1, int timeoutMs = 20000)
     {
-        return MessageLoopWait::until ([&] { return requestsOf (type, group, parameter).size() >= count; },
-                                       timeoutMs);
+        return MessageLoopWait::until ([&] { return requestsOf (type, group, parameter).size() >= count; }, timeoutMs);
     }
 
     static bool criticalErrorReported (const juce::String& text)

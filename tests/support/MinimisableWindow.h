@@ -46,9 +46,9 @@ public:
     bool minimise (bool minimised)
     {
         const auto id = (unsigned long) (juce::pointer_sized_uint) window.getWindowHandle();
-        return X11TestDisplay::setMinimised (id, minimised)
-               && MessageLoopWait::until ([&] { return X11TestDisplay::isMinimised (id) == minimised; }, 10000)
-               && MessageLoopWait::until ([&] { return window.isShowing() != minimised; }, 10000);
+        return X11TestDisplay::setMinimised (id, minimised) &&
+               MessageLoopWait::until ([&] { return X11TestDisplay::isMinimised (id) == minimised; }, 10000) &&
+               MessageLoopWait::until ([&] { return window.isShowing() != minimised; }, 10000);
     }
 
 private:

@@ -31,7 +31,9 @@ public:
     /** Whether the folder exists and lies on another file system than other. */
     bool isApartFrom (const juce::File& other) const
     {
-        struct stat here {}, there {};
+        struct stat here
+        {
+        }, there {};
         return folder != juce::File() && ::stat (folder.getFullPathName().toRawUTF8(), &here) == 0 &&
                ::stat (other.getFullPathName().toRawUTF8(), &there) == 0 && here.st_dev != there.st_dev;
     }

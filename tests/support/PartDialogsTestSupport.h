@@ -36,8 +36,8 @@ struct PartDialogTrees
     template <typename Content>
     std::unique_ptr<Content> make (int width = 975, int height = 665)
     {
-        auto c = std::make_unique<Content> ([this] { ++closes; }, juce::ValueTree ("ViewProperties"), persistent,
-                                            runtime);
+        auto c =
+            std::make_unique<Content> ([this] { ++closes; }, juce::ValueTree ("ViewProperties"), persistent, runtime);
         c->setBounds (0, 0, width, height);
         return c;
     }

@@ -55,8 +55,8 @@ struct PavonaCommFixture : public ::testing::Test
         ASSERT_TRUE (comm->connectOverSerial (instrument.getPortPath()));
         // The connection-time requests go first; the simulated instrument
         // refuses most of them, which is not what the tests look at.
-        ASSERT_TRUE (MessageLoopWait::until ([this] { return comm->getSendQueueSize() == 0 && ! comm->isSendBusy(); },
-                                             10000));
+        ASSERT_TRUE (
+            MessageLoopWait::until ([this] { return comm->getSendQueueSize() == 0 && ! comm->isSendBusy(); }, 10000));
         settle (100);
         instrument.clearRecord();
         generalErrors = 0;
@@ -85,8 +85,7 @@ struct PavonaCommFixture : public ::testing::Test
 
     bool waitForRequests (uint8_t type, int group, int parameter, size_t count, int timeoutMs = 10000)
     {
-        return MessageLoopWait::until ([&] { return requestsOf (type, group, parameter).size() >= count; },
-                                       timeoutMs);
+        return MessageLoopWait::until ([&] { return requestsOf (type, group, parameter).size() >= count; }, timeoutMs);
     }
 
     /** Waits until the link has sent everything queued so far and the
@@ -94,7 +93,8 @@ struct PavonaCommFixture : public ::testing::Test
     bool linkIdle()
     {
         return MessageLoopWait::until (
-                   [&] { return comm->getSendQueueSize() == 0 && ! comm->isSendBusy() && comm->getBulkQueueSize() == 0; },
+                   [&]
+                   { return comm->getSendQueueSize() == 0 && ! comm->isSendBusy() && comm->getBulkQueueSize() == 0; },
                    20000) &&
                MessageLoopWait::runPostedMessages (20000);
     }
@@ -108,11 +108,11 @@ struct PavonaCommFixture : public ::testing::Test
 
     TestDeviceTrees trees;
     SimulatedSerialInstrument instrument;
-    SimulatedBulkEndpoint bulk{ instrument, maxPayload };
-    SimulatedFileSystem files{ instrument, bulk };
+    SimulatedBulkEndpoint bulk { instrument, maxPayload };
+    SimulatedFileSystem files { instrument, bulk };
     std::unique_ptr<TestPavonaComm> comm;
     std::unique_ptr<StateObserver> observer;
     CommProperties comms;
     // Toggled on the link's threads.
-    std::atomic<int> generalErrors{ 0 }, criticalErrors{ 0 };
+    std::atomic<int> generalErrors { 0 }, criticalErrors { 0 };
 };

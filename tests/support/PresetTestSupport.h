@@ -6,9 +6,9 @@
 #include "foundation/FileNames.h"
 #include "foundation/LumoAppProperties.h"
 #include "foundation/Pathfinder.h"
-#include "support/TemporaryHome.h"
 #include "support/DeviceContentTrees.h"
 #include "support/MessageLoopWait.h"
+#include "support/TemporaryHome.h"
 #include "ui/framework/MessageDialog.h"
 #include "ui/framework/OkCancelDialogWithContext.h"
 #include "ui/framework/ProgressDialog.h"
@@ -23,7 +23,10 @@
     instrument or both. */
 namespace PresetTestSupport
 {
-inline juce::String serial() { return "SIM0000001"; }
+inline juce::String serial()
+{
+    return "SIM0000001";
+}
 
 template <typename View>
 void registerView (ViewController& controller, const juce::String& name)

@@ -12,8 +12,8 @@
 namespace SamplingTestSupport
 {
 /** Harmonics (amplitude per partial, 1 = the fundamental) of frequency f. */
-inline std::vector<float> tone (float f, float seconds, float rate = 48000.0f, std::initializer_list<float> partials = { 1.0f },
-                                float amplitude = 0.5f)
+inline std::vector<float> tone (float f, float seconds, float rate = 48000.0f,
+                                std::initializer_list<float> partials = { 1.0f }, float amplitude = 0.5f)
 {
     std::vector<float> s ((size_t) (seconds * rate));
     float total = 0.0f;
@@ -32,7 +32,10 @@ inline std::vector<float> tone (float f, float seconds, float rate = 48000.0f, s
     return s;
 }
 
-inline std::vector<float> silence (float seconds, float rate = 48000.0f) { return std::vector<float> ((size_t) (seconds * rate)); }
+inline std::vector<float> silence (float seconds, float rate = 48000.0f)
+{
+    return std::vector<float> ((size_t) (seconds * rate));
+}
 
 inline std::vector<float> join (std::initializer_list<std::vector<float>> parts)
 {
@@ -69,5 +72,8 @@ inline juce::File writeWav (const juce::File& file, double rate, const std::vect
 }
 
 /** A 440 Hz tone of 0.6 s between short silences. */
-inline std::vector<float> tone440() { return join ({ silence (0.1f), tone (440.0f, 0.6f), silence (0.4f) }); }
+inline std::vector<float> tone440()
+{
+    return join ({ silence (0.1f), tone (440.0f, 0.6f), silence (0.4f) });
 }
+} // namespace SamplingTestSupport

@@ -68,27 +68,26 @@ SimulatedBulkEndpoint::SimulatedBulkEndpoint (SimulatedInstrument& instrument, i
     instrument.setHandler (get, systemGroup, txStatusParameter,
                            [this] (SimulatedInstrument& s, const Request& r) { answerStatus (s, r, tx); });
 
-    instrument.setHandler (
-        get, systemGroup, txDataParameter,
-        [this] (SimulatedInstrument& s, const Request& r)
-        {
-            std::vector<uint8_t> piece;
-            {
-                std::lock_guard<std::mutex> l (lock);
-                if (isResend (r))
-                    return;
-                const auto count = std::min ((size_t)dataPerReply, txData.size() - txPosition);
-                piece.assign (txData.begin() + (long)txPosition, txData.begin() + (long)(txPosition + count));
-                txPosition += count;
-            }
-            s.sendGetReply (r, systemGroup, txDataParameter, piece);
-        });
+    instrument.setHandler (get, systemGroup, txDataParameter,
+                           [this] (SimulatedInstrument& s, const Request& r)
+                           {
+                               std::vector<uint8_t> piece;
+                               {
+                                   std::lock_guard<std::mutex> l (lock);
+                                   if (isResend (r))
+                                       return;
+                                   const auto count = std::min ((size_t) dataPerReply, txData.size() - txPosition);
+                                   piece.assign (txData.begin() + (long) txPosition,
+                                                 txData.begin() + (long) (txPosition + count));
+                                   txPosition += count;
+                               }
+                               s.sendGetReply (r, systemGroup, txDataParameter, piece);
+                           });
 
     simulated = &instrument; // addSaveParameter adds handlers later
 }
 
-void SimulatedBulkEndpoint::onChunk (SimulatedInstrument& instrument,
-                                     const SimulatedInstrument::Request& request)
+void SimulatedBulkEndpoint::onChunk (SimulatedInstrument& instrument, const SimulatedInstrument::Request& request)
 {
     const auto data = request.data();
     bool ok = data.size() >= 2;
@@ -104,18 +103,18 @@ void SimulatedBulkEndpoint::onChunk (SimulatedInstrument& instrument,
             ok = data.size() >= 4;
             current = {};
             if (ok)
-                current.blobType = (uint16_t)((data[2] << 8) | data[3]);
+                current.blobType = (uint16_t) ((data[2] << 8) | data[3]);
             start = 4;
         }
-        ok = ok && (size_t)offset == current.bytes.size();
+        ok = ok && (size_t) offset == current.bytes.size();
         if (ok)
-            current.bytes.insert (current.bytes.end(), data.begin() + (long)start, data.end());
+            current.bytes.insert (current.bytes.end(), data.begin() + (long) start, data.end());
     }
     instrument.sendAck (request, ok ? SimulatedInstrument::errorNone : errorLengthMismatch);
 }
 
-void SimulatedBulkEndpoint::answerStatus (SimulatedInstrument& instrument,
-                                          const SimulatedInstrument::Request& request, Status& status)
+void SimulatedBulkEndpoint::answerStatus (SimulatedInstrument& instrument, const SimulatedInstrument::Request& request,
+                                          Status& status)
 {
     uint8_t value;
     {
@@ -133,7 +132,7 @@ void SimulatedBulkEndpoint::answerStatus (SimulatedInstrument& instrument,
             value = status.finalStatus;
         }
     }
-    instrument.sendGetReply (request, systemGroup, (uint16_t)request.parameter(), { value });
+    instrument.sendGetReply (request, systemGroup, (uint16_t) request.parameter(), { value });
 }
 
 void SimulatedBulkEndpoint::addSaveParameter (uint16_t parameter)

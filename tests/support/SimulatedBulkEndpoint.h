@@ -66,8 +66,7 @@ private:
     };
 
     void onChunk (SimulatedInstrument& instrument, const SimulatedInstrument::Request& request);
-    void answerStatus (SimulatedInstrument& instrument, const SimulatedInstrument::Request& request,
-                       Status& status);
+    void answerStatus (SimulatedInstrument& instrument, const SimulatedInstrument::Request& request, Status& status);
     static void restart (Status& status) { status.busyLeft = status.busyPolls; }
 
     /** True when the request is the frame handled last, written again by the

@@ -12,8 +12,8 @@ using Bytes = SimulatedContentSource::Bytes;
 uint32_t le32 (const Bytes& b, size_t at)
 {
     return b.size() < at + 4 ? 0
-                             : (uint32_t)b[at] | ((uint32_t)b[at + 1] << 8) | ((uint32_t)b[at + 2] << 16) |
-                                   ((uint32_t)b[at + 3] << 24);
+                             : (uint32_t) b[at] | ((uint32_t) b[at + 1] << 8) | ((uint32_t) b[at + 2] << 16) |
+                                   ((uint32_t) b[at + 3] << 24);
 }
 
 void putLe32 (Bytes& b, uint32_t value)
@@ -38,8 +38,8 @@ Bytes slice (const Bytes& all, uint32_t offset, uint32_t length)
 {
     if (offset >= all.size())
         return {};
-    const auto end = std::min<size_t> (all.size(), (size_t)offset + length);
-    return Bytes (all.begin() + (long)offset, all.begin() + (long)end);
+    const auto end = std::min<size_t> (all.size(), (size_t) offset + length);
+    return Bytes (all.begin() + (long) offset, all.begin() + (long) end);
 }
 
 Bytes joined (const std::vector<Bytes>& records)
@@ -55,7 +55,7 @@ Bytes SimulatedContentSource::pattern (size_t count, int seed)
 {
     Bytes bytes (count);
     for (size_t i = 0; i < count; ++i)
-        bytes[i] = (uint8_t) (seed * 31 + (int)i * 7 + (int) (i >> 8));
+        bytes[i] = (uint8_t) (seed * 31 + (int) i * 7 + (int) (i >> 8));
     return bytes;
 }
 
@@ -64,15 +64,15 @@ SimulatedContentSource::SimulatedContentSource (int seed)
     const int lengths[] = { 223, 131, 131, 131, 49 };
     for (size_t k = 0; k < patchBlocks.size(); ++k)
     {
-        patchBlocks[k] = pattern ((size_t)lengths[k], seed + (int)k);
+        patchBlocks[k] = pattern ((size_t) lengths[k], seed + (int) k);
         patchBlocks[k][0] = 0;
         patchBlocks[k][1] = 0;
-        patchBlocks[k][2] = (uint8_t)k;
+        patchBlocks[k][2] = (uint8_t) k;
     }
 
     for (int part = 0; part < numParts; ++part)
     {
-        auto& p = parts[(size_t)part];
+        auto& p = parts[(size_t) part];
         const int s = seed * 100 + part * 10;
         for (int i = 0; i < 2 + part; ++i)
             p.modifiers.push_back (pattern (177, s + i));
@@ -115,52 +115,52 @@ Bytes SimulatedContentSource::answer (const SimulatedBulkEndpoint::Block& reques
     const int part = partOf (r);
     if (part < 0)
         return {};
-    const auto& content = parts[(size_t)part];
+    const auto& content = parts[(size_t) part];
     const auto partIndex = r[2];
 
     switch (request.blobType)
     {
-    case TYPE_MODIFIER:
-    case TYPE_MR_SKR:
-    {
-        const auto& records = request.blobType == TYPE_MODIFIER ? content.modifiers : content.seekers;
-        const auto offset = le32 (r, 4), length = le32 (r, 8);
-        Bytes block{ 0, 0, partIndex, (uint8_t)records.size() };
-        putLe32 (block, offset);
-        putLe32 (block, length);
-        const auto data = slice (joined (records), offset, length);
-        block.insert (block.end(), data.begin(), data.end());
-        return withCrc (block, 2, corruptCrcs.load());
-    }
-    case TYPE_ML_META_XFER:
-    {
-        Bytes block{ 0, 0, partIndex, 0 };
-        block.insert (block.end(), content.loopMetadata.begin(), content.loopMetadata.end());
-        return withCrc (block, 4, corruptCrcs.load());
-    }
-    case TYPE_ML_DATA_XFER:
-    {
-        const auto length = le32 (r, 4), offset = le32 (r, 8);
-        const auto data = slice (content.loopEvents, offset, length);
-        Bytes block{ 0, 0, partIndex, 0 };
-        putLe32 (block, (uint32_t)data.size());
-        putLe32 (block, offset);
-        block.insert (block.end(), data.begin(), data.end());
-        return withCrc (block, 4, corruptCrcs.load());
-    }
-    case TYPE_BEZIER:
-    case TYPE_EVENT_CURVES:
-    case TYPE_GESTURE_CURVES:
-    {
-        const auto& record = request.blobType == TYPE_BEZIER        ? content.bezierCurves
-                             : request.blobType == TYPE_EVENT_CURVES ? content.eventCurves
-                                                                     : content.gestureCurves;
-        Bytes block{ 0, 0, partIndex };
-        block.insert (block.end(), record.begin(), record.end());
-        return withCrc (block, 3, corruptCrcs.load());
-    }
-    default:
-        return {};
+        case TYPE_MODIFIER:
+        case TYPE_MR_SKR:
+        {
+            const auto& records = request.blobType == TYPE_MODIFIER ? content.modifiers : content.seekers;
+            const auto offset = le32 (r, 4), length = le32 (r, 8);
+            Bytes block { 0, 0, partIndex, (uint8_t) records.size() };
+            putLe32 (block, offset);
+            putLe32 (block, length);
+            const auto data = slice (joined (records), offset, length);
+            block.insert (block.end(), data.begin(), data.end());
+            return withCrc (block, 2, corruptCrcs.load());
+        }
+        case TYPE_ML_META_XFER:
+        {
+            Bytes block { 0, 0, partIndex, 0 };
+            block.insert (block.end(), content.loopMetadata.begin(), content.loopMetadata.end());
+            return withCrc (block, 4, corruptCrcs.load());
+        }
+        case TYPE_ML_DATA_XFER:
+        {
+            const auto length = le32 (r, 4), offset = le32 (r, 8);
+            const auto data = slice (content.loopEvents, offset, length);
+            Bytes block { 0, 0, partIndex, 0 };
+            putLe32 (block, (uint32_t) data.size());
+            putLe32 (block, offset);
+            block.insert (block.end(), data.begin(), data.end());
+            return withCrc (block, 4, corruptCrcs.load());
+        }
+        case TYPE_BEZIER:
+        case TYPE_EVENT_CURVES:
+        case TYPE_GESTURE_CURVES:
+        {
+            const auto& record = request.blobType == TYPE_BEZIER         ? content.bezierCurves
+                                 : request.blobType == TYPE_EVENT_CURVES ? content.eventCurves
+                                                                         : content.gestureCurves;
+            Bytes block { 0, 0, partIndex };
+            block.insert (block.end(), record.begin(), record.end());
+            return withCrc (block, 3, corruptCrcs.load());
+        }
+        default:
+            return {};
     }
 }
 
@@ -172,10 +172,10 @@ void SimulatedContentSource::setSongValues (SimulatedInstrument& instrument)
         bytes.push_back (0);
         return bytes;
     };
-    instrument.setGetValue (3, 21, text ("Night")); // song name
-    instrument.setGetValue (7, 7, { 0x2e, 0xe0 });  // tempo 120.00
-    instrument.setGetValue (3, 18, { 2 });          // root note
-    instrument.setGetValue (3, 19, { 5 });          // scale
+    instrument.setGetValue (3, 21, text ("Night"));  // song name
+    instrument.setGetValue (7, 7, { 0x2e, 0xe0 });   // tempo 120.00
+    instrument.setGetValue (3, 18, { 2 });           // root note
+    instrument.setGetValue (3, 19, { 5 });           // scale
     instrument.setGetValue (3, 23, pattern (16, 7)); // preset checksums
     instrument.setGetValue (3, 20, pattern (16, 8)); // looper checksums
 
@@ -193,8 +193,8 @@ void SimulatedContentSource::setSongValues (SimulatedInstrument& instrument)
         instrument.setGetValue (2, reverb[part], { reverbValue[part] });
         if (delay[part] != 0)
             instrument.setGetValue (2, delay[part], { delayValue[part] });
-        instrument.setGetValue (7, (uint16_t) (6 - part), { 0 }); // quantization
-        instrument.setGetValue (3, (uint16_t) (28 - part), text (names[part]));    // preset name
+        instrument.setGetValue (7, (uint16_t) (6 - part), { 0 });                               // quantization
+        instrument.setGetValue (3, (uint16_t) (28 - part), text (names[part]));                 // preset name
         instrument.setGetValue (3, (uint16_t) (11 - part), { 60, 62, 63, 65, 67, 68, 70, 72 }); // tuning notes
     }
 }

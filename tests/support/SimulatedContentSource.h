@@ -54,7 +54,7 @@ public:
     std::array<Bytes, 5> patchBlocks; // by block index, the 3-byte head included
 
     /** While set, every content answer carries a CRC that does not match it. */
-    std::atomic<bool> corruptCrcs{ false };
+    std::atomic<bool> corruptCrcs { false };
     std::array<PartContent, numParts> parts;
 
     /** The part (ModeId) a request names by its instrument index, -1 if none. */

@@ -15,8 +15,7 @@ uint32_t readU32le (const std::vector<uint8_t>& b, size_t at)
 {
     if (b.size() < at + 4)
         return 0;
-    return (uint32_t) b[at] | ((uint32_t) b[at + 1] << 8) | ((uint32_t) b[at + 2] << 16) |
-           ((uint32_t) b[at + 3] << 24);
+    return (uint32_t) b[at] | ((uint32_t) b[at + 1] << 8) | ((uint32_t) b[at + 2] << 16) | ((uint32_t) b[at + 3] << 24);
 }
 
 void appendU32le (std::vector<uint8_t>& b, uint32_t v)
@@ -281,10 +280,9 @@ std::vector<uint8_t> SimulatedFileSystem::onPullRequest (const SimulatedBulkEndp
     if (request.blobType == listingType)
     {
         if (length == 0 && offset == 0)
-            pendingListing = makeListingLocked (field ({ request.bytes.begin() + (long) std::min (headerSize,
-                                                                                                   request.bytes.size()),
-                                                         request.bytes.end() },
-                                                       0));
+            pendingListing = makeListingLocked (field (
+                { request.bytes.begin() + (long) std::min (headerSize, request.bytes.size()), request.bytes.end() },
+                0));
         source = &pendingListing;
     }
     else if (request.blobType == fileTransferType && openForRead)

@@ -17,10 +17,8 @@ SimulatedInstrument::SimulatedInstrument()
     setSystemInfo (1, 0, 0, 1024 + 8);
     setSerialNumber ("SIM0000001");
 
-    setHandler (typeSet, -1, -1,
-                [] (SimulatedInstrument& self, const Request& r) { self.sendAck (r, errorNone); });
-    setHandler (typeGet, -1, -1,
-                [] (SimulatedInstrument& self, const Request& r) { self.answerGetFromTable (r); });
+    setHandler (typeSet, -1, -1, [] (SimulatedInstrument& self, const Request& r) { self.sendAck (r, errorNone); });
+    setHandler (typeGet, -1, -1, [] (SimulatedInstrument& self, const Request& r) { self.answerGetFromTable (r); });
 }
 
 void SimulatedInstrument::setOutput (std::function<void (const std::vector<uint8_t>&)> sink)
@@ -68,8 +66,7 @@ void SimulatedInstrument::setSilent (bool s)
     silent = s;
 }
 
-void SimulatedInstrument::scriptAckError (uint8_t type, int group, int parameter, uint16_t errorCode,
-                                          int count)
+void SimulatedInstrument::scriptAckError (uint8_t type, int group, int parameter, uint16_t errorCode, int count)
 {
     std::lock_guard<std::mutex> l (lock);
     scriptedErrors.push_back ({ { type, group, parameter }, errorCode, count });
@@ -164,8 +161,8 @@ void SimulatedInstrument::answerGetFromTable (const Request& request)
 
 SimulatedInstrument::Handler SimulatedInstrument::findHandler (const Request& r) const
 {
-    for (const Key& key : { Key { r.type(), r.group(), r.parameter() }, Key { r.type(), r.group(), -1 },
-                            Key { r.type(), -1, -1 } })
+    for (const Key& key :
+         { Key { r.type(), r.group(), r.parameter() }, Key { r.type(), r.group(), -1 }, Key { r.type(), -1, -1 } })
     {
         auto it = handlers.find (key);
         if (it != handlers.end())
@@ -373,8 +370,7 @@ std::vector<uint8_t> SimulatedInstrument::getReceivedBytes() const
 bool SimulatedInstrument::waitForRequests (size_t count, int timeoutMs) const
 {
     std::unique_lock<std::mutex> l (lock);
-    return arrived.wait_for (l, std::chrono::milliseconds (timeoutMs),
-                             [&] { return requests.size() >= count; });
+    return arrived.wait_for (l, std::chrono::milliseconds (timeoutMs), [&] { return requests.size() >= count; });
 }
 
 void SimulatedInstrument::clearRecord()

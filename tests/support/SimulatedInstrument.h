@@ -109,8 +109,7 @@ public:
 
     // Answers --------------------------------------------------------------
     void sendAck (const Request& request, uint16_t errorCode);
-    void sendGetReply (const Request& request, uint8_t group, uint16_t parameter,
-                       const std::vector<uint8_t>& value);
+    void sendGetReply (const Request& request, uint8_t group, uint16_t parameter, const std::vector<uint8_t>& value);
     void sendFrame (uint8_t sequence, CommsSignatureVersion version, const std::vector<uint8_t>& payload);
     void sendBytes (const std::vector<uint8_t>& bytes);
 
@@ -164,7 +163,7 @@ private:
     bool silent = false;
     int ignoreCount = 0;
 
-    std::atomic<bool> repeatAnswersToResends{ false };
+    std::atomic<bool> repeatAnswersToResends { false };
     std::vector<uint8_t> lastAnsweredFrame;
     std::vector<std::vector<uint8_t>> lastAnswers;
     std::thread::id capturingThread;

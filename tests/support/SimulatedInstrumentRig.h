@@ -1,13 +1,13 @@
 #pragma once
 
 #include "device/instances/PavonaDeviceInstance.h"
-#include "support/TemporaryHome.h"
 #include "support/InstrumentAnswers.h"
 #include "support/LogLineRecorder.h"
 #include "support/ScopedDeviceFolders.h"
 #include "support/SimulatedBulkEndpoint.h"
 #include "support/SimulatedFileSystem.h"
 #include "support/SimulatedSerialInstrument.h"
+#include "support/TemporaryHome.h"
 
 #include <memory>
 

@@ -8,13 +8,11 @@ SimulatedMidiInstrument::SimulatedMidiInstrument (LoopbackMidiBackend& b, const 
         [this] (const std::vector<uint8_t>& frame)
         {
             const auto sysex = encodeSysEx (frame);
-            backend.sendFromDevice (getInputIdentifier(),
-                                    juce::MidiMessage (sysex.data(), (int) sysex.size()));
+            backend.sendFromDevice (getInputIdentifier(), juce::MidiMessage (sysex.data(), (int) sysex.size()));
         });
 
     auto previous = backend.onMessageToDevice;
-    backend.onMessageToDevice =
-        [this, previous] (const juce::String& identifier, const juce::MidiMessage& message)
+    backend.onMessageToDevice = [this, previous] (const juce::String& identifier, const juce::MidiMessage& message)
     {
         if (previous)
             previous (identifier, message);

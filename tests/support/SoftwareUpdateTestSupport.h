@@ -7,8 +7,8 @@
 /** An update engine whose feed is read from memory, counting the reads. */
 struct InMemoryFeedEngine
 {
-    SoftwareUpdateEngine engine{ "1.0.61" };
-    std::atomic<int> reads{ 0 };
+    SoftwareUpdateEngine engine { "1.0.61" };
+    std::atomic<int> reads { 0 };
     juce::String feedText = "<rss><channel><item><enclosure version=\"1.0.61\"/></item></channel></rss>";
     bool feedReadable = true;
     int alertsShown = 0;
@@ -20,7 +20,7 @@ struct InMemoryFeedEngine
             [this] (const juce::URL&, juce::String& text, juce::String& error)
             {
                 ++reads;
-                if (!feedReadable)
+                if (! feedReadable)
                 {
                     error = "offline";
                     return false;

@@ -6,8 +6,8 @@
 #include "foundation/Pathfinder.h"
 #include "foundation/UiProperties.h"
 #include "support/DeviceContentTrees.h"
-#include "support/MessageLoopWait.h"
 #include "support/DialogTestSupport.h"
+#include "support/MessageLoopWait.h"
 #include "ui/framework/MessageDialog.h"
 #include "ui/framework/OkCancelDialogWithContext.h"
 #include "ui/framework/ProgressDialog.h"
@@ -83,8 +83,8 @@ inline juce::Uuid uuidOf (const juce::ValueTree& song)
 /** The file name a song is saved under. */
 inline juce::String fileNameOf (const juce::ValueTree& song)
 {
-    return song.getProperty (MediaEntry::nameId).toString().removeCharacters (" /.") + "_" + uuidOf (song).toString()
-           + SongEntry::fileExtension;
+    return song.getProperty (MediaEntry::nameId).toString().removeCharacters (" /.") + "_" + uuidOf (song).toString() +
+           SongEntry::fileExtension;
 }
 
 /** Adds the song to the library; with a local file it is saved into the
@@ -135,8 +135,8 @@ struct SongScreens
     /** Opens the named view about the song as a list row does. */
     void open (const juce::String& viewName, const juce::ValueTree& song, bool asDialog = true)
     {
-        BrenvikViewProperties properties (viewName, asDialog ? TransitionProperty::easeBottom : TransitionProperty::easeLeft,
-                                          asDialog);
+        BrenvikViewProperties properties (
+            viewName, asDialog ? TransitionProperty::easeBottom : TransitionProperty::easeLeft, asDialog);
         properties.setValue (uuidOf (song).toString(), BrenvikViewProperties::uuidId, false);
         properties.setValue ("SongEntry", BrenvikViewProperties::referenceTypeId, false);
         controller.navigateTo (properties.valueTree);

@@ -7,7 +7,7 @@ StandInTool::StandInTool (const juce::File& f, const juce::String& body)
     record.deleteFile();
     const auto quoted = "'" + record.getFullPathName().replace ("'", "'\\''") + "'";
     file.replaceWithText ("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> " + quoted +
-                          "; done\nprintf '%s\\n' '--end--' >> " + quoted + "\n" + body + "\n",
+                              "; done\nprintf '%s\\n' '--end--' >> " + quoted + "\n" + body + "\n",
                           false, false, "\n");
     file.setExecutePermission (true);
 }

@@ -30,8 +30,7 @@ std::vector<NuvraCommStatus> StatusRecorder::statuses() const
 int StatusRecorder::count (NuvraCommStatus status) const
 {
     std::lock_guard<std::mutex> l (lock);
-    return (int) std::count_if (recorded.begin(), recorded.end(),
-                                [&] (const Entry& e) { return e.first == status; });
+    return (int) std::count_if (recorded.begin(), recorded.end(), [&] (const Entry& e) { return e.first == status; });
 }
 
 void StatusRecorder::clear()

@@ -15,8 +15,7 @@
 class TemporaryHome
 {
 public:
-    TemporaryHome()
-        : folder (makeUniqueFolder())
+    TemporaryHome() : folder (makeUniqueFolder())
     {
         set ("HOME", folder);
         set ("XDG_DATA_HOME", folder.getChildFile (".local/share"));

@@ -93,9 +93,8 @@ std::function<bool()> TestComm::connectedAndIdle()
 
 bool TestComm::connectOverSerial (const juce::String& path, int timeoutMs)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
-    const auto left = [deadline]
-    { return juce::jmax (1, (int)(deadline - juce::Time::getMillisecondCounter())); };
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    const auto left = [deadline] { return juce::jmax (1, (int) (deadline - juce::Time::getMillisecondCounter())); };
 
     serialComm.setPortPath (path);
     setDeviceDetectionState (DeviceDetectionState::waitingForOpenToComplete);

@@ -16,8 +16,8 @@ struct TestDeviceTrees
 {
     TestDeviceTrees();
 
-    juce::ValueTree persistent{ "PavonaType" };
-    juce::ValueTree runtime{ "PavonaType" };
+    juce::ValueTree persistent { "PavonaType" };
+    juce::ValueTree runtime { "PavonaType" };
 };
 
 /** A small command layer over the connection base for tests and benchmarks:
@@ -31,10 +31,8 @@ public:
     TestComm() = default;
     ~TestComm() override;
 
-    void parseCommandGetDerived (GetCommand reply, juce::uint8 sequence,
-                                 CompletionCallable complete) override;
-    void parseCommandSetDerived (SetCommand reply, juce::uint8 sequence,
-                                 CompletionCallable complete) override;
+    void parseCommandGetDerived (GetCommand reply, juce::uint8 sequence, CompletionCallable complete) override;
+    void parseCommandSetDerived (SetCommand reply, juce::uint8 sequence, CompletionCallable complete) override;
     void derivedInit (juce::ValueTree persistentDeviceTree, juce::ValueTree runtimeDeviceTree) override;
 
     /** Called on the event thread after each reply handed to this layer. */
@@ -85,5 +83,5 @@ private:
 
     mutable std::mutex repliesLock;
     std::vector<std::vector<juce::uint8>> replies;
-    std::atomic<int> replyCount{ 0 };
+    std::atomic<int> replyCount { 0 };
 };

@@ -37,7 +37,10 @@ public:
         }
 
         juce::StringArray getInputChannelNames() override { return { "In 1", "In 2", "In 3", "In 4" }; }
-        double getCurrentSampleRate() override { return settings.reportedRate >= 0 ? settings.reportedRate : sampleRate; }
+        double getCurrentSampleRate() override
+        {
+            return settings.reportedRate >= 0 ? settings.reportedRate : sampleRate;
+        }
         int getCurrentBitDepth() override { return settings.bitDepth; }
 
         /** Runs blocks through the callback: every active input plays the
@@ -45,21 +48,22 @@ public:
         void pump (int blocks)
         {
             const int numIns = inputs.countNumberOfSetBits(), numOuts = outputs.countNumberOfSetBits();
-            juce::AudioBuffer<float> in (juce::jmax (1, numIns), bufferSamples), out (juce::jmax (1, numOuts), bufferSamples);
+            juce::AudioBuffer<float> in (juce::jmax (1, numIns), bufferSamples),
+                out (juce::jmax (1, numOuts), bufferSamples);
             for (int b = 0; b < blocks; ++b)
             {
                 for (int i = 0; i < bufferSamples; ++i)
                 {
-                    const auto v = settings.amplitude
-                                   * (float) std::sin (2.0 * juce::MathConstants<double>::pi * settings.frequency
-                                                       * (double) framesPlayed++ / sampleRate);
+                    const auto v = settings.amplitude *
+                                   (float) std::sin (2.0 * juce::MathConstants<double>::pi * settings.frequency *
+                                                     (double) framesPlayed++ / sampleRate);
                     for (int c = 0; c < numIns; ++c)
                         in.setSample (c, i, v);
                 }
                 out.clear();
                 if (callback != nullptr)
-                    callback->audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), numIns,
-                                                                out.getArrayOfWritePointers(), numOuts, bufferSamples, {});
+                    callback->audioDeviceIOCallbackWithContext (
+                        in.getArrayOfReadPointers(), numIns, out.getArrayOfWritePointers(), numOuts, bufferSamples, {});
                 ++outputBlocks;
             }
         }

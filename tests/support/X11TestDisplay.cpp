@@ -79,10 +79,10 @@ struct Xlib
 
     bool ok() const
     {
-        return handle != nullptr && openDisplay && closeDisplay && internAtom && defaultRootWindow &&
-               queryTree && getWindowProperty && sendEvent && flush && sync && xfree && setErrorHandler &&
-               getGeometry && translateCoordinates && keysymToKeycode && stringToKeysym && keycodeToKeysym &&
-               raiseWindow && setInputFocus && getSelectionOwner;
+        return handle != nullptr && openDisplay && closeDisplay && internAtom && defaultRootWindow && queryTree &&
+               getWindowProperty && sendEvent && flush && sync && xfree && setErrorHandler && getGeometry &&
+               translateCoordinates && keysymToKeycode && stringToKeysym && keycodeToKeysym && raiseWindow &&
+               setInputFocus && getSelectionOwner;
     }
 
     void* handle = nullptr;
@@ -180,8 +180,8 @@ struct Connection
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
         juce::String name;
-        if (x.getWindowProperty (display, w, x.internAtom (display, "WM_NAME", 0), 0, 1024, 0, 0, &type,
-                                 &format, &count, &after, &data) == 0 &&
+        if (x.getWindowProperty (display, w, x.internAtom (display, "WM_NAME", 0), 0, 1024, 0, 0, &type, &format,
+                                 &count, &after, &data) == 0 &&
             data != nullptr)
         {
             if (format == 8)
@@ -200,8 +200,8 @@ struct Connection
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
         bool found = false;
-        if (x.getWindowProperty (display, w, x.internAtom (display, property, 0), 0, 1, 0, type, &actualType,
-                                 &format, &count, &after, &data) == 0 &&
+        if (x.getWindowProperty (display, w, x.internAtom (display, property, 0), 0, 1, 0, type, &actualType, &format,
+                                 &count, &after, &data) == 0 &&
             data != nullptr)
         {
             found = count == 1 && format == 32;
@@ -283,29 +283,34 @@ bool onWindow (unsigned long window, Act&& act)
 
 bool X11TestDisplay::setMinimised (unsigned long window, bool minimised)
 {
-    return onWindow (window, [&] (const Connection& c) {
-        // As a task bar asks: WM_CHANGE_STATE to iconify, _NET_ACTIVE_WINDOW
-        // (from a pager) to bring the window back.
-        XEvent event {};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.format = 32;
-        event.xclient.message_type = c.x.internAtom (c.display, minimised ? "WM_CHANGE_STATE" : "_NET_ACTIVE_WINDOW", 0);
-        event.xclient.data.l[0] = minimised ? iconicState : 2;
-        const auto sent = c.x.sendEvent (c.display, c.x.defaultRootWindow (c.display), 0,
-                                         substructureRedirectAndNotify, &event) != 0;
-        c.x.sync (c.display, 0);
-        return sent;
-    });
+    return onWindow (window,
+                     [&] (const Connection& c)
+                     {
+                         // As a task bar asks: WM_CHANGE_STATE to iconify, _NET_ACTIVE_WINDOW
+                         // (from a pager) to bring the window back.
+                         XEvent event {};
+                         event.xclient.type = ClientMessage;
+                         event.xclient.window = window;
+                         event.xclient.format = 32;
+                         event.xclient.message_type =
+                             c.x.internAtom (c.display, minimised ? "WM_CHANGE_STATE" : "_NET_ACTIVE_WINDOW", 0);
+                         event.xclient.data.l[0] = minimised ? iconicState : 2;
+                         const auto sent = c.x.sendEvent (c.display, c.x.defaultRootWindow (c.display), 0,
+                                                          substructureRedirectAndNotify, &event) != 0;
+                         c.x.sync (c.display, 0);
+                         return sent;
+                     });
 }
 
 bool X11TestDisplay::isMinimised (unsigned long window)
 {
-    return onWindow (window, [&] (const Connection& c) {
-        long state = 0;
-        return c.firstItemOf (window, "WM_STATE", c.x.internAtom (c.display, "WM_STATE", 0), state)
-               && state == iconicState;
-    });
+    return onWindow (window,
+                     [&] (const Connection& c)
+                     {
+                         long state = 0;
+                         return c.firstItemOf (window, "WM_STATE", c.x.internAtom (c.display, "WM_STATE", 0), state) &&
+                                state == iconicState;
+                     });
 }
 
 bool X11TestDisplay::hasWindowManager()
@@ -394,8 +399,8 @@ struct TestConnection : Connection
         const auto code = x.keysymToKeycode (display, keysym);
         if (code == 0)
             return false;
-        const bool shifted = x.keycodeToKeysym (display, code, 0, 0) != keysym &&
-                             x.keycodeToKeysym (display, code, 0, 1) == keysym;
+        const bool shifted =
+            x.keycodeToKeysym (display, code, 0, 0) != keysym && x.keycodeToKeysym (display, code, 0, 1) == keysym;
         const auto shift = x.keysymToKeycode (display, shiftKeysym);
         if (press && shifted)
             xtest().fakeKey (display, shift, 1, 0);
@@ -415,10 +420,14 @@ KeySym keysymOf (juce::juce_wchar c)
 {
     switch (c)
     {
-        case '\n': return 0xff0d; // Return
-        case '\t': return 0xff09; // Tab
-        case '\b': return 0xff08; // BackSpace
-        default: break;
+        case '\n':
+            return 0xff0d; // Return
+        case '\t':
+            return 0xff09; // Tab
+        case '\b':
+            return 0xff08; // BackSpace
+        default:
+            break;
     }
     // Printable Latin-1 characters are their own keysyms.
     return c >= 0x20 && c <= 0xff ? (KeySym) c : 0;
@@ -470,11 +479,13 @@ bool X11TestDisplay::clickAt (unsigned long window, int x, int y, int button)
 
 bool X11TestDisplay::raise (unsigned long window)
 {
-    return onWindow (window, [&] (const Connection& c) {
-        c.x.raiseWindow (c.display, window);
-        c.x.sync (c.display, 0);
-        return true;
-    });
+    return onWindow (window,
+                     [&] (const Connection& c)
+                     {
+                         c.x.raiseWindow (c.display, window);
+                         c.x.sync (c.display, 0);
+                         return true;
+                     });
 }
 
 bool X11TestDisplay::typeText (unsigned long window, const juce::String& text)

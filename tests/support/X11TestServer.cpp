@@ -124,8 +124,8 @@ bool X11TestServer::start (juce::String& error)
         error = "no pipe for the display number";
         return false;
     }
-    const char* const argv[] = { "Xvfb", "-displayfd", "3", "-screen", "0", "1920x1080x24",
-                                 "-noreset", "-nolisten", "tcp", nullptr };
+    const char* const argv[] = { "Xvfb",         "-displayfd", "3",         "-screen", "0",
+                                 "1920x1080x24", "-noreset",   "-nolisten", "tcp",     nullptr };
     const auto child = spawn (argv, fds[1]);
     ::close (fds[1]);
     if (child < 0)

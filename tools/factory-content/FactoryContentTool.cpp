@@ -46,7 +46,8 @@ juce::String makeSource (const juce::MemoryBlock& archive)
 
 void write (const juce::File& file, const juce::MemoryBlock& bytes)
 {
-    if (! file.getParentDirectory().createDirectory().wasOk() || ! file.replaceWithData (bytes.getData(), bytes.getSize()))
+    if (! file.getParentDirectory().createDirectory().wasOk() ||
+        ! file.replaceWithData (bytes.getData(), bytes.getSize()))
         FactoryStaging::fail ("cannot write " + file.getFullPathName());
 }
 } // namespace

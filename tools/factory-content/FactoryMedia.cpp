@@ -27,7 +27,8 @@ juce::MemoryBlock toPng (const juce::Image& image)
 }
 
 /** A cover whose sky runs from one colour at the top to another lower down. */
-juce::Image skyCover (juce::uint32 top, juce::uint32 bottom, float bottomAt, const std::function<void (juce::Graphics&)>& draw)
+juce::Image skyCover (juce::uint32 top, juce::uint32 bottom, float bottomAt,
+                      const std::function<void (juce::Graphics&)>& draw)
 {
     juce::Image image (juce::Image::RGB, coverSize, coverSize, true);
     juce::Graphics g (image);
@@ -71,8 +72,9 @@ void drawMorningWalk (juce::Graphics& g)
     for (int i = 0; i < 12; ++i)
     {
         const auto angle = juce::MathConstants<float>::twoPi * (float) i / 12.0f;
-        g.drawLine (juce::Line<float> (sun.getPointOnCircumference (40.0f, angle), sun.getPointOnCircumference (62.0f, angle)),
-                    5.0f);
+        g.drawLine (
+            juce::Line<float> (sun.getPointOnCircumference (40.0f, angle), sun.getPointOnCircumference (62.0f, angle)),
+            5.0f);
     }
     g.setColour (juce::Colour (0xfffff3c4));
     g.fillEllipse (sun.x - 32.0f, sun.y - 32.0f, 64.0f, 64.0f);
@@ -107,14 +109,17 @@ juce::AudioBuffer<float> tine (double frequency, double seconds)
 {
     const int frames = (int) (seconds * sampleRate);
     juce::AudioBuffer<float> buffer (1, frames);
-    const struct { double ratio, level, decay; } partials[] = {
-        { 1.0, 0.55, 3.0 }, { 2.0, 0.22, 5.0 }, { 3.0, 0.10, 8.0 }, { 7.1, 0.08, 40.0 } };
+    const struct
+    {
+        double ratio, level, decay;
+    } partials[] = { { 1.0, 0.55, 3.0 }, { 2.0, 0.22, 5.0 }, { 3.0, 0.10, 8.0 }, { 7.1, 0.08, 40.0 } };
     for (int i = 0; i < frames; ++i)
     {
         const double t = (double) i / sampleRate;
         double value = 0.0;
         for (const auto& p : partials)
-            value += p.level * std::exp (-p.decay * t) * std::sin (juce::MathConstants<double>::twoPi * frequency * p.ratio * t);
+            value += p.level * std::exp (-p.decay * t) *
+                     std::sin (juce::MathConstants<double>::twoPi * frequency * p.ratio * t);
         // A 2 ms rise and a 20 ms fade: no click at either end.
         const double rise = juce::jmin (1.0, t / 0.002);
         const double fall = juce::jmin (1.0, (seconds - t) / 0.02);
@@ -147,15 +152,17 @@ juce::StringArray makeFactoryCovers (const FactoryStaging& staging, FactoryFiles
         const char* name;
         const char* uuid;
         juce::Image image;
-    } covers[] = { { "Night Drive", "7d4b0a0a3dd446dc90b75b5dfc47d05f", skyCover (0xff0b1030, 0xff4a1f6e, 0.7f, drawNightDrive) },
-                   { "Morning Walk", "236bb83e189e4843b5fd4ddaaf20a9d0", skyCover (0xffffe1b0, 0xffff8f5a, 0.75f, drawMorningWalk) },
+    } covers[] = { { "Night Drive", "7d4b0a0a3dd446dc90b75b5dfc47d05f",
+                     skyCover (0xff0b1030, 0xff4a1f6e, 0.7f, drawNightDrive) },
+                   { "Morning Walk", "236bb83e189e4843b5fd4ddaaf20a9d0",
+                     skyCover (0xffffe1b0, 0xffff8f5a, 0.75f, drawMorningWalk) },
                    { "Pavona", "6ddce6af141342dda92cf956a8f33eab", pavonaCover() } };
 
     juce::StringArray names;
     for (const auto& cover : covers)
     {
-        const auto fileName =
-            removeFileNameProhibitedCharacters (juce::String (cover.name) + "_" + juce::Uuid (cover.uuid).toString() + ".png");
+        const auto fileName = removeFileNameProhibitedCharacters (juce::String (cover.name) + "_" +
+                                                                  juce::Uuid (cover.uuid).toString() + ".png");
         files.push_back (staging.write (toPng (cover.image), "Images/" + fileName));
         names.add (fileName);
     }

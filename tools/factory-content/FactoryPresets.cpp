@@ -69,13 +69,30 @@ SynthPatch baseSynth()
 {
     using namespace SynthParam;
     SynthPatch p {};
-    apply (p, { { octave, 1 }, { osc1Multiplier, 1 }, { osc1Mix, 200 }, { osc2Multiplier, 1 },
-                { ampEnvPeakVelocity, 150 }, { ampEnvDecay, 40 }, { ampEnvSustain, 200 },
-                { ampEnvSustainVelocity, 100 }, { ampEnvRelease, 20 },
-                { filterEnvPeakVelocity, 180 }, { filterEnvDecay, 40 }, { filterEnvRelease, 20 },
-                { vca2EnvPeakVelocity, 150 }, { vca2EnvDecay, 40 }, { vca2EnvSustain, 200 }, { vca2EnvRelease, 20 },
-                { wgPitch, 1 }, { filterCutoff, 160 }, { filterCutoffKey, 50 }, { filterCutoffEnv, 30 },
-                { filterResonance, 40 }, { lfoRate, 120 }, { outputLevel, 60 }, { reverbLevel, 60 },
+    apply (p, { { octave, 1 },
+                { osc1Multiplier, 1 },
+                { osc1Mix, 200 },
+                { osc2Multiplier, 1 },
+                { ampEnvPeakVelocity, 150 },
+                { ampEnvDecay, 40 },
+                { ampEnvSustain, 200 },
+                { ampEnvSustainVelocity, 100 },
+                { ampEnvRelease, 20 },
+                { filterEnvPeakVelocity, 180 },
+                { filterEnvDecay, 40 },
+                { filterEnvRelease, 20 },
+                { vca2EnvPeakVelocity, 150 },
+                { vca2EnvDecay, 40 },
+                { vca2EnvSustain, 200 },
+                { vca2EnvRelease, 20 },
+                { wgPitch, 1 },
+                { filterCutoff, 160 },
+                { filterCutoffKey, 50 },
+                { filterCutoffEnv, 30 },
+                { filterResonance, 40 },
+                { lfoRate, 120 },
+                { outputLevel, 60 },
+                { reverbLevel, 60 },
                 { delayLevel, 30 } });
     return p;
 }
@@ -104,8 +121,12 @@ KitPatch punchyKit()
     auto k = EnginePatchDefaults::defaultKitPatch;
     // A short, bright kick with more click and drive; a snare with a hard
     // crack; tight closed hats.
-    apply (k.drums[0], { { ampVelocity, 150 }, { snapLevel, 96 }, { bendDepth, 88 }, { bendTime, 9 },
-                         { decayHold, 44 }, { fuzz, 24 } });
+    apply (k.drums[0], { { ampVelocity, 150 },
+                         { snapLevel, 96 },
+                         { bendDepth, 88 },
+                         { bendTime, 9 },
+                         { decayHold, 44 },
+                         { fuzz, 24 } });
     k.drumNotes[0] = 30;
     k.drumMixes[0].level = 235;
     apply (k.drums[1], { { snapLevel, 215 }, { decayRelease, 40 }, { decayHold, 20 }, { ensnare, 235 } });
@@ -123,8 +144,14 @@ KitPatch brushedKit()
     // flammed like a brush sweep; darker, longer hats; more room.
     apply (k.drums[0], { { snapLevel, 18 }, { bendDepth, 40 }, { decayHold, 62 }, { fuzz, 0 } });
     k.drumMixes[0].level = 190;
-    apply (k.drums[1], { { snapLevel, 70 }, { ensnare, 255 }, { grit, 140 }, { decayRelease, 95 },
-                         { decayHold, 48 }, { flamCount, 2 }, { flamRate, 70 }, { fuzz, 0 } });
+    apply (k.drums[1], { { snapLevel, 70 },
+                         { ensnare, 255 },
+                         { grit, 140 },
+                         { decayRelease, 95 },
+                         { decayHold, 48 },
+                         { flamCount, 2 },
+                         { flamRate, 70 },
+                         { fuzz, 0 } });
     k.drumMixes[1].level = 130;
     k.drumMixes[1].fx = 170;
     apply (k.cymbals[0], { { CymbalParam::filterCutoff, 96 }, { CymbalParam::decayRelease, 70 } });
@@ -137,78 +164,142 @@ std::vector<Design> designs()
 {
     using namespace SynthParam;
     std::vector<Design> list;
-    list.push_back ({ LumoMode::Drums, "Punchy Kit", "0dcd2422986b4e9ebab5721135551d3f",
+    list.push_back ({ LumoMode::Drums,
+                      "Punchy Kit",
+                      "0dcd2422986b4e9ebab5721135551d3f",
                       "A tight electronic kit: driven kick, cracking snare, closed hats.",
-                      { "punchy", "electronic" }, {}, punchyKit() });
-    list.push_back ({ LumoMode::Drums, "Brushed Kit", "cc91e7e9c97c46bea58097fa396aca4d",
+                      { "punchy", "electronic" },
+                      {},
+                      punchyKit() });
+    list.push_back ({ LumoMode::Drums,
+                      "Brushed Kit",
+                      "cc91e7e9c97c46bea58097fa396aca4d",
                       "A soft kit for slow grooves: round kick, brushed snare, dark hats.",
-                      { "brushes", "acoustic", "soft" }, {}, brushedKit() });
+                      { "brushes", "acoustic", "soft" },
+                      {},
+                      brushedKit() });
 
     // Bass parts play an octave below the other synth parts.
-    list.push_back ({ LumoMode::Bass, "Sub Bass", "787794a47d0144098d3984855a2117cc",
-                      "A deep, clean sub: triangle with a quiet octave above.", { "sub", "deep" },
-                      synth ({ { octave, 0 }, { osc1Ramp2Start, 255 }, { osc1Ramp2End, 255 }, { osc1Mix, 230 },
-                               { osc2Multiplier, 2 }, { osc2Ramp2Start, 255 }, { osc2Ramp2End, 255 },
-                               { osc2Mix, 40 }, { ampEnvAttack, 2 }, { ampEnvDecay, 50 }, { ampEnvSustain, 230 },
-                               { ampEnvRelease, 10 }, { filterCutoff, 95 }, { filterCutoffKey, 0 },
-                               { filterCutoffEnv, 10 }, { filterResonance, 0 }, { outputLevel, 90 },
-                               { reverbLevel, 0 }, { delayLevel, 0 } }),
+    list.push_back ({ LumoMode::Bass,
+                      "Sub Bass",
+                      "787794a47d0144098d3984855a2117cc",
+                      "A deep, clean sub: triangle with a quiet octave above.",
+                      { "sub", "deep" },
+                      synth ({ { octave, 0 },
+                               { osc1Ramp2Start, 255 },
+                               { osc1Ramp2End, 255 },
+                               { osc1Mix, 230 },
+                               { osc2Multiplier, 2 },
+                               { osc2Ramp2Start, 255 },
+                               { osc2Ramp2End, 255 },
+                               { osc2Mix, 40 },
+                               { ampEnvAttack, 2 },
+                               { ampEnvDecay, 50 },
+                               { ampEnvSustain, 230 },
+                               { ampEnvRelease, 10 },
+                               { filterCutoff, 95 },
+                               { filterCutoffKey, 0 },
+                               { filterCutoffEnv, 10 },
+                               { filterResonance, 0 },
+                               { outputLevel, 90 },
+                               { reverbLevel, 0 },
+                               { delayLevel, 0 } }),
                       {} });
-    list.push_back ({ LumoMode::Bass, "Acid Pluck", "ba006a8fde9f4f3a9c92f5ad2307ddbc",
+    list.push_back ({ LumoMode::Bass,
+                      "Acid Pluck",
+                      "ba006a8fde9f4f3a9c92f5ad2307ddbc",
                       "A squelchy plucked bass: resonant filter snapping shut after each note.",
                       { "acid", "pluck" },
-                      synth ({ { synthMode, 1 }, { octave, 0 }, { osc1Mix, 220 }, { osc2Ramp3Start, 255 },
-                               { osc2Ramp3End, 255 }, { osc2Mix, 60 }, { osc2Detune, 6 }, { ampEnvAttack, 0 },
-                               { ampEnvDecay, 34 }, { ampEnvSustain, 110 }, { ampEnvRelease, 9 },
-                               { filterEnvPeakVelocity, 220 }, { filterEnvDecay, 26 }, { filterCutoff, 60 },
-                               { filterCutoffKey, 60 }, { filterCutoffEnv, 85 }, { filterResonance, 205 },
-                               { outputLevel, 70 }, { reverbLevel, 20 }, { delayLevel, 50 },
-                               { modSource1_1Destination, 0 }, { modSource1_1Weight, 20 } }),
+                      synth ({ { synthMode, 1 },
+                               { octave, 0 },
+                               { osc1Mix, 220 },
+                               { osc2Ramp3Start, 255 },
+                               { osc2Ramp3End, 255 },
+                               { osc2Mix, 60 },
+                               { osc2Detune, 6 },
+                               { ampEnvAttack, 0 },
+                               { ampEnvDecay, 34 },
+                               { ampEnvSustain, 110 },
+                               { ampEnvRelease, 9 },
+                               { filterEnvPeakVelocity, 220 },
+                               { filterEnvDecay, 26 },
+                               { filterCutoff, 60 },
+                               { filterCutoffKey, 60 },
+                               { filterCutoffEnv, 85 },
+                               { filterResonance, 205 },
+                               { outputLevel, 70 },
+                               { reverbLevel, 20 },
+                               { delayLevel, 50 },
+                               { modSource1_1Destination, 0 },
+                               { modSource1_1Weight, 20 } }),
                       {} });
 
-    list.push_back ({ LumoMode::Chords, "Warm Pad", "86466525e39a45c381c48b7e286b5ff3",
-                      "Two detuned saws that swell in slowly and hang in the room.", { "pad", "warm" },
-                      synth ({ { osc1Mix, 140 }, { osc2Mix, 140 }, { osc2Detune, 12 }, { osc2Vibrato, 2 },
-                               { lfoRate, 60 }, { ampEnvAttack, 42 }, { ampEnvPeakVelocity, 80 },
-                               { ampEnvDecay, 70 }, { ampEnvSustain, 220 }, { ampEnvRelease, 58 },
-                               { filterCutoff, 120 }, { filterCutoffKey, 40 }, { filterCutoffEnv, 25 },
-                               { filterEnvAttack, 48 }, { filterEnvDecay, 80 }, { filterEnvSustain, 150 },
-                               { filterResonance, 50 }, { reverbLevel, 200 }, { delayLevel, 60 },
-                               { outputLevel, 40 } }),
-                      {} });
-    list.push_back ({ LumoMode::Chords, "Bright Keys", "56727662e01b454d848c1b98bcb4e3d7",
-                      "Percussive electric keys: a pulse and a bell-like octave with a soft click.",
-                      { "keys", "bright" },
-                      synth ({ { osc1Ramp1Start, 60 }, { osc1Ramp1End, 60 }, { osc1Ramp3Start, 255 },
-                               { osc1Ramp3End, 255 }, { osc1Mix, 160 }, { osc2Multiplier, 2 },
-                               { osc2Ramp2Start, 255 }, { osc2Ramp2End, 255 }, { osc2Mix, 90 }, { noiseMix, 30 },
-                               { envSelect, 2 }, { vca2EnvDecay, 12 }, { vca2EnvSustain, 0 },
-                               { ampEnvDecay, 52 }, { ampEnvSustain, 80 }, { ampEnvRelease, 26 },
-                               { filterCutoff, 170 }, { filterCutoffKey, 90 }, { filterCutoffEnv, 45 },
-                               { filterEnvDecay, 42 }, { filterEnvSustain, 40 }, { reverbLevel, 110 },
-                               { delayLevel, 40 }, { outputLevel, 50 } }),
-                      {} });
+    list.push_back (
+        { LumoMode::Chords,
+          "Warm Pad",
+          "86466525e39a45c381c48b7e286b5ff3",
+          "Two detuned saws that swell in slowly and hang in the room.",
+          { "pad", "warm" },
+          synth (
+              { { osc1Mix, 140 },        { osc2Mix, 140 },        { osc2Detune, 12 },         { osc2Vibrato, 2 },
+                { lfoRate, 60 },         { ampEnvAttack, 42 },    { ampEnvPeakVelocity, 80 }, { ampEnvDecay, 70 },
+                { ampEnvSustain, 220 },  { ampEnvRelease, 58 },   { filterCutoff, 120 },      { filterCutoffKey, 40 },
+                { filterCutoffEnv, 25 }, { filterEnvAttack, 48 }, { filterEnvDecay, 80 },     { filterEnvSustain, 150 },
+                { filterResonance, 50 }, { reverbLevel, 200 },    { delayLevel, 60 },         { outputLevel, 40 } }),
+          {} });
+    list.push_back (
+        { LumoMode::Chords,
+          "Bright Keys",
+          "56727662e01b454d848c1b98bcb4e3d7",
+          "Percussive electric keys: a pulse and a bell-like octave with a soft click.",
+          { "keys", "bright" },
+          synth ({ { osc1Ramp1Start, 60 },   { osc1Ramp1End, 60 },    { osc1Ramp3Start, 255 }, { osc1Ramp3End, 255 },
+                   { osc1Mix, 160 },         { osc2Multiplier, 2 },   { osc2Ramp2Start, 255 }, { osc2Ramp2End, 255 },
+                   { osc2Mix, 90 },          { noiseMix, 30 },        { envSelect, 2 },        { vca2EnvDecay, 12 },
+                   { vca2EnvSustain, 0 },    { ampEnvDecay, 52 },     { ampEnvSustain, 80 },   { ampEnvRelease, 26 },
+                   { filterCutoff, 170 },    { filterCutoffKey, 90 }, { filterCutoffEnv, 45 }, { filterEnvDecay, 42 },
+                   { filterEnvSustain, 40 }, { reverbLevel, 110 },    { delayLevel, 40 },      { outputLevel, 50 } }),
+          {} });
 
-    list.push_back ({ LumoMode::Lead, "Saw Lead", "d3f3d1e4a27a444bbe17a1c92de78578",
-                      "A bold lead of two saws with vibrato and a resonant edge.", { "lead", "saw" },
-                      synth ({ { osc1Mix, 190 }, { osc2Mix, 150 }, { osc2Detune, 9 }, { osc1Vibrato, 4 },
-                               { osc2Vibrato, 4 }, { lfoRate, 150 }, { ampEnvAttack, 2 }, { ampEnvSustain, 210 },
-                               { ampEnvRelease, 22 }, { filterCutoff, 165 }, { filterCutoffKey, 60 },
-                               { filterCutoffEnv, 30 }, { filterResonance, 95 }, { filterEnvDecay, 38 },
-                               { filterEnvSustain, 90 }, { reverbLevel, 90 }, { delayLevel, 110 },
-                               { outputLevel, 55 }, { modSource1_1Destination, 0 }, { modSource1_1Weight, 16 } }),
+    list.push_back ({ LumoMode::Lead,
+                      "Saw Lead",
+                      "d3f3d1e4a27a444bbe17a1c92de78578",
+                      "A bold lead of two saws with vibrato and a resonant edge.",
+                      { "lead", "saw" },
+                      synth ({ { osc1Mix, 190 },
+                               { osc2Mix, 150 },
+                               { osc2Detune, 9 },
+                               { osc1Vibrato, 4 },
+                               { osc2Vibrato, 4 },
+                               { lfoRate, 150 },
+                               { ampEnvAttack, 2 },
+                               { ampEnvSustain, 210 },
+                               { ampEnvRelease, 22 },
+                               { filterCutoff, 165 },
+                               { filterCutoffKey, 60 },
+                               { filterCutoffEnv, 30 },
+                               { filterResonance, 95 },
+                               { filterEnvDecay, 38 },
+                               { filterEnvSustain, 90 },
+                               { reverbLevel, 90 },
+                               { delayLevel, 110 },
+                               { outputLevel, 55 },
+                               { modSource1_1Destination, 0 },
+                               { modSource1_1Weight, 16 } }),
                       {} });
-    list.push_back ({ LumoMode::Lead, "Soft Bell", "ee9a80dd61e24a83b644d436f06915ab",
-                      "A gentle bell: triangles and a fading ring-modulated shimmer.", { "bell", "soft" },
-                      synth ({ { osc1Ramp2Start, 255 }, { osc1Ramp2End, 255 }, { osc1Mix, 170 },
-                               { osc2Multiplier, 3 }, { osc2Detune, 20 }, { osc2Ramp2Start, 255 },
-                               { osc2Ramp2End, 255 }, { osc2Mix, 70 }, { ringMod, 110 }, { envSelect, 5 },
-                               { vca2EnvDecay, 30 }, { vca2EnvSustain, 0 }, { ampEnvAttack, 1 },
-                               { ampEnvDecay, 85 }, { ampEnvSustain, 0 }, { ampEnvRelease, 60 },
-                               { filterCutoff, 205 }, { filterCutoffKey, 40 }, { filterCutoffEnv, 0 },
-                               { filterResonance, 0 }, { reverbLevel, 190 }, { delayLevel, 80 },
-                               { outputLevel, 50 } }),
-                      {} });
+    list.push_back (
+        { LumoMode::Lead,
+          "Soft Bell",
+          "ee9a80dd61e24a83b644d436f06915ab",
+          "A gentle bell: triangles and a fading ring-modulated shimmer.",
+          { "bell", "soft" },
+          synth ({ { osc1Ramp2Start, 255 }, { osc1Ramp2End, 255 },   { osc1Mix, 170 },       { osc2Multiplier, 3 },
+                   { osc2Detune, 20 },      { osc2Ramp2Start, 255 }, { osc2Ramp2End, 255 },  { osc2Mix, 70 },
+                   { ringMod, 110 },        { envSelect, 5 },        { vca2EnvDecay, 30 },   { vca2EnvSustain, 0 },
+                   { ampEnvAttack, 1 },     { ampEnvDecay, 85 },     { ampEnvSustain, 0 },   { ampEnvRelease, 60 },
+                   { filterCutoff, 205 },   { filterCutoffKey, 40 }, { filterCutoffEnv, 0 }, { filterResonance, 0 },
+                   { reverbLevel, 190 },    { delayLevel, 80 },      { outputLevel, 50 } }),
+          {} });
     return list;
 }
 } // namespace
@@ -235,8 +326,8 @@ std::vector<FactoryPresetRef> makeFactoryPresets (const FactoryStaging& staging,
             writeEngineTable (patch, synth_voice_parameters, design.synthPatch.bytes);
 
         // Named as the application names the files it saves.
-        const auto fileName =
-            removeFileNameProhibitedCharacters (juce::String (design.name) + "_" + uuid.toString() + PresetEntry::fileExtension);
+        const auto fileName = removeFileNameProhibitedCharacters (juce::String (design.name) + "_" + uuid.toString() +
+                                                                  PresetEntry::fileExtension);
         const auto path = "Presets/" + juce::String (LumoModeId::partShortNames[design.part]) + "/" + fileName;
         files.push_back (staging.save (preset, path));
         refs.push_back ({ design.part, design.name, fileName });

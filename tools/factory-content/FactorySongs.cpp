@@ -36,8 +36,8 @@ struct Loop
 
 Loop makeLoop (std::vector<Note> notes, int channel)
 {
-    std::stable_sort (notes.begin(), notes.end(), [] (const Note& a, const Note& b)
-                      { return a.bar * 16 + a.step < b.bar * 16 + b.step; });
+    std::stable_sort (notes.begin(), notes.end(),
+                      [] (const Note& a, const Note& b) { return a.bar * 16 + a.step < b.bar * 16 + b.step; });
     Loop loop;
     uint32_t previous = 0;
     for (const auto& n : notes)
@@ -47,9 +47,14 @@ Loop makeLoop (std::vector<Note> notes, int channel)
         const auto duration = (uint32_t) (n.lengthInSteps * ticksPerStep - ticksPerStep / 8);
         if (delta > 0xFFFF || duration > 0xFFFF)
             FactoryStaging::fail ("a loop note does not fit its record");
-        const uint8_t record[8] = { (uint8_t) (ML_EVT_NOTE | (channel << 4)), (uint8_t) (delta & 0xFF),
-                                    (uint8_t) (delta >> 8), (uint8_t) n.number, (uint8_t) n.velocity, 64,
-                                    (uint8_t) (duration & 0xFF), (uint8_t) (duration >> 8) };
+        const uint8_t record[8] = { (uint8_t) (ML_EVT_NOTE | (channel << 4)),
+                                    (uint8_t) (delta & 0xFF),
+                                    (uint8_t) (delta >> 8),
+                                    (uint8_t) n.number,
+                                    (uint8_t) n.velocity,
+                                    64,
+                                    (uint8_t) (duration & 0xFF),
+                                    (uint8_t) (duration >> 8) };
         loop.bytes.insert (loop.bytes.end(), std::begin (record), std::end (record));
         loop.lastEventTime = std::max (loop.lastEventTime, tick + duration);
         previous = tick;
@@ -123,10 +128,19 @@ struct SongDesign
 SongDesign nightDrive()
 {
     // A minor: Am - F - C - G.
-    auto drums = everyBar ({ { 0, 0, 36, 112, 2 }, { 0, 6, 36, 92, 2 }, { 0, 8, 36, 108, 2 },
-                             { 0, 4, 38, 110, 2 }, { 0, 12, 38, 110, 2 },
-                             { 0, 0, 42, 84, 1 }, { 0, 2, 42, 58, 1 }, { 0, 4, 42, 84, 1 }, { 0, 6, 42, 58, 1 },
-                             { 0, 8, 42, 84, 1 }, { 0, 10, 42, 58, 1 }, { 0, 12, 42, 84, 1 }, { 0, 14, 42, 58, 1 } });
+    auto drums = everyBar ({ { 0, 0, 36, 112, 2 },
+                             { 0, 6, 36, 92, 2 },
+                             { 0, 8, 36, 108, 2 },
+                             { 0, 4, 38, 110, 2 },
+                             { 0, 12, 38, 110, 2 },
+                             { 0, 0, 42, 84, 1 },
+                             { 0, 2, 42, 58, 1 },
+                             { 0, 4, 42, 84, 1 },
+                             { 0, 6, 42, 58, 1 },
+                             { 0, 8, 42, 84, 1 },
+                             { 0, 10, 42, 58, 1 },
+                             { 0, 12, 42, 84, 1 },
+                             { 0, 14, 42, 58, 1 } });
     append (drums, { { 0, 0, 49, 100, 8 }, { 3, 13, 38, 70, 1 }, { 3, 14, 38, 82, 1 }, { 3, 15, 38, 96, 1 } });
 
     const std::array<int, loopBars> roots { 45, 41, 48, 43 };
@@ -134,62 +148,101 @@ SongDesign nightDrive()
     for (int bar = 0; bar < loopBars; ++bar)
     {
         const int r = roots[(size_t) bar];
-        append (bass, { { bar, 0, r, 104, 6 }, { bar, 6, r, 84, 2 }, { bar, 8, r, 100, 6 }, { bar, 14, r + 7, 84, 2 } });
+        append (bass,
+                { { bar, 0, r, 104, 6 }, { bar, 6, r, 84, 2 }, { bar, 8, r, 100, 6 }, { bar, 14, r + 7, 84, 2 } });
     }
 
-    auto chords = chordsPerBar ({ { { 57, 60, 64 }, { 53, 57, 60 }, { 55, 60, 64 }, { 55, 59, 62 } } }, { { 0, 15 } }, 80);
+    auto chords =
+        chordsPerBar ({ { { 57, 60, 64 }, { 53, 57, 60 }, { 55, 60, 64 }, { 55, 59, 62 } } }, { { 0, 15 } }, 80);
 
-    const std::vector<Note> lead { { 0, 0, 76, 96, 4 },  { 0, 4, 74, 88, 2 },  { 0, 6, 72, 88, 2 },
-                                   { 0, 8, 69, 96, 6 },  { 1, 0, 72, 96, 4 },  { 1, 4, 69, 88, 2 },
-                                   { 1, 6, 72, 88, 2 },  { 1, 8, 77, 100, 6 }, { 2, 0, 76, 96, 4 },
-                                   { 2, 4, 72, 88, 2 },  { 2, 6, 67, 88, 2 },  { 2, 8, 72, 96, 6 },
-                                   { 3, 0, 74, 96, 4 },  { 3, 4, 71, 88, 2 },  { 3, 6, 67, 88, 2 },
-                                   { 3, 12, 69, 100, 4 } };
+    const std::vector<Note> lead {
+        { 0, 0, 76, 96, 4 }, { 0, 4, 74, 88, 2 }, { 0, 6, 72, 88, 2 }, { 0, 8, 69, 96, 6 },
+        { 1, 0, 72, 96, 4 }, { 1, 4, 69, 88, 2 }, { 1, 6, 72, 88, 2 }, { 1, 8, 77, 100, 6 },
+        { 2, 0, 76, 96, 4 }, { 2, 4, 72, 88, 2 }, { 2, 6, 67, 88, 2 }, { 2, 8, 72, 96, 6 },
+        { 3, 0, 74, 96, 4 }, { 3, 4, 71, 88, 2 }, { 3, 6, 67, 88, 2 }, { 3, 12, 69, 100, 4 }
+    };
 
     using namespace MixerParam;
-    return { "Night Drive", "7d1b0b24780c46228e5f8f5bbe31d89d",
+    return { "Night Drive",
+             "7d1b0b24780c46228e5f8f5bbe31d89d",
              "Late city lights: a driving kit, a deep sub, a slow pad and a singing saw lead.",
-             { "electronic", "night", "minor" }, 96.0f, "A", "Natural Minor", "P1, M2, m3, P4, P5, m6, m7, P8",
+             { "electronic", "night", "minor" },
+             96.0f,
+             "A",
+             "Natural Minor",
+             "P1, M2, m3, P4, P5, m6, m7, P8",
              { { { "Punchy Kit", drums }, { "Sub Bass", bass }, { "Warm Pad", chords }, { "Saw Lead", lead } } },
-             { { partMixes0_level, 190 }, { partMixes1_level, 170 }, { partMixes1_fxA, 150 }, { partMixes2_level, 215 },
-               { drumsLevel, 205 }, { delayPatch_feedback, 120 }, { reverbPatch_time, 150 }, { reverbLevel, 165 } } };
+             { { partMixes0_level, 190 },
+               { partMixes1_level, 170 },
+               { partMixes1_fxA, 150 },
+               { partMixes2_level, 215 },
+               { drumsLevel, 205 },
+               { delayPatch_feedback, 120 },
+               { reverbPatch_time, 150 },
+               { reverbLevel, 165 } } };
 }
 
 SongDesign morningWalk()
 {
     // D major: D - Bm - G - A.
-    auto drums = everyBar ({ { 0, 0, 36, 96, 2 }, { 0, 10, 36, 84, 2 }, { 0, 4, 38, 72, 2 }, { 0, 12, 38, 76, 2 },
-                             { 0, 7, 38, 34, 1 }, { 0, 15, 38, 38, 1 },
-                             { 0, 0, 51, 64, 2 }, { 0, 4, 51, 48, 2 }, { 0, 8, 51, 64, 2 }, { 0, 12, 51, 48, 2 },
-                             { 0, 2, 70, 50, 1 }, { 0, 6, 70, 44, 1 }, { 0, 10, 70, 50, 1 }, { 0, 14, 70, 44, 1 } });
+    auto drums = everyBar ({ { 0, 0, 36, 96, 2 },
+                             { 0, 10, 36, 84, 2 },
+                             { 0, 4, 38, 72, 2 },
+                             { 0, 12, 38, 76, 2 },
+                             { 0, 7, 38, 34, 1 },
+                             { 0, 15, 38, 38, 1 },
+                             { 0, 0, 51, 64, 2 },
+                             { 0, 4, 51, 48, 2 },
+                             { 0, 8, 51, 64, 2 },
+                             { 0, 12, 51, 48, 2 },
+                             { 0, 2, 70, 50, 1 },
+                             { 0, 6, 70, 44, 1 },
+                             { 0, 10, 70, 50, 1 },
+                             { 0, 14, 70, 44, 1 } });
 
     const std::array<int, loopBars> roots { 50, 47, 43, 45 };
     std::vector<Note> bass;
     for (int bar = 0; bar < loopBars; ++bar)
     {
         const int r = roots[(size_t) bar];
-        append (bass, { { bar, 0, r, 104, 1 },      { bar, 3, r, 80, 1 },  { bar, 6, r + 12, 84, 1 },
-                        { bar, 8, r, 100, 1 },      { bar, 10, r + 7, 80, 1 }, { bar, 12, r, 84, 1 },
+        append (bass, { { bar, 0, r, 104, 1 },
+                        { bar, 3, r, 80, 1 },
+                        { bar, 6, r + 12, 84, 1 },
+                        { bar, 8, r, 100, 1 },
+                        { bar, 10, r + 7, 80, 1 },
+                        { bar, 12, r, 84, 1 },
                         { bar, 14, r + 12, 80, 1 } });
     }
 
     auto chords = chordsPerBar ({ { { 62, 66, 69 }, { 59, 62, 66 }, { 59, 62, 67 }, { 61, 64, 69 } } },
                                 { { 0, 3 }, { 6, 2 }, { 10, 2 } }, 84);
 
-    const std::array<std::array<int, 4>, loopBars> arpeggios { { { 74, 78, 81, 78 }, { 71, 74, 78, 74 },
-                                                                 { 71, 74, 79, 74 }, { 73, 76, 81, 76 } } };
+    const std::array<std::array<int, 4>, loopBars> arpeggios {
+        { { 74, 78, 81, 78 }, { 71, 74, 78, 74 }, { 71, 74, 79, 74 }, { 73, 76, 81, 76 } }
+    };
     std::vector<Note> lead;
     for (int bar = 0; bar < loopBars; ++bar)
         for (int beat = 0; beat < 4; ++beat)
             lead.push_back ({ bar, beat * 4, arpeggios[(size_t) bar][(size_t) beat], beat == 0 ? 88 : 74, 3 });
 
     using namespace MixerParam;
-    return { "Morning Walk", "2c0707f8c1f3405b8ee705088b9fe7b0",
+    return { "Morning Walk",
+             "2c0707f8c1f3405b8ee705088b9fe7b0",
              "A bright stroll: brushed drums, a bouncing acid bass, keys and a bell melody.",
-             { "acoustic", "morning", "major" }, 112.0f, "D", "Major", "P1, M2, M3, P4, P5, M6, M7, P8",
+             { "acoustic", "morning", "major" },
+             112.0f,
+             "D",
+             "Major",
+             "P1, M2, M3, P4, P5, M6, M7, P8",
              { { { "Brushed Kit", drums }, { "Acid Pluck", bass }, { "Bright Keys", chords }, { "Soft Bell", lead } } },
-             { { partMixes0_level, 175 }, { partMixes0_fxA, 150 }, { partMixes1_level, 185 }, { partMixes2_level, 200 },
-               { drumsLevel, 190 }, { drumsReverbLevel, 200 }, { delayLevel, 80 }, { reverbLevel, 140 } } };
+             { { partMixes0_level, 175 },
+               { partMixes0_fxA, 150 },
+               { partMixes1_level, 185 },
+               { partMixes2_level, 200 },
+               { drumsLevel, 190 },
+               { drumsReverbLevel, 200 },
+               { delayLevel, 80 },
+               { reverbLevel, 140 } } };
 }
 
 /** The mixer settings of a song as the engine host reads them, with the
@@ -273,17 +326,24 @@ void makeFactorySongs (const FactoryStaging& staging, const std::vector<FactoryP
     {
         SongEntry song;
         makeSong (song, songs[i], presets, coverFileNames[(int) i]);
-        const auto fileName = removeFileNameProhibitedCharacters (juce::String (songs[i].name) + "_" +
-                                                                  juce::Uuid (songs[i].uuid).toString() +
-                                                                  SongEntry::fileExtension);
+        const auto fileName = removeFileNameProhibitedCharacters (
+            juce::String (songs[i].name) + "_" + juce::Uuid (songs[i].uuid).toString() + SongEntry::fileExtension);
         files.push_back (staging.save (song, "Songs/" + fileName));
     }
 
     // The song a new song starts from: the first sound of each part, no loops.
-    const SongDesign defaultSong { "Default Song", "0d4d19a27212445db3caac9a3d259f4d", "The song every new song starts from.",
-                                   {}, 120.0f, "G", "Major", "P1, M2, M3, P4, P5, M6, M7, P8",
-                                   { { { "Punchy Kit", {} }, { "Sub Bass", {} }, { "Warm Pad", {} }, { "Saw Lead", {} } } },
-                                   {} };
+    const SongDesign defaultSong {
+        "Default Song",
+        "0d4d19a27212445db3caac9a3d259f4d",
+        "The song every new song starts from.",
+        {},
+        120.0f,
+        "G",
+        "Major",
+        "P1, M2, M3, P4, P5, M6, M7, P8",
+        { { { "Punchy Kit", {} }, { "Sub Bass", {} }, { "Warm Pad", {} }, { "Saw Lead", {} } } },
+        {}
+    };
     SongEntry song;
     makeSong (song, defaultSong, presets, coverFileNames[(int) std::size (songs)]);
     files.push_back (staging.save (song, "Songs/Pavona.defaultsong"));

@@ -7,7 +7,7 @@
 
 namespace
 {
-    using EngineMath::clampValue;
+using EngineMath::clampValue;
 }
 
 AudioEngine::AudioEngine() noexcept
@@ -145,11 +145,20 @@ void AudioEngine::clearPart (int part) noexcept
 {
     switch (part)
     {
-        case 0: lead.clear(); break;
-        case 1: chords.clear(); break;
-        case 2: bass.clear(); break;
-        case 3: drums.silence(); break;
-        default: break;
+        case 0:
+            lead.clear();
+            break;
+        case 1:
+            chords.clear();
+            break;
+        case 2:
+            bass.clear();
+            break;
+        case 3:
+            drums.silence();
+            break;
+        default:
+            break;
     }
 }
 
@@ -212,8 +221,8 @@ void AudioEngine::setMixPatch (const MixerPatch* patch) noexcept
     if (patch == nullptr)
         return;
     const MixerPatch& m = *patch;
-    const int sum = m[MixerParam::partMixes0_level] + m[MixerParam::partMixes1_level] + m[MixerParam::partMixes2_level]
-                    + m[MixerParam::drumsLevel];
+    const int sum = m[MixerParam::partMixes0_level] + m[MixerParam::partMixes1_level] +
+                    m[MixerParam::partMixes2_level] + m[MixerParam::drumsLevel];
     if (sum <= 816)
         masterGain = 65536;
     else
@@ -235,7 +244,8 @@ void AudioEngine::setMixPatch (const MixerPatch* patch) noexcept
     drumGain = (int16_t) (((int64_t) masterGain * dl * (dl / 2 + 1)) >> 16);
     const int64_t product = (int64_t) drumGain * dr * (dr / 2 + 1);
     const int64_t shifted = product >> 14;
-    drumReverbGain = product >= (1LL << 29) ? (int16_t) 32767 : (shifted < -32767 ? (int16_t) -32768 : (int16_t) shifted);
+    drumReverbGain =
+        product >= (1LL << 29) ? (int16_t) 32767 : (shifted < -32767 ? (int16_t) -32768 : (int16_t) shifted);
 }
 
 void AudioEngine::masterStereo() noexcept
@@ -251,7 +261,8 @@ void AudioEngine::masterMono() noexcept
     int32_t* out = &mainMix[0][0];
     for (int k = 0; k < 32; ++k)
     {
-        const int32_t s = (int32_t) clampValue<int64_t> ((int64_t) mainMix[k][0] + mainMix[k][1], -(1 << 26), (1 << 26) - 1);
+        const int32_t s =
+            (int32_t) clampValue<int64_t> ((int64_t) mainMix[k][0] + mainMix[k][1], -(1 << 26), (1 << 26) - 1);
         const int32_t a = s * 32;
         const int64_t g = limiterGain (a ^ (s >> 26), envelope, threshold);
         out[k] = (int32_t) clampValue<int64_t> (((int64_t) a * g) >> 16, -(1 << 30), (1 << 30) - 1) * 2;
@@ -319,12 +330,13 @@ void AudioEngine::renderBlock (bool stereo) noexcept
         }
         ResonantFilter::processLowPassBatch (filters, inputs, blocks, n);
         std::memcpy (lead.filteredBlocks, blocks, (size_t) lead.lowPassCount * sizeof (blocks[0]));
-        std::memcpy (chords.filteredBlocks, blocks + lead.lowPassCount, (size_t) chords.lowPassCount * sizeof (blocks[0]));
+        std::memcpy (chords.filteredBlocks, blocks + lead.lowPassCount,
+                     (size_t) chords.lowPassCount * sizeof (blocks[0]));
     }
     drums.endRender (shakerBlock);
     lead.endProcess();
-    scaleAndMixMono16Buses (mainMix, drumGain, partGain[0][0], partGain[0][1], fxSend, drumReverbGain, partSend[0][0], partSend[0][1],
-                            lead.output);
+    scaleAndMixMono16Buses (mainMix, drumGain, partGain[0][0], partGain[0][1], fxSend, drumReverbGain, partSend[0][0],
+                            partSend[0][1], lead.output);
 
     chords.endProcess();
     mixMono16Buses (mainMix, partGain[1][0], partGain[1][1], fxSend, partSend[1][0], partSend[1][1], chords.output);
@@ -338,8 +350,8 @@ void AudioEngine::renderBlock (bool stereo) noexcept
     const int reverbLevel = currentMixerPatch != nullptr ? (*currentMixerPatch)[MixerParam::reverbLevel] : 0;
     const int delayLevel = currentMixerPatch != nullptr ? (*currentMixerPatch)[MixerParam::delayLevel] : 0;
     delay.process (delayIn, delayed);
-    EffectReturn::addStereoAndMono (mainMix, reverbReturn, left, right, EffectReturn::reverbGain (reverbLevel), delayReturn, delayed,
-                                    EffectReturn::delayGain (delayLevel));
+    EffectReturn::addStereoAndMono (mainMix, reverbReturn, left, right, EffectReturn::reverbGain (reverbLevel),
+                                    delayReturn, delayed, EffectReturn::delayGain (delayLevel));
 
     if (stereo)
         masterStereo();

@@ -20,7 +20,15 @@
     allocates nor locks. Parts: 0 Lead, 1 Chords, 2 Bass, 3 Drums. */
 struct AudioEngine
 {
-    enum CcEntry { ccA = 0, ccB = 1, ccC = 2, ccShake = 3, ccReverbSend = 4, ccDelaySend = 5 };
+    enum CcEntry
+    {
+        ccA = 0,
+        ccB = 1,
+        ccC = 2,
+        ccShake = 3,
+        ccReverbSend = 4,
+        ccDelaySend = 5
+    };
 
     uint8_t ccMap[4][6];
     PolySynth<6> lead;
@@ -51,7 +59,7 @@ struct AudioEngine
     EngineSampleSlot sampleSlots[4];
     const SynthPatch* synthPatches[3] = {};
     SynthScratch scratch {};
-    int16_t filteredBoth[14][32] {};   // the synth parts' and the shaker's low-pass blocks
+    int16_t filteredBoth[14][32] {}; // the synth parts' and the shaker's low-pass blocks
 
     AudioEngine() noexcept;
 

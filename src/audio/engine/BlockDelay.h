@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #if defined(__SSE2__)
- #include <emmintrin.h>
+    #include <emmintrin.h>
 #endif
 
 /** The mono send delay at 24 kHz. Its line stores 768 blocks of 16 samples in
@@ -51,8 +51,9 @@ struct BlockDelay
     /** The block the line stores: the send plus the fed-back repeat
         (out x gain) >> 14, saturated, as 8-bit mantissas with one shift.
         Returns the block's peak magnitude. */
-    [[gnu::always_inline]] static int32_t encodeBlock (const int16_t (&in)[16], const int16_t (&out)[16], int16_t feedbackGain,
-                                                       int8_t (&mantissas)[16], uint8_t& shiftOut) noexcept
+    [[gnu::always_inline]] static int32_t encodeBlock (const int16_t (&in)[16], const int16_t (&out)[16],
+                                                       int16_t feedbackGain, int8_t (&mantissas)[16],
+                                                       uint8_t& shiftOut) noexcept
     {
 #if defined(__SSE2__)
         // The sums (the product in 32 bits), their peak magnitude, and the
@@ -64,8 +65,10 @@ struct BlockDelay
             const __m128i o = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (out + 8 * h));
             const __m128i x = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (in + 8 * h));
             const __m128i lo = _mm_mullo_epi16 (o, gain), hi = _mm_mulhi_epi16 (o, gain);
-            const __m128i sum0 = _mm_add_epi32 (_mm_srai_epi32 (_mm_unpacklo_epi16 (x, x), 16), _mm_srai_epi32 (_mm_unpacklo_epi16 (lo, hi), 14));
-            const __m128i sum1 = _mm_add_epi32 (_mm_srai_epi32 (_mm_unpackhi_epi16 (x, x), 16), _mm_srai_epi32 (_mm_unpackhi_epi16 (lo, hi), 14));
+            const __m128i sum0 = _mm_add_epi32 (_mm_srai_epi32 (_mm_unpacklo_epi16 (x, x), 16),
+                                                _mm_srai_epi32 (_mm_unpacklo_epi16 (lo, hi), 14));
+            const __m128i sum1 = _mm_add_epi32 (_mm_srai_epi32 (_mm_unpackhi_epi16 (x, x), 16),
+                                                _mm_srai_epi32 (_mm_unpackhi_epi16 (lo, hi), 14));
             d[h] = _mm_packs_epi32 (sum0, sum1);
             peak = _mm_max_epi16 (peak, _mm_xor_si128 (d[h], _mm_srai_epi16 (d[h], 15)));
         }
@@ -80,8 +83,10 @@ struct BlockDelay
         __m128i words[2];
         for (int h = 0; h < 2; ++h)
         {
-            const __m128i lo = _mm_sra_epi32 (_mm_add_epi32 (_mm_srai_epi32 (_mm_unpacklo_epi16 (d[h], d[h]), 16), round), count);
-            const __m128i hi = _mm_sra_epi32 (_mm_add_epi32 (_mm_srai_epi32 (_mm_unpackhi_epi16 (d[h], d[h]), 16), round), count);
+            const __m128i lo =
+                _mm_sra_epi32 (_mm_add_epi32 (_mm_srai_epi32 (_mm_unpacklo_epi16 (d[h], d[h]), 16), round), count);
+            const __m128i hi =
+                _mm_sra_epi32 (_mm_add_epi32 (_mm_srai_epi32 (_mm_unpackhi_epi16 (d[h], d[h]), 16), round), count);
             words[h] = _mm_packs_epi32 (lo, hi);
         }
         _mm_storeu_si128 (reinterpret_cast<__m128i*> (mantissas), _mm_packs_epi16 (words[0], words[1]));

@@ -14,7 +14,7 @@ struct ChannelMIDIStates
 
     int16_t bend[16];
     uint8_t pressure[16];
-    uint8_t controllers[3][16];   // CC-A, CC-B, CC-C
+    uint8_t controllers[3][16]; // CC-A, CC-B, CC-C
     uint8_t hold[16];
     uint8_t bendRange[16];
 
@@ -38,8 +38,8 @@ struct ChannelMIDIStates
     /** Whether a hold keeps a note of this channel with these hold-mask bits (2: own sostenuto, 4: channel 0's). */
     bool holds (int channel, uint8_t mask) const noexcept
     {
-        return sustainDown (channel) || sustainDown (0) || (sostenutoDown (channel) && (mask & 2) != 0)
-               || (sostenutoDown (0) && (mask & 4) != 0);
+        return sustainDown (channel) || sustainDown (0) || (sostenutoDown (channel) && (mask & 2) != 0) ||
+               (sostenutoDown (0) && (mask & 4) != 0);
     }
     /** The hold-mask bits of a note started now on channel c. */
     uint8_t sostenutoMaskAtNoteOn (int channel) const noexcept

@@ -9,7 +9,7 @@
 struct CymbalVoice
 {
     int16_t* out = nullptr;
-    const int16_t* noise = nullptr;   // noise row 0
+    const int16_t* noise = nullptr; // noise row 0
     const CymbalVoicePatch* patch = nullptr;
     int32_t tablePhase = 0, tableIncrement = 0, amplitude = 0;
     int32_t filterCoefficient = 0, filterDecrement = 0, filterState = 0;
@@ -21,6 +21,9 @@ struct CymbalVoice
     void noteOn (int velocity) noexcept;
     void process() noexcept;
     bool sounding() const noexcept { return amplitude > 0 || flamCount > 0; }
-    void silence() noexcept { amplitude = 0; flamCount = 0; }
+    void silence() noexcept
+    {
+        amplitude = 0;
+        flamCount = 0;
+    }
 };
-

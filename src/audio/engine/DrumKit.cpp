@@ -6,7 +6,8 @@
 
 #include <cmath>
 
-void DrumKit::init (StereoBlock32* mix, StereoBlock32* send, const int16_t (*noise)[32], SampleRequestQueue* queue) noexcept
+void DrumKit::init (StereoBlock32* mix, StereoBlock32* send, const int16_t (*noise)[32],
+                    SampleRequestQueue* queue) noexcept
 {
     mainMix = mix;
     fxSend = send;
@@ -42,7 +43,8 @@ void DrumKit::setPatch (const KitPatch* patch, const stSampleSet* set) noexcept
     {
         const DrumVoicePatch& p = k.drums[i];
         drums[i].patch = &p;
-        drums[i].modulationRatio = (int16_t) (((p.s (DrumParam::modulationDetune) + 512) * p[DrumParam::modulationRatio]) >> 3);
+        drums[i].modulationRatio =
+            (int16_t) (((p.s (DrumParam::modulationDetune) + 512) * p[DrumParam::modulationRatio]) >> 3);
         const int rate = 100 - p[DrumParam::flamRate];
         drums[i].flamRate = (uint8_t) (rate < 2 ? 1 : rate);
     }
@@ -69,7 +71,8 @@ void DrumKit::setPatch (const KitPatch* patch, const stSampleSet* set) noexcept
     for (auto& s : sampleVoices)
         s.sampleSet = set;
 
-    auto gains = [this] (int slot, int level, int pan, int fx, int shift) {
+    auto gains = [this] (int slot, int level, int pan, int fx, int shift)
+    {
         const int32_t l = EngineMath::levelCurve (level);
         drumGainLeft[slot] = (int16_t) (((150 - pan) * 116 * l) >> shift);
         drumGainRight[slot] = (int16_t) (((pan * 116 + 17400) * l) >> shift);
@@ -86,7 +89,8 @@ void DrumKit::setPatch (const KitPatch* patch, const stSampleSet* set) noexcept
 
     for (int t = 0; t < numTails; ++t)
     {
-        const int decay = t < KitPatch::numDrums ? k.drumMixes[t].tailDecay : k.sampleDrumMixes[t - KitPatch::numDrums].tailDecay;
+        const int decay =
+            t < KitPatch::numDrums ? k.drumMixes[t].tailDecay : k.sampleDrumMixes[t - KitPatch::numDrums].tailDecay;
         tailDecayRate[t] = (int16_t) (11000 / (decay + 5));
     }
 }
@@ -139,7 +143,7 @@ void DrumKit::noteOnSampleDrum (int c, int n, int v, int w) noexcept
         if (sampleVoiceNote[i] == n)
             chosen = i;
     for (int i = 0; i < numSampleVoices && chosen < 0; ++i)
-        if (!sampleVoices[i].sounding())
+        if (! sampleVoices[i].sounding())
             chosen = i;
     if (chosen < 0)
     {
@@ -153,7 +157,8 @@ void DrumKit::noteOnSampleDrum (int c, int n, int v, int w) noexcept
     sampleVoiceChannel[chosen] = (uint8_t) c;
     sampleVoiceGainIndex[chosen] = (uint8_t) (w + KitPatch::firstSampleDrumSlot);
     const KitPatch& k = *kit;
-    const int32_t A = sampleVoices[chosen].noteOn (&k.sampleDrums[w], sampleNote, v, noteFrequency (k.sampleDrumNotes[w]));
+    const int32_t A =
+        sampleVoices[chosen].noteOn (&k.sampleDrums[w], sampleNote, v, noteFrequency (k.sampleDrumNotes[w]));
     startTail (KitPatch::numDrums + w, A, k.sampleDrumMixes[w], w + KitPatch::firstSampleDrumSlot);
 }
 
@@ -186,7 +191,8 @@ void DrumKit::release (int c, int n, int) noexcept
         if (sampleVoiceChannel[i] == c && sampleVoices[i].patch != nullptr)
         {
             sampleVoiceChannel[i] = noChannel;
-            sampleVoices[i].decayRate = (int16_t) DrumDecay::F ((*sampleVoices[i].patch)[SampleDrumParam::decayRelease]);
+            sampleVoices[i].decayRate =
+                (int16_t) DrumDecay::F ((*sampleVoices[i].patch)[SampleDrumParam::decayRelease]);
         }
         break;
     }
@@ -226,7 +232,8 @@ void DrumKit::silence() noexcept
 
 void DrumKit::mixVoice (int gainIndex, const int16_t* block) noexcept
 {
-    mixMono16Buses (*mainMix, drumGainLeft[gainIndex], drumGainRight[gainIndex], *fxSend, drumReverbSend[gainIndex], 0, block);
+    mixMono16Buses (*mainMix, drumGainLeft[gainIndex], drumGainRight[gainIndex], *fxSend, drumReverbSend[gainIndex], 0,
+                    block);
 }
 
 void DrumKit::render() noexcept
@@ -237,7 +244,7 @@ void DrumKit::render() noexcept
 
 void DrumKit::endRender (const int16_t* shakerLowPassed) noexcept
 {
-    if (!shakerPending)
+    if (! shakerPending)
         return;
     shakerPending = false;
     if (shakerLowPassed == nullptr)
@@ -251,13 +258,13 @@ void DrumKit::endRender (const int16_t* shakerLowPassed) noexcept
 
 namespace
 {
-    /** A tail that waits for nothing and lies in [0, 2^14) on both sides
+/** A tail that waits for nothing and lies in [0, 2^14) on both sides
         decays by nothing: it stays as it is until it is started again. */
-    bool tailAtRest (int32_t left, int32_t right, uint16_t wait) noexcept
-    {
-        return wait == 0 && (uint32_t) left < (1u << 14) && (uint32_t) right < (1u << 14);
-    }
+bool tailAtRest (int32_t left, int32_t right, uint16_t wait) noexcept
+{
+    return wait == 0 && (uint32_t) left < (1u << 14) && (uint32_t) right < (1u << 14);
 }
+} // namespace
 
 void DrumKit::startTail (int tail, int32_t A, const DrumMix& mix, int gainIndex) noexcept
 {
@@ -311,7 +318,8 @@ bool DrumKit::beginRender() noexcept
     const int32_t stepR = (int32_t) (((int64_t) targetR - smoothedTailRight) >> 5);
 
     // The two band-noise filters side by side, then the levels times them.
-    DrumTailKernels::tails (noiseBlock, noiseFilterLeft, noiseFilterRight, smoothedTailLeft, stepL, smoothedTailRight, stepR, *mainMix);
+    DrumTailKernels::tails (noiseBlock, noiseFilterLeft, noiseFilterRight, smoothedTailLeft, stepL, smoothedTailRight,
+                            stepR, *mainMix);
     smoothedTailLeft += 32 * stepL;
     smoothedTailRight += 32 * stepR;
 

@@ -22,7 +22,7 @@ struct DrumKit
     StereoBlock32* fxSend = nullptr;
     const int16_t (*noiseBlock)[32] = nullptr;
     int16_t voiceOutput[32] = {};
-    int16_t shakerOutput[32] = {};   // the shaker's own: its filters may wait until the other voices are mixed
+    int16_t shakerOutput[32] = {}; // the shaker's own: its filters may wait until the other voices are mixed
     const KitPatch* kit = nullptr;
     float tuningBase = 13.75f;
     DrumVoice drums[KitPatch::numDrums];
@@ -33,8 +33,8 @@ struct DrumKit
     int32_t tailRight[numTails] = {}, tailTargetRight[numTails] = {};
     int32_t smoothedTailLeft = 0, smoothedTailRight = 0;
     uint32_t movingTails = 0;                          // a bit per tail that may still change
-    int64_t restingTailLeft = 0, restingTailRight = 0;   // the sums of the others
-    uint16_t tailWait[numTails] = {};   // blocks until the tail starts (a delay byte of 255 waits 256)
+    int64_t restingTailLeft = 0, restingTailRight = 0; // the sums of the others
+    uint16_t tailWait[numTails] = {};                  // blocks until the tail starts (a delay byte of 255 waits 256)
     int16_t tailDecayRate[numTails] = {};
     int16_t noiseFilterLeft = 0, noiseFilterRight = 0;
     int16_t drumGainLeft[KitPatch::numSlots] = {}, drumGainRight[KitPatch::numSlots] = {};

@@ -9,8 +9,8 @@
 struct DrumVoice
 {
     int16_t* out = nullptr;
-    const int16_t* noise = nullptr;        // noise row 1
-    const int16_t* bandNoise = nullptr;    // rows 2 and 3 as one run of 64
+    const int16_t* noise = nullptr;     // noise row 1
+    const int16_t* bandNoise = nullptr; // rows 2 and 3 as one run of 64
     const DrumVoicePatch* patch = nullptr;
     int32_t carrierPhase = 0, modulatorPhase = 0, modulationDepth = 0;
     int32_t pitchIncrement = 0, targetIncrement = 0;
@@ -25,6 +25,10 @@ struct DrumVoice
     int32_t noteOn (int velocity, float frequency) noexcept;
     void process() noexcept;
     bool sounding() const noexcept { return amplitude > 0 || flamCount > 0; }
-    void silence() noexcept { amplitude = 0; flamCount = 0; snapCounter = 0; }
+    void silence() noexcept
+    {
+        amplitude = 0;
+        flamCount = 0;
+        snapCounter = 0;
+    }
 };
-

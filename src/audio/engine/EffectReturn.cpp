@@ -5,60 +5,62 @@
 #include <algorithm>
 
 #if defined(__SSE2__)
- #include <emmintrin.h>
+    #include <emmintrin.h>
 #endif
 
 namespace
 {
-    /** Each sample q followed by o becomes q - t and o + t, t = (q - o + 2) >> 2. */
-    template <bool plain>
-    [[gnu::always_inline]] inline void upsample (const int16_t* o, int16_t previous, int16_t* out) noexcept
-    {
+/** Each sample q followed by o becomes q - t and o + t, t = (q - o + 2) >> 2. */
+template <bool plain>
+[[gnu::always_inline]] inline void upsample (const int16_t* o, int16_t previous, int16_t* out) noexcept
+{
 #if defined(__SSE2__)
-        if constexpr (!plain)
-        {
-            // t from quarters in 16 bits: with q = 4 qa + qb and o = 4 oa + ob
-            // (qb, ob in 0..3), t = qa - oa + ((qb - ob + 2) >> 2).
-            const __m128i o0 = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (o));
-            const __m128i o1 = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (o + 8));
-            const __m128i q0 = _mm_insert_epi16 (_mm_slli_si128 (o0, 2), previous, 0);
-            const __m128i q1 = _mm_or_si128 (_mm_slli_si128 (o1, 2), _mm_srli_si128 (o0, 14));
-            const __m128i three = _mm_set1_epi16 (3), two = _mm_set1_epi16 (2);
-            const __m128i os[2] = { o0, o1 }, qs[2] = { q0, q1 };
-            for (int h = 0; h < 2; ++h)
-            {
-                const __m128i q = qs[h], x = os[h];
-                const __m128i low = _mm_add_epi16 (_mm_sub_epi16 (_mm_and_si128 (q, three), _mm_and_si128 (x, three)), two);
-                const __m128i t = _mm_add_epi16 (_mm_sub_epi16 (_mm_srai_epi16 (q, 2), _mm_srai_epi16 (x, 2)), _mm_srai_epi16 (low, 2));
-                const __m128i first = _mm_sub_epi16 (q, t), second = _mm_add_epi16 (x, t);
-                _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + 16 * h), _mm_unpacklo_epi16 (first, second));
-                _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + 16 * h + 8), _mm_unpackhi_epi16 (first, second));
-            }
-            return;
-        }
-#endif
-        for (int j = 0; j < 16; ++j)
-        {
-            const int32_t q = j == 0 ? previous : o[j - 1];
-            const int32_t t = (q - o[j] + 2) >> 2;
-            out[2 * j] = (int16_t) (q - t);
-            out[2 * j + 1] = (int16_t) (o[j] + t);
-        }
-    }
-
-    void addRows (StereoBlock32& mix, const int16_t* left, const int16_t* right, const int16_t* g) noexcept
+    if constexpr (! plain)
     {
-        for (int k = 0; k < 32; ++k)
+        // t from quarters in 16 bits: with q = 4 qa + qb and o = 4 oa + ob
+        // (qb, ob in 0..3), t = qa - oa + ((qb - ob + 2) >> 2).
+        const __m128i o0 = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (o));
+        const __m128i o1 = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (o + 8));
+        const __m128i q0 = _mm_insert_epi16 (_mm_slli_si128 (o0, 2), previous, 0);
+        const __m128i q1 = _mm_or_si128 (_mm_slli_si128 (o1, 2), _mm_srli_si128 (o0, 14));
+        const __m128i three = _mm_set1_epi16 (3), two = _mm_set1_epi16 (2);
+        const __m128i os[2] = { o0, o1 }, qs[2] = { q0, q1 };
+        for (int h = 0; h < 2; ++h)
         {
-            mix[k][0] = EngineMath::wrapAdd (mix[k][0], left[k] * g[k]);
-            mix[k][1] = EngineMath::wrapAdd (mix[k][1], right[k] * g[k]);
+            const __m128i q = qs[h], x = os[h];
+            const __m128i low = _mm_add_epi16 (_mm_sub_epi16 (_mm_and_si128 (q, three), _mm_and_si128 (x, three)), two);
+            const __m128i t =
+                _mm_add_epi16 (_mm_sub_epi16 (_mm_srai_epi16 (q, 2), _mm_srai_epi16 (x, 2)), _mm_srai_epi16 (low, 2));
+            const __m128i first = _mm_sub_epi16 (q, t), second = _mm_add_epi16 (x, t);
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + 16 * h), _mm_unpacklo_epi16 (first, second));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + 16 * h + 8), _mm_unpackhi_epi16 (first, second));
         }
+        return;
+    }
+#endif
+    for (int j = 0; j < 16; ++j)
+    {
+        const int32_t q = j == 0 ? previous : o[j - 1];
+        const int32_t t = (q - o[j] + 2) >> 2;
+        out[2 * j] = (int16_t) (q - t);
+        out[2 * j + 1] = (int16_t) (o[j] + t);
     }
 }
 
+void addRows (StereoBlock32& mix, const int16_t* left, const int16_t* right, const int16_t* g) noexcept
+{
+    for (int k = 0; k < 32; ++k)
+    {
+        mix[k][0] = EngineMath::wrapAdd (mix[k][0], left[k] * g[k]);
+        mix[k][1] = EngineMath::wrapAdd (mix[k][1], right[k] * g[k]);
+    }
+}
+} // namespace
+
 template <bool plain>
-[[gnu::always_inline]] inline const int16_t* EffectReturn::begin (const int16_t* left, const int16_t* right, int16_t gain,
-                                                                  int16_t (&up)[2][32], int16_t* gains) noexcept
+[[gnu::always_inline]] inline const int16_t* EffectReturn::begin (const int16_t* left, const int16_t* right,
+                                                                  int16_t gain, int16_t (&up)[2][32],
+                                                                  int16_t* gains) noexcept
 {
     upsample<plain> (left, last[0], up[0]);
     if (right != nullptr)
@@ -116,8 +118,10 @@ void EffectReturn::addReference (StereoBlock32& mix, const int16_t* left, const 
     addRows (mix, up[0], begin<true> (left, right, gain, up, g), g);
 }
 
-[[gnu::always_inline]] inline void EffectReturn::mixStereoAndMono (StereoBlock32& mix, EffectReturn& stereo, const int16_t* left, const int16_t* right,
-                                     int16_t stereoGain, EffectReturn& mono, const int16_t* m, int16_t monoGain) noexcept
+[[gnu::always_inline]] inline void EffectReturn::mixStereoAndMono (StereoBlock32& mix, EffectReturn& stereo,
+                                                                   const int16_t* left, const int16_t* right,
+                                                                   int16_t stereoGain, EffectReturn& mono,
+                                                                   const int16_t* m, int16_t monoGain) noexcept
 {
 #if defined(__SSE2__)
     // Each side's two products as one pmaddwd of (side, mono) with (stereo
@@ -135,11 +139,14 @@ void EffectReturn::addReference (StereoBlock32& mix, const int16_t* left, const 
         const __m128i gs = _mm_load_si128 (reinterpret_cast<const __m128i*> (g + k));
         const __m128i gm = _mm_load_si128 (reinterpret_cast<const __m128i*> (gMono + k));
         const __m128i gains[2] = { _mm_unpacklo_epi16 (gs, gm), _mm_unpackhi_epi16 (gs, gm) };
-        const __m128i lefts[2] = { _mm_madd_epi16 (_mm_unpacklo_epi16 (l, x), gains[0]), _mm_madd_epi16 (_mm_unpackhi_epi16 (l, x), gains[1]) };
-        const __m128i rights[2] = { _mm_madd_epi16 (_mm_unpacklo_epi16 (r, x), gains[0]), _mm_madd_epi16 (_mm_unpackhi_epi16 (r, x), gains[1]) };
+        const __m128i lefts[2] = { _mm_madd_epi16 (_mm_unpacklo_epi16 (l, x), gains[0]),
+                                   _mm_madd_epi16 (_mm_unpackhi_epi16 (l, x), gains[1]) };
+        const __m128i rights[2] = { _mm_madd_epi16 (_mm_unpacklo_epi16 (r, x), gains[0]),
+                                    _mm_madd_epi16 (_mm_unpackhi_epi16 (r, x), gains[1]) };
         for (int h = 0; h < 2; ++h)
         {
-            const __m128i frames[2] = { _mm_unpacklo_epi32 (lefts[h], rights[h]), _mm_unpackhi_epi32 (lefts[h], rights[h]) };
+            const __m128i frames[2] = { _mm_unpacklo_epi32 (lefts[h], rights[h]),
+                                        _mm_unpackhi_epi32 (lefts[h], rights[h]) };
             for (int q = 0; q < 2; ++q)
             {
                 __m128i* p = reinterpret_cast<__m128i*> (out + 2 * k + 8 * h + 4 * q);
@@ -154,16 +161,18 @@ void EffectReturn::addReference (StereoBlock32& mix, const int16_t* left, const 
 }
 
 #if LUMO2_ENGINE_AVX2
-__attribute__ ((target ("avx2"))) void EffectReturn::mixStereoAndMonoAvx2 (StereoBlock32& mix, EffectReturn& stereo, const int16_t* left,
-                                                                         const int16_t* right, int16_t stereoGain, EffectReturn& mono,
-                                                                         const int16_t* m, int16_t monoGain) noexcept
+__attribute__ ((target ("avx2"))) void EffectReturn::mixStereoAndMonoAvx2 (StereoBlock32& mix, EffectReturn& stereo,
+                                                                           const int16_t* left, const int16_t* right,
+                                                                           int16_t stereoGain, EffectReturn& mono,
+                                                                           const int16_t* m, int16_t monoGain) noexcept
 {
     mixStereoAndMono (mix, stereo, left, right, stereoGain, mono, m, monoGain);
 }
 #endif
 
-void EffectReturn::addStereoAndMono (StereoBlock32& mix, EffectReturn& stereo, const int16_t* left, const int16_t* right,
-                                     int16_t stereoGain, EffectReturn& mono, const int16_t* m, int16_t monoGain) noexcept
+void EffectReturn::addStereoAndMono (StereoBlock32& mix, EffectReturn& stereo, const int16_t* left,
+                                     const int16_t* right, int16_t stereoGain, EffectReturn& mono, const int16_t* m,
+                                     int16_t monoGain) noexcept
 {
 #if LUMO2_ENGINE_AVX2
     if (EngineMath::cpuHasAvx2())

@@ -33,11 +33,13 @@ private:
     static void mixStereoAndMono (StereoBlock32& mix, EffectReturn& stereo, const int16_t* left, const int16_t* right,
                                   int16_t stereoGain, EffectReturn& mono, const int16_t* m, int16_t monoGain) noexcept;
 #if LUMO2_ENGINE_AVX2
-    static void mixStereoAndMonoAvx2 (StereoBlock32& mix, EffectReturn& stereo, const int16_t* left, const int16_t* right,
-                                      int16_t stereoGain, EffectReturn& mono, const int16_t* m, int16_t monoGain) noexcept;
+    static void mixStereoAndMonoAvx2 (StereoBlock32& mix, EffectReturn& stereo, const int16_t* left,
+                                      const int16_t* right, int16_t stereoGain, EffectReturn& mono, const int16_t* m,
+                                      int16_t monoGain) noexcept;
 #endif
     /** Both sides upsampled and the block's ramped gains; returns the right
         side's row (right null: the left one); plain upsamples in scalar code. */
     template <bool plain>
-    const int16_t* begin (const int16_t* left, const int16_t* right, int16_t gain, int16_t (&up)[2][32], int16_t* gains) noexcept;
+    const int16_t* begin (const int16_t* left, const int16_t* right, int16_t gain, int16_t (&up)[2][32],
+                          int16_t* gains) noexcept;
 };

@@ -7,34 +7,34 @@
 
 namespace
 {
-    uint8_t* blockBytes (EngineAudioSource& s, int part, int& size) noexcept
+uint8_t* blockBytes (EngineAudioSource& s, int part, int& size) noexcept
+{
+    if (part >= 0 && part <= 2)
     {
-        if (part >= 0 && part <= 2)
-        {
-            size = SynthPatch::size;
-            return s.synthPatches[part].bytes;
-        }
-        if (part == 3)
-        {
-            size = (int) sizeof (KitPatch);
-            return s.kitPatch.bytes();
-        }
-        if (part == 4)
-        {
-            size = MixerPatch::size;
-            return s.mixerPatch.bytes;
-        }
-        size = 0;
-        return nullptr;
+        size = SynthPatch::size;
+        return s.synthPatches[part].bytes;
     }
-
-    /** Byte copies that may meet a writer on another thread: each byte is a whole value. */
-    void copyBytes (uint8_t* to, const uint8_t* from, int n) noexcept
+    if (part == 3)
     {
-        for (int i = 0; i < n; ++i)
-            to[i] = std::atomic_ref<uint8_t> (const_cast<uint8_t&> (from[i])).load (std::memory_order_relaxed);
+        size = (int) sizeof (KitPatch);
+        return s.kitPatch.bytes();
     }
+    if (part == 4)
+    {
+        size = MixerPatch::size;
+        return s.mixerPatch.bytes;
+    }
+    size = 0;
+    return nullptr;
 }
+
+/** Byte copies that may meet a writer on another thread: each byte is a whole value. */
+void copyBytes (uint8_t* to, const uint8_t* from, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        to[i] = std::atomic_ref<uint8_t> (const_cast<uint8_t&> (from[i])).load (std::memory_order_relaxed);
+}
+} // namespace
 
 EngineAudioSource::EngineAudioSource()
 {
@@ -49,9 +49,9 @@ EngineAudioSource::EngineAudioSource()
 
     for (int p = 0; p < 4; ++p)
     {
-        auto* manager = new SampleSetManager (engineState, p, [this] (int part, const stSampleSet* set, const short** data) {
-            return handOffSampleSet (part, set, data);
-        });
+        auto* manager = new SampleSetManager (engineState, p,
+                                              [this] (int part, const stSampleSet* set, const short** data)
+                                              { return handOffSampleSet (part, set, data); });
         manager->lastHandOffTaken = [this, p] { return allHandOffsApplied (p); };
         sampleSetManagers.add (manager);
     }
@@ -60,7 +60,8 @@ EngineAudioSource::EngineAudioSource()
 
 bool EngineAudioSource::allHandOffsApplied (int part) const noexcept
 {
-    return handOffApplied[part].load (std::memory_order_acquire) == handOffRequested[part].load (std::memory_order_acquire);
+    return handOffApplied[part].load (std::memory_order_acquire) ==
+           handOffRequested[part].load (std::memory_order_acquire);
 }
 
 EngineAudioSource::~EngineAudioSource()
@@ -114,7 +115,8 @@ void EngineAudioSource::copyBlockForEngine (int part) noexcept
 {
     int size = 0;
     const uint8_t* from = blockBytes (*this, part, size);
-    uint8_t* to = part <= 2 ? engineSynthPatches[part].bytes : (part == 3 ? engineKitPatch.bytes() : engineMixerPatch.bytes);
+    uint8_t* to =
+        part <= 2 ? engineSynthPatches[part].bytes : (part == 3 ? engineKitPatch.bytes() : engineMixerPatch.bytes);
     copyBytes (to, from, size);
 
     // Whatever wrote the bytes (a preset, the instrument, an edit), the
@@ -219,13 +221,15 @@ void EngineAudioSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& i
 {
     audioThread.store (std::this_thread::get_id(), std::memory_order_relaxed);
     doPartUpdates();
-    jobQueue.drain ([] (Job& job) {
-        if (job.run)
-            job.run();
-    });
+    jobQueue.drain (
+        [] (Job& job)
+        {
+            if (job.run)
+                job.run();
+        });
 
     const bool stereo = info.buffer->getNumChannels() >= 2;
-    if (!stereo && outputWasStereo)
+    if (! stereo && outputWasStereo)
         monoWarningPending = true;
     outputWasStereo = stereo;
     info.buffer->setNotClear();
@@ -277,7 +281,7 @@ void EngineAudioSource::timerCallback()
 
 bool EngineAudioSource::addJob (std::function<void()> job)
 {
-    if (!audioRunning.load (std::memory_order_relaxed))
+    if (! audioRunning.load (std::memory_order_relaxed))
     {
         job();
         return true;
@@ -286,7 +290,7 @@ bool EngineAudioSource::addJob (std::function<void()> job)
     // a renderer that stopped calling without releasing.
     Job j { std::move (job) };
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) handOffTimeoutMs;
-    while (!jobQueue.tryPush (std::move (j)))
+    while (! jobQueue.tryPush (std::move (j)))
     {
         if (juce::Time::getMillisecondCounter() > deadline)
         {
@@ -310,7 +314,7 @@ bool EngineAudioSource::handOffSampleSet (int p, const stSampleSet* set, const s
         pendingSampleSets[2].store (set);
         pendingSampleData[2].store (data);
     }
-    if (audioRunning.load (std::memory_order_relaxed) && !onAudioThread())
+    if (audioRunning.load (std::memory_order_relaxed) && ! onAudioThread())
     {
         // Numbered before the bits are set: the renderer reads the number
         // after taking them and echoes it once the set is applied.
@@ -361,10 +365,12 @@ void EngineAudioSource::setPluginMonoMode (bool mono)
     if (mono)
     {
         markForUpdate (1);
-        addJob ([this] {
-            engine.clearPart (0);
-            std::memcpy (engine.ccMap[2], engine.ccMap[0], sizeof (engine.ccMap[0]));
-        });
+        addJob (
+            [this]
+            {
+                engine.clearPart (0);
+                std::memcpy (engine.ccMap[2], engine.ccMap[0], sizeof (engine.ccMap[0]));
+            });
     }
     else
     {

@@ -11,47 +11,47 @@
 
 namespace
 {
-    const juce::Identifier soundPresetId ("SoundPreset");
-    const juce::Identifier synthPatchId ("SynthPatch");
-    const juce::Identifier kitPatchId ("KitPatch");
-    const juce::Identifier mixPatchId ("MixPatch");
-    const juce::Identifier sampleSetId ("SampleSet");
-    const juce::Identifier compatibilityId ("Compatibility");
-    const juce::Identifier indexId ("index");
-    const juce::Identifier midiNoteId ("midiNote");
-    const juce::Identifier priorityId ("priority");
-    const juce::Identifier nameId ("name");
+const juce::Identifier soundPresetId ("SoundPreset");
+const juce::Identifier synthPatchId ("SynthPatch");
+const juce::Identifier kitPatchId ("KitPatch");
+const juce::Identifier mixPatchId ("MixPatch");
+const juce::Identifier sampleSetId ("SampleSet");
+const juce::Identifier compatibilityId ("Compatibility");
+const juce::Identifier indexId ("index");
+const juce::Identifier midiNoteId ("midiNote");
+const juce::Identifier priorityId ("priority");
+const juce::Identifier nameId ("name");
 
-    int64_t leadingInteger (const juce::var& value)
-    {
-        return leadingDecimalInteger (value.toString());
-    }
-
-    uint8_t byteOf (const juce::ValueTree& tree, const juce::Identifier& id)
-    {
-        return tree.hasProperty (id) ? (uint8_t) leadingInteger (tree[id]) : 0;
-    }
-
-    int compatibilityValue (const juce::ValueTree& patch, const char* name)
-    {
-        return (int) leadingInteger (patch.getChildWithName (compatibilityId)[juce::Identifier (name)]);
-    }
-
-    /** Writes the non-reserved rows of a table from a tree into a block. */
-    void readTable (const PatchParameterTable& table, const juce::ValueTree& tree, uint8_t* block)
-    {
-        for (int i = 0; i < table.numRows; ++i)
-            if (!table[i].isReserved())
-                block[i] = byteOf (tree, juce::Identifier (table[i].id));
-    }
+int64_t leadingInteger (const juce::var& value)
+{
+    return leadingDecimalInteger (value.toString());
 }
+
+uint8_t byteOf (const juce::ValueTree& tree, const juce::Identifier& id)
+{
+    return tree.hasProperty (id) ? (uint8_t) leadingInteger (tree[id]) : 0;
+}
+
+int compatibilityValue (const juce::ValueTree& patch, const char* name)
+{
+    return (int) leadingInteger (patch.getChildWithName (compatibilityId)[juce::Identifier (name)]);
+}
+
+/** Writes the non-reserved rows of a table from a tree into a block. */
+void readTable (const PatchParameterTable& table, const juce::ValueTree& tree, uint8_t* block)
+{
+    for (int i = 0; i < table.numRows; ++i)
+        if (! table[i].isReserved())
+            block[i] = byteOf (tree, juce::Identifier (table[i].id));
+}
+} // namespace
 
 bool EngineAudioSource::checkCompatibility (juce::ValueTree patch)
 {
     if (patch.hasType (kitPatchId))
     {
-        if (compatibilityValue (patch, "numDrums") > 5 || compatibilityValue (patch, "numCymbals") > 3
-            || compatibilityValue (patch, "numShakers") > 1 || compatibilityValue (patch, "numSampleDrums") > 16)
+        if (compatibilityValue (patch, "numDrums") > 5 || compatibilityValue (patch, "numCymbals") > 3 ||
+            compatibilityValue (patch, "numShakers") > 1 || compatibilityValue (patch, "numSampleDrums") > 16)
             return false;
     }
     const int major = compatibilityValue (patch, "audioEngineMajor");
@@ -65,10 +65,10 @@ bool EngineAudioSource::checkCompatibility (juce::ValueTree patch)
 
 void EngineAudioSource::readPatchValueTree (int part, juce::ValueTree tree, juce::String samplePath)
 {
-    if (!tree.hasType (soundPresetId) || part < 0 || part > 4)
+    if (! tree.hasType (soundPresetId) || part < 0 || part > 4)
         return;
     const bool loaded = part <= 2 ? loadSynth (part, tree) : (part == 3 ? loadKit (tree) : loadMixer (tree));
-    if (!loaded)
+    if (! loaded)
         return;
     if (part <= 3)
         loadSampleSet (part, tree, samplePath);
@@ -81,12 +81,12 @@ bool EngineAudioSource::loadSynth (int part, const juce::ValueTree& sound)
 {
     const auto patch = sound.getChildWithName (synthPatchId);
     const juce::String prefix = "part" + juce::String (part);
-    if (!patch.isValid())
+    if (! patch.isValid())
     {
         report (prefix + ": ValueTree does not contain valid SynthPatch");
         return false;
     }
-    if (!checkCompatibility (patch))
+    if (! checkCompatibility (patch))
     {
         report (prefix + ": SynthPatch not compatible");
         return false;
@@ -102,12 +102,12 @@ bool EngineAudioSource::loadSynth (int part, const juce::ValueTree& sound)
 bool EngineAudioSource::loadKit (const juce::ValueTree& sound)
 {
     const auto patch = sound.getChildWithName (kitPatchId);
-    if (!patch.isValid())
+    if (! patch.isValid())
     {
         report ("part3: ValueTree does not contain valid KitPatch");
         return false;
     }
-    if (!checkCompatibility (patch))
+    if (! checkCompatibility (patch))
     {
         report ("part3: KitPatch not compatible");
         return false;
@@ -115,12 +115,15 @@ bool EngineAudioSource::loadKit (const juce::ValueTree& sound)
     KitPatch kit;
     for (int i = 0; i < (int) sizeof (KitPatch); ++i)
         kit.bytes()[i] = readPatchByte (3, i);
-    std::copy (std::begin (EnginePatchDefaults::defaultMidiNotes), std::end (EnginePatchDefaults::defaultMidiNotes), kit.midiNotes);
+    std::copy (std::begin (EnginePatchDefaults::defaultMidiNotes), std::end (EnginePatchDefaults::defaultMidiNotes),
+               kit.midiNotes);
     std::fill (std::begin (kit.priorities), std::end (kit.priorities), (uint8_t) 255);
     int maxPriority = 0;
 
-    const juce::Identifier drumId ("DrumPatch"), cymbalId ("CymbalPatch"), shakerId ("ShakerPatch"), sampleDrumId ("SampleDrumPatch");
-    auto drumMix = [] (DrumMix& m, const juce::ValueTree& c) {
+    const juce::Identifier drumId ("DrumPatch"), cymbalId ("CymbalPatch"), shakerId ("ShakerPatch"),
+        sampleDrumId ("SampleDrumPatch");
+    auto drumMix = [] (DrumMix& m, const juce::ValueTree& c)
+    {
         m.level = byteOf (c, "level");
         m.pan = (int8_t) byteOf (c, "pan");
         m.tailLevel = byteOf (c, "tailLevel");
@@ -128,7 +131,8 @@ bool EngineAudioSource::loadKit (const juce::ValueTree& sound)
         m.tailDecay = byteOf (c, "tailDecay");
         m.fx = byteOf (c, "fx");
     };
-    auto cymbalMix = [] (CymbalMix& m, const juce::ValueTree& c) {
+    auto cymbalMix = [] (CymbalMix& m, const juce::ValueTree& c)
+    {
         m.level = byteOf (c, "level");
         m.pan = (int8_t) byteOf (c, "pan");
         m.fx = byteOf (c, "fx");
@@ -139,7 +143,7 @@ bool EngineAudioSource::loadKit (const juce::ValueTree& sound)
         const int64_t index = leadingInteger (child[indexId]);
         const bool isDrum = child.hasType (drumId), isCymbal = child.hasType (cymbalId);
         const bool isShaker = child.hasType (shakerId), isSampleDrum = child.hasType (sampleDrumId);
-        if (!isDrum && !isCymbal && !isShaker && !isSampleDrum)
+        if (! isDrum && ! isCymbal && ! isShaker && ! isSampleDrum)
             continue;
         if (isShaker)
         {
@@ -196,7 +200,8 @@ bool EngineAudioSource::loadKit (const juce::ValueTree& sound)
     int order[KitPatch::numSlots];
     for (int i = 0; i < KitPatch::numSlots; ++i)
         order[i] = i;
-    std::stable_sort (std::begin (order), std::end (order), [&kit] (int a, int b) { return kit.priorities[a] < kit.priorities[b]; });
+    std::stable_sort (std::begin (order), std::end (order),
+                      [&kit] (int a, int b) { return kit.priorities[a] < kit.priorities[b]; });
     uint8_t places[KitPatch::numSlots];
     for (int place = 0; place < KitPatch::numSlots; ++place)
         places[order[place]] = (uint8_t) place;
@@ -209,12 +214,12 @@ bool EngineAudioSource::loadKit (const juce::ValueTree& sound)
 bool EngineAudioSource::loadMixer (const juce::ValueTree& sound)
 {
     const auto patch = sound.getChildWithName (mixPatchId);
-    if (!patch.isValid())
+    if (! patch.isValid())
     {
         report ("mixer: ValueTree does not contain valid MixPatch");
         return false;
     }
-    if (!checkCompatibility (patch))
+    if (! checkCompatibility (patch))
     {
         report ("mixer: MixPatch not compatible");
         return false;
@@ -227,7 +232,7 @@ bool EngineAudioSource::loadMixer (const juce::ValueTree& sound)
     {
         const auto& row = mixer_parameters[i];
         const juce::Identifier id (row.isReserved() ? "-" : row.id);
-        if (row.isReserved() || !patch.hasProperty (id))
+        if (row.isReserved() || ! patch.hasProperty (id))
             continue;
         const int64_t v = leadingInteger (patch[id]);
         if (v > row.max || v < row.min)
@@ -252,21 +257,22 @@ void EngineAudioSource::loadSampleSet (int part, const juce::ValueTree& sound, c
     SampleSetManager& manager = *sampleSetManagers[part];
     manager.clearSampleSet();
     const auto presetSet = sound.getChildWithName (sampleSetId);
-    if (!presetSet.isValid())
+    if (! presetSet.isValid())
         return;
-    auto managerReport = [&manager] (const juce::String& text) {
+    auto managerReport = [&manager] (const juce::String& text)
+    {
         if (manager.onMessage)
             manager.onMessage (text);
     };
     if (manager.sampleSetHasCustomSamples (presetSet))
     {
         const juce::File folder = juce::File::isAbsolutePath (samplePath) ? juce::File (samplePath) : juce::File();
-        if (samplePath.isEmpty() || !folder.exists())
+        if (samplePath.isEmpty() || ! folder.exists())
         {
             managerReport (manager.sampleSetNodeId.toString() + " path does not exist: " + samplePath);
             return;
         }
-        if (!folder.isDirectory())
+        if (! folder.isDirectory())
         {
             managerReport (manager.sampleSetNodeId.toString() + " path is not a directory: " + samplePath);
             return;
@@ -291,6 +297,6 @@ void EngineAudioSource::loadSampleSet (int part, const juce::ValueTree& sound, c
         sounds += child.hasType (manager.sampledSoundId) ? 1 : 0;
     }
     if (manager.loadedSampleCount != sounds)
-        managerReport (manager.sampleSetNodeId.toString() + " loaded " + juce::String (manager.loadedSampleCount) + " of "
-                       + juce::String (sounds) + " samples");
+        managerReport (manager.sampleSetNodeId.toString() + " loaded " + juce::String (manager.loadedSampleCount) +
+                       " of " + juce::String (sounds) + " samples");
 }

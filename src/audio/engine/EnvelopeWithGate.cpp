@@ -34,7 +34,7 @@ void EnvelopeWithGate::start (int velocity, bool withGate) noexcept
         increment = (sustainLevel - peakLevel) / (float) p.decaySteps;
         steps = p.decaySteps;
     }
-    if (!withGate)
+    if (! withGate)
         return;
     gate = 0.0f;
     gateSteps = (int16_t) std::min (p.attackSteps / 2, 2048);

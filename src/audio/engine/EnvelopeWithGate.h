@@ -10,7 +10,14 @@
     linearly in the square-root domain. Stage 0 means finished. */
 struct EnvelopeWithGate
 {
-    enum Stage : int8_t { idle = 0, attack = 1, decay = 2, sustainStage = 3, release = 4 };
+    enum Stage : int8_t
+    {
+        idle = 0,
+        attack = 1,
+        decay = 2,
+        sustainStage = 3,
+        release = 4
+    };
 
     const EnvelopeParams* params = nullptr;
     float level = 0.0f;

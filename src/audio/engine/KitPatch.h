@@ -12,26 +12,26 @@ using DrumVoicePatch = PatchBlock<20>;
 
 namespace DrumParam
 {
-    enum : int
-    {
-        drumMode = 0,
-        ampVelocity = 1,
-        snapLevel = 2,
-        snapColor = 3,
-        bendDepth = 4,
-        bendTime = 5,
-        modulationRatio = 6,
-        modulationDetune = 7,
-        modulationDepth = 8,
-        modulationVelocityDepth = 9,
-        decayRelease = 10,
-        decayHold = 11,
-        ensnare = 12,
-        grit = 13,
-        flamCount = 14,
-        flamRate = 15,
-        fuzz = 16,
-    };
+enum : int
+{
+    drumMode = 0,
+    ampVelocity = 1,
+    snapLevel = 2,
+    snapColor = 3,
+    bendDepth = 4,
+    bendTime = 5,
+    modulationRatio = 6,
+    modulationDetune = 7,
+    modulationDepth = 8,
+    modulationVelocityDepth = 9,
+    decayRelease = 10,
+    decayHold = 11,
+    ensnare = 12,
+    grit = 13,
+    flamCount = 14,
+    flamRate = 15,
+    fuzz = 16,
+};
 }
 
 /** One cymbal: rows of `cymbal_voice_parameters`. */
@@ -39,20 +39,20 @@ using CymbalVoicePatch = PatchBlock<16>;
 
 namespace CymbalParam
 {
-    enum : int
-    {
-        cymbalMode = 0,
-        ampVelocity = 1,
-        pitch = 2,
-        color = 3,
-        filterCutoff = 4,
-        filterVelocity = 5,
-        filterDecay = 6,
-        decayRelease = 7,
-        decayHold = 8,
-        flamCount = 9,
-        flamRate = 10,
-    };
+enum : int
+{
+    cymbalMode = 0,
+    ampVelocity = 1,
+    pitch = 2,
+    color = 3,
+    filterCutoff = 4,
+    filterVelocity = 5,
+    filterDecay = 6,
+    decayRelease = 7,
+    decayHold = 8,
+    flamCount = 9,
+    flamRate = 10,
+};
 }
 
 /** The shaker: rows of `shaker_voice_parameters`. */
@@ -60,16 +60,16 @@ using ShakerVoicePatch = PatchBlock<12>;
 
 namespace ShakerParam
 {
-    enum : int
-    {
-        shakerMode = 0,
-        velocityResponse = 1,
-        shakeResponse = 2,
-        pitch = 3,
-        resonance = 4,
-        density = 5,
-        decay = 6,
-    };
+enum : int
+{
+    shakerMode = 0,
+    velocityResponse = 1,
+    shakeResponse = 2,
+    pitch = 3,
+    resonance = 4,
+    density = 5,
+    decay = 6,
+};
 }
 
 /** One sample drum: rows of `drum_sample_voice_parameters`. */
@@ -77,30 +77,30 @@ using SampleDrumVoicePatch = PatchBlock<28>;
 
 namespace SampleDrumParam
 {
-    enum : int
-    {
-        drumMode = 0,
-        ampVelocity = 1,
-        snapVelocity = 2,
-        snapLevel = 3,
-        snapColor = 4,
-        bendVelocity = 5,
-        bendDepth = 6,
-        bendTime = 7,
-        gainRampStart = 8,
-        gainRampEnd = 9,
-        gainRampTime = 10,
-        clipRampStart = 11,
-        clipRampEnd = 12,
-        clipRampTime = 13,
-        fwRampStart = 14,
-        fwRampEnd = 15,
-        fwRampTime = 16,
-        decayRelease = 17,
-        decayHold = 18,
-        flamCount = 26,
-        flamRate = 27,
-    };
+enum : int
+{
+    drumMode = 0,
+    ampVelocity = 1,
+    snapVelocity = 2,
+    snapLevel = 3,
+    snapColor = 4,
+    bendVelocity = 5,
+    bendDepth = 6,
+    bendTime = 7,
+    gainRampStart = 8,
+    gainRampEnd = 9,
+    gainRampTime = 10,
+    clipRampStart = 11,
+    clipRampEnd = 12,
+    clipRampTime = 13,
+    fwRampStart = 14,
+    fwRampEnd = 15,
+    fwRampTime = 16,
+    decayRelease = 17,
+    decayHold = 18,
+    flamCount = 26,
+    flamRate = 27,
+};
 }
 
 /** The drum part's 863-byte block: voice sub-blocks, their mixes, tuning
@@ -136,8 +136,14 @@ struct KitPatch
         index lies outside the kit (0..4, 0..2, 0..15): callers that take an
         index from outside data must not write past the block. */
     DrumVoicePatch* drum (int index) noexcept { return index >= 0 && index < numDrums ? &drums[index] : nullptr; }
-    CymbalVoicePatch* cymbal (int index) noexcept { return index >= 0 && index < numCymbals ? &cymbals[index] : nullptr; }
-    SampleDrumVoicePatch* sampleDrum (int index) noexcept { return index >= 0 && index < numSampleDrums ? &sampleDrums[index] : nullptr; }
+    CymbalVoicePatch* cymbal (int index) noexcept
+    {
+        return index >= 0 && index < numCymbals ? &cymbals[index] : nullptr;
+    }
+    SampleDrumVoicePatch* sampleDrum (int index) noexcept
+    {
+        return index >= 0 && index < numSampleDrums ? &sampleDrums[index] : nullptr;
+    }
 
     /** Brings every voice byte within its row's range. */
     void clampToRanges() noexcept

@@ -29,8 +29,8 @@ uint32_t ml_loopLengthTicks (uint8_t slot)
 
 uint32_t ml_globalLoopLengthTicks()
 {
-    return (uint32_t) lState.loopMultiplier * lState.globalLoopBars * (lState.globalLoopSet ? ML_TICKS_PER_BEAT : 0u)
-           * 4u;
+    return (uint32_t) lState.loopMultiplier * lState.globalLoopBars * (lState.globalLoopSet ? ML_TICKS_PER_BEAT : 0u) *
+           4u;
 }
 
 uint32_t ml_recordSizeAt (const ml_looper_t& lpr, uint32_t pos)
@@ -57,11 +57,18 @@ uint32_t estimateBatchBytes (const uint8_t msgs[][3], int count)
     {
         switch (msgs[i][0] & 0xF0)
         {
-            case 0x90: bytes += 8; break;
+            case 0x90:
+                bytes += 8;
+                break;
             case 0xB0:
-            case 0xD0: bytes += 4; break;
-            case 0xE0: bytes += 6; break;
-            default: break;
+            case 0xD0:
+                bytes += 4;
+                break;
+            case 0xE0:
+                bytes += 6;
+                break;
+            default:
+                break;
         }
     }
     return bytes;
@@ -381,7 +388,8 @@ void ml_api_dumpLprMem (uint8_t slot)
     const auto& c = lpr.config;
     const auto percent = (uint8_t) ((double) lpr.writeIndex / ML_MEMORY_SIZE * 100.0);
 
-    std::printf ("\r\n\r\n***** INFO FOR LOOP ID %u *****\r\n\r\n\t Using %lu of %u bytes of looper memory available (%u %%)\r\n\r\n",
+    std::printf ("\r\n\r\n***** INFO FOR LOOP ID %u *****\r\n\r\n\t Using %lu of %u bytes of looper memory available "
+                 "(%u %%)\r\n\r\n",
                  (unsigned) slot, (unsigned long) lpr.writeIndex, (unsigned) ML_MEMORY_SIZE, (unsigned) percent);
     std::printf ("\t Looper Configuration:\r\n");
     std::printf ("\t\tloopBarEndTolerance: %u\r\n", (unsigned) c.loopBarEndTolerance);

@@ -79,11 +79,26 @@ uint32_t ml_recordSizeAt (const ml_looper_t& lpr, uint32_t pos);
     (with the groove offset in mode 2), 0 for the point 0. */
 uint32_t ml_quantNoteTime (const ml_looper_t& lpr, uint32_t d);
 
-inline uint16_t ml_evtDelta (const uint8_t* rec) { return (uint16_t) (rec[1] | (rec[2] << 8)); }
-inline uint8_t ml_evtType (const uint8_t* rec) { return rec[0] & 0x0F; }
-inline uint8_t ml_evtChannel (const uint8_t* rec) { return rec[0] >> 4; }
-inline uint16_t ml_noteDuration (const uint8_t* rec) { return (uint16_t) (rec[6] | (rec[7] << 8)); }
-inline uint16_t ml_pbendValue (const uint8_t* rec) { return (uint16_t) (rec[4] | (rec[5] << 8)); }
+inline uint16_t ml_evtDelta (const uint8_t* rec)
+{
+    return (uint16_t) (rec[1] | (rec[2] << 8));
+}
+inline uint8_t ml_evtType (const uint8_t* rec)
+{
+    return rec[0] & 0x0F;
+}
+inline uint8_t ml_evtChannel (const uint8_t* rec)
+{
+    return rec[0] >> 4;
+}
+inline uint16_t ml_noteDuration (const uint8_t* rec)
+{
+    return (uint16_t) (rec[6] | (rec[7] << 8));
+}
+inline uint16_t ml_pbendValue (const uint8_t* rec)
+{
+    return (uint16_t) (rec[4] | (rec[5] << 8));
+}
 
 // --- memory and recording ---------------------------------------------------
 
@@ -101,8 +116,8 @@ void ml_fastForwardPlaybackToAbsoluteTick (uint8_t slot, uint32_t tick);
 uint8_t ml_startNextEvent (const uint8_t* record, ml_playing_note_t* trackers, const uint8_t* memory,
                            uint32_t& readIndex, uint32_t time, uint8_t* out);
 bool ml_okToOutputCcOnChannel (uint8_t slot, uint8_t channel, uint32_t readIndex);
-bool ml_findNextEvt (uint8_t slot, uint8_t firstByte, uint32_t startTime, uint32_t limit,
-                     uint32_t& foundTime, const uint8_t*& foundRecord);
+bool ml_findNextEvt (uint8_t slot, uint8_t firstByte, uint32_t startTime, uint32_t limit, uint32_t& foundTime,
+                     const uint8_t*& foundRecord);
 uint8_t ml_handle_cc_evt (uint8_t slot, uint32_t time, const uint8_t* record, uint8_t* out, uint32_t& readIndex);
 uint8_t ml_handle_pitch_bend_evt (uint8_t slot, uint32_t time, const uint8_t* record, uint8_t* out,
                                   uint32_t& readIndex);

@@ -74,8 +74,8 @@ enum class ThickKind
     pitchBend
 };
 
-uint8_t emitRamps (ml_thickener_block_t& block, ThickKind kind, uint8_t ccNum, uint16_t emitPeriod,
-                   uint32_t position, uint8_t* out, int maxMessages)
+uint8_t emitRamps (ml_thickener_block_t& block, ThickKind kind, uint8_t ccNum, uint16_t emitPeriod, uint32_t position,
+                   uint8_t* out, int maxMessages)
 {
     int n = 0;
     for (int i = 0; i < ML_THNR_CHANNELS; ++i)
@@ -86,8 +86,8 @@ uint8_t emitRamps (ml_thickener_block_t& block, ThickKind kind, uint8_t ccNum, u
         if (position < e.startTime + emitPeriod || (uint32_t) (e.rampTicks + e.startTime - position) < emitPeriod)
             continue;
 
-        const float v = (float) (position - e.startTime) * (((float) e.targetValue - e.value) / (float) e.rampTicks)
-                        + e.value;
+        const float v =
+            (float) (position - e.startTime) * (((float) e.targetValue - e.value) / (float) e.rampTicks) + e.value;
         const long rounded = std::lround (v);
         const long before = std::lround (e.value);
         const bool differs = kind == ThickKind::pitchBend ? (uint16_t) rounded != (uint16_t) before
@@ -287,12 +287,23 @@ void ml_thickener_arm (uint8_t slot, const uint8_t* record, uint32_t position)
     int blockIndex;
     switch (ml_evtType (record))
     {
-        case ML_EVT_CC_A: blockIndex = ML_THK_CC_A; break;
-        case ML_EVT_CC_B: blockIndex = ML_THK_CC_B; break;
-        case ML_EVT_CC_C: blockIndex = ML_THK_CC_C; break;
-        case ML_EVT_CHAN_PRESSURE: blockIndex = ML_THK_PRESSURE; break;
-        case ML_EVT_PITCH_BEND: blockIndex = ML_THK_PBEND; break;
-        default: return;
+        case ML_EVT_CC_A:
+            blockIndex = ML_THK_CC_A;
+            break;
+        case ML_EVT_CC_B:
+            blockIndex = ML_THK_CC_B;
+            break;
+        case ML_EVT_CC_C:
+            blockIndex = ML_THK_CC_C;
+            break;
+        case ML_EVT_CHAN_PRESSURE:
+            blockIndex = ML_THK_PRESSURE;
+            break;
+        case ML_EVT_PITCH_BEND:
+            blockIndex = ML_THK_PBEND;
+            break;
+        default:
+            return;
     }
 
     auto& block = lpr.thickenerBlocks[blockIndex];
@@ -478,8 +489,8 @@ uint8_t ml_od_cutOffOldestLoopedNote (uint32_t time, uint8_t* out)
     int n = 0;
     endLoopedNote (choice, outCh, out + n++ * 3);
     for (int j = 0; j < ML_NUM_NOTE_TRACKERS; ++j)
-        if (odState.notes[j].kind == ML_OD_LOOPED && odState.notes[j].channel == outCh
-            && odState.notes[j].startTime == chosen.startTime)
+        if (odState.notes[j].kind == ML_OD_LOOPED && odState.notes[j].channel == outCh &&
+            odState.notes[j].startTime == chosen.startTime)
             endLoopedNote (j, outCh, out + n++ * 3);
 
     if (chosen.channel == 0)
@@ -691,9 +702,8 @@ void ml_od_swap()
     // Looped notes and their maps now live on their output channels.
     uint8_t newChannels[ML_NUM_NOTE_TRACKERS];
     for (int i = 0; i < ML_NUM_NOTE_TRACKERS; ++i)
-        newChannels[i] = odState.notes[i].kind == ML_OD_LOOPED
-                             ? outputChannel (ML_OD_LOOPED, odState.notes[i].channel)
-                             : odState.notes[i].channel;
+        newChannels[i] = odState.notes[i].kind == ML_OD_LOOPED ? outputChannel (ML_OD_LOOPED, odState.notes[i].channel)
+                                                               : odState.notes[i].channel;
     for (int i = 0; i < ML_NUM_NOTE_TRACKERS; ++i)
         odState.notes[i].channel = newChannels[i];
     for (auto& m : odState.maps)

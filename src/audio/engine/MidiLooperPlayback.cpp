@@ -71,8 +71,8 @@ int noteStartMsgCount (const ml_playing_note_t* trackers, const uint8_t* memory)
     const uint8_t channel = ml_evtChannel (memory + trackers[oldest].recordOffset);
     int n = 1;
     for (int i = 0; i < ML_NUM_NOTE_TRACKERS; ++i)
-        if (trackers[i].startTime == trackers[oldest].startTime
-            && ml_evtChannel (memory + trackers[i].recordOffset) == channel)
+        if (trackers[i].startTime == trackers[oldest].startTime &&
+            ml_evtChannel (memory + trackers[i].recordOffset) == channel)
             ++n;
     return n;
 }
@@ -356,10 +356,18 @@ uint8_t ml_handle_cc_evt (uint8_t slot, uint32_t time, const uint8_t* record, ui
     {
         switch (ml_evtType (record))
         {
-            case ML_EVT_CHAN_PRESSURE: putMsg (out, (uint8_t) (0xD0 | channel), record[3], 0); break;
-            case ML_EVT_CC_A: putMsg (out, (uint8_t) (0xB0 | channel), lpr.config.ccA, record[3]); break;
-            case ML_EVT_CC_B: putMsg (out, (uint8_t) (0xB0 | channel), lpr.config.ccB, record[3]); break;
-            default: putMsg (out, (uint8_t) (0xB0 | channel), lpr.config.ccC, record[3]); break;
+            case ML_EVT_CHAN_PRESSURE:
+                putMsg (out, (uint8_t) (0xD0 | channel), record[3], 0);
+                break;
+            case ML_EVT_CC_A:
+                putMsg (out, (uint8_t) (0xB0 | channel), lpr.config.ccA, record[3]);
+                break;
+            case ML_EVT_CC_B:
+                putMsg (out, (uint8_t) (0xB0 | channel), lpr.config.ccB, record[3]);
+                break;
+            default:
+                putMsg (out, (uint8_t) (0xB0 | channel), lpr.config.ccC, record[3]);
+                break;
         }
         n = 1;
     }
@@ -367,8 +375,7 @@ uint8_t ml_handle_cc_evt (uint8_t slot, uint32_t time, const uint8_t* record, ui
     return n;
 }
 
-uint8_t ml_handle_pitch_bend_evt (uint8_t slot, uint32_t time, const uint8_t* record, uint8_t* out,
-                                  uint32_t& readIndex)
+uint8_t ml_handle_pitch_bend_evt (uint8_t slot, uint32_t time, const uint8_t* record, uint8_t* out, uint32_t& readIndex)
 {
     const uint8_t channel = ml_evtChannel (record);
     const bool ok = ml_okToOutputCcOnChannel (slot, channel, readIndex);
@@ -385,8 +392,7 @@ uint8_t ml_handle_pitch_bend_evt (uint8_t slot, uint32_t time, const uint8_t* re
     return n;
 }
 
-bool ml_quant_addEvtToBuf (ml_quantiser_t& quantiser, uint32_t tick, const uint8_t* record, bool relative,
-                           uint8_t slot)
+bool ml_quant_addEvtToBuf (ml_quantiser_t& quantiser, uint32_t tick, const uint8_t* record, bool relative, uint8_t slot)
 {
     const uint8_t channel = ml_evtChannel (record);
     ml_quant_queue_t* queue = queueForChannel (quantiser, channel);
@@ -488,10 +494,10 @@ void ml_fastForwardPlaybackToAbsoluteTick (uint8_t slot, uint32_t tick)
 
     uint32_t target = tick;
     if (tick > G)
-        target = tick
-                 + (uint32_t) (((lState.loopMultiplier ^ 1) * 4 - 4) * (lState.globalLoopSet ? 480 : 0)
-                               * lState.globalLoopBars)
-                 + ML_TICKS_PER_BAR;
+        target = tick +
+                 (uint32_t) (((lState.loopMultiplier ^ 1) * 4 - 4) * (lState.globalLoopSet ? 480 : 0) *
+                             lState.globalLoopBars) +
+                 ML_TICKS_PER_BAR;
 
     lpr.readIndex = 0;
     lpr.readTime = 0;
@@ -616,8 +622,8 @@ uint8_t ml_handle_playback (uint8_t slot, uint32_t tick, uint8_t* out, int maxMe
     if (! swap && n < room)
     {
         uint8_t msgs[ML_THICKENER_BLOCKS * ML_THNR_CHANNELS * 3];
-        const int limit = room - n < ML_THICKENER_BLOCKS * ML_THNR_CHANNELS ? room - n
-                                                                              : ML_THICKENER_BLOCKS * ML_THNR_CHANNELS;
+        const int limit =
+            room - n < ML_THICKENER_BLOCKS * ML_THNR_CHANNELS ? room - n : ML_THICKENER_BLOCKS * ML_THNR_CHANNELS;
         const int made = ml_thickener_get_messages (slot, p, msgs, limit);
         for (int i = 0; i < made; ++i)
         {

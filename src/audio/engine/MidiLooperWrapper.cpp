@@ -77,9 +77,9 @@ bool thickenerIdle (const ml_looper_t& lpr)
 uint32_t quietUntil (uint8_t slot, int part, uint32_t position)
 {
     const auto& lpr = loopers[slot];
-    if (! lpr.isPlaying || lpr.isRecording || lpr.isOverdubbing || lpr.stopRequested || lState.globalLoopBars == 0
-        || lpr.lastPlayTime != position || playbackStartBuf[slot].count != 0
-        || lpr.config.quantMode != LumoQuantize::kQuantizeAsRecorded || ! thickenerIdle (lpr))
+    if (! lpr.isPlaying || lpr.isRecording || lpr.isOverdubbing || lpr.stopRequested || lState.globalLoopBars == 0 ||
+        lpr.lastPlayTime != position || playbackStartBuf[slot].count != 0 ||
+        lpr.config.quantMode != LumoQuantize::kQuantizeAsRecorded || ! thickenerIdle (lpr))
         return 0;
     if (part < ML_NUM_INPUTS)
     {

@@ -15,7 +15,8 @@ void mixMono16ChannelReference (StereoBlock32& mix, const int16_t* s, int16_t le
 
 /** mix = (mix x scale) >> 16 on both sides, then the mono block added as
     mixMono16Channel adds it. */
-void scaleAndMixMono16Channel (StereoBlock32& mix, int16_t scale, const int16_t* s, int16_t leftGain, int16_t rightGain) noexcept;
+void scaleAndMixMono16Channel (StereoBlock32& mix, int16_t scale, const int16_t* s, int16_t leftGain,
+                               int16_t rightGain) noexcept;
 
 /** mixMono16Channel into two buses in one pass: main with (mainLeft,
     mainRight), send with (sendLeft, sendRight). The buses are two different blocks. */
@@ -23,5 +24,6 @@ void mixMono16Buses (StereoBlock32& main, int16_t mainLeft, int16_t mainRight, S
                      int16_t sendRight, const int16_t* s) noexcept;
 
 /** scaleAndMixMono16Channel on two buses in one pass, each with its own scale. */
-void scaleAndMixMono16Buses (StereoBlock32& main, int16_t mainScale, int16_t mainLeft, int16_t mainRight, StereoBlock32& send,
-                             int16_t sendScale, int16_t sendLeft, int16_t sendRight, const int16_t* s) noexcept;
+void scaleAndMixMono16Buses (StereoBlock32& main, int16_t mainScale, int16_t mainLeft, int16_t mainRight,
+                             StereoBlock32& send, int16_t sendScale, int16_t sendLeft, int16_t sendRight,
+                             const int16_t* s) noexcept;

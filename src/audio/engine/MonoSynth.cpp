@@ -19,7 +19,7 @@ void MonoSynth::clear() noexcept
 
 void MonoSynth::captureTail() noexcept
 {
-    if (!voice.isActive())
+    if (! voice.isActive())
         return;
     voice.process (true);
     declicker.capture (output);
@@ -66,7 +66,7 @@ void MonoSynth::release (int n, int c, int v) noexcept
         }
         const bool wasTop = i == count - 1;
         removeEntry (i);
-        if (!wasTop)
+        if (! wasTop)
             continue;
         if (count > 0)
         {
@@ -87,9 +87,9 @@ void MonoSynth::releaseHold (int c) noexcept
         return;
     for (int i = 0; i < count;)
     {
-        const bool candidate = (flags[i] & 1) != 0 && (c == 0 || channels[i] == c)
-                               && !states.holds (channels[i], flags[i]);
-        if (!candidate)
+        const bool candidate =
+            (flags[i] & 1) != 0 && (c == 0 || channels[i] == c) && ! states.holds (channels[i], flags[i]);
+        if (! candidate)
         {
             ++i;
             continue;
@@ -177,7 +177,7 @@ bool MonoSynth::sourceRendered (bool voiceRendered) noexcept
 
 void MonoSynth::endProcess (const int16_t* lowPassBlock) noexcept
 {
-    if (!sounding)
+    if (! sounding)
         std::memset (output, 0, sizeof (output));
     else if (rendered)
     {

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #if defined(__SSE2__)
- #include <emmintrin.h>
+    #include <emmintrin.h>
 #endif
 
 /** A phase-accumulator oscillator whose sawtooth is morphed towards a
@@ -26,8 +26,8 @@ struct MultiWaveOscillator
     void process_saw_tri_sync (int16_t vibrato) noexcept;
     /** Both oscillators of a voice, each with its own shape (sync or pulse)
         and vibrato: the same output as processing one after the other. */
-    static void processPair (MultiWaveOscillator& a, bool aSync, int16_t aVibrato,
-                             MultiWaveOscillator& b, bool bSync, int16_t bVibrato) noexcept;
+    static void processPair (MultiWaveOscillator& a, bool aSync, int16_t aVibrato, MultiWaveOscillator& b, bool bSync,
+                             int16_t bVibrato) noexcept;
     void reset() noexcept { phase = phaseIncrement = targetIncrement = integrator = 0; }
 
     /** A block's waveform halved before the integrator, and the increment
@@ -44,8 +44,9 @@ struct MultiWaveOscillator
     {
 #if defined(__SSE2__)
         const uint32_t u = block.step;
-        __m128i inc = _mm_add_epi32 (_mm_set1_epi32 ((int32_t) block.increment),
-                                     _mm_setr_epi32 ((int32_t) u, (int32_t) (2 * u), (int32_t) (3 * u), (int32_t) (4 * u)));
+        __m128i inc =
+            _mm_add_epi32 (_mm_set1_epi32 ((int32_t) block.increment),
+                           _mm_setr_epi32 ((int32_t) u, (int32_t) (2 * u), (int32_t) (3 * u), (int32_t) (4 * u)));
         const __m128i step4 = _mm_set1_epi32 ((int32_t) (4 * u));
         for (int k = 0; k < 32; k += 4)
         {

@@ -18,7 +18,7 @@ struct PatchParameterTable
     bool isValidBlock (const uint8_t* bytes) const noexcept
     {
         for (int i = 0; i < numRows; ++i)
-            if (!rows[i].accepts (bytes[i]))
+            if (! rows[i].accepts (bytes[i]))
                 return false;
         return true;
     }

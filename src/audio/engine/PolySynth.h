@@ -63,7 +63,7 @@ struct PolySynth
         bool doubled = false;
         for (int i = 0; i < N; ++i)
         {
-            if (!voices[i].isActive() || note[i] != n)
+            if (! voices[i].isActive() || note[i] != n)
                 continue;
             if (channel[i] == c)
             {
@@ -77,7 +77,7 @@ struct PolySynth
             chosen = 0;
             for (int i = 0; i < N; ++i)
             {
-                if (!voices[i].isActive())
+                if (! voices[i].isActive())
                     age[i] = 0;
                 if (age[i] < age[chosen])
                     chosen = i;
@@ -121,7 +121,7 @@ struct PolySynth
         {
             if ((holdMask[i] & 1) == 0 || (c != 0 && channel[i] != c))
                 continue;
-            if (!states.holds (channel[i], holdMask[i]))
+            if (! states.holds (channel[i], holdMask[i]))
                 voices[i].release (0);
         }
     }
@@ -141,7 +141,8 @@ struct PolySynth
         {
             if (c != 0 && channel[i] != c)
                 continue;
-            const int other = c != 0 ? states.controllers[k][0] : (channel[i] != 0 ? states.controllers[k][channel[i]] : 0);
+            const int other =
+                c != 0 ? states.controllers[k][0] : (channel[i] != 0 ? states.controllers[k][channel[i]] : 0);
             voices[i].setSource (SynthVoice::ccASource + k, (uint8_t) (v + other));
         }
     }
@@ -232,7 +233,7 @@ struct PolySynth
         for (int i = 0; i < soundingCount; ++i)
         {
             SynthVoice& v = *sounding[i];
-            if (!rendered[i])
+            if (! rendered[i])
                 continue;
             const int mode = v.patchFilterMode();
             if (mode == 0)

@@ -16,10 +16,7 @@ struct ResonantFilter
     int16_t newResonance = 0;
 
     /** trunc(32755 x c^3) + 8 for c in 0..1. */
-    static int16_t cutoffCoefficient (float c) noexcept
-    {
-        return (int16_t) ((int32_t) (32755.0f * c * c * c) + 8);
-    }
+    static int16_t cutoffCoefficient (float c) noexcept { return (int16_t) ((int32_t) (32755.0f * c * c * c) + 8); }
     /** clamp(trunc(r x 12750), -20000, 12600) + 20000. */
     static int16_t resonanceCoefficient (float r) noexcept
     {

@@ -5,12 +5,12 @@
 #include <cstring>
 
 #if defined(__SSE2__)
- #include <emmintrin.h>
+    #include <emmintrin.h>
 #endif
 
 namespace
 {
-    const int16_t R2APDelays[4] = { 113, 151, 117, 143 };
+const int16_t R2APDelays[4] = { 113, 151, 117, 143 };
 }
 
 Reverb2::Reverb2() noexcept
@@ -40,7 +40,8 @@ void Reverb2::setPatch (int timeByte, int dampingByte) noexcept
     damping = (int16_t) ((d * d) >> 12);
 }
 
-void Reverb2::process (const int16_t (&in)[16], const int16_t* noiseRow0, int16_t (&left)[16], int16_t (&right)[16]) noexcept
+void Reverb2::process (const int16_t (&in)[16], const int16_t* noiseRow0, int16_t (&left)[16],
+                       int16_t (&right)[16]) noexcept
 {
 #if LUMO2_ENGINE_AVX2
     if (EngineMath::cpuHasAvx2())
@@ -53,16 +54,16 @@ void Reverb2::process (const int16_t (&in)[16], const int16_t* noiseRow0, int16_
 }
 
 #if LUMO2_ENGINE_AVX2
-__attribute__ ((target ("avx2"))) void Reverb2::renderAvx2 (const int16_t (&in)[16], const int16_t* noiseRow0, int16_t (&left)[16],
-                                                             int16_t (&right)[16]) noexcept
+__attribute__ ((target ("avx2"))) void Reverb2::renderAvx2 (const int16_t (&in)[16], const int16_t* noiseRow0,
+                                                            int16_t (&left)[16], int16_t (&right)[16]) noexcept
 {
     render<false> (in, noiseRow0, left, right);
 }
 #endif
 
 template <bool plain>
-[[gnu::always_inline]] inline void Reverb2::render (const int16_t (&in)[16], const int16_t* noiseRow0, int16_t (&left)[16],
-                                                    int16_t (&right)[16]) noexcept
+[[gnu::always_inline]] inline void Reverb2::render (const int16_t (&in)[16], const int16_t* noiseRow0,
+                                                    int16_t (&left)[16], int16_t (&right)[16]) noexcept
 {
     const int w = writeIndex;
     if (clearing != 0)
@@ -80,7 +81,7 @@ template <bool plain>
         grains[1].process (ring, w, accumulators[1], (uint16_t) (u >> 16));
         grains[2].process (ring, w, accumulators[2], (uint16_t) (u >> 8));
 #if defined(__SSE2__)
-        if constexpr (!plain)
+        if constexpr (! plain)
         {
             // Only the feedback state runs sample by sample (its change keeps
             // the low 32 bits, which 32-bit products give); the sums before it
@@ -112,7 +113,8 @@ template <bool plain>
             {
                 __m128i y[2];
                 const __m128i x = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (in + 8 * h));
-                const __m128i x32[2] = { _mm_srai_epi32 (_mm_unpacklo_epi16 (x, x), 16), _mm_srai_epi32 (_mm_unpackhi_epi16 (x, x), 16) };
+                const __m128i x32[2] = { _mm_srai_epi32 (_mm_unpacklo_epi16 (x, x), 16),
+                                         _mm_srai_epi32 (_mm_unpackhi_epi16 (x, x), 16) };
                 for (int q = 0; q < 2; ++q)
                 {
                     const __m128i f = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (feedback + 8 * h + 4 * q));
@@ -124,15 +126,15 @@ template <bool plain>
         }
         else
 #endif
-        for (int k = 0; k < 16; ++k)
-        {
-            const int32_t a = ring[w + k];
-            accumulators[0][k] += a;
-            accumulators[1][k] += a;
-            const int64_t change = (int64_t) damping * ((int64_t) (Z >> 12) + a + accumulators[2][k]);
-            Z = (int32_t) (uint32_t) ((int64_t) Z - change);
-            ring[w + k] = EngineMath::saturate16 (in[k] + (((int64_t) Z * time) >> 22));
-        }
+            for (int k = 0; k < 16; ++k)
+            {
+                const int32_t a = ring[w + k];
+                accumulators[0][k] += a;
+                accumulators[1][k] += a;
+                const int64_t change = (int64_t) damping * ((int64_t) (Z >> 12) + a + accumulators[2][k]);
+                Z = (int32_t) (uint32_t) ((int64_t) Z - change);
+                ring[w + k] = EngineMath::saturate16 (in[k] + (((int64_t) Z * time) >> 22));
+            }
     }
     if (w == 0)
         std::memcpy (ring + ringSize, ring, 16 * sizeof (int16_t));

@@ -14,7 +14,7 @@ struct Reverb2
 
     ReverbGrain grains[3];
     ReverbAllPass<2> allPasses[2];
-    int16_t ring[ringSize + 16] = {};   // the last 16 copy the first 16 (see ReverbGrain)
+    int16_t ring[ringSize + 16] = {}; // the last 16 copy the first 16 (see ReverbGrain)
     int32_t accumulators[3][16] = {};
     int32_t Z = 0;
     uint16_t writeIndex = 0;
@@ -27,11 +27,13 @@ struct Reverb2
     /** Time and damping from the mixer's reverb bytes. */
     void setPatch (int timeByte, int dampingByte) noexcept;
     /** One 16-sample block; noiseRow0 gives the grains their random hops. */
-    void process (const int16_t (&in)[16], const int16_t* noiseRow0, int16_t (&left)[16], int16_t (&right)[16]) noexcept;
+    void process (const int16_t (&in)[16], const int16_t* noiseRow0, int16_t (&left)[16],
+                  int16_t (&right)[16]) noexcept;
     /** process() with the ring's feedback one sample after the other in
         plain scalar code: the reference the kernel tests hold the vector
         copies to. */
-    void processReference (const int16_t (&in)[16], const int16_t* noiseRow0, int16_t (&left)[16], int16_t (&right)[16]) noexcept;
+    void processReference (const int16_t (&in)[16], const int16_t* noiseRow0, int16_t (&left)[16],
+                           int16_t (&right)[16]) noexcept;
 
 private:
     /** process() itself, compiled once for SSE2 and once in AVX2's
@@ -40,6 +42,7 @@ private:
     template <bool plain>
     void render (const int16_t (&in)[16], const int16_t* noiseRow0, int16_t (&left)[16], int16_t (&right)[16]) noexcept;
 #if LUMO2_ENGINE_AVX2
-    void renderAvx2 (const int16_t (&in)[16], const int16_t* noiseRow0, int16_t (&left)[16], int16_t (&right)[16]) noexcept;
+    void renderAvx2 (const int16_t (&in)[16], const int16_t* noiseRow0, int16_t (&left)[16],
+                     int16_t (&right)[16]) noexcept;
 #endif
 };

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #if defined(__SSE2__)
- #include <emmintrin.h>
+    #include <emmintrin.h>
 #endif
 
 /** N all-pass stages in series, each with coefficient -1/2, that diffuse one

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #if defined(__SSE2__)
- #include <emmintrin.h>
+    #include <emmintrin.h>
 #endif
 
 /** One read tap of the reverb ring that hops to a new random offset and
@@ -12,7 +12,7 @@ struct ReverbGrain
 {
     int16_t newOffset = 640;
     int16_t oldOffset = 512;
-    int16_t position = 0;        // 4096 = fully at the new offset
+    int16_t position = 0; // 4096 = fully at the new offset
     uint8_t crossfadeStep = 32;
     uint8_t holdCountdown = 0;
 
@@ -56,7 +56,8 @@ inline void ReverbGrain::process (const int16_t* ring, int w, int32_t* out, uint
         const __m128i steps = _mm_set1_epi16 ((int16_t) step);
         const __m128i rampOf4 = _mm_mullo_epi16 (steps, _mm_setr_epi16 (0, 0, -1, 1, -2, 2, -3, 3));
         const __m128i next4 = _mm_mullo_epi16 (steps, _mm_setr_epi16 (-4, 4, -4, 4, -4, 4, -4, 4));
-        __m128i weights = _mm_add_epi16 (_mm_set1_epi32 ((int32_t) ((uint32_t) p << 16 | (uint16_t) (4096 - p))), rampOf4);
+        __m128i weights =
+            _mm_add_epi16 (_mm_set1_epi32 ((int32_t) ((uint32_t) p << 16 | (uint16_t) (4096 - p))), rampOf4);
         for (int h = 0; h < 2; ++h)
         {
             const __m128i a = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (ring + oldPos + 8 * h));
@@ -64,7 +65,8 @@ inline void ReverbGrain::process (const int16_t* ring, int w, int32_t* out, uint
             const __m128i pairs[2] = { _mm_unpacklo_epi16 (a, b), _mm_unpackhi_epi16 (a, b) };
             for (int q = 0; q < 2; ++q)
             {
-                _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + 8 * h + 4 * q), _mm_srai_epi32 (_mm_madd_epi16 (pairs[q], weights), 12));
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + 8 * h + 4 * q),
+                                  _mm_srai_epi32 (_mm_madd_epi16 (pairs[q], weights), 12));
                 weights = _mm_add_epi16 (weights, next4);
             }
         }
@@ -101,4 +103,3 @@ inline void ReverbGrain::moveOn (int32_t p, uint16_t r) noexcept
         holdCountdown = (uint8_t) ((r & 3) + 1);
     }
 }
-

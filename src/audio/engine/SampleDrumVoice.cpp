@@ -5,7 +5,7 @@
 
 namespace
 {
-    using namespace SampleDrumParam;
+using namespace SampleDrumParam;
 }
 
 void SampleDrumVoice::init (int16_t* output, int16_t (*rampRows)[32], SampleRequestQueue* queue) noexcept

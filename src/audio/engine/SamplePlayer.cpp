@@ -128,11 +128,12 @@ void SamplePlayer::process (float speedFactor, const int16_t (*rows)[32], int16_
 
     const int32_t sampleLength = info != nullptr ? info->length : 0;
     const int32_t loopStart = info != nullptr ? info->loopStart : 0;
-    auto spanOf = [&] (bool& holdsLoopEnd, bool& holdsSampleEnd) {
+    auto spanOf = [&] (bool& holdsLoopEnd, bool& holdsSampleEnd)
+    {
         const int32_t D = (looping ? loopEnd : sampleLength) - currentStartFrame;
         const bool holds = D <= currentLength;
         holdsLoopEnd = holds && looping;
-        holdsSampleEnd = holds && !looping;
+        holdsSampleEnd = holds && ! looping;
         return D < currentLength ? D : (int32_t) currentLength;
     };
 
@@ -240,7 +241,8 @@ void SamplePlayer::shape (const int16_t (*rows)[32], int16_t* out) noexcept
     for (int k = 0; k < 32; ++k)
     {
         const int32_t b = out[k];
-        const int32_t c = (int32_t) EngineMath::clampValue<int64_t> ((int64_t) b * (r0[k] + 4096), -(1 << 27), (1 << 27) - 1);
+        const int32_t c =
+            (int32_t) EngineMath::clampValue<int64_t> ((int64_t) b * (r0[k] + 4096), -(1 << 27), (1 << 27) - 1);
         const int32_t X = 16 * c;
         const int64_t sat = ((int64_t) X - m32 (X ^ (c >> 27), X)) >> 15;
         int64_t E = (sat - b) * r1[k] + (int64_t) b * 32768;

@@ -18,7 +18,7 @@ struct SamplePlayer
     SampleRequestQueue* queue = nullptr;
     const int16_t* currentChunk = nullptr;
     const stSampleInfo* info = nullptr;
-    int32_t position = 0;       // Q15 frames from the start of the current chunk
+    int32_t position = 0; // Q15 frames from the start of the current chunk
     int32_t currentStartFrame = 0;
     int32_t loopEnd = 0;
     float rate = 8192.0f;
@@ -31,11 +31,12 @@ struct SamplePlayer
     uint8_t looping = 0;
     uint8_t loopEndClamped = 0;
     uint8_t waitCountdown = 0;
-    uint8_t waitingForRoom = 0;   // a request that found the queue full
+    uint8_t waitingForRoom = 0; // a request that found the queue full
 
     void reset() noexcept;
     /** Chooses the slot for the note and velocity and asks for its first chunk. */
-    void startSample (const stSampleSet* set, uint8_t note, uint8_t velocity, float frequency, int8_t noteOffset) noexcept;
+    void startSample (const stSampleSet* set, uint8_t note, uint8_t velocity, float frequency,
+                      int8_t noteOffset) noexcept;
     /** One block; rows are the gain, saturation and rectifier ramps. */
     void process (float speedFactor, const int16_t (*rows)[32], int16_t* out) noexcept;
     /** Back to frame 0 of the slot (a flam), asking again for the first chunk when it is not at hand. */

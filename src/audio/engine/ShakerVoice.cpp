@@ -5,41 +5,44 @@
 #include <cstring>
 
 #if LUMO2_ENGINE_AVX2
- #include <immintrin.h>
+    #include <immintrin.h>
 #endif
 
 namespace
 {
-    using namespace ShakerParam;
+using namespace ShakerParam;
 
 #if LUMO2_ENGINE_AVX2
-    /** The grains eight samples at a time. Within 32 bits: the grain and
+/** The grains eight samples at a time. Within 32 bits: the grain and
         noise terms are below 2^15, their sum times the level below 2^30; the
         saturating pack of the sum x level >> 14 is the clamp of the loop. */
-    __attribute__ ((target ("avx2"))) void grainsAvx2 (const int16_t* noise, int32_t grainLevel, int32_t g, int32_t level, int32_t step,
-                                                       int16_t* out) noexcept
+__attribute__ ((target ("avx2"))) void grainsAvx2 (const int16_t* noise, int32_t grainLevel, int32_t g, int32_t level,
+                                                   int32_t step, int16_t* out) noexcept
+{
+    const __m256i gl = _mm256_set1_epi32 (grainLevel), gv = _mm256_set1_epi32 (g), low = _mm256_set1_epi32 (31);
+    __m256i levels =
+        _mm256_add_epi32 (_mm256_set1_epi32 (level),
+                          _mm256_mullo_epi32 (_mm256_set1_epi32 (step), _mm256_setr_epi32 (1, 2, 3, 4, 5, 6, 7, 8)));
+    const __m256i next = _mm256_set1_epi32 (8 * step);
+    for (int k = 0; k < 32; k += 16)
     {
-        const __m256i gl = _mm256_set1_epi32 (grainLevel), gv = _mm256_set1_epi32 (g), low = _mm256_set1_epi32 (31);
-        __m256i levels = _mm256_add_epi32 (_mm256_set1_epi32 (level),
-                                           _mm256_mullo_epi32 (_mm256_set1_epi32 (step), _mm256_setr_epi32 (1, 2, 3, 4, 5, 6, 7, 8)));
-        const __m256i next = _mm256_set1_epi32 (8 * step);
-        for (int k = 0; k < 32; k += 16)
+        __m256i y[2];
+        for (int h = 0; h < 2; ++h)
         {
-            __m256i y[2];
-            for (int h = 0; h < 2; ++h)
-            {
-                const __m256i x = _mm256_cvtepi16_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (noise + k + 8 * h)));
-                const __m256i grain = _mm256_srai_epi32 (_mm256_mullo_epi32 (_mm256_srav_epi32 (x, _mm256_and_si256 (x, low)), gl), 16);
-                const __m256i sum = _mm256_add_epi32 (grain, _mm256_srai_epi32 (_mm256_mullo_epi32 (x, gv), 16));
-                y[h] = _mm256_srai_epi32 (_mm256_mullo_epi32 (sum, levels), 14);
-                levels = _mm256_add_epi32 (levels, next);
-            }
-            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + k),
-                                 _mm256_permute4x64_epi64 (_mm256_packs_epi32 (y[0], y[1]), _MM_SHUFFLE (3, 1, 2, 0)));
+            const __m256i x =
+                _mm256_cvtepi16_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (noise + k + 8 * h)));
+            const __m256i grain =
+                _mm256_srai_epi32 (_mm256_mullo_epi32 (_mm256_srav_epi32 (x, _mm256_and_si256 (x, low)), gl), 16);
+            const __m256i sum = _mm256_add_epi32 (grain, _mm256_srai_epi32 (_mm256_mullo_epi32 (x, gv), 16));
+            y[h] = _mm256_srai_epi32 (_mm256_mullo_epi32 (sum, levels), 14);
+            levels = _mm256_add_epi32 (levels, next);
         }
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + k),
+                             _mm256_permute4x64_epi64 (_mm256_packs_epi32 (y[0], y[1]), _MM_SHUFFLE (3, 1, 2, 0)));
     }
-#endif
 }
+#endif
+} // namespace
 
 void ShakerVoice::clear() noexcept
 {
@@ -65,7 +68,7 @@ void ShakerVoice::shake (int v) noexcept
 
 bool ShakerVoice::process() noexcept
 {
-    if (!renderSource())
+    if (! renderSource())
         return false;
     lowpass.process (out, out);
     highpass.processHP (out, out);

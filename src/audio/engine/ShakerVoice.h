@@ -10,7 +10,7 @@
 struct ShakerVoice
 {
     int16_t* out = nullptr;
-    const int16_t* noise = nullptr;   // noise row 0
+    const int16_t* noise = nullptr; // noise row 0
     const ShakerVoicePatch* patch = nullptr;
     ResonantFilter lowpass;
     ResonantFilter highpass;
@@ -28,4 +28,3 @@ struct ShakerVoice
     void finishBlock (const int16_t* lowPassed) noexcept { highpass.processHP (lowPassed, out); }
     void clear() noexcept;
 };
-

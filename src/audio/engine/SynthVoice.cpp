@@ -7,53 +7,54 @@
 #include <cstring>
 
 #if LUMO2_ENGINE_AVX2
- #include <immintrin.h>
+    #include <immintrin.h>
 #endif
 
 namespace
 {
-    using namespace SynthParam;
-    using EngineMath::mag;
-    using EngineMath::saturate16;
-    using SynthVoiceKernels::addEcho;
-    using SynthVoiceKernels::feedBack;
-    using SynthVoiceKernels::feedBackSilent;
+using namespace SynthParam;
+using EngineMath::mag;
+using EngineMath::saturate16;
+using SynthVoiceKernels::addEcho;
+using SynthVoiceKernels::feedBack;
+using SynthVoiceKernels::feedBackSilent;
 
-    const int8_t multiplierToOffsetTable[11] = { 0, 0, 12, 19, 24, 28, 31, 34, 36, 38, 40 };
+const int8_t multiplierToOffsetTable[11] = { 0, 0, 12, 19, 24, 28, 31, 34, 36, 38, 40 };
 
-    int32_t phaseIncrementFor (float hz) noexcept
-    {
-        const double inc = (double) hz * 4294967296.0 / 48000.0;
-        if (!(inc < 9.0e18 && inc > -9.0e18))
-            return 0;
-        return (int32_t) (uint32_t) (uint64_t) (int64_t) inc;
-    }
-
-    int16_t toInt16 (float x) noexcept
-    {
-        return (int16_t) (x >= 32767.0f ? 32767 : (x <= -32768.0f ? -32768 : (int32_t) x));
-    }
-
-    int16_t compensationFor (int32_t damping) noexcept
-    {
-        return (int16_t) (int32_t) (34000000.0f / (float) damping - 1024.0f);
-    }
-
-    /** The first half-block of a note: the mix-back level rises in 16 steps. */
-    [[gnu::noinline]] int32_t feedBackFadingIn (int16_t* __restrict loop, int16_t* __restrict mix, int32_t fb, int32_t mixBack) noexcept
-    {
-        const int64_t e = ((int64_t) mixBack * 65536) >> 4;
-        int32_t magnitudes = 0;
-        for (int j = 0; j < 16; ++j)
-        {
-            const int32_t Q = loop[j], R = mix[j];
-            loop[j] = saturate16 (R + ((Q * fb) >> 16));
-            mix[j] = (int16_t) (R + ((((int64_t) Q - 2 * R) * (e * (j + 1)) + (1LL << 31)) >> 32));
-            magnitudes += mag (Q);
-        }
-        return magnitudes;
-    }
+int32_t phaseIncrementFor (float hz) noexcept
+{
+    const double inc = (double) hz * 4294967296.0 / 48000.0;
+    if (! (inc < 9.0e18 && inc > -9.0e18))
+        return 0;
+    return (int32_t) (uint32_t) (uint64_t) (int64_t) inc;
 }
+
+int16_t toInt16 (float x) noexcept
+{
+    return (int16_t) (x >= 32767.0f ? 32767 : (x <= -32768.0f ? -32768 : (int32_t) x));
+}
+
+int16_t compensationFor (int32_t damping) noexcept
+{
+    return (int16_t) (int32_t) (34000000.0f / (float) damping - 1024.0f);
+}
+
+/** The first half-block of a note: the mix-back level rises in 16 steps. */
+[[gnu::noinline]] int32_t feedBackFadingIn (int16_t* __restrict loop, int16_t* __restrict mix, int32_t fb,
+                                            int32_t mixBack) noexcept
+{
+    const int64_t e = ((int64_t) mixBack * 65536) >> 4;
+    int32_t magnitudes = 0;
+    for (int j = 0; j < 16; ++j)
+    {
+        const int32_t Q = loop[j], R = mix[j];
+        loop[j] = saturate16 (R + ((Q * fb) >> 16));
+        mix[j] = (int16_t) (R + ((((int64_t) Q - 2 * R) * (e * (j + 1)) + (1LL << 31)) >> 32));
+        magnitudes += mag (Q);
+    }
+    return magnitudes;
+}
+} // namespace
 
 void SynthVoice::init (SynthScratch* scratchBuffers, int16_t* ringBuffer, SynthPartEnvelopes* envelopes,
                        const int16_t* noiseRow0, int16_t* output, SampleRequestQueue* queue) noexcept
@@ -140,19 +141,26 @@ float SynthVoice::baseValue (int d) const noexcept
     const SynthPatch& p = *patch;
     switch (d)
     {
-        case 0: return (float) p[filterCutoff] * 0.00392f;
-        case 1: return (float) p[filterResonance] * 0.00392f;
-        case 3: return (float) (p[osc1Vibrato] * 128);
-        case 5: return (float) (p[osc2Vibrato] * 128);
-        case 8: return (float) p[lfoRate] * lfoRateScale + lfoRateOffset;
-        default: return 0.0f;
+        case 0:
+            return (float) p[filterCutoff] * 0.00392f;
+        case 1:
+            return (float) p[filterResonance] * 0.00392f;
+        case 3:
+            return (float) (p[osc1Vibrato] * 128);
+        case 5:
+            return (float) (p[osc2Vibrato] * 128);
+        case 8:
+            return (float) p[lfoRate] * lfoRateScale + lfoRateOffset;
+        default:
+            return 0.0f;
     }
 }
 
 float SynthVoice::appliedValue (int d, int16_t a) const noexcept
 {
     const SynthPatch& p = *patch;
-    auto level = [a] (int mixByte, float factor) {
+    auto level = [a] (int mixByte, float factor)
+    {
         int32_t s = (mixByte + 20) * a;
         if (s <= 0)
             s >>= 2;
@@ -161,37 +169,45 @@ float SynthVoice::appliedValue (int d, int16_t a) const noexcept
     switch (d)
     {
         case 0:
-        case 1: return baseValue (d) + (float) a * 6.126e-5f;
-        case 2: return level (p[SynthParam::osc1Mix], 5.4e-7f);
+        case 1:
+            return baseValue (d) + (float) a * 6.126e-5f;
+        case 2:
+            return level (p[SynthParam::osc1Mix], 5.4e-7f);
         case 3:
-        case 5: return baseValue (d) + (float) a;
-        case 4: return level (p[SynthParam::osc2Mix], 5.4e-7f);
-        case 6: return level (p[ringMod], 5.4e-7f);
-        case 7: return level (p[SynthParam::noiseMix], 1.8e-7f);
-        case 8: return baseValue (d) + (float) a / 64.0f * lfoRateScale;
-        default: return (float) EngineMath::clampValue<int32_t> (2 * a, -32768, 32767);
+        case 5:
+            return baseValue (d) + (float) a;
+        case 4:
+            return level (p[SynthParam::osc2Mix], 5.4e-7f);
+        case 6:
+            return level (p[ringMod], 5.4e-7f);
+        case 7:
+            return level (p[SynthParam::noiseMix], 1.8e-7f);
+        case 8:
+            return baseValue (d) + (float) a / 64.0f * lfoRateScale;
+        default:
+            return (float) EngineMath::clampValue<int32_t> (2 * a, -32768, 32767);
     }
 }
 
 namespace
 {
-    /** Most blocks change no modulation: the 15 flags are read as two words. */
-    inline bool anyModDirty (const uint8_t* flags) noexcept
-    {
-        static_assert (SynthVoice::numDestinations == 15);
-        uint64_t lowFlags, highFlags;
-        std::memcpy (&lowFlags, flags, 8);
-        std::memcpy (&highFlags, flags + 7, 8);
-        return (lowFlags | highFlags) != 0;
-    }
+/** Most blocks change no modulation: the 15 flags are read as two words. */
+inline bool anyModDirty (const uint8_t* flags) noexcept
+{
+    static_assert (SynthVoice::numDestinations == 15);
+    uint64_t lowFlags, highFlags;
+    std::memcpy (&lowFlags, flags, 8);
+    std::memcpy (&highFlags, flags + 7, 8);
+    return (lowFlags | highFlags) != 0;
 }
+} // namespace
 
 void SynthVoice::computeMods() noexcept
 {
     if (patch == nullptr)
         return;
     const SynthPatch& p = *patch;
-    if (!anyModDirty (modDirty))
+    if (! anyModDirty (modDirty))
         return;
     int16_t amount[numDestinations] = {};
     for (int slot = 0; slot < 12; ++slot)
@@ -200,7 +216,8 @@ void SynthVoice::computeMods() noexcept
         if (dest >= numDestinations)
             continue;
         const int weight = p.s (modSource1_1Weight + 2 * slot);
-        amount[dest] = (int16_t) (uint16_t) ((uint32_t) (uint16_t) amount[dest] + (uint32_t) (weight * sources[slot / 3]));
+        amount[dest] =
+            (int16_t) (uint16_t) ((uint32_t) (uint16_t) amount[dest] + (uint32_t) (weight * sources[slot / 3]));
     }
     for (int d = 0; d < numDestinations; ++d)
     {
@@ -258,7 +275,8 @@ void SynthVoice::attack (int note, int velocity, bool doubled) noexcept
     previousOsc1Amp = previousOsc2Amp = previousNoiseAmp = previousRingAmp = 0;
 
     const int octaveShift = note / 12 + p.s (octave);
-    frequency = EngineMath::semis_tab[note % 12 + 3] * tuningBase * std::ldexp (1.0f, octaveShift > 0 ? octaveShift : 0);
+    frequency =
+        EngineMath::semis_tab[note % 12 + 3] * tuningBase * std::ldexp (1.0f, octaveShift > 0 ? octaveShift : 0);
     if (doubled)
     {
         const int x = noiseRow[4];
@@ -334,34 +352,34 @@ void SynthVoice::clear() noexcept
 
 namespace
 {
-    /** One sample of the loop's damping at a steady coefficient c = 2h: the
+/** One sample of the loop's damping at a steady coefficient c = 2h: the
         lowpass, then the DC blocker, whose output dd the loop takes as
         saturate16 (dd >> 14). The lowpass stays between its last value and
         the tap (0 <= c < 2^16), and taps lie within [-2^29, 2^29): the step
         c (x - lp) >> 16 is below 2^30, so it needs no truncation. */
-    [[gnu::always_inline]] inline int32_t dampSample (int64_t c, int32_t x, int64_t& lp, int32_t& dc) noexcept
-    {
-        lp += (c * (x - lp)) >> 16;
-        const int32_t dd = (int32_t) lp - dc;
-        dc += dd >> 8;
-        return dd;
-    }
+[[gnu::always_inline]] inline int32_t dampSample (int64_t c, int32_t x, int64_t& lp, int32_t& dc) noexcept
+{
+    lp += (c * (x - lp)) >> 16;
+    const int32_t dd = (int32_t) lp - dc;
+    dc += dd >> 8;
+    return dd;
 }
+} // namespace
 
 namespace
 {
-    /** The ring's last 64 samples and then its first 64, in a row: taps that
+/** The ring's last 64 samples and then its first 64, in a row: taps that
         run on past the ring's end from index i >= ringSize - 64 read line
         from i - (ringSize - 64) on. Fixed sizes, so that the copies are a few
         vector moves. */
-    constexpr int straightStart = SynthVoice::ringSize - 64;
+constexpr int straightStart = SynthVoice::ringSize - 64;
 
-    void straightenRingEnd (const int16_t* ring, int16_t (&line)[128]) noexcept
-    {
-        std::memcpy (line, ring + straightStart, 64 * sizeof (int16_t));
-        std::memcpy (line + 64, ring, 64 * sizeof (int16_t));
-    }
+void straightenRingEnd (const int16_t* ring, int16_t (&line)[128]) noexcept
+{
+    std::memcpy (line, ring + straightStart, 64 * sizeof (int16_t));
+    std::memcpy (line + 64, ring, 64 * sizeof (int16_t));
 }
+} // namespace
 
 void SynthVoice::planLoop (int32_t newDelay, int16_t newDamping, LoopBlock& b) noexcept
 {
@@ -373,7 +391,7 @@ void SynthVoice::planLoop (int32_t newDelay, int16_t newDamping, LoopBlock& b) n
     if ((int64_t) W * 16384 >= storedDelay)
         waveguideFlags &= (uint8_t) ~2;
     b.feeding = (waveguideFlags & 2) == 0;
-    if (!b.feeding)
+    if (! b.feeding)
         return;
     b.pos0 = (int32_t) (((int64_t) W * 16384 - storedDelay) & ((1 << 23) - 1));
     b.inc = EngineMath::clampValue<int32_t> ((newDelay - storedDelay) >> 5, -32768, 32767) + 16384;
@@ -388,7 +406,7 @@ void SynthVoice::planLoop (int32_t newDelay, int16_t newDamping, LoopBlock& b) n
     const int span = ((inc >= 0 ? last : pos0) >> 14) + 1 - lo + 1;
     const int from = (lo - W) & mask;
     b.ahead = from >= 32 && from + span <= ringSize;
-    if (!b.ahead)
+    if (! b.ahead)
         return;
     const int first = (pos0 >> 14) & mask;
     if (inc == 16384)
@@ -415,38 +433,38 @@ void SynthVoice::planLoop (int32_t newDelay, int16_t newDamping, LoopBlock& b) n
 
 namespace
 {
-    /** The work of one block after the oscillators' waveforms: their
+/** The work of one block after the oscillators' waveforms: their
         integrators and, when `damp`, the loop's damping of its taps, whose
         chain then runs beside the integrators' chains instead of after them.
         Without `keep` the oscillators' outputs are not stored (a silent mix
         does not read them); their states move on all the same. */
-    template <bool damp, bool keep>
-    void integrateBlock (const MultiWaveOscillator::Shaped& s1, const MultiWaveOscillator::Shaped& s2, int32_t& acc1,
-                         int32_t& acc2, int16_t* __restrict out1, int16_t* __restrict out2, const int32_t* taps, int64_t c,
-                         int64_t& lp, int32_t& dc, int32_t* __restrict damped) noexcept
+template <bool damp, bool keep>
+void integrateBlock (const MultiWaveOscillator::Shaped& s1, const MultiWaveOscillator::Shaped& s2, int32_t& acc1,
+                     int32_t& acc2, int16_t* __restrict out1, int16_t* __restrict out2, const int32_t* taps, int64_t c,
+                     int64_t& lp, int32_t& dc, int32_t* __restrict damped) noexcept
+{
+    int32_t a1 = acc1, a2 = acc2, d = dc, g1[32], g2[32];
+    MultiWaveOscillator::gains (s1, g1);
+    MultiWaveOscillator::gains (s2, g2);
+    int64_t l = lp;
+    for (int k = 0; k < 32; ++k)
     {
-        int32_t a1 = acc1, a2 = acc2, d = dc, g1[32], g2[32];
-        MultiWaveOscillator::gains (s1, g1);
-        MultiWaveOscillator::gains (s2, g2);
-        int64_t l = lp;
-        for (int k = 0; k < 32; ++k)
+        const int16_t o1 = MultiWaveOscillator::integrateSample (s1.halfWave[k], g1[k], a1);
+        const int16_t o2 = MultiWaveOscillator::integrateSample (s2.halfWave[k], g2[k], a2);
+        if constexpr (keep)
         {
-            const int16_t o1 = MultiWaveOscillator::integrateSample (s1.halfWave[k], g1[k], a1);
-            const int16_t o2 = MultiWaveOscillator::integrateSample (s2.halfWave[k], g2[k], a2);
-            if constexpr (keep)
-            {
-                out1[k] = o1;
-                out2[k] = o2;
-            }
-            if constexpr (damp)
-                damped[k] = dampSample (c, taps[k], l, d);
+            out1[k] = o1;
+            out2[k] = o2;
         }
-        acc1 = a1;
-        acc2 = a2;
-        lp = l;
-        dc = d;
+        if constexpr (damp)
+            damped[k] = dampSample (c, taps[k], l, d);
     }
+    acc1 = a1;
+    acc2 = a2;
+    lp = l;
+    dc = d;
 }
+} // namespace
 
 void SynthVoice::oscillatorsWithDamping (bool keepOutput, LoopBlock& b) noexcept
 {
@@ -479,77 +497,78 @@ void SynthVoice::oscillatorsWithDamping (bool keepOutput, LoopBlock& b) noexcept
 #if LUMO2_ENGINE_AVX2
 namespace
 {
-    /** Up to eight voices' blocks in lanes: lane l of the oscillator vectors
+/** Up to eight voices' blocks in lanes: lane l of the oscillator vectors
         is oscillator l % 2 of voice l / 2, lane v of the damping vector the
         loop of voice v. Lanes without work read zeros and write to a sink,
         and their states are not taken back. */
-    struct SideBySide
-    {
-        static constexpr int maxVoices = 8;
-        // Voice v's two oscillators' waveforms and outputs, one pointer for both.
-        const MultiWaveOscillator::Shaped* shaped[maxVoices];
-        int32_t acc[2 * maxVoices];
-        uint32_t increment[2 * maxVoices], step[2 * maxVoices];
-        int16_t (*out[maxVoices])[32];
-        const int32_t* taps[maxVoices];
-        int32_t lowpass[maxVoices], dc[maxVoices], c[maxVoices];
-        int16_t* damped[maxVoices];   // where the loop takes the damped taps, saturate16 (dd >> 14)
-        bool keepAny = false;
-    };
+struct SideBySide
+{
+    static constexpr int maxVoices = 8;
+    // Voice v's two oscillators' waveforms and outputs, one pointer for both.
+    const MultiWaveOscillator::Shaped* shaped[maxVoices];
+    int32_t acc[2 * maxVoices];
+    uint32_t increment[2 * maxVoices], step[2 * maxVoices];
+    int16_t (*out[maxVoices])[32];
+    const int32_t* taps[maxVoices];
+    int32_t lowpass[maxVoices], dc[maxVoices], c[maxVoices];
+    int16_t* damped[maxVoices]; // where the loop takes the damped taps, saturate16 (dd >> 14)
+    bool keepAny = false;
+};
 
-    /** Rows r[i] (lane i's eight samples) into columns (sample j's eight lanes), in place. */
-    __attribute__ ((target ("avx2"))) inline void transpose8 (__m256i (&r)[8]) noexcept
+/** Rows r[i] (lane i's eight samples) into columns (sample j's eight lanes), in place. */
+__attribute__ ((target ("avx2"))) inline void transpose8 (__m256i (&r)[8]) noexcept
+{
+    __m256i t[8], u[8];
+    for (int i = 0; i < 8; i += 2)
     {
-        __m256i t[8], u[8];
-        for (int i = 0; i < 8; i += 2)
-        {
-            t[i] = _mm256_unpacklo_epi32 (r[i], r[i + 1]);
-            t[i + 1] = _mm256_unpackhi_epi32 (r[i], r[i + 1]);
-        }
-        for (int i = 0; i < 8; i += 4)
-        {
-            u[i] = _mm256_unpacklo_epi64 (t[i], t[i + 2]);
-            u[i + 1] = _mm256_unpackhi_epi64 (t[i], t[i + 2]);
-            u[i + 2] = _mm256_unpacklo_epi64 (t[i + 1], t[i + 3]);
-            u[i + 3] = _mm256_unpackhi_epi64 (t[i + 1], t[i + 3]);
-        }
-        for (int i = 0; i < 4; ++i)
-        {
-            r[i] = _mm256_permute2x128_si256 (u[i], u[i + 4], 0x20);
-            r[i + 4] = _mm256_permute2x128_si256 (u[i], u[i + 4], 0x31);
-        }
+        t[i] = _mm256_unpacklo_epi32 (r[i], r[i + 1]);
+        t[i + 1] = _mm256_unpackhi_epi32 (r[i], r[i + 1]);
     }
+    for (int i = 0; i < 8; i += 4)
+    {
+        u[i] = _mm256_unpacklo_epi64 (t[i], t[i + 2]);
+        u[i + 1] = _mm256_unpackhi_epi64 (t[i], t[i + 2]);
+        u[i + 2] = _mm256_unpacklo_epi64 (t[i + 1], t[i + 3]);
+        u[i + 3] = _mm256_unpackhi_epi64 (t[i + 1], t[i + 3]);
+    }
+    for (int i = 0; i < 4; ++i)
+    {
+        r[i] = _mm256_permute2x128_si256 (u[i], u[i + 4], 0x20);
+        r[i + 4] = _mm256_permute2x128_si256 (u[i], u[i + 4], 0x31);
+    }
+}
 
-    /** Columns c[j] (sample j's eight lanes, each within int16 once saturated)
+/** Columns c[j] (sample j's eight lanes, each within int16 once saturated)
         as words into rows: out (i) + q takes lane i's eight samples. The
         saturating packs pair samples; three rounds of unpacks gather each
         lane's words, lanes i and i + 4 in the halves of one vector. */
-    template <typename Out>
-    [[gnu::always_inline]] __attribute__ ((target ("avx2"))) inline void storeColumns16 (const __m256i (&c)[8], Out out, int q) noexcept
+template <typename Out>
+[[gnu::always_inline]] __attribute__ ((target ("avx2"))) inline void storeColumns16 (const __m256i (&c)[8], Out out,
+                                                                                     int q) noexcept
+{
+    __m256i p[4], t[4], u[4];
+    for (int j = 0; j < 4; ++j)
+        p[j] = _mm256_packs_epi32 (c[2 * j], c[2 * j + 1]);
+    for (int j = 0; j < 4; j += 2)
     {
-        __m256i p[4], t[4], u[4];
-        for (int j = 0; j < 4; ++j)
-            p[j] = _mm256_packs_epi32 (c[2 * j], c[2 * j + 1]);
-        for (int j = 0; j < 4; j += 2)
-        {
-            t[j] = _mm256_unpacklo_epi16 (p[j], p[j + 1]);
-            t[j + 1] = _mm256_unpackhi_epi16 (p[j], p[j + 1]);
-        }
-        for (int j = 0; j < 4; j += 2)
-        {
-            u[j] = _mm256_unpacklo_epi16 (t[j], t[j + 1]);
-            u[j + 1] = _mm256_unpackhi_epi16 (t[j], t[j + 1]);
-        }
-        const __m256i rows[4] = { _mm256_unpacklo_epi64 (u[0], u[2]), _mm256_unpackhi_epi64 (u[0], u[2]),
-                                  _mm256_unpacklo_epi64 (u[1], u[3]), _mm256_unpackhi_epi64 (u[1], u[3]) };
-        for (int i = 0; i < 4; ++i)
-        {
-            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out (i) + q), _mm256_castsi256_si128 (rows[i]));
-            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out (i + 4) + q), _mm256_extracti128_si256 (rows[i], 1));
-        }
+        t[j] = _mm256_unpacklo_epi16 (p[j], p[j + 1]);
+        t[j + 1] = _mm256_unpackhi_epi16 (p[j], p[j + 1]);
     }
+    for (int j = 0; j < 4; j += 2)
+    {
+        u[j] = _mm256_unpacklo_epi16 (t[j], t[j + 1]);
+        u[j + 1] = _mm256_unpackhi_epi16 (t[j], t[j + 1]);
+    }
+    const __m256i rows[4] = { _mm256_unpacklo_epi64 (u[0], u[2]), _mm256_unpackhi_epi64 (u[0], u[2]),
+                              _mm256_unpacklo_epi64 (u[1], u[3]), _mm256_unpackhi_epi64 (u[1], u[3]) };
+    for (int i = 0; i < 4; ++i)
+    {
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (out (i) + q), _mm256_castsi256_si128 (rows[i]));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (out (i + 4) + q), _mm256_extracti128_si256 (rows[i], 1));
+    }
+}
 
-    /** integrateSample() and dampSample() in every lane, eight samples at a
+/** integrateSample() and dampSample() in every lane, eight samples at a
         time. (y/2 - acc) >> 15, which does not fit in 32 bits before the
         shift, is (y/2 >> 15) - (acc >> 15) less a borrow where the low 15 bits
         of acc exceed those of y/2. The saturated output is a word in the
@@ -557,71 +576,76 @@ namespace
         pmaddwd forms out x gain.
         The damping's step c (x - lp) >> 16 is c (d >> 16) plus the top half
         of c times d's low word (0 <= c < 2^16, |d| < 2^30). */
-    template <int vectors, bool damp>
-    __attribute__ ((target ("avx2"))) void runSideBySide (SideBySide& job) noexcept
+template <int vectors, bool damp>
+__attribute__ ((target ("avx2"))) void runSideBySide (SideBySide& job) noexcept
+{
+    __m256i acc[2], inc[2], step[2];
+    for (int v = 0; v < vectors; ++v)
     {
-        __m256i acc[2], inc[2], step[2];
+        acc[v] = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (job.acc + 8 * v));
+        inc[v] = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (job.increment + 8 * v));
+        step[v] = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (job.step + 8 * v));
+    }
+    __m256i lp = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (job.lowpass));
+    __m256i dc = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (job.dc));
+    const __m256i c = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (job.c));
+    const __m256i low15 = _mm256_set1_epi32 (0x7FFF);
+    for (int q = 0; q < 32; q += 8)
+    {
+        __m256i h[2][8], x[8];
         for (int v = 0; v < vectors; ++v)
         {
-            acc[v] = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (job.acc + 8 * v));
-            inc[v] = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (job.increment + 8 * v));
-            step[v] = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (job.step + 8 * v));
+            for (int i = 0; i < 8; ++i)
+                h[v][i] = _mm256_loadu_si256 (
+                    reinterpret_cast<const __m256i*> (job.shaped[4 * v + i / 2][i % 2].halfWave + q));
+            transpose8 (h[v]);
         }
-        __m256i lp = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (job.lowpass));
-        __m256i dc = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (job.dc));
-        const __m256i c = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (job.c));
-        const __m256i low15 = _mm256_set1_epi32 (0x7FFF);
-        for (int q = 0; q < 32; q += 8)
+        if constexpr (damp)
         {
-            __m256i h[2][8], x[8];
+            for (int i = 0; i < 8; ++i)
+                x[i] = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (job.taps[i] + q));
+            transpose8 (x);
+        }
+    #pragma GCC unroll 8
+        for (int j = 0; j < 8; ++j)
+        {
             for (int v = 0; v < vectors; ++v)
             {
-                for (int i = 0; i < 8; ++i)
-                    h[v][i] = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (job.shaped[4 * v + i / 2][i % 2].halfWave + q));
-                transpose8 (h[v]);
+                inc[v] = _mm256_add_epi32 (inc[v], step[v]);
+                const __m256i y = h[v][j];
+                const __m256i borrow =
+                    _mm256_cmpgt_epi32 (_mm256_and_si256 (acc[v], low15), _mm256_and_si256 (y, low15));
+                const __m256i s = _mm256_add_epi32 (
+                    _mm256_sub_epi32 (_mm256_srai_epi32 (y, 15), _mm256_srai_epi32 (acc[v], 15)), borrow);
+                const __m256i p = _mm256_packs_epi32 (s, s);
+                const __m256i o = _mm256_unpacklo_epi16 (p, p); // the gain's high word is zero
+                acc[v] = _mm256_add_epi32 (acc[v], _mm256_madd_epi16 (o, _mm256_srli_epi32 (inc[v], 16)));
+                h[v][j] = s; // packs to the output
             }
             if constexpr (damp)
             {
-                for (int i = 0; i < 8; ++i)
-                    x[i] = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (job.taps[i] + q));
-                transpose8 (x);
+                const __m256i d = _mm256_sub_epi32 (x[j], lp);
+                lp = _mm256_add_epi32 (lp, _mm256_add_epi32 (_mm256_mullo_epi32 (c, _mm256_srai_epi32 (d, 16)),
+                                                             _mm256_mulhi_epu16 (c, d)));
+                const __m256i dd = _mm256_sub_epi32 (lp, dc);
+                dc = _mm256_add_epi32 (dc, _mm256_srai_epi32 (dd, 8));
+                x[j] = _mm256_srai_epi32 (dd, 14);
             }
-#pragma GCC unroll 8
-            for (int j = 0; j < 8; ++j)
-            {
-                for (int v = 0; v < vectors; ++v)
-                {
-                    inc[v] = _mm256_add_epi32 (inc[v], step[v]);
-                    const __m256i y = h[v][j];
-                    const __m256i borrow = _mm256_cmpgt_epi32 (_mm256_and_si256 (acc[v], low15), _mm256_and_si256 (y, low15));
-                    const __m256i s = _mm256_add_epi32 (_mm256_sub_epi32 (_mm256_srai_epi32 (y, 15), _mm256_srai_epi32 (acc[v], 15)), borrow);
-                    const __m256i p = _mm256_packs_epi32 (s, s);
-                    const __m256i o = _mm256_unpacklo_epi16 (p, p);   // the gain's high word is zero
-                    acc[v] = _mm256_add_epi32 (acc[v], _mm256_madd_epi16 (o, _mm256_srli_epi32 (inc[v], 16)));
-                    h[v][j] = s;   // packs to the output
-                }
-                if constexpr (damp)
-                {
-                    const __m256i d = _mm256_sub_epi32 (x[j], lp);
-                    lp = _mm256_add_epi32 (lp, _mm256_add_epi32 (_mm256_mullo_epi32 (c, _mm256_srai_epi32 (d, 16)),
-                                                                 _mm256_mulhi_epu16 (c, d)));
-                    const __m256i dd = _mm256_sub_epi32 (lp, dc);
-                    dc = _mm256_add_epi32 (dc, _mm256_srai_epi32 (dd, 8));
-                    x[j] = _mm256_srai_epi32 (dd, 14);
-                }
-            }
-            if (job.keepAny)
-                for (int v = 0; v < vectors; ++v)
-                    storeColumns16 (h[v], [&job, v] (int i) { return job.out[4 * v + i / 2][i % 2]; }, q);
-            if constexpr (damp)
-                storeColumns16 (x, [&job] (int i) { return job.damped[i]; }, q);
         }
-        for (int v = 0; v < vectors; ++v)
-            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (job.acc + 8 * v), acc[v]);
-        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (job.lowpass), lp);
-        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (job.dc), dc);
+        if (job.keepAny)
+            for (int v = 0; v < vectors; ++v)
+                storeColumns16 (
+                    h[v], [&job, v] (int i) { return job.out[4 * v + i / 2][i % 2]; }, q);
+        if constexpr (damp)
+            storeColumns16 (
+                x, [&job] (int i) { return job.damped[i]; }, q);
     }
+    for (int v = 0; v < vectors; ++v)
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (job.acc + 8 * v), acc[v]);
+    _mm256_storeu_si256 (reinterpret_cast<__m256i*> (job.lowpass), lp);
+    _mm256_storeu_si256 (reinterpret_cast<__m256i*> (job.dc), dc);
 }
+} // namespace
 #endif
 
 void SynthVoice::integrateSideBySide (SynthVoice* const* waiting, int n) noexcept
@@ -629,7 +653,7 @@ void SynthVoice::integrateSideBySide (SynthVoice* const* waiting, int n) noexcep
 #if LUMO2_ENGINE_AVX2
     static const int32_t zeros[32] = {};
     static constexpr MultiWaveOscillator::Shaped silent[2] = {};
-    int16_t sink[2][32];   // what lanes without work write
+    int16_t sink[2][32]; // what lanes without work write
     SideBySide job;
     const int vectors = n > 4 ? 2 : 1;
     bool keepAny = false, dampAny = false;
@@ -637,7 +661,7 @@ void SynthVoice::integrateSideBySide (SynthVoice* const* waiting, int n) noexcep
     {
         SynthVoice& v = *waiting[i];
         PendingBlock& q = v.pending;
-        keepAny |= !q.silentMix;
+        keepAny |= ! q.silentMix;
         // A silent mix does not read its outputs: they may be written all the same.
         job.shaped[i] = q.shaped;
         job.out[i] = q.outputs;
@@ -684,7 +708,7 @@ void SynthVoice::integrateSideBySide (SynthVoice* const* waiting, int n) noexcep
         v.osc1.integrator = job.acc[2 * i];
         v.osc2.integrator = job.acc[2 * i + 1];
         q.integratorsWaiting = false;
-        q.outputsAside = !q.silentMix;
+        q.outputsAside = ! q.silentMix;
         if (job.damped[i] != sink[0])
         {
             v.waveguideLowpass = job.lowpass[i];
@@ -700,19 +724,19 @@ void SynthVoice::integrateSideBySide (SynthVoice* const* waiting, int n) noexcep
 
 namespace
 {
-    /** A whole block's feedback where every tap was read before the block's writes. */
-    int32_t feedBackBlock (int16_t* loop, int16_t* mix, int32_t fb, int32_t mixBack, bool silentMix, bool avx2) noexcept
-    {
-        if (!silentMix)
-            return feedBack<32> (loop, mix, fb, mixBack);
+/** A whole block's feedback where every tap was read before the block's writes. */
+int32_t feedBackBlock (int16_t* loop, int16_t* mix, int32_t fb, int32_t mixBack, bool silentMix, bool avx2) noexcept
+{
+    if (! silentMix)
+        return feedBack<32> (loop, mix, fb, mixBack);
 #if LUMO2_ENGINE_AVX2
-        if (avx2)
-            return SynthVoiceKernels::feedBackSilentAvx2 (loop, mix, fb, mixBack);
+    if (avx2)
+        return SynthVoiceKernels::feedBackSilentAvx2 (loop, mix, fb, mixBack);
 #endif
-        (void) avx2;
-        return feedBackSilent<32> (loop, mix, fb, mixBack);
-    }
+    (void) avx2;
+    return feedBackSilent<32> (loop, mix, fb, mixBack);
 }
+} // namespace
 
 int32_t SynthVoice::feedLoop (const LoopBlock& b, int32_t fb, bool fadeIn, bool silentMix, bool avx2) noexcept
 {
@@ -725,19 +749,21 @@ int32_t SynthVoice::feedLoop (const LoopBlock& b, int32_t fb, bool fadeIn, bool 
 
     int32_t h = previousDamping;
     int32_t lowpass = waveguideLowpass, dc = dcBlocker;
-    auto loopSample = [&] (int j, int32_t x) noexcept {
+    auto loopSample = [&] (int j, int32_t x) noexcept
+    {
         h += hStep;
         lowpass += (int32_t) (((int64_t) (2 * h) * ((int64_t) x - lowpass)) >> 16);
         const int32_t dd = lowpass - dc;
         loop[W + j] = (int16_t) EngineMath::clampValue<int32_t> (dd >> 14, -32768, 32767);
         dc += dd >> 8;
     };
-    auto tap = [loop] (int32_t pos) noexcept {
+    auto tap = [loop] (int32_t pos) noexcept
+    {
         const int i0 = (pos >> 14) & mask;
         const int i1 = (i0 + 1) & mask;
         return (int32_t) loop[i0] * 16384 + (int32_t) (loop[i1] - loop[i0]) * (pos & 16383);
     };
-    if (tapsBeforeWrites && !b.damped)
+    if (tapsBeforeWrites && ! b.damped)
     {
         if (hStep == 0)
         {
@@ -761,7 +787,7 @@ int32_t SynthVoice::feedLoop (const LoopBlock& b, int32_t fb, bool fadeIn, bool 
     // (faded in over the first half-block of a note).
     int32_t pos = pos0;
     int32_t magnitudes = 0;
-    if (tapsBeforeWrites && !fadeIn)
+    if (tapsBeforeWrites && ! fadeIn)
     {
         // Every tap is in the loop already: the whole block in one pass.
         magnitudes = feedBackBlock (loop + W, mix, fb, mixBack, silentMix, avx2);
@@ -770,7 +796,7 @@ int32_t SynthVoice::feedLoop (const LoopBlock& b, int32_t fb, bool fadeIn, bool 
     {
         for (int half = 0; half < 2; ++half)
         {
-            if (!tapsBeforeWrites)
+            if (! tapsBeforeWrites)
                 for (int j = half * 16; j < half * 16 + 16; ++j, pos += inc)
                     loopSample (j, tap (pos));
             int16_t* r = loop + W + half * 16;
@@ -783,7 +809,7 @@ int32_t SynthVoice::feedLoop (const LoopBlock& b, int32_t fb, bool fadeIn, bool 
                 magnitudes += feedBack<16> (r, m, fb, mixBack);
         }
     }
-    if (!b.damped)
+    if (! b.damped)
     {
         waveguideLowpass = lowpass;
         dcBlocker = dc;
@@ -791,27 +817,28 @@ int32_t SynthVoice::feedLoop (const LoopBlock& b, int32_t fb, bool fadeIn, bool 
     return magnitudes;
 }
 
-int64_t SynthVoice::renderWaveguide (LoopBlock& b, int32_t newDelay, int16_t newDamping, int32_t newTap, bool silentMix) noexcept
+int64_t SynthVoice::renderWaveguide (LoopBlock& b, int32_t newDelay, int16_t newDamping, int32_t newTap,
+                                     bool silentMix) noexcept
 {
     int16_t* __restrict const loop = ring;
     const int W = writeIndex;
     constexpr int mask = ringSize - 1;
-    const bool avx2 = osc1.shapesWithAvx2;   // the machine's choice, kept by the oscillator
+    const bool avx2 = osc1.shapesWithAvx2; // the machine's choice, kept by the oscillator
     int64_t energy = 0;
 
-    if (!b.feeding)
+    if (! b.feeding)
     {
         std::memcpy (loop + W, mix, 32 * sizeof (int16_t));
         energy = 32768;
     }
     else
     {
-        const int32_t fb = (regeneration * limiterGain) >> 13;   // |fb| <= 65530: Q x fb fits in 32 bits
+        const int32_t fb = (regeneration * limiterGain) >> 13; // |fb| <= 65530: Q x fb fits in 32 bits
         const bool fadeIn = (waveguideFlags & 4) != 0;
         waveguideFlags &= (uint8_t) ~4;
         // Mostly the block was damped beside the oscillators, its taps read
         // before its writes: then only the feedback is left.
-        if (b.damped && !fadeIn)
+        if (b.damped && ! fadeIn)
             energy = feedBackBlock (loop + W, mix, fb, mixBackLevel, silentMix, avx2);
         else
             energy = feedLoop (b, fb, fadeIn, silentMix, avx2);
@@ -819,7 +846,7 @@ int64_t SynthVoice::renderWaveguide (LoopBlock& b, int32_t newDelay, int16_t new
 
     if ((int64_t) W * 65536 >= storedTap)
         waveguideFlags &= (uint8_t) ~1;
-    if ((waveguideFlags & 1) == 0 && echoLevel != 0)   // at level 0 the echo adds nothing
+    if ((waveguideFlags & 1) == 0 && echoLevel != 0) // at level 0 the echo adds nothing
     {
         const int32_t step = EngineMath::clampValue<int32_t> ((newTap - storedTap) >> 5, -32768, 32767) + 65536;
         int32_t pp = (int32_t) (((int64_t) W * 65536 - storedTap) & ((1 << 25) - 1)) + step;
@@ -881,7 +908,8 @@ void SynthVoice::mixSources (int32_t amp1, int32_t amp2, int32_t ampRing, int32_
     const int16_t* a = aside ? pending.outputs[0] : scratch->osc1Out;
     const int16_t* b = aside ? pending.outputs[1] : scratch->osc2Out;
     // The levels glide from the previous block's.
-    const SynthVoiceKernels::SourceLevels previous { previousOsc1Amp, previousOsc2Amp, previousRingAmp, previousNoiseAmp };
+    const SynthVoiceKernels::SourceLevels previous { previousOsc1Amp, previousOsc2Amp, previousRingAmp,
+                                                     previousNoiseAmp };
     const SynthVoiceKernels::SourceLevels step { (amp1 - previousOsc1Amp) >> 5, (amp2 - previousOsc2Amp) >> 5,
                                                  (ampRing - previousRingAmp) >> 5, (ampNoise - previousNoiseAmp) >> 5 };
     SynthVoiceKernels::mixSources (a, b, noiseRow, previous, step, mix);
@@ -889,7 +917,7 @@ void SynthVoice::mixSources (int32_t amp1, int32_t amp2, int32_t ampRing, int32_
 
 void SynthVoice::process (bool overwrite) noexcept
 {
-    if (!renderSource())
+    if (! renderSource())
         return;
     const int fmode = (*patch)[filterMode];
     if (fmode == 0)
@@ -901,10 +929,10 @@ void SynthVoice::process (bool overwrite) noexcept
 
 bool SynthVoice::renderSource() noexcept
 {
-    if (!beginSource())
+    if (! beginSource())
         return false;
     if (pending.integratorsWaiting)
-        oscillatorsWithDamping (!pending.silentMix, pending.loop);
+        oscillatorsWithDamping (! pending.silentMix, pending.loop);
     endSource();
     return true;
 }
@@ -953,10 +981,12 @@ void SynthVoice::setLoopDelay (uint32_t pitchBits, uint32_t frequencyBits) noexc
     SteadySetup& st = steady;
     // The loop's length follows the pitch, which seldom changes from block to
     // block: it is worked out again only when its inputs' bits change.
-    if (loopLength.wgPitch != p[wgPitch] || loopLength.pitchBits != pitchBits || loopLength.frequencyBits != frequencyBits)
+    if (loopLength.wgPitch != p[wgPitch] || loopLength.pitchBits != pitchBits ||
+        loopLength.frequencyBits != frequencyBits)
     {
-        double lengthQ14 = 48000.0 / ((double) (p[wgPitch] + 1) * 0.5 * (double) pitchFactor * (double) frequency) * 16384.0;
-        if (!(lengthQ14 < 1.0e15))
+        double lengthQ14 =
+            48000.0 / ((double) (p[wgPitch] + 1) * 0.5 * (double) pitchFactor * (double) frequency) * 16384.0;
+        if (! (lengthQ14 < 1.0e15))
             lengthQ14 = 1.0e15;
         int64_t length = (int64_t) lengthQ14;
         if (length < 1)
@@ -999,13 +1029,14 @@ bool SynthVoice::beginSource() noexcept
     // the last block while the envelopes they follow rest and their other
     // inputs are the same: the same floats again would give the same bits.
     SteadySetup& st = steady;
-    if (!((vca1.steps | vca1.gateSteps | vca2.steps | vca2.gateSteps) == 0 && (vca1.restarted | vca2.restarted) == 0
-          && (st.valid & SteadySetup::levelsValid) != 0 && st.envSelect == sel && st.mode == mode))
+    if (! ((vca1.steps | vca1.gateSteps | vca2.steps | vca2.gateSteps) == 0 && (vca1.restarted | vca2.restarted) == 0 &&
+           (st.valid & SteadySetup::levelsValid) != 0 && st.envSelect == sel && st.mode == mode))
         setLevels (sel, mode);
-    const bool samePitch = loopLength.wgPitch == p[wgPitch] && loopLength.pitchBits == pitchBits && loopLength.frequencyBits == frequencyBits;
-    if (!(filterEnv.steps == 0 && !filterEnv.restarted && (st.valid & SteadySetup::cutoffValid) != 0 && samePitch))
+    const bool samePitch = loopLength.wgPitch == p[wgPitch] && loopLength.pitchBits == pitchBits &&
+                           loopLength.frequencyBits == frequencyBits;
+    if (! (filterEnv.steps == 0 && ! filterEnv.restarted && (st.valid & SteadySetup::cutoffValid) != 0 && samePitch))
         setCutoff();
-    if (!(samePitch && st.dampingTarget == dampingTarget && st.delayCompensation == delayCompensation))
+    if (! (samePitch && st.dampingTarget == dampingTarget && st.delayCompensation == delayCompensation))
         setLoopDelay (pitchBits, frequencyBits);
     // The block's values go to pending at once: nothing is held across the calls below.
     PendingBlock& q = pending;
@@ -1031,7 +1062,7 @@ bool SynthVoice::beginSource() noexcept
     const int16_t vib2 = mods[5] != 0.0f ? toInt16 (lfo * mods[5]) : 0;
     const bool osc2Sync = (mode & 1) == 0;
     planLoop (q.newDelay, q.newDamping, q.loop);
-    q.integratorsWaiting = !samplePlayback;
+    q.integratorsWaiting = ! samplePlayback;
     if (samplePlayback)
     {
         samplePlayer.process ((mods[3] * lfo * 0.00001f + 1.0f) * pitchFactor, osc1Rows, scratch->osc1Out);
@@ -1049,7 +1080,7 @@ void SynthVoice::endSource() noexcept
 {
     PendingBlock& q = pending;
     if (q.silentMix)
-        std::memset (mix, 0, sizeof (mix));   // every source level at zero: the mix is silent
+        std::memset (mix, 0, sizeof (mix)); // every source level at zero: the mix is silent
     else
         mixSources (q.amp1, q.amp2, q.ampRing, q.ampNoise);
     previousOsc1Amp = q.amp1;
@@ -1073,7 +1104,7 @@ void SynthVoice::renderSources (SynthVoice* const* voices, bool* rendered, int c
     {
         SynthVoice& v = *voices[i];
         rendered[i] = v.beginSource();
-        if (!rendered[i])
+        if (! rendered[i])
             continue;
         if (v.pending.integratorsWaiting && sideBySide && n < limit)
         {
@@ -1081,7 +1112,7 @@ void SynthVoice::renderSources (SynthVoice* const* voices, bool* rendered, int c
             continue;
         }
         if (v.pending.integratorsWaiting)
-            v.oscillatorsWithDamping (!v.pending.silentMix, v.pending.loop);
+            v.oscillatorsWithDamping (! v.pending.silentMix, v.pending.loop);
         v.endSource();
     }
     // Passes of up to eight voices. A pass costs about the same for each
@@ -1090,7 +1121,7 @@ void SynthVoice::renderSources (SynthVoice* const* voices, bool* rendered, int c
     if (n % 8 == 1)
     {
         SynthVoice& v = *waiting[--n];
-        v.oscillatorsWithDamping (!v.pending.silentMix, v.pending.loop);
+        v.oscillatorsWithDamping (! v.pending.silentMix, v.pending.loop);
         v.endSource();
     }
     for (int first = 0; first < n; first += 8)

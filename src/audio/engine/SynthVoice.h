@@ -19,7 +19,13 @@ struct SynthVoice
 {
     static constexpr int numDestinations = 15;
     static constexpr int ringSize = 512;
-    enum Source { touchSource = 0, ccASource = 1, ccBSource = 2, ccCSource = 3 };
+    enum Source
+    {
+        touchSource = 0,
+        ccASource = 1,
+        ccBSource = 2,
+        ccCSource = 3
+    };
 
     TripleRamp osc1Ramps;
     TripleRamp osc2Ramps;
@@ -52,7 +58,7 @@ struct SynthVoice
     static constexpr int firstRampDestination = 9;
     int16_t rampOffsets[numDestinations - firstRampDestination] = {};
     int16_t* partOutput = nullptr;
-    int16_t mix[32] = {};        // the block's sources and waveguide, the filter's input
+    int16_t mix[32] = {}; // the block's sources and waveguide, the filter's input
     int64_t blockEnergy = 0;
     const SynthPatch* patch = nullptr;
     float tuningBase = 6.875f;
@@ -103,9 +109,9 @@ private:
     struct LoopBlock
     {
         int32_t pos0 = 0, inc = 0, hStep = 0;
-        bool feeding = false;    // past the first fill: the loop feeds back
-        bool ahead = false;      // taps holds the block's taps, read before any write
-        bool damped = false;     // the damped taps are in the ring already
+        bool feeding = false; // past the first fill: the loop feeds back
+        bool ahead = false;   // taps holds the block's taps, read before any write
+        bool damped = false;  // the damped taps are in the ring already
         int32_t taps[32];
     };
 
@@ -120,7 +126,7 @@ private:
         int16_t newDamping = 0;
         bool silentMix = false;
         bool integratorsWaiting = false;
-        bool outputsAside = false;   // the oscillators' outputs wait in outputs, not in the scratch
+        bool outputsAside = false; // the oscillators' outputs wait in outputs, not in the scratch
         int16_t outputs[2][32];
     };
     PendingBlock pending;
@@ -141,7 +147,11 @@ private:
         out from that are not otherwise watched. A new modulation value clears valid. */
     struct SteadySetup
     {
-        enum : uint8_t { levelsValid = 1, cutoffValid = 2 };
+        enum : uint8_t
+        {
+            levelsValid = 1,
+            cutoffValid = 2
+        };
         int32_t amp1 = 0, amp2 = 0, ampRing = 0, ampNoise = 0, ampsOr = 0, newDelay = 0;
         int16_t newDamping = 0, cutoff = 0, resonance = 0, dampingTarget = -1, delayCompensation = 0;
         uint8_t envSelect = 0, mode = 0, valid = 0;
@@ -161,7 +171,8 @@ private:
     void oscillatorsWithDamping (bool keepOutput, LoopBlock& block) noexcept;
     /** Two to eight voices' waiting integrators and dampings in vector lanes (AVX2). */
     static void integrateSideBySide (SynthVoice* const* waiting, int n) noexcept;
-    int64_t renderWaveguide (LoopBlock& block, int32_t newDelay, int16_t newDamping, int32_t newTap, bool silentMix) noexcept;
+    int64_t renderWaveguide (LoopBlock& block, int32_t newDelay, int16_t newDamping, int32_t newTap,
+                             bool silentMix) noexcept;
     /** The loop's damping where it did not run beside the oscillators, its
         taps where they wait for the block's writes, and the feedback: the sum
         of the magnitudes of the loop's output. */

@@ -63,7 +63,7 @@ void TripleRamp::writeRows (int16_t a1, int16_t a2, int16_t a3) noexcept
         int16_t* row = rows[i];
         if (step == 0)
         {
-            const int16_t held = (int16_t) (uint16_t) (v >> 16);   // a ramp at rest: one value all block
+            const int16_t held = (int16_t) (uint16_t) (v >> 16); // a ramp at rest: one value all block
             for (int k = 0; k < 32; ++k)
                 row[k] = held;
         }

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #if defined(__SSE2__)
- #include <emmintrin.h>
+    #include <emmintrin.h>
 #endif
 
 /** Three linear parameter ramps stepped once per block, each written as a row
@@ -52,7 +52,8 @@ struct TripleRamp
     /** A moving ramp's row: sample k takes the top word of v + (k + 1) step
         (modulo 2^32). stepLanes keeps 1..4 times the last step it was
         given, so that a long ramp reuses them. */
-    [[gnu::always_inline]] static void rampRow (uint32_t (&stepLanes)[4], uint32_t v, uint32_t step, int16_t* row) noexcept
+    [[gnu::always_inline]] static void rampRow (uint32_t (&stepLanes)[4], uint32_t v, uint32_t step,
+                                                int16_t* row) noexcept
     {
 #if defined(__SSE2__)
         // Row k holds the top word of v + (k + 1) step (modulo 2^32); an
@@ -67,7 +68,8 @@ struct TripleRamp
         const __m128i eight = _mm_add_epi32 (four, four);
         for (int k = 0; k < 32; k += 8)
         {
-            _mm_storeu_si128 (reinterpret_cast<__m128i*> (row + k), _mm_packs_epi32 (_mm_srai_epi32 (a, 16), _mm_srai_epi32 (b, 16)));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (row + k),
+                              _mm_packs_epi32 (_mm_srai_epi32 (a, 16), _mm_srai_epi32 (b, 16)));
             a = _mm_add_epi32 (a, eight);
             b = _mm_add_epi32 (b, eight);
         }

@@ -6,192 +6,195 @@
 #include <limits>
 
 #if defined(__SSE2__)
- #include <immintrin.h>
+    #include <immintrin.h>
 #endif
 
 namespace
 {
-    /** The one-pole high-pass's state and the envelope of its output. */
-    struct FilterState
-    {
-        float s = 0.0f, env = 0.0f;
-    };
+/** The one-pole high-pass's state and the envelope of its output. */
+struct FilterState
+{
+    float s = 0.0f, env = 0.0f;
+};
 
-    /** The floor of the envelope and the peak magnitude seen so far. */
-    struct Levels
-    {
-        float floor = std::numeric_limits<float>::infinity(), peak = 0.0f;
+/** The floor of the envelope and the peak magnitude seen so far. */
+struct Levels
+{
+    float floor = std::numeric_limits<float>::infinity(), peak = 0.0f;
 
-        /** Neither ever takes a value that is not a number, so the order in
+    /** Neither ever takes a value that is not a number, so the order in
             which runs are merged does not change the result. */
-        void merge (float otherFloor, float otherPeak) noexcept
-        {
-            floor = std::min (floor, otherFloor);
-            peak = std::max (peak, otherPeak);
-        }
-    };
-
-    /** Equal bits: from equal states the same steps give the same results. */
-    bool sameState (const FilterState& a, const FilterState& b, bool levels) noexcept
+    void merge (float otherFloor, float otherPeak) noexcept
     {
-        return std::memcmp (&a.s, &b.s, sizeof a.s) == 0 && (!levels || std::memcmp (&a.env, &b.env, sizeof a.env) == 0);
+        floor = std::min (floor, otherFloor);
+        peak = std::max (peak, otherPeak);
     }
+};
 
-    /** Samples begin .. end - 1 of the filter (and, with levels, of the
+/** Equal bits: from equal states the same steps give the same results. */
+bool sameState (const FilterState& a, const FilterState& b, bool levels) noexcept
+{
+    return std::memcmp (&a.s, &b.s, sizeof a.s) == 0 && (! levels || std::memcmp (&a.env, &b.env, sizeof a.env) == 0);
+}
+
+/** Samples begin .. end - 1 of the filter (and, with levels, of the
         envelope decaying by d), one after the other. */
-    template <bool levels>
-    void filterRun (const float* in, float* out, int begin, int end, float c, float d, FilterState& state,
-                    Levels& found) noexcept
+template <bool levels>
+void filterRun (const float* in, float* out, int begin, int end, float c, float d, FilterState& state,
+                Levels& found) noexcept
+{
+    float s = state.s, env = state.env, floor = found.floor, peak = found.peak;
+    for (int i = begin; i < end; ++i)
     {
-        float s = state.s, env = state.env, floor = found.floor, peak = found.peak;
-        for (int i = begin; i < end; ++i)
+        const float y = in[i] - s;
+        s += c * y;
+        out[i] = y;
+        if constexpr (levels)
         {
-            const float y = in[i] - s;
-            s += c * y;
-            out[i] = y;
-            if constexpr (levels)
-            {
-                const float a = std::fabs (y);
-                env = std::max (a, env) * d;
-                floor = std::min (floor, env);
-                peak = std::max (peak, a);
-            }
+            const float a = std::fabs (y);
+            env = std::max (a, env) * d;
+            floor = std::min (floor, env);
+            peak = std::max (peak, a);
         }
-        state = { s, env };
-        found = { floor, peak };
     }
+    state = { s, env };
+    found = { floor, peak };
+}
 
-    /** How many samples a piece runs before its own first one, for the
+/** How many samples a piece runs before its own first one, for the
         filter's state (and the envelope's) to have forgotten where it began:
         about 24 time constants, and some periods of a low note for the
         envelope to meet a peak. */
-    int settlingLength (float c, bool levels) noexcept
-    {
-        if (!(c > 0.0f && c < 1.0f))
-            return std::numeric_limits<int>::max();
-        const double length = std::ceil (24.0 / (double) c) + (levels ? 4096.0 : 1024.0);
-        return length < (double) (1 << 28) ? ((int) length + 3) / 4 * 4 : std::numeric_limits<int>::max();
-    }
+int settlingLength (float c, bool levels) noexcept
+{
+    if (! (c > 0.0f && c < 1.0f))
+        return std::numeric_limits<int>::max();
+    const double length = std::ceil (24.0 / (double) c) + (levels ? 4096.0 : 1024.0);
+    return length < (double) (1 << 28) ? ((int) length + 3) / 4 * 4 : std::numeric_limits<int>::max();
+}
 
-    /** filterRun from state over begin .. end - 1, in eight pieces side by
+/** filterRun from state over begin .. end - 1, in eight pieces side by
         side, each lane of the vectors one piece, four samples of every piece
         at a time: the lanes take the same steps as one run, so a piece
         whose settled state equals, bit for bit, the state the piece before
         it ended with gives exactly that run's results; another is filtered
         again from that state. The chains of dependent steps of the pieces
         then overlap instead of following one another. */
-    template <bool levels>
-    void filterInPieces (const float* in, float* out, int begin, int end, float c, float d, FilterState state,
-                         Levels& found) noexcept
+template <bool levels>
+void filterInPieces (const float* in, float* out, int begin, int end, float c, float d, FilterState state,
+                     Levels& found) noexcept
+{
+#if defined(__SSE2__)
+    constexpr int lanes = 8;
+    const int settle = settlingLength (c, levels);
+    const int total = end - begin;
+    const int piece = total / (lanes + 1) >= settle ? (total - settle) / lanes / 4 * 4 : 0;
+    if (piece < settle || piece < 4)
+#endif
     {
-#if defined(__SSE2__)
-        constexpr int lanes = 8;
-        const int settle = settlingLength (c, levels);
-        const int total = end - begin;
-        const int piece = total / (lanes + 1) >= settle ? (total - settle) / lanes / 4 * 4 : 0;
-        if (piece < settle || piece < 4)
-#endif
-        {
-            filterRun<levels> (in, out, begin, end, c, d, state, found);
-            return;
-        }
-#if defined(__SSE2__)
-        // Piece k starts at begin + k x piece; its own samples follow the
-        // first settle of them (piece 0 starts from the given state and
-        // owns all of its samples). A piece writes its settling samples
-        // before the piece owning them does, which then overwrites them.
-        int start[lanes];
-        for (int k = 0; k < lanes; ++k)
-            start[k] = begin + k * piece;
-
-        const __m128 cv = _mm_set1_ps (c), dv = _mm_set1_ps (d);
-        const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-        __m128 s[2] = { _mm_set_ps (0.0f, 0.0f, 0.0f, state.s), _mm_setzero_ps() };
-        __m128 env[2] = { _mm_set_ps (0.0f, 0.0f, 0.0f, state.env), _mm_setzero_ps() };
-        const auto run = [&] (int from, int to, __m128* floor, __m128* peak) {
-            for (int t = from; t < to; t += 4)
-            {
-                __m128 x[2][4];
-                for (int g = 0; g < 2; ++g)
-                {
-                    for (int j = 0; j < 4; ++j)
-                        x[g][j] = _mm_loadu_ps (in + start[4 * g + j] + t);
-                    _MM_TRANSPOSE4_PS (x[g][0], x[g][1], x[g][2], x[g][3]);
-                }
-                for (int u = 0; u < 4; ++u)
-                    for (int g = 0; g < 2; ++g)
-                    {
-                        const __m128 y = _mm_sub_ps (x[g][u], s[g]);
-                        s[g] = _mm_add_ps (s[g], _mm_mul_ps (cv, y));
-                        x[g][u] = y;
-                        if constexpr (levels)
-                        {
-                            // The operand order keeps std::max's and
-                            // std::min's choices, also for a value that is
-                            // not a number.
-                            const __m128 a = _mm_and_ps (y, magnitude);
-                            env[g] = _mm_mul_ps (_mm_max_ps (env[g], a), dv);
-                            floor[g] = _mm_min_ps (env[g], floor[g]);
-                            peak[g] = _mm_max_ps (a, peak[g]);
-                        }
-                    }
-                for (int g = 0; g < 2; ++g)
-                {
-                    _MM_TRANSPOSE4_PS (x[g][0], x[g][1], x[g][2], x[g][3]);
-                    for (int j = 0; j < 4; ++j)
-                        _mm_storeu_ps (out + start[4 * g + j] + t, x[g][j]);
-                }
-            }
-        };
-        const auto states = [&] (FilterState* into) {
-            float sLanes[lanes], envLanes[lanes];
-            _mm_storeu_ps (sLanes, s[0]);
-            _mm_storeu_ps (sLanes + 4, s[1]);
-            _mm_storeu_ps (envLanes, env[0]);
-            _mm_storeu_ps (envLanes + 4, env[1]);
-            for (int k = 0; k < lanes; ++k)
-                into[k] = { sLanes[k], envLanes[k] };
-        };
-        const auto lanesOf = [] (const __m128* v, float* into) {
-            _mm_storeu_ps (into, v[0]);
-            _mm_storeu_ps (into + 4, v[1]);
-        };
-        const __m128 none = _mm_set1_ps (std::numeric_limits<float>::infinity());
-        __m128 settlingFloor[2] = { none, none }, settlingPeak[2] = { _mm_setzero_ps(), _mm_setzero_ps() };
-        __m128 ownFloor[2] = { none, none }, ownPeak[2] = { _mm_setzero_ps(), _mm_setzero_ps() };
-        FilterState settled[lanes], ended[lanes];
-        run (0, settle, settlingFloor, settlingPeak);
-        states (settled);
-        run (settle, settle + piece, ownFloor, ownPeak);
-        states (ended);
-
-        float floors[lanes], peaks[lanes];
-        if constexpr (levels)
-        {
-            lanesOf (settlingFloor, floors);
-            lanesOf (settlingPeak, peaks);
-            found.merge (floors[0], peaks[0]);
-            lanesOf (ownFloor, floors);
-            lanesOf (ownPeak, peaks);
-            found.merge (floors[0], peaks[0]);
-        }
-        FilterState truth = ended[0];
-        for (int k = 1; k < lanes; ++k)
-        {
-            if (sameState (settled[k], truth, levels))
-            {
-                if constexpr (levels)
-                    found.merge (floors[k], peaks[k]);
-                truth = ended[k];
-                continue;
-            }
-            const int own = start[k] + settle;
-            filterRun<levels> (in, out, own, own + piece, c, d, truth, found);
-        }
-        filterRun<levels> (in, out, begin + settle + lanes * piece, end, c, d, truth, found);
-#endif
+        filterRun<levels> (in, out, begin, end, c, d, state, found);
+        return;
     }
+#if defined(__SSE2__)
+    // Piece k starts at begin + k x piece; its own samples follow the
+    // first settle of them (piece 0 starts from the given state and
+    // owns all of its samples). A piece writes its settling samples
+    // before the piece owning them does, which then overwrites them.
+    int start[lanes];
+    for (int k = 0; k < lanes; ++k)
+        start[k] = begin + k * piece;
+
+    const __m128 cv = _mm_set1_ps (c), dv = _mm_set1_ps (d);
+    const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    __m128 s[2] = { _mm_set_ps (0.0f, 0.0f, 0.0f, state.s), _mm_setzero_ps() };
+    __m128 env[2] = { _mm_set_ps (0.0f, 0.0f, 0.0f, state.env), _mm_setzero_ps() };
+    const auto run = [&] (int from, int to, __m128* floor, __m128* peak)
+    {
+        for (int t = from; t < to; t += 4)
+        {
+            __m128 x[2][4];
+            for (int g = 0; g < 2; ++g)
+            {
+                for (int j = 0; j < 4; ++j)
+                    x[g][j] = _mm_loadu_ps (in + start[4 * g + j] + t);
+                _MM_TRANSPOSE4_PS (x[g][0], x[g][1], x[g][2], x[g][3]);
+            }
+            for (int u = 0; u < 4; ++u)
+                for (int g = 0; g < 2; ++g)
+                {
+                    const __m128 y = _mm_sub_ps (x[g][u], s[g]);
+                    s[g] = _mm_add_ps (s[g], _mm_mul_ps (cv, y));
+                    x[g][u] = y;
+                    if constexpr (levels)
+                    {
+                        // The operand order keeps std::max's and
+                        // std::min's choices, also for a value that is
+                        // not a number.
+                        const __m128 a = _mm_and_ps (y, magnitude);
+                        env[g] = _mm_mul_ps (_mm_max_ps (env[g], a), dv);
+                        floor[g] = _mm_min_ps (env[g], floor[g]);
+                        peak[g] = _mm_max_ps (a, peak[g]);
+                    }
+                }
+            for (int g = 0; g < 2; ++g)
+            {
+                _MM_TRANSPOSE4_PS (x[g][0], x[g][1], x[g][2], x[g][3]);
+                for (int j = 0; j < 4; ++j)
+                    _mm_storeu_ps (out + start[4 * g + j] + t, x[g][j]);
+            }
+        }
+    };
+    const auto states = [&] (FilterState* into)
+    {
+        float sLanes[lanes], envLanes[lanes];
+        _mm_storeu_ps (sLanes, s[0]);
+        _mm_storeu_ps (sLanes + 4, s[1]);
+        _mm_storeu_ps (envLanes, env[0]);
+        _mm_storeu_ps (envLanes + 4, env[1]);
+        for (int k = 0; k < lanes; ++k)
+            into[k] = { sLanes[k], envLanes[k] };
+    };
+    const auto lanesOf = [] (const __m128* v, float* into)
+    {
+        _mm_storeu_ps (into, v[0]);
+        _mm_storeu_ps (into + 4, v[1]);
+    };
+    const __m128 none = _mm_set1_ps (std::numeric_limits<float>::infinity());
+    __m128 settlingFloor[2] = { none, none }, settlingPeak[2] = { _mm_setzero_ps(), _mm_setzero_ps() };
+    __m128 ownFloor[2] = { none, none }, ownPeak[2] = { _mm_setzero_ps(), _mm_setzero_ps() };
+    FilterState settled[lanes], ended[lanes];
+    run (0, settle, settlingFloor, settlingPeak);
+    states (settled);
+    run (settle, settle + piece, ownFloor, ownPeak);
+    states (ended);
+
+    float floors[lanes], peaks[lanes];
+    if constexpr (levels)
+    {
+        lanesOf (settlingFloor, floors);
+        lanesOf (settlingPeak, peaks);
+        found.merge (floors[0], peaks[0]);
+        lanesOf (ownFloor, floors);
+        lanesOf (ownPeak, peaks);
+        found.merge (floors[0], peaks[0]);
+    }
+    FilterState truth = ended[0];
+    for (int k = 1; k < lanes; ++k)
+    {
+        if (sameState (settled[k], truth, levels))
+        {
+            if constexpr (levels)
+                found.merge (floors[k], peaks[k]);
+            truth = ended[k];
+            continue;
+        }
+        const int own = start[k] + settle;
+        filterRun<levels> (in, out, own, own + piece, c, d, truth, found);
+    }
+    filterRun<levels> (in, out, begin + settle + lanes * piece, end, c, d, truth, found);
+#endif
 }
+} // namespace
 
 namespace ImportAnalysis
 {
@@ -262,8 +265,8 @@ static int firstLevels (const float* in, float* out, int count, float coefficien
 
 /** The filter and the levels of count samples, in pieces or in one run. */
 template <bool inPieces>
-static void filterAndFindLevels (const float* in, float* out, int count, float coefficient, float rate,
-                                 float& minLevel, float& maxLevel) noexcept
+static void filterAndFindLevels (const float* in, float* out, int count, float coefficient, float rate, float& minLevel,
+                                 float& maxLevel) noexcept
 {
     const float decay = 1.0f - envelopeCoefficient (8.0f, rate);
     FilterState state;
@@ -277,7 +280,8 @@ static void filterAndFindLevels (const float* in, float* out, int count, float c
     maxLevel = found.peak;
 }
 
-void highPassAndFindLevels (float* x, int count, float coefficient, float rate, float& minLevel, float& maxLevel) noexcept
+void highPassAndFindLevels (float* x, int count, float coefficient, float rate, float& minLevel,
+                            float& maxLevel) noexcept
 {
     filterAndFindLevels<false> (x, x, count, coefficient, rate, minLevel, maxLevel);
 }
@@ -299,8 +303,8 @@ void highPassReference (const float* in, float* out, int count, float coefficien
     }
 }
 
-void highPassAndFindLevelsReference (const float* in, float* out, int count, float coefficient, float rate, float& minLevel,
-                                     float& maxLevel) noexcept
+void highPassAndFindLevelsReference (const float* in, float* out, int count, float coefficient, float rate,
+                                     float& minLevel, float& maxLevel) noexcept
 {
     highPassReference (in, out, count, coefficient);
     findMinAndMaxLevels (out, count, rate, minLevel, maxLevel);
@@ -353,7 +357,7 @@ int scoreSection (const float* x, int n, float rate, float onsetThreshold, float
         const float A = std::fabs (x[i]);
         if (A >= quietThreshold)
             haveCandidate = false;
-        else if (!haveCandidate || A < candidateLevel)
+        else if (! haveCandidate || A < candidateLevel)
         {
             haveCandidate = true;
             candidate = i;
@@ -412,7 +416,7 @@ int scoreSection (const float* x, int n, float rate, float onsetThreshold, float
         const float D = std::fabs (x[i] - lp);
         if (D >= v)
             have = false;
-        else if (!have || (D > 0.7f * v && D < level))
+        else if (! have || (D > 0.7f * v && D < level))
         {
             end = i;
             have = true;
@@ -425,4 +429,4 @@ int scoreSection (const float* x, int n, float rate, float onsetThreshold, float
     }
     return end;
 }
-}
+} // namespace ImportAnalysis

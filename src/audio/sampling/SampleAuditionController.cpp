@@ -5,18 +5,18 @@
 
 namespace
 {
-    const juce::String tag ("SampleAuditionController");
+const juce::String tag ("SampleAuditionController");
 
-    /** The bytes a channel message takes with its status, as the engine
+/** The bytes a channel message takes with its status, as the engine
         counts them; 1 for anything that is not a channel message. */
-    int messageLength (uint8_t status) noexcept
-    {
-        if (status < 0x80 || status >= 0xF0)
-            return 1;
-        const int type = status & 0xF0;
-        return (type == 0xC0 || type == 0xD0) ? 2 : 3;
-    }
+int messageLength (uint8_t status) noexcept
+{
+    if (status < 0x80 || status >= 0xF0)
+        return 1;
+    const int type = status & 0xF0;
+    return (type == 0xC0 || type == 0xD0) ? 2 : 3;
 }
+} // namespace
 
 SampleAuditionController::SampleAuditionController (juce::AudioSourcePlayer& p, EngineAudioSource& e)
     : player (&p), engineHost (&e), resampler (&e, false, numChannels)
@@ -36,7 +36,7 @@ int SampleAuditionController::auditionPart() const noexcept
 void SampleAuditionController::midiCallback (const juce::MidiMessage& message)
 {
     const int size = message.getRawDataSize();
-    if (!auditioning.load() || size <= 0)
+    if (! auditioning.load() || size <= 0)
         return;
     const uint8_t* bytes = message.getRawData();
     const int part = auditionPart();
@@ -88,7 +88,7 @@ bool SampleAuditionController::startAuditioning (LumoMode::ModeId part)
     if (device == nullptr)
         return false;
     const double rate = device->getCurrentSampleRate();
-    if (!(rate > 0.0))
+    if (! (rate > 0.0))
     {
         DebugLog (tag, "Device " + device->getName() + " reports sample rate of " + juce::String (rate));
         return false;
@@ -104,7 +104,7 @@ bool SampleAuditionController::startAuditioning (LumoMode::ModeId part)
 
 void SampleAuditionController::changeAuditionMode (LumoMode::ModeId mode)
 {
-    if (!auditioning.load())
+    if (! auditioning.load())
         return;
     currentMode = mode;
     engineHost->setPluginMonoMode (mode == LumoMode::Bass);
@@ -113,7 +113,7 @@ void SampleAuditionController::changeAuditionMode (LumoMode::ModeId mode)
 
 void SampleAuditionController::stopAuditioning()
 {
-    if (!auditioning.load())
+    if (! auditioning.load())
         return;
     if (auto* midi = MidiIo::getInstanceWithoutCreating())
         midi->removeInputListener (this);

@@ -7,56 +7,56 @@
 
 namespace
 {
-    /** The start of the sound whose first loud sample is i: the quietest
+/** The start of the sound whose first loud sample is i: the quietest
         sample of its lead-in, walking back at most 99 samples (never to 0)
         while the level keeps falling. */
-    int leadInStart (const float* x, int i)
+int leadInStart (const float* x, int i)
+{
+    int start = i;
+    float lowest = std::fabs (x[i]);
+    for (int k = i - 1; k > i - std::min (i, 100); --k)
     {
-        int start = i;
-        float lowest = std::fabs (x[i]);
-        for (int k = i - 1; k > i - std::min (i, 100); --k)
+        const float a = std::fabs (x[k]);
+        if (a > 1.2f * std::fabs (x[k + 1]))
+            break;
+        if (a < lowest)
         {
-            const float a = std::fabs (x[k]);
-            if (a > 1.2f * std::fabs (x[k + 1]))
-                break;
-            if (a < lowest)
-            {
-                lowest = a;
-                start = k;
-            }
+            lowest = a;
+            start = k;
         }
-        return start;
     }
-
-    /** What a section gains or loses from one neighbour: a strong neighbour
-        close by pulls it in, a strong neighbour far away pushes it out. */
-    float neighbourContribution (float own, float neighbour, int gapSamples, float rate)
-    {
-        if (own > neighbour)
-            return 0.0f;
-        const float g = (float) std::max (0, gapSamples) / rate;
-        if (g < 0.2f)
-            return (0.2f - g) * neighbour * 4.0f;
-        if (g > 0.4f)
-            return -std::min (own, (g - 0.4f) * neighbour * 0.5f);
-        return 0.0f;
-    }
+    return start;
 }
+
+/** What a section gains or loses from one neighbour: a strong neighbour
+        close by pulls it in, a strong neighbour far away pushes it out. */
+float neighbourContribution (float own, float neighbour, int gapSamples, float rate)
+{
+    if (own > neighbour)
+        return 0.0f;
+    const float g = (float) std::max (0, gapSamples) / rate;
+    if (g < 0.2f)
+        return (0.2f - g) * neighbour * 4.0f;
+    if (g > 0.4f)
+        return -std::min (own, (g - 0.4f) * neighbour * 0.5f);
+    return 0.0f;
+}
+} // namespace
 
 std::vector<SampleAutoCrop::AudibleSection> SampleAutoCrop::findSections (const float* x, int n, float rate)
 {
-    if (n <= 0 || !(rate > 0.0f))
+    if (n <= 0 || ! (rate > 0.0f))
         return {};
     float floor = 0.0f, peak = 0.0f;
     ImportAnalysis::findMinAndMaxLevels (x, n, rate, floor, peak);
     return findSections (x, n, rate, floor, peak);
 }
 
-std::vector<SampleAutoCrop::AudibleSection> SampleAutoCrop::findSections (const float* x, int n, float rate, float floor,
-                                                                         float peak)
+std::vector<SampleAutoCrop::AudibleSection> SampleAutoCrop::findSections (const float* x, int n, float rate,
+                                                                          float floor, float peak)
 {
     std::vector<AudibleSection> sections;
-    if (n <= 0 || !(rate > 0.0f) || !(peak > 0.0f) || !std::isfinite (peak))
+    if (n <= 0 || ! (rate > 0.0f) || ! (peak > 0.0f) || ! std::isfinite (peak))
         return sections;
     floor = std::min (floor, 0.025f * peak);
     const float onset = std::max (3.0f * floor, 0.04f * peak);
@@ -147,7 +147,7 @@ bool SampleAutoCrop::applyRange (float* x, Range r, Range& range)
     if (r.length <= 0)
         return false;
     const float peak = ImportAnalysis::peakMagnitude (x + r.start, r.length);
-    if (!(peak > 0.0f) || !std::isfinite (peak))
+    if (! (peak > 0.0f) || ! std::isfinite (peak))
         return false;
     const float gain = 1.0f / peak;
     if (gain != 1.0f)

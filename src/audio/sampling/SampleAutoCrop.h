@@ -10,9 +10,9 @@ class SampleAutoCrop
 public:
     struct AudibleSection
     {
-        int start = 0;       // first sample of the section
-        int end = 0;         // first sample after its audible end
-        float score = 0.0f;  // energy around 2500 Hz, adjusted by the neighbours
+        int start = 0;      // first sample of the section
+        int end = 0;        // first sample after its audible end
+        float score = 0.0f; // energy around 2500 Hz, adjusted by the neighbours
     };
 
     /** The cropped range [start, start + length). */

@@ -17,22 +17,22 @@
 
 namespace
 {
-    constexpr int framesPerRead = 1 << 16;
+constexpr int framesPerRead = 1 << 16;
 
-    /** Samples that are not finite (all exponent bits set) become 0; written
+/** Samples that are not finite (all exponent bits set) become 0; written
         without a branch, so that it runs many samples at a time. */
-    void replaceNonFinite (float* x, size_t n) noexcept
+void replaceNonFinite (float* x, size_t n) noexcept
+{
+    for (size_t i = 0; i < n; ++i)
     {
-        for (size_t i = 0; i < n; ++i)
-        {
-            uint32_t bits;
-            std::memcpy (&bits, x + i, sizeof bits);
-            const uint32_t keep = (bits & 0x7f800000u) == 0x7f800000u ? 0u : 0xffffffffu;
-            bits &= keep;
-            std::memcpy (x + i, &bits, sizeof bits);
-        }
+        uint32_t bits;
+        std::memcpy (&bits, x + i, sizeof bits);
+        const uint32_t keep = (bits & 0x7f800000u) == 0x7f800000u ? 0u : 0xffffffffu;
+        bits &= keep;
+        std::memcpy (x + i, &bits, sizeof bits);
     }
 }
+} // namespace
 
 SampleImportPipeline::ReadResult SampleImportPipeline::readFirstChannel (juce::AudioFormatReader& reader,
                                                                          std::vector<float>& samples)
@@ -42,7 +42,7 @@ SampleImportPipeline::ReadResult SampleImportPipeline::readFirstChannel (juce::A
     // read at most, it bounds what the import holds. Channel counts are 16-bit
     // fields: a larger one is a misread header (a sign-extended count), and
     // the framework's reader would take it as a negative number of channels.
-    if (!AudioStreamBounds::hasUsableRate (reader) || reader.numChannels == 0 || reader.numChannels > 65535)
+    if (! AudioStreamBounds::hasUsableRate (reader) || reader.numChannels == 0 || reader.numChannels > 65535)
     {
         samples.clear();
         return ReadResult::noSamples;
@@ -68,7 +68,7 @@ SampleImportPipeline::ReadResult SampleImportPipeline::readFirstChannel (juce::A
         if ((juce::int64) samples.size() < done + count)
             samples.resize ((size_t) (done + count));
         float* destination = samples.data() + done;
-        if (!reader.read (&destination, 1, done, count))
+        if (! reader.read (&destination, 1, done, count))
         {
             samples.clear();
             return ReadResult::readFailed;
@@ -100,7 +100,7 @@ bool SampleImportPipeline::analyse (float rate, Analysis& analysis)
     std::swap (working, filtered);
 
     SampleAutoCrop::Range range;
-    if (!SampleAutoCrop::crop (working.data(), n, rate, floor, peak, range))
+    if (! SampleAutoCrop::crop (working.data(), n, rate, floor, peak, range))
         return false;
     const int end = range.start + range.length;
     if (range.length < padding)
@@ -108,7 +108,7 @@ bool SampleImportPipeline::analyse (float rate, Analysis& analysis)
 
     const float pitch = detector.detect (working.data() + range.start, range.length);
     // Without a spectral peak there is no note to map the sound to.
-    if (!(pitch > 0.0f) || !std::isfinite (pitch))
+    if (! (pitch > 0.0f) || ! std::isfinite (pitch))
         return false;
 
     ImportAnalysis::highPass (working.data() + range.start, filtered.data() + range.start, range.length,
@@ -164,7 +164,7 @@ void SampleImportPipeline::buildSampleSet (EngineAudioSource& engine, int p, con
             const uint32_t halfLength = length / 2;
             auto& half = data == octave.data() ? nextOctave : octave;
             half.resize (halfLength);
-            if (length < 32)   // too short for the decimator, which then writes nothing
+            if (length < 32) // too short for the decimator, which then writes nothing
                 std::fill (half.begin(), half.end(), 0.0f);
             decimator.processBuffer (data, (int) length, half.data());
             data = half.data();

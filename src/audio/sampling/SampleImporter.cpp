@@ -7,13 +7,13 @@
 
 namespace
 {
-    const juce::String tag ("SampleImporter");
+const juce::String tag ("SampleImporter");
 
-    void logEngineError (const juce::String& text)
-    {
-        DebugLog (tag, "Audio engine error: " + text);
-    }
+void logEngineError (const juce::String& text)
+{
+    DebugLog (tag, "Audio engine error: " + text);
 }
+} // namespace
 
 const juce::String SampleImporter::UserPoolPath ("User");
 
@@ -61,8 +61,8 @@ bool SampleImporter::importMelodic (const juce::File& file, const juce::String& 
         if (result != SampleImportPipeline::ReadResult::ok)
         {
             DebugLog (tag, (result == SampleImportPipeline::ReadResult::noSamples ? "No samples available in "
-                                                                                   : "Error reading samples from ")
-                               + path);
+                                                                                  : "Error reading samples from ") +
+                               path);
             DebugLog (tag, "Error reading audio file: " + path);
             return false;
         }
@@ -71,7 +71,7 @@ bool SampleImporter::importMelodic (const juce::File& file, const juce::String& 
     importName = name;
 
     SampleImportPipeline::Analysis analysis;
-    if (p < 0 || !pipeline.analyse ((float) rate, analysis))
+    if (p < 0 || ! pipeline.analyse ((float) rate, analysis))
     {
         DebugLog (tag, "Audio engine error making instrument for " + name);
         return false;
@@ -84,8 +84,8 @@ void SampleImporter::cancelImport()
 {
     const auto name = importName;
     importName = {};
-    if (name.isEmpty() || poolFolderPredatesImport || !Pathfinder::isSingleName (name)
-        || name.equalsIgnoreCase (UserPoolPath))
+    if (name.isEmpty() || poolFolderPredatesImport || ! Pathfinder::isSingleName (name) ||
+        name.equalsIgnoreCase (UserPoolPath))
         return;
     const auto pools = userCommon.getSamplePath ({}, false);
     const auto folder = userCommon.getSamplePath (name, false);

@@ -11,12 +11,15 @@
 
 namespace
 {
-    const juce::String tag ("SampleImporter");
-    const juce::String presetExtension (".nuvrapreset");
-    constexpr int presetFileNameLength = 77;
+const juce::String tag ("SampleImporter");
+const juce::String presetExtension (".nuvrapreset");
+constexpr int presetFileNameLength = 77;
 
-    juce::Identifier partNameId (int p) { return juce::Identifier ("part" + juce::String (p) + "name"); }
+juce::Identifier partNameId (int p)
+{
+    return juce::Identifier ("part" + juce::String (p) + "name");
 }
+} // namespace
 
 const juce::String SampleImporter::presetCoverImage ("User_16b5545b4f1b42379c14815d73209225.png");
 
@@ -27,7 +30,7 @@ SampleImporter::PatchVersion SampleImporter::versionOf (const SynthPatch& patch)
     v.valid = table.isValidBlock (patch.bytes);
     const auto value = [&] (int index) { return table[index].read (patch.bytes[index]); };
     v.samplePlayback = v.valid && value (SynthParam::synthMode) >= 4;
-    if (!v.valid)
+    if (! v.valid)
         return v;
     v.major = 1;
     const int envSelect = value (SynthParam::envSelect), synthMode = value (SynthParam::synthMode);
@@ -53,7 +56,7 @@ juce::String SampleImporter::presetFileName (const juce::String& name, const juc
 bool SampleImporter::exportPreset (LumoMode::ModeId part, const juce::String& prefix, const juce::String& name)
 {
     importName = {};
-    if (!importMelodic (sampleFile, name, part))
+    if (! importMelodic (sampleFile, name, part))
         return false;
     if (name.isEmpty())
         return false;
@@ -80,7 +83,7 @@ bool SampleImporter::createPatchData (LumoMode::ModeId part, const juce::String&
     for (int i = 0; i < SynthPatch::size; ++i)
         patch.bytes[i] = engine.readPatchByte (p, i);
     const auto version = versionOf (patch);
-    if (!version.valid && engine.onMessage)
+    if (! version.valid && engine.onMessage)
         engine.onMessage ("part" + juce::String (p) + " patch is invalid");
 
     juce::ValueTree sound ("SoundPreset");
@@ -90,7 +93,7 @@ bool SampleImporter::createPatchData (LumoMode::ModeId part, const juce::String&
     compatibility.setProperty ("samplePlayback", version.samplePlayback ? "1" : "0", nullptr);
     juce::ValueTree synth ("SynthPatch");
     for (int i = 0; i < synth_voice_parameters.numRows; ++i)
-        if (!synth_voice_parameters[i].isReserved())
+        if (! synth_voice_parameters[i].isReserved())
             synth.setProperty (synth_voice_parameters[i].id, juce::String ((int) patch.bytes[i]), nullptr);
     synth.appendChild (compatibility, nullptr);
     sound.addChild (synth, 0, nullptr);
@@ -119,7 +122,7 @@ juce::File SampleImporter::findTemplatePreset (LumoMode::ModeId part, const juce
     if (folder.isDirectory())
     {
         const auto files = folder.findChildFiles (juce::File::findFiles, false, pattern);
-        if (!files.isEmpty())
+        if (! files.isEmpty())
             return files.getFirst();
     }
     if (prefix.isNotEmpty())
@@ -128,11 +131,12 @@ juce::File SampleImporter::findTemplatePreset (LumoMode::ModeId part, const juce
     return {};
 }
 
-bool SampleImporter::writePresetFile (LumoMode::ModeId part, const juce::File& templateFile, const juce::ValueTree& sound)
+bool SampleImporter::writePresetFile (LumoMode::ModeId part, const juce::File& templateFile,
+                                      const juce::ValueTree& sound)
 {
     auto xml = SafeXmlReader::parse (templateFile, MediaEntry::maxFileBytes);
     auto tree = xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
-    if (!tree.isValid())
+    if (! tree.isValid())
     {
         DebugLog (tag, "ERROR loading template preset data from " + templateFile.getFullPathName());
         return false;
@@ -142,7 +146,8 @@ bool SampleImporter::writePresetFile (LumoMode::ModeId part, const juce::File& t
     auto root = preset.valueTree;
     root.setProperty (MediaEntry::nameId, sampleName, nullptr);
     root.setProperty (MediaEntry::descriptionId,
-                      "User sample created on " + juce::Time::getCurrentTime().formatted ("%a %d %b %Y %H-%M"), nullptr);
+                      "User sample created on " + juce::Time::getCurrentTime().formatted ("%a %d %b %Y %H-%M"),
+                      nullptr);
     root.setProperty (MediaEntry::readOnlyId, false, nullptr);
     root.setProperty (MediaEntry::factoryId, false, nullptr);
     root.setProperty (MediaEntry::uuidId, presetUuid.toString(), nullptr);
@@ -155,7 +160,7 @@ bool SampleImporter::writePresetFile (LumoMode::ModeId part, const juce::File& t
         root.removeChild (index, nullptr);
     root.addChild (sound, index, nullptr);
 
-    if (!root.getChildWithName ("ModifierChain").isValid())
+    if (! root.getChildWithName ("ModifierChain").isValid())
     {
         auto copy = root.createCopy();
         root.copyPropertiesAndChildrenFrom (PresetTranslator (copy).convertLegacyToHumanReadable(), nullptr);
@@ -163,10 +168,10 @@ bool SampleImporter::writePresetFile (LumoMode::ModeId part, const juce::File& t
 
     const auto folder = userCommon.getPresetPath (part, true);
     const auto file = folder.getChildFile (presetFileName (sampleName, presetUuid));
-    if (!file.isAChildOf (folder))
+    if (! file.isAChildOf (folder))
         return false;
     DebugLog (tag, "Saving preset to " + file.getFullPathName());
-    preset.saveToDisk (file);   // a failed write is not reported
+    preset.saveToDisk (file); // a failed write is not reported
     presetFile = file;
     sendChangeMessage();
     return true;

@@ -7,18 +7,17 @@
 
 namespace
 {
-    constexpr int firstBin = 5, lastBin = 3413;
-    constexpr float harmonicTolerance = 0.0029f;
-    constexpr float trackTolerance = 1.0296f;
+constexpr int firstBin = 5, lastBin = 3413;
+constexpr float harmonicTolerance = 0.0029f;
+constexpr float trackTolerance = 1.0296f;
 
-    bool near (float value, float target, float multiple)
-    {
-        return std::fabs (value - target) <= harmonicTolerance * multiple;
-    }
+bool near (float value, float target, float multiple)
+{
+    return std::fabs (value - target) <= harmonicTolerance * multiple;
 }
+} // namespace
 
-SamplePitchDetector::SamplePitchDetector()
-    : window ((size_t) fftSize), magnitudes ((size_t) fftSize)
+SamplePitchDetector::SamplePitchDetector() : window ((size_t) fftSize), magnitudes ((size_t) fftSize)
 {
     float phi = 0.0f;
     for (auto& w : window)
@@ -38,7 +37,7 @@ std::vector<SamplePitchDetector::SpectralPeak> SamplePitchDetector::findPeaks (c
     for (int k = firstBin + 1; k < lastBin; ++k)
     {
         const float a = m[k - 1], b = m[k], c = m[k + 1];
-        if (!(b > threshold && b > a && b >= c))
+        if (! (b > threshold && b > a && b >= c))
             continue;
         SpectralPeak peak;
         // The parabola through the three bins; flat on top (b == c, the
@@ -51,7 +50,7 @@ std::vector<SamplePitchDetector::SpectralPeak> SamplePitchDetector::findPeaks (c
         const float w = f <= 15000.0f ? 1.0f - f / 15000.0f : 0.0f;
         peak.weight = std::max (0.0f, 24.0f - v * v + 26.0f * w * w) * (a + b + c);
         peaks.push_back (peak);
-        ++k;   // the next bin cannot be a peak
+        ++k; // the next bin cannot be a peak
     }
     return peaks;
 }
@@ -68,7 +67,7 @@ void SamplePitchDetector::findFundamental (const std::vector<SpectralPeak>& peak
         {
             const float position = peaks[h].position;
             const int harmonic = (int) (position / base + 0.5f);
-            if (!near (position, (float) harmonic * base, (float) harmonic * base))
+            if (! near (position, (float) harmonic * base, (float) harmonic * base))
                 continue;
             if (harmonic > 16)
                 break;
@@ -95,7 +94,7 @@ void SamplePitchDetector::findFundamental (const std::vector<SpectralPeak>& peak
             const int multiple = (int) (p.position / fundamental + 0.5f);
             const bool isSub = near (fundamental, (float) sub * p.position, (float) sub * p.position);
             const bool isMultiple = near (p.position, (float) multiple * fundamental, (float) multiple * fundamental);
-            if (!isSub && !isMultiple)
+            if (! isSub && ! isMultiple)
                 D += p.weight;
         }
     clarity = best / D;
@@ -112,7 +111,7 @@ float SamplePitchDetector::detect (const float* x, int length)
         float fundamental = -1.0f, clarity = 0.0f;
         findFundamental (findPeaks (magnitudes.data()), fundamental, clarity);
         if (fundamental <= 0.0f)
-            continue;   // a spectrum without peaks says nothing about the pitch
+            continue; // a spectrum without peaks says nothing about the pitch
         const float F = fundamental * binWidth;
         bool matched = false;
         for (auto& t : tracks)
@@ -124,7 +123,7 @@ float SamplePitchDetector::detect (const float* x, int length)
                 ++t.frameCount;
                 matched = true;
             }
-        if (!matched)
+        if (! matched)
             tracks.push_back ({ F, F * clarity, clarity, 1 });
     }
 

@@ -21,7 +21,7 @@ public:
 
     struct SpectralPeak
     {
-        float position = 0.0f;  // fractional bin
+        float position = 0.0f; // fractional bin
         float weight = 0.0f;
     };
 

@@ -97,7 +97,8 @@ bool SampleRecordController::startRecording()
         return fail (TRANS ("Error creating output file writer."));
     stream.release(); // the writer owns it now
 
-    threadedWriter = std::make_unique<juce::AudioFormatWriter::ThreadedWriter> (writer.release(), writerThread, fifoFrames);
+    threadedWriter =
+        std::make_unique<juce::AudioFormatWriter::ThreadedWriter> (writer.release(), writerThread, fifoFrames);
     if (threadedWriter == nullptr)
         return fail (TRANS ("Error creating threaded output file writer."));
     DebugLog (tag, "Recording samples from " + deviceManager->getAudioDeviceSetup().inputDeviceName);

@@ -3,7 +3,8 @@
 #include <cmath>
 
 SampleRecorder::SampleRecorder (juce::AudioFormatWriter::ThreadedWriter* w, int fileChannels)
-    : writer (w), channelPointers ((size_t) juce::jmax (1, fileChannels) + 1, nullptr), silence ((size_t) fifoFrames, 0.0f)
+    : writer (w), channelPointers ((size_t) juce::jmax (1, fileChannels) + 1, nullptr),
+      silence ((size_t) fifoFrames, 0.0f)
 {
 }
 
@@ -55,8 +56,8 @@ void SampleRecorder::getNextAudioBlock (const juce::AudioSourceChannelInfo& info
             // block's channels. A block larger than the FIFO cannot be taken.
             const size_t fileChannels = channelPointers.size() - 1;
             for (size_t c = 0; c < fileChannels; ++c)
-                channelPointers[c] = (int) c < channels && ! cleared ? buffer.getReadPointer ((int) c, start)
-                                                                     : silence.data();
+                channelPointers[c] =
+                    (int) c < channels && ! cleared ? buffer.getReadPointer ((int) c, start) : silence.data();
             if (count <= fifoFrames)
                 writer->write (channelPointers.data(), count);
         }

@@ -16,9 +16,7 @@
 #include <vector>
 
 SampleSetManager::SampleSetManager (juce::ValueTree engineState, int p, ReadyCallback callback)
-    : sampleSetNodeId ("p" + juce::String (p) + ".sampleset"),
-      onSampleSetReady (std::move (callback)),
-      part (p),
+    : sampleSetNodeId ("p" + juce::String (p) + ".sampleset"), onSampleSetReady (std::move (callback)), part (p),
       userPoolName (userPool)
 {
     for (auto& h : halves)
@@ -29,12 +27,12 @@ SampleSetManager::SampleSetManager (juce::ValueTree engineState, int p, ReadyCal
     formatManager.registerBasicFormats();
 
     sampleSetNode = engineState.getChildWithName (sampleSetNodeId);
-    if (!sampleSetNode.isValid())
+    if (! sampleSetNode.isValid())
     {
         sampleSetNode = juce::ValueTree (sampleSetNodeId);
         engineState.appendChild (sampleSetNode, nullptr);
     }
-    if (!setTree().isValid())
+    if (! setTree().isValid())
         sampleSetNode.addChild (makeDefaultSampleSet(), 0, nullptr);
     setAllMirrorStateFromValueTree();
     setChangesToEngine();
@@ -146,7 +144,7 @@ void SampleSetManager::valueTreeChildAdded (juce::ValueTree& parent, juce::Value
 
 void SampleSetManager::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& child, int)
 {
-    if (!child.hasType (sampledSoundId))
+    if (! child.hasType (sampledSoundId))
         return;
     const int slot = slotOf (child);
     if (slot < 0)
@@ -203,7 +201,8 @@ void SampleSetManager::setSampleMirrorStateFromValueTree (const juce::ValueTree&
         if (folder == juce::File())
         {
             sound.setProperty (fileNameId, juce::String(), nullptr);
-            report (sampleSetNodeId.toString() + " couldn't open " + (pool.isNotEmpty() ? pool + "/" : juce::String()) + fileName);
+            report (sampleSetNodeId.toString() + " couldn't open " + (pool.isNotEmpty() ? pool + "/" : juce::String()) +
+                    fileName);
             return;
         }
         file = folder.getChildFile (fileName);
@@ -211,13 +210,14 @@ void SampleSetManager::setSampleMirrorStateFromValueTree (const juce::ValueTree&
     else
     {
         import = sound.getChildWithName (sampleFileImportId);
-        if (!import.isValid() || !import.hasProperty (filePathId))
+        if (! import.isValid() || ! import.hasProperty (filePathId))
             return;
         const juce::String path = import[filePathId].toString();
         file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
     }
 
-    std::unique_ptr<juce::AudioFormatReader> reader (file != juce::File() ? RegularAudioFileReader::create (formatManager, file) : nullptr);
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        file != juce::File() ? RegularAudioFileReader::create (formatManager, file) : nullptr);
     if (reader == nullptr)
     {
         if (import.isValid())
@@ -240,13 +240,13 @@ void SampleSetManager::setSampleMirrorStateFromValueTree (const juce::ValueTree&
                 juce::String (reader->numChannels) + " channels");
         return;
     }
-    if (!AudioStreamBounds::hasUsableRate (*reader))
+    if (! AudioStreamBounds::hasUsableRate (*reader))
     {
         report (sampleSetNodeId.toString() + " couldn't open " + file.getFullPathName() + ": its rate is " +
                 juce::String (reader->sampleRate));
         return;
     }
-    if (!AudioStreamBounds::knowsFormat (*reader))
+    if (! AudioStreamBounds::knowsFormat (*reader))
     {
         report (sampleSetNodeId.toString() + " couldn't open " + file.getFullPathName() + ": its format is " +
                 reader->getFormatName());
@@ -255,8 +255,9 @@ void SampleSetManager::setSampleMirrorStateFromValueTree (const juce::ValueTree&
     const auto format = reader->getFormatName();
     const bool uncompressed = format == "WAV file" || format == "AIFF file";
     juce::int64 framesInFile = AudioStreamBounds::framesTheStreamHolds (*reader, file.getSize());
-    if (!uncompressed)
-        framesInFile = std::min (framesInFile, (juce::int64) (SampleImportPipeline::maximumSeconds * reader->sampleRate));
+    if (! uncompressed)
+        framesInFile =
+            std::min (framesInFile, (juce::int64) (SampleImportPipeline::maximumSeconds * reader->sampleRate));
     const juce::int64 fileLength = juce::jlimit<juce::int64> (0, framesInFile, reader->lengthInSamples);
     juce::int64 start = 0, end = fileLength;
     if (import.isValid())
@@ -280,7 +281,8 @@ void SampleSetManager::setSampleMirrorStateFromValueTree (const juce::ValueTree&
         std::memcpy (samples.data(), buffer.getReadPointer (0), (size_t) frames * sizeof (float));
         // A float file may hold values that are not numbers: silence, as the
         // import makes them, before any filter spreads them.
-        std::replace_if (samples.begin(), samples.end(), [] (float x) { return ! std::isfinite (x); }, 0.0f);
+        std::replace_if (
+            samples.begin(), samples.end(), [] (float x) { return ! std::isfinite (x); }, 0.0f);
     }
 
     if (import.isValid())
@@ -355,7 +357,7 @@ void SampleSetManager::setChangesToEngine()
     // half always remains to edit.
     if (lastHanded >= 0 && (engineMayRead & ~(1 << lastHanded)) != 0)
     {
-        if (!lastHandOffTaken || lastHandOffTaken())
+        if (! lastHandOffTaken || lastHandOffTaken())
             engineMayRead = (uint8_t) (1 << lastHanded);
         else
         {
@@ -404,7 +406,7 @@ void SampleSetManager::setChangesToEngine()
 void SampleSetManager::clearSampleSet()
 {
     auto set = setTree();
-    if (!set.isValid())
+    if (! set.isValid())
         return;
     for (int i = set.getNumChildren(); --i >= 0;)
         set.removeChild (i, nullptr);

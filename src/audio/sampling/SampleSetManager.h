@@ -16,9 +16,7 @@
     and the one the engine may still read when a hand-off could not be
     confirmed in time; a half and its buffers are reused or released only
     once the engine no longer reads them. */
-class SampleSetManager : public juce::ValueTree::Listener,
-                         public juce::AsyncUpdater,
-                         public SampleSetUtilities
+class SampleSetManager : public juce::ValueTree::Listener, public juce::AsyncUpdater, public SampleSetUtilities
 {
 public:
     /** Hands a set to the engine; returns true when the engine has switched
@@ -76,7 +74,7 @@ private:
     juce::ReferenceCountedArray<RefCountedBuffer16> handedBuffers[numHalves];
     int current = 0;
     int lastHanded = -1;
-    uint8_t engineMayRead = 0;   // bit per half
+    uint8_t engineMayRead = 0; // bit per half
 
     struct RetryTimer : juce::Timer
     {

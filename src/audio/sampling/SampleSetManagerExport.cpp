@@ -8,19 +8,19 @@
 
 namespace
 {
-    constexpr int sampleFileNameLength = 63;
+constexpr int sampleFileNameLength = 63;
 
-    /** A kept file name must stay one name inside the target folder. */
-    bool isFileNameInside (const juce::String& name, const juce::File& folder)
-    {
-        return Pathfinder::isSingleName (name) && folder.getChildFile (name).isAChildOf (folder);
-    }
+/** A kept file name must stay one name inside the target folder. */
+bool isFileNameInside (const juce::String& name, const juce::File& folder)
+{
+    return Pathfinder::isSingleName (name) && folder.getChildFile (name).isAChildOf (folder);
 }
+} // namespace
 
 juce::ValueTree SampleSetManager::exportSampleSet (const juce::String& folderPath, bool)
 {
     auto set = setTree();
-    if (!set.isValid() || !juce::File::isAbsolutePath (folderPath))
+    if (! set.isValid() || ! juce::File::isAbsolutePath (folderPath))
         return {};
     const juce::File folder (folderPath);
 
@@ -34,7 +34,7 @@ juce::ValueTree SampleSetManager::exportSampleSet (const juce::String& folderPat
             subName = removeFileNameProhibitedCharacters (set[nameId].toString());
             // The set's name becomes one folder inside the pool, or a fresh
             // identity when it cannot be one ("", ".", "..").
-            if (!isFileNameInside (subName, folder))
+            if (! isFileNameInside (subName, folder))
                 subName = juce::Uuid().toString();
             target = folder.getChildFile (subName);
             break;
@@ -54,11 +54,11 @@ juce::ValueTree SampleSetManager::exportSampleSet (const juce::String& folderPat
                 for (const auto& sound : set)
                     if (sound.hasType (sampledSoundId) && sound[fileNameId].toString() == wav.getFileName())
                         named = true;
-                if (!named)
+                if (! named)
                     wav.moveToTrash();
             }
         }
-        else if (!target.exists() && sampleSetHasCustomSamples (set))
+        else if (! target.exists() && sampleSetHasCustomSamples (set))
             target.createDirectory();
     }
 
@@ -66,7 +66,7 @@ juce::ValueTree SampleSetManager::exportSampleSet (const juce::String& folderPat
 
     for (auto sound : set)
     {
-        if (!sound.hasType (sampledSoundId))
+        if (! sound.hasType (sampledSoundId))
             continue;
         const auto pool = sound[poolId].toString();
         if (pool.isNotEmpty() && (poolName.isNotEmpty() || pool != userPoolName))
@@ -81,7 +81,7 @@ juce::ValueTree SampleSetManager::exportSampleSet (const juce::String& folderPat
         }
 
         auto fileName = sound[fileNameId].toString();
-        if (getUUIDFromFileName (fileName).isNull() || !isFileNameInside (fileName, target))
+        if (getUUIDFromFileName (fileName).isNull() || ! isFileNameInside (fileName, target))
         {
             auto base = removeFileNameProhibitedCharacters (fileName);
             if (base.isEmpty())
@@ -103,7 +103,7 @@ juce::ValueTree SampleSetManager::exportSampleSet (const juce::String& folderPat
     copy.removeProperty (localDirectoryId, nullptr);
     for (auto sound : copy)
     {
-        if (!sound.hasType (sampledSoundId))
+        if (! sound.hasType (sampledSoundId))
             continue;
         sound.removeAllChildren (nullptr);
         if (poolName.isEmpty() && sound[poolId].toString() == userPoolName)

@@ -40,7 +40,8 @@ int64_t leadingDecimalInteger (const juce::String& text)
 float sampleSetTextToFiniteFloat (const juce::String& text, float fallback)
 {
     const double value = text.getDoubleValue();
-    return std::isfinite (value) && std::abs (value) <= (double) std::numeric_limits<float>::max() ? (float) value : fallback;
+    return std::isfinite (value) && std::abs (value) <= (double) std::numeric_limits<float>::max() ? (float) value
+                                                                                                   : fallback;
 }
 
 juce::String sampleSetFloatToText (float value)

@@ -19,7 +19,10 @@ int getValArrayFromString (const juce::String& text, uint8_t* out, int maxCount)
 int64_t leadingDecimalInteger (const juce::String& text);
 
 /** The same as an int (its low 32 bits), as the sample-set texts are read. */
-inline int sampleSetTextToInt (const juce::String& text) { return (int) (uint32_t) (uint64_t) leadingDecimalInteger (text); }
+inline int sampleSetTextToInt (const juce::String& text)
+{
+    return (int) (uint32_t) (uint64_t) leadingDecimalInteger (text);
+}
 
 /** The text read as a number (as getFloatValue reads it) when that is
     finite and within a float's range; the fallback otherwise ("nan", "inf",

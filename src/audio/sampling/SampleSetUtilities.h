@@ -43,8 +43,10 @@ public:
     /** The three in the order a whole set is read. */
     void getSetFromTree (stSampleSet& set, const juce::ValueTree& tree) const;
 
-    void setNoteThresholdsToTree (const stSampleSet& set, juce::ValueTree& tree, juce::ValueTree::Listener* excluded) const;
-    void setVelocityThresholdsToTree (const stSampleSet& set, juce::ValueTree& tree, juce::ValueTree::Listener* excluded) const;
+    void setNoteThresholdsToTree (const stSampleSet& set, juce::ValueTree& tree,
+                                  juce::ValueTree::Listener* excluded) const;
+    void setVelocityThresholdsToTree (const stSampleSet& set, juce::ValueTree& tree,
+                                      juce::ValueTree::Listener* excluded) const;
     void setSampleMapToTree (const stSampleSet& set, juce::ValueTree& tree, juce::ValueTree::Listener* excluded) const;
 
     juce::ValueTree getSampledSoundTree (int index, const juce::ValueTree& setTree) const;

@@ -13,12 +13,12 @@ juce::MemoryBlock makeHeader (uint32_t n)
     out.writeInt ((int) (2 * n + 36));
     out.write ("WAVEfmt ", 8);
     out.writeInt (16);
-    out.writeShort (1);       // PCM
-    out.writeShort (1);       // one channel
+    out.writeShort (1); // PCM
+    out.writeShort (1); // one channel
     out.writeInt (48000);
-    out.writeInt (96000);     // bytes per second
-    out.writeShort (2);       // bytes per frame
-    out.writeShort (16);      // bits per sample
+    out.writeInt (96000); // bytes per second
+    out.writeShort (2);   // bytes per frame
+    out.writeShort (16);  // bits per sample
     out.write ("data", 4);
     out.writeInt ((int) (2 * n));
     return out.getMemoryBlock();
@@ -32,7 +32,7 @@ bool writeFrames (juce::FileOutputStream& out, const int16_t* frames, uint32_t n
         return true;
 
     const auto header = makeHeader (n);
-    if (!out.write (header.getData(), header.getSize()) || out.getStatus().failed())
+    if (! out.write (header.getData(), header.getSize()) || out.getStatus().failed())
         return false;
 
     char piece[2 * framesPerPiece];
@@ -45,14 +45,14 @@ bool writeFrames (juce::FileOutputStream& out, const int16_t* frames, uint32_t n
             piece[2 * i] = (char) (v & 0xFF);
             piece[2 * i + 1] = (char) (v >> 8);
         }
-        if (!out.write (piece, 2 * count))
+        if (! out.write (piece, 2 * count))
             return false;
         done += count;
     }
     out.flush();
     return out.getStatus().wasOk();
 }
-}
+} // namespace
 
 bool write (const juce::File& file, const int16_t* frames, uint32_t n)
 {
@@ -63,9 +63,9 @@ bool write (const juce::File& file, const int16_t* frames, uint32_t n)
     juce::TemporaryFile partial (file, PartialFiles::besides (file));
     {
         juce::FileOutputStream out (partial.getFile());
-        if (out.failedToOpen() || !writeFrames (out, frames, n))
+        if (out.failedToOpen() || ! writeFrames (out, frames, n))
             return false;
     }
     return partial.overwriteTargetFileWithTemporary();
 }
-}
+} // namespace SampleWavWriter

@@ -22,7 +22,8 @@ void mirrorPatch (Record& source, Record& destination)
     for (const auto& row : Record::getParameters())
     {
         const juce::Identifier id = row.id;
-        source.*(row.callback) = [&destination, id] (juce::uint8 value) { destination.setValue ((int) value, id, false); };
+        source.*(row.callback) = [&destination, id] (juce::uint8 value)
+        { destination.setValue ((int) value, id, false); };
     }
     source.valueTree.addListener (&source);
 }
@@ -43,9 +44,9 @@ juce::uint8 toQuantize (const juce::var& value)
 
 bool isTuningProperty (const juce::Identifier& property)
 {
-    return property == TuningEntry::TuningId || property == TuningEntry::TuningPropertyId
-           || property == TuningEntry::KeyPropertyId || property == TuningEntry::OctavePropertyId
-           || property == TuningEntry::IntervalsPropertyId;
+    return property == TuningEntry::TuningId || property == TuningEntry::TuningPropertyId ||
+           property == TuningEntry::KeyPropertyId || property == TuningEntry::OctavePropertyId ||
+           property == TuningEntry::IntervalsPropertyId;
 }
 
 juce::String partChildData (const juce::ValueTree& device, const juce::Identifier& type,
@@ -95,8 +96,8 @@ void SongEditBufferManager::ModeObjects::init (LumoDeviceProperties& deviceState
     if (preset.isBound())
         preset.valueTree.setProperty (MediaEntry::nameId, deviceState.getPresetName (modeId), nullptr);
 
-    LumoLoopData* const loops[] = { &deviceState.drumsLoopData, &deviceState.bassLoopData,
-                                    &deviceState.chordsLoopData, &deviceState.leadLoopData };
+    LumoLoopData* const loops[] = { &deviceState.drumsLoopData, &deviceState.bassLoopData, &deviceState.chordsLoopData,
+                                    &deviceState.leadLoopData };
     copyWholeTree (loop.valueTree, loops[(size_t) modeId]->valueTree);
 
     if (modeId == LumoMode::Drums)
@@ -115,9 +116,9 @@ void SongEditBufferManager::ModeObjects::init (LumoDeviceProperties& deviceState
     }
 
     const auto& node = deviceState.valueTree;
-    bezierCurves.setBezierCurvesData (partChildData (node, P::BezierCurvesId, P::BezierCurvesModePropertyId,
-                                                     P::BezierCurvesDataPropertyId, modeId),
-                                      true);
+    bezierCurves.setBezierCurvesData (
+        partChildData (node, P::BezierCurvesId, P::BezierCurvesModePropertyId, P::BezierCurvesDataPropertyId, modeId),
+        true);
     gestureCurveAssignments.setGestureCurveAssignmentsData (
         partChildData (node, P::GestureCurveAssignmentsId, P::GestureCurveAssignmentsModePropertyId,
                        P::GestureCurveAssignmentsDataPropertyId, modeId),
@@ -193,7 +194,10 @@ void SongEditBufferManager::init (const juce::ValueTree& persistentDeviceTree, c
 
     connection.wrap (runtimeDeviceTree);
     connection.onConnectedStatus = [this] (CommProperties::ConnectionStatus status)
-    { control.setValue (status != CommProperties::Connected, SongEditBufferInterface::loadedOrSavedSinceConnectId, false); };
+    {
+        control.setValue (status != CommProperties::Connected, SongEditBufferInterface::loadedOrSavedSinceConnectId,
+                          false);
+    };
     connection.valueTree.addListener (&connection);
 
     control.wrapOrCreate (runtimeDeviceTree);
@@ -214,7 +218,8 @@ void SongEditBufferManager::init (const juce::ValueTree& persistentDeviceTree, c
 
     setupLoopDataCallbacks (device.drumsLoopData, modeObjects[0].loop);
     for (int k = 0; k < LumoKitPatch::numDrums; ++k)
-        setupDrumKitPatchCallbacks (device.kitPatch.drumPatches[(size_t) k], modeObjects[0].kitPatch.drumPatches[(size_t) k]);
+        setupDrumKitPatchCallbacks (device.kitPatch.drumPatches[(size_t) k],
+                                    modeObjects[0].kitPatch.drumPatches[(size_t) k]);
     for (int k = 0; k < LumoKitPatch::numCymbals; ++k)
         setupDrumCymbalPatchCallbacks (device.kitPatch.cymbalPatches[(size_t) k],
                                        modeObjects[0].kitPatch.cymbalPatches[(size_t) k]);
@@ -298,9 +303,12 @@ void SongEditBufferManager::setupLoopDataCallbacks (LumoLoopData& source, LumoLo
     auto& d = destination;
     // Unsigned values keep their bits in the signed integer the tree stores.
     source.onWriteIndex = [&d] (juce::uint32 v) { d.setValue ((int) v, LumoLoopData::WriteIndexPropertyId, false); };
-    source.onRecordStartTime = [&d] (juce::uint32 v) { d.setValue ((int) v, LumoLoopData::RecordStartTimePropertyId, false); };
-    source.onRecordStopTime = [&d] (juce::uint32 v) { d.setValue ((int) v, LumoLoopData::RecordStopTimePropertyId, false); };
-    source.onLastEventTime = [&d] (juce::uint32 v) { d.setValue ((int) v, LumoLoopData::LastEventTimePropertyId, false); };
+    source.onRecordStartTime = [&d] (juce::uint32 v)
+    { d.setValue ((int) v, LumoLoopData::RecordStartTimePropertyId, false); };
+    source.onRecordStopTime = [&d] (juce::uint32 v)
+    { d.setValue ((int) v, LumoLoopData::RecordStopTimePropertyId, false); };
+    source.onLastEventTime = [&d] (juce::uint32 v)
+    { d.setValue ((int) v, LumoLoopData::LastEventTimePropertyId, false); };
     source.onNBars = [&d] (juce::uint16 v) { d.setValue ((int) v, LumoLoopData::NBarsPropertyId, false); };
     source.onEventData = [&d] (juce::String text) { d.setEventData (text); };
     source.onEventDataCrc = [&d] (juce::uint32 crc) { d.setEventDataCrc (crc); };
@@ -385,8 +393,10 @@ void SongEditBufferManager::setupLumoPropertiesCallbacks()
         writer.wrap (patch);
         writer.setValue ((int) value, id, false);
     };
-    device.onDelay = [synthLevel] (ModeId part, juce::uint8 v) { synthLevel (part, v, LumoSynthPatch::DelayLevelPropertyId); };
-    device.onReverb = [synthLevel] (ModeId part, juce::uint8 v) { synthLevel (part, v, LumoSynthPatch::ReverbLevelPropertyId); };
+    device.onDelay = [synthLevel] (ModeId part, juce::uint8 v)
+    { synthLevel (part, v, LumoSynthPatch::DelayLevelPropertyId); };
+    device.onReverb = [synthLevel] (ModeId part, juce::uint8 v)
+    { synthLevel (part, v, LumoSynthPatch::ReverbLevelPropertyId); };
     device.onVolume = [this] (ModeId part, juce::uint8 volume)
     {
         if (auto mode = song.getMode (part); mode.hasType (SongEntry::ModeId))
@@ -417,13 +427,9 @@ void SongEditBufferManager::setupLumoPropertiesCallbacks()
             objects->tuning.setName (getTuningNameFromNotes (notes), true);
     };
     const auto modifiersInto = [this] (ModeId part)
-    {
-        return [this, part] (juce::StringArray texts) { addModifierList (findModeObjects (part)->modifiers, texts); };
-    };
+    { return [this, part] (juce::StringArray texts) { addModifierList (findModeObjects (part)->modifiers, texts); }; };
     const auto seekersInto = [this] (ModeId part)
-    {
-        return [this, part] (juce::StringArray texts) { addSeekerList (findModeObjects (part)->seekers, texts); };
-    };
+    { return [this, part] (juce::StringArray texts) { addSeekerList (findModeObjects (part)->seekers, texts); }; };
     device.onTriggerSendBassModifiers = modifiersInto (LumoMode::Bass);
     device.onTriggerSendChordsModifiers = modifiersInto (LumoMode::Chords);
     device.onTriggerSendDrumsModifiers = modifiersInto (LumoMode::Drums);
@@ -438,8 +444,8 @@ void SongEditBufferManager::setupLumoPropertiesCallbacks()
 juce::String SongEditBufferManager::composeUnhandledPropertyText (const juce::String& tag, const juce::ValueTree& tree,
                                                                   const juce::Identifier& property)
 {
-    return "\r\n" + tag + " WARNING --- Unhandled property ----- Tree: \"" + tree.getType().toString() + "\", ID: \""
-           + property.toString() + "\"\r\n";
+    return "\r\n" + tag + " WARNING --- Unhandled property ----- Tree: \"" + tree.getType().toString() + "\", ID: \"" +
+           property.toString() + "\"\r\n";
 }
 
 void SongEditBufferManager::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
@@ -467,7 +473,8 @@ void SongEditBufferManager::valueTreePropertyChanged (juce::ValueTree& tree, con
 
 void SongEditBufferManager::pushSongChange (juce::ValueTree& tree, const juce::Identifier& property)
 {
-    const bool isLevel = property == LumoSynthPatch::ReverbLevelPropertyId || property == LumoSynthPatch::DelayLevelPropertyId;
+    const bool isLevel =
+        property == LumoSynthPatch::ReverbLevelPropertyId || property == LumoSynthPatch::DelayLevelPropertyId;
     if (tree == song.valueTree)
     {
         if (property == MediaEntry::nameId)
@@ -480,7 +487,8 @@ void SongEditBufferManager::pushSongChange (juce::ValueTree& tree, const juce::I
     }
 
     const bool isMode = tree.hasType (SongEntry::ModeId);
-    const auto part = isMode ? LumoMode::getModeId (tree.getProperty (MediaEntry::nameId).toString()) : LumoMode::Invalid;
+    const auto part =
+        isMode ? LumoMode::getModeId (tree.getProperty (MediaEntry::nameId).toString()) : LumoMode::Invalid;
     if (property == SongEntry::volumeId)
     {
         device.setVolume (part, isMode ? (juce::uint8) (int) tree.getProperty (SongEntry::volumeId) : 0);
@@ -492,8 +500,8 @@ void SongEditBufferManager::pushSongChange (juce::ValueTree& tree, const juce::I
         const auto quantize = isMode ? toQuantize (tree.getProperty (SongEntry::quantizationModeId)) : 0;
         device.setQuantize (part, (LumoQuantize::ml_quantizer_mode) quantize);
     }
-    else if (tree.hasType (LumoLoopData::LoopDataId) || tree.hasType (TuningEntry::TuningId)
-             || isTuningProperty (property) || property == TuningEntry::TranspositionTypePropertyId || isLevel)
+    else if (tree.hasType (LumoLoopData::LoopDataId) || tree.hasType (TuningEntry::TuningId) ||
+             isTuningProperty (property) || property == TuningEntry::TranspositionTypePropertyId || isLevel)
     {
         // Loops are the instrument's own; key and scale travel through the tuning callbacks.
     }
@@ -503,7 +511,8 @@ void SongEditBufferManager::pushSongChange (juce::ValueTree& tree, const juce::I
     }
 }
 
-void SongEditBufferManager::pushPresetChange (ModeObjects& part, juce::ValueTree& tree, const juce::Identifier& property)
+void SongEditBufferManager::pushPresetChange (ModeObjects& part, juce::ValueTree& tree,
+                                              const juce::Identifier& property)
 {
     const auto presetName = part.preset.valueTree.getProperty (MediaEntry::nameId).toString();
     if (tree == part.preset.valueTree)
@@ -518,7 +527,8 @@ void SongEditBufferManager::pushPresetChange (ModeObjects& part, juce::ValueTree
     if (property == MediaEntry::nameId)
         device.setPresetName (part.modeId, presetName);
     else if (tree.hasType (TuningEntry::TuningId) || isTuningProperty (property))
-        device.setTuning (part.modeId, part.tuning.valueTree.getProperty (TuningEntry::TuningPropertyId).toString(), false);
+        device.setTuning (part.modeId, part.tuning.valueTree.getProperty (TuningEntry::TuningPropertyId).toString(),
+                          false);
     else if (property == TuningEntry::TranspositionTypePropertyId)
         return;
     else if (property == LumoSynthPatch::ReverbLevelPropertyId)
@@ -583,8 +593,8 @@ juce::Result SongEditBufferManager::saveEditBufferToLibrary()
     if (result.wasOk())
         song.setFile (target);
     else
-        DebugLog (logTag, "ERROR --- saving the edit buffer to \"" + target.getFullPathName()
-                              + "\" failed: " + result.getErrorMessage());
+        DebugLog (logTag, "ERROR --- saving the edit buffer to \"" + target.getFullPathName() +
+                              "\" failed: " + result.getErrorMessage());
 
     loadMetaDataFromLibrary();
     return result;

@@ -39,7 +39,7 @@ public:
         void init (LumoDeviceProperties& device);
 
         const ModeId modeId;
-        PresetEntry preset{ LumoMode::Invalid };
+        PresetEntry preset { LumoMode::Invalid };
         LumoSynthPatch synthPatch;
         LumoKitPatch kitPatch;
         TuningEntry tuning;
@@ -113,7 +113,7 @@ private:
 
     juce::ValueTree runtimeDeviceTree;
     CommProperties connection;
-    LumoDeviceProperties device{ LumoDeviceProperties::LumoDevicePropertiesId };
+    LumoDeviceProperties device { LumoDeviceProperties::LumoDevicePropertiesId };
     SongEditBufferInterface control;
     SongLibraryInterface songLibraryInterface;
     SongLibrary songLibrary;
@@ -122,8 +122,8 @@ private:
     SongEntry song;
     TuningEntry songTuning;
     TuningEntry songTuningFromDevice;
-    std::array<ModeObjects, 4> modeObjects{ ModeObjects (LumoMode::Drums), ModeObjects (LumoMode::Bass),
-                                            ModeObjects (LumoMode::Chords), ModeObjects (LumoMode::Lead) };
+    std::array<ModeObjects, 4> modeObjects { ModeObjects (LumoMode::Drums), ModeObjects (LumoMode::Bass),
+                                             ModeObjects (LumoMode::Chords), ModeObjects (LumoMode::Lead) };
     bool initialised = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SongEditBufferManager)

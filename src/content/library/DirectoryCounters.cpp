@@ -16,14 +16,13 @@ DirectoryCounters::DirectoryCounters() : ValueTreeWrapper (DirectoryCountersId) 
 juce::ValueTree DirectoryCounters::getDeviceChild (const juce::String& serialNumber) const
 {
     for (const auto& child : valueTree)
-        if (child.hasType (DeviceDirectoryCountersId) &&
-            child.getProperty (serialNumberId).toString() == serialNumber)
+        if (child.hasType (DeviceDirectoryCountersId) && child.getProperty (serialNumberId).toString() == serialNumber)
             return child;
     return {};
 }
 
-void DirectoryCounters::addOrSetDeviceDirCounter (const juce::String& serialNumber,
-                                                  const juce::Identifier& counterId, int value, juce::UndoManager*)
+void DirectoryCounters::addOrSetDeviceDirCounter (const juce::String& serialNumber, const juce::Identifier& counterId,
+                                                  int value, juce::UndoManager*)
 {
     if (! valueTree.isValid())
         return;

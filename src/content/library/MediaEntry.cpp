@@ -3,8 +3,8 @@
 #include "content/library/PictureHeader.h"
 #include "content/library/XmlTreeReader.h"
 #include "foundation/DebugLog.h"
-#include "foundation/FolderWalk.h"
 #include "foundation/FileReplacement.h"
+#include "foundation/FolderWalk.h"
 #include "foundation/Pathfinder.h"
 #include "foundation/SafeXmlReader.h"
 #include "foundation/URLHelpers.h"
@@ -93,8 +93,8 @@ void logRefusedPicture (const juce::File& file, const juce::String& reason)
         if (! logged.insert (file.getFullPathName()).second)
             return;
     }
-    DebugLog ("MediaEntry", "Picture " + file.getFullPathName() + " refused (" + reason +
-                                "): the built-in cover is shown instead");
+    DebugLog ("MediaEntry",
+              "Picture " + file.getFullPathName() + " refused (" + reason + "): the built-in cover is shown instead");
 }
 } // namespace
 
@@ -348,8 +348,7 @@ juce::String MediaEntry::toFileText (const juce::ValueTree& tree)
 
 juce::Result MediaEntry::saveToDisk (const juce::File& file)
 {
-    const auto failure = juce::Result::fail ("MediaEntry: failed to save \"" + file.getFullPathName() +
-                                             "\" to disk.");
+    const auto failure = juce::Result::fail ("MediaEntry: failed to save \"" + file.getFullPathName() + "\" to disk.");
     if (file.getFullPathName().isEmpty() || file.isDirectory())
         return failure;
     if (! file.exists())
@@ -502,7 +501,9 @@ int compareAsciiNames (Bytes s1, Bytes s2) noexcept
     // Names of a list mostly share a start of letters: those steps decide
     // nothing, so they are taken at once.
     const auto* const start = s1;
-    for (; *s1 == *s2 && classes.plain[*s1]; ++s1, ++s2) {}
+    for (; *s1 == *s2 && classes.plain[*s1]; ++s1, ++s2)
+    {
+    }
     for (bool firstLoop = s1 == start;; firstLoop = false)
     {
         if (*s1 >= 0x80 || *s2 >= 0x80)
@@ -517,8 +518,12 @@ int compareAsciiNames (Bytes s1, Bytes s2) noexcept
                 return 1;
             return hasSpace2 ? 1 : -1;
         }
-        for (; hasSpace1 && *s1 < 0x80 && classes.space[*s1]; ++s1) {}
-        for (; hasSpace2 && *s2 < 0x80 && classes.space[*s2]; ++s2) {}
+        for (; hasSpace1 && *s1 < 0x80 && classes.space[*s1]; ++s1)
+        {
+        }
+        for (; hasSpace2 && *s2 < 0x80 && classes.space[*s2]; ++s2)
+        {
+        }
         if (*s1 >= 0x80 || *s2 >= 0x80)
             return notAscii;
 
@@ -555,7 +560,8 @@ int compareAsciiNames (Bytes s1, Bytes s2) noexcept
 
 int MediaEntry::compareNames (const juce::String& a, const juce::String& b) noexcept
 {
-    const auto result = compareAsciiNames ((Bytes) a.getCharPointer().getAddress(), (Bytes) b.getCharPointer().getAddress());
+    const auto result =
+        compareAsciiNames ((Bytes) a.getCharPointer().getAddress(), (Bytes) b.getCharPointer().getAddress());
     return result != notAscii ? result : a.compareNatural (b);
 }
 

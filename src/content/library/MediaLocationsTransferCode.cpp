@@ -42,20 +42,26 @@ juce::String MediaLocations::getTransferCodeText (TransferCode code)
 {
     switch (code)
     {
-    case pleaseConnect: return TRANS ("Please Connect");
-    case pleaseConnectViaUsb: return TRANS ("Please Connect via USB");
-    case filesMissing: return TRANS ("Files Missing");
-    case pleaseSelectVersion: return TRANS ("Please Select Version");
-    case sendToDevice: return TRANS ("Send to Lumo");
-    case copyFromDevice: return TRANS ("Copy from Lumo");
-    case play: return TRANS ("Play");
+        case pleaseConnect:
+            return TRANS ("Please Connect");
+        case pleaseConnectViaUsb:
+            return TRANS ("Please Connect via USB");
+        case filesMissing:
+            return TRANS ("Files Missing");
+        case pleaseSelectVersion:
+            return TRANS ("Please Select Version");
+        case sendToDevice:
+            return TRANS ("Send to Lumo");
+        case copyFromDevice:
+            return TRANS ("Copy from Lumo");
+        case play:
+            return TRANS ("Play");
     }
     return {};
 }
 
 MediaLocations::TransferCodeDirections MediaLocations::getTransferCode (const juce::ValueTree& commTree,
-                                                                        CommType commType,
-                                                                        const juce::ValueTree& item,
+                                                                        CommType commType, const juce::ValueTree& item,
                                                                         const juce::ValueTree& presetLibrary) const
 {
     CommProperties comm;

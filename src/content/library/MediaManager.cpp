@@ -99,10 +99,8 @@ constexpr double longestStepMs = 1.0;
 
 MediaManager::MediaManager (juce::ThreadPool& pool, const juce::String& ext, const juce::Identifier& locationsKind,
                             const juce::ValueTree& persistentDeviceTree)
-    : sliceClock ([] { return juce::Time::getMillisecondCounterHiRes(); }),
-      known (std::make_shared<KnownFiles>()),
-      threadPool (pool),
-      extension (ext)
+    : sliceClock ([] { return juce::Time::getMillisecondCounterHiRes(); }), known (std::make_shared<KnownFiles>()),
+      threadPool (pool), extension (ext)
 {
     monitor = std::make_unique<DirectoryContentMonitor> (pool, ext);
     monitor->addListener (this);
@@ -156,7 +154,8 @@ void MediaManager::fillPlaceholder (MediaEntry& placeholder, const juce::String&
 {
     placeholder.setValue (urlText, MediaEntry::urlId, true);
     // The name comes from the path: a text with parameters is parsed to drop them.
-    const auto path = std::strchr (urlText.toRawUTF8(), '?') != nullptr ? juce::URL (urlText).toString (false) : urlText;
+    const auto path =
+        std::strchr (urlText.toRawUTF8(), '?') != nullptr ? juce::URL (urlText).toString (false) : urlText;
     // The file name after the last "/", up to its last "_", found in the
     // bytes of UTF-8 (neither is ever part of another character).
     const auto* text = path.toRawUTF8();
@@ -180,8 +179,8 @@ void MediaManager::removeOldLibraryEntries()
             {
                 const MediaEntry record (child);
                 const auto urlText = child.getProperty (MediaEntry::urlId).toString();
-                stale = URLHelpers::getScheme (urlText) == URLHelpers::localScheme
-                        && ! record.getLocalFile().existsAsFile();
+                stale = URLHelpers::getScheme (urlText) == URLHelpers::localScheme &&
+                        ! record.getLocalFile().existsAsFile();
             }
             if (stale)
                 list.removeChild (i, nullptr);
@@ -371,9 +370,9 @@ struct MediaManager::ScanJob
         {
             const auto length = (size_t) folderPath.getNumBytesAsUTF8();
             const auto separator = (char) juce::File::getSeparatorChar();
-            return length > 0 && textLength > length + 1 && text[length] == separator
-                   && std::memcmp (text, folderPath.toRawUTF8(), length) == 0
-                   && std::strchr (text + length + 1, separator) == nullptr;
+            return length > 0 && textLength > length + 1 && text[length] == separator &&
+                   std::memcmp (text, folderPath.toRawUTF8(), length) == 0 &&
+                   std::strchr (text + length + 1, separator) == nullptr;
         };
         if (! folderUrls.empty() && inFolder (folderUrls.back().first))
             return juce::URL (folderUrls.back().second + "/" + juce::URL::addEscapeChars (file.getFileName(), false));
@@ -458,7 +457,9 @@ MediaManager::ScannedFile MediaManager::scanFile (const juce::File& file, ScanJo
 MediaManager::FileStamp MediaManager::stampOf (const juce::File& file)
 {
     FileStamp stamp;
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
         return stamp;
 #if JUCE_MAC
@@ -479,9 +480,9 @@ MediaManager::FileStamp MediaManager::stampOf (const juce::File& file)
     // A file system stamps writes with a clock that moves in ticks: a write
     // in the tick of the look could leave the size and the time as they
     // were. Only a stamp older than any tick vouches for the contents.
-    const auto now = std::chrono::duration_cast<std::chrono::nanoseconds> (
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
+    const auto now =
+        std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::system_clock::now().time_since_epoch())
+            .count();
     // A date ahead of the clock is as far from any write made now.
     const auto window = (juce::int64) racyWindowMs * 1000000;
     stamp.ahead = stamp.modifiedNs > now;
@@ -501,8 +502,9 @@ void MediaManager::addFiles (const DirectoryContentMonitor::FileSet& files)
     progress.active = true;
     std::vector<juce::File> list (files.begin(), files.end());
     std::shared_ptr<const KnownFiles> before = known;
-    addCountedJob ([this, list = std::move (list), before = std::move (before), generation = progress.generation]() mutable
-                   { runPlan (std::move (list), std::move (before), generation); });
+    addCountedJob (
+        [this, list = std::move (list), before = std::move (before), generation = progress.generation]() mutable
+        { runPlan (std::move (list), std::move (before), generation); });
 }
 
 bool MediaManager::isStale (juce::uint64 generation) const
@@ -565,8 +567,8 @@ void MediaManager::runPlan (std::vector<juce::File> files, std::shared_ptr<const
         }
         for (size_t i = 0; i < files.size(); ++i)
         {
-            if (same[i] && ! touched.empty()
-                && (touched.count (seen[i]->uuidText) != 0 || touched.count (seen[i]->recordUuidText) != 0))
+            if (same[i] && ! touched.empty() &&
+                (touched.count (seen[i]->uuidText) != 0 || touched.count (seen[i]->recordUuidText) != 0))
                 same[i] = false;
             if (same[i])
                 continue;
@@ -628,8 +630,8 @@ void MediaManager::runScan (Reading& reading)
         if (isStale (reading.generation))
             return;
         orderBatch (batch);
-        poster.post ([this, index = reading.firstBatch + index, b = std::move (batch), generation = reading.generation]() mutable
-                     { receiveBatch (index, b, generation); });
+        poster.post ([this, index = reading.firstBatch + index, b = std::move (batch),
+                      generation = reading.generation]() mutable { receiveBatch (index, b, generation); });
     }
 }
 
@@ -801,8 +803,8 @@ void MediaManager::applyFiles (std::vector<ScannedFile>& files)
         {
             // A library logs it as a file it cannot parse; the others here.
             if (! parsesFiles())
-                DebugLog ("MediaManager.cpp", "Attempting to add corrupted file " + scanned.file.getFullPathName()
-                                                  + " to the " + extension + " locations");
+                DebugLog ("MediaManager.cpp", "Attempting to add corrupted file " + scanned.file.getFullPathName() +
+                                                  " to the " + extension + " locations");
             continue;
         }
         records.push_back ({ scanned.uuid, scanned.url, scanned.crc });
@@ -825,8 +827,8 @@ void MediaManager::applyFiles (std::vector<ScannedFile>& files)
         // The record's UUID as the record holds it, as the library's lookups
         // take it, when the library holds the record made from the file.
         if (const auto recordUuid = scanned.tree.getProperty (MediaEntry::uuidId).toString();
-            recordUuid.isNotEmpty() && k.urlText.isNotEmpty()
-            && findLibraryRecord (scanned.file, recordUuid).getProperty (MediaEntry::urlId).toString() == k.urlText)
+            recordUuid.isNotEmpty() && k.urlText.isNotEmpty() &&
+            findLibraryRecord (scanned.file, recordUuid).getProperty (MediaEntry::urlId).toString() == k.urlText)
             k.recordUuidText = recordUuid;
         written[scanned.file] = std::move (k);
     }

@@ -291,7 +291,14 @@ private:
     // (the trees never leave the message thread, not even their last
     // handles; the worker gets only the texts), and its answer while it is
     // applied. Passes wait while a check is out.
-    enum class CheckPhase { idle, gathering, waiting, applying, sweeping };
+    enum class CheckPhase
+    {
+        idle,
+        gathering,
+        waiting,
+        applying,
+        sweeping
+    };
     CheckPhase checkPhase = CheckPhase::idle;
     juce::uint64 latestCheck = 0;
     std::vector<CheckedRecord> checkedRecords;

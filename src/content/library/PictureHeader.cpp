@@ -7,8 +7,14 @@ namespace
 {
 using Bytes = const juce::uint8*;
 
-int bigEndian16 (Bytes p) noexcept { return (p[0] << 8) | p[1]; }
-int littleEndian16 (Bytes p) noexcept { return p[0] | (p[1] << 8); }
+int bigEndian16 (Bytes p) noexcept
+{
+    return (p[0] << 8) | p[1];
+}
+int littleEndian16 (Bytes p) noexcept
+{
+    return p[0] | (p[1] << 8);
+}
 
 juce::int64 bigEndian32 (Bytes p) noexcept
 {
@@ -75,8 +81,8 @@ PictureHeader readJpeg (Bytes p, size_t size) noexcept
 // large. It skips a byte that starts no block, and an extension's blocks.
 PictureHeader readGif (Bytes p, size_t size) noexcept
 {
-    if (size < 13 || (std::memcmp (p, "GIF87a", 6) != 0 && std::memcmp (p, "GIF89a", 6) != 0)
-        || littleEndian16 (p + 6) <= 0 || littleEndian16 (p + 8) <= 0)
+    if (size < 13 || (std::memcmp (p, "GIF87a", 6) != 0 && std::memcmp (p, "GIF89a", 6) != 0) ||
+        littleEndian16 (p + 6) <= 0 || littleEndian16 (p + 8) <= 0)
         return {};
     size_t at = 13;
     if ((p[10] & 0x80) != 0)
@@ -135,10 +141,14 @@ juce::ImageFileFormat* PictureHeader::decoderFor (Format format)
     static juce::GIFImageFormat gif;
     switch (format)
     {
-        case Format::png: return &png;
-        case Format::jpeg: return &jpeg;
-        case Format::gif: return &gif;
-        case Format::unknown: break;
+        case Format::png:
+            return &png;
+        case Format::jpeg:
+            return &jpeg;
+        case Format::gif:
+            return &gif;
+        case Format::unknown:
+            break;
     }
     return nullptr;
 }

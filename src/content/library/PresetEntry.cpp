@@ -32,8 +32,7 @@ juce::ValueTree makeDefaultNode()
 }
 
 juce::ValueTree makeCurveNode (const juce::Identifier& type, const juce::Identifier& nameProperty,
-                               const juce::String& name, const juce::Identifier& dataProperty,
-                               const juce::String& data)
+                               const juce::String& name, const juce::Identifier& dataProperty, const juce::String& data)
 {
     juce::ValueTree node (type);
     node.setProperty (nameProperty, name, nullptr);

@@ -73,10 +73,14 @@ juce::String PresetLibraryInterface::getPresetFolder (LumoMode::ModeId part)
 {
     switch (part)
     {
-    case LumoMode::Bass: return "/Presets/Bass";
-    case LumoMode::Chords: return "/Presets/Chord";
-    case LumoMode::Lead: return "/Presets/Lead";
-    default: return "/Presets/Drum";
+        case LumoMode::Bass:
+            return "/Presets/Bass";
+        case LumoMode::Chords:
+            return "/Presets/Chord";
+        case LumoMode::Lead:
+            return "/Presets/Lead";
+        default:
+            return "/Presets/Drum";
     }
 }
 
@@ -270,8 +274,8 @@ void PresetLibraryInterface::sendPresetFiles (LumoMode::ModeId part, const juce:
         });
 }
 
-void PresetLibraryInterface::fetchPresetFile (LumoMode::ModeId part, const juce::ValueTree& presetTree,
-                                              Callback start, Callback whenDone, bool fromDevice)
+void PresetLibraryInterface::fetchPresetFile (LumoMode::ModeId part, const juce::ValueTree& presetTree, Callback start,
+                                              Callback whenDone, bool fromDevice)
 {
     begin (std::move (start), std::move (whenDone));
     const juce::Uuid uuid (presetTree.getProperty (MediaEntry::uuidId).toString());
@@ -281,7 +285,8 @@ void PresetLibraryInterface::fetchPresetFile (LumoMode::ModeId part, const juce:
     if (fromDevice)
     {
         const auto serial = commProperties.getHardwareSerialNumber();
-        fileName = presetLocations.getDeviceUrl (uuid, serial).toString (false).fromLastOccurrenceOf ("/", false, false);
+        fileName =
+            presetLocations.getDeviceUrl (uuid, serial).toString (false).fromLastOccurrenceOf ("/", false, false);
     }
     else
     {
@@ -318,10 +323,12 @@ void PresetLibraryInterface::fetchPresetFile (LumoMode::ModeId part, const juce:
                 // the library may lie on two file systems: the library's
                 // copy is replaced in one step or not at all.
                 if (! usable)
-                    fail ("the copy of " + localFile.getFileName() + " read from the instrument is not usable; "
+                    fail ("the copy of " + localFile.getFileName() +
+                          " read from the instrument is not usable; "
                           "the library copy stays");
                 else if (! FileReplacement::replace (target, localFile))
-                    fail ("the copy of " + localFile.getFileName() + " read from the instrument could not "
+                    fail ("the copy of " + localFile.getFileName() +
+                          " read from the instrument could not "
                           "replace the library copy");
                 target.deleteFile(); // what a copy between two file systems leaves, or the refused read
 
@@ -335,7 +342,8 @@ void PresetLibraryInterface::fetchPresetFile (LumoMode::ModeId part, const juce:
                     index.addOrUpdateEntry (
                         uuid, url, Crc16Step::compute (static_cast<const uint8_t*> (bytes.getData()), bytes.getSize()));
                 else
-                    fail ("the read of " + localFile.getFileName() + " from the instrument brought no file; "
+                    fail ("the read of " + localFile.getFileName() +
+                          " from the instrument brought no file; "
                           "nothing is recorded for it");
             }
             complete();
@@ -355,7 +363,8 @@ void PresetLibraryInterface::fetchPresetSamples (const juce::ValueTree& presetTr
 
     deviceProperties.setProgressMessage (withName ("Copying samples from XYZ", presetTree));
     const auto pool = Pathfinder (Pathfinder::userDocuments, "Common").getSamplePath ("User", false);
-    const auto sounds = presetTree.getChildWithName (PresetEntry::SoundPresetId).getChildWithName (PresetEntry::SampleSet);
+    const auto sounds =
+        presetTree.getChildWithName (PresetEntry::SoundPresetId).getChildWithName (PresetEntry::SampleSet);
     for (const auto& sample : preset.getSampleUuids())
     {
         if (sampleLocations.getLocalFile (sample).existsAsFile())

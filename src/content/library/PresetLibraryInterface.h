@@ -41,8 +41,8 @@ public:
 
     void sendPresetFiles (LumoMode::ModeId part, const juce::ValueTree& preset, juce::StringRef serialNumber,
                           Callback onStart, Callback onComplete);
-    void fetchPresetFile (LumoMode::ModeId part, const juce::ValueTree& preset, Callback onStart,
-                          Callback onComplete, bool fromDevice);
+    void fetchPresetFile (LumoMode::ModeId part, const juce::ValueTree& preset, Callback onStart, Callback onComplete,
+                          bool fromDevice);
     void fetchPresetSamples (const juce::ValueTree& preset, Callback onStart, Callback onComplete);
 
     /** The instrument folder of a part's presets. */

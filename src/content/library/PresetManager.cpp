@@ -162,8 +162,8 @@ struct Arrival
 /** Where each of the arrivals (in the list's order) goes in the list, in
     the list as it is before any of them is added: the middle one is
     searched for first, and those before and after it only on their side. */
-void placeArrivals (const juce::ValueTree& list, const std::vector<const Arrival*>& arrivals, size_t first,
-                    size_t last, int low, int high, std::vector<int>& places)
+void placeArrivals (const juce::ValueTree& list, const std::vector<const Arrival*>& arrivals, size_t first, size_t last,
+                    int low, int high, std::vector<int>& places)
 {
     if (first >= last)
         return;
@@ -199,9 +199,9 @@ size_t PresetManager::addDevicePlaceholders (const std::vector<DeviceItem>& item
     for (const auto& item : items)
     {
         const auto slot = (int) item.part - (int) LumoMode::Drums;
-        if (slot < 0 || slot >= parts || ! lists[slot].hasType (PresetList::PresetListId)
-            || presetsByUuid[item.part].find (lists[slot], item.uuidText).isValid()
-            || ! arriving[slot].insert (item.uuidText).second)
+        if (slot < 0 || slot >= parts || ! lists[slot].hasType (PresetList::PresetListId) ||
+            presetsByUuid[item.part].find (lists[slot], item.uuidText).isValid() ||
+            ! arriving[slot].insert (item.uuidText).second)
             continue;
         MediaEntry placeholder (makePlaceholder());
         fillPlaceholder (placeholder, item.urlText, item.uuidText);
@@ -268,8 +268,8 @@ void PresetManager::addScannedBatchToLibrary (const std::vector<ScannedFile>& ba
         }
 
         const auto part = PresetLibrary::getPartOfFile (scanned.file);
-        if (! inRange (part) || ! library.getPresetList (part).hasType (PresetList::PresetListId)
-            || findInList (part, uuidText).isValid())
+        if (! inRange (part) || ! library.getPresetList (part).hasType (PresetList::PresetListId) ||
+            findInList (part, uuidText).isValid())
             continue;
         // Keyed by the UUID's text as the file has it, as the list's index is.
         auto& held = arrivalByUuid[slot (part)];

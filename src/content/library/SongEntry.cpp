@@ -22,8 +22,8 @@ SongEntry::Mode::Mode (LumoMode::ModeId part) : ValueTreeWrapper (ModeId)
 {
     valueTree = juce::ValueTree (ModeId);
     const int row = part + 1;
-    setValue (juce::String (LumoMode::modeData[row < LumoMode::numModes && row >= 0 ? row : 0].name), MediaEntry::nameId,
-              true);
+    setValue (juce::String (LumoMode::modeData[row < LumoMode::numModes && row >= 0 ? row : 0].name),
+              MediaEntry::nameId, true);
     setValue (0, quantizationModeId, true);
     setValue (0, volumeId, true);
 
@@ -90,7 +90,8 @@ void SongEntry::keepTempoInRange()
     if (! valueTree.hasProperty (tempoId))
         return;
     const auto tempo = (double) valueTree.getProperty (tempoId);
-    const auto kept = std::isfinite (tempo) && tempo > 0.0 ? juce::jlimit (lowestTempo, highestTempo, tempo) : defaultTempo;
+    const auto kept =
+        std::isfinite (tempo) && tempo > 0.0 ? juce::jlimit (lowestTempo, highestTempo, tempo) : defaultTempo;
     if (kept != tempo)
         valueTree.setProperty (tempoId, kept, nullptr);
 }

@@ -56,8 +56,7 @@ juce::File SongLibrary::duplicateSong (const juce::ValueTree& song)
     // The name enters the file name cleaned, so that no song name places the
     // file outside the folder; the song keeps its full name.
     const juce::Uuid uuid (copy.valueTree.getProperty (MediaEntry::uuidId).toString());
-    const auto fileName =
-        removeFileNameProhibitedCharacters (name + "_" + uuid.toString() + SongEntry::fileExtension);
+    const auto fileName = removeFileNameProhibitedCharacters (name + "_" + uuid.toString() + SongEntry::fileExtension);
     const auto folder = Pathfinder (Pathfinder::userDocuments, "Common").getSongPath (false);
     const auto file = folder.getChildFile (fileName);
     if (! Pathfinder::isSingleName (fileName) || ! file.isAChildOf (folder))

@@ -113,10 +113,9 @@ void SongLibraryInterface::doAsyncPullFromDevice (Callback continuation)
     editBuffer.setValue (true, SongEditBufferInterface::loadedOrSavedSinceConnectId, false);
 }
 
-void SongLibraryInterface::saveSongFromEditBuffer (std::function<void (std::function<void (bool)>)> askToSave,
-                                                   Callback start,
-                                                   std::function<void (const juce::String&, Callback, Callback)> askToOverwrite,
-                                                   Callback finish)
+void SongLibraryInterface::saveSongFromEditBuffer (
+    std::function<void (std::function<void (bool)>)> askToSave, Callback start,
+    std::function<void (const juce::String&, Callback, Callback)> askToOverwrite, Callback finish)
 {
     {
         std::lock_guard<std::mutex> guard (callbackLock);
@@ -161,7 +160,8 @@ void SongLibraryInterface::saveSongFromEditBuffer (std::function<void (std::func
             bool taken = false;
             for (const auto& other : songLibrary.valueTree)
                 taken = taken || other.getProperty (MediaEntry::nameId).toString() == name;
-            const bool loadedOrSaved = editBuffer.valueTree.getProperty (SongEditBufferInterface::loadedOrSavedSinceConnectId);
+            const bool loadedOrSaved =
+                editBuffer.valueTree.getProperty (SongEditBufferInterface::loadedOrSavedSinceConnectId);
             if (taken && ! loadedOrSaved && askToOverwrite)
                 askToOverwrite (name, save, [] {});
             else
@@ -200,7 +200,8 @@ void SongLibraryInterface::updateSongTuning (SongEntry& song, juce::int8 scaleIn
             if (! presetTuning.isBound())
                 continue;
             presetTuning.setMidiNotes (
-                TuningEntry::getTransposedTuning (presetTuning.valueTree, songTuning.valueTree, tuningLibraryTree), true);
+                TuningEntry::getTransposedTuning (presetTuning.valueTree, songTuning.valueTree, tuningLibraryTree),
+                true);
         }
     }
 }
@@ -229,7 +230,7 @@ void SongLibraryInterface::activateSongOnPavona (const SongEntry& song, const ju
     const auto fileName = url.getFileName();
     if (device.loadedSongs.valueTree.getNumChildren() > 0)
         device.loadedSongs.valueTree.getChild (0).setProperty (PavonaLoadedSongs::SongFilenamePropertyId, fileName,
-                                                                nullptr);
+                                                               nullptr);
     {
         ValueTreeWrapper::ScopedAnnounceUnchanged announce (device);
         device.setValue (0, LumoDeviceProperties::AssignSongToSlotPropertyId, false);
@@ -266,12 +267,14 @@ void SongLibraryInterface::activateSongOnPavona (const SongEntry& song, const ju
         const PresetList list (library.getPresetList (part));
         const PresetEntry preset (list.findPreset (song.getPresetUUID (part)));
         const auto patch = preset.getSynthOrKitPatch();
-        const int patchPart =
-            patch.hasType (LumoSynthPatch::SynthPatchId) ? (int) LumoMode::getModeId (LumoSynthPatch::getMode (patch)) : 0;
+        const int patchPart = patch.hasType (LumoSynthPatch::SynthPatchId)
+                                  ? (int) LumoMode::getModeId (LumoSynthPatch::getMode (patch))
+                                  : 0;
 
         const auto soundPreset = patch.getParent();
         if (soundPreset.hasProperty (MediaEntry::nameId) && patchPart >= 0)
-            device.setPresetName ((LumoMode::ModeId) patchPart, soundPreset.getProperty (MediaEntry::nameId).toString());
+            device.setPresetName ((LumoMode::ModeId) patchPart,
+                                  soundPreset.getProperty (MediaEntry::nameId).toString());
 
         // The list may be short: pad it to the four parts. A patch whose mode
         // names no part, or a preset not in the library, changes no value.

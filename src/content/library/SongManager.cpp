@@ -90,8 +90,7 @@ void SongManager::addLoaded (SongEntry& song, const juce::Result& loaded, const 
 {
     if (loaded.failed())
     {
-        DebugLog ("SongManager",
-                  "Attempting to add corrupted file " + file.getFullPathName() + " to the song library");
+        DebugLog ("SongManager", "Attempting to add corrupted file " + file.getFullPathName() + " to the song library");
         return;
     }
     // A tempo from outside may be one the instrument cannot play (or a song

@@ -10,7 +10,7 @@
 #include <unordered_set>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+    #include <emmintrin.h>
 #endif
 
 namespace
@@ -218,8 +218,8 @@ XmlTreeReader::Key XmlTreeReader::makeKey (const char* begin, size_t length, con
 
 size_t XmlTreeReader::hashOf (const Key& key)
 {
-    auto hash = (key.words[0] * 0x9E3779B97F4A7C15ull) ^ (key.words[1] * 0xC2B2AE3D27D4EB4Full)
-                ^ (key.words[2] * 0x165667B19E3779F9ull) ^ (key.words[3] * 0x27D4EB2F165667C5ull) ^ key.length;
+    auto hash = (key.words[0] * 0x9E3779B97F4A7C15ull) ^ (key.words[1] * 0xC2B2AE3D27D4EB4Full) ^
+                (key.words[2] * 0x165667B19E3779F9ull) ^ (key.words[3] * 0x27D4EB2F165667C5ull) ^ key.length;
     return (size_t) (hash ^ (hash >> 29));
 }
 
@@ -280,10 +280,9 @@ XmlTreeReader::Name* XmlTreeReader::readName (const char*& p, const char* end, s
         auto* guess = guesses[position];
         const auto length = guess->key.length;
         constexpr auto keyBytes = sizeof (guess->key.words);
-        if ((size_t) (end - p) > length && makeKey (p, length, end) == guess->key
-            && (length <= keyBytes
-                || std::memcmp (p + keyBytes, guess->text.data() + keyBytes, length - keyBytes) == 0)
-            && ! isNameChar (p[length]))
+        if ((size_t) (end - p) > length && makeKey (p, length, end) == guess->key &&
+            (length <= keyBytes || std::memcmp (p + keyBytes, guess->text.data() + keyBytes, length - keyBytes) == 0) &&
+            ! isNameChar (p[length]))
         {
             p += length;
             return countInDocument (guess);
@@ -494,12 +493,12 @@ bool XmlTreeReader::isGuessAt (const char* p, const char* end, const Name& guess
     if (length > 32 || end - p <= 32)
         return false;
     const auto* key = reinterpret_cast<const char*> (guess.key.words);
-    const auto low = (uint32_t) _mm_movemask_epi8 (
-        _mm_cmpeq_epi8 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (p)),
-                        _mm_loadu_si128 (reinterpret_cast<const __m128i*> (key))));
-    const auto high = (uint32_t) _mm_movemask_epi8 (
-        _mm_cmpeq_epi8 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (p + 16)),
-                        _mm_loadu_si128 (reinterpret_cast<const __m128i*> (key + 16))));
+    const auto low =
+        (uint32_t) _mm_movemask_epi8 (_mm_cmpeq_epi8 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (p)),
+                                                      _mm_loadu_si128 (reinterpret_cast<const __m128i*> (key))));
+    const auto high =
+        (uint32_t) _mm_movemask_epi8 (_mm_cmpeq_epi8 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (p + 16)),
+                                                      _mm_loadu_si128 (reinterpret_cast<const __m128i*> (key + 16))));
     const uint32_t equal = low | (high << 16);
     const uint32_t needed = length == 32 ? 0xffffffffu : (((uint32_t) 1 << length) - 1);
     return (equal & needed) == needed && ! isNameChar (p[length]);

@@ -50,8 +50,7 @@ public:
 
     /** alwaysBuilt: names a root read alone always keeps (those a list reads
         from its records); maxNamesMade as above. */
-    explicit XmlTreeReader (std::vector<juce::Identifier> alwaysBuilt = {},
-                            size_t maxNamesMade = defaultMaxNamesMade);
+    explicit XmlTreeReader (std::vector<juce::Identifier> alwaysBuilt = {}, size_t maxNamesMade = defaultMaxNamesMade);
 
     /** The document as a tree; invalid when the bytes are not a document. */
     juce::ValueTree read (const void* data, size_t size);
@@ -100,8 +99,8 @@ private:
         size_t length = 0;
         bool operator== (const Key& other) const
         {
-            return length == other.length && words[0] == other.words[0] && words[1] == other.words[1]
-                   && words[2] == other.words[2] && words[3] == other.words[3];
+            return length == other.length && words[0] == other.words[0] && words[1] == other.words[1] &&
+                   words[2] == other.words[2] && words[3] == other.words[3];
         }
     };
 
@@ -111,7 +110,7 @@ private:
     {
         std::string text;
         juce::Identifier identifier; // null until a tree is built with it
-        Key key; // the first 32 bytes
+        Key key;                     // the first 32 bytes
         size_t hash = 0;
         bool binary = false; // "base64:", which the framework reads as binary data
         // The element it was last an attribute of, among those read unbuilt:

@@ -13,21 +13,17 @@ bool Base64Block::decode (const juce::String& text, juce::MemoryBlock& out)
     return ok;
 }
 
-bool Base64Block::decodeZeroFilled (const juce::String& text,
-                                    juce::uint8* dest,
-                                    size_t numBytes,
-                                    const juce::String& tag,
-                                    const juce::String& what)
+bool Base64Block::decodeZeroFilled (const juce::String& text, juce::uint8* dest, size_t numBytes,
+                                    const juce::String& tag, const juce::String& what)
 {
     juce::MemoryBlock decoded;
     const auto valid = decode (text, decoded);
-    if (!valid || decoded.getSize() > numBytes)
+    if (! valid || decoded.getSize() > numBytes)
     {
-        DebugLog (tag,
-                  "ERROR --- " + what + " data refused (" +
-                      (valid ? juce::String ((int)decoded.getSize()) + " bytes, more than one record"
-                             : juce::String ("invalid Base64")) +
-                      ")");
+        DebugLog (tag, "ERROR --- " + what + " data refused (" +
+                           (valid ? juce::String ((int) decoded.getSize()) + " bytes, more than one record"
+                                  : juce::String ("invalid Base64")) +
+                           ")");
         return false;
     }
 

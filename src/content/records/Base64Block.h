@@ -15,15 +15,9 @@ struct Base64Block
         short block reads as if its missing bytes were zero. Text that is not
         valid Base64 or holds more than numBytes is refused with an error line
         logged under tag, naming the data as what. */
-    static bool decodeZeroFilled (const juce::String& text,
-                                  juce::uint8* dest,
-                                  size_t numBytes,
-                                  const juce::String& tag,
+    static bool decodeZeroFilled (const juce::String& text, juce::uint8* dest, size_t numBytes, const juce::String& tag,
                                   const juce::String& what);
 
     static juce::String encode (const void* data, size_t numBytes);
-    static juce::String encode (const juce::MemoryBlock& block)
-    {
-        return encode (block.getData(), block.getSize());
-    }
+    static juce::String encode (const juce::MemoryBlock& block) { return encode (block.getData(), block.getSize()); }
 };

@@ -13,7 +13,7 @@ juce::String BezierCurvesEntry::getDefaultBeziderCurvesString()
     juce::MemoryOutputStream stream;
     for (int curve = 0; curve < numCurves; ++curve)
         for (auto bits : pointBits)
-            stream.writeInt ((int)bits);
+            stream.writeInt ((int) bits);
 
     return Base64Block::encode (stream.getData(), stream.getDataSize());
 }
@@ -49,13 +49,12 @@ void BezierCurvesEntry::processValueTree()
     juce::MemoryBlock block;
     const auto decoded = Base64Block::decode (text, block);
 
-    if (decoded && (int)block.getSize() == curveBlockSize)
+    if (decoded && (int) block.getSize() == curveBlockSize)
         return;
 
-    DebugLog (
-        "BezierCurvesEntry",
-        "ERROR --- curve data is not a " + juce::String (curveBlockSize) + "-byte Base64 block (" +
-            (decoded ? juce::String ((int)block.getSize()) + " bytes" : juce::String ("invalid Base64")) +
-            "), using the default curves");
+    DebugLog ("BezierCurvesEntry",
+              "ERROR --- curve data is not a " + juce::String (curveBlockSize) + "-byte Base64 block (" +
+                  (decoded ? juce::String ((int) block.getSize()) + " bytes" : juce::String ("invalid Base64")) +
+                  "), using the default curves");
     setValue (getDefaultBeziderCurvesString(), BezierCurvesDataPropertyId, true);
 }

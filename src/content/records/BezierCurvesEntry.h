@@ -12,9 +12,9 @@ class BezierCurvesEntry : public ValueTreeWrapper
 public:
     BezierCurvesEntry();
 
-    inline static const juce::Identifier BezierCurvesId{ "BezierCurvesEntry" };
-    inline static const juce::Identifier BezierCurvesNamePropertyId{ "name" };
-    inline static const juce::Identifier BezierCurvesDataPropertyId{ "bezierCurvesData" };
+    inline static const juce::Identifier BezierCurvesId { "BezierCurvesEntry" };
+    inline static const juce::Identifier BezierCurvesNamePropertyId { "name" };
+    inline static const juce::Identifier BezierCurvesDataPropertyId { "bezierCurvesData" };
 
     static constexpr int numCurves = 8;
     static constexpr int curveBlockSize = 256;

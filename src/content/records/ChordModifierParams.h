@@ -9,9 +9,9 @@ class ChordModifierParams : public ValueTreeWrapper
 public:
     ChordModifierParams();
 
-    inline static const juce::Identifier ChordParamsId{ "ChordModifierParams" };
-    inline static const juce::Identifier MajorChordListId{ "majorChordList" };
-    inline static const juce::Identifier MinorChordListId{ "minorChordList" };
+    inline static const juce::Identifier ChordParamsId { "ChordModifierParams" };
+    inline static const juce::Identifier MajorChordListId { "majorChordList" };
+    inline static const juce::Identifier MinorChordListId { "minorChordList" };
 
     // clang-format off
     inline static const juce::String defaultMajorChords {

@@ -8,9 +8,9 @@ class CompatibilityEntry : public ValueTreeWrapper
 public:
     CompatibilityEntry();
 
-    inline static const juce::Identifier CompatibilityEntryId{ "Compatibility" };
-    inline static const juce::Identifier MajorVersionId{ "majorVersion" };
-    inline static const juce::Identifier MinorVersionId{ "minorVersion" };
+    inline static const juce::Identifier CompatibilityEntryId { "Compatibility" };
+    inline static const juce::Identifier MajorVersionId { "majorVersion" };
+    inline static const juce::Identifier MinorVersionId { "minorVersion" };
 
     /** A standalone stamp node holding the two versions. */
     static juce::ValueTree create (int majorVersion, int minorVersion);

@@ -12,8 +12,8 @@ class CurveAssignmentsEntry : public ValueTreeWrapper
 public:
     CurveAssignmentsEntry (const juce::Identifier& type, int numSlots);
 
-    inline static const juce::Identifier NamePropertyId{ "name" };
-    inline static const juce::Identifier DataPropertyId{ "curveAssignmentsData" };
+    inline static const juce::Identifier NamePropertyId { "name" };
+    inline static const juce::Identifier DataPropertyId { "curveAssignmentsData" };
 
     /** The Base64 text of numSlots bytes, each 1. */
     static juce::String makeDefaultAssignmentsString (int numSlots);

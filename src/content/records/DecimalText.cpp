@@ -5,7 +5,7 @@
 int DecimalText::readLeadingInt (const juce::String& text)
 {
     auto p = text.getCharPointer();
-    while (!p.isEmpty() && juce::CharacterFunctions::isWhitespace (*p))
+    while (! p.isEmpty() && juce::CharacterFunctions::isWhitespace (*p))
         ++p;
 
     bool negative = false;
@@ -15,13 +15,13 @@ int DecimalText::readLeadingInt (const juce::String& text)
         ++p;
     }
 
-    constexpr juce::int64 limit = (juce::int64)std::numeric_limits<int>::max();
+    constexpr juce::int64 limit = (juce::int64) std::numeric_limits<int>::max();
     juce::int64 value = 0;
-    while (!p.isEmpty() && juce::CharacterFunctions::isDigit (*p))
+    while (! p.isEmpty() && juce::CharacterFunctions::isDigit (*p))
     {
         value = juce::jmin (limit, value * 10 + (*p - '0'));
         ++p;
     }
 
-    return (int)(negative ? -value : value);
+    return (int) (negative ? -value : value);
 }

@@ -1,9 +1,6 @@
 #include "content/records/EventCurveAssignmentsEntry.h"
 
-EventCurveAssignmentsEntry::EventCurveAssignmentsEntry()
-    : CurveAssignmentsEntry (EventCurveAssignmentsId, numSlots)
-{
-}
+EventCurveAssignmentsEntry::EventCurveAssignmentsEntry() : CurveAssignmentsEntry (EventCurveAssignmentsId, numSlots) {}
 
 juce::String EventCurveAssignmentsEntry::getDefaultAssignmentsString()
 {

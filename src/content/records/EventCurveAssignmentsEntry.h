@@ -10,7 +10,7 @@ class EventCurveAssignmentsEntry : public CurveAssignmentsEntry
 public:
     EventCurveAssignmentsEntry();
 
-    inline static const juce::Identifier EventCurveAssignmentsId{ "EventCurveAssignmentsEntry" };
+    inline static const juce::Identifier EventCurveAssignmentsId { "EventCurveAssignmentsEntry" };
     inline static const juce::Identifier& EventCurveAssignmentsNamePropertyId = NamePropertyId;
     inline static const juce::Identifier& EventCurveAssignmentsDataPropertyId = DataPropertyId;
 

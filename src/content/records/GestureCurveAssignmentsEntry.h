@@ -10,7 +10,7 @@ class GestureCurveAssignmentsEntry : public CurveAssignmentsEntry
 public:
     GestureCurveAssignmentsEntry();
 
-    inline static const juce::Identifier GestureCurveAssignmentsId{ "GestureCurveAssignmentsEntry" };
+    inline static const juce::Identifier GestureCurveAssignmentsId { "GestureCurveAssignmentsEntry" };
     inline static const juce::Identifier& GestureCurveAssignmentsNamePropertyId = NamePropertyId;
     inline static const juce::Identifier& GestureCurveAssignmentsDataPropertyId = DataPropertyId;
 

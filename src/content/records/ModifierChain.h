@@ -9,8 +9,8 @@ class ModifierChain : public ChildListRecord
 public:
     ModifierChain();
 
-    inline static const juce::Identifier ModifierChainId{ "ModifierChain" };
-    inline static const juce::Identifier ChainIndexPropertyId{ "chainIndex" };
+    inline static const juce::Identifier ModifierChainId { "ModifierChain" };
+    inline static const juce::Identifier ChainIndexPropertyId { "chainIndex" };
 
 protected:
     void initValueTree() override;

@@ -27,7 +27,7 @@ void ModifierEntry::valueTreePropertyChanged (juce::ValueTree&, const juce::Iden
     auto callInt = [&] (const std::function<void (int)>& callback)
     {
         if (callback)
-            callback ((int)valueTree.getProperty (id));
+            callback ((int) valueTree.getProperty (id));
     };
 
     if (id == ModifierDataPropertyId)

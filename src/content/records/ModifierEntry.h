@@ -12,22 +12,22 @@ class ModifierEntry : public ValueTreeWrapper
 public:
     ModifierEntry();
 
-    inline static const juce::Identifier ModifierId{ "ModifierEntry" };
-    inline static const juce::Identifier ChainIndexPropertyId{ "chainIndex" };
-    inline static const juce::Identifier PrioIndexPropertyId{ "prioIndex" };
-    inline static const juce::Identifier ModifierDataPropertyId{ "modifierData" };
-    inline static const juce::Identifier ModifierUuidPropertyId{ "modifierUuid" };
-    inline static const juce::Identifier GestureUuidPropertyId{ "gestureUuid" };
-    inline static const juce::Identifier ModifierTypeId{ "modifierType" };
-    inline static const juce::Identifier EventsInSourceId{ "eventsInSource" };
-    inline static const juce::Identifier EventsInLengthId{ "eventsInLength" };
-    inline static const juce::Identifier EventsInGainId{ "eventsInGain" };
-    inline static const juce::Identifier EventsOutCurveId{ "eventsOutCurve" };
-    inline static const juce::Identifier UuidPropertyId{ "uuid" };
+    inline static const juce::Identifier ModifierId { "ModifierEntry" };
+    inline static const juce::Identifier ChainIndexPropertyId { "chainIndex" };
+    inline static const juce::Identifier PrioIndexPropertyId { "prioIndex" };
+    inline static const juce::Identifier ModifierDataPropertyId { "modifierData" };
+    inline static const juce::Identifier ModifierUuidPropertyId { "modifierUuid" };
+    inline static const juce::Identifier GestureUuidPropertyId { "gestureUuid" };
+    inline static const juce::Identifier ModifierTypeId { "modifierType" };
+    inline static const juce::Identifier EventsInSourceId { "eventsInSource" };
+    inline static const juce::Identifier EventsInLengthId { "eventsInLength" };
+    inline static const juce::Identifier EventsInGainId { "eventsInGain" };
+    inline static const juce::Identifier EventsOutCurveId { "eventsOutCurve" };
+    inline static const juce::Identifier UuidPropertyId { "uuid" };
 
     /** The packed record a new modifier starts with (176 bytes: one short of a
         full record). */
-    inline static const juce::String defaultPartModifierString{
+    inline static const juce::String defaultPartModifierString {
         "AgAAAAAAAAAAAAABAAAAAAAAAAAAAAABCAAAAAAEAAAAAAAAAAAAAAEAAAABACAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
         "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
         "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA="

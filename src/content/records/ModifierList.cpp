@@ -8,7 +8,7 @@ void ModifierList::forEachModifier (const std::function<bool (juce::ValueTree)>&
     for (int i = 0; i < numChildren; ++i)
     {
         const auto child = i < valueTree.getNumChildren() ? valueTree.getChild (i) : juce::ValueTree();
-        if (!visitor || !visitor (child))
+        if (! visitor || ! visitor (child))
             return;
     }
 }

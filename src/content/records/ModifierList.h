@@ -9,7 +9,7 @@ class ModifierList : public ChildListRecord
 public:
     ModifierList();
 
-    inline static const juce::Identifier ModifierListId{ "ModifierList" };
+    inline static const juce::Identifier ModifierListId { "ModifierList" };
 
     /** Passes the children, whatever their type, to the visitor in order until
         it returns false. A child removed during the walk shows as an invalid

@@ -7,7 +7,7 @@ void ModifierMetricOut::valueTreePropertyChanged (juce::ValueTree&, const juce::
     if (id == IndexId)
     {
         if (onIndex)
-            onIndex ((int)valueTree.getProperty (id));
+            onIndex ((int) valueTree.getProperty (id));
         return;
     }
 

@@ -10,11 +10,11 @@ class ModifierMetricOut : public ValueTreeWrapper
 public:
     ModifierMetricOut();
 
-    inline static const juce::Identifier MetricOutId{ "MetricOut" };
-    inline static const juce::Identifier IndexId{ "index" };
-    inline static const juce::Identifier LengthId{ "length" };
-    inline static const juce::Identifier StrideId{ "stride" };
-    inline static const juce::Identifier CurveId{ "curve" };
+    inline static const juce::Identifier MetricOutId { "MetricOut" };
+    inline static const juce::Identifier IndexId { "index" };
+    inline static const juce::Identifier LengthId { "length" };
+    inline static const juce::Identifier StrideId { "stride" };
+    inline static const juce::Identifier CurveId { "curve" };
 
     void valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& id) override;
 

@@ -10,12 +10,12 @@ class ModifierMetricSource : public ValueTreeWrapper
 public:
     ModifierMetricSource();
 
-    inline static const juce::Identifier MetricSourceId{ "MetricSource" };
-    inline static const juce::Identifier IndexId{ "index" };
-    inline static const juce::Identifier TypeId{ "type" };
-    inline static const juce::Identifier LengthId{ "length" };
-    inline static const juce::Identifier StrideId{ "stride" };
-    inline static const juce::Identifier GainId{ "gain" };
+    inline static const juce::Identifier MetricSourceId { "MetricSource" };
+    inline static const juce::Identifier IndexId { "index" };
+    inline static const juce::Identifier TypeId { "type" };
+    inline static const juce::Identifier LengthId { "length" };
+    inline static const juce::Identifier StrideId { "stride" };
+    inline static const juce::Identifier GainId { "gain" };
 
     void valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& id) override;
 

@@ -13,14 +13,14 @@ juce::int16 readInt16 (const juce::uint8* p)
 
 void writeInt16 (juce::uint8* p, juce::int16 value)
 {
-    const auto bits = (juce::uint16)value;
+    const auto bits = (juce::uint16) value;
     p[0] = (juce::uint8) (bits & 0xff);
     p[1] = (juce::uint8) (bits >> 8);
 }
 
 int signedByte (juce::uint8 b)
 {
-    return (int)(juce::int8)b;
+    return (int) (juce::int8) b;
 }
 } // namespace
 
@@ -31,8 +31,8 @@ bool ModifierTranslationLayer::decode (const juce::String& modifierData)
     *this = ModifierTranslationLayer();
 
     // A short record is read from a zero-filled buffer of full length.
-    juce::uint8 b[recordSize]{};
-    if (!Base64Block::decodeZeroFilled (modifierData, b, sizeof (b), "ModifierTranslationLayer", "modifier"))
+    juce::uint8 b[recordSize] {};
+    if (! Base64Block::decodeZeroFilled (modifierData, b, sizeof (b), "ModifierTranslationLayer", "modifier"))
         return false;
 
     modifierTypeCode = signedByte (b[0]);
@@ -61,28 +61,28 @@ bool ModifierTranslationLayer::decode (const juce::String& modifierData)
     keptByte45 = b[45];
     eventsOutCurve = b[46];
     eventsInGain = readInt16 (b + 47);
-    std::memcpy (tail, b + tailOffset, (size_t)tailSize);
+    std::memcpy (tail, b + tailOffset, (size_t) tailSize);
     return true;
 }
 
 juce::String ModifierTranslationLayer::encode() const
 {
-    juce::uint8 b[recordSize]{};
+    juce::uint8 b[recordSize] {};
 
-    b[0] = (juce::uint8)modifierTypeCode;
+    b[0] = (juce::uint8) modifierTypeCode;
     b[1] = chainIndex;
     b[2] = prioIndex;
     for (int i = 0; i < numMetricSources; ++i)
     {
-        b[3 + i] = (juce::uint8)metricSourceCode[i];
+        b[3 + i] = (juce::uint8) metricSourceCode[i];
         b[7 + i] = metricSourceLength[i];
         b[11 + i] = metricSourceStride[i];
-        b[15 + i] = (juce::uint8)metricSourceKept[i];
+        b[15 + i] = (juce::uint8) metricSourceKept[i];
         b[19 + 2 * i] = metricSourceModifierRef[i][0];
         b[20 + 2 * i] = metricSourceModifierRef[i][1];
         writeInt16 (b + 31 + 2 * i, metricSourceGain[i]);
     }
-    b[27] = (juce::uint8)eventsInSourceCode;
+    b[27] = (juce::uint8) eventsInSourceCode;
     b[28] = keptByte28;
     b[29] = eventsInModifierRef[0];
     b[30] = eventsInModifierRef[1];
@@ -95,7 +95,7 @@ juce::String ModifierTranslationLayer::encode() const
     b[45] = keptByte45;
     b[46] = eventsOutCurve;
     writeInt16 (b + 47, eventsInGain);
-    std::memcpy (b + tailOffset, tail, (size_t)tailSize);
+    std::memcpy (b + tailOffset, tail, (size_t) tailSize);
 
     return Base64Block::encode (b, sizeof (b));
 }
@@ -107,19 +107,19 @@ int ModifierTranslationLayer::getModifierMetricSourceAbstract (int slot) const
 
     switch (metricSourceCode[slot])
     {
-    case 17:
-        return mpeX;
-    case 9:
-        return mpeY;
-    case 1:
-        return mpeZ;
-    case 43:
-    case 44:
-    case 45:
-    case 46:
-        return modifierOutput;
-    default:
-        return unknownSource;
+        case 17:
+            return mpeX;
+        case 9:
+            return mpeY;
+        case 1:
+            return mpeZ;
+        case 43:
+        case 44:
+        case 45:
+        case 46:
+            return modifierOutput;
+        default:
+            return unknownSource;
     }
 }
 
@@ -147,7 +147,7 @@ juce::int8 ModifierTranslationLayer::chordValue (int tableOffset, int row, int c
 {
     if (row < 0 || row >= numChordRows || column < 0 || column >= chordRowSize)
         return 0;
-    return (juce::int8)tail[tableOffset - tailOffset + row * chordRowSize + column];
+    return (juce::int8) tail[tableOffset - tailOffset + row * chordRowSize + column];
 }
 
 juce::int8 ModifierTranslationLayer::getMajorChordValue (int row, int column) const

@@ -58,25 +58,25 @@ public:
     int modifierTypeCode = 0;
     juce::uint8 chainIndex = 0;
     juce::uint8 prioIndex = 0;
-    int metricSourceCode[numMetricSources]{};
-    juce::uint8 metricSourceLength[numMetricSources]{};
-    juce::uint8 metricSourceStride[numMetricSources]{};
-    int metricSourceKept[numMetricSources]{};
-    juce::uint8 metricSourceModifierRef[numMetricSources][2]{};
+    int metricSourceCode[numMetricSources] {};
+    juce::uint8 metricSourceLength[numMetricSources] {};
+    juce::uint8 metricSourceStride[numMetricSources] {};
+    int metricSourceKept[numMetricSources] {};
+    juce::uint8 metricSourceModifierRef[numMetricSources][2] {};
     int eventsInSourceCode = 0;
     juce::uint8 keptByte28 = 0;
-    juce::uint8 eventsInModifierRef[2]{};
-    juce::int16 metricSourceGain[numMetricSources]{ unityGain, unityGain, unityGain, unityGain };
-    juce::uint8 metricOutLength[numMetricOuts]{};
-    juce::uint8 metricOutStride[numMetricOuts]{};
-    juce::uint8 metricOutCurve[numMetricOuts]{};
+    juce::uint8 eventsInModifierRef[2] {};
+    juce::int16 metricSourceGain[numMetricSources] { unityGain, unityGain, unityGain, unityGain };
+    juce::uint8 metricOutLength[numMetricOuts] {};
+    juce::uint8 metricOutStride[numMetricOuts] {};
+    juce::uint8 metricOutCurve[numMetricOuts] {};
     juce::uint8 keptByte45 = 0;
     juce::uint8 eventsOutCurve = 0;
     juce::int16 eventsInGain = unityGain;
 
     /** Bytes 49 to 176: a kept byte, the major and minor chord tables (eight
         rows of four signed values each), and kept bytes. */
-    juce::uint8 tail[tailSize]{};
+    juce::uint8 tail[tailSize] {};
 
     static constexpr int majorChordTableOffset = 50;
     static constexpr int minorChordTableOffset = 82;

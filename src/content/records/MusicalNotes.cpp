@@ -6,15 +6,14 @@
 
 const juce::Array<juce::String>& MusicalNotes::getNotes()
 {
-    static const juce::Array<juce::String> notes{ "C",  "Db", "D",  "Eb", "E",  "F",
-                                                  "Gb", "G",  "Ab", "A",  "Bb", "B" };
+    static const juce::Array<juce::String> notes { "C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb", "B" };
     return notes;
 }
 
 const juce::Array<juce::String>& MusicalNotes::getNotesWithEnharmonics()
 {
-    static const juce::Array<juce::String> notes{ "C",     "C#/Db", "D",     "D#/Eb", "E",     "F",
-                                                  "F#/Gb", "G",     "G#/Ab", "A",     "A#/Bb", "B" };
+    static const juce::Array<juce::String> notes { "C",     "C#/Db", "D",     "D#/Eb", "E",     "F",
+                                                   "F#/Gb", "G",     "G#/Ab", "A",     "A#/Bb", "B" };
     return notes;
 }
 
@@ -46,7 +45,7 @@ juce::StringArray MusicalNotes::splitList (const juce::String& text, const juce:
         current.clear();
     };
 
-    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
     {
         if (breakCharacters.containsChar (*p))
             flush();
@@ -77,21 +76,20 @@ const juce::Array<MusicalNotes::Interval::NamedSize>& MusicalNotes::Interval::ge
 
 const juce::StringArray& MusicalNotes::Interval::getQualityShortNames()
 {
-    static const juce::StringArray qualityShortNames{ "m", "M", "P", "d", "A" };
+    static const juce::StringArray qualityShortNames { "m", "M", "P", "d", "A" };
     return qualityShortNames;
 }
 
 juce::String MusicalNotes::Interval::getQuality (Quality quality)
 {
     const auto& names = getQualityShortNames();
-    return (int)quality < names.size() ? names[(int)quality] : juce::String();
+    return (int) quality < names.size() ? names[(int) quality] : juce::String();
 }
 
-std::pair<MusicalNotes::Interval::Quality, int>
-MusicalNotes::Interval::splitShortName (const juce::String& name)
+std::pair<MusicalNotes::Interval::Quality, int> MusicalNotes::Interval::splitShortName (const juce::String& name)
 {
     const auto qualityIndex = getQualityShortNames().indexOf (name.substring (0, 1));
-    const auto quality = (Quality)(qualityIndex < 0 || name.isEmpty() ? noQuality : qualityIndex);
+    const auto quality = (Quality) (qualityIndex < 0 || name.isEmpty() ? noQuality : qualityIndex);
     return { quality, DecimalText::readLeadingInt (name.substring (1)) };
 }
 
@@ -109,11 +107,11 @@ MusicalNotes::Interval::Interval (const juce::String& name)
     juce::int64 octaveSemitones = 0;
     if (number >= 9)
     {
-        const juce::int64 extraOctaves = number > 15 ? ((juce::int64)number - 15 + 6) / 7 : 0;
+        const juce::int64 extraOctaves = number > 15 ? ((juce::int64) number - 15 + 6) / 7 : 0;
         octaveSemitones = 12 * (extraOctaves + 1);
-        lookupName = getQuality (quality) + juce::String ((juce::int64)number - 7 * extraOctaves - 7);
+        lookupName = getQuality (quality) + juce::String ((juce::int64) number - 7 * extraOctaves - 7);
     }
-    semitones = (int)juce::jmin<juce::int64> (octaveSemitones, std::numeric_limits<int>::max() - 64);
+    semitones = (int) juce::jmin<juce::int64> (octaveSemitones, std::numeric_limits<int>::max() - 64);
 
     // A name the table lacks adds nothing beyond its octaves.
     for (const auto& row : getValidIntervals())
@@ -131,8 +129,7 @@ juce::String MusicalNotes::Interval::getShortName() const
     return getQuality (quality) + juce::String (number);
 }
 
-MusicalNotes::MidiScale::MidiScale (MidiOctave octaveIn, const juce::String& key,
-                                    const juce::String& intervalList)
+MusicalNotes::MidiScale::MidiScale (MidiOctave octaveIn, const juce::String& key, const juce::String& intervalList)
 {
     const auto root = getNote (key);
 
@@ -141,20 +138,20 @@ MusicalNotes::MidiScale::MidiScale (MidiOctave octaveIn, const juce::String& key
 
     // A list that stops short of the octave is closed by it. A list without
     // intervals stays empty and gives no notes.
-    if (!intervals.isEmpty() && intervals.getReference (intervals.size() - 1).semitones < 12)
+    if (! intervals.isEmpty() && intervals.getReference (intervals.size() - 1).semitones < 12)
         intervals.add (Interval ("P8"));
 
     // 64-bit so that an absurd octave from a file cannot overflow.
-    const auto base = (juce::int64)root + 12 * (juce::int64)octaveIn + 24;
-    rootNote = (int)(base % 12);
-    octave = (MidiOctave)(base / 12 - 2);
+    const auto base = (juce::int64) root + 12 * (juce::int64) octaveIn + 24;
+    rootNote = (int) (base % 12);
+    octave = (MidiOctave) (base / 12 - 2);
 }
 
 juce::String MusicalNotes::MidiScale::toString() const
 {
     juce::StringArray notes;
     for (const auto& interval : intervals)
-        notes.add (juce::String (juce::jlimit<juce::int64> (
-            0, 127, (juce::int64)octave * 12 + rootNote + 24 + interval.semitones)));
+        notes.add (juce::String (
+            juce::jlimit<juce::int64> (0, 127, (juce::int64) octave * 12 + rootNote + 24 + interval.semitones)));
     return notes.joinIntoString (", ");
 }

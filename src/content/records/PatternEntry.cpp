@@ -11,7 +11,7 @@ juce::ValueTree PatternEntry::create (const juce::String& name, const juce::Stri
     entry.wrapOrCreate (juce::ValueTree());
     entry.setValue (name, NamePropertyId, true);
     entry.setValue (patternData, PatternDataPropertyId, true);
-    entry.setValue ((int)patternDuration, PatternDurationPropertyId, true);
+    entry.setValue ((int) patternDuration, PatternDurationPropertyId, true);
     return entry.valueTree;
 }
 
@@ -30,7 +30,7 @@ void PatternEntry::valueTreePropertyChanged (juce::ValueTree&, const juce::Ident
     else if (id == PatternDurationPropertyId)
     {
         if (onPatternDuration)
-            onPatternDuration ((int)valueTree.getProperty (id));
+            onPatternDuration ((int) valueTree.getProperty (id));
     }
 }
 

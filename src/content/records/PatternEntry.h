@@ -11,10 +11,10 @@ class PatternEntry : public ValueTreeWrapper
 public:
     PatternEntry();
 
-    inline static const juce::Identifier PatternId{ "PatternEntry" };
-    inline static const juce::Identifier NamePropertyId{ "name" };
-    inline static const juce::Identifier PatternDataPropertyId{ "patternData" };
-    inline static const juce::Identifier PatternDurationPropertyId{ "patternDuration" };
+    inline static const juce::Identifier PatternId { "PatternEntry" };
+    inline static const juce::Identifier NamePropertyId { "name" };
+    inline static const juce::Identifier PatternDataPropertyId { "patternData" };
+    inline static const juce::Identifier PatternDurationPropertyId { "patternDuration" };
 
     /** A standalone slot holding the given values. */
     static juce::ValueTree create (const juce::String& name, const juce::String& patternData,

@@ -9,7 +9,7 @@ class PatternList : public ChildListRecord
 public:
     PatternList();
 
-    inline static const juce::Identifier PatternListId{ "PatternList" };
+    inline static const juce::Identifier PatternListId { "PatternList" };
 
     static constexpr int numSlots = 12;
 

@@ -134,14 +134,21 @@ void PresetTranslator::translateLegacyModifierToHumanReadable (ModifierEntry& mo
         juce::String typeText;
         switch (layer.getModifierMetricSourceAbstract (i))
         {
-        case ModifierTranslationLayer::mpeX: typeText = MPE_X_STR; break;
-        case ModifierTranslationLayer::mpeY: typeText = MPE_Y_STR; break;
-        case ModifierTranslationLayer::mpeZ: typeText = MPE_Z_STR; break;
-        case ModifierTranslationLayer::modifierOutput:
-            typeText = modifierReference (layer.metricSourceModifierRef[i]) + " " +
-                       juce::String (layer.getMetricSourceOutputNumber (i));
-            break;
-        default: break;
+            case ModifierTranslationLayer::mpeX:
+                typeText = MPE_X_STR;
+                break;
+            case ModifierTranslationLayer::mpeY:
+                typeText = MPE_Y_STR;
+                break;
+            case ModifierTranslationLayer::mpeZ:
+                typeText = MPE_Z_STR;
+                break;
+            case ModifierTranslationLayer::modifierOutput:
+                typeText = modifierReference (layer.metricSourceModifierRef[i]) + " " +
+                           juce::String (layer.getMetricSourceOutputNumber (i));
+                break;
+            default:
+                break;
         }
         source.setValue (typeText, ModifierMetricSource::TypeId, true);
         source.setValue (juce::String ((int) layer.metricSourceLength[i]), ModifierMetricSource::LengthId, true);
@@ -202,7 +209,7 @@ void PresetTranslator::translateLegacySeekerToHumanReadable (const juce::ValueTr
     const int controller = layer.noteOffsetOrController;
     seeker.setController (controller == SeekerTranslationLayer::pitchBendController    ? PITCH_BEND_STR
                           : controller == SeekerTranslationLayer::aftertouchController ? AFTERTOUCH_STR
-                                                                                        : juce::String (controller),
+                                                                                       : juce::String (controller),
                           true);
 
     if (layer.triggerSourceCode == 9 || layer.triggerSourceCode == 10)
@@ -234,24 +241,46 @@ void PresetTranslator::translateLegacySeekerToHumanReadable (const juce::ValueTr
     };
     switch (layer.sourceCode)
     {
-    case 1: seeker.setMetricSensor (DEFAULT_NOTE_SRC_STR, true); seeker.setMetricSelection (MPE_Z_STR, true); break;
-    case 9: seeker.setMetricSensor (DEFAULT_NOTE_SRC_STR, true); seeker.setMetricSelection (MPE_Y_STR, true); break;
-    case 25: seeker.setMetricSensor (DEFAULT_NOTE_SRC_STR, true); seeker.setMetricSelection (MPE_X_STR, true); break;
-    case 35: motion (MPE_Z_STR); break;
-    case 38: motion (MPE_Y_STR); break;
-    case 40: motion (MPE_X_STR); break;
-    case 41: motion (SHAKE_STR); break;
-    case 33: seeker.setMetricSelection (ROLL_STR, true); break;
-    case 42: seeker.setMetricSelection (SLIDE_STR, true); break;
-    case 43:
-    case 44:
-    case 45:
-    case 46:
-        seeker.setMetricSelection (modifierReference (layer.modifierRef) + " " +
-                                       juce::String (layer.getModifierOutputNumber()),
-                                   true);
-        break;
-    default: seeker.setMetricSelection (MPE_Z_STR, true); break;
+        case 1:
+            seeker.setMetricSensor (DEFAULT_NOTE_SRC_STR, true);
+            seeker.setMetricSelection (MPE_Z_STR, true);
+            break;
+        case 9:
+            seeker.setMetricSensor (DEFAULT_NOTE_SRC_STR, true);
+            seeker.setMetricSelection (MPE_Y_STR, true);
+            break;
+        case 25:
+            seeker.setMetricSensor (DEFAULT_NOTE_SRC_STR, true);
+            seeker.setMetricSelection (MPE_X_STR, true);
+            break;
+        case 35:
+            motion (MPE_Z_STR);
+            break;
+        case 38:
+            motion (MPE_Y_STR);
+            break;
+        case 40:
+            motion (MPE_X_STR);
+            break;
+        case 41:
+            motion (SHAKE_STR);
+            break;
+        case 33:
+            seeker.setMetricSelection (ROLL_STR, true);
+            break;
+        case 42:
+            seeker.setMetricSelection (SLIDE_STR, true);
+            break;
+        case 43:
+        case 44:
+        case 45:
+        case 46:
+            seeker.setMetricSelection (
+                modifierReference (layer.modifierRef) + " " + juce::String (layer.getModifierOutputNumber()), true);
+            break;
+        default:
+            seeker.setMetricSelection (MPE_Z_STR, true);
+            break;
     }
 
     seeker.setValue (juce::String ((int) layer.maxRate), SeekerEntry::SeekerMaxRateId, true);

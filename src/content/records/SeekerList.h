@@ -9,7 +9,7 @@ class SeekerList : public ChildListRecord
 public:
     SeekerList();
 
-    inline static const juce::Identifier SeekerListId{ "SeekerList" };
+    inline static const juce::Identifier SeekerListId { "SeekerList" };
 
     /** Passes each "SeekerEntry" child to the visitor, in order; other children
         are skipped and the visitor's result does not stop the walk. */

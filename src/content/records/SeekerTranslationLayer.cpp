@@ -17,7 +17,7 @@ void writeUint16 (juce::uint8* p, juce::uint16 value)
 
 int signedByte (juce::uint8 b)
 {
-    return (int)(juce::int8)b;
+    return (int) (juce::int8) b;
 }
 } // namespace
 
@@ -26,8 +26,8 @@ bool SeekerTranslationLayer::decode (const juce::String& seekerData)
     *this = SeekerTranslationLayer();
 
     // A short record is read from a zero-filled buffer of full length.
-    juce::uint8 b[recordSize]{};
-    if (!Base64Block::decodeZeroFilled (seekerData, b, sizeof (b), "SeekerTranslationLayer", "seeker"))
+    juce::uint8 b[recordSize] {};
+    if (! Base64Block::decodeZeroFilled (seekerData, b, sizeof (b), "SeekerTranslationLayer", "seeker"))
         return false;
 
     seekerTypeCode = signedByte (b[0]);
@@ -50,10 +50,10 @@ bool SeekerTranslationLayer::decode (const juce::String& seekerData)
         keptWord14 = readUint16 (b + 14);
     }
     keptWord16 = readUint16 (b + 16);
-    inMin = (juce::int16)readUint16 (b + 18);
-    inMax = (juce::int16)readUint16 (b + 20);
-    outMin = (juce::int16)readUint16 (b + 22);
-    outMax = (juce::int16)readUint16 (b + 24);
+    inMin = (juce::int16) readUint16 (b + 18);
+    inMax = (juce::int16) readUint16 (b + 20);
+    outMin = (juce::int16) readUint16 (b + 22);
+    outMax = (juce::int16) readUint16 (b + 24);
     flag26 = b[26] != 0;
     keptByte27 = b[27];
     return true;
@@ -61,12 +61,12 @@ bool SeekerTranslationLayer::decode (const juce::String& seekerData)
 
 juce::String SeekerTranslationLayer::encode() const
 {
-    juce::uint8 b[recordSize]{};
+    juce::uint8 b[recordSize] {};
 
-    b[0] = (juce::uint8)seekerTypeCode;
+    b[0] = (juce::uint8) seekerTypeCode;
     if (hasTypeSpecificBytes())
     {
-        b[1] = (juce::uint8)sourceCode;
+        b[1] = (juce::uint8) sourceCode;
         b[6] = noteOffsetOrController;
     }
     b[2] = modifierRef[0];
@@ -76,17 +76,17 @@ juce::String SeekerTranslationLayer::encode() const
     if (seekerTypeCode == controllerSeekerType)
     {
         writeUint16 (b + 7, maxRate);
-        b[9] = (juce::uint8)triggerRuleCode;
-        b[10] = (juce::uint8)triggerSourceCode;
+        b[9] = (juce::uint8) triggerRuleCode;
+        b[10] = (juce::uint8) triggerSourceCode;
         for (int i = 0; i < 3; ++i)
             b[11 + i] = controllerFlags[i] ? 1 : 0;
         writeUint16 (b + 14, keptWord14);
     }
     writeUint16 (b + 16, keptWord16);
-    writeUint16 (b + 18, (juce::uint16)inMin);
-    writeUint16 (b + 20, (juce::uint16)inMax);
-    writeUint16 (b + 22, (juce::uint16)outMin);
-    writeUint16 (b + 24, (juce::uint16)outMax);
+    writeUint16 (b + 18, (juce::uint16) inMin);
+    writeUint16 (b + 20, (juce::uint16) inMax);
+    writeUint16 (b + 22, (juce::uint16) outMin);
+    writeUint16 (b + 24, (juce::uint16) outMax);
     b[26] = flag26 ? 1 : 0;
     b[27] = keptByte27;
 
@@ -97,14 +97,14 @@ SeekerTranslationLayer::EventSource SeekerTranslationLayer::getEventSource() con
 {
     switch (sourceCode)
     {
-    case 9:
-        return EventSource::secondaryNoteSource;
-    case 10:
-        return EventSource::shake;
-    case 11:
-        return EventSource::modifierOutput;
-    default:
-        return EventSource::defaultNoteSource;
+        case 9:
+            return EventSource::secondaryNoteSource;
+        case 10:
+            return EventSource::shake;
+        case 11:
+            return EventSource::modifierOutput;
+        default:
+            return EventSource::defaultNoteSource;
     }
 }
 
@@ -112,17 +112,17 @@ SeekerTranslationLayer::Sensor SeekerTranslationLayer::getMetricSensor() const
 {
     switch (sourceCode)
     {
-    case 1:
-    case 9:
-    case 25:
-        return Sensor::defaultNoteSource;
-    case 35:
-    case 38:
-    case 40:
-    case 41:
-        return Sensor::defaultMotionSource;
-    default:
-        return Sensor::none;
+        case 1:
+        case 9:
+        case 25:
+            return Sensor::defaultNoteSource;
+        case 35:
+        case 38:
+        case 40:
+        case 41:
+            return Sensor::defaultMotionSource;
+        default:
+            return Sensor::none;
     }
 }
 
@@ -130,28 +130,28 @@ SeekerTranslationLayer::Selection SeekerTranslationLayer::getMetricSelection() c
 {
     switch (sourceCode)
     {
-    case 1:
-    case 35:
-        return Selection::mpeZ;
-    case 9:
-    case 38:
-        return Selection::mpeY;
-    case 25:
-    case 40:
-        return Selection::mpeX;
-    case 41:
-        return Selection::shake;
-    case 33:
-        return Selection::roll;
-    case 42:
-        return Selection::slide;
-    case 43:
-    case 44:
-    case 45:
-    case 46:
-        return Selection::modifierOutput;
-    default:
-        return Selection::mpeZ;
+        case 1:
+        case 35:
+            return Selection::mpeZ;
+        case 9:
+        case 38:
+            return Selection::mpeY;
+        case 25:
+        case 40:
+            return Selection::mpeX;
+        case 41:
+            return Selection::shake;
+        case 33:
+            return Selection::roll;
+        case 42:
+            return Selection::slide;
+        case 43:
+        case 44:
+        case 45:
+        case 46:
+            return Selection::modifierOutput;
+        default:
+            return Selection::mpeZ;
     }
 }
 
@@ -159,12 +159,12 @@ SeekerTranslationLayer::TriggerRule SeekerTranslationLayer::getTriggerRule() con
 {
     switch (triggerRuleCode)
     {
-    case 1:
-        return TriggerRule::any;
-    case 3:
-        return TriggerRule::source;
-    default:
-        return TriggerRule::always;
+        case 1:
+            return TriggerRule::any;
+        case 3:
+            return TriggerRule::source;
+        default:
+            return TriggerRule::always;
     }
 }
 
@@ -172,11 +172,11 @@ SeekerTranslationLayer::TriggerSource SeekerTranslationLayer::getTriggerSource()
 {
     switch (triggerSourceCode)
     {
-    case 9:
-        return TriggerSource::secondaryNoteSource;
-    case 10:
-        return TriggerSource::shake;
-    default:
-        return TriggerSource::defaultNoteSource;
+        case 9:
+            return TriggerSource::secondaryNoteSource;
+        case 10:
+            return TriggerSource::shake;
+        default:
+            return TriggerSource::defaultNoteSource;
     }
 }

@@ -81,14 +81,14 @@ public:
 
     int seekerTypeCode = 0;
     int sourceCode = 0;
-    juce::uint8 modifierRef[2]{};
+    juce::uint8 modifierRef[2] {};
     juce::uint8 inputLength = 0;
     juce::uint8 keptByte5 = 0;
     juce::uint8 noteOffsetOrController = 0;
     juce::uint16 maxRate = 0;
     int triggerRuleCode = 0;
     int triggerSourceCode = 0;
-    bool controllerFlags[3]{};
+    bool controllerFlags[3] {};
     juce::uint16 keptWord14 = 0;
     juce::uint16 keptWord16 = 0;
     juce::int16 inMin = 0;

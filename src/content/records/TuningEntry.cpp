@@ -7,9 +7,9 @@
 
 namespace
 {
-const juce::String majorScale{ "P1, M2, M3, P4, P5, M6, M7, P8" };
-const juce::String defaultDrum{ "36, 38, 42, 49, 43, 45, 70, 51" };
-const juce::String defaultTonalNotes{ "55, 57, 59, 60, 62, 64, 66, 67" };
+const juce::String majorScale { "P1, M2, M3, P4, P5, M6, M7, P8" };
+const juce::String defaultDrum { "36, 38, 42, 49, 43, 45, 70, 51" };
+const juce::String defaultTonalNotes { "55, 57, 59, 60, 62, 64, 66, 67" };
 
 // The preferred name of a distance above the first note. Notes below the first
 // one cannot be named above it; they are named by the one interval below the
@@ -118,7 +118,7 @@ void TuningEntry::setType (const juce::String& type, bool)
 
 void TuningEntry::setMidiNotes (const juce::String& notes, bool notify)
 {
-    if (!isBound())
+    if (! isBound())
         return;
 
     juce::Array<int> values;
@@ -154,10 +154,10 @@ void TuningEntry::updateMidiNotes (bool)
         return;
 
     for (const auto& id : { OctavePropertyId, KeyPropertyId, IntervalsPropertyId })
-        if (!valueTree.hasProperty (id) || getText (id).isEmpty())
+        if (! valueTree.hasProperty (id) || getText (id).isEmpty())
             return;
 
-    const MusicalNotes::MidiScale scale ((int)valueTree.getProperty (OctavePropertyId), getKey(),
+    const MusicalNotes::MidiScale scale ((int) valueTree.getProperty (OctavePropertyId), getKey(),
                                          getText (IntervalsPropertyId));
     setMidiNotes (scale.toString(), true);
 }
@@ -206,27 +206,27 @@ juce::String TuningEntry::getTransposedTuning (juce::ValueTree presetTuning, juc
         auto intervals = song.getText (IntervalsPropertyId);
         const auto songName = song.getText (NamePropertyId);
 
-        if (preset.getText (NamePropertyId).contains ("Pentatonic") && !songName.contains ("Pentatonic"))
+        if (preset.getText (NamePropertyId).contains ("Pentatonic") && ! songName.contains ("Pentatonic"))
         {
             auto library = tuningLibrary;
-            if (!library.isValid())
+            if (! library.isValid())
                 library = ValueTreeHelpers::getTypeFromRoot (presetTuning, TuningLibrary::TuningLibraryId);
-            if (!library.isValid())
+            if (! library.isValid())
                 library = ValueTreeHelpers::getTypeFromRoot (songTuning, TuningLibrary::TuningLibraryId);
 
             if (library.isValid())
             {
                 TuningLibrary lookup;
                 lookup.wrap (library);
-                const auto entry = lookup.getTuningEntry (TuningLibrary::TonalCategoryString,
-                                                          songName.contains ("Major") ? "Major Pentatonic"
-                                                                                      : "Minor Pentatonic");
+                const auto entry =
+                    lookup.getTuningEntry (TuningLibrary::TonalCategoryString,
+                                           songName.contains ("Major") ? "Major Pentatonic" : "Minor Pentatonic");
                 intervals = entry.getProperty (IntervalsPropertyId).toString();
             }
         }
 
-        const MusicalNotes::MidiScale scale ((int)preset.valueTree.getProperty (OctavePropertyId),
-                                             song.getKey(), intervals);
+        const MusicalNotes::MidiScale scale ((int) preset.valueTree.getProperty (OctavePropertyId), song.getKey(),
+                                             intervals);
         return scale.toString();
     }
 

@@ -13,19 +13,19 @@ class TuningEntry : public ValueTreeWrapper
 public:
     TuningEntry();
 
-    inline static const juce::Identifier TuningId{ "TuningEntry" };
-    inline static const juce::Identifier KeyPropertyId{ "key" };
-    inline static const juce::Identifier NamePropertyId{ "name" };
-    inline static const juce::Identifier IntervalsPropertyId{ "intervals" };
-    inline static const juce::Identifier OctavePropertyId{ "midiOctave" };
-    inline static const juce::Identifier TranspositionTypePropertyId{ "transpositionType" };
-    inline static const juce::Identifier TypePropertyId{ "type" };
-    inline static const juce::Identifier TuningPropertyId{ "tuning" };
+    inline static const juce::Identifier TuningId { "TuningEntry" };
+    inline static const juce::Identifier KeyPropertyId { "key" };
+    inline static const juce::Identifier NamePropertyId { "name" };
+    inline static const juce::Identifier IntervalsPropertyId { "intervals" };
+    inline static const juce::Identifier OctavePropertyId { "midiOctave" };
+    inline static const juce::Identifier TranspositionTypePropertyId { "transpositionType" };
+    inline static const juce::Identifier TypePropertyId { "type" };
+    inline static const juce::Identifier TuningPropertyId { "tuning" };
 
-    inline static const juce::String TonalTypeString{ "tonal" };
-    inline static const juce::String PercussionTypeString{ "percussion" };
-    inline static const juce::String RetainNotesString{ "RetainNotes" };
-    inline static const juce::String RetainIntervalsString{ "RetainIntervals" };
+    inline static const juce::String TonalTypeString { "tonal" };
+    inline static const juce::String PercussionTypeString { "percussion" };
+    inline static const juce::String RetainNotesString { "RetainNotes" };
+    inline static const juce::String RetainIntervalsString { "RetainIntervals" };
 
     static constexpr int numNotes = 8;
 

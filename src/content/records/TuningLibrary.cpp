@@ -10,7 +10,7 @@ void TuningLibrary::import (const juce::ValueTree& tree)
 {
     TuningLibrary source;
     source.wrap (tree);
-    if (!tree.isValid())
+    if (! tree.isValid())
         return;
 
     // Counted once, so importing a library into itself cannot run forever.
@@ -21,7 +21,7 @@ void TuningLibrary::import (const juce::ValueTree& tree)
         const auto copy = node.getChild (i).createCopy();
         TuningList list;
         list.wrap (copy);
-        if (!list.isBound())
+        if (! list.isBound())
             continue;
 
         // A list found inside another node must leave that node before it joins the library.
@@ -38,7 +38,7 @@ juce::ValueTree TuningLibrary::getTuningEntry (const juce::String& category, con
     const auto list = ValueTreeHelpers::findChild (
         valueTree, [&] (const juce::ValueTree& child)
         { return child.getProperty (TuningList::CategoryPropertyId).toString() == category; });
-    if (!list.isValid())
+    if (! list.isValid())
         return {};
 
     return ValueTreeHelpers::findChild (

@@ -9,10 +9,10 @@ class TuningLibrary : public ChildListRecord
 public:
     TuningLibrary();
 
-    inline static const juce::Identifier TuningLibraryId{ "TuningLibrary" };
+    inline static const juce::Identifier TuningLibraryId { "TuningLibrary" };
 
-    inline static const juce::String TonalCategoryString{ "tonal" };
-    inline static const juce::String PercussionCategoryString{ "percussion" };
+    inline static const juce::String TonalCategoryString { "tonal" };
+    inline static const juce::String PercussionCategoryString { "percussion" };
 
     /** Appends deep copies of the lists of the given library tree. */
     void import (const juce::ValueTree& tree);

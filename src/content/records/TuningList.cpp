@@ -12,7 +12,7 @@ void TuningList::valueTreePropertyChanged (juce::ValueTree&, const juce::Identif
     else if (id == KeySelectionPropertyId)
     {
         if (onKeySelection)
-            onKeySelection ((bool)valueTree.getProperty (id));
+            onKeySelection ((bool) valueTree.getProperty (id));
     }
 }
 

@@ -9,9 +9,9 @@ class TuningList : public ChildListRecord
 public:
     TuningList();
 
-    inline static const juce::Identifier TuningListId{ "TuningList" };
-    inline static const juce::Identifier CategoryPropertyId{ "category" };
-    inline static const juce::Identifier KeySelectionPropertyId{ "keySelection" };
+    inline static const juce::Identifier TuningListId { "TuningList" };
+    inline static const juce::Identifier CategoryPropertyId { "category" };
+    inline static const juce::Identifier KeySelectionPropertyId { "keySelection" };
 
     void valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& id) override;
 

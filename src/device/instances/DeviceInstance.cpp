@@ -2,8 +2,7 @@
 
 DeviceInstance::~DeviceInstance() = default;
 
-void DeviceInstance::baseInit (const juce::Identifier& deviceTypeId,
-                               const juce::ValueTree& persistentRootTree,
+void DeviceInstance::baseInit (const juce::Identifier& deviceTypeId, const juce::ValueTree& persistentRootTree,
                                const juce::ValueTree& runtimeRootTree)
 {
     persistentRoot.wrap (persistentRootTree);
@@ -14,11 +13,11 @@ void DeviceInstance::baseInit (const juce::Identifier& deviceTypeId,
 
 juce::ValueTree DeviceInstance::findOrCreateChild (juce::ValueTree root, const juce::Identifier& type)
 {
-    if (!root.isValid())
+    if (! root.isValid())
         return {};
 
     auto child = root.getChildWithName (type);
-    if (!child.isValid())
+    if (! child.isValid())
     {
         child = juce::ValueTree (type);
         root.appendChild (child, nullptr);

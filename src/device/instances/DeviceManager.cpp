@@ -15,7 +15,7 @@ DeviceManager::~DeviceManager()
     onUiInstanceReady = nullptr;
     uiInstanceFactory = nullptr;
     activeDevices.clear();
-    while (!deviceInfos.empty())
+    while (! deviceInfos.empty())
         deviceInfos.pop_back();
 }
 
@@ -38,7 +38,7 @@ std::unique_ptr<DeviceInstance> DeviceManager::createDeviceInstance (const juce:
 void DeviceManager::initDeviceList (const std::vector<juce::Identifier>& deviceTypeIds)
 {
     auto listNode = deviceTypeList.valueTree;
-    if (!listNode.isValid())
+    if (! listNode.isValid())
     {
         DebugLog (logTag, "ERROR --- device list built before the device manager was bound to its trees");
         return;
@@ -54,7 +54,7 @@ void DeviceManager::initDeviceList (const std::vector<juce::Identifier>& deviceT
 
     const int count = listNode.getNumChildren();
     for (int i = 0; i < count; ++i)
-        if (!instantiate (listNode.getChild (i)))
+        if (! instantiate (listNode.getChild (i)))
             break;
 }
 

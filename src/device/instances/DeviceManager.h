@@ -14,8 +14,7 @@
 class DeviceManager
 {
 public:
-    using UiInstanceFactory =
-        std::function<std::unique_ptr<UiInstance> (const juce::Identifier& deviceTypeId)>;
+    using UiInstanceFactory = std::function<std::unique_ptr<UiInstance> (const juce::Identifier& deviceTypeId)>;
     using UiInstanceReady = std::function<void (UiInstance*)>;
 
     DeviceManager() = default;

@@ -14,10 +14,7 @@ public:
 
     /** Binds to the node, or makes a new unattached one with its defaults when
         the node is not a device type. */
-    explicit DeviceType (const juce::ValueTree& node) : ValueTreeWrapper (DeviceTypeId)
-    {
-        wrapOrCreate (node);
-    }
+    explicit DeviceType (const juce::ValueTree& node) : ValueTreeWrapper (DeviceTypeId) { wrapOrCreate (node); }
 
     juce::String getName() const { return valueTree.getProperty (NamePropertyId).toString(); }
     void setName (const juce::String& name) { setValue (name, NamePropertyId, false); }

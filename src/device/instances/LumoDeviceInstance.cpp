@@ -11,7 +11,7 @@
 #include "foundation/Pathfinder.h"
 
 #ifndef LUMO2_FIRMWARE_UPDATE_HOST
-#define LUMO2_FIRMWARE_UPDATE_HOST ""
+    #define LUMO2_FIRMWARE_UPDATE_HOST ""
 #endif
 
 namespace
@@ -37,8 +37,7 @@ LumoDeviceInstance::~LumoDeviceInstance()
         commProperties.valueTree.removeListener (&commProperties);
 }
 
-void LumoDeviceInstance::init (const juce::ValueTree& persistentRootTree,
-                               const juce::ValueTree& runtimeRootTree)
+void LumoDeviceInstance::init (const juce::ValueTree& persistentRootTree, const juce::ValueTree& runtimeRootTree)
 {
     baseInit (DeviceId, persistentRootTree, runtimeRootTree);
 }

@@ -16,8 +16,7 @@ PavonaDeviceInstance::~PavonaDeviceInstance()
     commProperties.onHardwareSerialNumber = nullptr;
 }
 
-void PavonaDeviceInstance::init (const juce::ValueTree& persistentRootTree,
-                                 const juce::ValueTree& runtimeRootTree)
+void PavonaDeviceInstance::init (const juce::ValueTree& persistentRootTree, const juce::ValueTree& runtimeRootTree)
 {
     baseInit (DeviceId, persistentRootTree, runtimeRootTree);
 

@@ -73,8 +73,8 @@ LumoMode::ModeId partOfDevicePath (const char* path)
         // without one.
         const auto* folder = row.folder + 1;
         const auto length = std::strlen (folder);
-        if (std::strncmp (path, folder, length) == 0 && path[length] == '/'
-            && std::strchr (path + length + 1, '/') == nullptr)
+        if (std::strncmp (path, folder, length) == 0 && path[length] == '/' &&
+            std::strchr (path + length + 1, '/') == nullptr)
             return row.part;
     }
     return LumoMode::Invalid;
@@ -143,7 +143,8 @@ ListingLine readLine (juce::String::CharPointerType start, juce::String::CharPoi
             if (field == 2)
             {
                 auto q = fieldStart;
-                line.isFolder = p.getAddress() - fieldStart.getAddress() == 3 && *q++ == 'D' && *q++ == 'I' && *q == 'R';
+                line.isFolder =
+                    p.getAddress() - fieldStart.getAddress() == 3 && *q++ == 'D' && *q++ == 'I' && *q == 'R';
             }
             line.lastField = fieldStart;
             if (p == end)
@@ -413,8 +414,8 @@ void PavonaDeviceInstance::dropListings()
 }
 
 PavonaDeviceInstance::Step PavonaDeviceInstance::makeSlicedStep (size_t count,
-                                                                std::function<void (size_t, size_t)> work,
-                                                                size_t block)
+                                                                 std::function<void (size_t, size_t)> work,
+                                                                 size_t block)
 {
     struct Progress
     {
@@ -606,8 +607,8 @@ void PavonaDeviceInstance::restoreDeviceEntries (const Kind& kind, const juce::S
     items.reserve (locations.size());
     for (auto& location : locations)
     {
-        const auto part = &kind == &presetKind ? partOfDevicePath (location.urlText.toRawUTF8() + afterSerial)
-                                               : LumoMode::Invalid;
+        const auto part =
+            &kind == &presetKind ? partOfDevicePath (location.urlText.toRawUTF8() + afterSerial) : LumoMode::Invalid;
         items.push_back ({ std::move (location.uuidText), std::move (location.urlText), part });
     }
 
@@ -619,17 +620,18 @@ void PavonaDeviceInstance::restoreDeviceEntries (const Kind& kind, const juce::S
     auto shared = std::make_shared<Restore>();
     shared->items = std::move (items);
     std::vector<Step> steps;
-    steps.push_back (makeSlicedStep (shared->items.size(),
-                                     [this, &kind, shared] (size_t begin, size_t end)
-                                     {
-                                         auto* manager = getManager (kind);
-                                         if (manager == nullptr)
-                                             return;
-                                         const auto first = shared->items.begin();
-                                         shared->added += manager->addDevicePlaceholders (
-                                             { first + (std::ptrdiff_t) begin, first + (std::ptrdiff_t) end });
-                                     },
-                                     restoreBlock));
+    steps.push_back (makeSlicedStep (
+        shared->items.size(),
+        [this, &kind, shared] (size_t begin, size_t end)
+        {
+            auto* manager = getManager (kind);
+            if (manager == nullptr)
+                return;
+            const auto first = shared->items.begin();
+            shared->added +=
+                manager->addDevicePlaceholders ({ first + (std::ptrdiff_t) begin, first + (std::ptrdiff_t) end });
+        },
+        restoreBlock));
     // The libraries stay in order as they change: only placeholders added
     // here need the sort.
     steps.push_back (
@@ -639,8 +641,8 @@ void PavonaDeviceInstance::restoreDeviceEntries (const Kind& kind, const juce::S
                 manager->sortLibrary();
             // Complete unless the trees changed meanwhile in a way that the
             // items collected before could not show.
-            if (auto* watch = getCompleteness (kind); watch != nullptr && watch->getAdditions() == additionsBefore &&
-                                                       watch->getLosses() == lossesBefore)
+            if (auto* watch = getCompleteness (kind);
+                watch != nullptr && watch->getAdditions() == additionsBefore && watch->getLosses() == lossesBefore)
                 watch->markComplete (serialNumber);
         });
     runNext (std::move (steps));
@@ -708,8 +710,8 @@ void PavonaDeviceInstance::requestQueuedListings()
 
 void PavonaDeviceInstance::handleFileListData (const juce::String& listing)
 {
-    const auto path = deviceProperties.valueTree.getProperty (LumoDeviceProperties::FileListDirectoryPathPropertyId)
-                          .toString();
+    const auto path =
+        deviceProperties.valueTree.getProperty (LumoDeviceProperties::FileListDirectoryPathPropertyId).toString();
     // The link writes listings on the message thread: read at once, the next
     // folder is asked for without waiting for the message loop's next turn.
     if (juce::MessageManager::existsAndIsCurrentThread())
@@ -835,8 +837,8 @@ void PavonaDeviceInstance::handleFileListResult (const juce::String& path, const
                          if (line.isFolder)
                          {
                              subFolders.add (path + "/" + name);
-                             additions->userPoolListed = additions->userPoolListed ||
-                                                         (additions->poolsListed && name == userPoolName);
+                             additions->userPoolListed =
+                                 additions->userPoolListed || (additions->poolsListed && name == userPoolName);
                          }
                          return;
                      }
@@ -917,8 +919,8 @@ void PavonaDeviceInstance::finishListing (const Additions& additions)
 
     if (additions.poolsListed && ! additions.userPoolListed)
     {
-        DebugLog (logTag, "Firware didn't list the User sample pool as existing. Here's the listing:\n" +
-                              additions.listing);
+        DebugLog (logTag,
+                  "Firware didn't list the User sample pool as existing. Here's the listing:\n" + additions.listing);
         deviceProperties.doFileCreateDirectory (samplePoolsFolder + "/" + userPoolName);
     }
 
@@ -941,8 +943,9 @@ void PavonaDeviceInstance::finishListing (const Additions& additions)
         // Every instrument location the listings recorded came with its
         // library entry (or found one): complete, unless an entry left the
         // library meanwhile.
-        if (auto* completeness = getCompleteness (*kind); completeness != nullptr && listingStarted[kind->index] &&
-                                                          completeness->getLosses() == lossesAtListingStart[kind->index])
+        if (auto* completeness = getCompleteness (*kind);
+            completeness != nullptr && listingStarted[kind->index] &&
+            completeness->getLosses() == lossesAtListingStart[kind->index])
             completeness->markComplete (pending.serialNumber);
         listingStarted[kind->index] = false;
         pending = {};

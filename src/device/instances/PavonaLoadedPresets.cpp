@@ -14,14 +14,14 @@ const juce::Identifier& PavonaLoadedPresets::getListId (int modeId)
 {
     switch (modeId)
     {
-    case LumoMode::Bass:
-        return BassLoadedPresetsId;
-    case LumoMode::Chords:
-        return ChordLoadedPresetsId;
-    case LumoMode::Lead:
-        return LeadLoadedPresetsId;
-    default:
-        return DrumLoadedPresetsId;
+        case LumoMode::Bass:
+            return BassLoadedPresetsId;
+        case LumoMode::Chords:
+            return ChordLoadedPresetsId;
+        case LumoMode::Lead:
+            return LeadLoadedPresetsId;
+        default:
+            return DrumLoadedPresetsId;
     }
 }
 

@@ -32,10 +32,10 @@ const BulkTransferEngine::StatusPoll BulkTransferEngine::receiveStatus {
     "queueGetRxStatus", "queueGetRxStatus -> SendQueueAction::done_error", &BulkTransferEngine::rxStatus, false,
     &BulkTransferEngine::receiveStatusSettled
 };
-const BulkTransferEngine::StatusPoll BulkTransferEngine::transmitStatus {
-    "queueGetTxStatus", "getTxStatus -> SendQueueAction::done_error", &BulkTransferEngine::txStatus, false,
-    &BulkTransferEngine::transmitStatusSettled
-};
+const BulkTransferEngine::StatusPoll BulkTransferEngine::transmitStatus { "queueGetTxStatus",
+                                                                          "getTxStatus -> SendQueueAction::done_error",
+                                                                          &BulkTransferEngine::txStatus, false,
+                                                                          &BulkTransferEngine::transmitStatusSettled };
 const BulkTransferEngine::StatusPoll BulkTransferEngine::saveStatus {
     "queueGetSaveStatusFlag", "queueGetSaveStatusFlag -> SendQueueAction::done_error",
     &BulkTransferEngine::saveStatusFlag, true, &BulkTransferEngine::saveStatusSettled
@@ -325,8 +325,7 @@ void BulkTransferEngine::queueProcess()
                      const bool isPull = ! queue.empty() && queue.front().isPull;
                      return { systemGroup, 0x00, isPull ? preparePullParameter : processPushParameter };
                  },
-                 false,
-                 [this] { queueStatusPoll (queue.front().isPull ? transmitStatus : receiveStatus); },
+                 false, [this] { queueStatusPoll (queue.front().isPull ? transmitStatus : receiveStatus); },
                  "queueProcessBulkTransfer -> SendQueueAction::done_error" });
 }
 
@@ -428,8 +427,10 @@ void BulkTransferEngine::queueDataRead()
     static const juce::String name ("queueGetTxBulkTransferData"),
         failureText ("queueGetTxBulkTransferData -> SendQueueAction::done_error");
     queueStep ({ name, Comm::getMessageType,
-                 []() -> std::vector<juce::uint8> { return { systemGroup, 0x00, txDataParameter }; }, false,
-                 [this] { dataRead(); }, failureText });
+                 []() -> std::vector<juce::uint8> {
+                     return { systemGroup, 0x00, txDataParameter };
+                 },
+                 false, [this] { dataRead(); }, failureText });
 }
 
 void BulkTransferEngine::dataRead()
@@ -569,9 +570,8 @@ void BulkTransferEngine::finishPulledBlock()
     if (finished)
         ++callbacksPending;
     link.queueCommsEvent (
-        [this, finished, onLengthAnnounced = std::move (onLengthAnnounced), announced,
-         onBlock = std::move (onBlock), arrived = std::move (arrived), onComplete = std::move (onComplete),
-         blocks = std::move (blocks)]() mutable
+        [this, finished, onLengthAnnounced = std::move (onLengthAnnounced), announced, onBlock = std::move (onBlock),
+         arrived = std::move (arrived), onComplete = std::move (onComplete), blocks = std::move (blocks)]() mutable
         {
             if (onLengthAnnounced)
                 onLengthAnnounced (announced);

@@ -81,9 +81,9 @@ private:
         juce::String name;
         juce::uint8 messageType = 0;
         std::function<std::vector<juce::uint8>()> body; // made as the step performs
-        bool watched = false;                            // the watchdog runs while its answer is awaited
-        std::function<void()> onAnswer;                  // under the lock, while an operation is in progress
-        juce::String failureText;                        // when its command fails
+        bool watched = false;                           // the watchdog runs while its answer is awaited
+        std::function<void()> onAnswer;                 // under the lock, while an operation is in progress
+        juce::String failureText;                       // when its command fails
     };
 
     /** A status step: the instrument is asked again while it reports busy,
@@ -135,11 +135,11 @@ private:
     RecursivePriorityMutex lock;
     std::deque<BulkTransferOperation> queue;
     Blocks receivedBlocks;
-    std::size_t pulledBytesBeforeBlock = 0;          // bytes of the earlier blocks of the front pull
-    juce::uint64 nextSerial = 0;                      // the serial of the next operation queued
-    std::optional<juce::uint32> announcedPullBytes; // the front pull's announced length, once known
-    std::atomic<int> callbacksPending { 0 };          // finished pulls whose callbacks are still queued
-    juce::uint64 chunkNamesSerial = 0;                // the newest operation the names below describe
+    std::size_t pulledBytesBeforeBlock = 0;                        // bytes of the earlier blocks of the front pull
+    juce::uint64 nextSerial = 0;                                   // the serial of the next operation queued
+    std::optional<juce::uint32> announcedPullBytes;                // the front pull's announced length, once known
+    std::atomic<int> callbacksPending { 0 };                       // finished pulls whose callbacks are still queued
+    juce::uint64 chunkNamesSerial = 0;                             // the newest operation the names below describe
     std::vector<std::pair<juce::String, juce::String>> chunkNames; // caller, chunk event name; under lock
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BulkTransferEngine)

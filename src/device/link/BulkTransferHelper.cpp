@@ -1,7 +1,7 @@
 #include "device/link/BulkTransferHelper.h"
 
-BulkTransferHelper::BulkTransferHelper (juce::uint16 type, juce::uint16 header, InitType initType,
-                                        juce::uint32 count, FillCallable fill)
+BulkTransferHelper::BulkTransferHelper (juce::uint16 type, juce::uint16 header, InitType initType, juce::uint32 count,
+                                        FillCallable fill)
     : headerSize (header)
 {
     blobType = type;
@@ -31,7 +31,7 @@ BulkTransferHelper::BulkTransferHelper (juce::uint16 type, juce::uint16 header, 
     }
 
     // A header of 512 bytes or more would leave no room for data.
-    const auto capacity = (juce::uint32)juce::jmax (1, maxBlockSize - (int)headerSize);
+    const auto capacity = (juce::uint32) juce::jmax (1, maxBlockSize - (int) headerSize);
     while (totalDataBytes < count)
     {
         blockDataBytes = juce::jmin (count - totalDataBytes, capacity);

@@ -61,7 +61,7 @@ void Comm::init (juce::ValueTree persistentDeviceTree, juce::ValueTree runtimeDe
     userCallbackWriter.wrap (runtimeTree);
 
     firmwareUpdateProperties.wrapOrCreate (runtimeTree);
-    firmwareUpdateProperties.onFirmwareUploadRunning = [this] (bool running) { setEnabled (!running); };
+    firmwareUpdateProperties.onFirmwareUploadRunning = [this] (bool running) { setEnabled (! running); };
     firmwareUpdateProperties.valueTree.addListener (&firmwareUpdateProperties);
     firmwareUpdateStarted.watch (firmwareUpdateProperties.valueTree);
 
@@ -115,8 +115,9 @@ void Comm::stopCommsThreads()
     };
 
     // All asked at once, and their waits woken, so they stop together.
-    for (auto* thread : { static_cast<juce::Thread*> (&dfuCheckThread), static_cast<juce::Thread*> (&deviceDetectionThread),
-                          static_cast<juce::Thread*> (&commsEventThread), static_cast<juce::Thread*> (&dequeueThread) })
+    for (auto* thread :
+         { static_cast<juce::Thread*> (&dfuCheckThread), static_cast<juce::Thread*> (&deviceDetectionThread),
+           static_cast<juce::Thread*> (&commsEventThread), static_cast<juce::Thread*> (&dequeueThread) })
     {
         thread->signalThreadShouldExit();
         thread->notify();
@@ -154,7 +155,7 @@ void Comm::setEnabled (bool shouldBeEnabled)
     if (shouldBeEnabled == enabled.load())
         return;
 
-    if (!shouldBeEnabled)
+    if (! shouldBeEnabled)
     {
         enabled = false;
         currentTransport.load()->close();
@@ -163,8 +164,7 @@ void Comm::setEnabled (bool shouldBeEnabled)
 
     if (deviceDetectionState.load() == DeviceDetectionState::connected)
     {
-        DebugLog (logTag,
-                  "Comm::setEnabled - UNEXPECTED: deviceDetectionState != DeviceDetectionState::connected");
+        DebugLog (logTag, "Comm::setEnabled - UNEXPECTED: deviceDetectionState != DeviceDetectionState::connected");
         return;
     }
 
@@ -203,8 +203,7 @@ void Comm::setDeviceDetectionState (DeviceDetectionState newState)
         });
 
     detectionIntervalMs =
-        (newState == DeviceDetectionState::getList || newState == DeviceDetectionState::startDfuCheck) ? 250
-                                                                                                       : 1;
+        (newState == DeviceDetectionState::getList || newState == DeviceDetectionState::startDfuCheck) ? 250 : 1;
     // A waiting detection pass looks at once at a state another thread set
     // (a transport's report, the recovery result, a restart). Its own steps
     // do not wake it: the pause after a scan that found nothing is what keeps
@@ -222,7 +221,7 @@ void Comm::queueCommsEvent (std::function<void()> event)
 
 void Comm::pushCommsEvent (CommsEventQueue& queue, CommsEvent event)
 {
-    if (!queue.accepting.load())
+    if (! queue.accepting.load())
         return;
     {
         std::lock_guard<RecursivePriorityMutex> lock (queue.lock);
@@ -237,7 +236,7 @@ void Comm::dequeueCommsEvent()
     std::optional<CommsEvent> event;
     {
         std::lock_guard<RecursivePriorityMutex> lock (queue.lock);
-        if (!queue.events.empty())
+        if (! queue.events.empty())
         {
             event = std::move (queue.events.front());
             queue.events.pop_front();
@@ -276,8 +275,7 @@ void Comm::installTransportCallbacks (NuvraComm& transport)
     // Only the shared queue is touched here; the queued events, which use this
     // object, run on "commsEventThread" and never after it has stopped.
     transport.setPacketCallback (
-        [events] (const uint8_t* payload, uint16_t length, uint8_t sequence)
-        {
+        [events] (const uint8_t* payload, uint16_t length, uint8_t sequence) {
             pushCommsEvent (*events, { nullptr, std::vector<juce::uint8> (payload, payload + length), sequence });
         });
 
@@ -294,7 +292,8 @@ void Comm::installTransportCallbacks (NuvraComm& transport)
             }
             pushCommsEvent (*events, { [this, transportPointer, status, detail]
                                        { handleStatusUpdate (transportPointer, status, detail); },
-                                       {}, 0 });
+                                       {},
+                                       0 });
         });
 }
 
@@ -305,7 +304,7 @@ bool Comm::canSendOn (NuvraComm* transport)
     if (transport->getCommType() == MidiCommType)
         return transport->isOutputAvailable();
 
-    return transport->isOpen() && !sendBusy.load() && transport->isOutputAvailable();
+    return transport->isOpen() && ! sendBusy.load() && transport->isOutputAvailable();
 }
 
 bool Comm::performNextCommand()
@@ -362,8 +361,7 @@ void Comm::dequeueSendCommand()
         // Looked at again just after the stall time would pass (a command
         // taken meanwhile moves it on; the next look then waits again).
         if (timeout > 0)
-            waitMs = (int) juce::jlimit ((juce::int64) 1, timeout + 1,
-                                         lastSendTimeMs.load() + timeout + 1 - nowMs());
+            waitMs = (int) juce::jlimit ((juce::int64) 1, timeout + 1, lastSendTimeMs.load() + timeout + 1 - nowMs());
     }
     else
     {
@@ -374,7 +372,7 @@ void Comm::dequeueSendCommand()
     // being freed and the transport freeing its packet all wake this at once.
     // Only a transport that cannot take a packet for another reason (no MIDI
     // output yet) is looked at again after a millisecond.
-    if (!sendBusy.load() && getSendQueueSize() > 0)
+    if (! sendBusy.load() && getSendQueueSize() > 0)
         waitMs = 1;
     commsEvents->sendWake.wait (waitMs);
 }
@@ -394,7 +392,7 @@ void Comm::reportStall (NuvraComm* transport)
 int Comm::getSendQueueSize()
 {
     std::lock_guard<RecursivePriorityMutex> lock (sendQueueLock);
-    return (int)sendQueue.size();
+    return (int) sendQueue.size();
 }
 
 //==============================================================================
@@ -402,7 +400,7 @@ void Comm::resetActiveSendEvent()
 {
     {
         std::lock_guard<RecursivePriorityMutex> lock (activeSendEventLock);
-        if (!sendBusy.load())
+        if (! sendBusy.load())
             return;
         activeSendEvent = SendEvent();
         sendBusy = false;
@@ -467,7 +465,7 @@ void Comm::FirmwareUpdateStartedCopy::watch (const juce::ValueTree& firmwareUpda
 }
 
 void Comm::FirmwareUpdateStartedCopy::valueTreePropertyChanged (juce::ValueTree& changed,
-                                                               const juce::Identifier& property)
+                                                                const juce::Identifier& property)
 {
     if (property == FirmwareUpdateProperties::FirmwareUpdateStartedId)
         started = (bool) changed.getProperty (property, false);
@@ -545,68 +543,65 @@ void Comm::queueCommand (const char* name, juce::uint8 messageType, juce::uint8 
         }
     }
 
-    auto command = [this, messageType, group, parameter, data = std::move (data),
-                    onPerform = std::move (onPerform),
+    auto command = [this, messageType, group, parameter, data = std::move (data), onPerform = std::move (onPerform),
                     onFailure = std::move (onFailure)] (SendQueueAction action)
     {
         switch (action)
         {
-        case SendQueueAction::perform:
-        {
-            if (onPerform)
-                onPerform();
-
-            std::vector<juce::uint8> body;
-            body.reserve (data.size() + 3);
-            body.push_back (group);
-            body.push_back ((juce::uint8) (parameter >> 8));
-            body.push_back ((juce::uint8) (parameter & 0xff));
-            body.insert (body.end(), data.begin(), data.end());
-
-            sendPayloadOfType (messageType, body, ResponseToMsgExpected::yes, OnlySendIfConnected::yes,
-                               CommsVersionToUse::inUse);
-
-            for (auto& entry : highPriorityPolls)
+            case SendQueueAction::perform:
             {
-                if (entry.group == group && entry.parameter == parameter)
+                if (onPerform)
+                    onPerform();
+
+                std::vector<juce::uint8> body;
+                body.reserve (data.size() + 3);
+                body.push_back (group);
+                body.push_back ((juce::uint8) (parameter >> 8));
+                body.push_back ((juce::uint8) (parameter & 0xff));
+                body.insert (body.end(), data.begin(), data.end());
+
+                sendPayloadOfType (messageType, body, ResponseToMsgExpected::yes, OnlySendIfConnected::yes,
+                                   CommsVersionToUse::inUse);
+
+                for (auto& entry : highPriorityPolls)
                 {
-                    if (messageType == setMessageType && entry.pendingSet.load())
-                        entry.pendingSince = juce::Time::getMillisecondCounter();
-                    break;
+                    if (entry.group == group && entry.parameter == parameter)
+                    {
+                        if (messageType == setMessageType && entry.pendingSet.load())
+                            entry.pendingSince = juce::Time::getMillisecondCounter();
+                        break;
+                    }
                 }
+                break;
             }
-            break;
-        }
-        case SendQueueAction::done_error:
-            if (onFailure)
-                onFailure();
-            break;
-        case SendQueueAction::done_success:
-            break;
+            case SendQueueAction::done_error:
+                if (onFailure)
+                    onFailure();
+                break;
+            case SendQueueAction::done_success:
+                break;
         }
     };
 
     addToSendQueue (std::move (command), juce::String (name), QueuePlacement::back, 0);
 }
 
-void Comm::queueGetCommand (const char* name, juce::uint8 group, juce::uint16 parameter,
-                            std::vector<juce::uint8> data, std::function<void()> onPerform,
-                            std::function<void()> onFailure)
+void Comm::queueGetCommand (const char* name, juce::uint8 group, juce::uint16 parameter, std::vector<juce::uint8> data,
+                            std::function<void()> onPerform, std::function<void()> onFailure)
 {
     queueCommand (name, getMessageType, group, parameter, std::move (data), std::move (onPerform),
                   std::move (onFailure), IsManuallyQueued::yes);
 }
 
-void Comm::queueSetCommand (const char* name, juce::uint8 group, juce::uint16 parameter,
-                            std::vector<juce::uint8> data, std::function<void()> onPerform,
-                            std::function<void()> onFailure, IsManuallyQueued manuallyQueued)
+void Comm::queueSetCommand (const char* name, juce::uint8 group, juce::uint16 parameter, std::vector<juce::uint8> data,
+                            std::function<void()> onPerform, std::function<void()> onFailure,
+                            IsManuallyQueued manuallyQueued)
 {
     queueCommand (name, setMessageType, group, parameter, std::move (data), std::move (onPerform),
                   std::move (onFailure), manuallyQueued);
 }
 
-void Comm::queuePollCommand (const char* name, juce::uint8 group, juce::uint16 parameter,
-                             std::atomic<bool>* inFlight)
+void Comm::queuePollCommand (const char* name, juce::uint8 group, juce::uint16 parameter, std::atomic<bool>* inFlight)
 {
     queueCommand (
         name, getMessageType, group, parameter, {}, nullptr,
@@ -624,11 +619,10 @@ void Comm::sendPayloadOfType (juce::uint8 messageType, const std::vector<juce::u
 {
     auto* transport = currentTransport.load();
 
-    const auto requested = (int)version;
+    const auto requested = (int) version;
     const auto signature = (requested == 1 || requested == 2) ? requested : commsVersionInUse.load();
 
-    if (onlyIfConnected == OnlySendIfConnected::yes &&
-        deviceDetectionState.load() != DeviceDetectionState::connected)
+    if (onlyIfConnected == OnlySendIfConnected::yes && deviceDetectionState.load() != DeviceDetectionState::connected)
     {
         // The link this message belongs to is gone. It is not written; the
         // slot is freed so that the queue moves on.
@@ -653,7 +647,7 @@ void Comm::sendPayloadOfType (juce::uint8 messageType, const std::vector<juce::u
     // entry would hold the send slot for good. It fails instead, and the
     // next command goes out.
     const auto limit = getMaxPayloadLength (*transport);
-    if ((int)payload.size() > limit)
+    if ((int) payload.size() > limit)
     {
         juce::Uuid id;
         juce::String name;
@@ -663,7 +657,7 @@ void Comm::sendPayloadOfType (juce::uint8 messageType, const std::vector<juce::u
             name = activeSendEvent.name;
         }
         failActiveEntryLater (id,
-                              [this, name, size = (int)payload.size(), limit]
+                              [this, name, size = (int) payload.size(), limit]
                               {
                                   reportCriticalCommsError ("(" + name + ") payload of " + juce::String (size) +
                                                             " bytes is longer than the link's limit of " +
@@ -678,8 +672,8 @@ void Comm::sendPayloadOfType (juce::uint8 messageType, const std::vector<juce::u
     activeEntryUnsent = false;
     commsEvents->lastWrittenSequence = sequence;
 
-    transport->write (payload.data(), (uint16_t)payload.size(), sequence,
-                      responseExpected == ResponseToMsgExpected::yes, (CommsSignatureVersion)signature);
+    transport->write (payload.data(), (uint16_t) payload.size(), sequence,
+                      responseExpected == ResponseToMsgExpected::yes, (CommsSignatureVersion) signature);
 }
 
 void Comm::queueUserCallback (juce::int64 token)
@@ -719,9 +713,8 @@ void Comm::queueRequestSystemInfo()
     auto request = [this] (SendQueueAction action)
     {
         if (action == SendQueueAction::perform)
-            sendPayloadOfType (getMessageType, { systemGroup, 0x00, (juce::uint8)systemInfoParameter },
-                               ResponseToMsgExpected::yes, OnlySendIfConnected::no,
-                               CommsVersionToUse::version2);
+            sendPayloadOfType (getMessageType, { systemGroup, 0x00, (juce::uint8) systemInfoParameter },
+                               ResponseToMsgExpected::yes, OnlySendIfConnected::no, CommsVersionToUse::version2);
     };
 
     addToSendQueue (std::move (request), "queueRequestSystemInfo (With new sig bytes)", QueuePlacement::back,
@@ -747,7 +740,7 @@ bool Comm::completeActiveSendEvent (SendQueueAction action)
 void Comm::packetTimedOut (juce::uint8 sequence)
 {
     std::lock_guard<RecursivePriorityMutex> lock (activeSendEventLock);
-    if (!completeActiveSendEvent (SendQueueAction::done_error))
+    if (! completeActiveSendEvent (SendQueueAction::done_error))
         return;
 
     const auto expected = expectedSequenceNumber.load();
@@ -812,33 +805,33 @@ void Comm::handleReceivedPacket (const std::vector<juce::uint8>& payload, juce::
     if (payload.empty())
         return;
 
-    const auto size = (int)payload.size();
+    const auto size = (int) payload.size();
     switch (payload[0])
     {
-    case getMessageType:
-        // Type, group and the two parameter bytes at least.
-        if (size < 4)
-        {
-            DebugLog (logTag, "Lumo::parseCommandGet - ignoring a GET reply of " + juce::String (size) +
-                                  " bytes, sequence: " + juce::String (sequence));
-            return;
-        }
-        parseCommandGet (payload.data() + 1, size - 1, sequence);
-        break;
+        case getMessageType:
+            // Type, group and the two parameter bytes at least.
+            if (size < 4)
+            {
+                DebugLog (logTag, "Lumo::parseCommandGet - ignoring a GET reply of " + juce::String (size) +
+                                      " bytes, sequence: " + juce::String (sequence));
+                return;
+            }
+            parseCommandGet (payload.data() + 1, size - 1, sequence);
+            break;
 
-    case ackMessageType:
-        // Type and the two error-code bytes at least.
-        if (size < 3)
-        {
-            DebugLog (logTag, "Lumo::parseCommandAck - ignoring an acknowledgement of " +
-                                  juce::String (size) + " bytes, sequence: " + juce::String (sequence));
-            return;
-        }
-        parseCommandAck (payload, sequence);
-        break;
+        case ackMessageType:
+            // Type and the two error-code bytes at least.
+            if (size < 3)
+            {
+                DebugLog (logTag, "Lumo::parseCommandAck - ignoring an acknowledgement of " + juce::String (size) +
+                                      " bytes, sequence: " + juce::String (sequence));
+                return;
+            }
+            parseCommandAck (payload, sequence);
+            break;
 
-    default:
-        break;
+        default:
+            break;
     }
 }
 
@@ -862,19 +855,17 @@ void Comm::parseCommandAck (const std::vector<juce::uint8>& payload, juce::uint8
 
     if (received < expected)
     {
-        DebugLog (logTag, "Lumo::parseCommandAck - received earlier ack. expected (" +
-                              juce::String (expected) + "), received: " + juce::String (received) +
-                              " - error code: " + juce::String (errorCode) +
+        DebugLog (logTag, "Lumo::parseCommandAck - received earlier ack. expected (" + juce::String (expected) +
+                              "), received: " + juce::String (received) + " - error code: " + juce::String (errorCode) +
                               "- > continuing to wait for correct response");
         return;
     }
 
     if (received > expected)
     {
-        DebugLog (logTag, "Lumo::parseCommandAck - received incorrect ack. expected (" +
-                              juce::String (expected) + "), received: " + juce::String (received) +
-                              " - error code: " + juce::String (errorCode));
-        if (!completeActiveSendEvent (SendQueueAction::done_error))
+        DebugLog (logTag, "Lumo::parseCommandAck - received incorrect ack. expected (" + juce::String (expected) +
+                              "), received: " + juce::String (received) + " - error code: " + juce::String (errorCode));
+        if (! completeActiveSendEvent (SendQueueAction::done_error))
             DebugLog (logTag, noActiveEventText());
     }
     else if (activeEntryUnsent.load())
@@ -886,12 +877,12 @@ void Comm::parseCommandAck (const std::vector<juce::uint8>& payload, juce::uint8
     }
     else if (errorCode == 0)
     {
-        if (!completeActiveSendEvent (SendQueueAction::done_success))
+        if (! completeActiveSendEvent (SendQueueAction::done_success))
             DebugLog (logTag, noActiveEventText());
     }
     else
     {
-        if (!completeActiveSendEvent (SendQueueAction::done_error))
+        if (! completeActiveSendEvent (SendQueueAction::done_error))
             DebugLog (logTag, noActiveEventText());
         reportGeneralCommsError ("(" + activeSendEvent.name + ") received ack with error (" +
                                  getErrorCodeName (errorCode) + ")");
@@ -903,7 +894,7 @@ void Comm::parseCommandAck (const std::vector<juce::uint8>& payload, juce::uint8
 
 juce::String Comm::describeActiveSendEvent() const
 {
-    if (!activeSendEvent.hasId())
+    if (! activeSendEvent.hasId())
         return "<warning - send event has missing ID - This should never be the case>";
 
     const auto name = activeSendEvent.name.isEmpty() ? juce::String ("<no name>") : activeSendEvent.name;
@@ -934,7 +925,7 @@ void Comm::parseCommandGet (const juce::uint8* body, int length, juce::uint8 seq
                               "), received: " + juce::String (received));
         if (received > expected)
         {
-            if (!completeActiveSendEvent (SendQueueAction::done_error))
+            if (! completeActiveSendEvent (SendQueueAction::done_error))
                 DebugLog (logTag, noActiveGetEventText());
             resetActiveSendEvent();
         }
@@ -958,7 +949,7 @@ void Comm::parseCommandGet (const juce::uint8* body, int length, juce::uint8 seq
         parseCommandGetDerived ({ body, length }, sequence,
                                 [this] (SendQueueAction action)
                                 {
-                                    if (!completeActiveSendEvent (action))
+                                    if (! completeActiveSendEvent (action))
                                         DebugLog (logTag, noActiveGetEventText());
                                 });
         return;
@@ -970,11 +961,11 @@ void Comm::parseCommandGet (const juce::uint8* body, int length, juce::uint8 seq
 
         juce::String serialNumber;
         for (int i = 3; i < length && body[i] != 0; ++i)
-            serialNumber += (juce::juce_wchar)body[i];
+            serialNumber += (juce::juce_wchar) body[i];
 
         // The number keys the instrument's locations: one that could reach
         // into another instrument's is not used at all.
-        if (serialNumber.isNotEmpty() && !URLHelpers::isUsableSerialNumber (serialNumber))
+        if (serialNumber.isNotEmpty() && ! URLHelpers::isUsableSerialNumber (serialNumber))
         {
             DebugLog (logTag, "ERROR --- the instrument's serial number \"" + serialNumber +
                                   "\" holds characters other than letters, digits, \"-\" and \"_\"; it is not used");
@@ -1009,7 +1000,7 @@ void Comm::parseSystemInfo (const juce::uint8* body, int length, juce::uint8 seq
 
     auto* transport = currentTransport.load();
 
-    maxPayloadSize = (juce::uint16)payloadSize;
+    maxPayloadSize = (juce::uint16) payloadSize;
 
     const auto answeredVersion = activeSendEvent.signatureVersion;
     if (answeredVersion == CommsSignatureVersion1 || answeredVersion == CommsSignatureVersion2)
@@ -1048,7 +1039,7 @@ void Comm::parseSystemInfo (const juce::uint8* body, int length, juce::uint8 seq
 
 void Comm::finishGetSuccessfully()
 {
-    if (!completeActiveSendEvent (SendQueueAction::done_success))
+    if (! completeActiveSendEvent (SendQueueAction::done_success))
         DebugLog (logTag, noActiveGetEventText());
     resetActiveSendEvent();
     currentTransport.load()->reset();
@@ -1072,7 +1063,7 @@ void Comm::handleStatusUpdate (NuvraComm* transport, NuvraCommStatus status, juc
 
 void Comm::pollTick (std::vector<PollEntry>& polls)
 {
-    if (deviceDetectionState.load() != DeviceDetectionState::connected || !pollingEnabled.load())
+    if (deviceDetectionState.load() != DeviceDetectionState::connected || ! pollingEnabled.load())
         return;
 
     for (auto& entry : polls)
@@ -1095,8 +1086,7 @@ void Comm::reportGeneralCommsError (const juce::String& text)
 void Comm::reportCriticalCommsError (const juce::String& text)
 {
     CommProperties::keepCriticalCommsError (text);
-    postTreeWrite (
-        [this] { commProperties.toggleValue (CommProperties::ReportCriticalCommsErrorPropertyId, false); });
+    postTreeWrite ([this] { commProperties.toggleValue (CommProperties::ReportCriticalCommsErrorPropertyId, false); });
 }
 
 int Comm::getMaxPayloadLength (NuvraComm& transport)
@@ -1104,7 +1094,7 @@ int Comm::getMaxPayloadLength (NuvraComm& transport)
     // A MIDI frame travels as one SysEx message, whose packer takes frames up
     // to its own limit; the other transports frame up to the 16-bit length.
     if (transport.getCommType() == MidiCommType)
-        return (int)SysExPacking::maxFrameLength - NuvraCommPacket::overhead;
+        return (int) SysExPacking::maxFrameLength - NuvraCommPacket::overhead;
     return NuvraCommPacket::maxPayloadSize;
 }
 
@@ -1138,14 +1128,14 @@ juce::String Comm::getErrorCodeName (int code)
                                          "kErrorFileCloseError",
                                          "kErrorFileCommsBusy" };
 
-    if (juce::isPositiveAndBelow (code, (int)std::size (names)) && names[code] != nullptr)
+    if (juce::isPositiveAndBelow (code, (int) std::size (names)) && names[code] != nullptr)
         return names[code];
     return "<unknown> (" + juce::String (code) + ")";
 }
 
 int Comm::getChunkByteCount (int headerLength, int bytesLeftInBlock) const
 {
-    return std::min ((int)maxPayloadSize.load() - headerLength, bytesLeftInBlock);
+    return std::min ((int) maxPayloadSize.load() - headerLength, bytesLeftInBlock);
 }
 
 //==============================================================================
@@ -1167,7 +1157,7 @@ bool Comm::checkCrcAndCopy (const BulkTransferOperation::Blocks& blocks, int crc
 {
     // A block shorter than its header holds none of the data: the whole
     // transfer is refused before anything is copied.
-    const auto needed = (size_t)juce::jmax (0, crcStartIndex, dataOffset);
+    const auto needed = (size_t) juce::jmax (0, crcStartIndex, dataOffset);
     for (const auto& block : blocks)
         if (block.size() < needed)
             return false;
@@ -1176,7 +1166,7 @@ bool Comm::checkCrcAndCopy (const BulkTransferOperation::Blocks& blocks, int crc
     {
         if (perBlock)
             perBlock (block);
-        const auto start = (size_t)juce::jmax (0, dataOffset);
+        const auto start = (size_t) juce::jmax (0, dataOffset);
         output.write (block.data() + start, block.size() - start);
     }
     return true;

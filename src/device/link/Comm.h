@@ -138,10 +138,8 @@ public:
     /** Decodes a GET reply the base does not decode itself; ends by completing
         the active entry, clearing it and resetting the transport. Runs on
         "commsEventThread" with activeSendEventLock held. */
-    virtual void parseCommandGetDerived (GetCommand reply, juce::uint8 sequence,
-                                         CompletionCallable complete) = 0;
-    virtual void parseCommandSetDerived (SetCommand reply, juce::uint8 sequence,
-                                         CompletionCallable complete) = 0;
+    virtual void parseCommandGetDerived (GetCommand reply, juce::uint8 sequence, CompletionCallable complete) = 0;
+    virtual void parseCommandSetDerived (SetCommand reply, juce::uint8 sequence, CompletionCallable complete) = 0;
 
     /** Binds the command layer; called once from init. */
     virtual void derivedInit (juce::ValueTree persistentDeviceTree, juce::ValueTree runtimeDeviceTree) = 0;
@@ -195,20 +193,18 @@ public:
 
     /** Queues a command at the back, only while connected. */
     void queueCommand (const char* name, juce::uint8 messageType, juce::uint8 group, juce::uint16 parameter,
-                       std::vector<juce::uint8> data, std::function<void()> onPerform,
-                       std::function<void()> onFailure, IsManuallyQueued manuallyQueued);
+                       std::vector<juce::uint8> data, std::function<void()> onPerform, std::function<void()> onFailure,
+                       IsManuallyQueued manuallyQueued);
 
-    void queueGetCommand (const char* name, juce::uint8 group, juce::uint16 parameter,
-                          std::vector<juce::uint8> data, std::function<void()> onPerform,
-                          std::function<void()> onFailure);
+    void queueGetCommand (const char* name, juce::uint8 group, juce::uint16 parameter, std::vector<juce::uint8> data,
+                          std::function<void()> onPerform, std::function<void()> onFailure);
 
-    void queueSetCommand (const char* name, juce::uint8 group, juce::uint16 parameter,
-                          std::vector<juce::uint8> data, std::function<void()> onPerform,
-                          std::function<void()> onFailure, IsManuallyQueued manuallyQueued);
+    void queueSetCommand (const char* name, juce::uint8 group, juce::uint16 parameter, std::vector<juce::uint8> data,
+                          std::function<void()> onPerform, std::function<void()> onFailure,
+                          IsManuallyQueued manuallyQueued);
 
     /** A GET whose failure clears the poll's in-flight flag. */
-    void queuePollCommand (const char* name, juce::uint8 group, juce::uint16 parameter,
-                           std::atomic<bool>* inFlight);
+    void queuePollCommand (const char* name, juce::uint8 group, juce::uint16 parameter, std::atomic<bool>* inFlight);
 
     /** Writes one message through the current transport with the next sequence
         byte. Called only by a performing entry. */
@@ -310,33 +306,33 @@ protected:
     //==========================================================================
     NuvraCommSerial serialComm;
     NuvraCommMidi midiComm;
-    std::atomic<NuvraComm*> currentTransport{ &serialComm };
-    std::atomic<NuvraComm*> requestedTransport{ &serialComm };
+    std::atomic<NuvraComm*> currentTransport { &serialComm };
+    std::atomic<NuvraComm*> requestedTransport { &serialComm };
 
     std::vector<PollEntry> highPriorityPolls, lowPriorityPolls;
 
-    std::atomic<bool> pollingEnabled{ true };
+    std::atomic<bool> pollingEnabled { true };
     std::vector<std::function<void()>> connectionEventCallbacks;
-    std::atomic<juce::uint16> maxPayloadSize{ 0 };
-    std::atomic<DeviceDetectionState> deviceDetectionState{ DeviceDetectionState::openingNewComms };
+    std::atomic<juce::uint16> maxPayloadSize { 0 };
+    std::atomic<DeviceDetectionState> deviceDetectionState { DeviceDetectionState::openingNewComms };
 
-    BulkTransferEngine bulk{ *this };
+    BulkTransferEngine bulk { *this };
 
     LumoAppProperties appProperties;
     CommProperties commProperties;
     FirmwareUpdateProperties firmwareUpdateProperties;
     juce::ValueTree runtimeTree;
 
-    std::atomic<juce::uint8> expectedSequenceNumber{ 0 };
+    std::atomic<juce::uint8> expectedSequenceNumber { 0 };
 
-    LambdaHiResTimer highPriorityPollTimer{ "highPriorityPollTimer" };
-    LambdaHiResTimer lowPriorityPollTimer{ "lowPriorityPollTimer" };
-    LambdaThread dequeueThread{ "dequeueThread" };
-    LambdaThread commsEventThread{ "commsEventThread" };
-    LambdaThread deviceDetectionThread{ "deviceDetectionThread" };
+    LambdaHiResTimer highPriorityPollTimer { "highPriorityPollTimer" };
+    LambdaHiResTimer lowPriorityPollTimer { "lowPriorityPollTimer" };
+    LambdaThread dequeueThread { "dequeueThread" };
+    LambdaThread commsEventThread { "commsEventThread" };
+    LambdaThread deviceDetectionThread { "deviceDetectionThread" };
 
-    std::atomic<int> commsVersionInUse{ CommsSignatureVersion1 };
-    std::atomic<int> portIndex{ 0 };
+    std::atomic<int> commsVersionInUse { CommsSignatureVersion1 };
+    std::atomic<int> portIndex { 0 };
     juce::StringArray portList;
     mutable RecursivePriorityMutex portListLock; // portList is built on the detection thread
 
@@ -344,20 +340,20 @@ protected:
     std::deque<SendEvent> sendQueue;
     RecursivePriorityMutex activeSendEventLock;
     SendEvent activeSendEvent;
-    std::atomic<bool> sendBusy{ false };
-    std::atomic<bool> activeEntryUnsent{ false }; // taken from the queue, its message not yet written
+    std::atomic<bool> sendBusy { false };
+    std::atomic<bool> activeEntryUnsent { false }; // taken from the queue, its message not yet written
     std::mutex performLock;                        // held while a command is taken and performed
 
-    SignaledThread dfuCheckThread{ "DfuCheckThread" };
+    SignaledThread dfuCheckThread { "DfuCheckThread" };
 
-    std::atomic<juce::int64> stallTimeoutMs{ 0 };
-    std::atomic<juce::int64> lastSendTimeMs{ nowMs() };
+    std::atomic<juce::int64> stallTimeoutMs { 0 };
+    std::atomic<juce::int64> lastSendTimeMs { nowMs() };
 
-    std::atomic<bool> enabled{ false };
+    std::atomic<bool> enabled { false };
 
-    std::atomic<int> timeoutCount{ 0 };
-    std::atomic<int> detectionIntervalMs{ 250 };
-    std::atomic<int> portScans{ 0 };
+    std::atomic<int> timeoutCount { 0 };
+    std::atomic<int> detectionIntervalMs { 250 };
+    std::atomic<int> portScans { 0 };
 
 private:
     /** The comms-event queue. Shared with the transports' callbacks, which may
@@ -377,14 +373,14 @@ private:
         RecursivePriorityMutex lock;
         std::deque<CommsEvent> events;
         WakeUpEvent wake;
-        std::atomic<bool> accepting{ true };
+        std::atomic<bool> accepting { true };
 
         // "dequeueThread"'s wake-up.
         WakeUpEvent sendWake;
 
         // The sequence byte of the message written last: a transport's
         // time-out report is matched with it when the report is made.
-        std::atomic<int> lastWrittenSequence{ -1 };
+        std::atomic<int> lastWrittenSequence { -1 };
     };
 
     static void pushCommsEvent (CommsEventQueue& queue, CommsEvent event);
@@ -444,14 +440,14 @@ private:
         void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
 
         juce::ValueTree tree;
-        std::atomic<bool> started{ false };
+        std::atomic<bool> started { false };
     };
 
     /** Hands every tree write of the link's threads to the message thread. */
     void postTreeWrite (std::function<void()> write);
 
     std::shared_ptr<CommsEventQueue> commsEvents = std::make_shared<CommsEventQueue>();
-    std::atomic<bool> threadsStopped{ false };
+    std::atomic<bool> threadsStopped { false };
     FirmwareUpdateStartedCopy firmwareUpdateStarted;
 
     // Last: its queued writes use the records above and are dropped with it.

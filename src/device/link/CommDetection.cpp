@@ -44,8 +44,8 @@ void Comm::doDeviceDetection()
     const auto state = deviceDetectionState.load();
     const bool waiting = state == State::waitingForOpenToComplete || state == State::waitingForSystemInfo ||
                          state == State::waitingForCommsSwitchClose || state == State::checkDfuMode ||
-                         state == State::deviceInDfuMode || state == State::connected ||
-                         state == State::idle || state == State::invalid;
+                         state == State::deviceInDfuMode || state == State::connected || state == State::idle ||
+                         state == State::invalid;
     deviceDetectionThread.wait (waiting || ! enabled.load() ? -1 : detectionIntervalMs.load());
 }
 
@@ -55,9 +55,8 @@ void Comm::runDeviceDetectionStep()
 
     {
         const auto state = deviceDetectionState.load();
-        if (current->getCommType() != requestedTransport.load()->getCommType() &&
-            state != State::startingCommsSwitch && state != State::waitingForCommsSwitchClose &&
-            state != State::openingNewComms)
+        if (current->getCommType() != requestedTransport.load()->getCommType() && state != State::startingCommsSwitch &&
+            state != State::waitingForCommsSwitchClose && state != State::openingNewComms)
             setDeviceDetectionState (current->isOpen() ? State::startingCommsSwitch : State::openingNewComms);
     }
 
@@ -319,8 +318,8 @@ void Comm::checkForDfuMode()
 
         if (bootloaderFound && ! firmwareUpdateStarted.started.load())
         {
-            postTreeWrite (
-                [this] { commProperties.setConnectionStatus (CommProperties::BootloaderVolumeRecovery, false); });
+            postTreeWrite ([this]
+                           { commProperties.setConnectionStatus (CommProperties::BootloaderVolumeRecovery, false); });
             if (! firmwareUpdateStarted.started.load())
                 PavonaRecoveryUtility::updateIfNeeded (PavonaRecoveryUtility::BootloaderVolumeName,
                                                        PavonaRecoveryUtility::bootloader);
@@ -332,8 +331,8 @@ void Comm::checkForDfuMode()
                 PavonaRecoveryUtility::checkForDriveVolume (PavonaRecoveryUtility::FallbackVolumeName);
             if (fallbackVolume != juce::File() && fallbackVolume.isDirectory())
             {
-                postTreeWrite (
-                    [this] { commProperties.setConnectionStatus (CommProperties::FallbackVolumeRecovery, false); });
+                postTreeWrite ([this]
+                               { commProperties.setConnectionStatus (CommProperties::FallbackVolumeRecovery, false); });
                 PavonaRecoveryUtility::updateIfNeeded (PavonaRecoveryUtility::FallbackVolumeName,
                                                        PavonaRecoveryUtility::fallbackLoader);
                 DebugLog (logTag, "Fallback mode detected; recovery firmware copied.");

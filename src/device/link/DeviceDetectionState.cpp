@@ -17,8 +17,8 @@ juce::String DeviceDetectionStates::toString (DeviceDetectionState state)
                                          "connected",
                                          "idle" };
 
-    const auto value = (int)state;
-    if (value < 0 || value >= (int)std::size (names))
+    const auto value = (int) state;
+    if (value < 0 || value >= (int) std::size (names))
         return "UNKNOWN";
     return juce::String ("DeviceDetectionState::") + names[value];
 }

@@ -14,17 +14,13 @@ const juce::String MidiIo::PortStatus::delim ("~");
 juce::String MidiIo::PortStatus::toString() const
 {
     const auto& sign = status == PortOpened ? openedSign : status == PortClosed ? closedSign : unknownSign;
-    const auto& kind = type == PortIn     ? inKind
-                       : type == PortOut  ? outKind
-                       : type == PortThru ? thruKind
-                                          : unknownKind;
+    const auto& kind = type == PortIn ? inKind : type == PortOut ? outKind : type == PortThru ? thruKind : unknownKind;
     return sign + delim + kind + delim + name + delim + identifier;
 }
 
 namespace
 {
-bool sameDevices (const juce::Array<MidiPortBackend::PortInfo>& a,
-                  const juce::Array<MidiPortBackend::PortInfo>& b)
+bool sameDevices (const juce::Array<MidiPortBackend::PortInfo>& a, const juce::Array<MidiPortBackend::PortInfo>& b)
 {
     return a == b;
 }
@@ -66,8 +62,7 @@ void MidiIo::beginPolling()
     startTimer (pollIntervalMs);
 }
 
-void MidiIo::notify (int status, PortStatus::Type type, const juce::String& name,
-                     const juce::String& identifier)
+void MidiIo::notify (int status, PortStatus::Type type, const juce::String& name, const juce::String& identifier)
 {
     PortStatus notice;
     notice.status = status;

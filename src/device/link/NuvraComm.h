@@ -1,9 +1,9 @@
 #pragma once
 
-#include "foundation/CommType.h"
 #include "device/link/CommsSignatureVersion.h"
 #include "device/link/NuvraCommParser.h"
 #include "device/link/NuvraCommStatus.h"
+#include "foundation/CommType.h"
 #include "foundation/RecursivePriorityMutex.h"
 
 #include <atomic>

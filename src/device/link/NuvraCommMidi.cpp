@@ -167,9 +167,8 @@ void NuvraCommMidi::sendMidiMessageInternal (const juce::MidiMessage& message, j
         if (resendCount.load() < resendLimit)
         {
             const auto generation = nextGeneration++;
-            auto timeout = std::make_unique<Timeout> ([this, generation] (const juce::MidiMessage& m)
-                                                      { resendAction (m, generation); },
-                                                      message, generation);
+            auto timeout = std::make_unique<Timeout> (
+                [this, generation] (const juce::MidiMessage& m) { resendAction (m, generation); }, message, generation);
             timeout->startDeadline (resendIntervalMs);
             std::swap (pendingResend, timeout);
             retire (std::move (timeout));
@@ -220,8 +219,8 @@ void NuvraCommMidi::handleIncomingMidiMessage (juce::MidiInput*, const juce::Mid
     std::vector<uint8_t> frame;
     if (! SysExPacking::readMessage (raw, (size_t) size, frame))
     {
-        DebugLog (tag, "ERROR - dropping a SysEx body of " + juce::String (size - 2) +
-                           " bytes, longer than " + juce::String ((int) SysExPacking::maxBodyLength));
+        DebugLog (tag, "ERROR - dropping a SysEx body of " + juce::String (size - 2) + " bytes, longer than " +
+                           juce::String ((int) SysExPacking::maxBodyLength));
         return;
     }
 
@@ -347,8 +346,7 @@ bool NuvraCommMidi::qualifies (const juce::String& name) const
         instrument = instrument || name.contains (word);
 
     return instrument && ! name.contains ("Drum") && ! name.contains ("Bass") &&
-           (connectionProperties.getAllowUsbMidi4All() || name.contains ("Bluetooth")) &&
-           ! name.contains ("Chord");
+           (connectionProperties.getAllowUsbMidi4All() || name.contains ("Bluetooth")) && ! name.contains ("Chord");
 }
 
 int NuvraCommMidi::updateDeviceList (bool isInput)
@@ -426,8 +424,8 @@ int NuvraCommMidi::updateDeviceList (bool isInput)
         if (qualifies (port.name))
             candidates.add (new MidiDeviceListEntry (port.name, port.identifier));
         else
-            DebugLog (tag, "NuvraCommMidi::updateDeviceList: skipping " + kind +
-                               " device with unknown name " + describe (port.name, port.identifier));
+            DebugLog (tag, "NuvraCommMidi::updateDeviceList: skipping " + kind + " device with unknown name " +
+                               describe (port.name, port.identifier));
     }
 
     // 6. A USB port is preferred over Bluetooth ones.

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "device/link/CommProperties.h"
-#include "foundation/DeadlineTimer.h"
 #include "device/link/MidiDeviceListEntry.h"
 #include "device/link/NuvraComm.h"
+#include "foundation/DeadlineTimer.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_events/juce_events.h>

@@ -23,7 +23,7 @@ struct PollEntry
     std::function<void()> poll;
     juce::uint8 group = 0;
     juce::uint16 parameter = 0;
-    std::atomic<bool> pendingSet{ false };
-    std::atomic<juce::uint32> pendingSince{ 0 };
+    std::atomic<bool> pendingSet { false };
+    std::atomic<juce::uint32> pendingSince { 0 };
     juce::var pendingValue;
 };

@@ -25,7 +25,7 @@ struct SendEvent
     static juce::Uuid newId();
 
     /** The empty slot's id (all zero bytes). */
-    bool hasId() const { return !id.isNull(); }
+    bool hasId() const { return ! id.isNull(); }
 
     Action action;
     juce::Uuid id;

@@ -46,7 +46,7 @@ private:
     mutable std::mutex lock;
     bool running = false;
     double dueAtMs = 0.0; // of the latest start
-    bool armed = false;       // the framework's timer counts down to armedDueAtMs
+    bool armed = false;   // the framework's timer counts down to armedDueAtMs
     double armedDueAtMs = 0.0;
     Deadline deadline { *this };
 

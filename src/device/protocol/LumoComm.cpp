@@ -2,10 +2,7 @@
 
 #include "device/protocol/LumoComm.h"
 
-LumoComm::LumoComm()
-    : millisecondClock ([] { return juce::Time::getMillisecondCounter(); })
-{
-}
+LumoComm::LumoComm() : millisecondClock ([] { return juce::Time::getMillisecondCounter(); }) {}
 
 LumoComm::~LumoComm()
 {
@@ -54,8 +51,7 @@ void LumoComm::bindCommands()
     p.onTriggerDfuMode = [this] { queueDfuModeCommand(); };
     p.onTriggerEraseActiveLoop = [this] { queueEraseActiveLoop(); };
     p.onTriggerEraseSong = [this] { queueEraseSong(); };
-    p.onEventCurveAssignments = [this] (ModeId part, juce::String data)
-    { handleEventCurveAssignments (part, data); };
+    p.onEventCurveAssignments = [this] (ModeId part, juce::String data) { handleEventCurveAssignments (part, data); };
     p.onGestureCurveAssignments = [this] (ModeId part, juce::String data)
     { handleGestureCurveAssignments (part, data); };
     p.onTriggerIncModifierVersion = [this] { queueIncrementModifierVersion(); };

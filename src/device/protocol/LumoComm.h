@@ -277,8 +277,7 @@ protected:
                        std::function<void()> onFailure = nullptr);
 
     /** A GET as an own send action, queued in any link state. */
-    void queueOwnRequest (const char* name, juce::uint8 group, juce::uint16 parameter,
-                          std::function<void()> onFailure);
+    void queueOwnRequest (const char* name, juce::uint8 group, juce::uint16 parameter, std::function<void()> onFailure);
 
     /** A send action that sends nothing: when the send thread reaches it, it
         posts its write behind every write posted before, optionally turns
@@ -314,28 +313,28 @@ protected:
 
     /** This layer's own view of the instrument's state: all bindings are made
         on it and all decoded values are written through it. */
-    LumoDeviceProperties deviceProperties{ LumoDeviceProperties::LumoDevicePropertiesId };
+    LumoDeviceProperties deviceProperties { LumoDeviceProperties::LumoDevicePropertiesId };
 
     /** From the reply to kGroupSystem parameter 11. */
-    std::atomic<bool> reloadState{ false };
+    std::atomic<bool> reloadState { false };
 
     // In-flight flags of the polled and requested values.
-    std::atomic<bool> activeModeInFlight{ false };
-    std::atomic<bool> ampVolumeInFlight{ false };
-    std::atomic<bool> anyEventsInLooperInFlight{ false };
-    std::atomic<bool> batteryChargePercentInFlight{ false };
-    std::atomic<bool> looperCrcsInFlight{ false };
-    std::atomic<bool> tempoInFlight{ false };
-    std::atomic<bool> transportStateInFlight{ false };
-    std::atomic<bool> bassVolumeInFlight{ false };
-    std::atomic<bool> chordsVolumeInFlight{ false };
-    std::atomic<bool> drumsVolumeInFlight{ false };
-    std::atomic<bool> leadVolumeInFlight{ false };
+    std::atomic<bool> activeModeInFlight { false };
+    std::atomic<bool> ampVolumeInFlight { false };
+    std::atomic<bool> anyEventsInLooperInFlight { false };
+    std::atomic<bool> batteryChargePercentInFlight { false };
+    std::atomic<bool> looperCrcsInFlight { false };
+    std::atomic<bool> tempoInFlight { false };
+    std::atomic<bool> transportStateInFlight { false };
+    std::atomic<bool> bassVolumeInFlight { false };
+    std::atomic<bool> chordsVolumeInFlight { false };
+    std::atomic<bool> drumsVolumeInFlight { false };
+    std::atomic<bool> leadVolumeInFlight { false };
 
     // Bytes of the link's bulk and version exchanges that the decoder stores.
-    std::atomic<bool> bulkDataFlag{ false };
-    std::atomic<juce::uint8> seekerVersion{ 0 };
-    std::atomic<juce::uint8> modifierVersion{ 0 };
+    std::atomic<bool> bulkDataFlag { false };
+    std::atomic<juce::uint8> seekerVersion { 0 };
+    std::atomic<juce::uint8> modifierVersion { 0 };
 
     /** Guards the just-set state (pending, time stamp, expected value) of the poll entries. */
     std::mutex justSetLock;
@@ -356,7 +355,7 @@ protected:
     std::vector<ParameterSet> parameterSets;
 
     /** The read sets of the patch read, bound to this layer's own records. */
-    LumoPatchParameterSets patchReadSets{ LumoPatchFieldMap::Records::of (deviceProperties) };
+    LumoPatchParameterSets patchReadSets { LumoPatchFieldMap::Records::of (deviceProperties) };
 
     /** A content transfer at the back of the send queue. */
     void queueContentTransfer (const BulkTransferOperation& transfer, std::function<void()> onFailure,

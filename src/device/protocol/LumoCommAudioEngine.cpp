@@ -39,8 +39,7 @@ void LumoComm::queueAudioEngineSetCommand (juce::uint16 field, juce::uint8 value
             poll->pendingSince = 0; // the hold counts from this value's own send
         }
     }
-    fileWriteBackRecord (part, audioEngineSetCommandData::fieldWrite (field, value),
-                         "queueAudioEngineSetCommand");
+    fileWriteBackRecord (part, audioEngineSetCommandData::fieldWrite (field, value), "queueAudioEngineSetCommand");
 }
 
 void LumoComm::queueAudioEngineUpdateSynthPatchCommand (int part)
@@ -61,8 +60,8 @@ void LumoComm::fileWriteBackRecord (int part, const audioEngineSetCommandData::R
             return;
         queue.scheduled = true;
     }
-    addToSendQueue (makeWriteBackAction (part, (juce::String (actionName) + " failure").toRawUTF8()),
-                    actionName, QueuePlacement::back, 0);
+    addToSendQueue (makeWriteBackAction (part, (juce::String (actionName) + " failure").toRawUTF8()), actionName,
+                    QueuePlacement::back, 0);
 }
 
 void LumoComm::scheduleWaitingWriteBacks()
@@ -90,7 +89,7 @@ SendEvent::Action LumoComm::makeWriteBackAction (int part, const char* failureTe
     {
         std::weak_ptr<WriteBackQueues> queues;
         int part;
-        std::atomic<bool> performed{ false };
+        std::atomic<bool> performed { false };
 
         ~DropGuard()
         {
@@ -131,7 +130,7 @@ void LumoComm::dequeueAudioEngineSetCommands (int part)
     auto& queue = writeBack->select (part);
     const size_t maxPayload = getMaxPayloadSize();
 
-    std::vector<juce::uint8> payload{ LumoCommandSet::kGroupAudioEngine };
+    std::vector<juce::uint8> payload { LumoCommandSet::kGroupAudioEngine };
     bool continues = false;
     bool nothingFits = false;
     {

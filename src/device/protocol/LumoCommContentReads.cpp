@@ -41,11 +41,11 @@ void writeLoopMetadata (LumoDeviceProperties& properties, int part, const R::Loo
     LumoLoopData loop;
     loop.wrap (LumoDeviceProperties::findPartChild (properties.valueTree, LumoDeviceProperties::LoopDataId,
                                                     LumoDeviceProperties::ModePropertyId, part));
-    loop.setValue ((juce::int64)m.writeIndex, LumoLoopData::WriteIndexPropertyId, false);
-    loop.setValue ((juce::int64)m.recordStartTime, LumoLoopData::RecordStartTimePropertyId, false);
-    loop.setValue ((juce::int64)m.recordStopTime, LumoLoopData::RecordStopTimePropertyId, false);
-    loop.setValue ((juce::int64)m.lastEventTime, LumoLoopData::LastEventTimePropertyId, false);
-    loop.setValue ((int)m.nBars, LumoLoopData::NBarsPropertyId, false);
+    loop.setValue ((juce::int64) m.writeIndex, LumoLoopData::WriteIndexPropertyId, false);
+    loop.setValue ((juce::int64) m.recordStartTime, LumoLoopData::RecordStartTimePropertyId, false);
+    loop.setValue ((juce::int64) m.recordStopTime, LumoLoopData::RecordStopTimePropertyId, false);
+    loop.setValue ((juce::int64) m.lastEventTime, LumoLoopData::LastEventTimePropertyId, false);
+    loop.setValue ((int) m.nBars, LumoLoopData::NBarsPropertyId, false);
 }
 } // namespace
 
@@ -64,11 +64,14 @@ void LumoComm::queueRequestRecordList (ModeId part, bool modifiers)
             p.setSeekers (part, texts);
     };
 
-    BulkTransferOperation read = R::makeRecordListRead (type, part, recordBytes,
-                                                        modifiers ? R::modifierCount : R::seekerCount);
+    BulkTransferOperation read =
+        R::makeRecordListRead (type, part, recordBytes, modifiers ? R::modifierCount : R::seekerCount);
     // Asked under the bulk lock, with the blocks received so far.
     read.isFinished = [this, recordBytes]
-    { return bulk.withReceivedBlocks ([recordBytes] (const Blocks& received) { return R::isRecordListComplete (received, recordBytes); }); };
+    {
+        return bulk.withReceivedBlocks ([recordBytes] (const Blocks& received)
+                                        { return R::isRecordListComplete (received, recordBytes); });
+    };
     read.onComplete = [this, name, recordBytes, write] (Blocks blocks)
     {
         R::Problems problems;
@@ -77,14 +80,15 @@ void LumoComm::queueRequestRecordList (ModeId part, bool modifiers)
         postWrite ([texts, write] (LumoDeviceProperties& p) { write (p, texts); });
     };
 
-    queueContentTransfer (read,
-                      [this, name, part, modifiers, write]
-                      {
-                          reportCriticalCommsError (R::failureText (name));
-                          const auto defaults = modifiers ? R::getDefaultModifiers (part) : R::getDefaultSeekers (part);
-                          postWrite ([defaults, write] (LumoDeviceProperties& p) { write (p, defaults); });
-                      },
-                      name);
+    queueContentTransfer (
+        read,
+        [this, name, part, modifiers, write]
+        {
+            reportCriticalCommsError (R::failureText (name));
+            const auto defaults = modifiers ? R::getDefaultModifiers (part) : R::getDefaultSeekers (part);
+            postWrite ([defaults, write] (LumoDeviceProperties& p) { write (p, defaults); });
+        },
+        name);
 }
 
 void LumoComm::queueRequestModifierData (ModeId part)
@@ -109,13 +113,14 @@ void LumoComm::queueRequestLooperMetadata (ModeId part)
         if (metadata)
             postWrite ([part, m = *metadata] (LumoDeviceProperties& p) { writeLoopMetadata (p, part, m); });
     };
-    queueContentTransfer (read,
-                      [this, name, part]
-                      {
-                          reportCriticalCommsError (R::failureText (name));
-                          postWrite ([part] (LumoDeviceProperties& p) { writeLoopMetadata (p, part, {}); });
-                      },
-                      name);
+    queueContentTransfer (
+        read,
+        [this, name, part]
+        {
+            reportCriticalCommsError (R::failureText (name));
+            postWrite ([part] (LumoDeviceProperties& p) { writeLoopMetadata (p, part, {}); });
+        },
+        name);
 }
 
 void LumoComm::queueRequestLooperEventData (ModeId part)
@@ -137,17 +142,18 @@ void LumoComm::queueRequestLooperEventData (ModeId part)
         logProblems (name, problems);
         postWrite ([events, write] (LumoDeviceProperties& p) { write (p, events); });
     };
-    queueContentTransfer (read,
-                      [this, name, write]
-                      {
-                          reportCriticalCommsError (R::failureText (name));
-                          postWrite ([write] (LumoDeviceProperties& p) { write (p, {}); });
-                      },
-                      name);
+    queueContentTransfer (
+        read,
+        [this, name, write]
+        {
+            reportCriticalCommsError (R::failureText (name));
+            postWrite ([write] (LumoDeviceProperties& p) { write (p, {}); });
+        },
+        name);
 }
 
-void LumoComm::queueRequestCurves (ModeId part, e_blob_rx_type_t type, std::function<void (const juce::String&)> onSuccess,
-                                   std::function<void()> onFailure)
+void LumoComm::queueRequestCurves (ModeId part, e_blob_rx_type_t type,
+                                   std::function<void (const juce::String&)> onSuccess, std::function<void()> onFailure)
 {
     const auto name = "queueRequest(" + BlobTypes::toString (type) + ") Curves (" + partName (part) + ")";
     BulkTransferOperation read = R::makeCurveRead (type, part);
@@ -158,13 +164,14 @@ void LumoComm::queueRequestCurves (ModeId part, e_blob_rx_type_t type, std::func
         logProblems (name, problems);
         postWrite ([text, onSuccess] (LumoDeviceProperties&) { onSuccess (text); });
     };
-    queueContentTransfer (read,
-                      [this, name, onFailure]
-                      {
-                          reportCriticalCommsError (R::failureText (name));
-                          postWrite ([onFailure] (LumoDeviceProperties&) { onFailure(); });
-                      },
-                      name);
+    queueContentTransfer (
+        read,
+        [this, name, onFailure]
+        {
+            reportCriticalCommsError (R::failureText (name));
+            postWrite ([onFailure] (LumoDeviceProperties&) { onFailure(); });
+        },
+        name);
 }
 
 void LumoComm::queueRequestBezierCurves (ModeId part)

@@ -27,15 +27,15 @@ void LumoComm::queueContentTransfer (const BulkTransferOperation& transfer, std:
 void LumoComm::queueSeekerData (ModeId part, std::vector<juce::String> seekers)
 {
     if (auto push = W::makeRecordListPush (TYPE_MR_SKR, W::seekerBytes, W::seekerSaveParameter, part,
-                                           juce::StringArray (seekers.data(), (int)seekers.size()), "queueSeekerData"))
+                                           juce::StringArray (seekers.data(), (int) seekers.size()), "queueSeekerData"))
         queueContentTransfer (*push, nullptr, "queueSeekerData");
 }
 
 void LumoComm::queueModifierData (ModeId part, std::vector<juce::String> modifiers)
 {
-    if (auto push = W::makeRecordListPush (TYPE_MODIFIER, W::modifierBytes, W::modifierSaveParameter, part,
-                                           juce::StringArray (modifiers.data(), (int)modifiers.size()),
-                                           "queueModifierData"))
+    if (auto push =
+            W::makeRecordListPush (TYPE_MODIFIER, W::modifierBytes, W::modifierSaveParameter, part,
+                                   juce::StringArray (modifiers.data(), (int) modifiers.size()), "queueModifierData"))
         queueContentTransfer (*push, nullptr, "queueModifierData");
 }
 

@@ -10,8 +10,7 @@ using Set = LumoCommandSet;
 
 void LumoComm::addAllPolling()
 {
-    const auto entry = [this] (const char* name, juce::uint8 group, juce::uint16 parameter,
-                               std::atomic<bool>* flag)
+    const auto entry = [this] (const char* name, juce::uint8 group, juce::uint16 parameter, std::atomic<bool>* flag)
     {
         PollEntry poll;
         poll.inFlight = flag;
@@ -24,8 +23,8 @@ void LumoComm::addAllPolling()
 
     highPriorityPolls.push_back (
         entry ("queueGetActiveMode", Set::kGroupSystem, Set::kSystemActiveMode, &activeModeInFlight));
-    highPriorityPolls.push_back (entry ("queueRequestTransportState", Set::kGroupLooper,
-                                        Set::kLooperTransportState, &transportStateInFlight));
+    highPriorityPolls.push_back (
+        entry ("queueRequestTransportState", Set::kGroupLooper, Set::kLooperTransportState, &transportStateInFlight));
     highPriorityPolls.push_back (entry ("queuePollTempo", Set::kGroupLooper, Set::kLooperTempo, &tempoInFlight));
     highPriorityPolls.push_back (
         entry ("queueRequestLooperCrcs", Set::kGroupState, Set::kStateLooperCrcs, &looperCrcsInFlight));
@@ -40,8 +39,8 @@ void LumoComm::addAllPolling()
 
     lowPriorityPolls.push_back (entry ("queueRequestBatteryChargePercent", Set::kGroupState,
                                        Set::kStateBatteryChargePercent, &batteryChargePercentInFlight));
-    lowPriorityPolls.push_back (entry ("queueRequestAnyEventsInLooper", Set::kGroupLooper, Set::kLooperAnyEvents,
-                                       &anyEventsInLooperInFlight));
+    lowPriorityPolls.push_back (
+        entry ("queueRequestAnyEventsInLooper", Set::kGroupLooper, Set::kLooperAnyEvents, &anyEventsInLooperInFlight));
 }
 
 PollEntry* LumoComm::findHighPriorityPoll (juce::uint8 group, juce::uint16 parameter)
@@ -68,8 +67,7 @@ void LumoComm::queueDebouncedSetCommand (const char* name, juce::uint8 group, ju
             poll->pendingSince = 0; // the hold counts from this value's own send
         }
     }
-    queueSetCommand (name, group, parameter, std::move (data), nullptr, std::move (onFailure),
-                     IsManuallyQueued::no);
+    queueSetCommand (name, group, parameter, std::move (data), nullptr, std::move (onFailure), IsManuallyQueued::no);
 }
 
 void LumoComm::linkLost()
@@ -98,10 +96,9 @@ bool LumoComm::passesJustSetRule (juce::uint8 group, juce::uint16 parameter, con
 
     const juce::uint32 now = millisecondClock();
 
-    const bool matches =
-        decoded.isDouble()
-            ? std::abs ((double) decoded - (double) poll->pendingValue) < std::numeric_limits<double>::epsilon()
-            : (int) decoded == (int) poll->pendingValue;
+    const bool matches = decoded.isDouble() ? std::abs ((double) decoded - (double) poll->pendingValue) <
+                                                  std::numeric_limits<double>::epsilon()
+                                            : (int) decoded == (int) poll->pendingValue;
 
     if (! matches)
     {

@@ -18,18 +18,24 @@ void LumoComm::queueRequestPatchData()
             // Decoded on the message thread, where the records' nodes live.
             postWrite ([this, blocks] (LumoDeviceProperties&) { patchReadSets.decode (blocks); });
         });
-    queueContentTransfer (read, [] {}, "queueRequestPatchData");
+    queueContentTransfer (
+        read, [] {}, "queueRequestPatchData");
 }
 
 std::atomic<bool>* LumoComm::modeVolumeInFlight (ModeId part)
 {
     switch (part)
     {
-    case LumoMode::Drums: return &drumsVolumeInFlight;
-    case LumoMode::Bass: return &bassVolumeInFlight;
-    case LumoMode::Chords: return &chordsVolumeInFlight;
-    case LumoMode::Lead: return &leadVolumeInFlight;
-    default: return nullptr;
+        case LumoMode::Drums:
+            return &drumsVolumeInFlight;
+        case LumoMode::Bass:
+            return &bassVolumeInFlight;
+        case LumoMode::Chords:
+            return &chordsVolumeInFlight;
+        case LumoMode::Lead:
+            return &leadVolumeInFlight;
+        default:
+            return nullptr;
     }
 }
 
@@ -43,8 +49,8 @@ void LumoComm::queueRequestPresetPieces (ModeId part)
                                    LumoDeviceProperties::QueueProgressMessagePropertyId, true);
     }
 
-    queuePollCommand ("queueRequestModeVolume", LumoCommandSet::kGroupAudioEngine,
-                      LumoCommandSet::volumeField (part), modeVolumeInFlight (part));
+    queuePollCommand ("queueRequestModeVolume", LumoCommandSet::kGroupAudioEngine, LumoCommandSet::volumeField (part),
+                      modeVolumeInFlight (part));
     if (part != LumoMode::Drums)
         queueRequestModeDelay (part);
     queueRequestModeReverb (part);

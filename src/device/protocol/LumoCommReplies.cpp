@@ -220,22 +220,19 @@ void LumoComm::applyReply (const Decoder::Result& reply, juce::uint8 sequence, c
                     flag->store (false);
                 break;
             case Target::songName:
-                postWrite ([text = juce::String::fromUTF8 (reply.text.data(), (int) reply.text.size()).trim()] (
-                               P& p) { p.setSongName (text); });
+                postWrite ([text = juce::String::fromUTF8 (reply.text.data(), (int) reply.text.size()).trim()] (P& p)
+                           { p.setSongName (text); });
                 break;
             case Target::presetCrcs:
-                postWrite ([crcs = reply.crcs] (P& p)
-                           { p.setPresetCrcs (P::CrcList (crcs.begin(), crcs.end())); });
+                postWrite ([crcs = reply.crcs] (P& p) { p.setPresetCrcs (P::CrcList (crcs.begin(), crcs.end())); });
                 break;
             case Target::presetName:
-                postWrite (
-                    [part, text = juce::String::fromUTF8 (reply.text.data(), (int) reply.text.size()).trim()] (
-                        P& p) { p.setPresetName (part, text); });
+                postWrite ([part, text = juce::String::fromUTF8 (reply.text.data(), (int) reply.text.size()).trim()] (
+                               P& p) { p.setPresetName (part, text); });
                 break;
 
             case Target::quantize:
-                postWrite ([part, value] (P& p)
-                           { p.setQuantize (part, (LumoQuantize::ml_quantizer_mode) value); });
+                postWrite ([part, value] (P& p) { p.setQuantize (part, (LumoQuantize::ml_quantizer_mode) value); });
                 break;
             case Target::tempo:
             {
@@ -243,7 +240,8 @@ void LumoComm::applyReply (const Decoder::Result& reply, juce::uint8 sequence, c
                 postWrite (
                     [this, tempo] (P& p)
                     {
-                        if (passesJustSetRule (LumoCommandSet::kGroupLooper, LumoCommandSet::kLooperTempo, (double) tempo))
+                        if (passesJustSetRule (LumoCommandSet::kGroupLooper, LumoCommandSet::kLooperTempo,
+                                               (double) tempo))
                             p.setValue (tempo, P::TempoPropertyId, false);
                     });
                 break;

@@ -28,10 +28,9 @@ void LumoComm::addAllConnectionEvents()
     list.push_back ([this] { queueRequestMetronomeMode(); });
     list.push_back ([this] { queueRequest ("queueRequestMidiMode", Set::kGroupState, Set::kStateMidiMode); });
     list.push_back ([this] { queueRequest ("queueRequestUsbMode", Set::kGroupSystem, Set::kSystemUsbMode); });
-    list.push_back (
-        [this] { queueRequest ("queueRequestPitchBendRange", Set::kGroupState, Set::kStatePitchBendRange); });
-    list.push_back (
-        [this] { queueRequest ("queueRequestSpeakerEnable", Set::kGroupState, Set::kStateSpeakerEnable); });
+    list.push_back ([this]
+                    { queueRequest ("queueRequestPitchBendRange", Set::kGroupState, Set::kStatePitchBendRange); });
+    list.push_back ([this] { queueRequest ("queueRequestSpeakerEnable", Set::kGroupState, Set::kStateSpeakerEnable); });
     list.push_back ([this] { queueRequestAutoPowerDown(); });
     list.push_back ([this] { queueRequest ("queueRequestVibration", Set::kGroupState, Set::kStateVibration); });
     list.push_back ([this] { queueRequestRootNote(); });
@@ -62,7 +61,7 @@ void LumoComm::queueRequest (const char* name, juce::uint8 group, juce::uint16 p
 void LumoComm::queueOwnRequest (const char* name, juce::uint8 group, juce::uint16 parameter,
                                 std::function<void()> onFailure)
 {
-    const std::vector<juce::uint8> body{ group, (juce::uint8) (parameter >> 8), (juce::uint8) (parameter & 0xff) };
+    const std::vector<juce::uint8> body { group, (juce::uint8) (parameter >> 8), (juce::uint8) (parameter & 0xff) };
     addToSendQueue (
         [this, body, onFailure = std::move (onFailure)] (SendQueueAction action)
         {
@@ -110,9 +109,10 @@ void LumoComm::queueRequestAutoPowerDown()
 
 void LumoComm::queueRequestRootNote()
 {
-    queueRequest ("queueRequestRootNote", Set::kGroupState, Set::kStateSongRootNote,
-                  reportingFailureAndRestoring ("kStateSongRootNote failure", [] (P& p)
-                                                { p.setValue (MusicalNotes::getNote ("C"), P::RootNotePropertyId, false); }));
+    queueRequest (
+        "queueRequestRootNote", Set::kGroupState, Set::kStateSongRootNote,
+        reportingFailureAndRestoring ("kStateSongRootNote failure", [] (P& p)
+                                      { p.setValue (MusicalNotes::getNote ("C"), P::RootNotePropertyId, false); }));
 }
 
 void LumoComm::queueRequestScaleIndex()
@@ -153,7 +153,10 @@ void LumoComm::queueRequestPresetName (ModeId part)
 void LumoComm::queueRequestPresetCrcs()
 {
     queueRequest ("queueRequestPresetCrcs", Set::kGroupState, Set::kStatePresetCrcs,
-                  reportingFailureAndRestoring (nullptr, [] (P& p) { p.setPresetCrcs ({ 0, 0, 0, 0 }); }));
+                  reportingFailureAndRestoring (nullptr,
+                                                [] (P& p) {
+                                                    p.setPresetCrcs ({ 0, 0, 0, 0 });
+                                                }));
 }
 
 void LumoComm::queueRequestTempo()

@@ -39,8 +39,8 @@ std::function<void()> LumoComm::reportingFailure (const char* text)
     return [this, text] { reportCriticalCommsError (text); };
 }
 
-void LumoComm::queueSetting (const char* name, juce::uint8 group, juce::uint16 parameter,
-                             std::vector<juce::uint8> data, const char* failureText)
+void LumoComm::queueSetting (const char* name, juce::uint8 group, juce::uint16 parameter, std::vector<juce::uint8> data,
+                             const char* failureText)
 {
     queueSetCommand (name, group, parameter, std::move (data), nullptr, reportingFailure (failureText),
                      IsManuallyQueued::yes);
@@ -48,8 +48,8 @@ void LumoComm::queueSetting (const char* name, juce::uint8 group, juce::uint16 p
 
 void LumoComm::queueActiveMode (ModeId part)
 {
-    const auto index = (part >= LumoMode::Drums && part <= LumoMode::Chords) ? (juce::uint8) (3 - part)
-                                                                              : (juce::uint8) 0;
+    const auto index =
+        (part >= LumoMode::Drums && part <= LumoMode::Chords) ? (juce::uint8) (3 - part) : (juce::uint8) 0;
     queueDebouncedSetCommand ("queueActiveMode", Set::kGroupSystem, Set::kSystemActiveMode, { index }, (int) part,
                               reportingFailure ("queueActiveMode failed"));
 }
@@ -69,14 +69,13 @@ void LumoComm::queueTempo (float tempo)
 
 void LumoComm::queueSetAmpVolume (juce::uint8 volume)
 {
-    queueSetting ("queueSetAmpVolume", Set::kGroupState, Set::kStateAmpVolume, { volume },
-                  "queueSetAmpVolume failed");
+    queueSetting ("queueSetAmpVolume", Set::kGroupState, Set::kStateAmpVolume, { volume }, "queueSetAmpVolume failed");
 }
 
 void LumoComm::queueAutoPowerDown (bool enabled)
 {
-    const std::vector<juce::uint8> body{ Set::kGroupSystem, 0x00, (juce::uint8) Set::kSystemAutoPowerDown,
-                                         flag (enabled) };
+    const std::vector<juce::uint8> body { Set::kGroupSystem, 0x00, (juce::uint8) Set::kSystemAutoPowerDown,
+                                          flag (enabled) };
     addToSendQueue (
         [this, body] (SendQueueAction action)
         {

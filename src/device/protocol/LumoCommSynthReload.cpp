@@ -39,10 +39,11 @@ void LumoComm::queueSystemStep (const char* name, juce::uint8 messageType, std::
 //==============================================================================
 void LumoComm::queueReloadSynthPart()
 {
-    queueSystemStep ("queueReloadSynthPart", setMessageType,
-                     { Set::kGroupSystem, 0x00, (juce::uint8) Set::kSystemReloadSynthPart, 0x01 }, QueuePlacement::back,
-                     nullptr, [this] { queueRequestReloadSynthPartState(); },
-                     reportingFailure ("queueReloadSynthPart -> SendQueueAction::done_error"));
+    queueSystemStep (
+        "queueReloadSynthPart", setMessageType,
+        { Set::kGroupSystem, 0x00, (juce::uint8) Set::kSystemReloadSynthPart, 0x01 }, QueuePlacement::back, nullptr,
+        [this] { queueRequestReloadSynthPartState(); },
+        reportingFailure ("queueReloadSynthPart -> SendQueueAction::done_error"));
 }
 
 void LumoComm::queueRequestReloadSynthPartState()
@@ -85,15 +86,15 @@ void LumoComm::queueRequestReloadSynthPartState()
 void LumoComm::queueIncrementVersion (const char* getName, juce::uint16 parameter, std::atomic<juce::uint8>& version,
                                       void (LumoComm::*queueSet) (juce::uint8), const char* failureText)
 {
-    queueSystemStep (getName, getMessageType, { Set::kGroupSystem, 0x00, (juce::uint8) parameter },
-                     QueuePlacement::back, nullptr,
-                     [this, &version, queueSet]
-                     {
-                         const auto next = (juce::uint8) (version.load() + 1);
-                         version = next;
-                         (this->*queueSet) (next);
-                     },
-                     reportingFailure (failureText));
+    queueSystemStep (
+        getName, getMessageType, { Set::kGroupSystem, 0x00, (juce::uint8) parameter }, QueuePlacement::back, nullptr,
+        [this, &version, queueSet]
+        {
+            const auto next = (juce::uint8) (version.load() + 1);
+            version = next;
+            (this->*queueSet) (next);
+        },
+        reportingFailure (failureText));
 }
 
 void LumoComm::queueIncrementSeekerVersion()

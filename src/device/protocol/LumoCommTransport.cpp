@@ -15,8 +15,8 @@ void LumoComm::queueOwnSend (const char* name, std::vector<juce::uint8> body, Re
                              OnlySendIfConnected onlyIfConnected, std::function<void()> onFailure)
 {
     addToSendQueue (
-        [this, body = std::move (body), response, onlyIfConnected, onFailure = std::move (onFailure)] (
-            SendQueueAction action)
+        [this, body = std::move (body), response, onlyIfConnected,
+         onFailure = std::move (onFailure)] (SendQueueAction action)
         {
             if (action == SendQueueAction::perform)
                 sendPayloadOfType (setMessageType, body, response, onlyIfConnected, CommsVersionToUse::inUse);
@@ -29,16 +29,15 @@ void LumoComm::queueOwnSend (const char* name, std::vector<juce::uint8> body, Re
 void LumoComm::queueTransport (juce::uint8 operation)
 {
     // A failed command leaves the transport state to be asked again at the next tick.
-    queueOwnSend ("queueTransportCommand",
-                  { Set::kGroupLooper, 0x00, (juce::uint8) Set::kLooperTransportCommand, operation },
-                  ResponseToMsgExpected::yes, OnlySendIfConnected::yes,
-                  [this] { transportStateInFlight.store (false); });
+    queueOwnSend (
+        "queueTransportCommand", { Set::kGroupLooper, 0x00, (juce::uint8) Set::kLooperTransportCommand, operation },
+        ResponseToMsgExpected::yes, OnlySendIfConnected::yes, [this] { transportStateInFlight.store (false); });
 }
 
 void LumoComm::queueEraseActiveLoop()
 {
-    queueSetting ("queueEraseActiveLoop", Set::kGroupLooper, Set::kLooperTransportCommand,
-                  { eraseActiveLoopOperation }, "queueEraseActiveLoop failure");
+    queueSetting ("queueEraseActiveLoop", Set::kGroupLooper, Set::kLooperTransportCommand, { eraseActiveLoopOperation },
+                  "queueEraseActiveLoop failure");
 }
 
 void LumoComm::queueEraseSong()
@@ -61,8 +60,7 @@ void LumoComm::queueDfuModeCommand()
 }
 
 //==============================================================================
-void LumoComm::queueMarker (const char* name, std::function<void (LumoDeviceProperties&)> write,
-                            bool enablesPolling)
+void LumoComm::queueMarker (const char* name, std::function<void (LumoDeviceProperties&)> write, bool enablesPolling)
 {
     addToSendQueue (
         [this, write = std::move (write), enablesPolling] (SendQueueAction action)
@@ -81,29 +79,32 @@ void LumoComm::queueMarker (const char* name, std::function<void (LumoDeviceProp
 
 void LumoComm::queueLoadPresetCompleteCallback()
 {
-    queueMarker ("queueLoadPresetCompleteCallback",
-                 [] (P& p) { p.toggleValue (P::TriggerLoadPresetCompletePropertyId, false); }, true);
+    queueMarker (
+        "queueLoadPresetCompleteCallback", [] (P& p) { p.toggleValue (P::TriggerLoadPresetCompletePropertyId, false); },
+        true);
 }
 
 void LumoComm::queueLoadSongCompleteCallback()
 {
-    queueMarker ("queueLoadSongCompleteCallback",
-                 [] (P& p) { p.toggleValue (P::TriggerLoadSongCompletePropertyId, false); }, true);
+    queueMarker (
+        "queueLoadSongCompleteCallback", [] (P& p) { p.toggleValue (P::TriggerLoadSongCompletePropertyId, false); },
+        true);
 }
 
 void LumoComm::queuePullPresetCompleteCallback()
 {
-    queueMarker ("queuePullPresetCompleteCallback",
-                 [] (P& p) { p.toggleValue (P::PresetPullCompletePropertyId, false); }, true);
+    queueMarker (
+        "queuePullPresetCompleteCallback", [] (P& p) { p.toggleValue (P::PresetPullCompletePropertyId, false); }, true);
 }
 
 void LumoComm::queuePullSongCompleteCallback()
 {
-    queueMarker ("queuePullSongCompleteCallback",
-                 [] (P& p) { p.toggleValue (P::SongPullCompletePropertyId, false); }, true);
+    queueMarker (
+        "queuePullSongCompleteCallback", [] (P& p) { p.toggleValue (P::SongPullCompletePropertyId, false); }, true);
 }
 
 void LumoComm::queueProgressMessage (const juce::String& message)
 {
-    queueMarker ("queueProgressMessage", [message] (P& p) { p.setProgressMessage (message); }, false);
+    queueMarker (
+        "queueProgressMessage", [message] (P& p) { p.setProgressMessage (message); }, false);
 }

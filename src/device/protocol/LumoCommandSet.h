@@ -41,7 +41,7 @@ public:
 
     // kGroupState parameters.
     static constexpr juce::uint16 kStateAmpVolume = 1;
-    static constexpr juce::uint16 kStateLeadTuning = 8;    // 8..11: 11 - ModeId
+    static constexpr juce::uint16 kStateLeadTuning = 8; // 8..11: 11 - ModeId
     static constexpr juce::uint16 kStateDrumsTuning = 11;
     static constexpr juce::uint16 kStateSpeakerEnable = 12;
     static constexpr juce::uint16 kStateMidiMode = 13;
@@ -52,7 +52,7 @@ public:
     static constexpr juce::uint16 kStateLooperCrcs = 20;
     static constexpr juce::uint16 kStateSongName = 21;
     static constexpr juce::uint16 kStatePresetCrcs = 23;
-    static constexpr juce::uint16 kStateLeadPresetName = 25;  // 25..28: 28 - ModeId
+    static constexpr juce::uint16 kStateLeadPresetName = 25; // 25..28: 28 - ModeId
     static constexpr juce::uint16 kStateDrumsPresetName = 28;
     static constexpr juce::uint16 kStateVibration = 29;
     static constexpr juce::uint16 kStateMetronomeMode = 32;
@@ -63,7 +63,7 @@ public:
     // kGroupLooper parameters.
     static constexpr juce::uint16 kLooperTransportState = 1;
     static constexpr juce::uint16 kLooperTransportCommand = 2;
-    static constexpr juce::uint16 kLooperLeadQuantize = 3;   // 3..6: 6 - ModeId
+    static constexpr juce::uint16 kLooperLeadQuantize = 3; // 3..6: 6 - ModeId
     static constexpr juce::uint16 kLooperDrumsQuantize = 6;
     static constexpr juce::uint16 kLooperTempo = 7;
     static constexpr juce::uint16 kLooperAnyEvents = 8;

@@ -22,23 +22,23 @@ juce::uint32 readLittleEndian (const std::vector<juce::uint8>& block, size_t at,
 {
     juce::uint32 value = 0;
     for (int i = 0; i < width; ++i)
-        value |= (juce::uint32)block[at + (size_t)i] << (8 * i);
+        value |= (juce::uint32) block[at + (size_t) i] << (8 * i);
     return value;
 }
 
 /** The instrument's index of a part; 0 for anything but the four parts. */
 juce::uint8 partIndexOf (int part)
 {
-    return (juce::uint8)juce::jmax (0, LumoMode::toPartIndex (part));
+    return (juce::uint8) juce::jmax (0, LumoMode::toPartIndex (part));
 }
 
 /** The CRC in the first two bytes (high first) against the rest from crcStart. */
 bool crcMatches (const std::vector<juce::uint8>& block, int crcStart)
 {
-    if (block.size() < 2 || (int)block.size() < crcStart)
+    if (block.size() < 2 || (int) block.size() < crcStart)
         return false;
     Crc16 crc;
-    crc.update (block.data() + crcStart, block.size() - (size_t)crcStart);
+    crc.update (block.data() + crcStart, block.size() - (size_t) crcStart);
     return crc.getValue() == (juce::uint16) ((block[0] << 8) | block[1]);
 }
 
@@ -112,7 +112,7 @@ bool LumoContentReads::isRecordListComplete (const BulkTransferOperation::Blocks
     const juce::int64 announced = blocks.front()[3];
     juce::int64 received = 0;
     for (const auto& block : blocks)
-        received += (juce::int64)block.size() - longHeadBytes;
+        received += (juce::int64) block.size() - longHeadBytes;
     return received >= announced * recordBytes;
 }
 
@@ -122,14 +122,14 @@ juce::MemoryBlock LumoContentReads::collectPayload (const BulkTransferOperation:
     juce::MemoryBlock payload;
     for (const auto& block : blocks)
     {
-        if ((int)block.size() < juce::jmax (headBytes, crcStart, 2))
+        if ((int) block.size() < juce::jmax (headBytes, crcStart, 2))
         {
             ++problems.shortBlocks;
             continue;
         }
-        if (!crcMatches (block, crcStart))
+        if (! crcMatches (block, crcStart))
             ++problems.crcMismatches;
-        payload.append (block.data() + headBytes, block.size() - (size_t)headBytes);
+        payload.append (block.data() + headBytes, block.size() - (size_t) headBytes);
     }
     return payload;
 }
@@ -139,12 +139,12 @@ juce::StringArray LumoContentReads::parseRecordList (const BulkTransferOperation
 {
     const auto payload = collectPayload (blocks, longHeadBytes, recordCrcStart, problems);
     const auto* bytes = static_cast<const juce::uint8*> (payload.getData());
-    const auto whole = recordBytes > 0 ? payload.getSize() / (size_t)recordBytes : 0;
-    problems.partialRecord = recordBytes > 0 && payload.getSize() % (size_t)recordBytes != 0;
+    const auto whole = recordBytes > 0 ? payload.getSize() / (size_t) recordBytes : 0;
+    problems.partialRecord = recordBytes > 0 && payload.getSize() % (size_t) recordBytes != 0;
 
     juce::StringArray texts;
     for (size_t i = 0; i < whole; ++i)
-        texts.add (juce::Base64::toBase64 (bytes + i * (size_t)recordBytes, (size_t)recordBytes));
+        texts.add (juce::Base64::toBase64 (bytes + i * (size_t) recordBytes, (size_t) recordBytes));
     return texts;
 }
 
@@ -155,8 +155,8 @@ juce::String LumoContentReads::parsePayloadText (const BulkTransferOperation::Bl
     return juce::Base64::toBase64 (payload.getData(), payload.getSize());
 }
 
-std::optional<LumoContentReads::LoopMetadata>
-    LumoContentReads::parseLoopMetadata (const BulkTransferOperation::Blocks& blocks, Problems& problems)
+std::optional<LumoContentReads::LoopMetadata> LumoContentReads::parseLoopMetadata (
+    const BulkTransferOperation::Blocks& blocks, Problems& problems)
 {
     constexpr size_t fieldsEnd = 22;
     if (blocks.empty() || blocks.front().size() < fieldsEnd)
@@ -165,7 +165,7 @@ std::optional<LumoContentReads::LoopMetadata>
         return std::nullopt;
     }
     const auto& block = blocks.front();
-    if (!crcMatches (block, 4))
+    if (! crcMatches (block, 4))
         ++problems.crcMismatches;
 
     LoopMetadata metadata;
@@ -173,7 +173,7 @@ std::optional<LumoContentReads::LoopMetadata>
     metadata.recordStartTime = readLittleEndian (block, 8, 4);
     metadata.recordStopTime = readLittleEndian (block, 12, 4);
     metadata.lastEventTime = readLittleEndian (block, 16, 4);
-    metadata.nBars = (juce::uint16)readLittleEndian (block, 20, 2);
+    metadata.nBars = (juce::uint16) readLittleEndian (block, 20, 2);
     return metadata;
 }
 
@@ -208,7 +208,7 @@ juce::StringArray LumoContentReads::getDefaultSeekers (int part)
         "ASgAAAEAcSgAAgAAAQEAAAAAAAD/fwAAfwAABA==", // 10
     };
     static const std::vector<int> orders[] = {
-        { 0, 5, 6, 7 },                // Drums
+        { 0, 5, 6, 7 },                 // Drums
         { 0, 3, 4, 2, 7, 8, 9, 5, 10 }, // Bass
         { 1, 2, 4, 5, 7, 9, 8, 10 },    // Chords
         { 0, 2, 3, 4, 5, 10, 9, 7, 8 }, // Lead

@@ -17,9 +17,9 @@
     the caller to log. */
 struct LumoContentReads
 {
-    static constexpr int longHeadBytes = 12;  // modifiers, seekers, loop events
-    static constexpr int curveHeadBytes = 3;  // the three curve reads
-    static constexpr int modifierCount = 20;  // records the instrument holds per part
+    static constexpr int longHeadBytes = 12; // modifiers, seekers, loop events
+    static constexpr int curveHeadBytes = 3; // the three curve reads
+    static constexpr int modifierCount = 20; // records the instrument holds per part
     static constexpr int seekerCount = 24;
     static constexpr int loopEventBytes = 4096;
     static constexpr int loopMetadataBlockBytes = 24;

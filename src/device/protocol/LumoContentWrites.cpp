@@ -32,9 +32,9 @@ juce::int64 toInteger (const juce::var& value)
     if (value.isDouble())
     {
         const double d = value;
-        return std::isfinite (d) && std::abs (d) < 9.0e18 ? (juce::int64)d : 0;
+        return std::isfinite (d) && std::abs (d) < 9.0e18 ? (juce::int64) d : 0;
     }
-    return value.isVoid() ? 0 : (juce::int64)value;
+    return value.isVoid() ? 0 : (juce::int64) value;
 }
 
 void appendCrcAndPart (std::vector<juce::uint8>& block, juce::uint16 crc, juce::uint8 partIndex)
@@ -61,7 +61,7 @@ struct UserParamField
 const std::vector<UserParamField>& getUserParamLayout()
 {
     using P = LumoUserParams;
-    static const std::vector<UserParamField> layout{
+    static const std::vector<UserParamField> layout {
         { 0, 4, false, P::GestureGyroMinRatePropertyId },
         { 4, 4, true, P::ImuMinTiltPropertyId },
         { 8, 4, true, P::ImuMaxTiltPropertyId },
@@ -96,7 +96,7 @@ const std::vector<UserParamField>& getUserParamLayout()
 
 juce::uint8 LumoContentWrites::getPartIndex (int part)
 {
-    return (juce::uint8)juce::jmax (0, LumoMode::toPartIndex (part));
+    return (juce::uint8) juce::jmax (0, LumoMode::toPartIndex (part));
 }
 
 juce::uint16 LumoContentWrites::crc16 (const juce::uint8* bytes, size_t count)
@@ -108,46 +108,47 @@ juce::uint16 LumoContentWrites::crc16 (const juce::uint8* bytes, size_t count)
 bool LumoContentWrites::decodeRecord (const juce::String& text, int recordBytes, juce::MemoryBlock& record,
                                       const juce::String& caller)
 {
-    if (!Base64Block::decode (text, record))
+    if (! Base64Block::decode (text, record))
     {
         refuse (caller, "the record is not valid Base64");
         return false;
     }
-    if ((int)record.getSize() < recordBytes)
+    if ((int) record.getSize() < recordBytes)
     {
-        refuse (caller, "the record holds " + juce::String ((int)record.getSize()) + " bytes, " +
+        refuse (caller, "the record holds " + juce::String ((int) record.getSize()) + " bytes, " +
                             juce::String (recordBytes) + " needed");
         return false;
     }
-    record.setSize ((size_t)recordBytes);
+    record.setSize ((size_t) recordBytes);
     return true;
 }
 
-std::optional<BulkTransferHelper>
-    LumoContentWrites::makeRecordListPush (juce::uint16 blobType, int recordBytes, juce::uint16 saveParameter,
-                                           int part, const juce::StringArray& texts, const juce::String& caller)
+std::optional<BulkTransferHelper> LumoContentWrites::makeRecordListPush (juce::uint16 blobType, int recordBytes,
+                                                                         juce::uint16 saveParameter, int part,
+                                                                         const juce::StringArray& texts,
+                                                                         const juce::String& caller)
 {
     if (texts.isEmpty())
         return std::nullopt;
 
     // Every record is decoded before any block is built: one bad text
     // refuses the whole list.
-    std::vector<juce::MemoryBlock> records ((size_t)texts.size());
+    std::vector<juce::MemoryBlock> records ((size_t) texts.size());
     for (int i = 0; i < texts.size(); ++i)
-        if (!decodeRecord (texts[i], recordBytes, records[(size_t)i],
-                           caller + " (record " + juce::String (i + 1) + " of " + juce::String (texts.size()) + ")"))
+        if (! decodeRecord (texts[i], recordBytes, records[(size_t) i],
+                            caller + " (record " + juce::String (i + 1) + " of " + juce::String (texts.size()) + ")"))
             return std::nullopt;
 
     const auto partIndex = getPartIndex (part);
     size_t next = 0;
-    BulkTransferHelper helper (blobType, 3, BulkTransferHelper::byBlockCount, (juce::uint32)records.size(),
+    BulkTransferHelper helper (blobType, 3, BulkTransferHelper::byBlockCount, (juce::uint32) records.size(),
                                [&] (BulkTransferHelper& h)
                                {
                                    const auto& record = records[next++];
                                    const auto* bytes = static_cast<const juce::uint8*> (record.getData());
                                    auto& block = h.currentBlock();
                                    appendCrcAndPart (block, crc16 (bytes, record.getSize()), partIndex);
-                                   h.addToBuffer (bytes, (int)record.getSize());
+                                   h.addToBuffer (bytes, (int) record.getSize());
                                });
     helper.saveParameter = saveParameter;
     return helper;
@@ -155,8 +156,9 @@ std::optional<BulkTransferHelper>
 
 BulkTransferHelper LumoContentWrites::makeLoopMetadataPush (int part, const LumoLoopData& loop)
 {
-    std::array<juce::uint8, loopMetadataBytes> record{};
-    const auto read = [&loop] (const juce::Identifier& id) { return (juce::uint64)toInteger (loop.valueTree.getProperty (id)); };
+    std::array<juce::uint8, loopMetadataBytes> record {};
+    const auto read = [&loop] (const juce::Identifier& id)
+    { return (juce::uint64) toInteger (loop.valueTree.getProperty (id)); };
     putLittleEndian (record.data() + 0, read (LumoLoopData::WriteIndexPropertyId), 4);
     putLittleEndian (record.data() + 4, read (LumoLoopData::RecordStartTimePropertyId), 4);
     putLittleEndian (record.data() + 8, read (LumoLoopData::RecordStopTimePropertyId), 4);
@@ -170,15 +172,15 @@ BulkTransferHelper LumoContentWrites::makeLoopMetadataPush (int part, const Lumo
                                    auto& block = h.currentBlock();
                                    appendCrcAndPart (block, crc16 (record.data(), record.size()), partIndex);
                                    block.push_back (0);
-                                   h.addToBuffer (record.data(), (int)record.size());
+                                   h.addToBuffer (record.data(), (int) record.size());
                                });
 }
 
 std::optional<BulkTransferHelper> LumoContentWrites::makeLoopEventPush (int part, const juce::String& eventData,
-                                                                         const juce::String& caller)
+                                                                        const juce::String& caller)
 {
     juce::MemoryBlock events;
-    if (!Base64Block::decode (eventData, events))
+    if (! Base64Block::decode (eventData, events))
     {
         refuse (caller, "the loop's event data is not valid Base64");
         return std::nullopt;
@@ -189,7 +191,7 @@ std::optional<BulkTransferHelper> LumoContentWrites::makeLoopEventPush (int part
     const auto partIndex = getPartIndex (part);
     const auto* bytes = static_cast<const juce::uint8*> (events.getData());
     return BulkTransferHelper (TYPE_ML_DATA_XFER, loopEventHeaderBytes, BulkTransferHelper::byByteCount,
-                               (juce::uint32)events.getSize(),
+                               (juce::uint32) events.getSize(),
                                [&] (BulkTransferHelper& h)
                                {
                                    const auto length = h.blockDataBytes;
@@ -202,7 +204,7 @@ std::optional<BulkTransferHelper> LumoContentWrites::makeLoopEventPush (int part
                                    auto& block = h.currentBlock();
                                    appendCrcAndPart (block, crc16 (covered.data(), covered.size()), partIndex);
                                    block.push_back (0);
-                                   h.addToBuffer (covered.data(), (int)covered.size());
+                                   h.addToBuffer (covered.data(), (int) covered.size());
                                });
 }
 
@@ -212,32 +214,32 @@ BulkTransferHelper LumoContentWrites::makeCurvePush (juce::uint16 blobType, int 
     const auto partIndex = getPartIndex (part);
     const auto fill = [&] (BulkTransferHelper& h)
     {
-        appendCrcAndPart (h.currentBlock(), crc16 (record, (size_t)recordBytes), partIndex);
+        appendCrcAndPart (h.currentBlock(), crc16 (record, (size_t) recordBytes), partIndex);
         h.addToBuffer (record, recordBytes);
     };
     // The Bezier block goes as one block; the assignments by their byte count,
     // which fits one block too.
     if (blobType == TYPE_BEZIER)
         return BulkTransferHelper (blobType, 3, BulkTransferHelper::byBlockCount, 1, fill);
-    return BulkTransferHelper (blobType, 3, BulkTransferHelper::byByteCount, (juce::uint32)recordBytes, fill);
+    return BulkTransferHelper (blobType, 3, BulkTransferHelper::byByteCount, (juce::uint32) recordBytes, fill);
 }
 
 LumoContentWrites::UserParamBlock LumoContentWrites::packUserParams (const LumoUserParams& params)
 {
-    UserParamBlock block{};
+    UserParamBlock block {};
     for (const auto& field : getUserParamLayout())
     {
         const auto value = params.valueTree.getProperty (field.property);
         if (field.isFloat)
         {
-            const float f = value.isVoid() ? 0.0f : (float)(double)value;
+            const float f = value.isVoid() ? 0.0f : (float) (double) value;
             juce::uint32 bits = 0;
             std::memcpy (&bits, &f, sizeof (bits));
             putLittleEndian (block.data() + field.offset, bits, 4);
         }
         else
         {
-            putLittleEndian (block.data() + field.offset, (juce::uint64)toInteger (value), field.width);
+            putLittleEndian (block.data() + field.offset, (juce::uint64) toInteger (value), field.width);
         }
     }
     return block;

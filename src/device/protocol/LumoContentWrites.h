@@ -48,9 +48,9 @@ struct LumoContentWrites
         index. Nothing for an empty list; nothing, with an error line naming
         caller, when a text does not decode or holds fewer bytes. */
     static std::optional<BulkTransferHelper> makeRecordListPush (juce::uint16 blobType, int recordBytes,
-                                                                  juce::uint16 saveParameter, int part,
-                                                                  const juce::StringArray& texts,
-                                                                  const juce::String& caller);
+                                                                 juce::uint16 saveParameter, int part,
+                                                                 const juce::StringArray& texts,
+                                                                 const juce::String& caller);
 
     /** The 24-byte loop metadata block (TYPE_ML_META_XFER) of the loop record;
         absent properties read as 0. */
@@ -60,7 +60,7 @@ struct LumoContentWrites
         bytes, each with its length and offset. Nothing for empty data;
         nothing, with an error line, for text that is not Base64. */
     static std::optional<BulkTransferHelper> makeLoopEventPush (int part, const juce::String& eventData,
-                                                                 const juce::String& caller);
+                                                                const juce::String& caller);
 
     /** One curve block (TYPE_GESTURE_CURVES, TYPE_EVENT_CURVES by bytes,
         TYPE_BEZIER by block): CRC of the record, part index, the record. */

@@ -37,30 +37,29 @@ void addVoiceRows (std::vector<Row>& rows, Kind kind, int n, int voiceFirst, int
                    int mixFirst, int mixStride, int noteFirst)
 {
     const auto& table = Record::getParameters();
-    const int count = (int)table.size();
+    const int count = (int) table.size();
     const int mixSlots = noteFirst != 0 ? count - voiceSlots - 1 : count - voiceSlots;
     for (int p = 0; p < count; ++p)
-        rows.push_back ({ (juce::uint16)voiceField (p, n, voiceFirst, voiceStride, voiceSlots, mixFirst, mixStride,
-                                                    mixSlots, noteFirst),
-                          kind, n, p, &table[(size_t)p].id, true, true });
+        rows.push_back ({ (juce::uint16) voiceField (p, n, voiceFirst, voiceStride, voiceSlots, mixFirst, mixStride,
+                                                     mixSlots, noteFirst),
+                          kind, n, p, &table[(size_t) p].id, true, true });
 }
 
 std::vector<Row> makeKitRows()
 {
     std::vector<Row> rows;
     for (int n = 0; n < LumoKitPatch::numDrums; ++n)
-        addVoiceRows<LumoDrumPatch> (rows, Kind::drum, n, drumVoiceFirst, drumVoiceStride, drumVoiceSlots,
-                                     drumMixFirst, drumMixStride, drumNoteFirst);
+        addVoiceRows<LumoDrumPatch> (rows, Kind::drum, n, drumVoiceFirst, drumVoiceStride, drumVoiceSlots, drumMixFirst,
+                                     drumMixStride, drumNoteFirst);
     for (int n = 0; n < LumoKitPatch::numCymbals; ++n)
-        addVoiceRows<LumoCymbalPatch> (rows, Kind::cymbal, n, cymbalVoiceFirst, cymbalVoiceStride,
-                                       cymbalVoiceSlots, cymbalMixFirst, cymbalMixStride, 0);
-    addVoiceRows<LumoShakerPatch> (rows, Kind::shaker, 0, shakerVoiceFirst, 0, shakerVoiceSlots, shakerMixFirst, 0,
-                                   0);
+        addVoiceRows<LumoCymbalPatch> (rows, Kind::cymbal, n, cymbalVoiceFirst, cymbalVoiceStride, cymbalVoiceSlots,
+                                       cymbalMixFirst, cymbalMixStride, 0);
+    addVoiceRows<LumoShakerPatch> (rows, Kind::shaker, 0, shakerVoiceFirst, 0, shakerVoiceSlots, shakerMixFirst, 0, 0);
     return rows;
 }
 
 // Index of each synth parameter in its block, in the record's parameter order.
-constexpr std::array<juce::uint8, 99> synthIndices{
+constexpr std::array<juce::uint8, 99> synthIndices {
     0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0a, 0x0b,                         //
     0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1a, 0x1b, 0x1c, 0x1d, 0x1e, 0x1f, //
     0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2a, 0x2b, 0x2c, 0x2d, 0x2e, 0x2f, //
@@ -86,13 +85,13 @@ std::vector<Row> makeSynthRows (int part)
     jassert (table.size() == synthIndices.size());
     std::vector<Row> rows;
     for (size_t p = 0; p < synthIndices.size() && p < table.size(); ++p)
-        rows.push_back ({ (juce::uint16) (base + synthIndices[p]), Kind::synth, 0, (int)p, &table[p].id,
-                          !isSynthWriteOnly (synthIndices[p]), true });
+        rows.push_back ({ (juce::uint16) (base + synthIndices[p]), Kind::synth, 0, (int) p, &table[p].id,
+                          ! isSynthWriteOnly (synthIndices[p]), true });
     return rows;
 }
 
-constexpr std::array<juce::uint8, 25> mixerIndices{ 0,  1,  2,  3,  8,  9,  10, 11, 16, 17, 18, 19, 24,
-                                                    25, 28, 29, 30, 31, 35, 36, 37, 38, 39, 40, 45 };
+constexpr std::array<juce::uint8, 25> mixerIndices { 0,  1,  2,  3,  8,  9,  10, 11, 16, 17, 18, 19, 24,
+                                                     25, 28, 29, 30, 31, 35, 36, 37, 38, 39, 40, 45 };
 
 std::vector<Row> makeMixerRows()
 {
@@ -100,8 +99,8 @@ std::vector<Row> makeMixerRows()
     jassert (table.size() == mixerIndices.size());
     std::vector<Row> rows;
     for (size_t p = 0; p < mixerIndices.size() && p < table.size(); ++p)
-        rows.push_back ({ (juce::uint16) (mixerBase + mixerIndices[p]), Kind::mixer, 0, (int)p, &table[p].id, true,
-                          true });
+        rows.push_back (
+            { (juce::uint16) (mixerBase + mixerIndices[p]), Kind::mixer, 0, (int) p, &table[p].id, true, true });
     return rows;
 }
 
@@ -109,7 +108,7 @@ template <typename Record>
 std::function<void (juce::uint8)>& memberOf (ValueTreeWrapper& record, int parameterIndex)
 {
     auto& typed = static_cast<Record&> (record);
-    return typed.*(Record::getParameters()[(size_t)parameterIndex].callback);
+    return typed.*(Record::getParameters()[(size_t) parameterIndex].callback);
 }
 } // namespace
 
@@ -124,33 +123,44 @@ juce::uint16 LumoPatchFieldMap::getBlockBase (int part)
 {
     switch (part)
     {
-    case LumoMode::Drums: return kitBase;
-    case LumoMode::Bass: return 0x2000;
-    case LumoMode::Chords: return 0x3000;
-    case LumoMode::Lead: return 0x4000;
-    case LumoMode::Mixer: return mixerBase;
-    default: return 0;
+        case LumoMode::Drums:
+            return kitBase;
+        case LumoMode::Bass:
+            return 0x2000;
+        case LumoMode::Chords:
+            return 0x3000;
+        case LumoMode::Lead:
+            return 0x4000;
+        case LumoMode::Mixer:
+            return mixerBase;
+        default:
+            return 0;
     }
 }
 
 const std::vector<LumoPatchFieldMap::Row>& LumoPatchFieldMap::getRows (int part)
 {
-    static const std::array<std::vector<Row>, numBlocks> rows{ makeKitRows(), makeSynthRows (LumoMode::Bass),
-                                                               makeSynthRows (LumoMode::Chords),
-                                                               makeSynthRows (LumoMode::Lead), makeMixerRows() };
+    static const std::array<std::vector<Row>, numBlocks> rows { makeKitRows(), makeSynthRows (LumoMode::Bass),
+                                                                makeSynthRows (LumoMode::Chords),
+                                                                makeSynthRows (LumoMode::Lead), makeMixerRows() };
     static const std::vector<Row> none;
-    return (part >= 0 && part < numBlocks) ? rows[(size_t)part] : none;
+    return (part >= 0 && part < numBlocks) ? rows[(size_t) part] : none;
 }
 
 ValueTreeWrapper& LumoPatchFieldMap::recordOf (const Records& records, int part, const Row& row)
 {
     switch (row.kind)
     {
-    case RecordKind::drum: return records.kit.drumPatches[(size_t)row.recordIndex];
-    case RecordKind::cymbal: return records.kit.cymbalPatches[(size_t)row.recordIndex];
-    case RecordKind::shaker: return records.kit.shakerPatch;
-    case RecordKind::mixer: return records.mixer;
-    case RecordKind::synth: break;
+        case RecordKind::drum:
+            return records.kit.drumPatches[(size_t) row.recordIndex];
+        case RecordKind::cymbal:
+            return records.kit.cymbalPatches[(size_t) row.recordIndex];
+        case RecordKind::shaker:
+            return records.kit.shakerPatch;
+        case RecordKind::mixer:
+            return records.mixer;
+        case RecordKind::synth:
+            break;
     }
     return part == LumoMode::Bass ? records.bass : part == LumoMode::Chords ? records.chords : records.lead;
 }
@@ -159,11 +169,16 @@ std::function<void (juce::uint8)>& LumoPatchFieldMap::callbackOf (ValueTreeWrapp
 {
     switch (row.kind)
     {
-    case RecordKind::drum: return memberOf<LumoDrumPatch> (record, row.parameterIndex);
-    case RecordKind::cymbal: return memberOf<LumoCymbalPatch> (record, row.parameterIndex);
-    case RecordKind::shaker: return memberOf<LumoShakerPatch> (record, row.parameterIndex);
-    case RecordKind::synth: return memberOf<LumoSynthPatch> (record, row.parameterIndex);
-    case RecordKind::mixer: break;
+        case RecordKind::drum:
+            return memberOf<LumoDrumPatch> (record, row.parameterIndex);
+        case RecordKind::cymbal:
+            return memberOf<LumoCymbalPatch> (record, row.parameterIndex);
+        case RecordKind::shaker:
+            return memberOf<LumoShakerPatch> (record, row.parameterIndex);
+        case RecordKind::synth:
+            return memberOf<LumoSynthPatch> (record, row.parameterIndex);
+        case RecordKind::mixer:
+            break;
     }
     return memberOf<LumoMixerPatch> (record, row.parameterIndex);
 }

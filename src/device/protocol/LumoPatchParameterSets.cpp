@@ -4,22 +4,22 @@ LumoPatchParameterSets::LumoPatchParameterSets (const LumoPatchFieldMap::Records
 {
     for (int k = 0; k < LumoPatchFieldMap::numBlocks; ++k)
     {
-        auto& set = sets[(size_t)k];
+        auto& set = sets[(size_t) k];
         int highest = 0;
         for (const auto& binding : LumoPatchFieldMap::resolve (records, k))
         {
-            if (!binding.row->read)
+            if (! binding.row->read)
                 continue;
             set.push_back ({ binding.row->field, binding.record, binding.row->property });
-            highest = juce::jmax (highest, (int)binding.row->field);
+            highest = juce::jmax (highest, (int) binding.row->field);
         }
-        minimumLengths[(size_t)k] = set.empty() ? 0 : blockHeadBytes + 1 + highest - set.front().field;
+        minimumLengths[(size_t) k] = set.empty() ? 0 : blockHeadBytes + 1 + highest - set.front().field;
     }
 }
 
 int LumoPatchParameterSets::getMinimumBlockLength (int k) const
 {
-    return (k >= 0 && k < LumoPatchFieldMap::numBlocks) ? minimumLengths[(size_t)k] : 0;
+    return (k >= 0 && k < LumoPatchFieldMap::numBlocks) ? minimumLengths[(size_t) k] : 0;
 }
 
 void LumoPatchParameterSets::decode (const BulkTransferOperation::Blocks& blocks) const
@@ -29,7 +29,7 @@ void LumoPatchParameterSets::decode (const BulkTransferOperation::Blocks& blocks
     {
         const auto& set = sets[k];
         const auto& block = blocks[k];
-        if (set.empty() || (int)block.size() < minimumLengths[k])
+        if (set.empty() || (int) block.size() < minimumLengths[k])
             continue;
 
         const int base = set.front().field;
@@ -38,14 +38,14 @@ void LumoPatchParameterSets::decode (const BulkTransferOperation::Blocks& blocks
     }
 }
 
-BulkTransferOperation
-    LumoPatchParameterSets::makeReadOperation (std::function<void (BulkTransferOperation::Blocks)> onComplete) const
+BulkTransferOperation LumoPatchParameterSets::makeReadOperation (
+    std::function<void (BulkTransferOperation::Blocks)> onComplete) const
 {
     BulkTransferOperation operation;
     operation.blobType = TYPE_SYNTH_PATCH;
     operation.isPull = true;
     for (size_t k = 0; k < sets.size(); ++k)
-        operation.blocks.push_back ({ 0x00, 0x00, (juce::uint8)k });
+        operation.blocks.push_back ({ 0x00, 0x00, (juce::uint8) k });
     operation.onComplete = std::move (onComplete);
     return operation;
 }

@@ -27,7 +27,7 @@ public:
         ValueTreeWrapper* record;
         const juce::Identifier* property;
 
-        void set (juce::uint8 value) const { record->setValue ((int)value, *property, false); }
+        void set (juce::uint8 value) const { record->setValue ((int) value, *property, false); }
     };
 
     using Set = std::vector<Pair>;
@@ -54,7 +54,7 @@ public:
 
 private:
     std::array<Set, LumoPatchFieldMap::numBlocks> sets;
-    std::array<int, LumoPatchFieldMap::numBlocks> minimumLengths{};
+    std::array<int, LumoPatchFieldMap::numBlocks> minimumLengths {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LumoPatchParameterSets)
 };

@@ -253,7 +253,7 @@ LumoReplyDecoder::Result LumoReplyDecoder::decode (const uint8_t* body, size_t l
     const uint8_t* value = body + 3;
     result.valueLength = length - 3;
 
-    Row row{};
+    Row row {};
     int part = -1;
     if (! findRow (result.group, result.parameter, row, part))
     {
@@ -266,8 +266,7 @@ LumoReplyDecoder::Result LumoReplyDecoder::decode (const uint8_t* body, size_t l
     result.target = row.target;
     result.flag = row.flag;
     result.part = part;
-    result.response = marksBeforeWrite (row.group, row.parameter) ? Response::beforeWrite
-                                                                   : Response::afterWrite;
+    result.response = marksBeforeWrite (row.group, row.parameter) ? Response::beforeWrite : Response::afterWrite;
     result.neededLength = neededBytes (row.kind);
 
     if (result.valueLength < result.neededLength)

@@ -116,7 +116,7 @@ public:
         /** The notes of a tuning, or the bytes of a bulk data reply. */
         std::vector<uint8_t> bytes;
         /** Four checksums in the order received. */
-        std::array<uint32_t, 4> crcs{};
+        std::array<uint32_t, 4> crcs {};
     };
 
     static Result decode (const uint8_t* body, size_t length);

@@ -6,8 +6,8 @@ std::vector<PatchField> PatchFieldMap::resolve (LumoDeviceProperties& state, int
 {
     std::vector<PatchField> fields;
     for (const auto& binding : LumoPatchFieldMap::resolve (LumoPatchFieldMap::Records::of (state), part))
-        fields.push_back ({ (eAudioEngineField)binding.row->field, binding.record, binding.row->property, binding.callback,
-                            binding.row->read, binding.row->written });
+        fields.push_back ({ (eAudioEngineField) binding.row->field, binding.record, binding.row->property,
+                            binding.callback, binding.row->read, binding.row->written });
     return fields;
 }
 

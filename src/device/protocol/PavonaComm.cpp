@@ -127,24 +127,30 @@ void PavonaComm::bindFileCommands()
     auto& p = pavonaDeviceProperties;
 
     p.onFileOpenForRead = [this] (String folder, String name) { queueFileOpenForRead (folder, name); };
-    p.onFileOpenForWrite = [this] (String folder, String name)
-    { queueFileSetOperation (fields ({ folder, name }), kFileOpenForWrite, nullptr); };
+    p.onFileOpenForWrite = [this] (String folder, String name) {
+        queueFileSetOperation (fields ({ folder, name }), kFileOpenForWrite, nullptr);
+    };
     p.onFileClose = [this] { queueFileSetOperation ({}, kFileClose, nullptr); };
-    p.onFileDeleteFile = [this] (String folder, String name)
-    { queueFileSetOperation (fields ({ folder, name }), kFileDeleteFile, nullptr); };
-    p.onFileRenameFile = [this] (String f1, String f2, String f3, String f4)
-    { queueFileSetOperation (fields ({ f1, f2, f3, f4 }), kFileRenameFile, nullptr); };
-    p.onFileCopyFile = [this] (String f1, String f2, String f3, String f4)
-    { queueFileSetOperation (fields ({ f1, f2, f3, f4 }), kFileCopyFile, nullptr); };
-    p.onFileGetFileCrc = [this] (String folder, String name)
-    { queueFileGetOperation (fields ({ folder, name }), kFileGetFileCRC); };
+    p.onFileDeleteFile = [this] (String folder, String name) {
+        queueFileSetOperation (fields ({ folder, name }), kFileDeleteFile, nullptr);
+    };
+    p.onFileRenameFile = [this] (String f1, String f2, String f3, String f4) {
+        queueFileSetOperation (fields ({ f1, f2, f3, f4 }), kFileRenameFile, nullptr);
+    };
+    p.onFileCopyFile = [this] (String f1, String f2, String f3, String f4) {
+        queueFileSetOperation (fields ({ f1, f2, f3, f4 }), kFileCopyFile, nullptr);
+    };
+    p.onFileGetFileCrc = [this] (String folder, String name) {
+        queueFileGetOperation (fields ({ folder, name }), kFileGetFileCRC);
+    };
     p.onFileListDirectory = [this] (String path) { queueFileListDirectory (path); };
     p.onFileCreateDirectory = [this] (String path)
     { queueFileSetOperation (fields ({ path }), kFileCreateDirectory, nullptr); };
     p.onFileDeleteDirectory = [this] (String path)
     { queueFileSetOperation (fields ({ path }), kFileDeleteDirectory, nullptr); };
-    p.onFileRenameDirectory = [this] (String f1, String f2)
-    { queueFileSetOperation (fields ({ f1, f2 }), kFileRenameDirectory, nullptr); };
+    p.onFileRenameDirectory = [this] (String f1, String f2) {
+        queueFileSetOperation (fields ({ f1, f2 }), kFileRenameDirectory, nullptr);
+    };
     p.onFileWrite = [this] (LumoDeviceProperties::ByteList bytes) { queueFileWrite (bytes); };
     p.onFileRead = [this] { queueFileRead(); };
 }

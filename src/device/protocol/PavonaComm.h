@@ -120,7 +120,7 @@ protected:
 
     /** This layer's own record on the state tree: the bindings are made on it
         and listing results are written through it. */
-    LumoDeviceProperties pavonaDeviceProperties{ LumoDeviceProperties::LumoDevicePropertiesId };
+    LumoDeviceProperties pavonaDeviceProperties { LumoDeviceProperties::LumoDevicePropertiesId };
 
 private:
     void bindFileCommands();
@@ -133,8 +133,7 @@ private:
 
     /** Encodes strings for a command; on a name that does not fit, logs and
         reports it and returns false. */
-    bool encodeFields (const StringFields& strings, const juce::String& commandName,
-                       std::vector<juce::uint8>& buffer);
+    bool encodeFields (const StringFields& strings, const juce::String& commandName, std::vector<juce::uint8>& buffer);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PavonaComm)
 };

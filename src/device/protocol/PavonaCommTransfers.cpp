@@ -46,8 +46,7 @@ void PavonaComm::queueFileWrite (const std::vector<juce::uint8>& bytes)
 void PavonaComm::queueFileRead()
 {
     const auto localPath =
-        pavonaDeviceProperties.valueTree.getProperty (LumoDeviceProperties::FileReadSetLocalFilePropertyId)
-            .toString();
+        pavonaDeviceProperties.valueTree.getProperty (LumoDeviceProperties::FileReadSetLocalFilePropertyId).toString();
     DebugLog (logTag, "queueFileRead for " + localPath);
 
     if (! juce::File::isAbsolutePath (localPath))
@@ -56,9 +55,9 @@ void PavonaComm::queueFileRead()
         return;
     }
 
-    BulkTransferHelper operation (TYPE_FILE_TRANSFER, (juce::uint16) PavonaCommFileData::blockHeaderSize,
-                                  BulkTransferHelper::byBlockCount, 1, [] (BulkTransferHelper& helper)
-                                  { helper.currentBlock().assign (PavonaCommFileData::blockHeaderSize, 0); });
+    BulkTransferHelper operation (
+        TYPE_FILE_TRANSFER, (juce::uint16) PavonaCommFileData::blockHeaderSize, BulkTransferHelper::byBlockCount, 1,
+        [] (BulkTransferHelper& helper) { helper.currentBlock().assign (PavonaCommFileData::blockHeaderSize, 0); });
     operation.isPull = true;
     operation.lengthPrefixed = true;
     // Written away block by block: a long file is never held whole.
@@ -84,8 +83,8 @@ void PavonaComm::queueFileListDirectory (const juce::String& path)
     }
 
     BulkTransferHelper operation (TYPE_DIRECTORY_LS, (juce::uint16) PavonaCommFileData::blockHeaderSize,
-                                  BulkTransferHelper::byBlockCount, 1, [&request] (BulkTransferHelper& helper)
-                                  { helper.currentBlock() = request; });
+                                  BulkTransferHelper::byBlockCount, 1,
+                                  [&request] (BulkTransferHelper& helper) { helper.currentBlock() = request; });
     operation.isPull = true;
     operation.lengthPrefixed = true;
     operation.onComplete = [this, path] (BulkTransferOperation::Blocks blocks) { handleListing (path, blocks); };
@@ -118,8 +117,8 @@ juce::String PavonaComm::makeListingText (const std::vector<PavonaCommFileData::
         // name check refuses (or that is not UTF-8) is not passed on.
         if (name.toStdString() != record.name || ! FileCommsHelpers::isValidName (name))
         {
-            DebugLog (logTag, "ERROR --- queueFileListDirectory - dropped a listing entry with the name \"" +
-                                  name + "\"");
+            DebugLog (logTag,
+                      "ERROR --- queueFileListDirectory - dropped a listing entry with the name \"" + name + "\"");
             continue;
         }
         text += PavonaCommFileData::formatLine (record);

@@ -67,9 +67,8 @@ void PavonaFileReadSink::finish()
 
     if (announced < 0 || bytesWritten != announced)
     {
-        DebugLog (logTag, "ERROR --- queueFileRead - the read of " + path + " brought " +
-                              juce::String (bytesWritten) + " of the " +
-                              (announced < 0 ? juce::String ("unannounced") : juce::String (announced)) +
+        DebugLog (logTag, "ERROR --- queueFileRead - the read of " + path + " brought " + juce::String (bytesWritten) +
+                              " of the " + (announced < 0 ? juce::String ("unannounced") : juce::String (announced)) +
                               " bytes announced; the local file is kept");
         return;
     }

@@ -29,8 +29,8 @@ void audioEngineSetCommandData::file (const Record& record)
         return;
     }
 
-    const auto waiting = std::find_if (entries.begin(), entries.end(), [&record] (const Record& r)
-                                       { return r[0] == record[0] && r[1] == record[1]; });
+    const auto waiting = std::find_if (entries.begin(), entries.end(),
+                                       [&record] (const Record& r) { return r[0] == record[0] && r[1] == record[1]; });
     if (waiting != entries.end())
         (*waiting)[2] = record[2];
     else

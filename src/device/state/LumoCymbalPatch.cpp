@@ -23,7 +23,7 @@ LumoCymbalPatch::~LumoCymbalPatch() = default;
 
 const std::vector<LumoCymbalPatch::Parameter>& LumoCymbalPatch::getParameters()
 {
-    static const std::vector<Parameter> table{
+    static const std::vector<Parameter> table {
         { CymbalModePropertyId, &LumoCymbalPatch::onCymbalMode },
         { AmpVelocityPropertyId, &LumoCymbalPatch::onAmpVelocity },
         { PitchPropertyId, &LumoCymbalPatch::onPitch },

@@ -39,14 +39,10 @@ const juce::Identifier LumoDeviceProperties::SeekerModePropertyId ("seekerMode")
 const juce::Identifier LumoDeviceProperties::SeekerDataPropertyId ("seekerData");
 const juce::Identifier LumoDeviceProperties::BezierCurvesModePropertyId ("bezierCurvesMode");
 const juce::Identifier LumoDeviceProperties::BezierCurvesDataPropertyId ("bezierCurvesData");
-const juce::Identifier
-    LumoDeviceProperties::GestureCurveAssignmentsModePropertyId ("gestureCurveAssignmentsMode");
-const juce::Identifier
-    LumoDeviceProperties::GestureCurveAssignmentsDataPropertyId ("gestureCurveAssignmentsData");
-const juce::Identifier
-    LumoDeviceProperties::EventCurveAssignmentsModePropertyId ("eventCurveAssignmentsMode");
-const juce::Identifier
-    LumoDeviceProperties::EventCurveAssignmentsDataPropertyId ("eventCurveAssignmentsData");
+const juce::Identifier LumoDeviceProperties::GestureCurveAssignmentsModePropertyId ("gestureCurveAssignmentsMode");
+const juce::Identifier LumoDeviceProperties::GestureCurveAssignmentsDataPropertyId ("gestureCurveAssignmentsData");
+const juce::Identifier LumoDeviceProperties::EventCurveAssignmentsModePropertyId ("eventCurveAssignmentsMode");
+const juce::Identifier LumoDeviceProperties::EventCurveAssignmentsDataPropertyId ("eventCurveAssignmentsData");
 const juce::Identifier LumoDeviceProperties::PatternModePropertyId ("patternMode");
 const juce::Identifier LumoDeviceProperties::PatternDataPropertyId ("patternData");
 const juce::Identifier LumoDeviceProperties::PatternDurationPropertyId ("patternDuration");
@@ -75,8 +71,7 @@ const juce::Identifier LumoDeviceProperties::ProgressMessagePropertyId ("progres
 const juce::Identifier LumoDeviceProperties::QueueProgressMessagePropertyId ("queueProgressMessage");
 const juce::Identifier LumoDeviceProperties::RequestAmpVolumePropertyId ("requestAmpVolume");
 const juce::Identifier LumoDeviceProperties::RequestAnyEventsInLooperPropertyId ("requestAnyEventsInLooper");
-const juce::Identifier
-    LumoDeviceProperties::RequestBatteryChargePercentPropertyId ("requestBatteryChargePercent");
+const juce::Identifier LumoDeviceProperties::RequestBatteryChargePercentPropertyId ("requestBatteryChargePercent");
 const juce::Identifier LumoDeviceProperties::RequestLooperCrcsPropertyId ("requestLooperCrcs");
 const juce::Identifier LumoDeviceProperties::RequestPresetCrcsPropertyId ("requestPresetCrcs");
 const juce::Identifier LumoDeviceProperties::RequestDrumsPresetDataPropertyId ("requestDrumsPresetData");
@@ -85,10 +80,10 @@ const juce::Identifier LumoDeviceProperties::RequestChordsPresetDataPropertyId (
 const juce::Identifier LumoDeviceProperties::RequestLeadPresetDataPropertyId ("requestLeadPresetData");
 const juce::Identifier LumoDeviceProperties::RequestSongDataPropertyId ("requestSongData");
 const juce::Identifier LumoDeviceProperties::RequestTransportStatePropertyId ("requestTransportState");
-const juce::Identifier
-    LumoDeviceProperties::RequestPresetDirWriteCounterPropertyId ("RequestPresetDirWriteCounterPropertyId");
-const juce::Identifier
-    LumoDeviceProperties::RequestSongDirWriteCounterPropertyId ("RequestSongDirWriteCounterPropertyId");
+const juce::Identifier LumoDeviceProperties::RequestPresetDirWriteCounterPropertyId (
+    "RequestPresetDirWriteCounterPropertyId");
+const juce::Identifier LumoDeviceProperties::RequestSongDirWriteCounterPropertyId (
+    "RequestSongDirWriteCounterPropertyId");
 const juce::Identifier LumoDeviceProperties::RequestSamplePoolDirWriteCounterPropertyId (
     "RequestSamplePoolDirWriteCounterPropertyId");
 const juce::Identifier LumoDeviceProperties::SendUserConfigPropertyId ("sendUserConfig");
@@ -97,11 +92,9 @@ const juce::Identifier LumoDeviceProperties::RestartPropertyId ("restart");
 const juce::Identifier LumoDeviceProperties::EraseActiveLoopPropertyId ("eraseActiveLoop");
 const juce::Identifier LumoDeviceProperties::EraseSongPropertyId ("eraseSong");
 const juce::Identifier LumoDeviceProperties::TriggerReloadSynthPartPropertyId ("triggerReloadSynthPart");
-const juce::Identifier
-    LumoDeviceProperties::TriggerIncModifierVersionPropertyId ("triggerIncModifierVersion");
+const juce::Identifier LumoDeviceProperties::TriggerIncModifierVersionPropertyId ("triggerIncModifierVersion");
 const juce::Identifier LumoDeviceProperties::TriggerIncSeekerVersionPropertyId ("triggerIncSeekerVersion");
-const juce::Identifier
-    LumoDeviceProperties::TriggerStartDeviceDetectionPropertyId ("triggerStartDeviceDetection");
+const juce::Identifier LumoDeviceProperties::TriggerStartDeviceDetectionPropertyId ("triggerStartDeviceDetection");
 const juce::Identifier LumoDeviceProperties::DrumsLoopsChangedPropertyId ("drumsLoopsChanged");
 const juce::Identifier LumoDeviceProperties::BassLoopsChangedPropertyId ("bassLoopsChanged");
 const juce::Identifier LumoDeviceProperties::ChordsLoopsChangedPropertyId ("chordsLoopsChanged");
@@ -123,8 +116,7 @@ const juce::Identifier LumoDeviceProperties::QueueLoadPresetCompletePropertyId (
 const juce::Identifier LumoDeviceProperties::QueueSongPullCompletePropertyId ("queueSongPullComplete");
 const juce::Identifier LumoDeviceProperties::QueuePullPresetCompletePropertyId ("queuePullPresetComplete");
 const juce::Identifier LumoDeviceProperties::TriggerLoadSongCompletePropertyId ("triggerLoadSongComplete");
-const juce::Identifier
-    LumoDeviceProperties::TriggerLoadPresetCompletePropertyId ("triggerLoadPresetComplete");
+const juce::Identifier LumoDeviceProperties::TriggerLoadPresetCompletePropertyId ("triggerLoadPresetComplete");
 const juce::Identifier LumoDeviceProperties::PresetPullCompletePropertyId ("presetPullComplete");
 const juce::Identifier LumoDeviceProperties::SongPullCompletePropertyId ("songPullComplete");
 const juce::Identifier LumoDeviceProperties::TriggerSaveCompletePropertyId ("triggerSaveComplete");
@@ -145,29 +137,24 @@ const juce::Identifier LumoDeviceProperties::FileDeleteDirectoryPropertyId ("fil
 const juce::Identifier LumoDeviceProperties::FileListDirectoryPathPropertyId ("fileListDirectoryPath");
 const juce::Identifier LumoDeviceProperties::FileListDirectoryDataPropertyId ("fileListDirectoryData");
 const juce::Identifier LumoDeviceProperties::FileListDirectoryUnansweredPropertyId ("fileListDirectoryUnanswered");
-const juce::Identifier
-    LumoDeviceProperties::PresetDirWriteCounterPropertyId ("PresetDirWriteCounterPropertyId");
+const juce::Identifier LumoDeviceProperties::PresetDirWriteCounterPropertyId ("PresetDirWriteCounterPropertyId");
 const juce::Identifier LumoDeviceProperties::SongDirWriteCounterPropertyId ("SongDirWriteCounterPropertyId");
-const juce::Identifier
-    LumoDeviceProperties::SamplePoolDirWriteCounterPropertyId ("SamplePoolDirWriteCounterPropertyId");
-const juce::Identifier LumoDeviceProperties::PresetDirWriteCounterUnansweredPropertyId ("presetDirWriteCounterUnanswered");
+const juce::Identifier LumoDeviceProperties::SamplePoolDirWriteCounterPropertyId (
+    "SamplePoolDirWriteCounterPropertyId");
+const juce::Identifier LumoDeviceProperties::PresetDirWriteCounterUnansweredPropertyId (
+    "presetDirWriteCounterUnanswered");
 const juce::Identifier LumoDeviceProperties::SongDirWriteCounterUnansweredPropertyId ("songDirWriteCounterUnanswered");
-const juce::Identifier
-    LumoDeviceProperties::SamplePoolDirWriteCounterUnansweredPropertyId ("samplePoolDirWriteCounterUnanswered");
+const juce::Identifier LumoDeviceProperties::SamplePoolDirWriteCounterUnansweredPropertyId (
+    "samplePoolDirWriteCounterUnanswered");
 const juce::Identifier LumoDeviceProperties::AssignSongToSlotPropertyId ("AssignSongToSlotProperty");
 const juce::Identifier LumoDeviceProperties::SetSelectedSongSlotPropertyId ("SetSelectedSongSlotProperty");
-const juce::Identifier
-    LumoDeviceProperties::AssignDrumPresetToSlotPropertyId ("AssignDrumPresetToSlotProperty");
-const juce::Identifier
-    LumoDeviceProperties::AssignBassPresetToSlotPropertyId ("AssignBassPresetToSlotProperty");
-const juce::Identifier
-    LumoDeviceProperties::AssignChordPresetToSlotPropertyId ("AssignChordPresetToSlotProperty");
-const juce::Identifier
-    LumoDeviceProperties::AssignLeadPresetToSlotPropertyId ("AssignLeadPresetToSlotProperty");
+const juce::Identifier LumoDeviceProperties::AssignDrumPresetToSlotPropertyId ("AssignDrumPresetToSlotProperty");
+const juce::Identifier LumoDeviceProperties::AssignBassPresetToSlotPropertyId ("AssignBassPresetToSlotProperty");
+const juce::Identifier LumoDeviceProperties::AssignChordPresetToSlotPropertyId ("AssignChordPresetToSlotProperty");
+const juce::Identifier LumoDeviceProperties::AssignLeadPresetToSlotPropertyId ("AssignLeadPresetToSlotProperty");
 const juce::Identifier LumoDeviceProperties::SelectDrumPresetSlotPropertyId ("SelectDrumPresetSlotProperty");
 const juce::Identifier LumoDeviceProperties::SelectBassPresetSlotPropertyId ("SelectBassPresetSlotProperty");
-const juce::Identifier
-    LumoDeviceProperties::SelectChordPresetSlotPropertyId ("SelectChordPresetSlotProperty");
+const juce::Identifier LumoDeviceProperties::SelectChordPresetSlotPropertyId ("SelectChordPresetSlotProperty");
 const juce::Identifier LumoDeviceProperties::SelectLeadPresetSlotPropertyId ("SelectLeadPresetSlotProperty");
 
 namespace
@@ -183,15 +170,15 @@ void call (const Callback& callback, Args&&... args)
 
 juce::uint8 low8 (const juce::var& v)
 {
-    return (juce::uint8) (int)v;
+    return (juce::uint8) (int) v;
 }
 juce::int8 signed8 (const juce::var& v)
 {
-    return (juce::int8) (juce::uint8) (int)v;
+    return (juce::int8) (juce::uint8) (int) v;
 }
 bool truth (const juce::var& v)
 {
-    return v.isVoid() ? false : (int)v != 0;
+    return v.isVoid() ? false : (int) v != 0;
 }
 LumoMode::ModeId partOf (const juce::ValueTree& tree, const juce::Identifier& modeProperty)
 {
@@ -227,8 +214,8 @@ bool pathFields (const juce::Identifier& property, const juce::var& v, int count
     {
         if (climbsOut (out[i]))
         {
-            DebugLog (logTag, "ERROR - refused " + property.toString() +
-                                  " with a path outside its folder: " + v.toString());
+            DebugLog (logTag,
+                      "ERROR - refused " + property.toString() + " with a path outside its folder: " + v.toString());
             return false;
         }
     }
@@ -238,7 +225,7 @@ bool pathFields (const juce::Identifier& property, const juce::var& v, int count
 juce::uint32 parseDecimal (const juce::String& field)
 {
     auto p = field.getCharPointer();
-    while (!p.isEmpty() && p.isWhitespace())
+    while (! p.isEmpty() && p.isWhitespace())
         ++p;
     bool negative = false;
     if (*p == '-' || *p == '+')
@@ -247,7 +234,7 @@ juce::uint32 parseDecimal (const juce::String& field)
         ++p;
     }
     juce::uint32 value = 0; // unsigned arithmetic keeps the value modulo 2^32
-    for (; !p.isEmpty() && p.isDigit(); ++p)
+    for (; ! p.isEmpty() && p.isDigit(); ++p)
         value = value * 10u + (juce::uint32) (*p - '0');
     return negative ? 0u - value : value;
 }
@@ -270,20 +257,19 @@ PartAudioDefaults audioDefaults (int part)
 {
     switch (part)
     {
-    case LumoMode::Drums:
-        return { 0, 255, 200, false };
-    case LumoMode::Bass:
-    case LumoMode::Chords:
-        return { 50, 100, 200, true };
-    case LumoMode::Lead:
-        return { 100, 129, 200, true };
-    default:
-        return { 0, 0, 200, true };
+        case LumoMode::Drums:
+            return { 0, 255, 200, false };
+        case LumoMode::Bass:
+        case LumoMode::Chords:
+            return { 50, 100, 200, true };
+        case LumoMode::Lead:
+            return { 100, 129, 200, true };
+        default:
+            return { 0, 0, 200, true };
     }
 }
 
-constexpr LumoMode::ModeId playingParts[] = { LumoMode::Drums, LumoMode::Bass, LumoMode::Chords,
-                                              LumoMode::Lead };
+constexpr LumoMode::ModeId playingParts[] = { LumoMode::Drums, LumoMode::Bass, LumoMode::Chords, LumoMode::Lead };
 
 using P = LumoDeviceProperties;
 
@@ -304,7 +290,7 @@ void sendTexts (P& p, const std::function<void (juce::StringArray)>& callback, L
                 const juce::Identifier& listType, const juce::Identifier& modeProperty,
                 const juce::Identifier& dataProperty)
 {
-    if (!callback)
+    if (! callback)
         return;
     const auto list = P::findPartChild (p.valueTree, listType, modeProperty, part);
     if (list.isValid())
@@ -313,52 +299,51 @@ void sendTexts (P& p, const std::function<void (juce::StringArray)>& callback, L
 
 void sendPatterns (P& p, const std::function<void (P::PatternList)>& callback, LumoMode::ModeId part)
 {
-    if (!callback)
+    if (! callback)
         return;
     const auto list = P::findPartChild (p.valueTree, P::PatternsId, P::PatternModePropertyId, part);
-    if (!list.isValid())
+    if (! list.isValid())
         return;
     P::PatternList patterns;
     for (const auto& child : list)
         patterns.emplace_back (child.getProperty (P::PatternDataPropertyId).toString(),
-                               (juce::uint32) (juce::int64)child.getProperty (P::PatternDurationPropertyId));
+                               (juce::uint32) (juce::int64) child.getProperty (P::PatternDurationPropertyId));
     callback (std::move (patterns));
 }
 
 void assignPreset (P& p, LumoMode::ModeId part, const juce::var& v)
 {
-    if (!p.onAssignPresetToSlot)
+    if (! p.onAssignPresetToSlot)
         return;
     const auto slot = low8 (v);
     const auto list = p.loadedPresets.valueTree.getChildWithName (PavonaLoadedPresets::getListId (part));
-    const auto file =
-        list.getChild (slot).getProperty (PavonaLoadedPresets::PresetFilenamePropertyId).toString();
+    const auto file = list.getChild (slot).getProperty (PavonaLoadedPresets::PresetFilenamePropertyId).toString();
     p.onAssignPresetToSlot (part, file, slot);
 }
 
-#define LUMO_TRIGGER(Id, Callback)                                                                           \
-    {                                                                                                        \
-        P::Id, [] (P& p, const juce::Identifier&, const juce::var&) { call (p.Callback); }                   \
+#define LUMO_TRIGGER(Id, Callback)                                                                                     \
+    {                                                                                                                  \
+        P::Id, [] (P& p, const juce::Identifier&, const juce::var&) { call (p.Callback); }                             \
     }
-#define LUMO_VALUE(Id, Callback, ...)                                                                        \
-    {                                                                                                        \
-        P::Id, [] (P& p, const juce::Identifier&, [[maybe_unused]] const juce::var& v)                       \
-        { call (p.Callback, __VA_ARGS__); }                                                                  \
+#define LUMO_VALUE(Id, Callback, ...)                                                                                  \
+    {                                                                                                                  \
+        P::Id, [] (P& p, const juce::Identifier&, [[maybe_unused]] const juce::var& v)                                 \
+        { call (p.Callback, __VA_ARGS__); }                                                                            \
     }
-#define LUMO_PATH(Id, Callback, count, ...)                                                                  \
-    {                                                                                                        \
-        P::Id, [] (P& p, const juce::Identifier& id, const juce::var& v)                                     \
-        {                                                                                                    \
-            juce::StringArray f;                                                                             \
-            if (p.Callback && pathFields (id, v, count, f))                                                  \
-                p.Callback (__VA_ARGS__);                                                                    \
-        }                                                                                                    \
+#define LUMO_PATH(Id, Callback, count, ...)                                                                            \
+    {                                                                                                                  \
+        P::Id, [] (P& p, const juce::Identifier& id, const juce::var& v)                                               \
+        {                                                                                                              \
+            juce::StringArray f;                                                                                       \
+            if (p.Callback && pathFields (id, v, count, f))                                                            \
+                p.Callback (__VA_ARGS__);                                                                              \
+        }                                                                                                              \
     }
 
 const std::vector<RootRow>& rootRows()
 {
-    static const std::vector<RootRow> rows{
-        LUMO_VALUE (ActiveModePropertyId, onActiveMode, (LumoMode::ModeId) (int)v),
+    static const std::vector<RootRow> rows {
+        LUMO_VALUE (ActiveModePropertyId, onActiveMode, (LumoMode::ModeId) (int) v),
         LUMO_VALUE (AmpVolumePropertyId, onAmpVolume, low8 (v)),
         LUMO_VALUE (AnyEventsInLooperPropertyId, onAnyEventsInLooper, truth (v)),
         LUMO_VALUE (AutoPowerDownPropertyId, onAutoPowerDown, truth (v)),
@@ -384,10 +369,10 @@ const std::vector<RootRow>& rootRows()
         { P::FileWritePropertyId,
           [] (P& p, const juce::Identifier&, const juce::var& v)
           {
-              if (!p.onFileWrite)
+              if (! p.onFileWrite)
                   return;
               juce::MemoryOutputStream bytes;
-              if (!juce::Base64::convertFromBase64 (bytes, v.toString()))
+              if (! juce::Base64::convertFromBase64 (bytes, v.toString()))
               {
                   DebugLog (logTag, "ERROR - fileWrite data is not Base64; nothing written");
                   return;
@@ -400,16 +385,16 @@ const std::vector<RootRow>& rootRows()
         LUMO_TRIGGER (RequestPresetDirWriteCounterPropertyId, onRequestPresetDirWriteCounter),
         LUMO_TRIGGER (RequestSongDirWriteCounterPropertyId, onRequestSongDirWriteCounter),
         LUMO_TRIGGER (RequestSamplePoolDirWriteCounterPropertyId, onRequestSamplePoolDirWriteCounter),
-        LUMO_VALUE (PresetDirWriteCounterPropertyId, onPresetDirWriteCounter, (int)v),
-        LUMO_VALUE (SongDirWriteCounterPropertyId, onSongDirWriteCounter, (int)v),
-        LUMO_VALUE (SamplePoolDirWriteCounterPropertyId, onSamplePoolDirWriteCounter, (int)v),
+        LUMO_VALUE (PresetDirWriteCounterPropertyId, onPresetDirWriteCounter, (int) v),
+        LUMO_VALUE (SongDirWriteCounterPropertyId, onSongDirWriteCounter, (int) v),
+        LUMO_VALUE (SamplePoolDirWriteCounterPropertyId, onSamplePoolDirWriteCounter, (int) v),
         LUMO_TRIGGER (PresetDirWriteCounterUnansweredPropertyId, onPresetDirWriteCounterUnanswered),
         LUMO_TRIGGER (SongDirWriteCounterUnansweredPropertyId, onSongDirWriteCounterUnanswered),
         LUMO_TRIGGER (SamplePoolDirWriteCounterUnansweredPropertyId, onSamplePoolDirWriteCounterUnanswered),
         { P::AssignSongToSlotPropertyId,
           [] (P& p, const juce::Identifier&, const juce::var& v)
           {
-              if (!p.onAssignSongToSlot)
+              if (! p.onAssignSongToSlot)
                   return;
               const auto slot = low8 (v);
               p.onAssignSongToSlot (p.loadedSongs.valueTree.getChild (slot)
@@ -434,8 +419,8 @@ const std::vector<RootRow>& rootRows()
         LUMO_TRIGGER (TriggerIncSeekerVersionPropertyId, onTriggerIncSeekerVersion),
         LUMO_TRIGGER (TriggerLoadPresetCompletePropertyId, onTriggerLoadPresetComplete),
         LUMO_TRIGGER (TriggerLoadSongCompletePropertyId, onTriggerLoadSongComplete),
-        LUMO_VALUE (MetronomeModePropertyId, onMetronomeMode, (e_metronome_mode)(int)v),
-        LUMO_VALUE (MidiModePropertyId, onMidiMode, (P::MidiMode) (int)v),
+        LUMO_VALUE (MetronomeModePropertyId, onMetronomeMode, (e_metronome_mode) (int) v),
+        LUMO_VALUE (MidiModePropertyId, onMidiMode, (P::MidiMode) (int) v),
         LUMO_VALUE (MobileMidiModePropertyId, onMobileMidiMode, truth (v)),
         LUMO_VALUE (VibrationPropertyId, onVibration, truth (v)),
         LUMO_VALUE (PitchBendRangePropertyId, onPitchBendRange, low8 (v)),
@@ -468,7 +453,7 @@ const std::vector<RootRow>& rootRows()
         LUMO_VALUE (ModifiedPropertyId, onSongModified, truth (v)),
         LUMO_TRIGGER (SongPullCompletePropertyId, onTriggerSongPullComplete),
         LUMO_VALUE (SpeakerEnablePropertyId, onSpeakerEnable, truth (v)),
-        LUMO_VALUE (TempoPropertyId, onTempo, (float)(double)v),
+        LUMO_VALUE (TempoPropertyId, onTempo, (float) (double) v),
         LUMO_VALUE (TransportCommandPropertyId, onTransportCommand, low8 (v)),
         LUMO_VALUE (TransportStatePropertyId, onTransportState, low8 (v)),
         { P::BassLoopsChangedPropertyId, [] (P& p, const juce::Identifier&, const juce::var&)
@@ -479,10 +464,10 @@ const std::vector<RootRow>& rootRows()
           { sendLoops (p, p.onTriggerSendDrumsLoops, LumoMode::Drums); } },
         { P::LeadLoopsChangedPropertyId, [] (P& p, const juce::Identifier&, const juce::var&)
           { sendLoops (p, p.onTriggerSendLeadLoops, LumoMode::Lead); } },
-#define LUMO_TEXTS(Id, Callback, part, List, Mode, Data)                                                     \
-    {                                                                                                        \
-        P::Id, [] (P& p, const juce::Identifier&, const juce::var&)                                          \
-        { sendTexts (p, p.Callback, LumoMode::part, P::List, P::Mode, P::Data); }                            \
+#define LUMO_TEXTS(Id, Callback, part, List, Mode, Data)                                                               \
+    {                                                                                                                  \
+        P::Id, [] (P& p, const juce::Identifier&, const juce::var&)                                                    \
+        { sendTexts (p, p.Callback, LumoMode::part, P::List, P::Mode, P::Data); }                                      \
     }
         LUMO_TEXTS (BassModifiersChangedPropertyId, onTriggerSendBassModifiers, Bass, ModifiersId,
                     ModifierModePropertyId, ModifierDataPropertyId),
@@ -492,14 +477,14 @@ const std::vector<RootRow>& rootRows()
                     ModifierModePropertyId, ModifierDataPropertyId),
         LUMO_TEXTS (LeadModifiersChangedPropertyId, onTriggerSendLeadModifiers, Lead, ModifiersId,
                     ModifierModePropertyId, ModifierDataPropertyId),
-        LUMO_TEXTS (BassSeekersChangedPropertyId, onTriggerSendBassSeekers, Bass, SeekersId,
-                    SeekerModePropertyId, SeekerDataPropertyId),
-        LUMO_TEXTS (ChordsSeekersChangedPropertyId, onTriggerSendChordsSeekers, Chords, SeekersId,
-                    SeekerModePropertyId, SeekerDataPropertyId),
-        LUMO_TEXTS (DrumsSeekersChangedPropertyId, onTriggerSendDrumsSeekers, Drums, SeekersId,
-                    SeekerModePropertyId, SeekerDataPropertyId),
-        LUMO_TEXTS (LeadSeekersChangedPropertyId, onTriggerSendLeadSeekers, Lead, SeekersId,
-                    SeekerModePropertyId, SeekerDataPropertyId),
+        LUMO_TEXTS (BassSeekersChangedPropertyId, onTriggerSendBassSeekers, Bass, SeekersId, SeekerModePropertyId,
+                    SeekerDataPropertyId),
+        LUMO_TEXTS (ChordsSeekersChangedPropertyId, onTriggerSendChordsSeekers, Chords, SeekersId, SeekerModePropertyId,
+                    SeekerDataPropertyId),
+        LUMO_TEXTS (DrumsSeekersChangedPropertyId, onTriggerSendDrumsSeekers, Drums, SeekersId, SeekerModePropertyId,
+                    SeekerDataPropertyId),
+        LUMO_TEXTS (LeadSeekersChangedPropertyId, onTriggerSendLeadSeekers, Lead, SeekersId, SeekerModePropertyId,
+                    SeekerDataPropertyId),
 #undef LUMO_TEXTS
         { P::BassPatternsChangedPropertyId, [] (P& p, const juce::Identifier&, const juce::var&)
           { sendPatterns (p, p.onTriggerSendBassPatterns, LumoMode::Bass); } },
@@ -526,8 +511,7 @@ LumoDeviceProperties::LumoDeviceProperties (const juce::Identifier& treeType) : 
 LumoDeviceProperties::~LumoDeviceProperties() = default;
 
 //==============================================================================
-juce::ValueTree LumoDeviceProperties::findPartChild (const juce::ValueTree& node,
-                                                     const juce::Identifier& type,
+juce::ValueTree LumoDeviceProperties::findPartChild (const juce::ValueTree& node, const juce::Identifier& type,
                                                      const juce::Identifier& modeProperty, int part)
 {
     const juce::String name = LumoMode::getName (part);
@@ -541,16 +525,15 @@ void LumoDeviceProperties::initValueTree()
 {
     auto& node = valueTree;
     // File commands go straight onto the node; everything else through the base.
-    auto file = [&node] (const juce::Identifier& id, const juce::var& value)
-    { node.setProperty (id, value, nullptr); };
+    auto file = [&node] (const juce::Identifier& id, const juce::var& value) { node.setProperty (id, value, nullptr); };
 
     setValue (0, AmpVolumePropertyId, false);
     setValue (false, AnyEventsInLooperPropertyId, false);
     setValue (0, AutoPowerDownPropertyId, false);
     setValue (0, BatteryChargePercentPropertyId, false);
     setValue (false, DeviceUiLockPropertyId, false);
-    setValue ((int)kMetronomeOn, MetronomeModePropertyId, false);
-    setValue ((int)MidiModeSingle, MidiModePropertyId, false);
+    setValue ((int) kMetronomeOn, MetronomeModePropertyId, false);
+    setValue ((int) MidiModeSingle, MidiModePropertyId, false);
     setValue (true, MobileMidiModePropertyId, false);
     setValue (12, PitchBendRangePropertyId, false);
     setValue (MusicalNotes::getNote ("C"), RootNotePropertyId, false);
@@ -618,8 +601,7 @@ void LumoDeviceProperties::initValueTree()
     for (int i = 0; i < 3; ++i)
     {
         synths[i]->wrapOrCreate (juce::ValueTree());
-        synths[i]->valueTree.setProperty (LumoSynthPatch::ModePropertyId, LumoMode::getName (synthParts[i]),
-                                          nullptr);
+        synths[i]->valueTree.setProperty (LumoSynthPatch::ModePropertyId, LumoMode::getName (synthParts[i]), nullptr);
         node.appendChild (synths[i]->valueTree, nullptr);
     }
 
@@ -645,7 +627,7 @@ void LumoDeviceProperties::initValueTree()
         [] (juce::ValueTree& c, LumoMode::ModeId part)
         {
             const auto defaults = audioDefaults (part);
-            c.setProperty (QuantizePropertyId, (int)LumoQuantize::kQuantizeAsRecorded, nullptr);
+            c.setProperty (QuantizePropertyId, (int) LumoQuantize::kQuantizeAsRecorded, nullptr);
             if (defaults.hasDelay)
                 c.setProperty (DelayPropertyId, defaults.delay, nullptr);
             c.setProperty (ReverbPropertyId, defaults.reverb, nullptr);
@@ -655,10 +637,8 @@ void LumoDeviceProperties::initValueTree()
     appendForEachPart ({}, ModifiersId, ModifierModePropertyId);
     appendForEachPart ({}, SeekersId, SeekerModePropertyId);
     appendForEachPart (
-        [] (juce::ValueTree& c, LumoMode::ModeId) {
-            c.setProperty (BezierCurvesDataPropertyId, BezierCurvesEntry::getDefaultBeziderCurvesString(),
-                           nullptr);
-        },
+        [] (juce::ValueTree& c, LumoMode::ModeId)
+        { c.setProperty (BezierCurvesDataPropertyId, BezierCurvesEntry::getDefaultBeziderCurvesString(), nullptr); },
         BezierCurvesId, BezierCurvesModePropertyId);
     appendForEachPart ([] (juce::ValueTree& c, LumoMode::ModeId)
                        { c.setProperty (GestureCurveAssignmentsDataPropertyId, juce::String(), nullptr); },
@@ -753,7 +733,7 @@ void LumoDeviceProperties::dispatchPartChild (juce::ValueTree& tree, const juce:
     {
         const auto part = partOf (tree, ModePropertyId);
         if (property == QuantizePropertyId)
-            call (onQuantize, part, (LumoQuantize::ml_quantizer_mode) (int)value);
+            call (onQuantize, part, (LumoQuantize::ml_quantizer_mode) (int) value);
         else if (property == DelayPropertyId)
             call (onDelay, part, low8 (value));
         else if (property == ReverbPropertyId)
@@ -769,14 +749,12 @@ void LumoDeviceProperties::dispatchPartChild (juce::ValueTree& tree, const juce:
     else if (type == GestureCurveAssignmentsId)
     {
         if (property == GestureCurveAssignmentsDataPropertyId)
-            call (onGestureCurveAssignments, partOf (tree, GestureCurveAssignmentsModePropertyId),
-                  value.toString());
+            call (onGestureCurveAssignments, partOf (tree, GestureCurveAssignmentsModePropertyId), value.toString());
     }
     else if (type == EventCurveAssignmentsId)
     {
         if (property == EventCurveAssignmentsDataPropertyId)
-            call (onEventCurveAssignments, partOf (tree, EventCurveAssignmentsModePropertyId),
-                  value.toString());
+            call (onEventCurveAssignments, partOf (tree, EventCurveAssignmentsModePropertyId), value.toString());
     }
 }
 
@@ -796,7 +774,7 @@ void LumoDeviceProperties::dispatchRoot (const juce::Identifier& property)
 void LumoDeviceProperties::setPresetCrcs (const CrcList& crcs)
 {
     juce::StringArray texts;
-    for (size_t i = 0; i < crcs.size() && i < (size_t)numPresetCrcs; ++i)
+    for (size_t i = 0; i < crcs.size() && i < (size_t) numPresetCrcs; ++i)
         texts.add (juce::String (crcs[i]));
     setValue (texts.joinIntoString (","), PresetCrcsPropertyId, false);
 }
@@ -832,31 +810,31 @@ void LumoDeviceProperties::setProgressMessage (const String& message)
 void LumoDeviceProperties::setQuantize (ModeId part, LumoQuantize::ml_quantizer_mode quantize)
 {
     if (auto child = findPartChild (valueTree, ModeSettingsId, ModePropertyId, part); child.isValid())
-        child.setProperty (QuantizePropertyId, (int)quantize, nullptr);
+        child.setProperty (QuantizePropertyId, (int) quantize, nullptr);
 }
 
 void LumoDeviceProperties::setDelay (ModeId part, juce::uint8 delay)
 {
     if (auto child = getModeChild (part); child.isValid())
-        child.setProperty (DelayPropertyId, (int)delay, nullptr);
+        child.setProperty (DelayPropertyId, (int) delay, nullptr);
 }
 
 void LumoDeviceProperties::setReverb (ModeId part, juce::uint8 reverb)
 {
     if (auto child = getModeChild (part); child.isValid())
-        child.setProperty (ReverbPropertyId, (int)reverb, nullptr);
+        child.setProperty (ReverbPropertyId, (int) reverb, nullptr);
 }
 
 void LumoDeviceProperties::setVolume (ModeId part, juce::uint8 volume)
 {
     if (auto child = getModeChild (part); child.isValid())
-        child.setProperty (VolumePropertyId, (int)volume, nullptr);
+        child.setProperty (VolumePropertyId, (int) volume, nullptr);
 }
 
 void LumoDeviceProperties::setTuning (ModeId part, const String& tuning, bool notifySelf)
 {
     auto child = findPartChild (valueTree, ModeTuningId, ModePropertyId, part);
-    if (!child.isValid())
+    if (! child.isValid())
         return;
     if (notifySelf)
         child.setProperty (TuningPropertyId, tuning, nullptr);
@@ -872,23 +850,20 @@ void LumoDeviceProperties::setPresetName (ModeId part, const String& name)
 
 void LumoDeviceProperties::setBezierCurves (ModeId part, const String& curves)
 {
-    if (auto child = findPartChild (valueTree, BezierCurvesId, BezierCurvesModePropertyId, part);
-        child.isValid())
+    if (auto child = findPartChild (valueTree, BezierCurvesId, BezierCurvesModePropertyId, part); child.isValid())
         setValueInOtherVt (curves, child, BezierCurvesDataPropertyId, false);
 }
 
 void LumoDeviceProperties::setEventCurveAssignments (ModeId part, const String& assignments)
 {
-    if (auto child =
-            findPartChild (valueTree, EventCurveAssignmentsId, EventCurveAssignmentsModePropertyId, part);
+    if (auto child = findPartChild (valueTree, EventCurveAssignmentsId, EventCurveAssignmentsModePropertyId, part);
         child.isValid())
         setValueInOtherVt (assignments, child, EventCurveAssignmentsDataPropertyId, false);
 }
 
 void LumoDeviceProperties::setGestureCurveAssignments (ModeId part, const String& assignments)
 {
-    if (auto child =
-            findPartChild (valueTree, GestureCurveAssignmentsId, GestureCurveAssignmentsModePropertyId, part);
+    if (auto child = findPartChild (valueTree, GestureCurveAssignmentsId, GestureCurveAssignmentsModePropertyId, part);
         child.isValid())
         setValueInOtherVt (assignments, child, GestureCurveAssignmentsDataPropertyId, false);
 }
@@ -900,21 +875,17 @@ juce::ValueTree LumoDeviceProperties::getModeChild (ModeId part) const
 
 LumoQuantize::ml_quantizer_mode LumoDeviceProperties::getQuantize (ModeId part) const
 {
-    return (LumoQuantize::ml_quantizer_mode) (int)getModeChild (part).getProperty (QuantizePropertyId, 0);
+    return (LumoQuantize::ml_quantizer_mode) (int) getModeChild (part).getProperty (QuantizePropertyId, 0);
 }
 
 juce::String LumoDeviceProperties::getTuning (ModeId part) const
 {
-    return findPartChild (valueTree, ModeTuningId, ModePropertyId, part)
-        .getProperty (TuningPropertyId)
-        .toString();
+    return findPartChild (valueTree, ModeTuningId, ModePropertyId, part).getProperty (TuningPropertyId).toString();
 }
 
 juce::String LumoDeviceProperties::getPresetName (ModeId part) const
 {
-    return findPartChild (valueTree, ModePresetNameId, ModePropertyId, part)
-        .getProperty (NamePropertyId)
-        .toString();
+    return findPartChild (valueTree, ModePresetNameId, ModePropertyId, part).getProperty (NamePropertyId).toString();
 }
 
 //==============================================================================
@@ -972,13 +943,12 @@ void LumoDeviceProperties::requestSamplePoolDirWriteCounter()
 
 //==============================================================================
 void LumoDeviceProperties::writeListRecords (ModeId part, const juce::Identifier& listType,
-                                             const juce::Identifier& modeProperty,
-                                             const juce::Identifier& itemType,
+                                             const juce::Identifier& modeProperty, const juce::Identifier& itemType,
                                              const juce::Identifier& dataProperty, const StringArray& records,
                                              const juce::Identifier* const triggers[4])
 {
     auto list = findPartChild (valueTree, listType, modeProperty, part);
-    if (!list.isValid())
+    if (! list.isValid())
         return;
 
     for (int i = list.getNumChildren(); --i >= 0;)
@@ -1008,18 +978,16 @@ void LumoDeviceProperties::setModifiers (ModeId part, const StringArray& modifie
                                                          &BassModifiersChangedPropertyId,
                                                          &ChordsModifiersChangedPropertyId,
                                                          &LeadModifiersChangedPropertyId };
-    writeListRecords (part, ModifiersId, ModifierModePropertyId, ModifierId, ModifierDataPropertyId,
-                      modifiers, triggers);
+    writeListRecords (part, ModifiersId, ModifierModePropertyId, ModifierId, ModifierDataPropertyId, modifiers,
+                      triggers);
 }
 
 void LumoDeviceProperties::setSeekers (ModeId part, const StringArray& seekers)
 {
-    static const juce::Identifier* const triggers[4] = { &DrumsSeekersChangedPropertyId,
-                                                         &BassSeekersChangedPropertyId,
+    static const juce::Identifier* const triggers[4] = { &DrumsSeekersChangedPropertyId, &BassSeekersChangedPropertyId,
                                                          &ChordsSeekersChangedPropertyId,
                                                          &LeadSeekersChangedPropertyId };
-    writeListRecords (part, SeekersId, SeekerModePropertyId, SeekerId, SeekerDataPropertyId, seekers,
-                      triggers);
+    writeListRecords (part, SeekersId, SeekerModePropertyId, SeekerId, SeekerDataPropertyId, seekers, triggers);
 }
 
 juce::StringArray LumoDeviceProperties::getRawModifierList (ModeId part) const
@@ -1039,27 +1007,26 @@ void LumoDeviceProperties::activatePreset (ModeId part, const PresetEntry& prese
     const juce::Identifier* select = &SelectDrumPresetSlotPropertyId;
     switch (part)
     {
-    case LumoMode::Bass:
-        assign = &AssignBassPresetToSlotPropertyId;
-        select = &SelectBassPresetSlotPropertyId;
-        break;
-    case LumoMode::Chords:
-        assign = &AssignChordPresetToSlotPropertyId;
-        select = &SelectChordPresetSlotPropertyId;
-        break;
-    case LumoMode::Lead:
-        assign = &AssignLeadPresetToSlotPropertyId;
-        select = &SelectLeadPresetSlotPropertyId;
-        break;
-    default:
-        break;
+        case LumoMode::Bass:
+            assign = &AssignBassPresetToSlotPropertyId;
+            select = &SelectBassPresetSlotPropertyId;
+            break;
+        case LumoMode::Chords:
+            assign = &AssignChordPresetToSlotPropertyId;
+            select = &SelectChordPresetSlotPropertyId;
+            break;
+        case LumoMode::Lead:
+            assign = &AssignLeadPresetToSlotPropertyId;
+            select = &SelectLeadPresetSlotPropertyId;
+            break;
+        default:
+            break;
     }
 
     constexpr int activationSlot = 1;
     auto list = loadedPresets.valueTree.getChildWithName (PavonaLoadedPresets::getListId (part));
     if (list.getNumChildren() > activationSlot)
-        list.getChild (activationSlot)
-            .setProperty (PavonaLoadedPresets::PresetFilenamePropertyId, fileName, nullptr);
+        list.getChild (activationSlot).setProperty (PavonaLoadedPresets::PresetFilenamePropertyId, fileName, nullptr);
 
     writeAnnouncingUnchanged (activationSlot, *assign);
     writeAnnouncingUnchanged (activationSlot, *select);
@@ -1071,8 +1038,8 @@ void LumoDeviceProperties::updatePresetMetadata (const String& presetName, ModeI
     setPresetName (part, presetName);
     const auto defaults = audioDefaults (part);
     if (part != LumoMode::Drums)
-        setDelay (part, (juce::uint8)defaults.delay);
-    setReverb (part, (juce::uint8)defaults.reverb);
+        setDelay (part, (juce::uint8) defaults.delay);
+    setReverb (part, (juce::uint8) defaults.reverb);
     if (auto child = getModeChild (part); child.isValid())
         child.setProperty (VolumePropertyId, 200, nullptr);
 }

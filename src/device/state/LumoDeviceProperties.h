@@ -397,12 +397,10 @@ protected:
 private:
     void dispatchPartChild (juce::ValueTree& tree, const juce::Identifier& property);
     void dispatchRoot (const juce::Identifier& property);
-    void writeListRecords (ModeId part, const juce::Identifier& listType,
-                           const juce::Identifier& modeProperty, const juce::Identifier& itemType,
-                           const juce::Identifier& dataProperty, const StringArray& records,
-                           const juce::Identifier* const triggers[4]);
-    StringArray readListRecords (ModeId part, const juce::Identifier& listType,
-                                 const juce::Identifier& modeProperty,
+    void writeListRecords (ModeId part, const juce::Identifier& listType, const juce::Identifier& modeProperty,
+                           const juce::Identifier& itemType, const juce::Identifier& dataProperty,
+                           const StringArray& records, const juce::Identifier* const triggers[4]);
+    StringArray readListRecords (ModeId part, const juce::Identifier& listType, const juce::Identifier& modeProperty,
                                  const juce::Identifier& dataProperty) const;
     void writeAnnouncingUnchanged (int value, const juce::Identifier& id);
     void writeAnnouncingUnchanged (const String& value, const juce::Identifier& id);

@@ -33,7 +33,7 @@ LumoDrumPatch::~LumoDrumPatch() = default;
 
 const std::vector<LumoDrumPatch::Parameter>& LumoDrumPatch::getParameters()
 {
-    static const std::vector<Parameter> table{
+    static const std::vector<Parameter> table {
         { DrumModePropertyId, &LumoDrumPatch::onDrumMode },
         { AmpVelocityPropertyId, &LumoDrumPatch::onAmpVelocity },
         { SnapLevelPropertyId, &LumoDrumPatch::onSnapLevel },

@@ -8,7 +8,7 @@ namespace
 juce::ValueTree findVoice (const juce::ValueTree& kit, const juce::Identifier& type, int index)
 {
     for (const auto& child : kit)
-        if (child.getType() == type && (int)child.getProperty (LumoDrumPatch::IndexPropertyId, 0) == index)
+        if (child.getType() == type && (int) child.getProperty (LumoDrumPatch::IndexPropertyId, 0) == index)
             return child;
     return {};
 }
@@ -31,9 +31,9 @@ LumoKitPatch::~LumoKitPatch() = default;
 void LumoKitPatch::initValueTree()
 {
     for (int i = 0; i < numDrums; ++i)
-        createVoice (valueTree, drumPatches[(size_t)i], i, true);
+        createVoice (valueTree, drumPatches[(size_t) i], i, true);
     for (int j = 0; j < numCymbals; ++j)
-        createVoice (valueTree, cymbalPatches[(size_t)j], j, true);
+        createVoice (valueTree, cymbalPatches[(size_t) j], j, true);
     createVoice (valueTree, shakerPatch, 0, false);
 }
 
@@ -41,11 +41,11 @@ void LumoKitPatch::processValueTree()
 {
     for (int i = 0; i < numDrums; ++i)
         if (auto child = findVoice (valueTree, LumoDrumPatch::DrumPatchId, i); child.isValid())
-            drumPatches[(size_t)i].wrap (child);
+            drumPatches[(size_t) i].wrap (child);
 
     for (int j = 0; j < numCymbals; ++j)
         if (auto child = findVoice (valueTree, LumoCymbalPatch::CymbalPatchId, j); child.isValid())
-            cymbalPatches[(size_t)j].wrap (child);
+            cymbalPatches[(size_t) j].wrap (child);
 
     if (auto child = valueTree.getChildWithName (LumoShakerPatch::ShakerPatchId); child.isValid())
         shakerPatch.wrap (child);

@@ -26,17 +26,17 @@ void LumoLoopData::initValueTree()
 
 juce::String LumoLoopData::crcToText (juce::uint32 crc)
 {
-    return juce::String::toHexString ((juce::int64)crc).toLowerCase();
+    return juce::String::toHexString ((juce::int64) crc).toLowerCase();
 }
 
 juce::uint32 LumoLoopData::crcFromText (const juce::String& text)
 {
     juce::uint32 value = 0;
-    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
     {
         const int digit = juce::CharacterFunctions::getHexDigitValue (*p);
         if (digit >= 0)
-            value = (value << 4) | (juce::uint32)digit;
+            value = (value << 4) | (juce::uint32) digit;
     }
     return value;
 }
@@ -54,7 +54,7 @@ void LumoLoopData::setEventDataCrc (juce::uint32 crc)
 void LumoLoopData::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
 {
     const auto value = valueTree.getProperty (property);
-    const auto asU32 = [&value] { return (juce::uint32) (int)value; };
+    const auto asU32 = [&value] { return (juce::uint32) (int) value; };
 
     if (property == WriteIndexPropertyId)
     {
@@ -79,7 +79,7 @@ void LumoLoopData::valueTreePropertyChanged (juce::ValueTree&, const juce::Ident
     else if (property == NBarsPropertyId)
     {
         if (onNBars)
-            onNBars ((juce::uint16) (int)value);
+            onNBars ((juce::uint16) (int) value);
     }
     else if (property == EventDataPropertyId)
     {

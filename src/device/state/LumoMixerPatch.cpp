@@ -33,7 +33,7 @@ LumoMixerPatch::~LumoMixerPatch() = default;
 
 const std::vector<LumoMixerPatch::Parameter>& LumoMixerPatch::getParameters()
 {
-    static const std::vector<Parameter> table{
+    static const std::vector<Parameter> table {
         { Part1MixLevelPropertyId, &LumoMixerPatch::onPart1MixLevel },
         { Part1MixPanPropertyId, &LumoMixerPatch::onPart1MixPan },
         { Part1MixFxAPropertyId, &LumoMixerPatch::onPart1MixFxA },

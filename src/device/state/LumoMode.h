@@ -34,8 +34,5 @@ public:
     static int toPartIndex (int id) { return isPlayingPart (id) ? 3 - id : -1; }
 
     /** The part for an instrument part index 0..3, Invalid otherwise. */
-    static ModeId fromPartIndex (int index)
-    {
-        return (index >= 0 && index <= 3) ? (ModeId) (3 - index) : Invalid;
-    }
+    static ModeId fromPartIndex (int index) { return (index >= 0 && index <= 3) ? (ModeId) (3 - index) : Invalid; }
 };

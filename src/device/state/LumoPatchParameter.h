@@ -24,11 +24,11 @@ struct LumoPatchParameter
         if (value.isDouble())
         {
             const double d = value;
-            if (!std::isfinite (d) || std::abs (d) >= 9.0e18)
+            if (! std::isfinite (d) || std::abs (d) >= 9.0e18)
                 return 0;
-            return (juce::uint8) (juce::int64)d;
+            return (juce::uint8) (juce::int64) d;
         }
-        return (juce::uint8) (juce::int64)value;
+        return (juce::uint8) (juce::int64) value;
     }
 
     /** Writes 0 into every parameter, in table order, unheard by the writer. */

@@ -18,7 +18,7 @@ LumoShakerPatch::~LumoShakerPatch() = default;
 
 const std::vector<LumoShakerPatch::Parameter>& LumoShakerPatch::getParameters()
 {
-    static const std::vector<Parameter> table{
+    static const std::vector<Parameter> table {
         { ShakerModePropertyId, &LumoShakerPatch::onShakerMode },
         { VelocityResponsePropertyId, &LumoShakerPatch::onVelocityResponse },
         { ShakeResponsePropertyId, &LumoShakerPatch::onShakeResponse },

@@ -108,7 +108,7 @@ LumoSynthPatch::~LumoSynthPatch() = default;
 
 const std::vector<LumoSynthPatch::Parameter>& LumoSynthPatch::getParameters()
 {
-    static const std::vector<Parameter> table{
+    static const std::vector<Parameter> table {
         { SynthModePropertyId, &LumoSynthPatch::onSynthMode },
         { OctavePropertyId, &LumoSynthPatch::onOctave },
         { Osc1MultiplierPropertyId, &LumoSynthPatch::onOsc1Multiplier },
@@ -214,7 +214,7 @@ const std::vector<LumoSynthPatch::Parameter>& LumoSynthPatch::getParameters()
 
 juce::String LumoSynthPatch::getMode (const juce::ValueTree& tree)
 {
-    if (!tree.isValid() || !tree.hasProperty (ModePropertyId))
+    if (! tree.isValid() || ! tree.hasProperty (ModePropertyId))
         return {};
     return tree.getProperty (ModePropertyId).toString();
 }

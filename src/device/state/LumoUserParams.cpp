@@ -39,19 +39,19 @@ void call (const std::function<void (Arg)>& callback, Arg value)
 
 juce::uint32 low32 (const juce::var& v)
 {
-    return (juce::uint32) (juce::int64)v;
+    return (juce::uint32) (juce::int64) v;
 }
 juce::uint16 low16 (const juce::var& v)
 {
-    return (juce::uint16) (int)v;
+    return (juce::uint16) (int) v;
 }
 juce::uint8 low8 (const juce::var& v)
 {
-    return (juce::uint8) (int)v;
+    return (juce::uint8) (int) v;
 }
 float narrow (const juce::var& v)
 {
-    return (float)(double)v;
+    return (float) (double) v;
 }
 } // namespace
 
@@ -61,7 +61,7 @@ LumoUserParams::~LumoUserParams() = default;
 
 const std::vector<LumoUserParams::Parameter>& LumoUserParams::getParameters()
 {
-    static const std::vector<Parameter> table{
+    static const std::vector<Parameter> table {
         { GestureGyroMinRatePropertyId, StoredAs::Int64, 5,
           [] (LumoUserParams& p, const juce::var& v) { call (p.onGestureGyroMinRate, low32 (v)); } },
         { ImuMinTiltPropertyId, StoredAs::Float, 0.0,
@@ -124,15 +124,15 @@ void LumoUserParams::initValueTree()
     {
         switch (row.storedAs)
         {
-        case StoredAs::Int64:
-            setValue ((juce::int64)row.defaultValue, row.id, true);
-            break;
-        case StoredAs::Int:
-            setValue ((int)row.defaultValue, row.id, true);
-            break;
-        case StoredAs::Float:
-            setValue ((float)row.defaultValue, row.id, true);
-            break;
+            case StoredAs::Int64:
+                setValue ((juce::int64) row.defaultValue, row.id, true);
+                break;
+            case StoredAs::Int:
+                setValue ((int) row.defaultValue, row.id, true);
+                break;
+            case StoredAs::Float:
+                setValue ((float) row.defaultValue, row.id, true);
+                break;
         }
     }
 }

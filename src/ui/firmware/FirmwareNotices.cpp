@@ -20,7 +20,8 @@ void displayRemovableVolumeWarningForMac (ViewController* controller, const std:
     OkCancelDialogContext context;
     context.wrapOrCreate (view.valueTree);
     context.setTitle (TRANS ("Firmware Update"));
-    context.setDescription (TRANS ("If macOS requests permission to access files \non a removable volume, please select 'OK'."));
+    context.setDescription (
+        TRANS ("If macOS requests permission to access files \non a removable volume, please select 'OK'."));
     context.setOkButtonText (TRANS ("OK"));
     const CallableRegistry::Entry ok (okAction != nullptr ? *okAction : std::function<void()>());
     context.setOkFunction (ok);
@@ -32,9 +33,10 @@ void displayRecoveryDialog (ViewController* controller, RecoveryMode)
 {
     if (controller == nullptr)
         return;
-    const auto message = PavonaRecoveryUtility::hasCarriedImages()
-                             ? TRANS ("Restoring Lumo 2 to normal operation.\nPlease wait while it restarts.")
-                             : TRANS ("This build of the app carries no recovery images,\nso Lumo 2 cannot be restored here.");
+    const auto message =
+        PavonaRecoveryUtility::hasCarriedImages()
+            ? TRANS ("Restoring Lumo 2 to normal operation.\nPlease wait while it restarts.")
+            : TRANS ("This build of the app carries no recovery images,\nso Lumo 2 cannot be restored here.");
 
     controller->getPoster().runOrPost (
         [controller, message]

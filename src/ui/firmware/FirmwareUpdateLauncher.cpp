@@ -19,7 +19,8 @@ int runCount = 0;
 }
 
 FirmwareUpdateLauncher::FirmwareUpdateLauncher (ViewController* viewController, const juce::ValueTree& tree,
-                                                const juce::String& portName, const juce::Array<juce::File>& updateFiles)
+                                                const juce::String& portName,
+                                                const juce::Array<juce::File>& updateFiles)
     : controller (viewController), runtimeDeviceTree (tree), serialPortName (portName), files (updateFiles)
 {
 }
@@ -46,7 +47,7 @@ void FirmwareUpdateLauncher::launchUpdate()
 
     // The notice needs a view controller to show it; without one the update
     // starts at once.
-    if (!first || launcher->controller == nullptr)
+    if (! first || launcher->controller == nullptr)
     {
         launcher->performUpdate();
         return;
@@ -59,7 +60,7 @@ void FirmwareUpdateLauncher::launchUpdate()
         juce::Timer::callAfterDelay (delayAfterNoticeMs,
                                      []
                                      {
-                                         if (launcher != nullptr && !launcher->performed)
+                                         if (launcher != nullptr && ! launcher->performed)
                                              launcher->performUpdate();
                                      });
     };
@@ -73,16 +74,16 @@ void FirmwareUpdateLauncher::performUpdate()
     performed = true;
     // The device instance builds the service at start-up; should it not have,
     // the service is built here on the real folder and tree, never on empty ones.
-    auto& service = FirmwareUpdaterService::getInstance (Pathfinder::getFirmwareUpdateUtilitiesPath(), {},
-                                                         runtimeDeviceTree);
+    auto& service =
+        FirmwareUpdaterService::getInstance (Pathfinder::getFirmwareUpdateUtilitiesPath(), {}, runtimeDeviceTree);
     const bool busy = service.isThreadRunning();
-    const bool taken = !files.isEmpty() ? service.updateFromFiles (files, serialPortName)
-                                        : service.requestUpdate (serialPortName);
+    const bool taken =
+        ! files.isEmpty() ? service.updateFromFiles (files, serialPortName) : service.requestUpdate (serialPortName);
 
     // A request the service refused has no progress to show, and nothing
     // would ever close it. A request refused because a run is going on is
     // answered here, once; the running run keeps its own dialogs and result.
-    if (!taken)
+    if (! taken)
     {
         if (busy)
             showAlreadyRunning (controller.getComponent());

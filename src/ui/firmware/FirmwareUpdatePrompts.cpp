@@ -36,12 +36,12 @@ FirmwareUpdatePrompts::FirmwareUpdatePrompts (const juce::ValueTree& persistentD
     { poster.runOrPost ([this] { displayFirmwareUpdatePromptIfNeeded(); }); };
     commProperties.onConnectedStatus = [this] (CommProperties::ConnectionStatus status)
     {
-        if (status == CommProperties::DfuMode && !isServiceRunning())
+        if (status == CommProperties::DfuMode && ! isServiceRunning())
             poster.runOrPost ([this] { promptForFirmwareUpdate(); });
         else if (status == CommProperties::BootloaderVolumeRecovery || status == CommProperties::FallbackVolumeRecovery)
         {
             const auto mode = status == CommProperties::BootloaderVolumeRecovery ? RecoveryMode::bootloaderVolume
-                                                                                  : RecoveryMode::fallbackVolume;
+                                                                                 : RecoveryMode::fallbackVolume;
             poster.runOrPost ([this, mode] { displayRecoveryDialog (viewController.getComponent(), mode); });
         }
     };
@@ -82,12 +82,12 @@ void FirmwareUpdatePrompts::displayFirmwareUpdatePromptIfNeeded()
     const auto onboarding = isOnboardingOnTop();
     if (isServiceRunning() || commProperties.getConnectionStatus() != CommProperties::Connected)
         return;
-    if (!(bool)firmwareUpdateProperties.valueTree.getProperty (FirmwareUpdateProperties::FirmwareUpdateInfoDownloadedId,
-                                                                false))
+    if (! (bool) firmwareUpdateProperties.valueTree.getProperty (
+            FirmwareUpdateProperties::FirmwareUpdateInfoDownloadedId, false))
         return;
 
     auto* service = FirmwareUpdaterService::findInstance();
-    if (service != nullptr && service->isUpdateAvailable (commProperties.getFirmwareVersion()) && !onboarding)
+    if (service != nullptr && service->isUpdateAvailable (commProperties.getFirmwareVersion()) && ! onboarding)
         promptForFirmwareUpdate();
 }
 

@@ -82,8 +82,8 @@ ViewController::ViewFactory LumoViewRegistry::factoryFor (const juce::String& vi
         return viewFactoryOf<PerformView>();
     // The home pages are whatever this flavour builds under their names.
     if (viewName == SliderView::BrenvikViewName)
-        return viewFactoryOf<SliderView> (SliderView::PageResolver ([] (const juce::String& page)
-                                                                    { return factoryFor (page); }));
+        return viewFactoryOf<SliderView> (
+            SliderView::PageResolver ([] (const juce::String& page) { return factoryFor (page); }));
     if (viewName == PowerOnView::BrenvikViewName)
         return viewFactoryOf<PowerOnView>();
     if (viewName == ConnectDeviceView::BrenvikViewName)

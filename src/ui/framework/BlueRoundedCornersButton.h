@@ -12,10 +12,7 @@ public:
     class ShareButtonLookAndFeel : public BrenvikLookAndFeel
     {
     public:
-        juce::Font getTextButtonFont (juce::TextButton&, int) override
-        {
-            return getBoldFont().withHeight (19.0f);
-        }
+        juce::Font getTextButtonFont (juce::TextButton&, int) override { return getBoldFont().withHeight (19.0f); }
     };
 
     BlueRoundedCornersButton();

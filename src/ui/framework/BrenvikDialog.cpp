@@ -2,8 +2,8 @@
 
 #include "ui/framework/ViewController.h"
 
-BrenvikDialog::BrenvikDialog (const juce::ValueTree& viewPropertiesTree,
-                              const juce::ValueTree& persistentTree, const juce::ValueTree& runtimeTree)
+BrenvikDialog::BrenvikDialog (const juce::ValueTree& viewPropertiesTree, const juce::ValueTree& persistentTree,
+                              const juce::ValueTree& runtimeTree)
     : BrenvikView (viewPropertiesTree, persistentTree, runtimeTree)
 {
     backdrop.setVisible (true);

@@ -14,12 +14,10 @@ ViewController* findController (const juce::Component& c)
 }
 } // namespace
 
-BrenvikDialogContent::BrenvikDialogContent (VoidFunction closeFunction,
-                                            const juce::ValueTree& viewPropertiesTree,
-                                            const juce::ValueTree& persistentTree,
-                                            const juce::ValueTree& runtimeTree)
-    : persistentDeviceTree (persistentTree), runtimeDeviceTree (runtimeTree),
-      viewProperties (viewPropertiesTree), closeCallback (std::move (closeFunction))
+BrenvikDialogContent::BrenvikDialogContent (VoidFunction closeFunction, const juce::ValueTree& viewPropertiesTree,
+                                            const juce::ValueTree& persistentTree, const juce::ValueTree& runtimeTree)
+    : persistentDeviceTree (persistentTree), runtimeDeviceTree (runtimeTree), viewProperties (viewPropertiesTree),
+      closeCallback (std::move (closeFunction))
 {
     appProperties.wrap (persistentDeviceTree);
     deviceProperties.wrap (runtimeDeviceTree);
@@ -39,14 +37,13 @@ BrenvikDialogContent::~BrenvikDialogContent()
 
 juce::Rectangle<int> BrenvikDialogContent::roundToIntBounds (float x, float y, float w, float h)
 {
-    return { (int) std::nearbyint (x), (int) std::nearbyint (y), (int) std::nearbyint (w),
-             (int) std::nearbyint (h) };
+    return { (int) std::nearbyint (x), (int) std::nearbyint (y), (int) std::nearbyint (w), (int) std::nearbyint (h) };
 }
 
 juce::Rectangle<float> BrenvikDialogContent::getOpaqueBounds() const
 {
-    const auto parent = getParentComponent() != nullptr ? getParentComponent()->getBounds().toFloat()
-                                                        : juce::Rectangle<float>();
+    const auto parent =
+        getParentComponent() != nullptr ? getParentComponent()->getBounds().toFloat() : juce::Rectangle<float>();
     const float sheet = juce::jmin (parent.getHeight(), getHeightProportion() * (float) getHeight());
     return { parent.getX(), parent.getY() + parent.getHeight() - sheet, parent.getWidth(), sheet };
 }
@@ -73,8 +70,8 @@ void BrenvikDialogContent::paint (juce::Graphics& g)
     path.addRoundedRectangle (panel.getX(), panel.getY(), panel.getWidth(), panel.getHeight(), cornerRadius,
                               cornerRadius, true, true, roundBottomCorners, roundBottomCorners);
 
-    const auto colour = controller->getBrenvikLookAndFeel().colourMode == 0 ? juce::Colour (0xffffffff)
-                                                                            : juce::Colour (0xff323232);
+    const auto colour =
+        controller->getBrenvikLookAndFeel().colourMode == 0 ? juce::Colour (0xffffffff) : juce::Colour (0xff323232);
 
     if (! path.isEmpty() && ! g.getClipBounds().isEmpty())
     {

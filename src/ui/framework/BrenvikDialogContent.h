@@ -1,8 +1,8 @@
 #pragma once
 
-#include "foundation/LumoAppProperties.h"
 #include "device/link/CommProperties.h"
 #include "device/state/LumoDeviceProperties.h"
+#include "foundation/LumoAppProperties.h"
 #include "ui/framework/BrenvikViewProperties.h"
 #include "ui/framework/DrawableButtonNoBackground.h"
 
@@ -20,8 +20,7 @@ public:
     using VoidFunction = std::function<void()>;
 
     BrenvikDialogContent (VoidFunction closeFunction, const juce::ValueTree& viewPropertiesTree,
-                          const juce::ValueTree& persistentDeviceTree,
-                          const juce::ValueTree& runtimeDeviceTree);
+                          const juce::ValueTree& persistentDeviceTree, const juce::ValueTree& runtimeDeviceTree);
     ~BrenvikDialogContent() override;
 
     /** Lays out the derived content. */

@@ -2,8 +2,8 @@
 
 #include "ui/framework/ViewController.h"
 
-BrenvikFullView::BrenvikFullView (const juce::ValueTree& viewPropertiesTree,
-                                  const juce::ValueTree& persistentTree, const juce::ValueTree& runtimeTree)
+BrenvikFullView::BrenvikFullView (const juce::ValueTree& viewPropertiesTree, const juce::ValueTree& persistentTree,
+                                  const juce::ValueTree& runtimeTree)
     : BrenvikView (viewPropertiesTree, persistentTree, runtimeTree)
 {
     setOpaque (true);

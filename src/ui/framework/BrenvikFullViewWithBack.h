@@ -6,8 +6,7 @@
 class BrenvikFullViewWithBack : public BrenvikView
 {
 public:
-    BrenvikFullViewWithBack (const juce::ValueTree& viewPropertiesTree,
-                             const juce::ValueTree& persistentDeviceTree,
+    BrenvikFullViewWithBack (const juce::ValueTree& viewPropertiesTree, const juce::ValueTree& persistentDeviceTree,
                              const juce::ValueTree& runtimeDeviceTree);
 
     void paint (juce::Graphics& g) override;

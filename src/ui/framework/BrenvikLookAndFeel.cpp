@@ -15,8 +15,7 @@ juce::Font makeFont (const unsigned char* data, std::size_t size)
 
 juce::Font BrenvikLookAndFeel::getRegularFont()
 {
-    static const juce::Font font =
-        makeFont (BinaryData::Inter_Regular_otf, BinaryData::Inter_Regular_otfSize);
+    static const juce::Font font = makeFont (BinaryData::Inter_Regular_otf, BinaryData::Inter_Regular_otfSize);
     return font;
 }
 
@@ -49,12 +48,12 @@ juce::Typeface::Ptr BrenvikLookAndFeel::getTypefaceForFont (const juce::Font& fo
 
 juce::Font BrenvikLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
 {
-    return getRegularFont().withHeight (std::min (0.6f * (float)buttonHeight, 16.0f));
+    return getRegularFont().withHeight (std::min (0.6f * (float) buttonHeight, 16.0f));
 }
 
 juce::Font BrenvikLookAndFeel::getComboBoxFont (juce::ComboBox& box)
 {
-    return getBoldFont().withHeight (std::min (0.85f * (float)box.getHeight(), 16.0f));
+    return getBoldFont().withHeight (std::min (0.85f * (float) box.getHeight(), 16.0f));
 }
 
 juce::Font BrenvikLookAndFeel::getLabelFont (juce::Label&)
@@ -76,7 +75,7 @@ juce::Rectangle<int> BrenvikLookAndFeel::getDrawableButtonTextBounds (juce::Draw
 int BrenvikLookAndFeel::getCaptionHeight (int buttonHeight)
 {
     // Halves round to even (0.5 gives 0), then the band is capped at 26.
-    int textH = (int)std::nearbyint (0.25f * (float)buttonHeight);
+    int textH = (int) std::nearbyint (0.25f * (float) buttonHeight);
     if (textH > 25)
         textH = 26;
     return std::max (0, textH);
@@ -105,15 +104,14 @@ void BrenvikLookAndFeel::drawDrawableButtonCaption (juce::Graphics& g, juce::Dra
                                                                  : juce::DrawableButton::textColourId)
                             .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.4f);
     g.setColour (colour);
-    g.drawFittedText (button.getButtonText(), getDrawableButtonTextBounds (button, textH),
-                      juce::Justification::centred, 1);
+    g.drawFittedText (button.getButtonText(), getDrawableButtonTextBounds (button, textH), juce::Justification::centred,
+                      1);
 }
 
-void BrenvikLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
-                                           float sliderPos, float startAngle, float endAngle,
-                                           juce::Slider& slider)
+void BrenvikLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                           float startAngle, float endAngle, juce::Slider& slider)
 {
-    auto area = juce::Rectangle<float> ((float)x, (float)y, (float)width, (float)height);
+    auto area = juce::Rectangle<float> ((float) x, (float) y, (float) width, (float) height);
     area = { area.getX() + 10.0f, area.getY() + 10.0f, std::max (0.0f, area.getWidth() - 20.0f),
              std::max (0.0f, area.getHeight() - 20.0f) };
     const auto centre = area.getCentre();
@@ -122,8 +120,7 @@ void BrenvikLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int 
     juce::Path outline;
     outline.addCentredArc (centre.x, centre.y, arcRadius, arcRadius, 0.0f, startAngle, endAngle, true);
     g.setColour (slider.findColour (juce::Slider::rotarySliderOutlineColourId));
-    g.strokePath (outline,
-                  juce::PathStrokeType (3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.strokePath (outline, juce::PathStrokeType (3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 
     const float toAngle = startAngle + sliderPos * (endAngle - startAngle);
 
@@ -132,14 +129,12 @@ void BrenvikLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int 
         juce::Path value;
         value.addCentredArc (centre.x, centre.y, arcRadius, arcRadius, 0.0f, startAngle, toAngle, true);
         g.setColour (slider.findColour (juce::Slider::rotarySliderFillColourId));
-        g.strokePath (
-            value, juce::PathStrokeType (5.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.strokePath (value, juce::PathStrokeType (5.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
 
     const float thumbSize = 24.0f;
-    const juce::Point<float> thumb (
-        centre.x + arcRadius * std::cos (toAngle - juce::MathConstants<float>::halfPi),
-        centre.y + arcRadius * std::sin (toAngle - juce::MathConstants<float>::halfPi));
+    const juce::Point<float> thumb (centre.x + arcRadius * std::cos (toAngle - juce::MathConstants<float>::halfPi),
+                                    centre.y + arcRadius * std::sin (toAngle - juce::MathConstants<float>::halfPi));
     g.setColour (slider.findColour (juce::Slider::thumbColourId));
     g.fillEllipse (juce::Rectangle<float> (thumbSize, thumbSize).withCentre (thumb));
 }

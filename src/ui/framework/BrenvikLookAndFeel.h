@@ -23,12 +23,11 @@ public:
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font& font) override;
 
     juce::Font getTextButtonFont (juce::TextButton& button, int buttonHeight) override;
-    void drawDrawableButton (juce::Graphics& g, juce::DrawableButton& button, bool highlighted,
-                             bool down) override;
+    void drawDrawableButton (juce::Graphics& g, juce::DrawableButton& button, bool highlighted, bool down) override;
     juce::Font getComboBoxFont (juce::ComboBox& box) override;
     juce::Font getLabelFont (juce::Label& label) override;
-    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
-                           float startAngle, float endAngle, juce::Slider& slider) override;
+    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float startAngle,
+                           float endAngle, juce::Slider& slider) override;
 
     virtual void drawDrawableButtonBackground (juce::Graphics& g, juce::DrawableButton& button);
     virtual juce::Rectangle<int> getDrawableButtonTextBounds (juce::DrawableButton& button, int textHeight);

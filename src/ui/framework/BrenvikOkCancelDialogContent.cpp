@@ -4,8 +4,7 @@
 
 BrenvikOkCancelDialogContent::BrenvikOkCancelDialogContent (const juce::ValueTree& viewPropertiesTree,
                                                             const juce::ValueTree& persistentTree,
-                                                            const juce::ValueTree& runtimeTree,
-                                                            VoidFunction okFunction,
+                                                            const juce::ValueTree& runtimeTree, VoidFunction okFunction,
                                                             VoidFunction cancelFunction)
     : BrenvikDialogContent (cancelFunction, viewPropertiesTree, persistentTree, runtimeTree)
 {
@@ -34,17 +33,17 @@ BrenvikOkCancelDialogContent::BrenvikOkCancelDialogContent (const juce::ValueTre
     auto cancelCopy = cancelCallback;
     auto okCopy = okCallback;
     UiHelpers::setupButton (*this, cancelButton, "CANCEL",
-                 [cancelCopy]
-                 {
-                     if (cancelCopy)
-                         cancelCopy();
-                 });
+                            [cancelCopy]
+                            {
+                                if (cancelCopy)
+                                    cancelCopy();
+                            });
     UiHelpers::setupButton (*this, okButton, "OK",
-                 [okCopy]
-                 {
-                     if (okCopy)
-                         okCopy();
-                 });
+                            [okCopy]
+                            {
+                                if (okCopy)
+                                    okCopy();
+                            });
 }
 
 BrenvikOkCancelDialogContent::~BrenvikOkCancelDialogContent()
@@ -54,11 +53,11 @@ BrenvikOkCancelDialogContent::~BrenvikOkCancelDialogContent()
 
 juce::Rectangle<float> BrenvikOkCancelDialogContent::getOpaqueBounds() const
 {
-    const auto parent = getParentComponent() != nullptr ? getParentComponent()->getBounds().toFloat()
-                                                        : juce::Rectangle<float>();
+    const auto parent =
+        getParentComponent() != nullptr ? getParentComponent()->getBounds().toFloat() : juce::Rectangle<float>();
     const float t = getDragScrollableTextHeight() + 135.0f;
-    return { parent.getX() + (parent.getWidth() - cardWidth) * 0.5f,
-             parent.getY() + (parent.getHeight() - t) * 0.5f, cardWidth, t };
+    return { parent.getX() + (parent.getWidth() - cardWidth) * 0.5f, parent.getY() + (parent.getHeight() - t) * 0.5f,
+             cardWidth, t };
 }
 
 void BrenvikOkCancelDialogContent::resizedDerived()

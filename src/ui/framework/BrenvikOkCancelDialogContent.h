@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/framework/BrenvikDialogContent.h"
 #include "ui/framework/BlueRoundedCornersButton.h"
+#include "ui/framework/BrenvikDialogContent.h"
 #include "ui/framework/BrenvikLookAndFeel.h"
 #include "ui/framework/DragScrollableText.h"
 
@@ -17,16 +17,12 @@ public:
     class LabelLnF : public BrenvikLookAndFeel
     {
     public:
-        juce::Font getLabelFont (juce::Label&) override
-        {
-            return BrenvikLookAndFeel::getBoldFont().withHeight (22.0f);
-        }
+        juce::Font getLabelFont (juce::Label&) override { return BrenvikLookAndFeel::getBoldFont().withHeight (22.0f); }
     };
 
     BrenvikOkCancelDialogContent (const juce::ValueTree& viewPropertiesTree,
-                                  const juce::ValueTree& persistentDeviceTree,
-                                  const juce::ValueTree& runtimeDeviceTree, VoidFunction okFunction,
-                                  VoidFunction cancelFunction);
+                                  const juce::ValueTree& persistentDeviceTree, const juce::ValueTree& runtimeDeviceTree,
+                                  VoidFunction okFunction, VoidFunction cancelFunction);
     ~BrenvikOkCancelDialogContent() override;
 
     void resizedDerived() override;

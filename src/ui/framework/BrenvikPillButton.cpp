@@ -2,10 +2,8 @@
 
 #include "ui/framework/LumoColors.h"
 
-void BrenvikPillButton::BrenvikPillButtonLookAndFeel::drawButtonBackground (juce::Graphics& g,
-                                                                            juce::Button& button,
-                                                                            const juce::Colour& colour, bool,
-                                                                            bool)
+void BrenvikPillButton::BrenvikPillButtonLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
+                                                                            const juce::Colour& colour, bool, bool)
 {
     const float h = (float) button.getHeight();
     g.setColour (colour);

@@ -5,8 +5,7 @@
 
 BrenvikView::BrenvikView (const juce::ValueTree& viewPropertiesTree, const juce::ValueTree& persistentTree,
                           const juce::ValueTree& runtimeTree)
-    : viewProperties (viewPropertiesTree), persistentDeviceTree (persistentTree),
-      runtimeDeviceTree (runtimeTree)
+    : viewProperties (viewPropertiesTree), persistentDeviceTree (persistentTree), runtimeDeviceTree (runtimeTree)
 {
     appProperties.wrap (persistentDeviceTree);
     viewProperties.valueTree.addListener (&viewProperties);
@@ -29,8 +28,7 @@ void BrenvikView::navigateTo (const juce::String& viewName, TransitionProperty::
     navigateWith (properties.valueTree);
 }
 
-void BrenvikView::navigateTo (const juce::String& viewName, TransitionProperty::Id transition,
-                              bool transparent)
+void BrenvikView::navigateTo (const juce::String& viewName, TransitionProperty::Id transition, bool transparent)
 {
     BrenvikViewProperties properties (viewName, transition, transparent);
     navigateWith (properties.valueTree);
@@ -43,8 +41,7 @@ void BrenvikView::navigateWith (const juce::ValueTree& properties)
         controller->navigateTo (properties, this);
         return;
     }
-    DebugLog ("BrenvikView",
-              "ERROR --- cannot open \"" +
-                  properties.getProperty (BrenvikViewProperties::ViewNamePropertyId).toString() +
-                  "\": view \"" + viewProperties.getViewName() + "\" is not inside a view controller");
+    DebugLog ("BrenvikView", "ERROR --- cannot open \"" +
+                                 properties.getProperty (BrenvikViewProperties::ViewNamePropertyId).toString() +
+                                 "\": view \"" + viewProperties.getViewName() + "\" is not inside a view controller");
 }

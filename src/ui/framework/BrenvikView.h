@@ -24,7 +24,7 @@ public:
     virtual bool canGoBack() = 0;
 
     /** Whether a go-back request from user input is ignored while on top. */
-    virtual bool shouldIgnoreGoBackInputEvent() { return !canGoBack(); }
+    virtual bool shouldIgnoreGoBackInputEvent() { return ! canGoBack(); }
 
     /** Called once the view has been added, just before its entry transition. */
     virtual void onNavigationStart() {}

@@ -11,13 +11,13 @@ const juce::Identifier BrenvikViewProperties::uuidId ("Uuid");
 const juce::Identifier BrenvikViewProperties::referenceTypeId ("referenceType");
 const juce::Identifier BrenvikViewProperties::ModeId ("Mode");
 
-const EnumStringMapper<NavigateOutProperty::Id> BrenvikViewProperties::navigateOutMapper{
+const EnumStringMapper<NavigateOutProperty::Id> BrenvikViewProperties::navigateOutMapper {
     { NavigateOutProperty::goBackOnce, "goBackOnce" },
     { NavigateOutProperty::goBackTwice, "goBackTwice" },
     { NavigateOutProperty::dontGoBack, "dontGoBack" },
 };
 
-const EnumStringMapper<TransitionProperty::Id> BrenvikViewProperties::transitionMapper{
+const EnumStringMapper<TransitionProperty::Id> BrenvikViewProperties::transitionMapper {
     { TransitionProperty::noTransition, "noTransition" },
     { TransitionProperty::easeLeft, "easeLeft" },
     { TransitionProperty::easeRight, "easeRight" },
@@ -25,8 +25,7 @@ const EnumStringMapper<TransitionProperty::Id> BrenvikViewProperties::transition
     { TransitionProperty::fade, "fade" },
 };
 
-BrenvikViewProperties::BrenvikViewProperties (const juce::String& viewName)
-    : ValueTreeWrapper (BrenvikViewPropertiesId)
+BrenvikViewProperties::BrenvikViewProperties (const juce::String& viewName) : ValueTreeWrapper (BrenvikViewPropertiesId)
 {
     wrapOrCreate (juce::ValueTree());
     setValue (viewName, ViewNamePropertyId, true);
@@ -40,8 +39,7 @@ BrenvikViewProperties::BrenvikViewProperties (const juce::String& viewName, Tran
     setValue (transparent, TransparentPropertyId, true);
 }
 
-BrenvikViewProperties::BrenvikViewProperties (const juce::ValueTree& tree)
-    : ValueTreeWrapper (BrenvikViewPropertiesId)
+BrenvikViewProperties::BrenvikViewProperties (const juce::ValueTree& tree) : ValueTreeWrapper (BrenvikViewPropertiesId)
 {
     wrap (tree);
 }
@@ -102,7 +100,7 @@ void BrenvikViewProperties::setTransition (TransitionProperty::Id value, bool no
 
 void BrenvikViewProperties::setMode (LumoMode::ModeId mode, bool notifySelf)
 {
-    setValue (LumoMode::getName ((int)mode), ModeId, notifySelf);
+    setValue (LumoMode::getName ((int) mode), ModeId, notifySelf);
 }
 
 void BrenvikViewProperties::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)

@@ -1,9 +1,9 @@
 #include "ui/framework/ButtonRowLookAndFeel.h"
 
-void ButtonRowLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
-                                                 bool, bool)
+void ButtonRowLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool,
+                                                 bool)
 {
-    auto bounds = juce::Rectangle<float> (0.0f, 0.0f, (float)button.getWidth(), (float)button.getHeight());
+    auto bounds = juce::Rectangle<float> (0.0f, 0.0f, (float) button.getWidth(), (float) button.getHeight());
     if (button.getToggleState())
     {
         g.setColour (selectedColour);
@@ -16,10 +16,10 @@ void ButtonRowLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button
 void ButtonRowLookAndFeel::drawUntoggledButtonBackground (juce::Graphics& g, juce::Button& button,
                                                           juce::Rectangle<float>& bounds)
 {
-    if (!button.isConnectedOnLeft())
+    if (! button.isConnectedOnLeft())
         return;
 
-    g.setColour (juce::Colours::white.withAlpha ((juce::uint8)0x54));
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x54));
     bounds = { bounds.getX(), bounds.getY() + (bounds.getHeight() - dividerHeight) / 2.0f, bounds.getWidth(),
                dividerHeight };
     g.drawLine (bounds.getX(), bounds.getY(), bounds.getX(), bounds.getBottom(), 1.0f);
@@ -35,8 +35,7 @@ void ButtonRowLookAndFeel::drawDrawableButtonBackground (juce::Graphics& g, juce
     drawButtonBackground (g, button, juce::Colours::transparentBlack, false, false);
 }
 
-juce::Rectangle<int> ButtonRowLookAndFeel::getDrawableButtonTextBounds (juce::DrawableButton& button,
-                                                                        int textH)
+juce::Rectangle<int> ButtonRowLookAndFeel::getDrawableButtonTextBounds (juce::DrawableButton& button, int textH)
 {
     return { 2, button.getHeight() - textH - 7, button.getWidth() - 4, textH };
 }

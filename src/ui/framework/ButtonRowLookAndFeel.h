@@ -21,7 +21,7 @@ public:
 
     float dividerHeight = 16.0f;
 
-    static inline const juce::Colour selectedColour{ 0xff1ebeff };
+    static inline const juce::Colour selectedColour { 0xff1ebeff };
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ButtonRowLookAndFeel)

@@ -18,9 +18,7 @@ public:
     class LookAndFeel : public BrenvikLookAndFeel
     {
     public:
-        void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour&, bool, bool) override
-        {
-        }
+        void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour&, bool, bool) override {}
     };
 
     DrawableButtonNoBackground (const juce::String& name, std::unique_ptr<juce::Drawable> image,

@@ -5,8 +5,8 @@
 LumoWaitingAnimation::LumoWaitingAnimation()
 {
     setInterceptsMouseClicks (false, false);
-    image = juce::Drawable::createFromImageData (BinaryData::WaitingAnimation_svg,
-                                                 BinaryData::WaitingAnimation_svgSize);
+    image =
+        juce::Drawable::createFromImageData (BinaryData::WaitingAnimation_svg, BinaryData::WaitingAnimation_svgSize);
     clock.start();
 }
 

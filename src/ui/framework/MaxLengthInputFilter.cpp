@@ -3,8 +3,7 @@
 juce::String MaxLengthInputFilter::filterNewText (juce::TextEditor& editor, const juce::String& newInput)
 {
     const auto selection = editor.getHighlightedRegion();
-    const auto candidate =
-        editor.getText().replaceSection (selection.getStart(), selection.getLength(), newInput);
+    const auto candidate = editor.getText().replaceSection (selection.getStart(), selection.getLength(), newInput);
     return countUtf8Bytes (candidate) > maxLength ? juce::String() : newInput;
 }
 

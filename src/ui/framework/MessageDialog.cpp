@@ -4,11 +4,11 @@
 
 const juce::String MessageDialog::BrenvikViewName ("MessageDialog");
 
-MessageDialog::MessageDialog (const juce::ValueTree& viewPropertiesTree,
-                              const juce::ValueTree& persistentTree, const juce::ValueTree& runtimeTree)
+MessageDialog::MessageDialog (const juce::ValueTree& viewPropertiesTree, const juce::ValueTree& persistentTree,
+                              const juce::ValueTree& runtimeTree)
     : BrenvikDialog (viewPropertiesTree, persistentTree, runtimeTree)
 {
     auto okFunction = extractNavigateOut();
-    setDialogContent (std::make_unique<MessageDialogContent> (viewPropertiesTree, persistentTree, runtimeTree,
-                                                              okFunction, [] {}));
+    setDialogContent (
+        std::make_unique<MessageDialogContent> (viewPropertiesTree, persistentTree, runtimeTree, okFunction, [] {}));
 }

@@ -3,11 +3,9 @@
 #include "ui/framework/MessageDialogProperties.h"
 
 MessageDialogContent::MessageDialogContent (const juce::ValueTree& viewPropertiesTree,
-                                            const juce::ValueTree& persistentTree,
-                                            const juce::ValueTree& runtimeTree, VoidFunction okFunction,
-                                            VoidFunction cancelFunction)
-    : BrenvikOkCancelDialogContent (viewPropertiesTree, persistentTree, runtimeTree, okFunction,
-                                    cancelFunction)
+                                            const juce::ValueTree& persistentTree, const juce::ValueTree& runtimeTree,
+                                            VoidFunction okFunction, VoidFunction cancelFunction)
+    : BrenvikOkCancelDialogContent (viewPropertiesTree, persistentTree, runtimeTree, okFunction, cancelFunction)
 {
     MessageDialogProperties properties;
     properties.wrap (viewPropertiesTree);

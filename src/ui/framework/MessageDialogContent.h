@@ -7,8 +7,7 @@
 class MessageDialogContent : public BrenvikOkCancelDialogContent
 {
 public:
-    MessageDialogContent (const juce::ValueTree& viewPropertiesTree,
-                          const juce::ValueTree& persistentDeviceTree,
+    MessageDialogContent (const juce::ValueTree& viewPropertiesTree, const juce::ValueTree& persistentDeviceTree,
                           const juce::ValueTree& runtimeDeviceTree, VoidFunction okFunction,
                           VoidFunction cancelFunction);
 

@@ -16,14 +16,14 @@ struct GlyphData
 };
 
 const std::array<GlyphData, 4> glyphData { {
-    { BinaryData::Mode_Drum_Active_svg, BinaryData::Mode_Drum_Active_svgSize,
-      BinaryData::Mode_Drum_Inactive_svg, BinaryData::Mode_Drum_Inactive_svgSize },
-    { BinaryData::Mode_Bass_Active_svg, BinaryData::Mode_Bass_Active_svgSize,
-      BinaryData::Mode_Bass_Inactive_svg, BinaryData::Mode_Bass_Inactive_svgSize },
-    { BinaryData::Mode_Chord_Active_svg, BinaryData::Mode_Chord_Active_svgSize,
-      BinaryData::Mode_Chord_Inactive_svg, BinaryData::Mode_Chord_Inactive_svgSize },
-    { BinaryData::Mode_Lead_Active_svg, BinaryData::Mode_Lead_Active_svgSize,
-      BinaryData::Mode_Lead_Inactive_svg, BinaryData::Mode_Lead_Inactive_svgSize },
+    { BinaryData::Mode_Drum_Active_svg, BinaryData::Mode_Drum_Active_svgSize, BinaryData::Mode_Drum_Inactive_svg,
+      BinaryData::Mode_Drum_Inactive_svgSize },
+    { BinaryData::Mode_Bass_Active_svg, BinaryData::Mode_Bass_Active_svgSize, BinaryData::Mode_Bass_Inactive_svg,
+      BinaryData::Mode_Bass_Inactive_svgSize },
+    { BinaryData::Mode_Chord_Active_svg, BinaryData::Mode_Chord_Active_svgSize, BinaryData::Mode_Chord_Inactive_svg,
+      BinaryData::Mode_Chord_Inactive_svgSize },
+    { BinaryData::Mode_Lead_Active_svg, BinaryData::Mode_Lead_Active_svgSize, BinaryData::Mode_Lead_Inactive_svg,
+      BinaryData::Mode_Lead_Inactive_svgSize },
 } };
 
 struct GlyphSet
@@ -32,10 +32,9 @@ struct GlyphSet
     {
         for (size_t i = 0; i < glyphData.size(); ++i)
         {
-            active[i] =
-                juce::Drawable::createFromImageData (glyphData[i].active, (size_t) glyphData[i].activeSize);
-            inactive[i] = juce::Drawable::createFromImageData (glyphData[i].inactive,
-                                                               (size_t) glyphData[i].inactiveSize);
+            active[i] = juce::Drawable::createFromImageData (glyphData[i].active, (size_t) glyphData[i].activeSize);
+            inactive[i] =
+                juce::Drawable::createFromImageData (glyphData[i].inactive, (size_t) glyphData[i].inactiveSize);
         }
     }
     std::array<std::unique_ptr<juce::Drawable>, 4> active, inactive;
@@ -79,8 +78,7 @@ void ModeButton::ModeButtonLookAndFeel::drawButtonBackground (juce::Graphics& g,
 }
 
 ModeButton::ModeButton (LumoMode::ModeId id)
-    : juce::DrawableButton (LumoMode::getShortName (id), juce::DrawableButton::ImageOnButtonBackground),
-      modeId (id)
+    : juce::DrawableButton (LumoMode::getShortName (id), juce::DrawableButton::ImageOnButtonBackground), modeId (id)
 {
     setLookAndFeel (&lookAndFeel);
     setImages (getModeImage (id, false), getModeImage (id, true), nullptr, nullptr, getModeImage (id, true));
@@ -89,8 +87,7 @@ ModeButton::ModeButton (LumoMode::ModeId id)
     setRadioGroupId (radioGroupId);
 }
 
-ModeButton::ModeButton (LumoMode::ModeId id, PressFunction firstPress, PressFunction repeatPress)
-    : ModeButton (id)
+ModeButton::ModeButton (LumoMode::ModeId id, PressFunction firstPress, PressFunction repeatPress) : ModeButton (id)
 {
     onStateChange = [this, firstPress, repeatPress]
     {

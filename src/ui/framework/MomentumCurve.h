@@ -17,8 +17,8 @@ class MomentumCurve : public AnimationCurve
 public:
     MomentumCurve (double releaseVelocity, double frameSeconds, double friction, double minimumVelocity,
                    juce::Range<double> positionLimits)
-        : initialVelocity (releaseVelocity), dt (frameSeconds), damping (1.0 - friction),
-          minVelocity (minimumVelocity), limits (positionLimits), velocity (releaseVelocity)
+        : initialVelocity (releaseVelocity), dt (frameSeconds), damping (1.0 - friction), minVelocity (minimumVelocity),
+          limits (positionLimits), velocity (releaseVelocity)
     {
     }
 

@@ -36,10 +36,7 @@ public:
     juce::String getTitle() const { return valueTree.getProperty (TitlePropertyId).toString(); }
     juce::String getDescription() const { return valueTree.getProperty (DescriptionPropertyId).toString(); }
     juce::String getOkButtonText() const { return valueTree.getProperty (OkButtonTextPropertyId).toString(); }
-    juce::String getCancelButtonText() const
-    {
-        return valueTree.getProperty (CancelButtonTextPropertyId).toString();
-    }
+    juce::String getCancelButtonText() const { return valueTree.getProperty (CancelButtonTextPropertyId).toString(); }
 
     /** Copies of the registered functions; empty when there is none. */
     CallableRegistry::Callable getOkFunction() const;

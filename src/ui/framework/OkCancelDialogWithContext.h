@@ -10,8 +10,7 @@ class OkCancelDialogWithContext : public BrenvikDialog
 public:
     static const juce::String BrenvikViewName;
 
-    OkCancelDialogWithContext (const juce::ValueTree& viewPropertiesTree,
-                               const juce::ValueTree& persistentDeviceTree,
+    OkCancelDialogWithContext (const juce::ValueTree& viewPropertiesTree, const juce::ValueTree& persistentDeviceTree,
                                const juce::ValueTree& runtimeDeviceTree);
 
     /** How the dialog leaves itself after Cancel, following its

@@ -20,8 +20,7 @@ OkCancelDialogWithContextContent::OkCancelDialogWithContextContent (const juce::
                                                                     const juce::ValueTree& runtimeTree,
                                                                     VoidFunction okNavigateOut,
                                                                     VoidFunction cancelNavigateOut)
-    : BrenvikOkCancelDialogContent (viewPropertiesTree, persistentTree, runtimeTree, okNavigateOut,
-                                    cancelNavigateOut)
+    : BrenvikOkCancelDialogContent (viewPropertiesTree, persistentTree, runtimeTree, okNavigateOut, cancelNavigateOut)
 {
     OkCancelDialogContext context;
     context.wrap (viewPropertiesTree);
@@ -43,7 +42,6 @@ OkCancelDialogWithContextContent::OkCancelDialogWithContextContent (const juce::
     if (cancelFunction)
     {
         cancelButton.setButtonText (context.getCancelButtonText());
-        cancelButton.onClick = [run = cancelFunction, leave = cancelNavigateOut]
-        { runThenLeave (run, leave); };
+        cancelButton.onClick = [run = cancelFunction, leave = cancelNavigateOut] { runThenLeave (run, leave); };
     }
 }

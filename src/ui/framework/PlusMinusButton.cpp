@@ -7,8 +7,8 @@ void PlusMinusButton::PlusMinusLookAndFeel::drawButtonBackground (juce::Graphics
     g.fillRoundedRectangle (0.0f, 0.0f, (float) button.getWidth(), (float) button.getHeight(), 8.0f);
 }
 
-void PlusMinusButton::PlusMinusLookAndFeel::drawDrawableButton (juce::Graphics& g,
-                                                                juce::DrawableButton& button, bool, bool)
+void PlusMinusButton::PlusMinusLookAndFeel::drawDrawableButton (juce::Graphics& g, juce::DrawableButton& button, bool,
+                                                                bool)
 {
     drawButtonBackground (g, button, juce::Colours::transparentBlack, false, false);
     drawDrawableButtonCaption (g, button);

@@ -13,8 +13,7 @@ public:
     public:
         void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& colour,
                                    bool highlighted, bool down) override;
-        void drawDrawableButton (juce::Graphics& g, juce::DrawableButton& button, bool highlighted,
-                                 bool down) override;
+        void drawDrawableButton (juce::Graphics& g, juce::DrawableButton& button, bool highlighted, bool down) override;
     };
 
     PlusMinusButton (const juce::String& name, std::unique_ptr<juce::Drawable> image,

@@ -8,8 +8,7 @@
 
 const juce::String ProgressDialog::BrenvikViewName ("Progress Dialog");
 
-void ProgressDialog::updateProgressMessage (const juce::ValueTree& runtimeDeviceTree,
-                                            const juce::String& message)
+void ProgressDialog::updateProgressMessage (const juce::ValueTree& runtimeDeviceTree, const juce::String& message)
 {
     // Posted when off the message thread, ahead of the navigation that the
     // controller posts after it. The text goes to the device tree, which
@@ -24,14 +23,14 @@ void ProgressDialog::updateProgressMessage (const juce::ValueTree& runtimeDevice
         });
 }
 
-ProgressDialog::ProgressDialog (const juce::ValueTree& viewPropertiesTree,
-                                const juce::ValueTree& persistentTree, const juce::ValueTree& runtimeTree)
+ProgressDialog::ProgressDialog (const juce::ValueTree& viewPropertiesTree, const juce::ValueTree& persistentTree,
+                                const juce::ValueTree& runtimeTree)
     : BrenvikDialog (viewPropertiesTree, persistentTree, runtimeTree)
 {
     // The dialog takes every click itself, so none reaches the content or below.
     setInterceptsMouseClicks (true, false);
-    setDialogContent (std::make_unique<ProgressDialogContent> (viewPropertiesTree, persistentTree,
-                                                               runtimeTree, extractNavigateOut()));
+    setDialogContent (std::make_unique<ProgressDialogContent> (viewPropertiesTree, persistentTree, runtimeTree,
+                                                               extractNavigateOut()));
 }
 
 ProgressDialog::~ProgressDialog()
@@ -40,9 +39,9 @@ ProgressDialog::~ProgressDialog()
 }
 
 ViewController::ProgressHandle ProgressDialog::showProgressDialog (ViewController* controller,
-                                                                  const juce::ValueTree& runtimeDeviceTree,
-                                                                  const juce::String& message,
-                                                                  NavigateOutProperty::Id navigateOut)
+                                                                   const juce::ValueTree& runtimeDeviceTree,
+                                                                   const juce::String& message,
+                                                                   NavigateOutProperty::Id navigateOut)
 {
     updateProgressMessage (runtimeDeviceTree, message);
     return controller != nullptr ? controller->showProgressDialog (BrenvikViewName, navigateOut) : 0;

@@ -26,8 +26,10 @@ public:
         dialog opens, so the tree is touched on the message thread only. With
         no view controller only the text is written (and the handle is 0).
         The handle names this dialog for hideProgressDialog. */
-    static ViewController::ProgressHandle showProgressDialog (ViewController* controller, const juce::ValueTree& runtimeDeviceTree,
-                                    const juce::String& message, NavigateOutProperty::Id navigateOut);
+    static ViewController::ProgressHandle showProgressDialog (ViewController* controller,
+                                                              const juce::ValueTree& runtimeDeviceTree,
+                                                              const juce::String& message,
+                                                              NavigateOutProperty::Id navigateOut);
 
     /** Changes the progress text of a shown dialog from any thread; the write
         reaches the tree on the message thread, in order with the calls above. */

@@ -5,8 +5,8 @@
 #include <cmath>
 
 ProgressDialogContent::ProgressDialogContent (const juce::ValueTree& viewPropertiesTree,
-                                              const juce::ValueTree& persistentTree,
-                                              const juce::ValueTree& runtimeTree, VoidFunction closeFunction)
+                                              const juce::ValueTree& persistentTree, const juce::ValueTree& runtimeTree,
+                                              VoidFunction closeFunction)
     : BrenvikDialogContent (std::move (closeFunction), viewPropertiesTree, persistentTree, runtimeTree)
 {
     closeButton.setVisible (false);
@@ -62,13 +62,11 @@ void ProgressDialogContent::showMessage (const juce::String& message)
 void ProgressDialogContent::resizedDerived()
 {
     const auto square = getOpaqueBounds();
-    const auto bounds =
-        roundToIntBounds (square.getX(), square.getY(), square.getWidth(), square.getHeight());
+    const auto bounds = roundToIntBounds (square.getX(), square.getY(), square.getWidth(), square.getHeight());
     waitingAnimation.setBounds (bounds);
 
     const auto font = BrenvikLookAndFeel::getRegularFont().withHeight (17.5f);
-    const auto layOut =
-        [this, &font] (juce::AttributedString& s, juce::TextLayout& layout, juce::Colour colour)
+    const auto layOut = [this, &font] (juce::AttributedString& s, juce::TextLayout& layout, juce::Colour colour)
     {
         s.setColour (colour);
         s.setFont (font);

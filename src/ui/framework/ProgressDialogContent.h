@@ -15,8 +15,7 @@ class ProgressDialogContent : public BrenvikDialogContent
 public:
     static constexpr float maximumSpinnerSide = 130.0f;
 
-    ProgressDialogContent (const juce::ValueTree& viewPropertiesTree,
-                           const juce::ValueTree& persistentDeviceTree,
+    ProgressDialogContent (const juce::ValueTree& viewPropertiesTree, const juce::ValueTree& persistentDeviceTree,
                            const juce::ValueTree& runtimeDeviceTree, VoidFunction closeFunction);
     ~ProgressDialogContent() override;
 

@@ -4,8 +4,7 @@
 
 TextButtonWithDrawableOnRight::TextButtonWithDrawableOnRight (const juce::String& name,
                                                               juce::Justification justification)
-    : juce::DrawableButton (name, juce::DrawableButton::ImageAboveTextLabel),
-      textJustification (justification)
+    : juce::DrawableButton (name, juce::DrawableButton::ImageAboveTextLabel), textJustification (justification)
 {
 }
 

@@ -2,8 +2,7 @@
 
 namespace UiHelpers
 {
-void setupButtonBase (juce::Component& parent, juce::Button& button, const juce::String& text,
-                      VoidFunction onClick)
+void setupButtonBase (juce::Component& parent, juce::Button& button, const juce::String& text, VoidFunction onClick)
 {
     button.setButtonText (text);
     button.setAlwaysOnTop (true);
@@ -13,8 +12,7 @@ void setupButtonBase (juce::Component& parent, juce::Button& button, const juce:
         button.onClick = std::move (onClick);
 }
 
-void setupButton (juce::Component& parent, juce::Button& button, const juce::String& text,
-                  VoidFunction onClick)
+void setupButton (juce::Component& parent, juce::Button& button, const juce::String& text, VoidFunction onClick)
 {
     setupButtonBase (parent, button, text, std::move (onClick));
 }
@@ -41,9 +39,8 @@ void setupButton (juce::Component& parent, juce::DrawableButton& button, const j
     button.setEdgeIndent (edgeIndent);
 }
 
-void setupRadioButton (juce::Component& parent, juce::Button& button, int radioGroupId,
-                       const juce::String& text, ButtonRowLookAndFeel& rowLookAndFeel, VoidFunction onClick,
-                       bool connectedOnLeft)
+void setupRadioButton (juce::Component& parent, juce::Button& button, int radioGroupId, const juce::String& text,
+                       ButtonRowLookAndFeel& rowLookAndFeel, VoidFunction onClick, bool connectedOnLeft)
 {
     setupButtonBase (parent, button, text, std::move (onClick));
     button.setRadioGroupId (radioGroupId);

@@ -14,11 +14,9 @@ namespace UiHelpers
 {
 using VoidFunction = std::function<void()>;
 
-void setupButtonBase (juce::Component& parent, juce::Button& button, const juce::String& text,
-                      VoidFunction onClick);
+void setupButtonBase (juce::Component& parent, juce::Button& button, const juce::String& text, VoidFunction onClick);
 
-void setupButton (juce::Component& parent, juce::Button& button, const juce::String& text,
-                  VoidFunction onClick);
+void setupButton (juce::Component& parent, juce::Button& button, const juce::String& text, VoidFunction onClick);
 
 /** A drawable button with its normal image (vector or bitmap data), an
     optional pressed image, and the edge indent between border and image. */
@@ -28,9 +26,8 @@ void setupButton (juce::Component& parent, juce::DrawableButton& button, const j
 
 /** A toggle button of a radio row; connectedOnLeft draws the row's hairline
     to its left. */
-void setupRadioButton (juce::Component& parent, juce::Button& button, int radioGroupId,
-                       const juce::String& text, ButtonRowLookAndFeel& rowLookAndFeel, VoidFunction onClick,
-                       bool connectedOnLeft);
+void setupRadioButton (juce::Component& parent, juce::Button& button, int radioGroupId, const juce::String& text,
+                       ButtonRowLookAndFeel& rowLookAndFeel, VoidFunction onClick, bool connectedOnLeft);
 
 void setupTextEditor (juce::Component& parent, juce::TextEditor& editor, const juce::String& text,
                       VoidFunction onChange, juce::Justification justification);

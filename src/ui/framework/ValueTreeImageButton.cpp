@@ -17,11 +17,10 @@ bool hasNoSeeThroughPixel (const juce::Image& picture)
 }
 } // namespace
 
-void ValueTreeImageButton::RoundedRectangleImageButtonLnF::drawFramedImage (juce::Graphics& g,
-                                                                          const juce::Image& image,
-                                                                          juce::Rectangle<int> area,
-                                                                          juce::Colour overlayColour,
-                                                                          float imageOpacity) const
+void ValueTreeImageButton::RoundedRectangleImageButtonLnF::drawFramedImage (juce::Graphics& g, const juce::Image& image,
+                                                                            juce::Rectangle<int> area,
+                                                                            juce::Colour overlayColour,
+                                                                            float imageOpacity) const
 {
     const auto t = juce::RectanglePlacement (juce::RectanglePlacement::stretchToFit)
                        .getTransformToFit (image.getBounds().toFloat(), area.toFloat());
@@ -44,9 +43,9 @@ void ValueTreeImageButton::RoundedRectangleImageButtonLnF::drawFramedImage (juce
     g.drawRect (box, f);
 }
 
-void ValueTreeImageButton::RoundedRectangleImageButtonLnF::drawKept (
-    juce::Graphics& g, juce::Rectangle<int> area, PictureKey key, const juce::Image& source,
-    const std::function<void (juce::Graphics&)>& draw)
+void ValueTreeImageButton::RoundedRectangleImageButtonLnF::drawKept (juce::Graphics& g, juce::Rectangle<int> area,
+                                                                     PictureKey key, const juce::Image& source,
+                                                                     const std::function<void (juce::Graphics&)>& draw)
 {
     // A copy drawn at one pixel a unit only: a scaled display draws afresh.
     if (area.isEmpty() || g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
@@ -86,7 +85,8 @@ void ValueTreeImageButton::RoundedRectangleImageButtonLnF::drawImageButton (
     if (! button.isEnabled())
         imageOpacity *= 0.3f;
     const juce::Rectangle<int> area (imageX, imageY, imageW, imageH);
-    const auto draw = [&] (juce::Graphics& target) { drawFramedImage (target, *image, area, overlayColour, imageOpacity); };
+    const auto draw = [&] (juce::Graphics& target)
+    { drawFramedImage (target, *image, area, overlayColour, imageOpacity); };
     if (! keepsDrawnPictures)
     {
         draw (g);

@@ -16,8 +16,8 @@ public:
     class RoundedRectangleImageButtonLnF : public juce::LookAndFeel_V4
     {
     public:
-        void drawImageButton (juce::Graphics& g, juce::Image* image, int imageX, int imageY, int imageW,
-                              int imageH, const juce::Colour& overlayColour, float imageOpacity,
+        void drawImageButton (juce::Graphics& g, juce::Image* image, int imageX, int imageY, int imageW, int imageH,
+                              const juce::Colour& overlayColour, float imageOpacity,
                               juce::ImageButton& button) override;
 
         /** Draws the framed picture into the area, as drawImageButton does. */
@@ -50,9 +50,9 @@ public:
 
             bool operator== (const PictureKey& other) const
             {
-                return source == other.source && area == other.area && colour == other.colour
-                       && opacity == other.opacity && marks == other.marks && corner == other.corner
-                       && frame == other.frame;
+                return source == other.source && area == other.area && colour == other.colour &&
+                       opacity == other.opacity && marks == other.marks && corner == other.corner &&
+                       frame == other.frame;
             }
         };
 

@@ -27,7 +27,7 @@ ViewController::ViewController() : selfReference (this)
 ViewController::~ViewController()
 {
     setLookAndFeel (nullptr);
-    while (!viewStack.empty())
+    while (! viewStack.empty())
         viewStack.pop_back();
 }
 
@@ -47,14 +47,13 @@ void ViewController::navigateTo (const juce::ValueTree& viewPropertiesTree, cons
     const auto viewName = properties.getViewName();
 
     const auto found = viewRegistry.find (viewName);
-    if (found == viewRegistry.end() || !found->second)
+    if (found == viewRegistry.end() || ! found->second)
     {
         DebugLog (logTag, "ERROR --- no view registered under the name \"" + viewName + "\"");
         return;
     }
 
-    std::unique_ptr<BrenvikView> view =
-        found->second (viewPropertiesTree, persistentDeviceTree, runtimeDeviceTree);
+    std::unique_ptr<BrenvikView> view = found->second (viewPropertiesTree, persistentDeviceTree, runtimeDeviceTree);
     if (view == nullptr)
     {
         DebugLog (logTag, "ERROR --- the factory of \"" + viewName + "\" built no view");
@@ -77,9 +76,9 @@ void ViewController::navigateTo (const juce::ValueTree& viewPropertiesTree, cons
         if (self != nullptr)
         {
             const BrenvikViewProperties description (tree);
-            if (description.isHome() || (newView != nullptr && !newView->canGoBack()))
+            if (description.isHome() || (newView != nullptr && ! newView->canGoBack()))
                 self->deleteViewsOtherThan (newView.getComponent());
-            else if (!description.isTransparent() && previousTop != nullptr && newView != nullptr)
+            else if (! description.isTransparent() && previousTop != nullptr && newView != nullptr)
                 previousTop->setVisible (false);
         }
 
@@ -92,29 +91,29 @@ void ViewController::navigateTo (const juce::ValueTree& viewPropertiesTree, cons
     auto* raw = view.get();
     switch (transition)
     {
-    case TransitionProperty::easeLeft:
-        doEaseLeftAnimation (raw, completion, false);
-        break;
-    case TransitionProperty::easeRight:
-        doEaseRightAnimation (raw, completion, false);
-        break;
-    case TransitionProperty::fade:
-        doEaseFadeAnimation (raw, completion, false);
-        break;
-    case TransitionProperty::easeBottom:
-        doBottomDialogAnimation (raw, previousTop.getComponent(), completion, false);
-        break;
-    case TransitionProperty::noTransition:
-    default:
-        raw->setBounds (0, 0, getWidth(), getHeight());
-        raw->setVisible (true);
-        if (auto* dialog = asDialog (raw))
-        {
-            dialog->getBackdrop().setVisible (true);
-            dialog->getBackdrop().setAlpha (backdropOpacity);
-        }
-        completion();
-        break;
+        case TransitionProperty::easeLeft:
+            doEaseLeftAnimation (raw, completion, false);
+            break;
+        case TransitionProperty::easeRight:
+            doEaseRightAnimation (raw, completion, false);
+            break;
+        case TransitionProperty::fade:
+            doEaseFadeAnimation (raw, completion, false);
+            break;
+        case TransitionProperty::easeBottom:
+            doBottomDialogAnimation (raw, previousTop.getComponent(), completion, false);
+            break;
+        case TransitionProperty::noTransition:
+        default:
+            raw->setBounds (0, 0, getWidth(), getHeight());
+            raw->setVisible (true);
+            if (auto* dialog = asDialog (raw))
+            {
+                dialog->getBackdrop().setVisible (true);
+                dialog->getBackdrop().setAlpha (backdropOpacity);
+            }
+            completion();
+            break;
     }
 
     if (opener != nullptr && indexOf (opener) >= 0)
@@ -137,13 +136,13 @@ void ViewController::navigateHome (const juce::String& viewName)
 
 void ViewController::goBack (bool fromInput)
 {
-    if (fromInput && !viewStack.empty() && getTopView()->shouldIgnoreGoBackInputEvent())
+    if (fromInput && ! viewStack.empty() && getTopView()->shouldIgnoreGoBackInputEvent())
         return;
     if (viewStack.size() < 2)
         return;
 
     auto* top = getTopView();
-    if (!top->canGoBack())
+    if (! top->canGoBack())
         return;
 
     const auto transition = top->viewProperties.getTransition();
@@ -179,31 +178,31 @@ void ViewController::goBack (bool fromInput)
 
     switch (transition)
     {
-    case TransitionProperty::easeLeft:
-        doEaseLeftAnimation (top, completion, true);
-        break;
-    case TransitionProperty::easeRight:
-        doEaseRightAnimation (top, completion, true);
-        break;
-    case TransitionProperty::fade:
-        doEaseFadeAnimation (top, completion, true);
-        break;
-    case TransitionProperty::easeBottom:
-        doBottomDialogAnimation (top, below, completion, true);
-        break;
-    case TransitionProperty::noTransition:
-    default:
-        top->setVisible (false);
-        // Deleted on a later turn: the caller may be a callback of the view
-        // that leaves.
-        if (! poster.post (completion))
-            completion();
-        break;
+        case TransitionProperty::easeLeft:
+            doEaseLeftAnimation (top, completion, true);
+            break;
+        case TransitionProperty::easeRight:
+            doEaseRightAnimation (top, completion, true);
+            break;
+        case TransitionProperty::fade:
+            doEaseFadeAnimation (top, completion, true);
+            break;
+        case TransitionProperty::easeBottom:
+            doBottomDialogAnimation (top, below, completion, true);
+            break;
+        case TransitionProperty::noTransition:
+        default:
+            top->setVisible (false);
+            // Deleted on a later turn: the caller may be a callback of the view
+            // that leaves.
+            if (! poster.post (completion))
+                completion();
+            break;
     }
 }
 
 ViewController::ProgressHandle ViewController::showProgressDialog (const juce::String& viewName,
-                                                                  NavigateOutProperty::Id navigateOut)
+                                                                   NavigateOutProperty::Id navigateOut)
 {
     // Said at once, on the asking thread: the dialog itself may come a turn later.
     DebugLog (logTag, "asked for " + viewName);
@@ -264,7 +263,7 @@ void ViewController::closeNow (const BrenvikView* view, NavigateOutProperty::Id 
         std::find (leaving.begin(), leaving.end(), view) != leaving.end())
         return;
     auto* closing = viewStack[(size_t) index].get();
-    if (!closing->canGoBack())
+    if (! closing->canGoBack())
         return;
 
     // Top down, so that a chain of openers is still whole when it is asked.
@@ -326,7 +325,7 @@ void ViewController::focusTopDialog()
 {
     auto* top = getTopView();
     if (top != nullptr && asDialog (top) != nullptr && top->getWantsKeyboardFocus() && top->isShowing() &&
-        !top->hasKeyboardFocus (true))
+        ! top->hasKeyboardFocus (true))
         top->grabKeyboardFocus();
 }
 
@@ -348,18 +347,18 @@ void ViewController::keyboardStateChanged (bool)
 
 void ViewController::deleteViewsOtherThan (const BrenvikView* keep)
 {
-    for (auto i = (int)viewStack.size() - 1; i >= 0; --i)
-        if (viewStack[(size_t)i].get() != keep)
+    for (auto i = (int) viewStack.size() - 1; i >= 0; --i)
+        if (viewStack[(size_t) i].get() != keep)
         {
-            forget (viewStack[(size_t)i].get());
+            forget (viewStack[(size_t) i].get());
             viewStack.erase (viewStack.begin() + i);
         }
 }
 
 void ViewController::deleteView (const BrenvikView* view)
 {
-    for (auto i = (int)viewStack.size() - 1; i >= 0; --i)
-        if (viewStack[(size_t)i].get() == view)
+    for (auto i = (int) viewStack.size() - 1; i >= 0; --i)
+        if (viewStack[(size_t) i].get() == view)
         {
             forget (view);
             viewStack.erase (viewStack.begin() + i);
@@ -394,9 +393,9 @@ void ViewController::slide (BrenvikView* view, float offscreenX, Completion comp
 {
     const int w = getWidth();
     const int h = getHeight();
-    if (!reverse)
+    if (! reverse)
     {
-        view->setBounds ((int)offscreenX, 0, w, h);
+        view->setBounds ((int) offscreenX, 0, w, h);
         view->setVisible (true);
     }
 
@@ -406,7 +405,7 @@ void ViewController::slide (BrenvikView* view, float offscreenX, Completion comp
         [target] (int, float value)
         {
             if (target != nullptr)
-                target->setBounds ((int)value, 0, target->getWidth(), target->getHeight());
+                target->setBounds ((int) value, 0, target->getWidth(), target->getHeight());
         },
         [completion] (int)
         {
@@ -418,17 +417,17 @@ void ViewController::slide (BrenvikView* view, float offscreenX, Completion comp
 
 void ViewController::doEaseLeftAnimation (BrenvikView* view, Completion completion, bool reverse)
 {
-    slide (view, -(float)getWidth(), std::move (completion), reverse);
+    slide (view, -(float) getWidth(), std::move (completion), reverse);
 }
 
 void ViewController::doEaseRightAnimation (BrenvikView* view, Completion completion, bool reverse)
 {
-    slide (view, (float)getWidth(), std::move (completion), reverse);
+    slide (view, (float) getWidth(), std::move (completion), reverse);
 }
 
 void ViewController::doEaseFadeAnimation (BrenvikView* view, Completion completion, bool reverse)
 {
-    if (!reverse)
+    if (! reverse)
     {
         view->setBounds (0, 0, getWidth(), getHeight());
         view->setVisible (true);
@@ -451,13 +450,13 @@ void ViewController::doEaseFadeAnimation (BrenvikView* view, Completion completi
         reverse);
 }
 
-void ViewController::doBottomDialogAnimation (BrenvikView* view, BrenvikView* viewBelow,
-                                              Completion completion, bool reverse)
+void ViewController::doBottomDialogAnimation (BrenvikView* view, BrenvikView* viewBelow, Completion completion,
+                                              bool reverse)
 {
     const int w = getWidth();
     const int h = getHeight();
 
-    if (!reverse)
+    if (! reverse)
     {
         if (auto* dialog = asDialog (view))
         {
@@ -475,7 +474,7 @@ void ViewController::doBottomDialogAnimation (BrenvikView* view, BrenvikView* vi
     juce::Component::SafePointer<BrenvikView> target (view);
     juce::Component::SafePointer<BrenvikView> below (viewBelow);
     doEaseAnimation (
-        reverse ? 0.0f : (float)h, reverse ? (float)h : 0.0f,
+        reverse ? 0.0f : (float) h, reverse ? (float) h : 0.0f,
         [target, below, h] (int, float value)
         {
             if (target == nullptr)
@@ -484,15 +483,15 @@ void ViewController::doBottomDialogAnimation (BrenvikView* view, BrenvikView* vi
             auto* dialog = asDialog (target.getComponent());
             if (dialog == nullptr)
             {
-                target->setBounds (target->getX(), (int)value, target->getWidth(), target->getHeight());
+                target->setBounds (target->getX(), (int) value, target->getWidth(), target->getHeight());
                 return;
             }
 
             auto& content = dialog->getContent();
-            content.setBounds (0, (int)value, content.getWidth(), content.getHeight());
+            content.setBounds (0, (int) value, content.getWidth(), content.getHeight());
 
             // Share of the way up; a controller without height counts as fully up.
-            const float up = h > 0 ? ((float)h - value) / (float)h : 1.0f;
+            const float up = h > 0 ? ((float) h - value) / (float) h : 1.0f;
             dialog->getBackdrop().setAlpha (backdropOpacity * up);
 
             if (below != nullptr)

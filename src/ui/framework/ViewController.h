@@ -22,9 +22,9 @@
 class ViewController : public juce::Component
 {
 public:
-    using ViewFactory = std::function<std::unique_ptr<BrenvikView> (
-        const juce::ValueTree& viewProperties, const juce::ValueTree& persistentDeviceTree,
-        const juce::ValueTree& runtimeDeviceTree)>;
+    using ViewFactory = std::function<std::unique_ptr<BrenvikView> (const juce::ValueTree& viewProperties,
+                                                                    const juce::ValueTree& persistentDeviceTree,
+                                                                    const juce::ValueTree& runtimeDeviceTree)>;
     using Completion = std::function<void()>;
     /** Names one progress dialog that showProgressDialog opened; 0 names none. */
     using ProgressHandle = juce::uint64;
@@ -93,8 +93,7 @@ public:
     void doEaseLeftAnimation (BrenvikView* view, Completion completion, bool reverse);
     void doEaseRightAnimation (BrenvikView* view, Completion completion, bool reverse);
     void doEaseFadeAnimation (BrenvikView* view, Completion completion, bool reverse);
-    void doBottomDialogAnimation (BrenvikView* view, BrenvikView* viewBelow, Completion completion,
-                                  bool reverse);
+    void doBottomDialogAnimation (BrenvikView* view, BrenvikView* viewBelow, Completion completion, bool reverse);
     void doEaseAnimation (float from, float to, AnimationSequence::UpdateFunction update,
                           AnimationSequence::CompletionFunction completion, bool reverse);
 
@@ -124,7 +123,7 @@ private:
     std::unordered_map<ProgressHandle, const BrenvikView*> progressDialogs;
     std::atomic<ProgressHandle> lastProgressHandle { 0 };
     std::unordered_map<juce::String, ViewFactory> viewRegistry;
-    Animator animator{ framesPerSecond };
+    Animator animator { framesPerSecond };
     BrenvikLookAndFeel lookAndFeel;
 
     // Made on the message thread; copies of it are safe to hand to other threads.

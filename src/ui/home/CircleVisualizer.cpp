@@ -19,7 +19,7 @@ void CircleVisualizer::drawPad (juce::Graphics& g, int index, juce::ValueTree pa
     if (index < 0 || index >= maxPads)
         return;
     trackNote (index, pad);
-    if ((float) pad[Gesture::Pad::VelocityId] > 0.0f && (!monophonic || latestPad == index))
+    if ((float) pad[Gesture::Pad::VelocityId] > 0.0f && (! monophonic || latestPad == index))
         handleNoteUpdate (g, index, pad);
 }
 

@@ -27,10 +27,11 @@ ConnectionButtons::ConnectionButtons (const juce::ValueTree& persistentDeviceTre
     appProperties.wrap (persistentDeviceTree);
     uiProperties.wrap (runtimeDeviceTree);
 
-    UiHelpers::setupRadioButton (*this, bluetoothButton, radioGroupId, TRANS ("BLUETOOTH"), buttonLookAndFeel,
-                                 [this] { bluetoothClicked(); }, false);
-    UiHelpers::setupRadioButton (*this, usbButton, radioGroupId, TRANS ("USB"), buttonLookAndFeel,
-                                 [this] { usbClicked(); }, false);
+    UiHelpers::setupRadioButton (
+        *this, bluetoothButton, radioGroupId, TRANS ("BLUETOOTH"), buttonLookAndFeel, [this] { bluetoothClicked(); },
+        false);
+    UiHelpers::setupRadioButton (
+        *this, usbButton, radioGroupId, TRANS ("USB"), buttonLookAndFeel, [this] { usbClicked(); }, false);
 
     if (kind == SerialCommType)
         usbButton.setToggleState (true, juce::dontSendNotification);

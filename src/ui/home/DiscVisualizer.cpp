@@ -124,7 +124,7 @@ void DiscVisualizer::startRipple (float strength)
 {
     int slot = -1;
     for (int i = 0; i < maxRipples && slot < 0; ++i)
-        if (!ripples[(size_t) i].active)
+        if (! ripples[(size_t) i].active)
             slot = i;
     auto* container = findParentComponentOfClass<VisualizerComponent>();
     // Without a container there is no frame clock to run the ring on.
@@ -138,7 +138,8 @@ void DiscVisualizer::startRipple (float strength)
     // the inner one along t to the fifth, so the ring widens and then thins out.
     auto sequence = std::make_unique<AnimationSequence>();
     sequence->then (std::make_unique<AnimatedValue> (
-        0.0f, 1.0f, 1.0e-6f, std::make_unique<AnimationParametric> (AnimationParametric::linear, rippleFrames (strength))));
+        0.0f, 1.0f, 1.0e-6f,
+        std::make_unique<AnimationParametric> (AnimationParametric::linear, rippleFrames (strength))));
     juce::Component::SafePointer<DiscVisualizer> safe (this);
     sequence->onUpdate (
         [safe, slot, end] (int, float t)
@@ -175,7 +176,7 @@ void DiscVisualizer::drawRipples (juce::Graphics& g)
     const auto colour = getColour (ColorId);
     for (const auto& ripple : ripples)
     {
-        if (!ripple.active || ripple.outerRadius <= 0.0f)
+        if (! ripple.active || ripple.outerRadius <= 0.0f)
             continue;
         const float inner = juce::jlimit (0.0f, 1.0f, ripple.innerRadius / ripple.outerRadius);
         juce::ColourGradient gradient (juce::Colours::transparentBlack, centre, colour,
@@ -186,7 +187,8 @@ void DiscVisualizer::drawRipples (juce::Graphics& g)
         // Inside the ring the gradient is transparent: only the ring is filled.
         juce::Path ring;
         ring.setUsingNonZeroWinding (false);
-        ring.addEllipse (juce::Rectangle<float> (2.0f * ripple.outerRadius, 2.0f * ripple.outerRadius).withCentre (centre));
+        ring.addEllipse (
+            juce::Rectangle<float> (2.0f * ripple.outerRadius, 2.0f * ripple.outerRadius).withCentre (centre));
         const float hole = juce::jmax (0.0f, inner - 0.01f) * ripple.outerRadius;
         if (hole > 0.0f)
             ring.addEllipse (juce::Rectangle<float> (2.0f * hole, 2.0f * hole).withCentre (centre));

@@ -25,8 +25,7 @@ ExploreView::ExploreView (const juce::ValueTree& viewPropertiesTree, const juce:
     addAndMakeVisible (title);
     title.setJustificationType (juce::Justification::left);
 
-    UiHelpers::setupButton (*this, userSettingsButton, "User settings",
-                            opener (UserSettingsView::BrenvikViewName));
+    UiHelpers::setupButton (*this, userSettingsButton, "User settings", opener (UserSettingsView::BrenvikViewName));
 
     viewport.setViewedComponent (&content, false);
     viewport.setScrollBarsShown (true, false, true, false);

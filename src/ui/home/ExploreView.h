@@ -8,7 +8,7 @@
 class ExploreView : public BrenvikFullView
 {
 public:
-    static const juce::String BrenvikViewName; // "EXPLORE"
+    static const juce::String BrenvikViewName;     // "EXPLORE"
     static const juce::String songLibraryViewName; // "SONGS"
 
     ExploreView (const juce::ValueTree& viewPropertiesTree, const juce::ValueTree& persistentDeviceTree,

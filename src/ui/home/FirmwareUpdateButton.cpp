@@ -12,8 +12,8 @@ juce::Colour glyphColour (juce::Colour blockColour)
 } // namespace
 
 FirmwareUpdateButton::FirmwareUpdateButton (const juce::ValueTree&, const juce::ValueTree&, juce::Colour blockColour)
-    : SettingsBlock (GlyphSet::createDrawable ("Glyphs/Update", glyphColour (blockColour)),
-                     "Firmware update available", blockColour)
+    : SettingsBlock (GlyphSet::createDrawable ("Glyphs/Update", glyphColour (blockColour)), "Firmware update available",
+                     blockColour)
 {
     icon.setEdgeIndent (0);
 

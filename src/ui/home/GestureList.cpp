@@ -11,7 +11,7 @@ void GestureList::addOrUpdateGesture (Control type, int control, int num)
 {
     GestureMap entry;
     entry.wrap (findGestureMap (control, num));
-    const bool isNew = !entry.isBound();
+    const bool isNew = ! entry.isBound();
     if (isNew)
     {
         entry.wrapOrCreate (juce::ValueTree());

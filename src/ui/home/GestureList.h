@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/home/GestureControl.h"
 #include "foundation/ValueTreeWrapper.h"
+#include "ui/home/GestureControl.h"
 
 namespace Gesture
 {

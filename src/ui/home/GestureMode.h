@@ -35,8 +35,8 @@ public:
 
     /** A new, parentless mode with the defaults, the given identity and one
         pad per note, in order. */
-    static juce::ValueTree create (const juce::String& name, int channel, juce::Colour color,
-                                   juce::Colour fillColor, const std::vector<juce::uint8>& notes);
+    static juce::ValueTree create (const juce::String& name, int channel, juce::Colour color, juce::Colour fillColor,
+                                   const std::vector<juce::uint8>& notes);
 
     juce::ValueTree getPads() const;
     juce::ValueTree getGestureList() const;

@@ -29,7 +29,7 @@ void Performance::setActiveModeNumber (int index)
 juce::ValueTree Performance::getMode (int index) const
 {
     const auto modes = valueTree.getChildWithName (ModeList::ModeListId);
-    if (!modes.isValid() || index < 0 || index >= modes.getNumChildren())
+    if (! modes.isValid() || index < 0 || index >= modes.getNumChildren())
         return {};
     return modes.getChild (index);
 }

@@ -1,8 +1,7 @@
 #include "ui/home/InformationView.h"
 
 InformationView::InformationView (const juce::String& viewName, const juce::ValueTree& viewPropertiesTree,
-                                  const juce::ValueTree& persistentDeviceTree,
-                                  const juce::ValueTree& runtimeDeviceTree)
+                                  const juce::ValueTree& persistentDeviceTree, const juce::ValueTree& runtimeDeviceTree)
     : BrenvikFullViewWithBack (viewPropertiesTree, persistentDeviceTree, runtimeDeviceTree)
 {
     setName (viewName);

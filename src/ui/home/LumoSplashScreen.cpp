@@ -17,8 +17,7 @@ LumoSplashScreen::Clock orSystemClock (LumoSplashScreen::Clock clock)
 
 LumoSplashScreen::LumoSplashScreen (const juce::String& componentName, Clock clockToUse)
     : juce::SplashScreen (componentName, logoSize, logoSize, false),
-      logo (juce::Drawable::createFromImageData (BinaryData::LumoSplashLogo_svg,
-                                                 BinaryData::LumoSplashLogo_svgSize)),
+      logo (juce::Drawable::createFromImageData (BinaryData::LumoSplashLogo_svg, BinaryData::LumoSplashLogo_svgSize)),
       clock (orSystemClock (std::move (clockToUse))), createdAt (clock()),
       clicksAtCreation (juce::Desktop::getInstance().getMouseButtonClickCounter())
 {
@@ -36,8 +35,7 @@ void LumoSplashScreen::startRemovalChecks()
 
 void LumoSplashScreen::timerCallback()
 {
-    if (clock() - createdAt > displayMs
-        || juce::Desktop::getInstance().getMouseButtonClickCounter() > clicksAtCreation)
+    if (clock() - createdAt > displayMs || juce::Desktop::getInstance().getMouseButtonClickCounter() > clicksAtCreation)
     {
         DebugLog ("LumoSplashScreen", "splash screen removed");
         delete this;
@@ -46,8 +44,7 @@ void LumoSplashScreen::timerCallback()
 
 void LumoSplashScreen::resized()
 {
-    logoArea = juce::Rectangle<int> (getWidth() / 2 - logoSize / 2, getHeight() / 2 - logoSize / 2, logoSize,
-                                     logoSize)
+    logoArea = juce::Rectangle<int> (getWidth() / 2 - logoSize / 2, getHeight() / 2 - logoSize / 2, logoSize, logoSize)
                    .toFloat();
 }
 

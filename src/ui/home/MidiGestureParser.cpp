@@ -128,15 +128,15 @@ void MidiGestureParser::apply (const Decoded& message)
 {
     switch (message.kind)
     {
-    case Decoded::Kind::notePress:
-        handleNote (message.channel, message.num, message.value, true);
-        break;
-    case Decoded::Kind::noteRelease:
-        handleNote (message.channel, message.num, 0.0f, false);
-        break;
-    case Decoded::Kind::controller:
-        handleController (message.channel, message.control, message.num, message.value);
-        break;
+        case Decoded::Kind::notePress:
+            handleNote (message.channel, message.num, message.value, true);
+            break;
+        case Decoded::Kind::noteRelease:
+            handleNote (message.channel, message.num, 0.0f, false);
+            break;
+        case Decoded::Kind::controller:
+            handleController (message.channel, message.control, message.num, message.value);
+            break;
     }
 }
 
@@ -160,7 +160,7 @@ void MidiGestureParser::handleNote (int channel, int note, float value, bool pre
 {
     Gesture::Mode mode;
     mode.wrap (findMode (channel));
-    if (!mode.isBound())
+    if (! mode.isBound())
         return;
 
     Gesture::GestureList gestures;
@@ -176,7 +176,7 @@ void MidiGestureParser::handleNote (int channel, int note, float value, bool pre
         if (kind == Control::shakeSwitch && mode.valueTree[Gesture::Mode::NameId].toString() == "Drums")
         {
             mode.setValue (press, Gesture::Mode::ShakeOnId, true);
-            if (!press)
+            if (! press)
                 setModeGesture (mode.valueTree, channel, Control::shake, 0.0f);
             return;
         }
@@ -187,7 +187,7 @@ void MidiGestureParser::handleNote (int channel, int note, float value, bool pre
     {
         Gesture::Pad pad;
         pad.wrap (child);
-        if (!pad.isBound() || (int) child[Gesture::Pad::NoteId] % 12 != pitchClass)
+        if (! pad.isBound() || (int) child[Gesture::Pad::NoteId] % 12 != pitchClass)
             continue;
         pad.setValue (press ? value : 0.0f, Gesture::Pad::VelocityId, true);
         pad.setValue (press ? channel : -1, Gesture::Pad::ChannelId, true);
@@ -199,49 +199,49 @@ void MidiGestureParser::handleController (int channel, int kind, int num, float 
     const auto mode = findMode (channel);
     Gesture::GestureList gestures;
     gestures.wrap (mode);
-    if (!gestures.isBound())
+    if (! gestures.isBound())
         return;
 
     const auto control = (Control) gestures.findGesture (kind, num);
     switch (control)
     {
-    case Control::padPressure:
-    case Control::padVibrato:
-    case Control::padRadiate:
-    {
-        const auto& property = control == Control::padPressure  ? Gesture::Pad::PressureId
-                               : control == Control::padVibrato ? Gesture::Pad::VibratoId
-                                                                : Gesture::Pad::RadiateId;
-        const float factor = control == Control::padVibrato ? 0.6f : 0.5f;
-        const auto pads = mode.getChildWithName (Gesture::PadList::PadListId);
-        for (int i = 0; i < pads.getNumChildren(); ++i)
+        case Control::padPressure:
+        case Control::padVibrato:
+        case Control::padRadiate:
         {
-            const auto pad = pads.getChild (i);
-            if ((float) pad[Gesture::Pad::VelocityId] > 0.0f && (int) pad[Gesture::Pad::ChannelId] == channel)
-                smoothValue (smoothingId (channel, control, i), pad, property, value, factor);
+            const auto& property = control == Control::padPressure  ? Gesture::Pad::PressureId
+                                   : control == Control::padVibrato ? Gesture::Pad::VibratoId
+                                                                    : Gesture::Pad::RadiateId;
+            const float factor = control == Control::padVibrato ? 0.6f : 0.5f;
+            const auto pads = mode.getChildWithName (Gesture::PadList::PadListId);
+            for (int i = 0; i < pads.getNumChildren(); ++i)
+            {
+                const auto pad = pads.getChild (i);
+                if ((float) pad[Gesture::Pad::VelocityId] > 0.0f && (int) pad[Gesture::Pad::ChannelId] == channel)
+                    smoothValue (smoothingId (channel, control, i), pad, property, value, factor);
+            }
+            break;
         }
-        break;
-    }
-    case Control::tilt:
-    case Control::spin:
-    case Control::move:
-        setModeGesture (mode, channel, control, value);
-        break;
-    case Control::shake:
-        if ((bool) mode[Gesture::Mode::ShakeOnId])
+        case Control::tilt:
+        case Control::spin:
+        case Control::move:
             setModeGesture (mode, channel, control, value);
-        break;
-    case Control::resetAll:
-        if (channel == 1)
-        {
-            cancelAllSmoothing();
-            reset();
-        }
-        break;
-    case Control::bump:
-    case Control::shakeSwitch:
-    case Control::none:
-        break;
+            break;
+        case Control::shake:
+            if ((bool) mode[Gesture::Mode::ShakeOnId])
+                setModeGesture (mode, channel, control, value);
+            break;
+        case Control::resetAll:
+            if (channel == 1)
+            {
+                cancelAllSmoothing();
+                reset();
+            }
+            break;
+        case Control::bump:
+        case Control::shakeSwitch:
+        case Control::none:
+            break;
     }
 }
 
@@ -262,8 +262,8 @@ void MidiGestureParser::setModeGesture (juce::ValueTree mode, int channel, Contr
             smoothValue (smoothingId (channel, control), mode, row.property, value, row.factor);
 }
 
-void MidiGestureParser::smoothValue (int id, juce::ValueTree tree, const juce::Identifier& property,
-                                     float target, float factor)
+void MidiGestureParser::smoothValue (int id, juce::ValueTree tree, const juce::Identifier& property, float target,
+                                     float factor)
 {
     const juce::ScopedLock sl (animator.getLock());
 
@@ -271,7 +271,7 @@ void MidiGestureParser::smoothValue (int id, juce::ValueTree tree, const juce::I
     // new target is close to where the value happens to stand: otherwise it
     // would go on to the old target and stay there.
     const auto found = smoothings.find (id);
-    if (found != smoothings.end() && !found->second->arrived && !found->second->cancelled)
+    if (found != smoothings.end() && ! found->second->arrived && ! found->second->cancelled)
     {
         found->second->target = target;
         return;
@@ -298,7 +298,7 @@ void MidiGestureParser::smoothValue (int id, juce::ValueTree tree, const juce::I
     sequence->onUpdate (
         [smoothing] (int, float)
         {
-            if (!smoothing->cancelled)
+            if (! smoothing->cancelled)
                 smoothing->tree.setProperty (smoothing->property, (double) smoothing->value, nullptr);
         });
     sequence->onCompletion (

@@ -63,8 +63,7 @@ public:
     void handleController (int channel, int kind, int num, float value);
     juce::ValueTree findMode (int channel) const;
     void setModeGesture (juce::ValueTree mode, int channel, Gesture::Control control, float value);
-    void smoothValue (int id, juce::ValueTree tree, const juce::Identifier& property, float target,
-                      float factor);
+    void smoothValue (int id, juce::ValueTree tree, const juce::Identifier& property, float target, float factor);
 
     /** Identifies what a smoothing drives: a pad value, or (pad index 0) a mode value. */
     static int smoothingId (int channel, Gesture::Control control, int padIndex = 0)

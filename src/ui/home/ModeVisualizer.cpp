@@ -90,7 +90,7 @@ void ModeVisualizer::valueTreePropertyChanged (juce::ValueTree&, const juce::Ide
 
 void ModeVisualizer::drawBackground (juce::Graphics& g)
 {
-    if (!bumping)
+    if (! bumping)
         return;
     const auto centre = getCentre();
     g.setColour (getColour (ColorId).withAlpha ((juce::uint8) 0x66));
@@ -122,8 +122,8 @@ void ModeVisualizer::drawPad (juce::Graphics& g, int index, juce::ValueTree pad)
     const auto glow = pointAt (centre, phi, distance);
 
     const auto fill = getColour (FillColorId);
-    g.setGradientFill (juce::ColourGradient (fill, glow, alphaOf (fill, 0.4f * (float) pad[Gesture::Pad::PressureId]),
-                                             centre, true));
+    g.setGradientFill (
+        juce::ColourGradient (fill, glow, alphaOf (fill, 0.4f * (float) pad[Gesture::Pad::PressureId]), centre, true));
     auto shape = padShapes.front();
     shape.applyTransform (juce::AffineTransform::rotation (theta, centre.x, centre.y));
     g.fillPath (shape);
@@ -152,8 +152,8 @@ void ModeVisualizer::bump()
 
     const float start = 1.0f + 0.1f * b;
     auto sequence = std::make_unique<AnimationSequence>();
-    sequence->then (std::make_unique<AnimatedValue> (start, 1.0f, 0.02f,
-                                                     std::make_unique<AnimationSpring> (1.0f / 3.0f, 0.3f)));
+    sequence->then (
+        std::make_unique<AnimatedValue> (start, 1.0f, 0.02f, std::make_unique<AnimationSpring> (1.0f / 3.0f, 0.3f)));
     juce::Component::SafePointer<ModeVisualizer> safe (this);
     sequence->onUpdate (
         [safe] (int, float scale)

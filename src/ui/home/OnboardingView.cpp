@@ -29,8 +29,7 @@ juce::Rectangle<int> centredIn (juce::Rectangle<int> band, int spanWidth, int wi
 }
 } // namespace
 
-OnboardingView::OnboardingView (const juce::ValueTree& viewPropertiesTree,
-                                const juce::ValueTree& persistentDeviceTree,
+OnboardingView::OnboardingView (const juce::ValueTree& viewPropertiesTree, const juce::ValueTree& persistentDeviceTree,
                                 const juce::ValueTree& runtimeDeviceTree)
     : BrenvikFullView (viewPropertiesTree, persistentDeviceTree, runtimeDeviceTree)
 {
@@ -153,8 +152,8 @@ void OnboardingView::resized()
     }
 
     area.removeFromBottom (juce::jmin (bottomMargin, area.getHeight()));
-    const auto row = centredIn (area.removeFromBottom (juce::jmin (arrowRow, area.getHeight())), width,
-                                columnWidth, arrowRow);
+    const auto row =
+        centredIn (area.removeFromBottom (juce::jmin (arrowRow, area.getHeight())), width, columnWidth, arrowRow);
     prevButton.setBounds (row.getX(), row.getY(), arrowSize, arrowSize);
     nextButton.setBounds (row.getX() + columnWidth - arrowSize, row.getY(), arrowSize, arrowSize);
 

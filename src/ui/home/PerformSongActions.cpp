@@ -28,9 +28,7 @@ bool libraryHasName (const juce::ValueTree& songList, const juce::String& name)
 }
 } // namespace
 
-PerformSongActions::PerformSongActions (BrenvikView& owner, juce::Button& share) : page (owner), shareButton (share)
-{
-}
+PerformSongActions::PerformSongActions (BrenvikView& owner, juce::Button& share) : page (owner), shareButton (share) {}
 
 PerformSongActions::~PerformSongActions()
 {
@@ -78,8 +76,7 @@ bool PerformSongActions::isShareEnabled (bool editBufferModified, const juce::St
 void PerformSongActions::updateShareEnabled()
 {
     const bool modified = editBuffer.valueTree.getProperty (SongEditBufferInterface::editBufferModifiedId, false);
-    const auto songName =
-        deviceProperties.valueTree.getProperty (LumoDeviceProperties::SongNamePropertyId).toString();
+    const auto songName = deviceProperties.valueTree.getProperty (LumoDeviceProperties::SongNamePropertyId).toString();
     shareButton.setEnabled (isShareEnabled (modified, songName, songLibrary.valueTree));
 }
 
@@ -96,8 +93,7 @@ juce::Uuid PerformSongActions::songViewUuid (const juce::ValueTree& song, const 
     return uuid;
 }
 
-juce::ValueTree PerformSongActions::makeSongViewProperties (const juce::String& viewName,
-                                                            const juce::ValueTree& song,
+juce::ValueTree PerformSongActions::makeSongViewProperties (const juce::String& viewName, const juce::ValueTree& song,
                                                             const juce::ValueTree& songList)
 {
     const auto uuid = songViewUuid (song, songList);
@@ -105,10 +101,9 @@ juce::ValueTree PerformSongActions::makeSongViewProperties (const juce::String& 
 
     // The metadata sheets find the song by its UUID; the others are handed
     // the song itself, by reference and never by address.
-    auto properties = metadataView
-                          ? BrenvikViewProperties (viewName, TransitionProperty::easeBottom, true).valueTree
-                          : SongEntryContext::getKvpWithSongEntryContext (viewName, uuid, song,
-                                                                          NavigateOutProperty::goBackOnce);
+    auto properties = metadataView ? BrenvikViewProperties (viewName, TransitionProperty::easeBottom, true).valueTree
+                                   : SongEntryContext::getKvpWithSongEntryContext (viewName, uuid, song,
+                                                                                   NavigateOutProperty::goBackOnce);
     properties.setProperty (BrenvikViewProperties::uuidId, uuid.toString(), nullptr);
     properties.setProperty (BrenvikViewProperties::referenceTypeId, SongEntry::SongEntryId.toString(), nullptr);
     return properties;
@@ -123,8 +118,8 @@ void PerformSongActions::navigateToSongView (const juce::String& viewName)
 void PerformSongActions::openSongDetails()
 {
     const auto song = getEditBufferSong();
-    const bool locked = (bool) song.getProperty (MediaEntry::readOnlyId, false)
-                        || (bool) song.getProperty (MediaEntry::factoryId, false);
+    const bool locked = (bool) song.getProperty (MediaEntry::readOnlyId, false) ||
+                        (bool) song.getProperty (MediaEntry::factoryId, false);
     navigateToSongView (locked ? metadataViewerViewName : metadataEditorViewName);
 }
 

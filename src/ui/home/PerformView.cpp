@@ -51,8 +51,8 @@ void PerformView::SettingsRow::paint (juce::Graphics& g)
     g.fillAll (juce::Colours::black);
     const auto area = getLocalBounds().toFloat();
     juce::Path shape;
-    shape.addRoundedRectangle (area.getX(), area.getY(), area.getWidth(), area.getHeight(), 20.0f, 20.0f, false,
-                               false, true, true);
+    shape.addRoundedRectangle (area.getX(), area.getY(), area.getWidth(), area.getHeight(), 20.0f, 20.0f, false, false,
+                               true, true);
     g.setColour (panelColour);
     g.fillPath (shape);
 }
@@ -80,8 +80,7 @@ PerformView::PerformView (const juce::ValueTree& viewPropertiesTree, const juce:
                           const juce::ValueTree& runtimeDeviceTree)
     : BrenvikFullView (viewPropertiesTree, persistentDeviceTree, runtimeDeviceTree),
       onRegularClickCb ([this] (const juce::String& partName) { onRegularClick (partName); }),
-      onOptionalClickCb ([] (const juce::String&) {}),
-      songActions (*this, settingsRow.shareButton),
+      onOptionalClickCb ([] (const juce::String&) {}), songActions (*this, settingsRow.shareButton),
       showSettingsRowButton ("showSettingsRowButton", GlyphSet::createDrawable ("Glyphs/CaretExpand"),
                              GlyphSet::createDrawable ("Glyphs/CaretMinimize")),
       hardwareSettingsButton ("hardwareSettingsButton", GlyphSet::createDrawable ("Glyphs/Device"),
@@ -156,9 +155,8 @@ PerformView::PerformView (const juce::ValueTree& viewPropertiesTree, const juce:
     usbLabel.setLookAndFeel (&usbConnectedLookAndFeel);
     usbLabel.onClick = [this] { openDialog (hardwareSettingsViewName, false); };
 
-    poster.post (
-        [this]
-        { setConnectedComponentStatus (commProperties.getConnectionStatus() == CommProperties::Connected); });
+    poster.post ([this]
+                 { setConnectedComponentStatus (commProperties.getConnectionStatus() == CommProperties::Connected); });
 }
 
 PerformView::~PerformView()
@@ -181,8 +179,7 @@ void PerformView::initLumoDeviceProperties()
 
 void PerformView::onRegularClick (const juce::String& partName)
 {
-    deviceProperties.setValue ((int) LumoMode::getModeId (partName), LumoDeviceProperties::ActiveModePropertyId,
-                               true);
+    deviceProperties.setValue ((int) LumoMode::getModeId (partName), LumoDeviceProperties::ActiveModePropertyId, true);
 }
 
 void PerformView::showActiveMode (int mode)
@@ -198,9 +195,9 @@ void PerformView::openDialog (const juce::String& viewName, bool transparent)
 
 void PerformView::setConnectedComponentStatus (bool connected)
 {
-    for (juce::Component* c : std::initializer_list<juce::Component*> {
-             &settingsRow, &showSettingsRowButton, visualizer.get(), &transport, &partSettingsButton, &deviceLabel,
-             &bleConnected, &usbLabel })
+    for (juce::Component* c :
+         std::initializer_list<juce::Component*> { &settingsRow, &showSettingsRowButton, visualizer.get(), &transport,
+                                                   &partSettingsButton, &deviceLabel, &bleConnected, &usbLabel })
         c->setEnabled (connected);
     for (auto& button : partButtons)
         button->setEnabled (connected);
@@ -235,8 +232,8 @@ void PerformView::resized()
     const float rowH = juce::jmin (H, 56.0f);
     const float innerW = juce::jmax (W - 32.0f, 0.0f);
     const float innerH = juce::jmax (rowH - 32.0f, 0.0f);
-    const float textWidth = std::ceil (deviceLabel.getFont().withHeight ((float) deviceLabel.getHeight())
-                                           .getStringWidthFloat (deviceLabel.getText()));
+    const float textWidth = std::ceil (
+        deviceLabel.getFont().withHeight ((float) deviceLabel.getHeight()).getStringWidthFloat (deviceLabel.getText()));
     const float labelW = juce::jmax (0.0f, juce::jmin (textWidth + 10.0f, W - 168.0f, innerW));
     deviceLabel.setBounds (16, 16, roundedInt (labelW), roundedInt (innerH));
 
@@ -289,8 +286,7 @@ void PerformView::resized()
     for (int part = LumoMode::Drums; part <= LumoMode::Lead; ++part)
     {
         const float width = part < LumoMode::Lead ? juce::jmin (56.0f, contentLeft) : contentLeft;
-        partButtons[(size_t) part]->setBounds (roundedInt (x), roundedInt (y0), roundedInt (width),
-                                               roundedInt (btnH));
+        partButtons[(size_t) part]->setBounds (roundedInt (x), roundedInt (y0), roundedInt (width), roundedInt (btnH));
         const float step = juce::jmin (width + gap, contentLeft);
         x += step;
         contentLeft = juce::jmax (contentLeft - step, 0.0f);

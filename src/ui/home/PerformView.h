@@ -29,7 +29,7 @@ public:
     static const juce::String hardwareSettingsViewName;
     static const juce::String partSettingsViewName;
     static const juce::String songLibraryViewName; // "SONGS"
-    static const juce::String deviceName; // "Lumo 2"
+    static const juce::String deviceName;          // "Lumo 2"
 
     /** A label that reports every mouse-up. */
     class ClickableLabel : public juce::Label

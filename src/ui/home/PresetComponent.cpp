@@ -75,15 +75,13 @@ PresetComponent::PresetComponent (const juce::ValueTree& runtimeDeviceTree, cons
     deviceProperties.wrap (runtimeDeviceTree);
     if (deviceProperties.isBound())
         deviceProperties.valueTree.addListener (&deviceProperties);
-    deviceProperties.onActiveMode = [this] (LumoMode::ModeId m)
-    { poster.runOrPost ([this, m] { changeMode (m); }); };
+    deviceProperties.onActiveMode = [this] (LumoMode::ModeId m) { poster.runOrPost ([this, m] { changeMode (m); }); };
     deviceProperties.onPresetName = [this] (LumoMode::ModeId m, juce::String)
     { poster.runOrPost ([this, m] { changeMode (m); }); };
     deviceProperties.onSongName = [this] (juce::String)
     {
         poster.runOrPost (
-            [this]
-            { changeMode ((int) deviceProperties.valueTree[LumoDeviceProperties::ActiveModePropertyId]); });
+            [this] { changeMode ((int) deviceProperties.valueTree[LumoDeviceProperties::ActiveModePropertyId]); });
     };
 
     commProperties.wrap (runtimeDeviceTree);
@@ -140,8 +138,9 @@ void PresetComponent::changeMode (int mode)
     // A disconnected badge stays empty; connecting shows the part again.
     if (connected)
     {
-        const auto text = labelTextFor (deviceProperties.getPresetName ((LumoMode::ModeId) mode),
-                                        deviceProperties.valueTree[LumoDeviceProperties::SongNamePropertyId].toString());
+        const auto text =
+            labelTextFor (deviceProperties.getPresetName ((LumoMode::ModeId) mode),
+                          deviceProperties.valueTree[LumoDeviceProperties::SongNamePropertyId].toString());
         label.setText (text, juce::dontSendNotification);
 
         const auto name = text.dropLastCharacters (text.isNotEmpty() ? 2 : 0);
@@ -186,7 +185,7 @@ void PresetComponent::resized()
 
 juce::Colour PresetComponent::getPaintedRingColour() const
 {
-    if (!connected)
+    if (! connected)
         return juce::Colours::white.withAlpha (disconnectedRingAlpha);
     return ringColour.withAlpha (juce::jlimit (0.0f, 1.0f, juce::jmax (pulseLevel, pulseFloor)));
 }
@@ -198,7 +197,7 @@ juce::Rectangle<float> PresetComponent::getInnerCircle() const
 }
 
 const juce::Image& PresetComponent::getLayer (CircleLayer& layer, juce::Image::PixelFormat format, float scale,
-                                            const std::function<void (juce::Graphics&)>& draw) const
+                                              const std::function<void (juce::Graphics&)>& draw) const
 {
     if (layer.image.isValid() && scale == layer.scale)
         return layer.image;
@@ -216,9 +215,9 @@ const juce::Image& PresetComponent::getLayer (CircleLayer& layer, juce::Image::P
 void PresetComponent::lay (juce::Graphics& g, const juce::Image& layer, float scale, bool inCurrentColour) const
 {
     const auto area = circleBounds.getSmallestIntegerContainer();
-    g.drawImageTransformed (layer,
-                            juce::AffineTransform::scale (1.0f / scale).translated ((float) area.getX(), (float) area.getY()),
-                            inCurrentColour);
+    g.drawImageTransformed (
+        layer, juce::AffineTransform::scale (1.0f / scale).translated ((float) area.getX(), (float) area.getY()),
+        inCurrentColour);
 }
 
 void PresetComponent::paint (juce::Graphics& g)
@@ -229,22 +228,24 @@ void PresetComponent::paint (juce::Graphics& g)
     // its circle and the ring's shape are drawn once and laid on the pixels.
     const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     if (coverImage.isValid())
-        lay (g, getLayer (cutCover, juce::Image::ARGB, scale,
-                          [this] (juce::Graphics& layer)
-                          {
-                              juce::Path clip;
-                              clip.addEllipse (getInnerCircle());
-                              layer.reduceClipRegion (clip);
-                              layer.drawImage (coverImage, circleBounds, juce::RectanglePlacement::stretchToFit);
-                          }),
+        lay (g,
+             getLayer (cutCover, juce::Image::ARGB, scale,
+                       [this] (juce::Graphics& layer)
+                       {
+                           juce::Path clip;
+                           clip.addEllipse (getInnerCircle());
+                           layer.reduceClipRegion (clip);
+                           layer.drawImage (coverImage, circleBounds, juce::RectanglePlacement::stretchToFit);
+                       }),
              scale, false);
     g.setColour (getPaintedRingColour());
-    lay (g, getLayer (ringShape, juce::Image::SingleChannel, scale,
-                      [this] (juce::Graphics& layer)
-                      {
-                          layer.setColour (juce::Colours::white);
-                          layer.drawEllipse (getInnerCircle(), 5.0f);
-                      }),
+    lay (g,
+         getLayer (ringShape, juce::Image::SingleChannel, scale,
+                   [this] (juce::Graphics& layer)
+                   {
+                       layer.setColour (juce::Colours::white);
+                       layer.drawEllipse (getInnerCircle(), 5.0f);
+                   }),
          scale, true);
 }
 
@@ -258,7 +259,7 @@ bool PresetComponent::hitTest (int x, int y)
 
 void PresetComponent::mouseUp (const juce::MouseEvent&)
 {
-    if (!connected)
+    if (! connected)
         return;
     for (auto* parent = getParentComponent(); parent != nullptr; parent = parent->getParentComponent())
     {

@@ -13,7 +13,8 @@
 #include "ui/settings/SavePresetDialogContext.h"
 
 const juce::String SampleView::BrenvikViewName ("SAMPLE");
-const juce::String SampleView::audioErrorMessage ("Unable to audition preset.\nPlease check your audio device settings.");
+const juce::String SampleView::audioErrorMessage (
+    "Unable to audition preset.\nPlease check your audio device settings.");
 const juce::String SampleView::exportErrorMessage ("Error creating new preset.");
 
 namespace
@@ -58,8 +59,8 @@ SampleView::SampleView (const juce::ValueTree& viewPropertiesTree, const juce::V
     setUpButton (recordButton, recordImage.get(), stopImage.get());
     recordButton.onClick = [this] { recordClicked(); };
 
-    chooseFile = [this] (const juce::String& title, const juce::String& wildcard,
-                         std::function<void (const juce::File&)> done)
+    chooseFile =
+        [this] (const juce::String& title, const juce::String& wildcard, std::function<void (const juce::File&)> done)
     {
         fileChooser = std::make_unique<juce::FileChooser> (
             title, juce::File::getSpecialLocation (juce::File::userHomeDirectory), wildcard, true, false);
@@ -82,7 +83,6 @@ SampleView::SampleView (const juce::ValueTree& viewPropertiesTree, const juce::V
     };
     if (deviceProperties.isBound())
         deviceProperties.valueTree.addListener (&deviceProperties);
-
 }
 
 SampleView::~SampleView()
@@ -207,7 +207,8 @@ void SampleView::importClicked()
     // Nor can a recording start while the chooser is open, for the same reason.
     recordButton.setEnabled (false);
     juce::Component::SafePointer<SampleView> page (this);
-    chooseFile ("Select audio file to import", importWildcard(), [page] (const juce::File& file)
+    chooseFile ("Select audio file to import", importWildcard(),
+                [page] (const juce::File& file)
                 {
                     if (page == nullptr)
                         return;
@@ -291,21 +292,24 @@ void SampleView::navigateToSampleSaveDialog (const juce::File& file)
 
     juce::Component::SafePointer<SampleView> page (this);
     const auto contextTree = context.valueTree;
-    const CallableRegistry::Entry save ([page, contextTree]
-                                        {
-                                            if (page != nullptr)
-                                                page->saveImportedSample (contextTree);
-                                        });
-    const CallableRegistry::Entry cancel ([page]
-                                          {
-                                              if (page != nullptr)
-                                                  page->cancelImportedSample();
-                                          });
-    const SavePresetDialogContext::PreviewEntry preview ([page] (bool start)
-                                                         {
-                                                             if (page != nullptr)
-                                                                 page->preview (start);
-                                                         });
+    const CallableRegistry::Entry save (
+        [page, contextTree]
+        {
+            if (page != nullptr)
+                page->saveImportedSample (contextTree);
+        });
+    const CallableRegistry::Entry cancel (
+        [page]
+        {
+            if (page != nullptr)
+                page->cancelImportedSample();
+        });
+    const SavePresetDialogContext::PreviewEntry preview (
+        [page] (bool start)
+        {
+            if (page != nullptr)
+                page->preview (start);
+        });
     context.setOkFunction (save);
     context.setCancelFunction (cancel);
     context.setPreviewFunction (preview);
@@ -331,7 +335,8 @@ void SampleView::saveImportedSample (const juce::ValueTree& context)
     const auto saved = saver.save (part, name);
     if (! saved)
     {
-        afterDelay (resultDelayMs, [page]
+        afterDelay (resultDelayMs,
+                    [page]
                     {
                         if (page != nullptr)
                             page->navigateToErrorDialog (exportErrorMessage);
@@ -340,7 +345,8 @@ void SampleView::saveImportedSample (const juce::ValueTree& context)
     }
 
     const auto uuid = *saved;
-    afterDelay (resultDelayMs, [page, part, name, uuid]
+    afterDelay (resultDelayMs,
+                [page, part, name, uuid]
                 {
                     if (page != nullptr)
                         page->navigateToExportSuccessDialog (part, name, uuid);
@@ -367,26 +373,26 @@ void SampleView::navigateToExportSuccessDialog (LumoMode::ModeId part, const juc
     context.setCancelButtonText (TRANS ("OK"));
 
     juce::Component::SafePointer<SampleView> page (this);
-    const CallableRegistry::Entry open ([page, part, uuid]
-                                        {
-                                            if (page == nullptr)
-                                                return;
-                                            page->afterDelay (resultDelayMs, [page, part, uuid]
-                                                              {
-                                                                  if (page == nullptr)
-                                                                      return;
-                                                                  BrenvikViewProperties editor (
-                                                                      MetadataContentBase::editorViewName,
-                                                                      TransitionProperty::easeBottom, true);
-                                                                  editor.setNavigateOut (NavigateOutProperty::goBackTwice, false);
-                                                                  editor.setMode (part, false);
-                                                                  editor.valueTree.setProperty (BrenvikViewProperties::uuidId,
-                                                                                                uuid.toString(), nullptr);
-                                                                  editor.valueTree.setProperty (
-                                                                      BrenvikViewProperties::referenceTypeId, "PresetEntry", nullptr);
-                                                                  page->openView (editor.valueTree);
-                                                              });
-                                        });
+    const CallableRegistry::Entry open (
+        [page, part, uuid]
+        {
+            if (page == nullptr)
+                return;
+            page->afterDelay (
+                resultDelayMs,
+                [page, part, uuid]
+                {
+                    if (page == nullptr)
+                        return;
+                    BrenvikViewProperties editor (MetadataContentBase::editorViewName, TransitionProperty::easeBottom,
+                                                  true);
+                    editor.setNavigateOut (NavigateOutProperty::goBackTwice, false);
+                    editor.setMode (part, false);
+                    editor.valueTree.setProperty (BrenvikViewProperties::uuidId, uuid.toString(), nullptr);
+                    editor.valueTree.setProperty (BrenvikViewProperties::referenceTypeId, "PresetEntry", nullptr);
+                    page->openView (editor.valueTree);
+                });
+        });
     const CallableRegistry::Entry nothing ([] {});
     context.setOkFunction (open);
     context.setCancelFunction (nothing);

@@ -95,8 +95,7 @@ SliderView::SliderView (const juce::ValueTree& viewPropertiesTree, const juce::V
     pages[(size_t) currentPage]->setVisible (true);
 
     deviceProperties.wrap (runtimeDeviceTree);
-    deviceProperties.onFileListDirectoryData = [this] (juce::String)
-    { poster.post ([this] { listingArrived(); }); };
+    deviceProperties.onFileListDirectoryData = [this] (juce::String) { poster.post ([this] { listingArrived(); }); };
     deviceProperties.valueTree.addListener (&deviceProperties);
 }
 
@@ -124,7 +123,8 @@ void SliderView::listingArrived()
         return;
     syncDialogShown = true;
     syncDialog = ProgressDialog::showProgressDialog (findViewController(), runtimeDeviceTree,
-                                                     syncMessageFor (appProperties.getCommType()), NavigateOutProperty::goBackOnce);
+                                                     syncMessageFor (appProperties.getCommType()),
+                                                     NavigateOutProperty::goBackOnce);
 }
 
 void SliderView::timerCallback()
@@ -235,8 +235,8 @@ void SliderView::slideTo (int page)
         [self, slide] (int)
         {
             if (self != nullptr && self->slideCount == slide)
-                self->tabBar.setBounds (tabBarBoundsFor (self->getWidth(), self->getHeight(), self->currentPage,
-                                                         (int) self->pages.size()));
+                self->tabBar.setBounds (
+                    tabBarBoundsFor (self->getWidth(), self->getHeight(), self->currentPage, (int) self->pages.size()));
         });
 
     animator.addAnimation (std::move (pagesSlide));

@@ -9,7 +9,7 @@ public:
     static const juce::String BrenvikViewName;
 
     TutorialsView (const juce::ValueTree& viewPropertiesTree, const juce::ValueTree& persistentDeviceTree,
-           const juce::ValueTree& runtimeDeviceTree)
+                   const juce::ValueTree& runtimeDeviceTree)
         : InformationView (BrenvikViewName, viewPropertiesTree, persistentDeviceTree, runtimeDeviceTree)
     {
     }

@@ -73,8 +73,7 @@ VisualizerComponent::VisualizerComponent (const juce::ValueTree& runtimeDeviceTr
     deviceProperties.wrap (runtimeDeviceTree);
     if (deviceProperties.isBound())
         deviceProperties.valueTree.addListener (&deviceProperties);
-    deviceProperties.onActiveMode = [this] (LumoMode::ModeId m)
-    { poster.runOrPost ([this, m] { changeMode (m); }); };
+    deviceProperties.onActiveMode = [this] (LumoMode::ModeId m) { poster.runOrPost ([this, m] { changeMode (m); }); };
     deviceProperties.onTuning = [this] (LumoMode::ModeId m, juce::String t)
     { poster.runOrPost ([this, m, t] { changeTuning (m, t); }); };
     deviceProperties.onMidiMode = [this] (LumoDeviceProperties::MidiMode x)
@@ -100,7 +99,8 @@ VisualizerComponent::VisualizerComponent (const juce::ValueTree& runtimeDeviceTr
             [this, s]
             {
                 if (s == CommProperties::Connected)
-                    changeMode ((LumoMode::ModeId) (int) deviceProperties.valueTree[LumoDeviceProperties::ActiveModePropertyId]);
+                    changeMode ((LumoMode::ModeId) (
+                                    int) deviceProperties.valueTree[LumoDeviceProperties::ActiveModePropertyId]);
                 else
                 {
                     if (gestureParser != nullptr)

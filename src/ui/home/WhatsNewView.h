@@ -9,7 +9,7 @@ public:
     static const juce::String BrenvikViewName;
 
     WhatsNewView (const juce::ValueTree& viewPropertiesTree, const juce::ValueTree& persistentDeviceTree,
-           const juce::ValueTree& runtimeDeviceTree)
+                  const juce::ValueTree& runtimeDeviceTree)
         : InformationView (BrenvikViewName, viewPropertiesTree, persistentDeviceTree, runtimeDeviceTree)
     {
     }

@@ -31,7 +31,7 @@ DeleteDialogContent::DeleteDialogContent (const juce::ValueTree& viewPropertiesT
 DeleteDialogContent::~DeleteDialogContent() = default;
 
 std::pair<juce::String, juce::String> DeleteDialogContent::getDeviceFolderAndName (const juce::URL& url,
-                                                                                 const juce::String& serialNumber)
+                                                                                   const juce::String& serialNumber)
 {
     const auto text = url.toString (false);
     const auto prefix = MediaLocations::getDevicePrefix (serialNumber);
@@ -75,8 +75,8 @@ void DeleteDialogContent::deleteEntry()
             deleteQueued = true;
         }
         else
-            DebugLog ("DeleteDialogContent", "ERROR --- refusing to delete " + deviceUrl.toString (false).quoted() +
-                                                 " on the instrument");
+            DebugLog ("DeleteDialogContent",
+                      "ERROR --- refusing to delete " + deviceUrl.toString (false).quoted() + " on the instrument");
     }
 
     if (auto entry = locations.getEntry (entryUuid); entry.isValid())

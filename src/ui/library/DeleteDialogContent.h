@@ -22,7 +22,7 @@ public:
     /** The instrument folder and file name of a copy at the url: none when
         the url is not on that instrument or names no single file. */
     static std::pair<juce::String, juce::String> getDeviceFolderAndName (const juce::URL& url,
-                                                                       const juce::String& serialNumber);
+                                                                         const juce::String& serialNumber);
 
     /** The preset folder of the part, or "/Songs". */
     static juce::String getFallbackFolder (bool isSong, LumoMode::ModeId activePart);

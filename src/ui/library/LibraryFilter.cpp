@@ -102,11 +102,16 @@ bool LibraryFilter::passes (const Key& key, bool matchNames) const
         {
             switch (pill)
             {
-                case madeByYou: return ! key.readOnly;
-                case templates: return key.readOnly;
-                case device: return key.fromDevice;
-                case offline: return key.cloud;
-                default: return false;
+                case madeByYou:
+                    return ! key.readOnly;
+                case templates:
+                    return key.readOnly;
+                case device:
+                    return key.fromDevice;
+                case offline:
+                    return key.cloud;
+                default:
+                    return false;
             }
         };
         if (std::none_of (tokenPills.begin(), tokenPills.end(), matches))
@@ -126,8 +131,7 @@ bool LibraryFilter::passes (const Key& key, bool matchNames) const
     return false;
 }
 
-bool LibraryFilter::passes (const juce::ValueTree& entry, const Match& matchesSearch,
-                            const Match& matchesFilter) const
+bool LibraryFilter::passes (const juce::ValueTree& entry, const Match& matchesSearch, const Match& matchesFilter) const
 {
     if (! filterTokens.isEmpty())
     {

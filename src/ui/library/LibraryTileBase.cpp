@@ -1,7 +1,7 @@
 #include "ui/library/LibraryTileBase.h"
 
-#include "ui/framework/UiHelpers.h"
 #include "ui/framework/RegularFontLabelLookAndFeel.h"
+#include "ui/framework/UiHelpers.h"
 #include "ui/library/LibraryGlyphs.h"
 
 #include <map>

@@ -21,8 +21,7 @@ public:
 
     static const juce::Colour selectedColour; // 0xff1ebeff
 
-    LibraryTileBase (const juce::ValueTree& firstTree, const juce::ValueTree& secondTree,
-                     TreeCallback onMoreClicked);
+    LibraryTileBase (const juce::ValueTree& firstTree, const juce::ValueTree& secondTree, TreeCallback onMoreClicked);
     ~LibraryTileBase() override;
 
     /** The tree of the entry the tile shows. */

@@ -27,8 +27,8 @@ LibraryTileListActionsDialogContent::~LibraryTileListActionsDialogContent() = de
 
 juce::Rectangle<float> LibraryTileListActionsDialogContent::getOpaqueBounds() const
 {
-    const auto parent = getParentComponent() != nullptr ? getParentComponent()->getBounds().toFloat()
-                                                        : juce::Rectangle<float>();
+    const auto parent =
+        getParentComponent() != nullptr ? getParentComponent()->getBounds().toFloat() : juce::Rectangle<float>();
     const float height = rowHeight * (float) getNumButtons();
     return { parent.getWidth() - panelWidth - rightMargin, parent.getY() + (parent.getHeight() - height) / 2.0f,
              panelWidth, height };

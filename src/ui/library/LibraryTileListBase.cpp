@@ -169,8 +169,8 @@ void LibraryTileListBase::rebuildTileList()
 
 void LibraryTileListBase::entryChanged (const juce::Identifier& property)
 {
-    if (property == MediaEntry::nameId || property == MediaEntry::tagListId || property == MediaEntry::urlId
-        || property == MediaEntry::readOnlyId)
+    if (property == MediaEntry::nameId || property == MediaEntry::tagListId || property == MediaEntry::urlId ||
+        property == MediaEntry::readOnlyId)
         keysStale = true;
     if (property == MediaEntry::readOnlyId)
         kindsCounted = false;
@@ -225,7 +225,8 @@ void LibraryTileListBase::logPlaceIfChanged()
     if (place == loggedPlace)
         return;
     loggedPlace = place;
-    DebugLog ("LibraryTileList", logName + " shows " + juce::String (place.first) + " at " + juce::String (place.second));
+    DebugLog ("LibraryTileList",
+              logName + " shows " + juce::String (place.first) + " at " + juce::String (place.second));
 }
 
 void LibraryTileListBase::addLibraryTile (std::unique_ptr<LibraryTileBase> tile)

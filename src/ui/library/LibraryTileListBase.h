@@ -165,7 +165,8 @@ private:
     };
 
     bool passes (const juce::ValueTree& entry, const LibraryFilter& parsed, const LibraryFilter::Key* key);
-    void addIfPasses (const juce::ValueTree& entry, const LibraryFilter& parsed, const LibraryFilter::Key* key = nullptr);
+    void addIfPasses (const juce::ValueTree& entry, const LibraryFilter& parsed,
+                      const LibraryFilter::Key* key = nullptr);
     void collectKeyed (const LibraryFilter& parsed);
     void handleAsyncUpdate() override;
     void deleteTile (LibraryTileBase* tile);

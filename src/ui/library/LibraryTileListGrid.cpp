@@ -45,7 +45,7 @@ juce::Range<int> LibraryTileListGrid::getIndicesInArea (juce::Rectangle<int> are
 {
     const int perRow = getTilesPerRow();
     const int firstRow = juce::jmax (0, area.getY() / LibraryTileGrid::tileHeight);
-    const int lastRow = juce::jmax (firstRow, (area.getBottom() + LibraryTileGrid::tileHeight - 1) /
-                                                  LibraryTileGrid::tileHeight);
+    const int lastRow =
+        juce::jmax (firstRow, (area.getBottom() + LibraryTileGrid::tileHeight - 1) / LibraryTileGrid::tileHeight);
     return { firstRow * perRow, lastRow * perRow };
 }

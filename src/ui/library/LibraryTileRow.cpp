@@ -16,8 +16,7 @@ void LibraryTileRow::resizedDerived (juce::Rectangle<int> bounds)
     auto r = bounds.toFloat();
     const float w = r.getWidth();
     const float h = r.getHeight();
-    const auto place = [] (juce::Component& c, float x, float y, float width, float height)
-    {
+    const auto place = [] (juce::Component& c, float x, float y, float width, float height) {
         c.setBounds ((int) std::lround (x), (int) std::lround (y), (int) std::lround (width),
                      (int) std::lround (height));
     };
@@ -35,8 +34,8 @@ void LibraryTileRow::resizedDerived (juce::Rectangle<int> bounds)
 
     const float more = 0.466667f * h;
     const auto moreColumn = r.removeFromRight (juce::jmin (r.getWidth(), more));
-    place (moreButton, moreColumn.getX() + (moreColumn.getWidth() - more) / 2.0f, r.getY() + (h - more) / 2.0f,
-           more, more);
+    place (moreButton, moreColumn.getX() + (moreColumn.getWidth() - more) / 2.0f, r.getY() + (h - more) / 2.0f, more,
+           more);
 
     place (nameLabel, r.getX(), r.getY(), r.getWidth(), h);
 }

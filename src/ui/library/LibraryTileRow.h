@@ -7,8 +7,8 @@
 class LibraryTileRow : public LibraryTileBase
 {
 public:
-    LibraryTileRow (const juce::ValueTree& firstTree, const juce::ValueTree& secondTree,
-                    TreeCallback onCoverClicked, TreeCallback onMoreClicked);
+    LibraryTileRow (const juce::ValueTree& firstTree, const juce::ValueTree& secondTree, TreeCallback onCoverClicked,
+                    TreeCallback onMoreClicked);
 
     void resizedDerived (juce::Rectangle<int> area) override;
 

@@ -33,8 +33,8 @@ LibraryView::LibraryView (const juce::ValueTree& viewPropertiesTree, const juce:
     { onFilterChange (LibraryFilter::join (uiProperties.getSearchText(), filters)); };
     uiProperties.valueTree.addListener (&uiProperties);
 
-    UiHelpers::setupTextEditor (*this, searchEditor, {}, [this] { textChanged(); },
-                                juce::Justification::centredLeft);
+    UiHelpers::setupTextEditor (
+        *this, searchEditor, {}, [this] { textChanged(); }, juce::Justification::centredLeft);
     searchEditor.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff323232));
     searchEditor.setColour (juce::TextEditor::textColourId, juce::Colours::white);
     searchEditor.setFont (BrenvikLookAndFeel::getRegularFont().withHeight (19.0f));

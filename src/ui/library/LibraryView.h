@@ -22,8 +22,7 @@ public:
     class BrenvikTextEditorLnF : public juce::LookAndFeel_V4
     {
     public:
-        void fillTextEditorBackground (juce::Graphics& g, int width, int height,
-                                       juce::TextEditor& editor) override;
+        void fillTextEditorBackground (juce::Graphics& g, int width, int height, juce::TextEditor& editor) override;
         void drawTextEditorOutline (juce::Graphics&, int, int, juce::TextEditor&) override {}
     };
 
@@ -92,8 +91,8 @@ private:
 
     bool pillRowShown = false;
 
-    const std::array<BrenvikPillButton*, LibraryFilter::numPills> pills { &madeByYouPill, &templatesPill,
-                                                                          &devicePill, &offlinePill };
+    const std::array<BrenvikPillButton*, LibraryFilter::numPills> pills { &madeByYouPill, &templatesPill, &devicePill,
+                                                                          &offlinePill };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LibraryView)
 };

@@ -26,8 +26,7 @@ std::unique_ptr<juce::Drawable> MetadataContentBase::createCloseGlyph (juce::Col
     cross->setPath (lines);
     cross->setFill (juce::Colours::transparentBlack);
     cross->setStrokeFill (juce::Colours::white);
-    cross->setStrokeType (
-        juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    cross->setStrokeType (juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     glyph->addAndMakeVisible (cross.release());
 
     glyph->setBoundingBox (juce::Rectangle<float> (0.0f, 0.0f, 72.0f, 72.0f));
@@ -143,7 +142,7 @@ MediaLocations::TransferCodeDirections MetadataContentBase::getTransferCode() co
 }
 
 void MetadataContentBase::navigateToSongEntryContextDialog (juce::StringRef viewName,
-                                                           NavigateOutProperty::Id navigateOut)
+                                                            NavigateOutProperty::Id navigateOut)
 {
     const juce::Uuid uuid (mediaEntry->valueTree.getProperty (MediaEntry::uuidId).toString());
     const auto properties =

@@ -20,8 +20,8 @@ public:
                     const juce::ValueTree& runtimeDeviceTree)
         : BrenvikDialog (viewPropertiesTree, persistentDeviceTree, runtimeDeviceTree)
     {
-        setDialogContent (std::make_unique<ContentType> (extractNavigateOut(), viewPropertiesTree,
-                                                         persistentDeviceTree, runtimeDeviceTree));
+        setDialogContent (std::make_unique<ContentType> (extractNavigateOut(), viewPropertiesTree, persistentDeviceTree,
+                                                         runtimeDeviceTree));
     }
 
     ContentType* getMetadataContent() const { return dynamic_cast<ContentType*> (getDialogContent()); }

@@ -232,8 +232,8 @@ void MetadataEditorDialogContent::addEditor (const juce::Identifier& property, b
     fieldsHolder.addAndMakeVisible (editor);
 }
 
-MetadataEditorDialogContent::AutoUpdatingEditor*
-    MetadataEditorDialogContent::getField (const juce::Identifier& property) const
+MetadataEditorDialogContent::AutoUpdatingEditor* MetadataEditorDialogContent::getField (
+    const juce::Identifier& property) const
 {
     for (auto* component : fieldComponents)
         if (auto* editor = dynamic_cast<AutoUpdatingEditor*> (component))
@@ -288,8 +288,8 @@ bool MetadataEditorDialogContent::hasNameAndArtist() const
 {
     const auto& item = getItemTree();
     // A title of blanks is no title: it would show as an empty tile.
-    return item.getProperty (MediaEntry::nameId).toString().trim().isNotEmpty()
-           && item.getProperty (MediaEntry::artistId).toString().isNotEmpty();
+    return item.getProperty (MediaEntry::nameId).toString().trim().isNotEmpty() &&
+           item.getProperty (MediaEntry::artistId).toString().isNotEmpty();
 }
 
 void MetadataEditorDialogContent::timerCallback()
@@ -361,8 +361,8 @@ void MetadataEditorDialogContent::save()
     const auto result = writeCopy (file);
     if (result.failed())
     {
-        DebugLog ("MetadataEditorDialogContent", "Failed saving file: " + file.getFullPathName() +
-                                                     ".\nError Message: " + result.getErrorMessage());
+        DebugLog ("MetadataEditorDialogContent",
+                  "Failed saving file: " + file.getFullPathName() + ".\nError Message: " + result.getErrorMessage());
         showSaveError (result.getErrorMessage());
         return;
     }

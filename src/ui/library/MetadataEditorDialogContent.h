@@ -75,7 +75,8 @@ public:
         when the read fails. Replaced by tests, which cannot otherwise make
         a file they could write unreadable. */
     std::function<bool (const juce::File&, juce::MemoryBlock&)> readSavedFile =
-        [] (const juce::File& file, juce::MemoryBlock& bytes) { return RegularFileInputStream::readWhole (file, bytes); };
+        [] (const juce::File& file, juce::MemoryBlock& bytes)
+    { return RegularFileInputStream::readWhole (file, bytes); };
 
     /** The field bound to a property of the copy; nullptr when none. */
     AutoUpdatingEditor* getField (const juce::Identifier& property) const;

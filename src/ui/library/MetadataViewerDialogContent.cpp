@@ -211,8 +211,7 @@ void MetadataViewerDialogContent::NavigationTab::paint (juce::Graphics& g)
 {
     juce::Path shape;
     const auto b = getLocalBounds().toFloat();
-    shape.addRoundedRectangle (b.getX(), b.getY(), b.getWidth(), b.getHeight(), 12.0f, 12.0f, true, true, false,
-                               false);
+    shape.addRoundedRectangle (b.getX(), b.getY(), b.getWidth(), b.getHeight(), 12.0f, 12.0f, true, true, false, false);
     g.setColour (juce::Colour (0xff2e2e2e));
     g.fillPath (shape);
 }
@@ -285,8 +284,8 @@ void MetadataViewerDialogContent::update (bool relayout)
     auto& c = *content;
     c.grid.items.clear();
     c.descriptionBounds = {};
-    for (auto* button : { static_cast<juce::Component*> (&c.detailsButton), static_cast<juce::Component*> (&c.keyButton),
-                          static_cast<juce::Component*> (&c.bpmButton) })
+    for (auto* button : { static_cast<juce::Component*> (&c.detailsButton),
+                          static_cast<juce::Component*> (&c.keyButton), static_cast<juce::Component*> (&c.bpmButton) })
         button->setVisible (false);
 
     if (local)
@@ -392,7 +391,8 @@ void MetadataViewerDialogContent::runAction()
 
 void MetadataViewerDialogContent::sendOrPlayPreset()
 {
-    const auto part = LumoMode::getModeId (viewProperties.valueTree.getProperty (BrenvikViewProperties::ModeId).toString());
+    const auto part =
+        LumoMode::getModeId (viewProperties.valueTree.getProperty (BrenvikViewProperties::ModeId).toString());
     const juce::Uuid uuid (getItemTree().getProperty (MediaEntry::uuidId).toString());
     if (presetAction)
     {
@@ -403,10 +403,27 @@ void MetadataViewerDialogContent::sendOrPlayPreset()
     juce::Component::SafePointer<MetadataViewerDialogContent> self (this);
     PresetTransferFlow::handlePlayPresetAction (
         TransferDirection::toDevice, presetTransfers, part, uuid, persistentDeviceTree, runtimeDeviceTree,
-        getTransferCode(), [self] { if (self != nullptr) self->showProgress(); },
-        [self] { if (self != nullptr) self->hideProgress(); },
-        [self] (juce::ValueTree properties) { if (self != nullptr) self->navigateController (properties); },
-        [self] { if (self != nullptr) self->closeOnce(); });
+        getTransferCode(),
+        [self]
+        {
+            if (self != nullptr)
+                self->showProgress();
+        },
+        [self]
+        {
+            if (self != nullptr)
+                self->hideProgress();
+        },
+        [self] (juce::ValueTree properties)
+        {
+            if (self != nullptr)
+                self->navigateController (properties);
+        },
+        [self]
+        {
+            if (self != nullptr)
+                self->closeOnce();
+        });
 }
 
 void MetadataViewerDialogContent::showProgress()

@@ -27,8 +27,7 @@ public:
         offers the flow's four steps as showProgress, hideProgress,
         navigateController and closeOnce. */
     using PresetActionHook = std::function<void (MetadataViewerDialogContent& viewer, LumoMode::ModeId part,
-                                                 const juce::Uuid& uuid,
-                                                 MediaLocations::TransferCodeDirections codes)>;
+                                                 const juce::Uuid& uuid, MediaLocations::TransferCodeDirections codes)>;
 
     static constexpr const char* dialogViewName = viewerDialogName;
 
@@ -131,7 +130,7 @@ private:
     // The transfers of the preset play road; its queued work outlives a click.
     PresetLibraryInterface presetTransfers;
     ViewController::ProgressHandle progressHandle = 0; // the transfer's dialog, while shown
-    MessageThreadPoster poster; // last: updates still queued are dropped first
+    MessageThreadPoster poster;                        // last: updates still queued are dropped first
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MetadataViewerDialogContent)
 };

@@ -81,7 +81,8 @@ void PresetLibraryTileList::listenToLocations()
 
 bool PresetLibraryTileList::isOfLocations (const juce::ValueTree& tree) const
 {
-    return presetLocations.isBound() && (tree == presetLocations.valueTree || tree.isAChildOf (presetLocations.valueTree));
+    return presetLocations.isBound() &&
+           (tree == presetLocations.valueTree || tree.isAChildOf (presetLocations.valueTree));
 }
 
 void PresetLibraryTileList::locationsChanged()

@@ -10,16 +10,15 @@
 PresetLibraryTileListActionsDialogContent::PresetLibraryTileListActionsDialogContent (
     VoidFunction closeFunction, const juce::ValueTree& viewPropertiesTree, const juce::ValueTree& persistentTree,
     const juce::ValueTree& runtimeTree)
-    : LibraryTileListActionsDialogContent (std::move (closeFunction), viewPropertiesTree, persistentTree,
-                                           runtimeTree),
+    : LibraryTileListActionsDialogContent (std::move (closeFunction), viewPropertiesTree, persistentTree, runtimeTree),
       mode (LumoMode::getModeId (viewProperties.valueTree.getProperty (BrenvikViewProperties::ModeId).toString()))
 {
     presetLocations.wrap (persistentDeviceTree);
     presetLibraryInterface.init (persistentDeviceTree, runtimeDeviceTree);
     presetLibrary.wrap (runtimeDeviceTree);
     auto listTree = presetLibrary.isBound() ? presetLibrary.getPresetList (mode) : juce::ValueTree();
-    presetList = std::make_unique<PresetList> (listTree.hasType (PresetList::PresetListId) ? listTree
-                                                                                           : juce::ValueTree());
+    presetList =
+        std::make_unique<PresetList> (listTree.hasType (PresetList::PresetListId) ? listTree : juce::ValueTree());
     if (presetList->isBound())
         if (auto found = presetList->findPreset (getEntryUuid()); found.isValid())
             presetEntry.wrap (found);
@@ -44,8 +43,7 @@ PresetLibraryTileListActionsDialogContent::PresetLibraryTileListActionsDialogCon
         codes = { MediaLocations::sendToDevice, MediaLocations::play };
     }
 
-    UiHelpers::setupButtonBase (*this, playButton,
-                                labelSend ? TRANS ("Send to Lumo") : TRANS ("Play"),
+    UiHelpers::setupButtonBase (*this, playButton, labelSend ? TRANS ("Send to Lumo") : TRANS ("Play"),
                                 [this] { runFlow (TransferDirection::toDevice); });
     playButton.setImages (&LibraryGlyphs::get ("Glyphs/PlaybackPlay"));
     playButton.setEdgeIndent (3);
@@ -166,8 +164,8 @@ void PresetLibraryTileListActionsDialogContent::runFlow (TransferDirection direc
     juce::Component::SafePointer<PresetLibraryTileListActionsDialogContent> self (this);
     const auto progress = std::make_shared<ViewController::ProgressHandle> (0);
     PresetTransferFlow::handlePlayPresetAction (
-        direction, presetLibraryInterface, mode, getEntryUuid(), persistentDeviceTree, runtimeDeviceTree,
-        codes, showProgress (poster, controller, progress), hideProgress (poster, controller, progress), navigator(),
+        direction, presetLibraryInterface, mode, getEntryUuid(), persistentDeviceTree, runtimeDeviceTree, codes,
+        showProgress (poster, controller, progress), hideProgress (poster, controller, progress), navigator(),
         [self]
         {
             if (self != nullptr)

@@ -12,19 +12,18 @@
 const juce::String PresetLibraryView::BrenvikViewName ("PRESETS");
 
 PresetLibraryView::ModeContent::ModeContent (LumoMode::ModeId part, PresetLibraryView& owner)
-    : modeId (part),
-      tileList (
-          part, owner.persistentDeviceTree, owner.runtimeDeviceTree,
-          [self = juce::Component::SafePointer<PresetLibraryView> (&owner)] (juce::ValueTree item)
-          {
-              if (self != nullptr)
-                  self->openView (MetadataContentBase::viewerViewName, item, false);
-          },
-          [self = juce::Component::SafePointer<PresetLibraryView> (&owner)] (juce::ValueTree item)
-          {
-              if (self != nullptr)
-                  self->openView (PresetLibraryTileListActionsDialog::BrenvikViewName, item, true);
-          }),
+    : modeId (part), tileList (
+                         part, owner.persistentDeviceTree, owner.runtimeDeviceTree,
+                         [self = juce::Component::SafePointer<PresetLibraryView> (&owner)] (juce::ValueTree item)
+                         {
+                             if (self != nullptr)
+                                 self->openView (MetadataContentBase::viewerViewName, item, false);
+                         },
+                         [self = juce::Component::SafePointer<PresetLibraryView> (&owner)] (juce::ValueTree item)
+                         {
+                             if (self != nullptr)
+                                 self->openView (PresetLibraryTileListActionsDialog::BrenvikViewName, item, true);
+                         }),
       modeButton (part)
 {
 }
@@ -160,11 +159,11 @@ void PresetLibraryView::valueTreeChildRemoved (juce::ValueTree& parent, juce::Va
         recountPillsSoon();
 }
 
-juce::ValueTree PresetLibraryView::getBrenvikViewPropertyVT (const juce::String& viewName,
-                                                            const juce::ValueTree& item, bool asDialog) const
+juce::ValueTree PresetLibraryView::getBrenvikViewPropertyVT (const juce::String& viewName, const juce::ValueTree& item,
+                                                             bool asDialog) const
 {
-    BrenvikViewProperties properties (viewName, asDialog ? TransitionProperty::easeBottom : TransitionProperty::easeLeft,
-                                      asDialog);
+    BrenvikViewProperties properties (
+        viewName, asDialog ? TransitionProperty::easeBottom : TransitionProperty::easeLeft, asDialog);
     properties.setValue (juce::Uuid (item.getProperty (MediaEntry::uuidId).toString()).toString(),
                          BrenvikViewProperties::uuidId, true);
     properties.setValue (PresetEntry::PresetEntryId.toString(), BrenvikViewProperties::referenceTypeId, true);
@@ -202,8 +201,8 @@ void PresetLibraryView::onFilterChange (const juce::String& filterString)
     juce::StringArray names;
     for (int i = 0; i < juce::jmin (list.getNumShownEntries(), 10); ++i)
         names.add (list.getShownEntry (i)[MediaEntry::nameId].toString());
-    DebugLog ("PresetLibraryView", "filter \"" + filterString + "\" shows " + juce::String (list.getNumShownEntries())
-                                       + ": " + names.joinIntoString (", "));
+    DebugLog ("PresetLibraryView", "filter \"" + filterString + "\" shows " + juce::String (list.getNumShownEntries()) +
+                                       ": " + names.joinIntoString (", "));
 }
 
 void PresetLibraryView::resizedDerived (juce::Rectangle<int> area)

@@ -4,8 +4,8 @@
 #include "content/library/PresetLibrary.h"
 #include "device/link/CommProperties.h"
 #include "foundation/DebugLog.h"
-#include "foundation/FileReplacement.h"
 #include "foundation/FileNames.h"
+#include "foundation/FileReplacement.h"
 #include "foundation/LumoAppProperties.h"
 #include "foundation/Pathfinder.h"
 #include "foundation/SafeXmlReader.h"
@@ -25,8 +25,7 @@ juce::Uuid uuidOf (const juce::ValueTree& tree)
 }
 
 /** The instrument copy's file name, as the read of the copy road names its temporary file. */
-juce::String deviceFileName (const MediaLocations& locations, const juce::ValueTree& preset,
-                             const juce::String& serial)
+juce::String deviceFileName (const MediaLocations& locations, const juce::ValueTree& preset, const juce::String& serial)
 {
     return locations.getDeviceUrl (uuidOf (preset), serial).toString (false).fromLastOccurrenceOf ("/", false, false);
 }
@@ -58,8 +57,8 @@ juce::File placeFor (const juce::File& folder, const juce::String& name, const j
 {
     auto candidate = folder.getChildFile (name);
     const bool carriesUuid = ! getUUIDFromFileName (name).isNull();
-    const auto stem = carriesUuid ? name.upToLastOccurrenceOf ("_", false, false)
-                                  : name.upToLastOccurrenceOf (".", false, false);
+    const auto stem =
+        carriesUuid ? name.upToLastOccurrenceOf ("_", false, false) : name.upToLastOccurrenceOf (".", false, false);
     const auto tail = name.substring (stem.length());
     for (int k = 2; ! isFreeFor (candidate, uuid); ++k)
     {
@@ -103,8 +102,9 @@ juce::ValueTree makeMessage (const juce::String& header, const juce::String& tex
 
 juce::ValueTree PresetTransferFlow::makeUsbMessage()
 {
-    return makeMessage (TRANS ("Please connect via USB"),
-                        TRANS ("Please connect via USB to transfer this content, making sure to disconnect Bluetooth first."));
+    return makeMessage (
+        TRANS ("Please connect via USB"),
+        TRANS ("Please connect via USB to transfer this content, making sure to disconnect Bluetooth first."));
 }
 
 juce::ValueTree PresetTransferFlow::makeCopyFailedMessage (const juce::ValueTree& preset)
@@ -115,7 +115,7 @@ juce::ValueTree PresetTransferFlow::makeCopyFailedMessage (const juce::ValueTree
 }
 
 juce::ValueTree PresetTransferFlow::makeVersionQuestion (const CallableRegistry::Entry& keepInstrumentCopy,
-                                                        const CallableRegistry::Entry& sendLocal)
+                                                         const CallableRegistry::Entry& sendLocal)
 {
     BrenvikViewProperties view (OkCancelDialogWithContext::BrenvikViewName, TransitionProperty::easeBottom, true);
     view.setNavigateOut (NavigateOutProperty::dontGoBack, true);
@@ -200,20 +200,18 @@ void PresetTransferFlow::copyFromDevice (PresetLibraryInterface& transfers, Lumo
             return failed();
         const auto movedXml = moved.existsAsFile() ? SafeXmlReader::parse (moved, MediaEntry::maxFileBytes) : nullptr;
         const auto movedTree = movedXml != nullptr ? juce::ValueTree::fromXml (*movedXml) : juce::ValueTree();
-        interface.fetchPresetSamples (movedTree.hasType (PresetEntry::PresetEntryId) ? movedTree
-                                                                                     : juce::ValueTree(),
+        interface.fetchPresetSamples (movedTree.hasType (PresetEntry::PresetEntryId) ? movedTree : juce::ValueTree(),
                                       {}, onComplete);
     };
 
     transfers.fetchPresetFile (part, preset, std::move (onStart), std::move (copyCompletion), true);
 }
 
-void PresetTransferFlow::handlePlayPresetAction (TransferDirection direction, PresetLibraryInterface& transfers,
-                                                 LumoMode::ModeId part, const juce::Uuid& uuid,
-                                                 const juce::ValueTree& persistentTree, const juce::ValueTree& runtimeTree,
-                                                 MediaLocations::TransferCodeDirections codes, std::function<void()> onStart,
-                                                 std::function<void()> onComplete,
-                                                 std::function<void (juce::ValueTree)> navigate, std::function<void()> done)
+void PresetTransferFlow::handlePlayPresetAction (
+    TransferDirection direction, PresetLibraryInterface& transfers, LumoMode::ModeId part, const juce::Uuid& uuid,
+    const juce::ValueTree& persistentTree, const juce::ValueTree& runtimeTree,
+    MediaLocations::TransferCodeDirections codes, std::function<void()> onStart, std::function<void()> onComplete,
+    std::function<void (juce::ValueTree)> navigate, std::function<void()> done)
 {
     MediaLocations presetLocations (MediaLocations::PresetLocationsId);
     presetLocations.wrap (persistentTree);
@@ -251,39 +249,39 @@ void PresetTransferFlow::handlePlayPresetAction (TransferDirection direction, Pr
     const auto code = direction == TransferDirection::fromDevice ? codes.fromDevice : codes.toDevice;
     switch (code)
     {
-    case MediaLocations::pleaseConnectViaUsb:
-        navigate (PresetTransferFlow::makeUsbMessage());
-        break;
-    case MediaLocations::pleaseSelectVersion:
-        askWhichVersion();
-        break;
-    case MediaLocations::sendToDevice:
-    {
-        const bool factory = presetTree.getProperty (MediaEntry::factoryId, false);
-        const bool localOnly = presetLocations.getLocalFile (uuid).existsAsFile() &&
-                               presetLocations.getDeviceUrl (uuid, serial).toString (true).isEmpty();
-        if (factory || localOnly || presetLocations.doLocalAndDeviceCrcsMatch (uuid, serial))
-            sendStep();
-        else
+        case MediaLocations::pleaseConnectViaUsb:
+            navigate (PresetTransferFlow::makeUsbMessage());
+            break;
+        case MediaLocations::pleaseSelectVersion:
             askWhichVersion();
-        break;
-    }
-    case MediaLocations::copyFromDevice:
-        PresetTransferFlow::copyFromDevice (transfers, part, presetTree, persistentTree, runtimeTree, onStart,
-                                            onComplete, navigate);
-        break;
-    case MediaLocations::play:
-    {
-        LumoDeviceProperties device (LumoDeviceProperties::LumoDevicePropertiesId);
-        device.wrap (runtimeTree);
-        device.activatePreset (part, PresetEntry (presetTree), fileName);
-        if (done)
-            done();
-        break;
-    }
-    case MediaLocations::pleaseConnect:
-    case MediaLocations::filesMissing:
-    default:
-        break;
+            break;
+        case MediaLocations::sendToDevice:
+        {
+            const bool factory = presetTree.getProperty (MediaEntry::factoryId, false);
+            const bool localOnly = presetLocations.getLocalFile (uuid).existsAsFile() &&
+                                   presetLocations.getDeviceUrl (uuid, serial).toString (true).isEmpty();
+            if (factory || localOnly || presetLocations.doLocalAndDeviceCrcsMatch (uuid, serial))
+                sendStep();
+            else
+                askWhichVersion();
+            break;
+        }
+        case MediaLocations::copyFromDevice:
+            PresetTransferFlow::copyFromDevice (transfers, part, presetTree, persistentTree, runtimeTree, onStart,
+                                                onComplete, navigate);
+            break;
+        case MediaLocations::play:
+        {
+            LumoDeviceProperties device (LumoDeviceProperties::LumoDevicePropertiesId);
+            device.wrap (runtimeTree);
+            device.activatePreset (part, PresetEntry (presetTree), fileName);
+            if (done)
+                done();
+            break;
+        }
+        case MediaLocations::pleaseConnect:
+        case MediaLocations::filesMissing:
+        default:
+            break;
     }
 }

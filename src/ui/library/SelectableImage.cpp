@@ -21,8 +21,8 @@ void SelectableImage::paintButton (juce::Graphics& g, bool highlighted, bool dow
 
     if (image.isValid())
     {
-        const auto scale = juce::jmin (square.getWidth() / (float) image.getWidth(),
-                                       square.getHeight() / (float) image.getHeight());
+        const auto scale =
+            juce::jmin (square.getWidth() / (float) image.getWidth(), square.getHeight() / (float) image.getHeight());
         const auto w = (float) image.getWidth() * scale;
         const auto h = (float) image.getHeight() * scale;
         g.drawImage (image, square.withSizeKeepingCentre (w, h));

@@ -8,6 +8,6 @@ ShareDialog::ShareDialog (const juce::ValueTree& viewPropertiesTree, const juce:
                           const juce::ValueTree& runtimeTree)
     : BrenvikDialog (viewPropertiesTree, persistentTree, runtimeTree)
 {
-    setDialogContent (std::make_unique<ShareDialogContent> (extractNavigateOut(), viewPropertiesTree, persistentTree,
-                                                            runtimeTree));
+    setDialogContent (
+        std::make_unique<ShareDialogContent> (extractNavigateOut(), viewPropertiesTree, persistentTree, runtimeTree));
 }

@@ -44,10 +44,10 @@ ShareDialogContent::ShareDialogContent (VoidFunction closeFunction, const juce::
     songLengthLabel.setLookAndFeel (&songLengthLookAndFeel);
     songLengthLabel.setColour (juce::Label::textColourId, juce::Colour (0x78ffffff));
 
-    UiHelpers::setupRadioButton (*this, audioButton, formatRadioGroup, "Audio", buttonRowLookAndFeel,
-                                 [this] { updateFileName(); }, true);
-    UiHelpers::setupRadioButton (*this, midiButton, formatRadioGroup, "MIDI", buttonRowLookAndFeel,
-                                 [this] { updateFileName(); }, true);
+    UiHelpers::setupRadioButton (
+        *this, audioButton, formatRadioGroup, "Audio", buttonRowLookAndFeel, [this] { updateFileName(); }, true);
+    UiHelpers::setupRadioButton (
+        *this, midiButton, formatRadioGroup, "MIDI", buttonRowLookAndFeel, [this] { updateFileName(); }, true);
 
     UiHelpers::setupButton (*this, shareButton, "SHARE", [this] { shareSong(); });
     UiHelpers::setupButton (*this, loopsButton, ShareSongRules::getLoopsText (numLoops), nullptr);
@@ -100,10 +100,12 @@ void ShareDialogContent::shareSong()
     songExport = std::make_unique<SongExport> (chooserFactory ? chooserFactory() : nullptr);
     songExport->init (persistentDeviceTree, runtimeDeviceTree);
 
-    const auto type = audioButton.getToggleState() ? ExportProperties::ExportTypeAudio : ExportProperties::ExportTypeMidi;
+    const auto type =
+        audioButton.getToggleState() ? ExportProperties::ExportTypeAudio : ExportProperties::ExportTypeMidi;
 
     if (auto* controller = findParentComponentOfClass<ViewController>())
-        progressHandle = controller->showProgressDialog (ProgressDialog::BrenvikViewName, NavigateOutProperty::goBackTwice);
+        progressHandle =
+            controller->showProgressDialog (ProgressDialog::BrenvikViewName, NavigateOutProperty::goBackTwice);
 
     // Called on the export thread: it only posts, and the sheet is looked
     // for on the message thread.

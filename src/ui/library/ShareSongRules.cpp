@@ -59,6 +59,6 @@ juce::String ShareSongRules::getFileNameText (const juce::String& songName, bool
     // The very name the save dialog will propose.
     if (! audio && ! midi)
         return songName;
-    return SongExport::proposedFileName (songName, audio ? ExportProperties::ExportTypeAudio
-                                                         : ExportProperties::ExportTypeMidi);
+    return SongExport::proposedFileName (songName,
+                                         audio ? ExportProperties::ExportTypeAudio : ExportProperties::ExportTypeMidi);
 }

@@ -50,8 +50,8 @@ SongLibraryTile::~SongLibraryTile()
 
 bool SongLibraryTile::namesMatch (const juce::ValueTree& songTree, const juce::ValueTree& editBufferTree)
 {
-    return songTree.getProperty (MediaEntry::nameId).toString()
-           == editBufferTree.getProperty (MediaEntry::nameId).toString();
+    return songTree.getProperty (MediaEntry::nameId).toString() ==
+           editBufferTree.getProperty (MediaEntry::nameId).toString();
 }
 
 void SongLibraryTile::setCoverImages()

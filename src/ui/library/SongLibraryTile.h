@@ -14,8 +14,7 @@ public:
     static constexpr float fontHeight = 22.0f;
 
     SongLibraryTile (const juce::ValueTree& songTree, const juce::ValueTree& persistentDeviceTree,
-                     const juce::ValueTree& runtimeDeviceTree, TreeCallback onCoverClicked,
-                     TreeCallback onMoreClicked);
+                     const juce::ValueTree& runtimeDeviceTree, TreeCallback onCoverClicked, TreeCallback onMoreClicked);
     ~SongLibraryTile() override;
 
     juce::ValueTree getLibraryEntryVT() override { return song.valueTree; }

@@ -5,8 +5,7 @@
 #include "ui/library/SongLibraryTile.h"
 
 SongLibraryTileList::SongLibraryTileList (const juce::ValueTree& persistentTree, const juce::ValueTree& runtimeTree,
-                                          TreeCallback tileClicked, TreeCallback actionsClicked,
-                                          TreeCallback newSong)
+                                          TreeCallback tileClicked, TreeCallback actionsClicked, TreeCallback newSong)
     : LibraryTileListRows (persistentTree, runtimeTree, std::move (tileClicked), std::move (actionsClicked)),
       newSongCallback (std::move (newSong))
 {
@@ -57,9 +56,8 @@ bool SongLibraryTileList::entryMatchesFilter (const juce::ValueTree& entry, cons
     return LibraryFilter::matchesPillToken (entry, token);
 }
 
-std::unique_ptr<LibraryTileBase> SongLibraryTileList::createLibraryEntryComponent (const juce::ValueTree& entry,
-                                                                                   const juce::ValueTree& persistentTree,
-                                                                                   const juce::ValueTree& runtimeTree)
+std::unique_ptr<LibraryTileBase> SongLibraryTileList::createLibraryEntryComponent (
+    const juce::ValueTree& entry, const juce::ValueTree& persistentTree, const juce::ValueTree& runtimeTree)
 {
     return std::make_unique<SongLibraryTile> (entry, persistentTree, runtimeTree, onTileClicked, onActionsClicked);
 }

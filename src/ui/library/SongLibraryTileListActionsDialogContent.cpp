@@ -77,11 +77,21 @@ juce::Array<juce::Component*> SongLibraryTileListActionsDialogContent::getButton
     {
         switch (action)
         {
-            case SongActionRules::Action::details:   buttons.add (&detailsButton); break;
-            case SongActionRules::Action::play:      buttons.add (&playButton); break;
-            case SongActionRules::Action::duplicate: buttons.add (&duplicateButton); break;
-            case SongActionRules::Action::share:     buttons.add (&shareButton); break;
-            case SongActionRules::Action::remove:    buttons.add (&deleteButton); break;
+            case SongActionRules::Action::details:
+                buttons.add (&detailsButton);
+                break;
+            case SongActionRules::Action::play:
+                buttons.add (&playButton);
+                break;
+            case SongActionRules::Action::duplicate:
+                buttons.add (&duplicateButton);
+                break;
+            case SongActionRules::Action::share:
+                buttons.add (&shareButton);
+                break;
+            case SongActionRules::Action::remove:
+                buttons.add (&deleteButton);
+                break;
         }
     }
     return buttons;
@@ -89,8 +99,9 @@ juce::Array<juce::Component*> SongLibraryTileListActionsDialogContent::getButton
 
 void SongLibraryTileListActionsDialogContent::updateEnablement()
 {
-    deleteButton.setEnabled (SongActionRules::isDeleteEnabled (isLocal, entry.valueTree.getProperty (MediaEntry::readOnlyId, false),
-                                                               entry.valueTree.getProperty (MediaEntry::factoryId, false)));
+    deleteButton.setEnabled (
+        SongActionRules::isDeleteEnabled (isLocal, entry.valueTree.getProperty (MediaEntry::readOnlyId, false),
+                                          entry.valueTree.getProperty (MediaEntry::factoryId, false)));
     shareButton.setEnabled (SongActionRules::isShareEnabled (isLocal));
 }
 

@@ -56,8 +56,8 @@ SongLibraryView::~SongLibraryView()
 juce::ValueTree SongLibraryView::getBrenvikViewPropertyVT (const juce::String& viewName, const juce::ValueTree& item,
                                                            bool asDialog) const
 {
-    BrenvikViewProperties properties (viewName, asDialog ? TransitionProperty::easeBottom : TransitionProperty::easeLeft,
-                                      asDialog);
+    BrenvikViewProperties properties (
+        viewName, asDialog ? TransitionProperty::easeBottom : TransitionProperty::easeLeft, asDialog);
     const juce::Uuid uuid (item.getProperty (MediaEntry::uuidId).toString());
     properties.setValue (uuid.toString(), BrenvikViewProperties::uuidId, false);
     properties.setValue (SongEntry::SongEntryId.toString(), BrenvikViewProperties::referenceTypeId, false);
@@ -88,7 +88,8 @@ void SongLibraryView::resizedDerived (juce::Rectangle<int> area)
         // The title and the search box move right of the back button.
         backButton.setBounds (backButtonBoundsFor (getWidth(), getHeight()));
         for (auto* c : { static_cast<juce::Component*> (&titleLabel), static_cast<juce::Component*> (&searchEditor) })
-            c->setBounds (c->getBounds().withLeft (juce::jmin (c->getRight(), juce::jmax (c->getX(), backButton.getRight() + 6))));
+            c->setBounds (c->getBounds().withLeft (
+                juce::jmin (c->getRight(), juce::jmax (c->getX(), backButton.getRight() + 6))));
     }
 
     libraryViewport.setBounds (area);

@@ -51,8 +51,7 @@ void SwatchLnF::drawSwatchAndMarks (juce::Graphics& g, const ValueTreeImageButto
     const float w = area.getWidth();
     const float h = area.getHeight();
     g.setColour (swatch.swatchColour);
-    g.fillEllipse (area.getX() - 0.6f * w, area.getY() + 0.75f * h, juce::jmax (1.2f * w, 0.0f),
-                   juce::jmax (h, 0.0f));
+    g.fillEllipse (area.getX() - 0.6f * w, area.getY() + 0.75f * h, juce::jmax (1.2f * w, 0.0f), juce::jmax (h, 0.0f));
 
     const MarkRow row (area);
     if (swatch.isLocal && localIcon != nullptr)
@@ -61,9 +60,8 @@ void SwatchLnF::drawSwatchAndMarks (juce::Graphics& g, const ValueTreeImageButto
         deviceIcon->drawWithin (g, row.second, juce::RectanglePlacement::centred, 1.0f);
 }
 
-void SwatchLnF::drawImageButton (juce::Graphics& g, juce::Image* image, int imageX, int imageY, int imageW,
-                                 int imageH, const juce::Colour& overlayColour, float imageOpacity,
-                                 juce::ImageButton& button)
+void SwatchLnF::drawImageButton (juce::Graphics& g, juce::Image* image, int imageX, int imageY, int imageW, int imageH,
+                                 const juce::Colour& overlayColour, float imageOpacity, juce::ImageButton& button)
 {
     RoundedRectangleImageButtonLnF::drawImageButton (g, image, imageX, imageY, imageW, imageH, overlayColour,
                                                      imageOpacity, button);
@@ -103,7 +101,7 @@ ValueTreeImageButtonWithColourSwatch::ValueTreeImageButtonWithColourSwatch (
 
 ValueTreeImageButtonWithColourSwatch::~ValueTreeImageButtonWithColourSwatch() = default;
 
-void ValueTreeImageButtonWithColourSwatch::setMarks(juce::Colour colour, bool local, bool onDevice)
+void ValueTreeImageButtonWithColourSwatch::setMarks (juce::Colour colour, bool local, bool onDevice)
 {
     if (colour == swatchColour && local == isLocal && onDevice == isOnDevice)
         return;

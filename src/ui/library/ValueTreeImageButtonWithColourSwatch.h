@@ -16,8 +16,8 @@ public:
     public:
         RoundedRectangleImageButtonWithColourSwatchLnF();
 
-        void drawImageButton (juce::Graphics& g, juce::Image* image, int imageX, int imageY, int imageW,
-                              int imageH, const juce::Colour& overlayColour, float imageOpacity,
+        void drawImageButton (juce::Graphics& g, juce::Image* image, int imageX, int imageY, int imageW, int imageH,
+                              const juce::Colour& overlayColour, float imageOpacity,
                               juce::ImageButton& button) override;
 
         /** Where the two marks go on a button of that size: 15 x 15 boxes, 4

@@ -79,8 +79,9 @@ AudioSettingsDialogContent::AudioSettingsDialogContent (VoidFunction closeFuncti
     for (int i = 0; i < 3; ++i)
     {
         auto& tab = tabs[i];
-        UiHelpers::setupRadioButton (*this, tab, tabRadioGroup, levelInfo[i].tabText, tabLookAndFeel,
-                                     [this] { updateControlVisibility(); }, i != volumeLevel);
+        UiHelpers::setupRadioButton (
+            *this, tab, tabRadioGroup, levelInfo[i].tabText, tabLookAndFeel, [this] { updateControlVisibility(); },
+            i != volumeLevel);
         tab.setEdgeIndent (levelInfo[i].edgeIndent);
         auto normal = GlyphSet::createDrawable (levelInfo[i].glyph, juce::Colour (0x78ffffff));
         auto on = GlyphSet::createDrawable (levelInfo[i].glyph);

@@ -20,8 +20,7 @@ public:
     };
 
     AudioSettingsDialogContent (VoidFunction closeFunction, const juce::ValueTree& viewTree,
-                                const juce::ValueTree& persistentDeviceTree,
-                                const juce::ValueTree& runtimeDeviceTree);
+                                const juce::ValueTree& persistentDeviceTree, const juce::ValueTree& runtimeDeviceTree);
     ~AudioSettingsDialogContent() override;
 
     void resizedDerived() override;

@@ -24,7 +24,7 @@ public:
     const juce::Drawable* getIcon() const { return icon.get(); }
     juce::Rectangle<float> getIconArea() const { return iconArea; }
 
-    static inline const juce::Colour percentColour{ 0x78ffffff };
+    static inline const juce::Colour percentColour { 0x78ffffff };
 
     LabelWithRegularFont nameLabel;
     LabelWithRegularFont percentLabel;

@@ -32,8 +32,9 @@ ButtonMenuList::ButtonMenuList (const juce::ValueTree& songTree, const juce::Val
     for (const auto& name : noteNames)
     {
         auto button = std::make_unique<juce::TextButton> (name);
-        UiHelpers::setupRadioButton (*this, *button, noteRadioGroup, name, buttonLookAndFeel,
-                                     [this, name] { noteClicked (name); }, ! noteButtons.empty());
+        UiHelpers::setupRadioButton (
+            *this, *button, noteRadioGroup, name, buttonLookAndFeel, [this, name] { noteClicked (name); },
+            ! noteButtons.empty());
         noteButtons.push_back (std::move (button));
     }
     select();
@@ -67,9 +68,8 @@ void ButtonMenuList::noteClicked (const juce::String& note)
             if (note == selectedNote)
                 return;
             const juce::int8 scale = isMajorSelected() ? 0 : 1;
-            SongLibraryInterface::updateSongTuning (
-                song, scale, noteNameFor (note), tuningLibrary.valueTree,
-                SongEditBufferManager::getEditBufferPresetVTs (runtimeDeviceTree));
+            SongLibraryInterface::updateSongTuning (song, scale, noteNameFor (note), tuningLibrary.valueTree,
+                                                    SongEditBufferManager::getEditBufferPresetVTs (runtimeDeviceTree));
         });
 }
 

@@ -27,17 +27,14 @@ bool isConnected (CommProperties::ConnectionStatus status)
 
 const juce::String HardwareSettingsDialogViewportContent::appVersion (LUMO2_VERSION_STRING);
 
-HardwareSettingsDialogViewportContent::HardwareSettingsDialogViewportContent (VoidFunction close,
-                                                                              const juce::ValueTree&,
-                                                                              const juce::ValueTree& persistentDeviceTree,
-                                                                              const juce::ValueTree& runtimeTree)
-    : runtimeDeviceTree (runtimeTree),
-      connectionSelector (persistentDeviceTree, runtimeTree, blockColour),
+HardwareSettingsDialogViewportContent::HardwareSettingsDialogViewportContent (
+    VoidFunction close, const juce::ValueTree&, const juce::ValueTree& persistentDeviceTree,
+    const juce::ValueTree& runtimeTree)
+    : runtimeDeviceTree (runtimeTree), connectionSelector (persistentDeviceTree, runtimeTree, blockColour),
       firmwareUpdateBlock (persistentDeviceTree, runtimeTree, blockColour),
       midiMode (runtimeTree, "MIDI Mode", { "MPE", "Single", "Per Part" }),
       pitchBend (runtimeTree, "Pitch bend scale", { "0%", "25%", "75%", "100%" }),
-      rescan (TRANS ("Re-scan Lumo 2 device"), TRANS ("SCAN")),
-      closeFunction (std::move (close))
+      rescan (TRANS ("Re-scan Lumo 2 device"), TRANS ("SCAN")), closeFunction (std::move (close))
 {
     appProperties.wrap (persistentDeviceTree);
     deviceProperties.wrap (runtimeDeviceTree);
@@ -53,8 +50,8 @@ HardwareSettingsDialogViewportContent::HardwareSettingsDialogViewportContent (Vo
             safe->rescanClicked();
     };
 
-    audioDeviceSelector = std::make_unique<juce::AudioDeviceSelectorComponent> (*audioDeviceManager, 1, 1, 1, 2,
-                                                                                 false, false, true, true);
+    audioDeviceSelector = std::make_unique<juce::AudioDeviceSelectorComponent> (*audioDeviceManager, 1, 1, 1, 2, false,
+                                                                                false, true, true);
     addAndMakeVisible (*audioDeviceSelector);
 
     showCurrentValues();
@@ -87,10 +84,7 @@ void HardwareSettingsDialogViewportContent::initValueTreeStuff()
     commProperties.onFirmwareVersion = [this] (const juce::String& version)
     { poster.runOrPost ([this, version] { updateFwUpdateComponents (version); }); };
     commProperties.onHardwareSerialNumber = [this] (const juce::String& serial)
-    {
-        poster.runOrPost ([this, serial]
-                          { serialNumber.valueLabel.setText (serial, juce::dontSendNotification); });
-    };
+    { poster.runOrPost ([this, serial] { serialNumber.valueLabel.setText (serial, juce::dontSendNotification); }); };
     commProperties.onConnectedStatus = [this] (CommProperties::ConnectionStatus status)
     { poster.runOrPost ([this, status] { setComponentEnabled (status); }); };
     commProperties.valueTree.addListener (&commProperties);
@@ -140,8 +134,8 @@ void HardwareSettingsDialogViewportContent::addRows()
     for (const auto& t : toggles)
     {
         addAndMakeVisible (t.row);
-        t.row.toggle.onStateChange = [safe, row = &t.row, ms = t.inactiveMs, property = t.property,
-                                      valueOf = t.valueOf] (bool on)
+        t.row.toggle.onStateChange =
+            [safe, row = &t.row, ms = t.inactiveMs, property = t.property, valueOf = t.valueOf] (bool on)
         {
             if (safe != nullptr)
                 safe->toggleChanged (*row, ms, property, valueOf (on));
@@ -311,8 +305,8 @@ void HardwareSettingsDialogViewportContent::showConnectionWarning()
 int HardwareSettingsDialogViewportContent::listHeight (int numChildren, bool updateAvailable,
                                                        bool connectionSelectorShown)
 {
-    return rowHeight * (numChildren + 1) + blockHeight * ((updateAvailable ? 1 : 0) + (connectionSelectorShown ? 1 : 0))
-           + audioSelectorHeight;
+    return rowHeight * (numChildren + 1) +
+           blockHeight * ((updateAvailable ? 1 : 0) + (connectionSelectorShown ? 1 : 0)) + audioSelectorHeight;
 }
 
 void HardwareSettingsDialogViewportContent::resized()

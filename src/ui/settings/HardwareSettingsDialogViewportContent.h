@@ -76,7 +76,7 @@ public:
 
     static constexpr int shortInactiveMs = 1000;
     static constexpr int usbChargingInactiveMs = 10000;
-    static inline const juce::Colour blockColour{ 0xff323232 };
+    static inline const juce::Colour blockColour { 0xff323232 };
 
 private:
     void initValueTreeStuff();
@@ -91,7 +91,7 @@ private:
 public:
     juce::ValueTree runtimeDeviceTree;
     LumoAppProperties appProperties;
-    LumoDeviceProperties deviceProperties{ LumoDeviceProperties::LumoDevicePropertiesId };
+    LumoDeviceProperties deviceProperties { LumoDeviceProperties::LumoDevicePropertiesId };
     CommProperties commProperties;
     FirmwareUpdateProperties firmwareUpdateProperties;
     bool updateAvailable = false;
@@ -100,15 +100,15 @@ public:
     BatterySetting battery;
     FirmwareUpdateButton firmwareUpdateBlock;
 
-    LabelAndSingleToggleButton autoPowerOff{ "Auto Power-off" };
-    LabelAndSingleToggleButton speakerEnable{ "Lumo Sounds with USB" };
-    LabelAndSingleToggleButton hapticFeedback{ "Haptic Feedback" };
-    LabelAndSingleToggleButton usbCharging{ "USB Charging\nTurn off to connect via USB on iOS" };
+    LabelAndSingleToggleButton autoPowerOff { "Auto Power-off" };
+    LabelAndSingleToggleButton speakerEnable { "Lumo Sounds with USB" };
+    LabelAndSingleToggleButton hapticFeedback { "Haptic Feedback" };
+    LabelAndSingleToggleButton usbCharging { "USB Charging\nTurn off to connect via USB on iOS" };
     MidiModeLabelAndButtons midiMode;
     PitchBendLabelAndButtons pitchBend;
-    TwoLabelRow serialNumber{ "Serial Number" };
-    TwoLabelRow firmwareVersion{ "Firmware Version" };
-    TwoLabelRow appVersionRow{ "App Version" };
+    TwoLabelRow serialNumber { "Serial Number" };
+    TwoLabelRow firmwareVersion { "Firmware Version" };
+    TwoLabelRow appVersionRow { "App Version" };
     LabelAndSingleButton rescan;
     HorizontalLine lines[6];
     juce::SharedResourcePointer<juce::AudioDeviceManager> audioDeviceManager;

@@ -17,8 +17,8 @@ public:
         void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
                                    bool highlighted, bool down) override;
 
-        static inline const juce::Colour downColour{ 0xff1ebeff };
-        static inline const juce::Colour upColour{ 0xff323232 };
+        static inline const juce::Colour downColour { 0xff1ebeff };
+        static inline const juce::Colour upColour { 0xff323232 };
 
     private:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SingleButtonRowLookAndFeel)

@@ -7,8 +7,8 @@ int MidiModeLabelAndButtons::buttonIndexFor (int midiMode)
     return value > 2 ? 2 : buttonOfValue[value];
 }
 
-MidiModeLabelAndButtons::MidiModeLabelAndButtons (const juce::ValueTree& runtimeDeviceTree,
-                                                  const juce::String& caption, const juce::StringArray& buttonTexts)
+MidiModeLabelAndButtons::MidiModeLabelAndButtons (const juce::ValueTree& runtimeDeviceTree, const juce::String& caption,
+                                                  const juce::StringArray& buttonTexts)
     : LabelAndMultipleButtons (caption, buttonTexts)
 {
     deviceProperties.wrap (runtimeDeviceTree);
@@ -18,8 +18,8 @@ MidiModeLabelAndButtons::MidiModeLabelAndButtons (const juce::ValueTree& runtime
     writeOnClick (deviceProperties, LumoDeviceProperties::MidiModePropertyId,
                   { std::begin (buttonValues), std::end (buttonValues) });
 
-    selectButton (buttonIndexFor ((int) deviceProperties.valueTree.getProperty (
-        LumoDeviceProperties::MidiModePropertyId)));
+    selectButton (
+        buttonIndexFor ((int) deviceProperties.valueTree.getProperty (LumoDeviceProperties::MidiModePropertyId)));
 }
 
 MidiModeLabelAndButtons::~MidiModeLabelAndButtons()

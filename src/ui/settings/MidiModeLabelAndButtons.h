@@ -21,7 +21,7 @@ public:
     /** The button that shows a "midiMode" value: unknown values show as per part. */
     static int buttonIndexFor (int midiMode);
 
-    LumoDeviceProperties deviceProperties{ LumoDeviceProperties::LumoDevicePropertiesId };
+    LumoDeviceProperties deviceProperties { LumoDeviceProperties::LumoDevicePropertiesId };
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiModeLabelAndButtons)

@@ -13,8 +13,8 @@ int readActiveMode (const juce::ValueTree& state)
 
 PartSettingsDialogContent::PartSettingsDialogContent (VoidFunction closeFunction, const juce::ValueTree& viewTree,
                                                       const juce::ValueTree& persistentTree,
-                                                      const juce::ValueTree& runtimeTree,
-                                                      VoidFunction openQuantization, VoidFunction openAudioSettings)
+                                                      const juce::ValueTree& runtimeTree, VoidFunction openQuantization,
+                                                      VoidFunction openAudioSettings)
     : BrenvikDialogContent (std::move (closeFunction), viewTree, persistentTree, runtimeTree),
       capturedPart (readActiveMode (deviceProperties.valueTree))
 {
@@ -75,10 +75,14 @@ LumoLoopData& PartSettingsDialogContent::capturedLoop()
 {
     switch (capturedPart)
     {
-        case LumoMode::Drums: return deviceProperties.drumsLoopData;
-        case LumoMode::Chords: return deviceProperties.chordsLoopData;
-        case LumoMode::Lead: return deviceProperties.leadLoopData;
-        default: return deviceProperties.bassLoopData;
+        case LumoMode::Drums:
+            return deviceProperties.drumsLoopData;
+        case LumoMode::Chords:
+            return deviceProperties.chordsLoopData;
+        case LumoMode::Lead:
+            return deviceProperties.leadLoopData;
+        default:
+            return deviceProperties.bassLoopData;
     }
 }
 
@@ -89,8 +93,7 @@ bool PartSettingsDialogContent::holdsLoop (const juce::String& crc)
 
 void PartSettingsDialogContent::updateClearLoopRow()
 {
-    clearLoopButton.setVisible (
-        holdsLoop (loopTree.getProperty (LumoLoopData::EventDataCrcPropertyId).toString()));
+    clearLoopButton.setVisible (holdsLoop (loopTree.getProperty (LumoLoopData::EventDataCrcPropertyId).toString()));
     if (getWidth() > 0 && getHeight() > 0)
         resized();
 }
@@ -155,4 +158,3 @@ void PartSettingsDialogContent::XButtonLnf::drawButtonBackground (juce::Graphics
     g.setColour (juce::Colour (0xff1ebeff));
     g.fillEllipse (((float) button.getWidth() - d) / 2.0f, 0.0f, d, d);
 }
-

@@ -1,6 +1,6 @@
 #include "ui/settings/PitchBendLabelAndButtons.h"
 
-const std::vector<juce::uint8> PitchBendLabelAndButtons::commandValues{ 0, 12, 24, 48 };
+const std::vector<juce::uint8> PitchBendLabelAndButtons::commandValues { 0, 12, 24, 48 };
 
 int PitchBendLabelAndButtons::buttonIndexFor (juce::uint8 range)
 {
@@ -15,8 +15,7 @@ PitchBendLabelAndButtons::PitchBendLabelAndButtons (const juce::ValueTree& runti
     : LabelAndMultipleButtons (caption, buttonTexts)
 {
     deviceProperties.wrap (runtimeDeviceTree);
-    deviceProperties.onPitchBendRange = [this] (juce::uint8 range)
-    { selectOnMessageThread (buttonIndexFor (range)); };
+    deviceProperties.onPitchBendRange = [this] (juce::uint8 range) { selectOnMessageThread (buttonIndexFor (range)); };
     deviceProperties.valueTree.addListener (&deviceProperties);
     writeOnClick (deviceProperties, LumoDeviceProperties::PitchBendRangePropertyId,
                   { commandValues.begin(), commandValues.end() });

@@ -22,7 +22,7 @@ public:
     /** The first button standing for the range, -1 when none does. */
     static int buttonIndexFor (juce::uint8 range);
 
-    LumoDeviceProperties deviceProperties{ LumoDeviceProperties::LumoDevicePropertiesId };
+    LumoDeviceProperties deviceProperties { LumoDeviceProperties::LumoDevicePropertiesId };
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PitchBendLabelAndButtons)

@@ -14,11 +14,10 @@ QuantizationSettingsDialogContent::QuantizationSettingsDialogContent (VoidFuncti
     titleLabel.setText (titleFor (part), juce::dontSendNotification);
     addAndMakeVisible (titleLabel);
 
-    quantizeProperties.onQuantize =
-        [this] (LumoMode::ModeId changedPart, LumoQuantize::ml_quantizer_mode mode)
+    quantizeProperties.onQuantize = [this] (LumoMode::ModeId changedPart, LumoQuantize::ml_quantizer_mode mode)
     {
-        const int active = (int) quantizeProperties.valueTree.getProperty (LumoDeviceProperties::ActiveModePropertyId,
-                                                                           -1);
+        const int active =
+            (int) quantizeProperties.valueTree.getProperty (LumoDeviceProperties::ActiveModePropertyId, -1);
         if ((int) changedPart != active)
             return;
         poster.runOrPost ([this, mode] { quantizeChanged ((int) mode); });
@@ -79,10 +78,10 @@ void QuantizationSettingsDialogContent::resizedDerived()
     take (30.0f);
     auto selectorStrip = take (70.0f);
     auto selector = juce::Rectangle<float> (335.0f, 70.0f).withCentre (selectorStrip.getCentre());
-    quantizeSelector.setBounds (roundToIntBounds (selector.getX(), selector.getY(), selector.getWidth(),
-                                                  selector.getHeight()));
+    quantizeSelector.setBounds (
+        roundToIntBounds (selector.getX(), selector.getY(), selector.getWidth(), selector.getHeight()));
     take (28.0f);
     auto explanationStrip = take (32.0f);
-    explanationLabel.setBounds (roundToIntBounds (selector.getX(), explanationStrip.getCentreY() - 16.0f, 335.0f,
-                                                  32.0f));
+    explanationLabel.setBounds (
+        roundToIntBounds (selector.getX(), explanationStrip.getCentreY() - 16.0f, 335.0f, 32.0f));
 }

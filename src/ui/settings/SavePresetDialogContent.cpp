@@ -4,8 +4,8 @@
 #include "ui/framework/GlyphSet.h"
 #include "ui/framework/UiHelpers.h"
 
-void SavePresetDialogContent::TextEditorLookAndFeel::fillTextEditorBackground (juce::Graphics& g, int width,
-                                                                               int height, juce::TextEditor& editor)
+void SavePresetDialogContent::TextEditorLookAndFeel::fillTextEditorBackground (juce::Graphics& g, int width, int height,
+                                                                               juce::TextEditor& editor)
 {
     g.setColour (editor.findColour (juce::TextEditor::backgroundColourId));
     g.fillRoundedRectangle (0.0f, 0.0f, (float) width, (float) height, 8.0f);
@@ -18,8 +18,10 @@ SavePresetDialogContent::SavePresetDialogContent (const juce::ValueTree& viewTre
     : OkCancelDialogWithContextContent (viewTree, persistentTree, runtimeTree, std::move (okClose),
                                         std::move (cancelClose))
 {
-    auto choose = [this] (const juce::String& modeName)
-    { partProperties.setValue ((int) LumoMode::getModeId (modeName), LumoDeviceProperties::ActiveModePropertyId, true); };
+    auto choose = [this] (const juce::String& modeName) {
+        partProperties.setValue ((int) LumoMode::getModeId (modeName), LumoDeviceProperties::ActiveModePropertyId,
+                                 true);
+    };
     for (int part = LumoMode::Drums; part <= LumoMode::Lead; ++part)
         partButtons[part] = std::make_unique<ModeButton> ((LumoMode::ModeId) part, choose, [] (const juce::String&) {});
 

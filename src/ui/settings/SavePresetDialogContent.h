@@ -24,8 +24,7 @@ public:
     };
 
     SavePresetDialogContent (const juce::ValueTree& viewTree, const juce::ValueTree& persistentDeviceTree,
-                             const juce::ValueTree& runtimeDeviceTree, VoidFunction okClose,
-                             VoidFunction cancelClose);
+                             const juce::ValueTree& runtimeDeviceTree, VoidFunction okClose, VoidFunction cancelClose);
     ~SavePresetDialogContent() override;
 
     void resizedDerived() override;

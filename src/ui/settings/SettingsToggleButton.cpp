@@ -61,7 +61,7 @@ void SettingsToggleButton::paint (juce::Graphics& g)
     // The pictures put the knob on the far side: turned half round, it sits on
     // the right when on.
     juce::Graphics::ScopedSaveState saved (g);
-    g.addTransform (juce::AffineTransform::rotation (juce::MathConstants<float>::pi, area.getCentreX(),
-                                                     area.getCentreY()));
+    g.addTransform (
+        juce::AffineTransform::rotation (juce::MathConstants<float>::pi, area.getCentreX(), area.getCentreY()));
     image->drawWithin (g, area, juce::RectanglePlacement::centred, isInactive ? inactiveOpacity : 1.0f);
 }

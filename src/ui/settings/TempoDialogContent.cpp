@@ -49,10 +49,8 @@ TempoDialogContent::TempoDialogContent (VoidFunction closeFunction, const juce::
         metronomeProperties.onMetronomeMode = [this] (e_metronome_mode mode)
         {
             poster.runOrPost (
-                [this, mode] {
-                    metronomeButton.setToggleState (showsMetronomeOn ((int) mode),
-                                                    juce::dontSendNotification);
-                });
+                [this, mode]
+                { metronomeButton.setToggleState (showsMetronomeOn ((int) mode), juce::dontSendNotification); });
         };
         if (metronomeProperties.isBound())
             metronomeProperties.valueTree.addListener (&metronomeProperties);
@@ -64,18 +62,18 @@ TempoDialogContent::TempoDialogContent (VoidFunction closeFunction, const juce::
                                           LumoDeviceProperties::MetronomeModePropertyId, false);
         };
         addAndMakeVisible (metronomeButton);
-        metronomeButton.setToggleState (
-            showsMetronomeOn ((int) metronomeProperties.valueTree.getProperty (
-                LumoDeviceProperties::MetronomeModePropertyId, 0)),
-            juce::dontSendNotification);
+        metronomeButton.setToggleState (showsMetronomeOn ((int) metronomeProperties.valueTree.getProperty (
+                                            LumoDeviceProperties::MetronomeModePropertyId, 0)),
+                                        juce::dontSendNotification);
     }
 
     tempoEditor.onReturnKey = [this] { commit(); };
     tempoEditor.onFocusLost = [this] { commit(); };
     tempoEditor.setFont (BrenvikLookAndFeel::getLightFont().withHeight (60.0f));
 
-    const std::pair<PlusMinusButton*, int> steps[] = { { &plusButton, 1 }, { &minusButton, -1 },
-                                                       { &plusTenButton, 10 }, { &minusTenButton, -10 } };
+    const std::pair<PlusMinusButton*, int> steps[] = {
+        { &plusButton, 1 }, { &minusButton, -1 }, { &plusTenButton, 10 }, { &minusTenButton, -10 }
+    };
     for (const auto& [button, amount] : steps)
     {
         const int by = amount;
@@ -130,8 +128,8 @@ void TempoDialogContent::valueTreePropertyChanged (juce::ValueTree& tree, const 
 
 void TempoDialogContent::refreshTempo()
 {
-    const float tempo = juce::jlimit (lowestTempo, highestTempo,
-                                      (float) song.valueTree.getProperty (SongEntry::tempoId, 120.0));
+    const float tempo =
+        juce::jlimit (lowestTempo, highestTempo, (float) song.valueTree.getProperty (SongEntry::tempoId, 120.0));
     tempoEditor.setText (juce::String ((int) tempo), true);
     song.valueTree.setProperty (SongEntry::tempoId, (double) tempo, nullptr);
 }

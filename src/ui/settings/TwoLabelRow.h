@@ -15,7 +15,7 @@ public:
     void mouseUp (const juce::MouseEvent& event) override;
     void resized() override;
 
-    static inline const juce::Colour valueColour{ 0x78ffffff };
+    static inline const juce::Colour valueColour { 0x78ffffff };
 
     std::function<void (const juce::MouseEvent&)> onMouseUp;
     LabelWithRegularFont nameLabel;

@@ -11,47 +11,53 @@
 
 namespace
 {
-    struct Engine
+struct Engine
+{
+    std::unique_ptr<AudioEngine> e = std::make_unique<AudioEngine>();
+    SynthPatch synth[3] = { EnginePatchDefaults::defaultLeadPatch, EnginePatchDefaults::defaultLeadPatch,
+                            EnginePatchDefaults::defaultLeadPatch };
+    KitPatch kit = EnginePatchDefaults::defaultKitPatch;
+    MixerPatch mixer = EnginePatchDefaults::defaultMixerParams;
+
+    Engine()
     {
-        std::unique_ptr<AudioEngine> e = std::make_unique<AudioEngine>();
-        SynthPatch synth[3] = { EnginePatchDefaults::defaultLeadPatch, EnginePatchDefaults::defaultLeadPatch,
-                                EnginePatchDefaults::defaultLeadPatch };
-        KitPatch kit = EnginePatchDefaults::defaultKitPatch;
-        MixerPatch mixer = EnginePatchDefaults::defaultMixerParams;
+        for (int p = 0; p < 3; ++p)
+            e->setSynthPatch (p, &synth[p], nullptr);
+        e->setDrumPatch (&kit, nullptr);
+        e->setMixPatch (&mixer);
+    }
 
-        Engine()
-        {
-            for (int p = 0; p < 3; ++p)
-                e->setSynthPatch (p, &synth[p], nullptr);
-            e->setDrumPatch (&kit, nullptr);
-            e->setMixPatch (&mixer);
-        }
+    void send (int part, uint8_t status, uint8_t d0, uint8_t d1)
+    {
+        const uint8_t data[2] = { d0, d1 };
+        e->parse1Message (part, status, data, 2);
+    }
 
-        void send (int part, uint8_t status, uint8_t d0, uint8_t d1)
+    int64_t renderEnergy (int blocks)
+    {
+        int64_t energy = 0;
+        for (int b = 0; b < blocks; ++b)
         {
-            const uint8_t data[2] = { d0, d1 };
-            e->parse1Message (part, status, data, 2);
+            e->renderBlock (true);
+            for (int k = 0; k < 64; ++k)
+                energy += std::abs ((int64_t) e->output()[k]) >> 8;
         }
-
-        int64_t renderEnergy (int blocks)
-        {
-            int64_t energy = 0;
-            for (int b = 0; b < blocks; ++b)
-            {
-                e->renderBlock (true);
-                for (int k = 0; k < 64; ++k)
-                    energy += std::abs ((int64_t) e->output()[k]) >> 8;
-            }
-            return energy;
-        }
-    };
-}
+        return energy;
+    }
+};
+} // namespace
 
 TEST (AudioEngineTest, MasterGainFollowsTheSumOfTheFourLevels)
 {
     Engine s;
-    struct Case { int levels[4]; int gain; };
-    const Case cases[] = { { { 204, 204, 204, 204 }, 65536 }, { { 205, 204, 204, 204 }, 65372 }, { { 255, 255, 255, 255 }, 45364 },
+    struct Case
+    {
+        int levels[4];
+        int gain;
+    };
+    const Case cases[] = { { { 204, 204, 204, 204 }, 65536 },
+                           { { 205, 204, 204, 204 }, 65372 },
+                           { { 255, 255, 255, 255 }, 45364 },
                            { { 0, 0, 0, 0 }, 65536 } };
     for (const auto& c : cases)
     {
@@ -91,14 +97,19 @@ TEST (AudioEngineTest, MessageLengths)
 {
     Engine s;
     const uint8_t data[2] = { 60, 100 };
-    struct Case { uint8_t status; int len; int length; };
+    struct Case
+    {
+        uint8_t status;
+        int len;
+        int length;
+    };
     const Case cases[] = { { 0xF8, 2, 1 }, { 0x40, 2, 1 }, { 0xC5, 1, 2 }, { 0xD3, 1, 2 }, { 0xD3, 0, 2 },
                            { 0x93, 1, 3 }, { 0x80, 2, 3 }, { 0xB0, 2, 3 }, { 0xE2, 2, 3 }, { 0xA0, 2, 3 } };
     for (const auto& c : cases)
         EXPECT_EQ (s.e->parse1Message (0, c.status, data, c.len), c.length) << (int) c.status;
-    s.e->parse1Message (0, 0x93, data, 1);   // too short: plays nothing
+    s.e->parse1Message (0, 0x93, data, 1); // too short: plays nothing
     EXPECT_EQ (s.e->lead.activeVoices(), 0);
-    EXPECT_EQ (s.e->parse1Message (7, 0x90, data, 2), 3);   // no such part
+    EXPECT_EQ (s.e->parse1Message (7, 0x90, data, 2), 3); // no such part
     EXPECT_EQ (s.e->lead.activeVoices(), 0);
     s.e->parse1Message (0, 0x93, data, 2);
     EXPECT_EQ (s.e->lead.activeVoices(), 1);
@@ -111,7 +122,7 @@ TEST (AudioEngineTest, SilenceGivesZerosAndANoteSounds)
     s.send (1, 0x90, 60, 100);
     const int64_t energy = s.renderEnergy (200);
     EXPECT_GT (energy, 1000000);
-    EXPECT_LT (energy, (int64_t) 64 * 200 * ((int64_t) 1 << 23));   // well under full scale
+    EXPECT_LT (energy, (int64_t) 64 * 200 * ((int64_t) 1 << 23)); // well under full scale
 }
 
 TEST (AudioEngineTest, AllNotesOffOnAnyPartSilencesEveryPart)
@@ -152,7 +163,7 @@ TEST (AudioEngineTest, TheBassAndShakerFilteredInTheSharedBatchMatchTheirOwnRend
         for (auto* r : { own.get(), shared.get() })
             if (block % 100 == 0)
             {
-                r->kit.noteOn (9, 70, 120);   // the shaker
+                r->kit.noteOn (9, 70, 120); // the shaker
                 r->kit.noteOn (9, 42, 100);
                 r->mono.noteOn (36 + block / 100, 1, 100);
                 r->poly.attack (60 + block / 100, 1, 100);

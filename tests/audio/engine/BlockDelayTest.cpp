@@ -4,14 +4,20 @@
 
 TEST (BlockDelayTest, ReadDistanceFromTimeOrTempoSync)
 {
-    struct Case { int time; int sync; float tempo; int distance; };
+    struct Case
+    {
+        int time;
+        int sync;
+        float tempo;
+        int distance;
+    };
     const Case cases[] = {
-        { 0, 0, 120.0f, 723 },   // 45 blocks, the shortest
-        { 72, 0, 120.0f, 312 },  // the construction mixer
-        { 127, 0, 120.0f, 1 },   // 767 blocks, the longest
-        { 0, 3, 120.0f, 580 },   // a quarter of a beat at 120
-        { 0, 9, 1.0f, 1 },       // far too long for the line: the longest
-        { 0, 1, 0.0f, 1 },       // no tempo
+        { 0, 0, 120.0f, 723 },  // 45 blocks, the shortest
+        { 72, 0, 120.0f, 312 }, // the construction mixer
+        { 127, 0, 120.0f, 1 },  // 767 blocks, the longest
+        { 0, 3, 120.0f, 580 },  // a quarter of a beat at 120
+        { 0, 9, 1.0f, 1 },      // far too long for the line: the longest
+        { 0, 1, 0.0f, 1 },      // no tempo
     };
     for (const auto& c : cases)
         EXPECT_EQ (BlockDelay::distanceFor (c.time, c.sync, c.tempo), c.distance) << c.time << " " << c.sync;
@@ -37,7 +43,7 @@ TEST (BlockDelayTest, BlocksAreStoredInBlockFloatingPoint)
 TEST (BlockDelayTest, AnImpulseReturnsAfter768MinusLBlocks)
 {
     BlockDelay d;
-    d.setPatch (0, 0, 255, 0, 0, 120.0f);   // L = 723: 45 blocks
+    d.setPatch (0, 0, 255, 0, 0, 120.0f); // L = 723: 45 blocks
     int16_t in[16] {}, out[16];
     int firstSound = -1;
     for (int b = 0; b < 100 && firstSound < 0; ++b)

@@ -1,7 +1,7 @@
 #include "audio/engine/DrumKit.h"
 
-#include "support/EngineTestRig.h"
 #include "audio/engine/DrumDecay.h"
+#include "support/EngineTestRig.h"
 
 #include <gtest/gtest.h>
 
@@ -10,34 +10,34 @@
 
 namespace
 {
-    struct Kit
+struct Kit
+{
+    std::unique_ptr<EngineTestRig> rig = std::make_unique<EngineTestRig>();
+    DrumKit& k = rig->kit;
+
+    void block()
     {
-        std::unique_ptr<EngineTestRig> rig = std::make_unique<EngineTestRig>();
-        DrumKit& k = rig->kit;
+        rig->beginBlock();
+        k.render();
+    }
 
-        void block()
-        {
-            rig->beginBlock();
-            k.render();
-        }
-
-        int64_t energy() const
-        {
-            int64_t e = 0;
-            for (const auto& f : rig->mainMix)
-                e += std::abs ((int64_t) f[0]) + std::abs ((int64_t) f[1]);
-            return e;
-        }
-    };
-}
+    int64_t energy() const
+    {
+        int64_t e = 0;
+        for (const auto& f : rig->mainMix)
+            e += std::abs ((int64_t) f[0]) + std::abs ((int64_t) f[1]);
+        return e;
+    }
+};
+} // namespace
 
 TEST (DrumKitTest, DecayLawEndsAt96And15968)
 {
     EXPECT_EQ (DrumDecay::F (255), 96);
     EXPECT_EQ (DrumDecay::F (0), 15968);
     EXPECT_EQ (DrumDecay::F0 (255), 0);
-    EXPECT_EQ (DrumDecay::F (240), 96 + ((31 << 0) >> 6) + 0);   // x = 15: mantissa 31, exponent 0
-    EXPECT_EQ (DrumDecay::F (127), ((16 | 0) << 8 >> 6) + 96);   // x = 128
+    EXPECT_EQ (DrumDecay::F (240), 96 + ((31 << 0) >> 6) + 0); // x = 15: mantissa 31, exponent 0
+    EXPECT_EQ (DrumDecay::F (127), ((16 | 0) << 8 >> 6) + 96); // x = 128
     for (int b = 1; b < 256; ++b)
         EXPECT_LE (DrumDecay::F (b), DrumDecay::F (b - 1)) << b;
 }
@@ -45,13 +45,19 @@ TEST (DrumKitTest, DecayLawEndsAt96And15968)
 TEST (DrumKitTest, ConstructionKitGainsFollowTheLevelAndPanLaw)
 {
     Kit s;
-    struct Case { int slot; int left; int right; int reverb; };
+    struct Case
+    {
+        int slot;
+        int left;
+        int right;
+        int reverb;
+    };
     const Case cases[] = {
-        { 0, 6750, 6750, 0 },    // drum 0: level 225, centre, no send
-        { 2, 505, 418, 118 },    // drum 2: level 58, pan -14, fx 133
-        { 6, 2038, 1232, 453 },  // cymbal 1: level 110, pan -37, fx 138
-        { 8, 1573, 1573, 475 },  // shaker: twice as loud a law
-        { 9, 5363, 5363, 0 },    // sample drum 0: level 200
+        { 0, 6750, 6750, 0 },   // drum 0: level 225, centre, no send
+        { 2, 505, 418, 118 },   // drum 2: level 58, pan -14, fx 133
+        { 6, 2038, 1232, 453 }, // cymbal 1: level 110, pan -37, fx 138
+        { 8, 1573, 1573, 475 }, // shaker: twice as loud a law
+        { 9, 5363, 5363, 0 },   // sample drum 0: level 200
     };
     for (const auto& c : cases)
     {
@@ -80,7 +86,7 @@ TEST (DrumKitTest, EveryKitVoiceSoundsAndFallsSilentAgain)
         }
         EXPECT_GT (loudest, 1000000);
         s.k.release (9, s.rig->kitPatch.midiNotes[slot], 0);
-        for (int b = 0; b < 10000; ++b)   // cymbal 2 releases slower than it holds
+        for (int b = 0; b < 10000; ++b) // cymbal 2 releases slower than it holds
             s.block();
         for (const auto& d : s.k.drums)
             EXPECT_FALSE (d.sounding());
@@ -107,7 +113,7 @@ TEST (DrumKitTest, FlamsRetriggerTheDrum)
 {
     Kit s;
     s.rig->kitPatch.drums[0][DrumParam::flamCount] = 3;
-    s.rig->kitPatch.drums[0][DrumParam::flamRate] = 90;   // every 10 blocks plus 0..7
+    s.rig->kitPatch.drums[0][DrumParam::flamRate] = 90; // every 10 blocks plus 0..7
     s.rig->applyPatches();
     s.k.noteOn (9, 36, 100);
     int retriggers = 0;
@@ -140,7 +146,7 @@ TEST (DrumKitTest, SampleDrumsPlayTheirNoteRangeBesideASharedSynthDrum)
         set.setSlot (i, frames, -1.0f);
     }
     s.rig->slots[3] = set.slot();
-    s.rig->kitPatch.midiNotes[KitPatch::firstSampleDrumSlot + 1] = 36;   // shares drum 0's note
+    s.rig->kitPatch.midiNotes[KitPatch::firstSampleDrumSlot + 1] = 36; // shares drum 0's note
     s.rig->kitPatch.sampleDrums[5][SampleDrumParam::decayHold] = 255;
     s.rig->applyPatches (nullptr, &set.set);
 
@@ -149,12 +155,12 @@ TEST (DrumKitTest, SampleDrumsPlayTheirNoteRangeBesideASharedSynthDrum)
     EXPECT_EQ (s.k.sampleVoiceNote[0], 36);
     EXPECT_EQ (s.k.sampleVoiceGainIndex[0], 10);
     s.block();
-    EXPECT_EQ (s.k.sampleVoices[0].player.globalSampleId, 3 * 96 + 1);   // range 1 starts at note 41
+    EXPECT_EQ (s.k.sampleVoices[0].player.globalSampleId, 3 * 96 + 1); // range 1 starts at note 41
 
     // Patch 5 never decays while held: its amplitude stays until the release.
     const int note5 = s.rig->kitPatch.midiNotes[KitPatch::firstSampleDrumSlot + 5];
     s.k.noteOn (9, note5, 127);
-    EXPECT_EQ (s.k.sampleVoiceNote[1], 255);   // patch 5 is not below the set's three ranges
+    EXPECT_EQ (s.k.sampleVoiceNote[1], 255); // patch 5 is not below the set's three ranges
     s.rig->kitPatch.midiNotes[KitPatch::firstSampleDrumSlot + 2] = 60;
     s.rig->kitPatch.sampleDrums[2][SampleDrumParam::decayHold] = 255;
     s.rig->applyPatches (nullptr, &set.set);

@@ -11,61 +11,69 @@ using namespace EnginePresetTrees;
 
 namespace
 {
-    struct Loader
-    {
-        std::unique_ptr<EngineAudioSource> s = std::make_unique<EngineAudioSource>();
-        juce::StringArray messages, managerMessages;
+struct Loader
+{
+    std::unique_ptr<EngineAudioSource> s = std::make_unique<EngineAudioSource>();
+    juce::StringArray messages, managerMessages;
 
-        Loader()
-        {
-            s->updateFlags = 0;
-            s->onMessage = [this] (const juce::String& m) { messages.add (m); };
-            for (auto* m : s->sampleSetManagers)
-                m->onMessage = [this] (const juce::String& t) { managerMessages.add (t); };
-        }
-    };
-
-    juce::ValueTree withCompatibility (juce::ValueTree sound, std::initializer_list<std::pair<const char*, int>> values)
+    Loader()
     {
-        juce::ValueTree c ("Compatibility");
-        for (const auto& [name, v] : values)
-            c.setProperty (name, v, nullptr);
-        sound.getChild (0).appendChild (c, nullptr);
-        return sound;
+        s->updateFlags = 0;
+        s->onMessage = [this] (const juce::String& m) { messages.add (m); };
+        for (auto* m : s->sampleSetManagers)
+            m->onMessage = [this] (const juce::String& t) { managerMessages.add (t); };
     }
+};
 
-    juce::ValueTree kitChild (const char* type, int index, std::initializer_list<std::pair<const char*, int>> values)
-    {
-        juce::ValueTree c (type);
-        if (index >= 0)
-            c.setProperty ("index", index, nullptr);
-        for (const auto& [name, v] : values)
-            c.setProperty (name, v, nullptr);
-        return c;
-    }
-
-    juce::ValueTree kitWith (std::initializer_list<juce::ValueTree> children)
-    {
-        juce::ValueTree kit ("KitPatch");
-        for (const auto& c : children)
-            kit.appendChild (c, nullptr);
-        return soundPreset ("Kit", kit);
-    }
+juce::ValueTree withCompatibility (juce::ValueTree sound, std::initializer_list<std::pair<const char*, int>> values)
+{
+    juce::ValueTree c ("Compatibility");
+    for (const auto& [name, v] : values)
+        c.setProperty (name, v, nullptr);
+    sound.getChild (0).appendChild (c, nullptr);
+    return sound;
 }
+
+juce::ValueTree kitChild (const char* type, int index, std::initializer_list<std::pair<const char*, int>> values)
+{
+    juce::ValueTree c (type);
+    if (index >= 0)
+        c.setProperty ("index", index, nullptr);
+    for (const auto& [name, v] : values)
+        c.setProperty (name, v, nullptr);
+    return c;
+}
+
+juce::ValueTree kitWith (std::initializer_list<juce::ValueTree> children)
+{
+    juce::ValueTree kit ("KitPatch");
+    for (const auto& c : children)
+        kit.appendChild (c, nullptr);
+    return soundPreset ("Kit", kit);
+}
+} // namespace
 
 TEST (EngineAudioSourcePatchLoadingTest, RefusedTreesReportTheirTextsAndChangeNothing)
 {
     const auto lead = synthPreset (EnginePatchDefaults::cleanSamplePlaybackPatch);
-    struct Case { int part; juce::ValueTree tree; const char* message; };
+    struct Case
+    {
+        int part;
+        juce::ValueTree tree;
+        const char* message;
+    };
     const Case cases[] = {
         { 1, soundPreset ("x", juce::ValueTree ("KitPatch")), "part1: ValueTree does not contain valid SynthPatch" },
-        { 0, withCompatibility (lead.createCopy(), { { "audioEngineMajor", 1 }, { "audioEngineMinor", 13 } }), "part0: SynthPatch not compatible" },
-        { 2, withCompatibility (lead.createCopy(), { { "audioEngineMajor", 2 }, { "audioEngineMinor", 0 } }), "part2: SynthPatch not compatible" },
+        { 0, withCompatibility (lead.createCopy(), { { "audioEngineMajor", 1 }, { "audioEngineMinor", 13 } }),
+          "part0: SynthPatch not compatible" },
+        { 2, withCompatibility (lead.createCopy(), { { "audioEngineMajor", 2 }, { "audioEngineMinor", 0 } }),
+          "part2: SynthPatch not compatible" },
         { 3, soundPreset ("x", juce::ValueTree ("SynthPatch")), "part3: ValueTree does not contain valid KitPatch" },
         { 3, withCompatibility (kitWith ({}), { { "numSampleDrums", 17 } }), "part3: KitPatch not compatible" },
         { 3, withCompatibility (kitWith ({}), { { "numDrums", 6 } }), "part3: KitPatch not compatible" },
         { 4, soundPreset ("x", juce::ValueTree ("SynthPatch")), "mixer: ValueTree does not contain valid MixPatch" },
-        { 4, withCompatibility (mixPreset (EnginePatchDefaults::defaultMixerParams), { { "audioEngineMajor", 3 } }), "mixer: MixPatch not compatible" },
+        { 4, withCompatibility (mixPreset (EnginePatchDefaults::defaultMixerParams), { { "audioEngineMajor", 3 } }),
+          "mixer: MixPatch not compatible" },
     };
     for (const auto& c : cases)
     {
@@ -77,7 +85,7 @@ TEST (EngineAudioSourcePatchLoadingTest, RefusedTreesReportTheirTextsAndChangeNo
         EXPECT_FALSE (l.s->engineState.hasProperty ("part" + juce::String (c.part) + "name"));
     }
 
-    Loader quiet;   // not a "SoundPreset", or an empty tree: nothing at all
+    Loader quiet; // not a "SoundPreset", or an empty tree: nothing at all
     quiet.s->readPatchValueTree (4, {}, {});
     quiet.s->readPatchValueTree (0, lead.getChild (0), {});
     EXPECT_TRUE (quiet.messages.isEmpty());
@@ -90,7 +98,10 @@ TEST (EngineAudioSourcePatchLoadingTest, VersionsThatPass)
     for (auto v : { std::pair { 1, 12 }, std::pair { 0, 99 } })
     {
         Loader l;
-        l.s->readPatchValueTree (0, withCompatibility (lead.createCopy(), { { "audioEngineMajor", v.first }, { "audioEngineMinor", v.second } }), {});
+        l.s->readPatchValueTree (0,
+                                 withCompatibility (lead.createCopy(), { { "audioEngineMajor", v.first },
+                                                                         { "audioEngineMinor", v.second } }),
+                                 {});
         EXPECT_TRUE (l.messages.isEmpty());
         EXPECT_EQ (l.s->updateFlags.load(), 1);
         EXPECT_EQ (l.s->synthPatches[0][SynthParam::synthMode], 4);
@@ -108,7 +119,7 @@ TEST (EngineAudioSourcePatchLoadingTest, SynthBytesReadAsLeadingIntegersAndMissi
     patch.setProperty ("osc1Mix", "300", nullptr);
     patch.setProperty ("ringMod", "62.9", nullptr);
     patch.setProperty ("mode", "Lead", nullptr);
-    l.s->synthPatches[0][12] = 7;   // a reserved byte keeps what it held
+    l.s->synthPatches[0][12] = 7; // a reserved byte keeps what it held
     l.s->readPatchValueTree (0, soundPreset ("S", patch), {});
     EXPECT_EQ (l.s->synthPatches[0][SynthParam::osc1Detune], 251);
     EXPECT_EQ (l.s->synthPatches[0][SynthParam::osc1Mix], 44);
@@ -160,8 +171,8 @@ TEST (EngineAudioSourcePatchLoadingTest, MixerRangesAndTheOldVersionsZeroLevels)
         ASSERT_EQ (l.messages.size(), 1);
         EXPECT_EQ (l.messages[0], "mixer: invalid MixPatch data");
         EXPECT_EQ (l.s->updateFlags.load(), 0);
-        EXPECT_EQ (l.s->mixerPatch[MixerParam::partMixes0_level], 10);   // read before the bad value
-        EXPECT_EQ (l.s->mixerPatch[MixerParam::drumsLevel], 200);        // back to the defaults
+        EXPECT_EQ (l.s->mixerPatch[MixerParam::partMixes0_level], 10); // read before the bad value
+        EXPECT_EQ (l.s->mixerPatch[MixerParam::drumsLevel], 200);      // back to the defaults
     }
     {
         Loader l;
@@ -169,7 +180,9 @@ TEST (EngineAudioSourcePatchLoadingTest, MixerRangesAndTheOldVersionsZeroLevels)
         mix.setProperty ("delayLevel", 0, nullptr);
         mix.setProperty ("reverbLevel", 0, nullptr);
         mix.setProperty ("partMixes1_pan", -20, nullptr);
-        l.s->readPatchValueTree (4, withCompatibility (soundPreset ("M", mix), { { "audioEngineMajor", 1 }, { "audioEngineMinor", 0 } }), {});
+        l.s->readPatchValueTree (
+            4, withCompatibility (soundPreset ("M", mix), { { "audioEngineMajor", 1 }, { "audioEngineMinor", 0 } }),
+            {});
         EXPECT_TRUE (l.messages.isEmpty());
         EXPECT_EQ (l.s->mixerPatch[MixerParam::delayLevel], 100);
         EXPECT_EQ (l.s->mixerPatch[MixerParam::reverbLevel], 149);
@@ -184,12 +197,15 @@ TEST (EngineAudioSourcePatchLoadingTest, KitChildrenPrioritiesAndNotes)
     {
         const char* name;
         std::vector<juce::ValueTree> children;
-        std::vector<std::pair<int, int>> places;   // slot, expected place
+        std::vector<std::pair<int, int>> places; // slot, expected place
     };
     const Case cases[] = {
         { "no priorities: slot order", {}, { { 0, 0 }, { 8, 8 }, { 24, 24 } } },
-        { "drum 0 at 5, nothing else", { kitChild ("DrumPatch", 0, { { "priority", 5 } }) }, { { 0, 0 }, { 1, 1 }, { 24, 24 } } },
-        { "shaker 3 and drum 2 at 3", { kitChild ("ShakerPatch", -1, { { "priority", 3 } }), kitChild ("DrumPatch", 2, { { "priority", 3 } }) },
+        { "drum 0 at 5, nothing else",
+          { kitChild ("DrumPatch", 0, { { "priority", 5 } }) },
+          { { 0, 0 }, { 1, 1 }, { 24, 24 } } },
+        { "shaker 3 and drum 2 at 3",
+          { kitChild ("ShakerPatch", -1, { { "priority", 3 } }), kitChild ("DrumPatch", 2, { { "priority", 3 } }) },
           { { 2, 0 }, { 8, 1 }, { 0, 2 }, { 1, 3 }, { 3, 4 } } },
     };
     for (const auto& c : cases)
@@ -205,10 +221,13 @@ TEST (EngineAudioSourcePatchLoadingTest, KitChildrenPrioritiesAndNotes)
     }
 
     Loader l;
-    l.s->kitPatch.midiNotes[0] = 99;   // moved by an earlier kit
+    l.s->kitPatch.midiNotes[0] = 99; // moved by an earlier kit
     l.s->kitPatch.sampleDrums[5][SampleDrumParam::ampVelocity] = 77;
-    l.s->readPatchValueTree (3, kitWith ({ kitChild ("DrumPatch", 1, { { "grit", 9 }, { "note", 50 }, { "midiNote", 61 } }),
-                                           kitChild ("SampleDrumPatch", 2, { { "ampVelocity", 33 }, { "level", 90 } }) }), {});
+    l.s->readPatchValueTree (
+        3,
+        kitWith ({ kitChild ("DrumPatch", 1, { { "grit", 9 }, { "note", 50 }, { "midiNote", 61 } }),
+                   kitChild ("SampleDrumPatch", 2, { { "ampVelocity", 33 }, { "level", 90 } }) }),
+        {});
     EXPECT_EQ (l.s->kitPatch.midiNotes[0], 36);
     EXPECT_EQ (l.s->kitPatch.midiNotes[1], 61);
     EXPECT_EQ (l.s->kitPatch.drums[1][DrumParam::grit], 9);
@@ -216,16 +235,18 @@ TEST (EngineAudioSourcePatchLoadingTest, KitChildrenPrioritiesAndNotes)
     EXPECT_EQ (l.s->kitPatch.drumNotes[1], 50);
     EXPECT_EQ (l.s->kitPatch.sampleDrums[2][SampleDrumParam::ampVelocity], 33);
     EXPECT_EQ (l.s->kitPatch.sampleDrumMixes[2].level, 90);
-    EXPECT_EQ (l.s->kitPatch.sampleDrums[5][SampleDrumParam::ampVelocity], 77);   // not in the tree: kept
+    EXPECT_EQ (l.s->kitPatch.sampleDrums[5][SampleDrumParam::ampVelocity], 77); // not in the tree: kept
 }
 
 TEST (EngineAudioSourcePatchLoadingTest, KitChildrenOutsideTheKitAreSkippedAndReported)
 {
     Loader l;
     const KitPatch before = l.s->kitPatch;
-    l.s->readPatchValueTree (3, kitWith ({ kitChild ("DrumPatch", 5, { { "grit", 9 } }), kitChild ("CymbalPatch", 3, {}),
-                                           kitChild ("SampleDrumPatch", 16, {}), kitChild ("SampleDrumPatch", -1, {}),
-                                           kitChild ("DrumPatch", 4, { { "grit", 1 } }) }), {});
+    l.s->readPatchValueTree (3,
+                             kitWith ({ kitChild ("DrumPatch", 5, { { "grit", 9 } }), kitChild ("CymbalPatch", 3, {}),
+                                        kitChild ("SampleDrumPatch", 16, {}), kitChild ("SampleDrumPatch", -1, {}),
+                                        kitChild ("DrumPatch", 4, { { "grit", 1 } }) }),
+                             {});
     EXPECT_EQ (l.messages.size(), 3);
     EXPECT_TRUE (l.messages[0].startsWith ("part3: DrumPatch index 5"));
     EXPECT_EQ (l.s->kitPatch.drums[4][DrumParam::grit], 1);
@@ -251,7 +272,7 @@ TEST (EngineAudioSourcePatchLoadingTest, SampleSetsAreClearedCopiedAndCheckedFor
     l.s->readPatchValueTree (2, preset, {});
     ASSERT_EQ (l.managerMessages.size(), 1);
     EXPECT_EQ (l.managerMessages[0], "p2.sampleset path does not exist: ");
-    EXPECT_EQ (l.s->updateFlags.load(), 4);   // the block still loads
+    EXPECT_EQ (l.s->updateFlags.load(), 4); // the block still loads
     EXPECT_EQ (manager.sampleSetNode.getChildWithName ("SampleSet").getNumChildren(), 0);
 
     juce::TemporaryFile folder;
@@ -266,7 +287,7 @@ TEST (EngineAudioSourcePatchLoadingTest, SampleSetsAreClearedCopiedAndCheckedFor
     EXPECT_TRUE (l.managerMessages[0].contains (" couldn't open "));
     EXPECT_EQ (l.managerMessages[1], "p2.sampleset loaded 0 of 1 samples");
 
-    auto plain = synthPreset (EnginePatchDefaults::cleanSamplePlaybackPatch);   // no set: the part's set is cleared
+    auto plain = synthPreset (EnginePatchDefaults::cleanSamplePlaybackPatch); // no set: the part's set is cleared
     l.s->readPatchValueTree (2, plain, {});
     EXPECT_EQ (manager.sampleSetNode.getChildWithName ("SampleSet").getNumChildren(), 0);
     EXPECT_EQ (manager.sampleSetNode.getChildWithName ("SampleSet")["noteThresholds"].toString(), "");

@@ -14,35 +14,35 @@ using namespace EnginePresetTrees;
 
 namespace
 {
-    std::unique_ptr<EngineAudioSource> preparedSource()
-    {
-        auto s = std::make_unique<EngineAudioSource>();
-        s->prepareToPlay (512, 48000.0);
-        return s;
-    }
-
-    void noteOn (EngineAudioSource& s, int part, int channel, int note, int velocity)
-    {
-        const uint8_t m[3] = { (uint8_t) (0x90 | channel), (uint8_t) note, (uint8_t) velocity };
-        ASSERT_TRUE (s.postMidiMessage (part, m, 3));
-    }
-
-    /** A short song: a chord, a bass line and drum hits, fed between renders at fixed frames. */
-    std::vector<float> renderSong (int blockSize)
-    {
-        auto s = preparedSource();
-        std::vector<float> all;
-        for (int section = 0; section < 8; ++section)
-        {
-            noteOn (*s, 1, 0, 60 + section, 100);
-            noteOn (*s, 2, 1, 36 + section, 110);
-            noteOn (*s, 3, 9, section % 2 == 0 ? 36 : 38, 120);
-            const auto part = render (*s, 32 * 40, blockSize);
-            all.insert (all.end(), part.begin(), part.end());
-        }
-        return all;
-    }
+std::unique_ptr<EngineAudioSource> preparedSource()
+{
+    auto s = std::make_unique<EngineAudioSource>();
+    s->prepareToPlay (512, 48000.0);
+    return s;
 }
+
+void noteOn (EngineAudioSource& s, int part, int channel, int note, int velocity)
+{
+    const uint8_t m[3] = { (uint8_t) (0x90 | channel), (uint8_t) note, (uint8_t) velocity };
+    ASSERT_TRUE (s.postMidiMessage (part, m, 3));
+}
+
+/** A short song: a chord, a bass line and drum hits, fed between renders at fixed frames. */
+std::vector<float> renderSong (int blockSize)
+{
+    auto s = preparedSource();
+    std::vector<float> all;
+    for (int section = 0; section < 8; ++section)
+    {
+        noteOn (*s, 1, 0, 60 + section, 100);
+        noteOn (*s, 2, 1, 36 + section, 110);
+        noteOn (*s, 3, 9, section % 2 == 0 ? 36 : 38, 120);
+        const auto part = render (*s, 32 * 40, blockSize);
+        all.insert (all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+} // namespace
 
 TEST (EngineAudioSourceTest, ConstructionMarksEveryBlockAndTheFirstPrepareAppliesThem)
 {
@@ -125,7 +125,7 @@ TEST (EngineAudioSourceTest, MonoOutputIsReportedOnceAtTheNextTimerTick)
     std::vector<juce::String> messages;
     s->onMessage = [&messages] (const juce::String& m) { messages.push_back (m); };
     render (*s, 256, 64, 1);
-    ASSERT_TRUE (MessageLoopWait::until ([&] { return !messages.empty(); }, 3000));
+    ASSERT_TRUE (MessageLoopWait::until ([&] { return ! messages.empty(); }, 3000));
     EXPECT_EQ (messages[0], "Warning: rendering mono audio");
     render (*s, 256, 64, 1);
     MessageLoopWait::pumpFor (700);
@@ -159,31 +159,39 @@ TEST (EngineAudioSourceTest, HandOffsApplyAtOnceWhenStoppedAndWaitABoundedTimeOt
 
     // Running on an audio thread that then stops calling (an offline render
     // that ended without releasing its resources).
-    std::thread ([&] { s.prepareToPlay (512, 48000.0); render (s, 64, 32); }).join();
+    std::thread (
+        [&]
+        {
+            s.prepareToPlay (512, 48000.0);
+            render (s, 64, 32);
+        })
+        .join();
     stSampleSet other;
     const auto start = juce::Time::getMillisecondCounter();
     EXPECT_FALSE (s.handOffSampleSet (1, &other, data));
     EXPECT_LT (juce::Time::getMillisecondCounter() - start, 5000u);
     EXPECT_EQ (s.engine.sampleSlots[1].set, &set);
-    std::thread ([&] { render (s, 32, 32); }).join();   // the renderer takes it when it comes back
+    std::thread ([&] { render (s, 32, 32); }).join(); // the renderer takes it when it comes back
     EXPECT_EQ (s.engine.sampleSlots[1].set, &other);
 
     // A renderer that keeps calling confirms the hand-off.
     std::atomic<bool> stop { false };
-    std::thread renderer ([&] {
-        while (!stop)
+    std::thread renderer (
+        [&]
         {
-            render (s, 32, 32);
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        }
-    });
+            while (! stop)
+            {
+                render (s, 32, 32);
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+        });
     std::this_thread::sleep_for (std::chrono::milliseconds (20));
     EXPECT_TRUE (s.handOffSampleSet (1, &set, data));
     stop = true;
     renderer.join();
     EXPECT_EQ (s.engine.sampleSlots[1].set, &set);
 
-    s.releaseResources();   // stopped again: applied at once, flags untouched
+    s.releaseResources(); // stopped again: applied at once, flags untouched
     s.updateFlags = 0;
     EXPECT_TRUE (s.handOffSampleSet (1, &other, data));
     EXPECT_EQ (s.engine.sampleSlots[1].set, &other);
@@ -197,14 +205,16 @@ TEST (EngineAudioSourceTest, AJobForAStoppedRendererWithAFullQueueIsRefusedInBou
     std::thread ([&] { s.prepareToPlay (512, 48000.0); }).join();
     std::atomic<int> ran { 0 };
     std::atomic<bool> done { false };
-    std::thread adder ([&] {
-        for (int i = 0; i < 65; ++i)
-            s.addJob ([&ran] { ++ran; });
-        done = true;
-    });
+    std::thread adder (
+        [&]
+        {
+            for (int i = 0; i < 65; ++i)
+                s.addJob ([&ran] { ++ran; });
+            done = true;
+        });
     const bool bounded = MessageLoopWait::until ([&] { return done.load(); }, 5000);
-    if (!bounded)
-        std::thread ([&] { render (s, 32, 32); }).join();   // frees the stuck adder
+    if (! bounded)
+        std::thread ([&] { render (s, 32, 32); }).join(); // frees the stuck adder
     adder.join();
     EXPECT_TRUE (bounded);
     // The jobs that fitted run when the renderer comes back; the refused one never.
@@ -214,7 +224,12 @@ TEST (EngineAudioSourceTest, AJobForAStoppedRendererWithAFullQueueIsRefusedInBou
 
 TEST (EngineAudioSourceTest, DefaultPresetOfEachPartLoadsAndSounds)
 {
-    struct Case { int part; int channel; int note; };
+    struct Case
+    {
+        int part;
+        int channel;
+        int note;
+    };
     const Case cases[] = { { 0, 0, 72 }, { 1, 0, 64 }, { 2, 0, 40 }, { 3, 9, 36 }, { 3, 9, 42 }, { 3, 9, 70 } };
     for (const auto& c : cases)
     {
@@ -235,12 +250,15 @@ TEST (EngineAudioSourceTest, AnOfflineRenderReleasesTheHostWhenItEnds)
     EngineAudioSource s;
     stSampleSet set;
     const short* data[96] {};
-    std::thread ([&] {
-        OfflineEngineRender offline (s);
-        juce::AudioBuffer<float> buffer (2, 512);
-        offline.render (buffer, 512);
-        EXPECT_TRUE (s.audioRunning.load());
-    }).join();
+    std::thread (
+        [&]
+        {
+            OfflineEngineRender offline (s);
+            juce::AudioBuffer<float> buffer (2, 512);
+            offline.render (buffer, 512);
+            EXPECT_TRUE (s.audioRunning.load());
+        })
+        .join();
     EXPECT_FALSE (s.audioRunning.load());
     const auto start = juce::Time::getMillisecondCounter();
     EXPECT_TRUE (s.handOffSampleSet (2, &set, data));

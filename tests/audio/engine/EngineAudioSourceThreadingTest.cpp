@@ -17,29 +17,33 @@ TEST (EngineAudioSourceThreadingTest, RenderWhileOtherThreadsFeedMidiPatchesAndS
     auto source = std::make_unique<EngineAudioSource>();
     std::atomic<bool> stop { false };
     std::atomic<int> blocks { 0 };
-    std::thread renderer ([&] {
-        source->prepareToPlay (256, 48000.0);
-        juce::AudioBuffer<float> buffer (2, 256);
-        while (!stop)
+    std::thread renderer (
+        [&]
         {
-            source->getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, 256));
-            ++blocks;
-            std::this_thread::sleep_for (std::chrono::microseconds (300));
-        }
-        source->releaseResources();
-    });
-    std::thread feeder ([&] {
-        for (int i = 0; i < 2000 && !stop; ++i)
+            source->prepareToPlay (256, 48000.0);
+            juce::AudioBuffer<float> buffer (2, 256);
+            while (! stop)
+            {
+                source->getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, 256));
+                ++blocks;
+                std::this_thread::sleep_for (std::chrono::microseconds (300));
+            }
+            source->releaseResources();
+        });
+    std::thread feeder (
+        [&]
         {
-            const uint8_t on[3] = { (uint8_t) (0x90 | (i % 3)), (uint8_t) (40 + i % 40), 100 };
-            const uint8_t off[3] = { (uint8_t) (0x80 | (i % 3)), (uint8_t) (40 + (i + 20) % 40), 0 };
-            source->postMidiMessage (i % 4, on, 3);
-            source->postMidiMessage (i % 4, off, 3);
-            const uint8_t cutoff = (uint8_t) (i % 255);
-            source->writePatchBytes (i % 3, SynthParam::filterCutoff, &cutoff, 1);
-            std::this_thread::sleep_for (std::chrono::microseconds (100));
-        }
-    });
+            for (int i = 0; i < 2000 && ! stop; ++i)
+            {
+                const uint8_t on[3] = { (uint8_t) (0x90 | (i % 3)), (uint8_t) (40 + i % 40), 100 };
+                const uint8_t off[3] = { (uint8_t) (0x80 | (i % 3)), (uint8_t) (40 + (i + 20) % 40), 0 };
+                source->postMidiMessage (i % 4, on, 3);
+                source->postMidiMessage (i % 4, off, 3);
+                const uint8_t cutoff = (uint8_t) (i % 255);
+                source->writePatchBytes (i % 3, SynthParam::filterCutoff, &cutoff, 1);
+                std::this_thread::sleep_for (std::chrono::microseconds (100));
+            }
+        });
 
     ASSERT_TRUE (MessageLoopWait::until ([&] { return blocks > 10; }, 10000));
     auto& manager = *source->sampleSetManagers[0];
@@ -77,11 +81,13 @@ TEST (EngineAudioSourceThreadingTest, AHandOffIsConfirmedOnlyByTheBlockThatTookI
 
     std::atomic<bool> confirmed { false };
     const stSampleSet* playingAtConfirmation = nullptr;
-    std::thread handOff ([&] {
-        confirmed = source->handOffSampleSet (1, &set, data);
-        if (confirmed)
-            playingAtConfirmation = source->engine.sampleSlots[1].set;
-    });
+    std::thread handOff (
+        [&]
+        {
+            confirmed = source->handOffSampleSet (1, &set, data);
+            if (confirmed)
+                playingAtConfirmation = source->engine.sampleSlots[1].set;
+        });
     const auto handOffBits = 0x100 << 1;
     EXPECT_TRUE (MessageLoopWait::until ([&] { return (source->updateFlags.load() & handOffBits) != 0; }, 10000));
 

@@ -31,45 +31,49 @@ using KernelComparison::sameBits;
 
 namespace
 {
-    constexpr unsigned seeds[] = { 1u, 7u, 2024u, 31337u, 4000000007u };
+constexpr unsigned seeds[] = { 1u, 7u, 2024u, 31337u, 4000000007u };
 
-    std::string seedName (unsigned seed) { return "seed " + std::to_string (seed); }
-
-    /** A value in [lo, hi], one of the edges (or of the extra ones) one time in four. */
-    int64_t draw (std::mt19937& r, int64_t lo, int64_t hi, std::initializer_list<int64_t> extra = {})
-    {
-        if (r() % 4 == 0)
-        {
-            const size_t pick = r() % (2 + extra.size());
-            return pick == 0 ? lo : (pick == 1 ? hi : extra.begin()[pick - 2]);
-        }
-        return std::uniform_int_distribution<int64_t> (lo, hi) (r);
-    }
-
-    /** Full-range words, some blocks all extremes, some with runs of them. */
-    void fillWords (std::mt19937& r, int16_t* w, int count)
-    {
-        const unsigned kind = r() % 4;
-        for (int k = 0; k < count; ++k)
-            w[k] = kind == 0 ? (int16_t) (r() % 2 == 0 ? INT16_MAX : INT16_MIN) : (int16_t) draw (r, INT16_MIN, INT16_MAX, { 0, -1 });
-    }
-
-    /** Feedback gains as the voice forms them (|fb| <= 65530), with the
-        words where splitFeedback()'s carry changes. */
-    int32_t drawFeedback (std::mt19937& r)
-    {
-        return (int32_t) draw (r, -65530, 65530, { 0, 32767, 32768, -32768, -32769, -1, 1 });
-    }
-
-    using FeedbackKernel = int32_t (*) (int16_t*, int16_t*, int32_t, int32_t) noexcept;
-
-    struct FeedbackCase
-    {
-        const char* name;
-        int n;
-        FeedbackKernel vector, reference;
-    };
+std::string seedName (unsigned seed)
+{
+    return "seed " + std::to_string (seed);
 }
+
+/** A value in [lo, hi], one of the edges (or of the extra ones) one time in four. */
+int64_t draw (std::mt19937& r, int64_t lo, int64_t hi, std::initializer_list<int64_t> extra = {})
+{
+    if (r() % 4 == 0)
+    {
+        const size_t pick = r() % (2 + extra.size());
+        return pick == 0 ? lo : (pick == 1 ? hi : extra.begin()[pick - 2]);
+    }
+    return std::uniform_int_distribution<int64_t> (lo, hi) (r);
+}
+
+/** Full-range words, some blocks all extremes, some with runs of them. */
+void fillWords (std::mt19937& r, int16_t* w, int count)
+{
+    const unsigned kind = r() % 4;
+    for (int k = 0; k < count; ++k)
+        w[k] = kind == 0 ? (int16_t) (r() % 2 == 0 ? INT16_MAX : INT16_MIN)
+                         : (int16_t) draw (r, INT16_MIN, INT16_MAX, { 0, -1 });
+}
+
+/** Feedback gains as the voice forms them (|fb| <= 65530), with the
+        words where splitFeedback()'s carry changes. */
+int32_t drawFeedback (std::mt19937& r)
+{
+    return (int32_t) draw (r, -65530, 65530, { 0, 32767, 32768, -32768, -32769, -1, 1 });
+}
+
+using FeedbackKernel = int32_t (*) (int16_t*, int16_t*, int32_t, int32_t) noexcept;
+
+struct FeedbackCase
+{
+    const char* name;
+    int n;
+    FeedbackKernel vector, reference;
+};
+} // namespace
 
 TEST (EngineLoopKernelTest, WaveguideFeedbackMatchesItsScalarForm)
 {
@@ -108,7 +112,7 @@ TEST (EngineLoopKernelTest, WaveguideFeedbackMatchesItsScalarForm)
             }
         }
     }
-    if (!EngineMath::avx2Supported)
+    if (! EngineMath::avx2Supported)
         GTEST_SKIP() << KernelComparison::withoutAvx2;
 }
 
@@ -145,32 +149,36 @@ TEST (EngineLoopKernelTest, WaveguideTapsAndEchoMatchTheirScalarForms)
 
 TEST (EngineLoopKernelTest, RingEchoMatchesItsScalarForm)
 {
-    if (!EngineMath::avx2Supported)
+    if (! EngineMath::avx2Supported)
         GTEST_SKIP() << KernelComparison::withoutAvx2;
 #if LUMO2_ENGINE_AVX2
     constexpr int ringSize = SynthVoice::ringSize;
-    KernelComparison::forEachSeededRound (400, [] (std::mt19937& r) {
-        int16_t ring[ringSize];
-        fillWords (r, ring, ringSize);
-        // Tap steps within a sample of one per sample over the block (the
-        // contiguous loads) and beyond it (the gathers), with their borders.
-        const int32_t drift = r() % 2 == 0 ? (int32_t) draw (r, -2113, 2113, { 0, -1, 1 })
-                                           : (int32_t) draw (r, -32768, 32767, { -2114, 2114, -2113, 2113 });
-        const int32_t step = 65536 + drift;
-        const int32_t pp = (int32_t) draw (r, 0, (1 << 25) - 1, { 65535, 65536 }) + step;
-        const int span = ((pp + 31 * step) >> 16) - (pp >> 16);
-        // The block's first pair anywhere that leaves the last one in the
-        // ring, the ends drawn often.
-        const int first = (int) draw (r, 0, ringSize - 2 - span, { 1, ringSize - 3 - span });
-        const int offset = (pp >> 16) - first;
-        const int32_t level = (int32_t) draw (r, 0, 32767, { 32640, 1 });
-        int16_t mix[32], plainMix[32];
-        fillWords (r, mix, 32);
-        std::copy (mix, mix + 32, plainMix);
-        SynthVoiceKernels::addEchoAvx2 (ring, offset, pp, step, level, mix);
-        SynthVoiceKernels::addEchoAvx2Reference (ring, offset, pp, step, level, plainMix);
-        ASSERT_TRUE (sameBits (plainMix, mix, 32)) << "step " << step << ", first pair " << first << ", level " << level;
-    });
+    KernelComparison::forEachSeededRound (
+        400,
+        [] (std::mt19937& r)
+        {
+            int16_t ring[ringSize];
+            fillWords (r, ring, ringSize);
+            // Tap steps within a sample of one per sample over the block (the
+            // contiguous loads) and beyond it (the gathers), with their borders.
+            const int32_t drift = r() % 2 == 0 ? (int32_t) draw (r, -2113, 2113, { 0, -1, 1 })
+                                               : (int32_t) draw (r, -32768, 32767, { -2114, 2114, -2113, 2113 });
+            const int32_t step = 65536 + drift;
+            const int32_t pp = (int32_t) draw (r, 0, (1 << 25) - 1, { 65535, 65536 }) + step;
+            const int span = ((pp + 31 * step) >> 16) - (pp >> 16);
+            // The block's first pair anywhere that leaves the last one in the
+            // ring, the ends drawn often.
+            const int first = (int) draw (r, 0, ringSize - 2 - span, { 1, ringSize - 3 - span });
+            const int offset = (pp >> 16) - first;
+            const int32_t level = (int32_t) draw (r, 0, 32767, { 32640, 1 });
+            int16_t mix[32], plainMix[32];
+            fillWords (r, mix, 32);
+            std::copy (mix, mix + 32, plainMix);
+            SynthVoiceKernels::addEchoAvx2 (ring, offset, pp, step, level, mix);
+            SynthVoiceKernels::addEchoAvx2Reference (ring, offset, pp, step, level, plainMix);
+            ASSERT_TRUE (sameBits (plainMix, mix, 32))
+                << "step " << step << ", first pair " << first << ", level " << level;
+        });
 #endif
 }
 
@@ -200,7 +208,8 @@ TEST (EngineLoopKernelTest, SourceMixMatchesItsScalarForm)
                 to[l] = (int32_t) draw (r, 0, caps[l]);
             }
             const SourceLevels previous { from[0], from[1], from[2], from[3] };
-            const SourceLevels step { (to[0] - from[0]) >> 5, (to[1] - from[1]) >> 5, (to[2] - from[2]) >> 5, (to[3] - from[3]) >> 5 };
+            const SourceLevels step { (to[0] - from[0]) >> 5, (to[1] - from[1]) >> 5, (to[2] - from[2]) >> 5,
+                                      (to[3] - from[3]) >> 5 };
             int16_t mix[32], plainMix[32];
             SynthVoiceKernels::mixSources (a, b, noise, previous, step, mix);
             SynthVoiceKernels::mixSourcesReference (a, b, noise, previous, step, plainMix);
@@ -215,34 +224,39 @@ TEST (EngineLoopKernelTest, DrumTailsMatchTheirScalarForm)
     {
         SCOPED_TRACE (seedName (seed));
         std::mt19937 r (seed);
-        forEachCopy ([&r] {
-            int16_t left = (int16_t) draw (r, INT16_MIN, INT16_MAX), right = (int16_t) draw (r, INT16_MIN, INT16_MAX);
-            int16_t plainLeft = left, plainRight = right;
-            // Levels within 2^30 either way, so that 31 steps of a ramp fit in 32 bits.
-            constexpr int64_t most = 1 << 30;
-            int32_t levelL = (int32_t) draw (r, -most, most), levelR = (int32_t) draw (r, -most, most);
-            for (int block = 0; block < 200; ++block)
+        forEachCopy (
+            [&r]
             {
-                int16_t noiseBlock[4][32];
-                for (auto& row : noiseBlock)
-                    fillWords (r, row, 32);
-                // The levels ramp to their targets over the block as the kit's do.
-                const int32_t targetL = (int32_t) draw (r, -most, most, { 0, levelL });
-                const int32_t targetR = (int32_t) draw (r, -most, most, { 0, levelR });
-                const int32_t stepL = (int32_t) (((int64_t) targetL - levelL) >> 5), stepR = (int32_t) (((int64_t) targetR - levelR) >> 5);
-                int32_t mix[32][2], plainMix[32][2];
-                DrumTailKernels::tails (noiseBlock, left, right, levelL, stepL, levelR, stepR, mix);
-                DrumTailKernels::tailsReference (noiseBlock, plainLeft, plainRight, levelL, stepL, levelR, stepR, plainMix);
-                ASSERT_TRUE (sameBits (&plainMix[0][0], &mix[0][0], 64)) << "block " << block;
-                ASSERT_EQ (plainLeft, left) << "block " << block;
-                ASSERT_EQ (plainRight, right) << "block " << block;
-                // Near full scale 32 steps alone leave 32 bits, the sum does not.
-                levelL = (int32_t) (levelL + 32 * (int64_t) stepL);
-                levelR = (int32_t) (levelR + 32 * (int64_t) stepR);
-            }
-        });
+                int16_t left = (int16_t) draw (r, INT16_MIN, INT16_MAX),
+                        right = (int16_t) draw (r, INT16_MIN, INT16_MAX);
+                int16_t plainLeft = left, plainRight = right;
+                // Levels within 2^30 either way, so that 31 steps of a ramp fit in 32 bits.
+                constexpr int64_t most = 1 << 30;
+                int32_t levelL = (int32_t) draw (r, -most, most), levelR = (int32_t) draw (r, -most, most);
+                for (int block = 0; block < 200; ++block)
+                {
+                    int16_t noiseBlock[4][32];
+                    for (auto& row : noiseBlock)
+                        fillWords (r, row, 32);
+                    // The levels ramp to their targets over the block as the kit's do.
+                    const int32_t targetL = (int32_t) draw (r, -most, most, { 0, levelL });
+                    const int32_t targetR = (int32_t) draw (r, -most, most, { 0, levelR });
+                    const int32_t stepL = (int32_t) (((int64_t) targetL - levelL) >> 5),
+                                  stepR = (int32_t) (((int64_t) targetR - levelR) >> 5);
+                    int32_t mix[32][2], plainMix[32][2];
+                    DrumTailKernels::tails (noiseBlock, left, right, levelL, stepL, levelR, stepR, mix);
+                    DrumTailKernels::tailsReference (noiseBlock, plainLeft, plainRight, levelL, stepL, levelR, stepR,
+                                                     plainMix);
+                    ASSERT_TRUE (sameBits (&plainMix[0][0], &mix[0][0], 64)) << "block " << block;
+                    ASSERT_EQ (plainLeft, left) << "block " << block;
+                    ASSERT_EQ (plainRight, right) << "block " << block;
+                    // Near full scale 32 steps alone leave 32 bits, the sum does not.
+                    levelL = (int32_t) (levelL + 32 * (int64_t) stepL);
+                    levelR = (int32_t) (levelR + 32 * (int64_t) stepR);
+                }
+            });
     }
-    if (!EngineMath::avx2Supported)
+    if (! EngineMath::avx2Supported)
         GTEST_SKIP() << KernelComparison::withoutAvx2;
 }
 
@@ -283,7 +297,8 @@ TEST (EngineLoopKernelTest, ReverbAllPassMatchesItsScalarForm)
                 for (int s = 0; s < 2; ++s)
                 {
                     ASSERT_EQ (plain.index[s], wide.index[s]) << "line " << s << ", block " << block;
-                    ASSERT_TRUE (sameBits (plain.lines[s], wide.lines[s], (size_t) lengths[s])) << "line " << s << ", block " << block;
+                    ASSERT_TRUE (sameBits (plain.lines[s], wide.lines[s], (size_t) lengths[s]))
+                        << "line " << s << ", block " << block;
                 }
             }
         }
@@ -304,7 +319,7 @@ TEST (EngineLoopKernelTest, RampRowsMatchTheirScalarForm)
         {
             const uint32_t v = (uint32_t) draw (r, 0, UINT32_MAX, { 1u << 31, (1u << 31) - 1 });
             if (r() % 3 != 0)
-                step = (uint32_t) draw (r, 0, UINT32_MAX, { 1, 1u << 26, (uint32_t) -(1 << 26) });
+                step = (uint32_t) draw (r, 0, UINT32_MAX, { 1, 1u << 26, (uint32_t) - (1 << 26) });
             int16_t row[32], plainRow[32];
             TripleRamp::rampRow (stepLanes, v, step, row);
             TripleRamp::rampRowReference (v, step, plainRow);
@@ -420,29 +435,31 @@ TEST (EngineLoopKernelTest, MasterLimiterMatchesItsScalarForm)
     {
         SCOPED_TRACE (seedName (seed));
         std::mt19937 r (seed);
-        forEachCopy ([&r] {
-            for (int round = 0; round < 100; ++round)
+        forEachCopy (
+            [&r]
             {
-                const int16_t threshold = (int16_t) draw (r, 0, 32767, { 1, 819 });
-                int32_t envelope = (int32_t) draw (r, 0, INT32_MAX, { 819LL * 32768 });
-                int32_t plainEnvelope = envelope;
-                SCOPED_TRACE ("threshold " + std::to_string (threshold));
-                for (int block = 0; block < 20; ++block)
+                for (int round = 0; round < 100; ++round)
                 {
-                    StereoBlock32 mix, plainMix;
-                    const int64_t reach = r() % 2 == 0 ? INT32_MAX : (r() % 2 == 0 ? edge : (1 << 20));
-                    for (auto& frame : mix)
-                        for (auto& side : frame)
-                            side = (int32_t) draw (r, -reach - 1, reach, { edge, edge - 1, -edge, -edge - 1, 0 });
-                    std::memcpy (plainMix, mix, sizeof (mix));
-                    MasterLimiter::limitStereo (mix, threshold, envelope);
-                    MasterLimiter::limitStereoReference (plainMix, threshold, plainEnvelope);
-                    ASSERT_TRUE (sameBits (&plainMix[0][0], &mix[0][0], 64)) << "block " << block;
-                    ASSERT_EQ (plainEnvelope, envelope) << "block " << block;
+                    const int16_t threshold = (int16_t) draw (r, 0, 32767, { 1, 819 });
+                    int32_t envelope = (int32_t) draw (r, 0, INT32_MAX, { 819LL * 32768 });
+                    int32_t plainEnvelope = envelope;
+                    SCOPED_TRACE ("threshold " + std::to_string (threshold));
+                    for (int block = 0; block < 20; ++block)
+                    {
+                        StereoBlock32 mix, plainMix;
+                        const int64_t reach = r() % 2 == 0 ? INT32_MAX : (r() % 2 == 0 ? edge : (1 << 20));
+                        for (auto& frame : mix)
+                            for (auto& side : frame)
+                                side = (int32_t) draw (r, -reach - 1, reach, { edge, edge - 1, -edge, -edge - 1, 0 });
+                        std::memcpy (plainMix, mix, sizeof (mix));
+                        MasterLimiter::limitStereo (mix, threshold, envelope);
+                        MasterLimiter::limitStereoReference (plainMix, threshold, plainEnvelope);
+                        ASSERT_TRUE (sameBits (&plainMix[0][0], &mix[0][0], 64)) << "block " << block;
+                        ASSERT_EQ (plainEnvelope, envelope) << "block " << block;
+                    }
                 }
-            }
-        });
+            });
     }
-    if (!EngineMath::avx2Supported)
+    if (! EngineMath::avx2Supported)
         GTEST_SKIP() << KernelComparison::withoutAvx2;
 }

@@ -1,35 +1,35 @@
-#include "audio/engine/EnvelopeParams.h"
 #include "audio/engine/EnvelopeWithGate.h"
+#include "audio/engine/EnvelopeParams.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-    /** Bytes: attack, velocity-peak, decay, sustain, velocity-sustain, release, velocity-release. */
-    EnvelopeParams paramsFrom (std::initializer_list<int> bytes)
-    {
-        uint8_t b[7] {};
-        int i = 0;
-        for (int v : bytes)
-            b[i++] = (uint8_t) v;
-        EnvelopeParams p;
-        p.setFromBytes (b);
-        return p;
-    }
-
-    /** Blocks until the stage differs from the current one. */
-    int blocksInStage (EnvelopeWithGate& e)
-    {
-        const int stage = e.stage;
-        int n = 0;
-        while (e.stage == stage && n < 100000)
-        {
-            e.process();
-            ++n;
-        }
-        return n;
-    }
+/** Bytes: attack, velocity-peak, decay, sustain, velocity-sustain, release, velocity-release. */
+EnvelopeParams paramsFrom (std::initializer_list<int> bytes)
+{
+    uint8_t b[7] {};
+    int i = 0;
+    for (int v : bytes)
+        b[i++] = (uint8_t) v;
+    EnvelopeParams p;
+    p.setFromBytes (b);
+    return p;
 }
+
+/** Blocks until the stage differs from the current one. */
+int blocksInStage (EnvelopeWithGate& e)
+{
+    const int stage = e.stage;
+    int n = 0;
+    while (e.stage == stage && n < 100000)
+    {
+        e.process();
+        ++n;
+    }
+    return n;
+}
+} // namespace
 
 TEST (EnvelopeWithGateTest, StagesLastTheirStepCountsAndShapeTheLevel)
 {
@@ -47,8 +47,8 @@ TEST (EnvelopeWithGateTest, StagesLastTheirStepCountsAndShapeTheLevel)
     float out = 0.0f;
     for (int i = 0; i < 5; ++i)
         out = e.process();
-    EXPECT_NEAR (out, 0.5f, 1e-4f);   // linear rise to peak^2 = 1
-    EXPECT_FLOAT_EQ (e.gate, 1.0f);   // the gate opens over half the attack
+    EXPECT_NEAR (out, 0.5f, 1e-4f); // linear rise to peak^2 = 1
+    EXPECT_FLOAT_EQ (e.gate, 1.0f); // the gate opens over half the attack
     for (int i = 0; i < 4; ++i)
         e.process();
     EXPECT_EQ (e.stage, EnvelopeWithGate::attack);
@@ -84,10 +84,15 @@ TEST (EnvelopeWithGateTest, AttackZeroStartsInDecayAtPeakWithTheGateOpen)
 
 TEST (EnvelopeWithGateTest, ReleaseVelocityMovesTheReleaseLevel)
 {
-    struct Case { int releaseVelocityByte; int velocity; float expected; };
+    struct Case
+    {
+        int releaseVelocityByte;
+        int velocity;
+        float expected;
+    };
     const float start = 0.5f;
     const Case cases[] = {
-        { 0, 100, start },                                                        // unchanged
+        { 0, 100, start },                                                            // unchanged
         { (uint8_t) -100, 100, start + start * (-100 * 0.0077f) * (100 * 0.00784f) }, // lowered in proportion
         { 50, 100, std::min (1.0f, start + 50 * 0.0077f * (100 * 0.00784f) * (100 * 0.00784f)) }, // towards 1
         { 127, 127, 1.0f },

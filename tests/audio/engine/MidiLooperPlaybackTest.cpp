@@ -92,9 +92,9 @@ TEST_F (MidiLooperPlaybackTest, FifthNoteOnOneChannelStealsTheFourBegunWithIt)
     ConfiguredLooper::load (0, b, 1);
 
     const Msgs out = ConfiguredLooper::play (0, 10);
-    const Msgs expected = { noteOn (3, 50, 100), noteOn (3, 51, 100), noteOn (3, 52, 100), noteOn (3, 53, 100),
-                            noteOff (3, 50, 0), noteOff (3, 51, 0),   noteOff (3, 52, 0),   noteOff (3, 53, 0),
-                            noteOn (3, 54, 100) };
+    const Msgs expected = { noteOn (3, 50, 100), noteOn (3, 51, 100), noteOn (3, 52, 100),
+                            noteOn (3, 53, 100), noteOff (3, 50, 0),  noteOff (3, 51, 0),
+                            noteOff (3, 52, 0),  noteOff (3, 53, 0),  noteOn (3, 54, 100) };
     EXPECT_EQ (out, expected);
     EXPECT_EQ (loopers[0].playingNotes[0].recordOffset, 32u);
     for (int i = 1; i < 4; ++i)

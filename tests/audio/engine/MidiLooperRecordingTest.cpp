@@ -219,8 +219,8 @@ TEST_F (MidiLooperRecordingTest, PitchBendPointNeedsAValueAwayFromTheLastKeptOne
 
 TEST_F (MidiLooperRecordingTest, DumpOfAnEmptySlotIsTheHeaderAndTheConfiguration)
 {
-    const std::string expected = std::string ("\r\n\r\n***** INFO FOR LOOP ID 2 *****\r\n\r\n")
-                                 + "\t Using 0 of 4096 bytes of looper memory available (0 %)\r\n\r\n" + configBlock;
+    const std::string expected = std::string ("\r\n\r\n***** INFO FOR LOOP ID 2 *****\r\n\r\n") +
+                                 "\t Using 0 of 4096 bytes of looper memory available (0 %)\r\n\r\n" + configBlock;
     EXPECT_EQ (dumpOf (2), expected);
 }
 
@@ -236,12 +236,13 @@ TEST_F (MidiLooperRecordingTest, DumpListsEveryRecordAndStopsAtOneOfNoSize)
     note (b, 0, 0, 61, 1, 1, 1);
     ConfiguredLooper::load (1, b);
 
-    const std::string records = "MemIdx = 0 - MIDI Note at tick 10, channel 1, note 60, duration 480, von 100, voff 40\r\n"
-                                "MemIdx = 8 - MIDI CC at tick: 15, channel: 2, CC Num: 255, CC Val: 77\r\n"
-                                "MemIdx = 12 - MIDI CC at tick: 15, channel: 0, CC Num: 75, CC Val: 9\r\n"
-                                "MemIdx = 16 - MIDI Pitch Bend at tick: 35, channel: 3, PBend Val: 8192\r\n"
-                                "MemIdx = 22 - ERROR - UNKNOWN EVT 15\r\n"
-                                "MemIdx = 25 - ERROR - UNKNOWN EVT 3\r\n";
+    const std::string records =
+        "MemIdx = 0 - MIDI Note at tick 10, channel 1, note 60, duration 480, von 100, voff 40\r\n"
+        "MemIdx = 8 - MIDI CC at tick: 15, channel: 2, CC Num: 255, CC Val: 77\r\n"
+        "MemIdx = 12 - MIDI CC at tick: 15, channel: 0, CC Num: 75, CC Val: 9\r\n"
+        "MemIdx = 16 - MIDI Pitch Bend at tick: 35, channel: 3, PBend Val: 8192\r\n"
+        "MemIdx = 22 - ERROR - UNKNOWN EVT 15\r\n"
+        "MemIdx = 25 - ERROR - UNKNOWN EVT 3\r\n";
     const std::string dump = dumpOf (1);
     EXPECT_NE (dump.find ("Using 37 of 4096 bytes of looper memory available (0 %)"), std::string::npos);
     EXPECT_EQ (dump.substr (dump.size() - records.size()), records);

@@ -55,8 +55,8 @@ std::vector<std::string> describe (const juce::MidiMessageSequence& sequence)
 {
     std::vector<std::string> lines;
     for (const auto* e : sequence)
-        lines.push_back (juce::String (e->message.getTimeStamp()).toStdString() + ": "
-                         + e->message.getDescription().toStdString());
+        lines.push_back (juce::String (e->message.getTimeStamp()).toStdString() + ": " +
+                         e->message.getDescription().toStdString());
     return lines;
 }
 
@@ -105,10 +105,8 @@ Bytes drumHit()
 TEST (MidiLooperWrapperTest, SongLoopsBecomeOneSequencePerPartInPartOrder)
 {
     // A note 60 at 0: velocity 100, release 64, 480 ticks.
-    const Song song ({ { "Drums", base64 (drumHit()), 1 },
-                       { "Bass", "", 0 },
-                       { "Chords", "", 0 },
-                       { "Lead", "AAAAPGRA4AE=", 2 } });
+    const Song song (
+        { { "Drums", base64 (drumHit()), 1 }, { "Bass", "", 0 }, { "Chords", "", 0 }, { "Lead", "AAAAPGRA4AE=", 2 } });
     const auto sequences = convert (song, 1);
 
     ASSERT_EQ (sequences.size(), 4u);
@@ -128,17 +126,16 @@ TEST (MidiLooperWrapperTest, LaterPassesFollowOnAndTheLastStepEndsSoundingNotes)
     const Song song ({ { "Lead", base64 (b), 2 } });
 
     // The loop is a cycle: the note running over its end already sounds at 0.
-    const std::vector<std::string> onePass = { name ("Lead"),           on (0, 3, 61, 80),       on (100, 3, 60, 90),
-                                               off (150, 3, 60, 10),   off (160, 3, 61, 20),    on (3800, 3, 61, 80),
+    const std::vector<std::string> onePass = { name ("Lead"),        on (0, 3, 61, 80),    on (100, 3, 60, 90),
+                                               off (150, 3, 60, 10), off (160, 3, 61, 20), on (3800, 3, 61, 80),
                                                off (3839, 3, 61, 20) };
     EXPECT_EQ (convert (song, 1)[0], onePass);
 
     // A position x of the second pass is at 3840 + x; the last step ends what sounds.
-    const std::vector<std::string> twoPasses = {
-        name ("Lead"),         on (0, 3, 61, 80),      on (100, 3, 60, 90),    off (150, 3, 60, 10),
-        off (160, 3, 61, 20),  on (3800, 3, 61, 80),   on (3940, 3, 60, 90),   off (3990, 3, 60, 10),
-        off (4000, 3, 61, 20), on (7640, 3, 61, 80),   off (7678, 3, 61, 20)
-    };
+    const std::vector<std::string> twoPasses = { name ("Lead"),        on (0, 3, 61, 80),     on (100, 3, 60, 90),
+                                                 off (150, 3, 60, 10), off (160, 3, 61, 20),  on (3800, 3, 61, 80),
+                                                 on (3940, 3, 60, 90), off (3990, 3, 60, 10), off (4000, 3, 61, 20),
+                                                 on (7640, 3, 61, 80), off (7678, 3, 61, 20) };
     EXPECT_EQ (convert (song, 2)[0], twoPasses);
 }
 
@@ -148,9 +145,8 @@ TEST (MidiLooperWrapperTest, CorruptLoopDataEndsAndPlaysOnlyWhatLiesBelowTheMemo
     note (corrupt, 0, 10, 60, 100, 0, 20);
     append (corrupt, { 3, 0, 0, 0 }); // a type with no size, at the end
     const Song song ({ { "Lead", base64 (corrupt), 1, 5000 } });
-    EXPECT_EQ (convert (song, 2)[0], (std::vector<std::string> { name ("Lead"), on (10, 1, 60, 100),
-                                                                 off (30, 1, 60, 0), on (1930, 1, 60, 100),
-                                                                 off (1950, 1, 60, 0) }));
+    EXPECT_EQ (convert (song, 2)[0], (std::vector<std::string> { name ("Lead"), on (10, 1, 60, 100), off (30, 1, 60, 0),
+                                                                 on (1930, 1, 60, 100), off (1950, 1, 60, 0) }));
 
     // 513 records of which the last lies past 4096 bytes: it is never played.
     Bytes tooLong;
@@ -273,25 +269,28 @@ TEST (MidiLooperWrapperTest, EveryTickThatPlaysAnythingIsStepped)
         std::vector<std::string> expected;
     };
     const std::vector<Case> cases = {
-        { "ramps between a note's records", rampsAroundANote(), {
-              "0 91 3c 64", "100 d1 28", "600 b1 01 40", "800 e1 28 46", "900 81 3c 00", "1920 91 3c 64",
-              "1920 d1 0a", "1940 d1 10", "1960 d1 16", "1980 d1 1c", "2000 d1 22", "2020 d1 28",
-              "2520 b1 01 40", "2720 e1 28 46", "2820 81 3c 00", "3840 91 3c 64", "3840 d1 0a", "3860 d1 10",
-              "3880 d1 16", "3900 d1 1c", "3920 d1 22", "3940 d1 28", "4440 b1 01 40", "4640 e1 28 46",
-              "4740 81 3c 00" } },
-        { "six notes at once on four trackers, and one more", moreNotesThanTrackers(), {
-              "0 92 28 64", "0 92 29 64", "0 92 2a 64", "0 92 2b 64", "500 82 28 00", "500 82 29 00", "500 82 2a 00",
-              "500 82 2b 00", "500 92 32 5a", "600 82 32 00", "1920 92 28 64", "1920 92 29 64", "1920 92 2a 64",
-              "1920 92 2b 64", "1920 82 28 00", "1920 82 29 00", "1920 82 2a 00", "1920 82 2b 00", "1920 92 2c 64",
-              "1920 92 2d 64", "2420 92 32 5a", "2520 82 32 00", "2920 82 2c 00", "2920 82 2d 00", "3840 92 28 64",
-              "3840 92 29 64", "3840 92 2a 64", "3840 92 2b 64", "3840 82 28 00", "3840 82 29 00", "3840 82 2a 00",
-              "3840 82 2b 00", "3840 92 2c 64", "3840 92 2d 64", "4340 92 32 5a", "4440 82 32 00", "4840 82 2c 00",
-              "4840 82 2d 00" } },
-        { "notes of no length, to the loop's end and over it", notesToAndOverTheLoopEnd(), {
-              "0 90 26 64", "1000 80 26 00", "1000 90 26 64", "1919 90 28 64", "1920 90 24 64", "1921 80 24 00",
-              "2920 80 26 00", "2920 90 26 64", "3839 80 26 00", "3839 80 26 00", "3839 80 26 00", "3839 80 28 00",
-              "3839 90 28 64", "3840 90 24 64", "3841 80 24 00", "4840 90 26 64", "5757 80 28 00", "5757 80 26 00",
-              "5757 80 28 00" } },
+        { "ramps between a note's records",
+          rampsAroundANote(),
+          { "0 91 3c 64",    "100 d1 28",  "600 b1 01 40",  "800 e1 28 46",  "900 81 3c 00",
+            "1920 91 3c 64", "1920 d1 0a", "1940 d1 10",    "1960 d1 16",    "1980 d1 1c",
+            "2000 d1 22",    "2020 d1 28", "2520 b1 01 40", "2720 e1 28 46", "2820 81 3c 00",
+            "3840 91 3c 64", "3840 d1 0a", "3860 d1 10",    "3880 d1 16",    "3900 d1 1c",
+            "3920 d1 22",    "3940 d1 28", "4440 b1 01 40", "4640 e1 28 46", "4740 81 3c 00" } },
+        { "six notes at once on four trackers, and one more",
+          moreNotesThanTrackers(),
+          { "0 92 28 64",    "0 92 29 64",    "0 92 2a 64",    "0 92 2b 64",    "500 82 28 00",  "500 82 29 00",
+            "500 82 2a 00",  "500 82 2b 00",  "500 92 32 5a",  "600 82 32 00",  "1920 92 28 64", "1920 92 29 64",
+            "1920 92 2a 64", "1920 92 2b 64", "1920 82 28 00", "1920 82 29 00", "1920 82 2a 00", "1920 82 2b 00",
+            "1920 92 2c 64", "1920 92 2d 64", "2420 92 32 5a", "2520 82 32 00", "2920 82 2c 00", "2920 82 2d 00",
+            "3840 92 28 64", "3840 92 29 64", "3840 92 2a 64", "3840 92 2b 64", "3840 82 28 00", "3840 82 29 00",
+            "3840 82 2a 00", "3840 82 2b 00", "3840 92 2c 64", "3840 92 2d 64", "4340 92 32 5a", "4440 82 32 00",
+            "4840 82 2c 00", "4840 82 2d 00" } },
+        { "notes of no length, to the loop's end and over it",
+          notesToAndOverTheLoopEnd(),
+          { "0 90 26 64", "1000 80 26 00", "1000 90 26 64", "1919 90 28 64", "1920 90 24 64", "1921 80 24 00",
+            "2920 80 26 00", "2920 90 26 64", "3839 80 26 00", "3839 80 26 00", "3839 80 26 00", "3839 80 28 00",
+            "3839 90 28 64", "3840 90 24 64", "3841 80 24 00", "4840 90 26 64", "5757 80 28 00", "5757 80 26 00",
+            "5757 80 28 00" } },
     };
     for (const auto& c : cases)
     {
@@ -300,9 +299,9 @@ TEST (MidiLooperWrapperTest, EveryTickThatPlaysAnythingIsStepped)
         std::vector<std::string> got;
         for (const auto* e : wrapper.process (song.loopData, 3)[0])
             if (! e->message.isMetaEvent())
-                got.push_back (juce::String (e->message.getTimeStamp()).toStdString() + " "
-                               + juce::String::toHexString (e->message.getRawData(), e->message.getRawDataSize())
-                                     .toStdString());
+                got.push_back (
+                    juce::String (e->message.getTimeStamp()).toStdString() + " " +
+                    juce::String::toHexString (e->message.getRawData(), e->message.getRawDataSize()).toStdString());
         EXPECT_EQ (got, c.expected) << c.what;
     }
 }

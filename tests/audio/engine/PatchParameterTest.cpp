@@ -15,38 +15,38 @@
 
 namespace
 {
-    struct TableCase
-    {
-        const char* name;
-        const PatchParameterTable* table;
-        int rows;
-        int reserved;
-    };
+struct TableCase
+{
+    const char* name;
+    const PatchParameterTable* table;
+    int rows;
+    int reserved;
+};
 
-    const TableCase tables[] = {
-        { "synth", &synth_voice_parameters, 128, 29 },  { "drum", &drum_voice_parameters, 20, 3 },
-        { "cymbal", &cymbal_voice_parameters, 16, 5 },  { "shaker", &shaker_voice_parameters, 12, 5 },
-        { "sampleDrum", &drum_sample_voice_parameters, 28, 7 }, { "mixer", &mixer_parameters, 52, 28 },
-    };
+const TableCase tables[] = {
+    { "synth", &synth_voice_parameters, 128, 29 },          { "drum", &drum_voice_parameters, 20, 3 },
+    { "cymbal", &cymbal_voice_parameters, 16, 5 },          { "shaker", &shaker_voice_parameters, 12, 5 },
+    { "sampleDrum", &drum_sample_voice_parameters, 28, 7 }, { "mixer", &mixer_parameters, 52, 28 },
+};
 
-    template <typename Record>
-    std::vector<std::string> recordIds()
-    {
-        std::vector<std::string> ids;
-        for (const auto& p : Record::getParameters())
-            ids.push_back (p.id.toString().toStdString());
-        return ids;
-    }
-
-    std::vector<std::string> tableIds (const PatchParameterTable& t)
-    {
-        std::vector<std::string> ids;
-        for (const auto& row : t)
-            if (!row.isReserved())
-                ids.push_back (row.id);
-        return ids;
-    }
+template <typename Record>
+std::vector<std::string> recordIds()
+{
+    std::vector<std::string> ids;
+    for (const auto& p : Record::getParameters())
+        ids.push_back (p.id.toString().toStdString());
+    return ids;
 }
+
+std::vector<std::string> tableIds (const PatchParameterTable& t)
+{
+    std::vector<std::string> ids;
+    for (const auto& row : t)
+        if (! row.isReserved())
+            ids.push_back (row.id);
+    return ids;
+}
+} // namespace
 
 TEST (PatchParameterTest, SixTablesHold256RowsOf77ReservedWithUniqueIds)
 {
@@ -87,9 +87,8 @@ TEST (PatchParameterTest, SixTablesHold256RowsOf77ReservedWithUniqueIds)
 TEST (PatchParameterTest, TableIdsAreThePatchRecordsPropertiesInByteOrder)
 {
     // The voice records list their table's parameters first, then their mix properties.
-    auto startsWith = [] (const std::vector<std::string>& record, const std::vector<std::string>& table) {
-        return record.size() >= table.size() && std::equal (table.begin(), table.end(), record.begin());
-    };
+    auto startsWith = [] (const std::vector<std::string>& record, const std::vector<std::string>& table)
+    { return record.size() >= table.size() && std::equal (table.begin(), table.end(), record.begin()); };
     EXPECT_EQ (tableIds (synth_voice_parameters), recordIds<LumoSynthPatch>());
     EXPECT_TRUE (startsWith (recordIds<LumoDrumPatch>(), tableIds (drum_voice_parameters)));
     EXPECT_TRUE (startsWith (recordIds<LumoCymbalPatch>(), tableIds (cymbal_voice_parameters)));
@@ -105,12 +104,22 @@ TEST (PatchParameterTest, RowsReadBytesSignedOnlyWhenTheirMinimumIsNegative)
     EXPECT_TRUE (detune.accepts (0x81));
     EXPECT_FALSE (detune.accepts (0x80));
 
-    struct Bound { const PatchParameterTable* table; const char* id; int min; int max; };
+    struct Bound
+    {
+        const PatchParameterTable* table;
+        const char* id;
+        int min;
+        int max;
+    };
     const Bound bounds[] = {
-        { &synth_voice_parameters, "outputLevel", -128, 127 }, { &synth_voice_parameters, "octave", -2, 5 },
-        { &synth_voice_parameters, "synthMode", 0, 5 },         { &synth_voice_parameters, "modSource4_3Weight", -127, 127 },
-        { &mixer_parameters, "delayPatch_time", 0, 127 },       { &mixer_parameters, "delayPatch_lowCut", 0, 200 },
-        { &drum_voice_parameters, "modulationRatio", 1, 100 },  { &drum_sample_voice_parameters, "flamCount", 0, 9 },
+        { &synth_voice_parameters, "outputLevel", -128, 127 },
+        { &synth_voice_parameters, "octave", -2, 5 },
+        { &synth_voice_parameters, "synthMode", 0, 5 },
+        { &synth_voice_parameters, "modSource4_3Weight", -127, 127 },
+        { &mixer_parameters, "delayPatch_time", 0, 127 },
+        { &mixer_parameters, "delayPatch_lowCut", 0, 200 },
+        { &drum_voice_parameters, "modulationRatio", 1, 100 },
+        { &drum_sample_voice_parameters, "flamCount", 0, 9 },
     };
     for (const auto& b : bounds)
     {

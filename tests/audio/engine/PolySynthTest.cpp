@@ -11,28 +11,28 @@
 
 namespace
 {
-    struct Poly
+struct Poly
+{
+    std::unique_ptr<EngineTestRig> rig = std::make_unique<EngineTestRig>();
+    PolySynth<6>& p = rig->poly;
+
+    int voiceOf (int note, int channel) const
     {
-        std::unique_ptr<EngineTestRig> rig = std::make_unique<EngineTestRig>();
-        PolySynth<6>& p = rig->poly;
+        for (int i = 0; i < 6; ++i)
+            if (p.note[i] == note && p.channel[i] == channel && p.voices[i].isActive())
+                return i;
+        return -1;
+    }
 
-        int voiceOf (int note, int channel) const
-        {
-            for (int i = 0; i < 6; ++i)
-                if (p.note[i] == note && p.channel[i] == channel && p.voices[i].isActive())
-                    return i;
-            return -1;
-        }
+    bool releasing (int voice) const { return p.voices[voice].vca1.stage == EnvelopeWithGate::release; }
 
-        bool releasing (int voice) const { return p.voices[voice].vca1.stage == EnvelopeWithGate::release; }
-
-        void block()
-        {
-            rig->noise.generate();
-            p.process();
-        }
-    };
-}
+    void block()
+    {
+        rig->noise.generate();
+        p.process();
+    }
+};
+} // namespace
 
 TEST (PolySynthTest, SeventhNoteStealsTheOldestVoiceAndFadesItsLastBlock)
 {
@@ -52,7 +52,7 @@ TEST (PolySynthTest, SeventhNoteStealsTheOldestVoiceAndFadesItsLastBlock)
     s.block();
     EXPECT_FALSE (s.p.declicker.active);
     s.p.attack (71, 1, 100);
-    EXPECT_EQ (s.voiceOf (61, 1), -1);   // then the second oldest
+    EXPECT_EQ (s.voiceOf (61, 1), -1); // then the second oldest
 }
 
 TEST (PolySynthTest, SameNoteRetriggersOnItsChannelAndDoublesDetunedOnAnother)
@@ -84,7 +84,7 @@ TEST (PolySynthTest, AgesAreRenumberedAndTheOldestVoiceIsStillStolenFirst)
         for (int i = 1; i < 6; ++i)
             s.p.attack (40 + i, 1, 100);
     EXPECT_LT (s.p.ageCounter, 32767);
-    EXPECT_LT (s.p.ageCounter, 100);   // renumbered once, counting on from 7
+    EXPECT_LT (s.p.ageCounter, 100); // renumbered once, counting on from 7
     const int oldest = s.voiceOf (40, 1);
     s.p.attack (90, 1, 100);
     EXPECT_EQ (s.voiceOf (90, 1), oldest);
@@ -92,14 +92,41 @@ TEST (PolySynthTest, AgesAreRenumberedAndTheOldestVoiceIsStillStolenFirst)
 
 TEST (PolySynthTest, HoldPedalsKeepNotesUntilLifted)
 {
-    struct Step { enum Kind { on, off, pedal } kind; int note; int channel; uint8_t bit; bool down; };
-    struct Case { const char* name; std::vector<Step> steps; bool releasingAfterNoteOff; };
+    struct Step
+    {
+        enum Kind
+        {
+            on,
+            off,
+            pedal
+        } kind;
+        int note;
+        int channel;
+        uint8_t bit;
+        bool down;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+        bool releasingAfterNoteOff;
+    };
     const Case cases[] = {
-        { "sustain on the note's channel", { { Step::pedal, 0, 3, 1, true }, { Step::on, 60, 3, 0, false }, { Step::off, 60, 3, 0, false } }, false },
-        { "sustain on channel 0", { { Step::pedal, 0, 0, 1, true }, { Step::on, 60, 3, 0, false }, { Step::off, 60, 3, 0, false } }, false },
-        { "sostenuto down before the note", { { Step::pedal, 0, 3, 2, true }, { Step::on, 60, 3, 0, false }, { Step::off, 60, 3, 0, false } }, false },
-        { "sostenuto down after the note", { { Step::on, 60, 3, 0, false }, { Step::pedal, 0, 3, 2, true }, { Step::off, 60, 3, 0, false } }, true },
-        { "sustain on another channel", { { Step::pedal, 0, 4, 1, true }, { Step::on, 60, 3, 0, false }, { Step::off, 60, 3, 0, false } }, true },
+        { "sustain on the note's channel",
+          { { Step::pedal, 0, 3, 1, true }, { Step::on, 60, 3, 0, false }, { Step::off, 60, 3, 0, false } },
+          false },
+        { "sustain on channel 0",
+          { { Step::pedal, 0, 0, 1, true }, { Step::on, 60, 3, 0, false }, { Step::off, 60, 3, 0, false } },
+          false },
+        { "sostenuto down before the note",
+          { { Step::pedal, 0, 3, 2, true }, { Step::on, 60, 3, 0, false }, { Step::off, 60, 3, 0, false } },
+          false },
+        { "sostenuto down after the note",
+          { { Step::on, 60, 3, 0, false }, { Step::pedal, 0, 3, 2, true }, { Step::off, 60, 3, 0, false } },
+          true },
+        { "sustain on another channel",
+          { { Step::pedal, 0, 4, 1, true }, { Step::on, 60, 3, 0, false }, { Step::off, 60, 3, 0, false } },
+          true },
     };
     for (const auto& c : cases)
     {
@@ -128,11 +155,11 @@ TEST (PolySynthTest, HoldPedalsKeepNotesUntilLifted)
 TEST (PolySynthTest, ChannelZeroBendAddsToAChannelsOwnBend)
 {
     Poly s;
-    s.p.pitchBend (3, 8192 + 4096);   // +24 semitones on a 48-semitone channel
+    s.p.pitchBend (3, 8192 + 4096); // +24 semitones on a 48-semitone channel
     s.p.attack (60, 3, 100);
     const int v = s.voiceOf (60, 3);
     EXPECT_NEAR (s.p.voices[v].pitchFactor, 4.0f, 1e-4f);
-    s.p.pitchBend (0, 16383);         // almost +2 semitones on channel 0
+    s.p.pitchBend (0, 16383); // almost +2 semitones on channel 0
     EXPECT_NEAR (s.p.voices[v].pitchFactor, 4.0f * ChannelMIDIStates::bendFactor (2, 16383), 1e-3f);
     EXPECT_NEAR (ChannelMIDIStates::bendFactor (2, 16383), std::pow (2.0f, (2.0f - 2.0f / 8192.0f) / 12.0f), 1e-4f);
 }
@@ -150,7 +177,7 @@ TEST (PolySynthTest, ControllersAndPressureReachTheVoicesOfTheirChannel)
     EXPECT_EQ (s.p.voices[b].sources[SynthVoice::ccBSource], 10);
     s.p.aftertouch (5, 255, 77);
     EXPECT_EQ (s.p.voices[b].sources[SynthVoice::touchSource], 77);
-    EXPECT_EQ (s.p.voices[a].sources[SynthVoice::touchSource], 25);   // velocity >> 2 from its note-on
+    EXPECT_EQ (s.p.voices[a].sources[SynthVoice::touchSource], 25); // velocity >> 2 from its note-on
     s.p.aftertouch (2, 61, 99);
     EXPECT_EQ (s.p.voices[a].sources[SynthVoice::touchSource], 25);
 }
@@ -159,7 +186,13 @@ TEST (PolySynthTest, VoicesRenderedSideBySideSumToTheirBlocksVoiceByVoice)
 {
     // The part renders its voices' filters side by side; the reference is
     // each voice processed in turn, the first overwriting the part's block.
-    struct Case { const char* name; int filterMode; int sustain; int osc2Mix; };
+    struct Case
+    {
+        const char* name;
+        int filterMode;
+        int sustain;
+        int osc2Mix;
+    };
     const Case cases[] = { { "low-pass, plucked", 0, 0, 62 },
                            { "low-pass, held and loud", 0, 255, 255 },
                            { "high-pass", 1, 120, 200 },
@@ -180,7 +213,7 @@ TEST (PolySynthTest, VoicesRenderedSideBySideSumToTheirBlocksVoiceByVoice)
             for (Poly* s : { &together, &alone })
             {
                 if (b % 23 == 0)
-                    s->p.attack (48 + (b * 7) % 36, 1 + b % 3, 40 + b % 80);   // the seventh steals
+                    s->p.attack (48 + (b * 7) % 36, 1 + b % 3, 40 + b % 80); // the seventh steals
                 if (b % 31 == 0)
                     s->p.release (48 + (b * 5) % 36, 1 + b % 3, 64);
                 if (b == 150)
@@ -191,7 +224,7 @@ TEST (PolySynthTest, VoicesRenderedSideBySideSumToTheirBlocksVoiceByVoice)
             bool first = true;
             for (auto& v : alone.p.voices)
             {
-                if (!v.isActive())
+                if (! v.isActive())
                     continue;
                 v.process (first);
                 first = false;

@@ -10,38 +10,38 @@
 
 namespace
 {
-    struct PlayerFixture
+struct PlayerFixture
+{
+    TestSampleSet set;
+    SampleRequestQueue queue;
+    SamplePlayer player;
+    int16_t rows[3][32] {}; // unity gain, no saturation, no rectifier
+
+    PlayerFixture() { player.queue = &queue; }
+
+    std::vector<int16_t> render (int blocks, float speed = 1.0f)
     {
-        TestSampleSet set;
-        SampleRequestQueue queue;
-        SamplePlayer player;
-        int16_t rows[3][32] {};   // unity gain, no saturation, no rectifier
-
-        PlayerFixture() { player.queue = &queue; }
-
-        std::vector<int16_t> render (int blocks, float speed = 1.0f)
+        std::vector<int16_t> out;
+        const EngineSampleSlot slots[4] = { set.slot(), {}, {}, {} };
+        for (int b = 0; b < blocks; ++b)
         {
-            std::vector<int16_t> out;
-            const EngineSampleSlot slots[4] = { set.slot(), {}, {}, {} };
-            for (int b = 0; b < blocks; ++b)
-            {
-                queue.serve (slots);
-                int16_t block[32];
-                player.process (speed, rows, block);
-                out.insert (out.end(), block, block + 32);
-            }
-            return out;
+            queue.serve (slots);
+            int16_t block[32];
+            player.process (speed, rows, block);
+            out.insert (out.end(), block, block + 32);
         }
-    };
-
-    std::vector<int16_t> zeroMeanFrames (int n)
-    {
-        std::vector<int16_t> f ((size_t) n);
-        for (int i = 0; i < n; ++i)
-            f[(size_t) i] = (int16_t) ((i % 2 == 0 ? 1 : -1) * (1000 + (i % 7) * 100));
-        return f;
+        return out;
     }
+};
+
+std::vector<int16_t> zeroMeanFrames (int n)
+{
+    std::vector<int16_t> f ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        f[(size_t) i] = (int16_t) ((i % 2 == 0 ? 1 : -1) * (1000 + (i % 7) * 100));
+    return f;
 }
+} // namespace
 
 TEST (SamplePlayerTest, AThousandFrameSlotAtItsPitchPlaysFrames0To998ThenZeros)
 {
@@ -54,7 +54,7 @@ TEST (SamplePlayerTest, AThousandFrameSlotAtItsPitchPlaysFrames0To998ThenZeros)
     const auto out = f.render (34);
     EXPECT_EQ (f.player.speed, 8192);
     for (int k = 0; k < 999; ++k)
-        EXPECT_NEAR (out[(size_t) k], frames[(size_t) k], 24) << k;   // the shaper's slow offset removal
+        EXPECT_NEAR (out[(size_t) k], frames[(size_t) k], 24) << k; // the shaper's slow offset removal
     // The last block, where the end comes, is not shaped: its frames are exact.
     for (int k = 992; k < 999; ++k)
         EXPECT_EQ (out[(size_t) k], frames[(size_t) k]) << k;
@@ -66,9 +66,14 @@ TEST (SamplePlayerTest, AThousandFrameSlotAtItsPitchPlaysFrames0To998ThenZeros)
 
 TEST (SamplePlayerTest, ChunkLengthFollowsTheLoopEnd)
 {
-    struct Case { int length; int loopEnd; int firstChunk; };
-    const Case cases[] = { { 5000, 2300, 1024 }, { 5000, 3000, 2048 }, { 5000, 0, 2048 }, { 1500, 0, 1500 },
-                           { 5000, 2049, 1024 }, { 5000, 2432, 2048 } };
+    struct Case
+    {
+        int length;
+        int loopEnd;
+        int firstChunk;
+    };
+    const Case cases[] = { { 5000, 2300, 1024 }, { 5000, 3000, 2048 }, { 5000, 0, 2048 },
+                           { 1500, 0, 1500 },    { 5000, 2049, 1024 }, { 5000, 2432, 2048 } };
     for (const auto& c : cases)
     {
         PlayerFixture f;
@@ -93,10 +98,10 @@ TEST (SamplePlayerTest, LoopsWrapWithinOneChunkOrAskForTheLoopStartAhead)
         {
             f.render (1);
             const int32_t frame = f.player.currentStartFrame + (f.player.position >> 15);
-            EXPECT_LT (frame, 600) << b;   // never past the loop end
+            EXPECT_LT (frame, 600) << b; // never past the loop end
             wraps += frame < last ? 1 : 0;
             last = frame;
-            EXPECT_EQ (f.queue.count, 0) << b;   // the whole loop lies in the first chunk
+            EXPECT_EQ (f.queue.count, 0) << b; // the whole loop lies in the first chunk
         }
         EXPECT_GE (wraps, 5);
         EXPECT_TRUE (f.player.isLive());
@@ -132,16 +137,16 @@ TEST (SamplePlayerTest, NegativePitchPlaysAtAFixedRateForEveryNote)
 TEST (SamplePlayerTest, UnusableSlotsAndLoopsPlaySilenceOrOnce)
 {
     PlayerFixture f;
-    f.set.setSlot (0, {}, 440.0f);   // empty slot
+    f.set.setSlot (0, {}, 440.0f); // empty slot
     f.player.startSample (&f.set.set, 60, 100, 440.0f, 0);
     EXPECT_FALSE (f.player.isLive());
-    f.set.set.sampleMap[0][0] = 96;  // above the slots
+    f.set.set.sampleMap[0][0] = 96; // above the slots
     f.player.startSample (&f.set.set, 60, 100, 440.0f, 0);
     EXPECT_FALSE (f.player.isLive());
     // A pitch read as NaN from a preset, or zero for a note of no frequency,
     // gives no speed to play at.
-    for (const auto& [pitch, frequency] : { std::pair { std::numeric_limits<float>::quiet_NaN(), 440.0f },
-                                           std::pair { 0.0f, 0.0f } })
+    for (const auto& [pitch, frequency] :
+         { std::pair { std::numeric_limits<float>::quiet_NaN(), 440.0f }, std::pair { 0.0f, 0.0f } })
     {
         PlayerFixture h;
         h.set.setSlot (0, zeroMeanFrames (1000), pitch);
@@ -150,7 +155,7 @@ TEST (SamplePlayerTest, UnusableSlotsAndLoopsPlaySilenceOrOnce)
     }
 
     PlayerFixture g;
-    g.set.setSlot (0, zeroMeanFrames (3000), 440.0f, 2500, 1000);   // loop start after its end
+    g.set.setSlot (0, zeroMeanFrames (3000), 440.0f, 2500, 1000); // loop start after its end
     g.player.startSample (&g.set.set, 60, 100, 440.0f, 0);
     EXPECT_EQ (g.player.looping, 0);
     const auto out = g.render (120);
@@ -168,7 +173,7 @@ TEST (SamplePlayerTest, AFullQueueHoldsARequestUntilTheNextBlock)
     {
         p.queue = &queue;
         p.startSample (&set.set, 60, 100, 440.0f, 0);
-        p.startSample (&set.set, 60, 100, 440.0f, 0);   // a second note-on is listed once
+        p.startSample (&set.set, 60, 100, 440.0f, 0); // a second note-on is listed once
     }
     EXPECT_EQ (queue.count, SampleRequestQueue::capacity);
     SamplePlayer& late = players.back();
@@ -178,7 +183,7 @@ TEST (SamplePlayerTest, AFullQueueHoldsARequestUntilTheNextBlock)
     int16_t rows[3][32] {}, out[32];
     queue.serve (slots);
     EXPECT_EQ (late.nextChunk, nullptr);
-    late.process (1.0f, rows, out);   // silent, and now listed
+    late.process (1.0f, rows, out); // silent, and now listed
     EXPECT_EQ (late.waitingForRoom, 0);
     EXPECT_TRUE (late.isLive());
     queue.serve (slots);

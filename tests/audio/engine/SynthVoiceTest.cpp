@@ -9,63 +9,63 @@
 
 namespace
 {
-    /** A voice on its own buffers, playing a plain sawtooth on oscillator 1
+/** A voice on its own buffers, playing a plain sawtooth on oscillator 1
         through a fully open low-pass filter, with the waveguide silent. */
-    struct VoiceFixture
+struct VoiceFixture
+{
+    SynthScratch scratch {};
+    int16_t ring[SynthVoice::ringSize] {};
+    SynthPartEnvelopes envelopes;
+    NoiseGenerator noise;
+    int16_t out[32] {};
+    SampleRequestQueue queue;
+    SynthPatch patch {};
+    SynthVoice voice;
+
+    VoiceFixture()
     {
-        SynthScratch scratch {};
-        int16_t ring[SynthVoice::ringSize] {};
-        SynthPartEnvelopes envelopes;
-        NoiseGenerator noise;
-        int16_t out[32] {};
-        SampleRequestQueue queue;
-        SynthPatch patch {};
-        SynthVoice voice;
-
-        VoiceFixture()
-        {
-            using namespace SynthParam;
-            patch[synthMode] = 1;
-            patch[octave] = 1;
-            patch[osc1Multiplier] = 1;
-            patch[osc2Multiplier] = 1;
-            patch[SynthParam::osc1Mix] = 200;
-            patch[ampEnvSustain] = 255;
-            patch[ampEnvDecay] = 1;
-            patch[ampEnvRelease] = 1;
-            patch[filterCutoff] = 255;
-            patch[filterEnvDecay] = 1;
-            patch[filterEnvRelease] = 1;
-            patch[lfoRate] = 0;
-            noise.generate();
-            voice.init (&scratch, ring, &envelopes, noise.noiseBlock[0], out, &queue);
-            voice.setPatch (&patch, nullptr);
-        }
-
-        std::vector<int16_t> render (int blocks)
-        {
-            std::vector<int16_t> s;
-            for (int b = 0; b < blocks; ++b)
-            {
-                voice.process (true);
-                s.insert (s.end(), out, out + 32);
-            }
-            return s;
-        }
-    };
-
-    /** Frequency from the mean spacing of rising zero crossings, interpolated. */
-    double measureFrequency (const std::vector<int16_t>& s, size_t skip)
-    {
-        std::vector<double> crossings;
-        for (size_t i = skip + 1; i < s.size(); ++i)
-            if (s[i - 1] < 0 && s[i] >= 0)
-                crossings.push_back ((double) (i - 1) + (double) -s[i - 1] / (double) (s[i] - s[i - 1]));
-        if (crossings.size() < 2)
-            return 0.0;
-        return 48000.0 * (double) (crossings.size() - 1) / (crossings.back() - crossings.front());
+        using namespace SynthParam;
+        patch[synthMode] = 1;
+        patch[octave] = 1;
+        patch[osc1Multiplier] = 1;
+        patch[osc2Multiplier] = 1;
+        patch[SynthParam::osc1Mix] = 200;
+        patch[ampEnvSustain] = 255;
+        patch[ampEnvDecay] = 1;
+        patch[ampEnvRelease] = 1;
+        patch[filterCutoff] = 255;
+        patch[filterEnvDecay] = 1;
+        patch[filterEnvRelease] = 1;
+        patch[lfoRate] = 0;
+        noise.generate();
+        voice.init (&scratch, ring, &envelopes, noise.noiseBlock[0], out, &queue);
+        voice.setPatch (&patch, nullptr);
     }
+
+    std::vector<int16_t> render (int blocks)
+    {
+        std::vector<int16_t> s;
+        for (int b = 0; b < blocks; ++b)
+        {
+            voice.process (true);
+            s.insert (s.end(), out, out + 32);
+        }
+        return s;
+    }
+};
+
+/** Frequency from the mean spacing of rising zero crossings, interpolated. */
+double measureFrequency (const std::vector<int16_t>& s, size_t skip)
+{
+    std::vector<double> crossings;
+    for (size_t i = skip + 1; i < s.size(); ++i)
+        if (s[i - 1] < 0 && s[i] >= 0)
+            crossings.push_back ((double) (i - 1) + (double) -s[i - 1] / (double) (s[i] - s[i - 1]));
+    if (crossings.size() < 2)
+        return 0.0;
+    return 48000.0 * (double) (crossings.size() - 1) / (crossings.back() - crossings.front());
 }
+} // namespace
 
 TEST (SynthVoiceTest, Note69AtOctave1SoundsAt440Hz)
 {
@@ -86,7 +86,7 @@ TEST (SynthVoiceTest, PitchFactorAndMultiplierScaleTheFrequency)
     VoiceFixture f;
     f.patch[SynthParam::osc1Multiplier] = 2;
     f.voice.setPatch (&f.patch, nullptr);
-    f.voice.setPitchFactor (ChannelMIDIStates::bendFactor (2, 16383));   // almost +2 semitones
+    f.voice.setPitchFactor (ChannelMIDIStates::bendFactor (2, 16383)); // almost +2 semitones
     f.voice.attack (57, 127, false);
     const double expected = 220.0 * ChannelMIDIStates::bendFactor (2, 16383) * 2.0;
     EXPECT_NEAR (measureFrequency (f.render (750), 4800), expected, 0.5);
@@ -124,11 +124,12 @@ TEST (SynthVoiceTest, VoiceEndsAfterItsReleaseAndItsTailDecays)
 
 TEST (SynthVoiceTest, AttackZeroOpensTheGateSoLevelModulationActsAtOnce)
 {
-    auto peakOf = [] (int weight) {
+    auto peakOf = [] (int weight)
+    {
         VoiceFixture f;
         using namespace SynthParam;
         f.patch[SynthParam::osc1Mix] = 0;
-        f.patch[modSource1_1Destination] = 2;   // touch -> osc1 level
+        f.patch[modSource1_1Destination] = 2; // touch -> osc1 level
         f.patch[modSource1_1Weight] = (uint8_t) weight;
         f.voice.setPatch (&f.patch, nullptr);
         f.voice.attack (60, 127, false);

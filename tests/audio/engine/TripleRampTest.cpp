@@ -7,9 +7,9 @@ TEST (TripleRampTest, RampsRunTheirTimeToTheEndValueAndHold)
     int16_t rows[3][32] {};
     TripleRamp r;
     r.rows = rows;
-    r.setRamp (0, 100, 100, 40);   // constant
-    r.setRamp (1, 0, 255, 0);      // time byte 0: two blocks
-    r.setRamp (2, 200, 10, 3);     // (3 / 2) x 3 + 2 = 5 blocks, falling
+    r.setRamp (0, 100, 100, 40); // constant
+    r.setRamp (1, 0, 255, 0);    // time byte 0: two blocks
+    r.setRamp (2, 200, 10, 3);   // (3 / 2) x 3 + 2 = 5 blocks, falling
     EXPECT_EQ (r.ramps[1].time, 2);
     EXPECT_EQ (r.ramps[2].time, 5);
     r.start();
@@ -42,11 +42,11 @@ TEST (TripleRampTest, OffsetsMoveTheRowsAndStayWithinSixteenBits)
     r.setRamp (2, 0, 0, 10);
     r.start();
     r.process (1000, 32767, -5000);
-    EXPECT_NEAR (rows[0][31], 128 * 128 + 1000, 1);   // the offset is reached at the block end
+    EXPECT_NEAR (rows[0][31], 128 * 128 + 1000, 1); // the offset is reached at the block end
     for (int k = 0; k < 32; ++k)
     {
-        EXPECT_GE (rows[1][k], 250 * 128 - 1);          // a high value plus a large offset holds at the top
-        EXPECT_EQ (rows[2][k], 0);                      // clamped at 0
+        EXPECT_GE (rows[1][k], 250 * 128 - 1); // a high value plus a large offset holds at the top
+        EXPECT_EQ (rows[2][k], 0);             // clamped at 0
     }
     EXPECT_EQ (rows[1][31], 32767);
 }
@@ -60,9 +60,10 @@ TEST (TripleRampTest, KeptRowsMatchRowsWrittenEveryBlock)
         int16_t a1, a2, a3;
         bool restart;
     };
-    const Step steps[] = { { 0, 0, 0, false },    { 0, 0, 0, false },    { 0, 0, 0, false },   { 500, 0, 0, false },
-                           { 500, 0, 0, false },  { 500, 0, -300, false }, { 500, 0, -300, false }, { 500, 0, -300, true },
-                           { 0, 0, -300, false }, { 0, 32767, 0, false }, { 0, 32767, 0, false }, { 0, 0, 0, false } };
+    const Step steps[] = { { 0, 0, 0, false },      { 0, 0, 0, false },     { 0, 0, 0, false },
+                           { 500, 0, 0, false },    { 500, 0, 0, false },   { 500, 0, -300, false },
+                           { 500, 0, -300, false }, { 500, 0, -300, true }, { 0, 0, -300, false },
+                           { 0, 32767, 0, false },  { 0, 32767, 0, false }, { 0, 0, 0, false } };
     int16_t written[3][32] {}, kept[3][32] {};
     TripleRamp a, b;
     a.rows = written;
@@ -81,7 +82,7 @@ TEST (TripleRampTest, KeptRowsMatchRowsWrittenEveryBlock)
             if (s.restart)
                 for (TripleRamp* r : { &a, &b })
                 {
-                    r->setRamp (0, 120 + pass, 120 + pass, 40);   // a new patch: another constant value
+                    r->setRamp (0, 120 + pass, 120 + pass, 40); // a new patch: another constant value
                     r->start();
                 }
             a.process (s.a1, s.a2, s.a3);

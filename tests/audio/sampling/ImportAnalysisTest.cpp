@@ -53,7 +53,7 @@ TEST (ImportAnalysisTest, SectionsEndWhereTheSoundDiesAndTheNextOneStarts)
     EXPECT_GE (next, 29900);
     EXPECT_LE (next, 30010);
 
-    std::vector<float> loud (4800, 0.5f);   // never quiet: no candidate, no next section
+    std::vector<float> loud (4800, 0.5f); // never quiet: no candidate, no next section
     const int loudEnd = ImportAnalysis::scoreSection (loud.data(), (int) loud.size(), rate, 0.1f, 0.01f, score, next);
     EXPECT_EQ (score, 0.0f);
     EXPECT_EQ (next, 4800);
@@ -68,7 +68,7 @@ TEST (ImportAnalysisTest, OnePassFilterAndLevelsEqualTheTwoSteps)
         int length;
         float rate;
     };
-    const Case cases[] = { { 0, 48000.0f }, { 1, 48000.0f }, { 9599, 48000.0f }, { 9600, 48000.0f },
+    const Case cases[] = { { 0, 48000.0f },    { 1, 48000.0f },     { 9599, 48000.0f }, { 9600, 48000.0f },
                            { 9601, 48000.0f }, { 30001, 48000.0f }, { 4409, 22050.0f }, { 20000, 22050.0f } };
     juce::Random random (11);
     for (const auto& c : cases)
@@ -101,7 +101,8 @@ TEST (ImportAnalysisTest, FiltersCutIntoPiecesEqualOneRunBitForBit)
         std::function<float (int)> sample;
     };
     juce::Random random (5);
-    const auto pluck = [] (int i) {
+    const auto pluck = [] (int i)
+    {
         const double t = i / 48000.0;
         double v = 0.0;
         for (int h = 1; h <= 8; ++h)
@@ -115,9 +116,8 @@ TEST (ImportAnalysisTest, FiltersCutIntoPiecesEqualOneRunBitForBit)
         { "huge samples", 300000, [&] (int i) { return i % 2 == 0 ? 3.0e38f : -3.0e38f; } },
         { "short", 1001, pluck },
     };
-    const auto sameBits = [] (const std::vector<float>& a, const std::vector<float>& b) {
-        return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (float)) == 0;
-    };
+    const auto sameBits = [] (const std::vector<float>& a, const std::vector<float>& b)
+    { return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (float)) == 0; };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
@@ -137,7 +137,8 @@ TEST (ImportAnalysisTest, FiltersCutIntoPiecesEqualOneRunBitForBit)
             oneRun = x;
             std::fill (pieces.begin(), pieces.end(), -1.0f);
             float lo = -1.0f, hi = -1.0f, expectedLo = -2.0f, expectedHi = -2.0f;
-            ImportAnalysis::highPassAndFindLevels (oneRun.data(), c.length, coefficient, 48000.0f, expectedLo, expectedHi);
+            ImportAnalysis::highPassAndFindLevels (oneRun.data(), c.length, coefficient, 48000.0f, expectedLo,
+                                                   expectedHi);
             ImportAnalysis::highPassAndFindLevels (x.data(), pieces.data(), c.length, coefficient, 48000.0f, lo, hi);
             EXPECT_TRUE (sameBits (pieces, oneRun)) << frequency;
             EXPECT_EQ (lo, expectedLo);
@@ -160,7 +161,7 @@ TEST (ImportAnalysisTest, PeakMagnitudeWhereverThePeakLies)
 
     std::vector<float> withNaN (20, 0.125f);
     withNaN[2] = 0.5f;
-    withNaN[5] = std::numeric_limits<float>::quiet_NaN();   // passed over, wherever it lies
+    withNaN[5] = std::numeric_limits<float>::quiet_NaN(); // passed over, wherever it lies
     withNaN[17] = std::numeric_limits<float>::quiet_NaN();
     EXPECT_EQ (ImportAnalysis::peakMagnitude (withNaN.data(), (int) withNaN.size()), 0.5f);
 }

@@ -1,12 +1,12 @@
 #include "audio/sampling/ImportedSampleSaver.h"
 
-#include "support/SamplingTestSupport.h"
 #include "audio/engine/EngineAudioSource.h"
 #include "content/library/PresetEntry.h"
 #include "content/library/PresetList.h"
 #include "foundation/Crc16.h"
-#include "support/TemporaryHome.h"
 #include "support/DeviceContentTrees.h"
+#include "support/SamplingTestSupport.h"
+#include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
@@ -35,9 +35,9 @@ struct ImportedSampleSaverTest : ::testing::Test
     {
         PresetEntry entry (part);
         entry.valueTree.setProperty ("name", "Template", nullptr);
-        const auto file = importer.sharedCommon.getPresetPath (part, true)
-                              .getChildFile (ImportedSampleSaver::templatePrefix + "_" + juce::Uuid().toString()
-                                             + ".nuvrapreset");
+        const auto file =
+            importer.sharedCommon.getPresetPath (part, true)
+                .getChildFile (ImportedSampleSaver::templatePrefix + "_" + juce::Uuid().toString() + ".nuvrapreset");
         ASSERT_TRUE (entry.saveToDisk (file).wasOk());
     }
 
@@ -71,11 +71,12 @@ TEST_F (ImportedSampleSaverTest, SaveIndexesTheWrittenFileWithItsCrcAndListsItUn
     Crc16 crc;
     crc.updateBuffer (file);
     std::vector<std::pair<juce::File, juce::uint16>> locations;
-    index.forEachLocation ([&] (const juce::Uuid& uuid, const juce::URL& url, juce::uint16 c)
-                           {
-                               EXPECT_EQ (uuid, *saved);
-                               locations.emplace_back (url.getLocalFile(), c);
-                           });
+    index.forEachLocation (
+        [&] (const juce::Uuid& uuid, const juce::URL& url, juce::uint16 c)
+        {
+            EXPECT_EQ (uuid, *saved);
+            locations.emplace_back (url.getLocalFile(), c);
+        });
     ASSERT_EQ (locations.size(), 1u);
     EXPECT_EQ (locations[0].first, file);
     EXPECT_EQ (locations[0].second, crc.getValue());

@@ -1,7 +1,7 @@
 #include "audio/sampling/SampleAuditionController.h"
 
-#include "support/DummyAudioDeviceType.h"
 #include "audio/engine/EngineAudioSource.h"
+#include "support/DummyAudioDeviceType.h"
 #include "support/LogLineRecorder.h"
 
 #include <gtest/gtest.h>
@@ -11,62 +11,65 @@
 
 namespace
 {
-    /** The audition on the shared device manager, opened on a device that
+/** The audition on the shared device manager, opened on a device that
         needs no sound card; blocks are rendered by hand. */
-    struct AuditionFixture : ::testing::Test
+struct AuditionFixture : ::testing::Test
+{
+    LogLineRecorder log;
+    juce::SharedResourcePointer<juce::AudioDeviceManager> devices;
+    juce::AudioSourcePlayer player;
+    EngineAudioSource engine;
+    std::unique_ptr<SampleAuditionController> controller;
+
+    AuditionFixture()
     {
-        LogLineRecorder log;
-        juce::SharedResourcePointer<juce::AudioDeviceManager> devices;
-        juce::AudioSourcePlayer player;
-        EngineAudioSource engine;
-        std::unique_ptr<SampleAuditionController> controller;
-
-        AuditionFixture()
+        if (devices->getAvailableDeviceTypes().isEmpty() || devices->getCurrentDeviceTypeObject() == nullptr ||
+            devices->getCurrentDeviceTypeObject()->getTypeName() != DummyAudioDeviceType::dummyTypeName)
         {
-            if (devices->getAvailableDeviceTypes().isEmpty() || devices->getCurrentDeviceTypeObject() == nullptr
-                || devices->getCurrentDeviceTypeObject()->getTypeName() != DummyAudioDeviceType::dummyTypeName)
-            {
-                devices->addAudioDeviceType (std::make_unique<DummyAudioDeviceType>());
-                devices->setCurrentAudioDeviceType (DummyAudioDeviceType::dummyTypeName, true);
-            }
-            devices->initialise (0, 2, nullptr, true);
-            controller = std::make_unique<SampleAuditionController> (player, engine);
+            devices->addAudioDeviceType (std::make_unique<DummyAudioDeviceType>());
+            devices->setCurrentAudioDeviceType (DummyAudioDeviceType::dummyTypeName, true);
         }
+        devices->initialise (0, 2, nullptr, true);
+        controller = std::make_unique<SampleAuditionController> (player, engine);
+    }
 
-        ~AuditionFixture() override
-        {
-            controller.reset();
-            devices->closeAudioDevice();
-        }
+    ~AuditionFixture() override
+    {
+        controller.reset();
+        devices->closeAudioDevice();
+    }
 
-        void play (std::initializer_list<uint8_t> bytes)
-        {
-            const std::vector<uint8_t> b (bytes);
-            controller->midiCallback (juce::MidiMessage (b.data(), (int) b.size()));
-        }
+    void play (std::initializer_list<uint8_t> bytes)
+    {
+        const std::vector<uint8_t> b (bytes);
+        controller->midiCallback (juce::MidiMessage (b.data(), (int) b.size()));
+    }
 
-        void render()
-        {
-            juce::AudioBuffer<float> out (2, 64);
-            engine.getNextAudioBlock (juce::AudioSourceChannelInfo (out));
-        }
+    void render()
+    {
+        juce::AudioBuffer<float> out (2, 64);
+        engine.getNextAudioBlock (juce::AudioSourceChannelInfo (out));
+    }
 
-        bool leadHolds (int note)
-        {
-            for (int v = 0; v < 6; ++v)
-                if (engine.engine.lead.voices[v].isActive() && engine.engine.lead.note[v] == note)
-                    return true;
-            return false;
-        }
-        bool bassHolds (int note) { return engine.engine.bass.count > 0 && engine.engine.bass.notes[engine.engine.bass.count - 1] == note; }
-    };
-}
+    bool leadHolds (int note)
+    {
+        for (int v = 0; v < 6; ++v)
+            if (engine.engine.lead.voices[v].isActive() && engine.engine.lead.note[v] == note)
+                return true;
+        return false;
+    }
+    bool bassHolds (int note)
+    {
+        return engine.engine.bass.count > 0 && engine.engine.bass.notes[engine.engine.bass.count - 1] == note;
+    }
+};
+} // namespace
 
 TEST_F (AuditionFixture, NotesReachThePartThatHoldsTheSample)
 {
     play ({ 0x90, 0x3C, 0x64 });
     render();
-    EXPECT_FALSE (leadHolds (0x3C));   // not auditioning: nothing plays
+    EXPECT_FALSE (leadHolds (0x3C)); // not auditioning: nothing plays
 
     ASSERT_TRUE (controller->startAuditioning (LumoMode::Lead));
     EXPECT_EQ (player.getCurrentSource(), &controller->resampler);
@@ -137,18 +140,20 @@ TEST_F (AuditionFixture, MidiFromAnotherThreadMeetsTheRendererOnlyThroughTheQueu
 {
     ASSERT_TRUE (controller->startAuditioning (LumoMode::Lead));
     std::atomic<bool> done { false };
-    std::thread midi ([&] {
-        for (int i = 0; i < 2000; ++i)
+    std::thread midi (
+        [&]
         {
-            const auto n = (uint8_t) (40 + i % 40);
-            play ({ 0x90, n, 0x64 });
-            play ({ 0x80, n, 0x00 });
-            if (i % 500 == 0)
-                controller->changeAuditionMode (i % 1000 == 0 ? LumoMode::Bass : LumoMode::Lead);
-        }
-        done = true;
-    });
-    while (!done.load())
+            for (int i = 0; i < 2000; ++i)
+            {
+                const auto n = (uint8_t) (40 + i % 40);
+                play ({ 0x90, n, 0x64 });
+                play ({ 0x80, n, 0x00 });
+                if (i % 500 == 0)
+                    controller->changeAuditionMode (i % 1000 == 0 ? LumoMode::Bass : LumoMode::Lead);
+            }
+            done = true;
+        });
+    while (! done.load())
         render();
     midi.join();
     render();

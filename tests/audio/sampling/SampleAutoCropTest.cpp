@@ -8,19 +8,22 @@ using namespace SamplingTestSupport;
 
 namespace
 {
-    /** A decaying note with a bright attack, as an instrument plays it. */
-    std::vector<float> note (float seconds, float amplitude = 0.8f)
-    {
-        auto s = tone (330.0f, seconds, 48000.0f, { 1.0f, 0.6f, 0.4f, 0.3f, 0.2f, 0.2f, 0.1f, 0.1f }, amplitude);
-        for (size_t i = 0; i < s.size(); ++i)
-            s[i] *= std::exp (-3.0f * (float) i / 48000.0f);
-        return s;
-    }
-
-    std::vector<float> click() { return tone (2500.0f, 0.004f, 48000.0f, { 1.0f }, 0.5f); }
-
-    constexpr float rate = 48000.0f;
+/** A decaying note with a bright attack, as an instrument plays it. */
+std::vector<float> note (float seconds, float amplitude = 0.8f)
+{
+    auto s = tone (330.0f, seconds, 48000.0f, { 1.0f, 0.6f, 0.4f, 0.3f, 0.2f, 0.2f, 0.1f, 0.1f }, amplitude);
+    for (size_t i = 0; i < s.size(); ++i)
+        s[i] *= std::exp (-3.0f * (float) i / 48000.0f);
+    return s;
 }
+
+std::vector<float> click()
+{
+    return tone (2500.0f, 0.004f, 48000.0f, { 1.0f }, 0.5f);
+}
+
+constexpr float rate = 48000.0f;
+} // namespace
 
 TEST (SampleAutoCropTest, KeepsWhatBelongsToTheSoundAndDropsAFarClick)
 {
@@ -34,8 +37,10 @@ TEST (SampleAutoCropTest, KeepsWhatBelongsToTheSoundAndDropsAFarClick)
     };
     const Case cases[] = {
         { "one note", join ({ silence (0.2f), note (1.0f), silence (0.5f) }), 9600, 0.5f, 1.05f },
-        { "two notes 0.1 s apart", join ({ silence (0.2f), note (0.3f), silence (0.1f), note (0.3f), silence (0.5f) }), 9600, 0.65f, 0.75f },
-        { "a click 1 s before the note", join ({ silence (0.2f), click(), silence (1.0f), note (1.0f), silence (0.5f) }), 58000, 0.5f, 1.05f },
+        { "two notes 0.1 s apart", join ({ silence (0.2f), note (0.3f), silence (0.1f), note (0.3f), silence (0.5f) }),
+          9600, 0.65f, 0.75f },
+        { "a click 1 s before the note",
+          join ({ silence (0.2f), click(), silence (1.0f), note (1.0f), silence (0.5f) }), 58000, 0.5f, 1.05f },
     };
     for (const auto& c : cases)
     {
@@ -77,8 +82,8 @@ TEST (SampleAutoCropTest, SelectionByAdjustedScores)
     const Case cases[] = {
         { {}, 0, 0 },
         { { { 10, 50, 1.0f } }, 10, 40 },
-        { { { 0, 10, 5.0f }, { 20, 30, 4.0f } }, 0, 30 },                      // close scores: all of it
-        { { { 0, 10, 0.5f }, { 20, 30, 10.0f }, { 40, 50, 9.0f } }, 20, 30 },  // the weak first one goes
+        { { { 0, 10, 5.0f }, { 20, 30, 4.0f } }, 0, 30 },                     // close scores: all of it
+        { { { 0, 10, 0.5f }, { 20, 30, 10.0f }, { 40, 50, 9.0f } }, 20, 30 }, // the weak first one goes
     };
     for (const auto& c : cases)
     {

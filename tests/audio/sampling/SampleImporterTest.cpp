@@ -1,16 +1,16 @@
 #include "audio/sampling/SampleImporter.h"
 
-#include "support/SamplingTestSupport.h"
 #include "audio/engine/EngineAudioSource.h"
 #include "audio/engine/EnginePatchDefaults.h"
 #include "audio/sampling/SampleImportPipeline.h"
 #include "content/library/PresetEntry.h"
 #include "foundation/FileNames.h"
-#include "support/TemporaryHome.h"
 #include "support/LogLineRecorder.h"
 #include "support/MessageLoopWait.h"
 #include "support/OtherEntryKinds.h"
 #include "support/OversizedItemFile.h"
+#include "support/SamplingTestSupport.h"
+#include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
@@ -24,55 +24,58 @@ using namespace SamplingTestSupport;
 
 namespace
 {
-    struct ImporterFixture : ::testing::Test
+struct ImporterFixture : ::testing::Test
+{
+    TemporaryHome home;
+    LogLineRecorder log;
+    EngineAudioSource engine;
+    SampleImporter importer { engine };
+    juce::TemporaryFile dir;
+
+    ImporterFixture() { dir.getFile().createDirectory(); }
+
+    juce::File wav (const char* name, const std::vector<float>& samples, double rate = 48000.0)
     {
-        TemporaryHome home;
-        LogLineRecorder log;
-        EngineAudioSource engine;
-        SampleImporter importer { engine };
-        juce::TemporaryFile dir;
-
-        ImporterFixture() { dir.getFile().createDirectory(); }
-
-        juce::File wav (const char* name, const std::vector<float>& samples, double rate = 48000.0)
-        {
-            return writeWav (dir.getFile().getChildFile (name), rate, samples);
-        }
-
-        SampleSetManager& manager (int enginePart) { return *engine.sampleSetManagers[enginePart]; }
-        juce::ValueTree setTree (int enginePart) { return manager (enginePart).sampleSetNode.getChildWithName ("SampleSet"); }
-
-        /** A template preset of the part in the shared factory folder. */
-        juce::File addTemplate (LumoMode::ModeId part, const juce::String& prefix)
-        {
-            PresetEntry entry (part);
-            entry.valueTree.setProperty ("name", "Template", nullptr);
-            entry.valueTree.setProperty ("artist", "Factory", nullptr);
-            const auto file = importer.sharedCommon.getPresetPath (part, true)
-                                  .getChildFile (prefix + "_" + juce::Uuid().toString() + ".nuvrapreset");
-            EXPECT_TRUE (entry.saveToDisk (file).wasOk());
-            return file;
-        }
-    };
-
-    /** The file's first channel as the import reads it; readFailed when no reader opens it. */
-    SampleImportPipeline::ReadResult readAsTheImportReads (const juce::File& file, std::vector<float>& samples)
-    {
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-        return reader != nullptr ? SampleImportPipeline::readFirstChannel (*reader, samples)
-                                 : SampleImportPipeline::ReadResult::readFailed;
+        return writeWav (dir.getFile().getChildFile (name), rate, samples);
     }
 
-    juce::StringArray soundNames (const juce::ValueTree& set)
+    SampleSetManager& manager (int enginePart) { return *engine.sampleSetManagers[enginePart]; }
+    juce::ValueTree setTree (int enginePart)
     {
-        juce::StringArray names;
-        for (const auto& s : set)
-            names.add (s["name"].toString());
-        return names;
+        return manager (enginePart).sampleSetNode.getChildWithName ("SampleSet");
     }
+
+    /** A template preset of the part in the shared factory folder. */
+    juce::File addTemplate (LumoMode::ModeId part, const juce::String& prefix)
+    {
+        PresetEntry entry (part);
+        entry.valueTree.setProperty ("name", "Template", nullptr);
+        entry.valueTree.setProperty ("artist", "Factory", nullptr);
+        const auto file = importer.sharedCommon.getPresetPath (part, true)
+                              .getChildFile (prefix + "_" + juce::Uuid().toString() + ".nuvrapreset");
+        EXPECT_TRUE (entry.saveToDisk (file).wasOk());
+        return file;
+    }
+};
+
+/** The file's first channel as the import reads it; readFailed when no reader opens it. */
+SampleImportPipeline::ReadResult readAsTheImportReads (const juce::File& file, std::vector<float>& samples)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    return reader != nullptr ? SampleImportPipeline::readFirstChannel (*reader, samples)
+                             : SampleImportPipeline::ReadResult::readFailed;
 }
+
+juce::StringArray soundNames (const juce::ValueTree& set)
+{
+    juce::StringArray names;
+    for (const auto& s : set)
+        names.add (s["name"].toString());
+    return names;
+}
+} // namespace
 
 TEST_F (ImporterFixture, ToneBecomesOctaveSetWithSamplePlaybackPatch)
 {
@@ -100,7 +103,9 @@ TEST_F (ImporterFixture, ToneBecomesOctaveSetWithSamplePlaybackPatch)
     // The crop keeps the tone and drops the silences around it.
     EXPECT_NEAR (m.currentInfos[0].length, 0.6 * 48000, 0.05 * 48000);
 
-    EXPECT_EQ (std::memcmp (engine.synthPatches[0].bytes, EnginePatchDefaults::cleanSamplePlaybackPatch.bytes, SynthPatch::size), 0);
+    EXPECT_EQ (std::memcmp (engine.synthPatches[0].bytes, EnginePatchDefaults::cleanSamplePlaybackPatch.bytes,
+                            SynthPatch::size),
+               0);
     EXPECT_NE (engine.updateFlags.load() & 1, 0);
     EXPECT_EQ (importer.importName, "Tone");
 }
@@ -134,9 +139,12 @@ TEST_F (ImporterFixture, FailuresKeepThePreviousSetAndLogTheirText)
     {
         const auto file = juce::String (kind.name) + ".wav";
         ASSERT_TRUE (kind.make (dir.getFile().getChildFile (file), scratch)) << kind.name;
-        cases.push_back ({ file, kind.name, LumoMode::Lead, "Unable to create reader for audio file " + path (file.toRawUTF8()) });
+        cases.push_back (
+            { file, kind.name, LumoMode::Lead, "Unable to create reader for audio file " + path (file.toRawUTF8()) });
     }
-    juce::File (LUMO2_TEST_DATA_DIR).getChildFile ("sampling/rate-500k.ogg").copyFileTo (dir.getFile().getChildFile ("Fast.ogg"));
+    juce::File (LUMO2_TEST_DATA_DIR)
+        .getChildFile ("sampling/rate-500k.ogg")
+        .copyFileTo (dir.getFile().getChildFile ("Fast.ogg"));
     wav ("Silent.wav", silence (0.5f));
     wav ("Empty.wav", {});
     for (const auto& c : cases)
@@ -156,13 +164,15 @@ TEST (SampleImportPipelineTest, ReadsTheFirstChannelOfAtMostTwentySecondsAndNoMo
     TemporaryHome home;
     juce::TemporaryFile dir;
     dir.getFile().createDirectory();
-    const auto ramp = [] (int n, float scale) {
+    const auto ramp = [] (int n, float scale)
+    {
         std::vector<float> s ((size_t) n);
         for (int i = 0; i < n; ++i)
             s[(size_t) i] = scale * (float) (i % 100) / 100.0f;
         return s;
     };
-    const auto stereo = writeWav (dir.getFile().getChildFile ("Stereo.wav"), 1000.0, { ramp (25000, 0.5f), ramp (25000, -0.5f) });
+    const auto stereo =
+        writeWav (dir.getFile().getChildFile ("Stereo.wav"), 1000.0, { ramp (25000, 0.5f), ramp (25000, -0.5f) });
 
     // A header that claims 2^32 - 2 bytes of data at 4 GHz over 200 real frames.
     auto lying = dir.getFile().getChildFile ("Lying.wav");
@@ -170,7 +180,8 @@ TEST (SampleImportPipelineTest, ReadsTheFirstChannelOfAtMostTwentySecondsAndNoMo
     juce::MemoryBlock bytes;
     ASSERT_TRUE (lying.loadFileAsData (bytes));
     auto* b = static_cast<uint8_t*> (bytes.getData());
-    const auto put32 = [b] (size_t at, uint32_t v) {
+    const auto put32 = [b] (size_t at, uint32_t v)
+    {
         for (int k = 0; k < 4; ++k)
             b[at + (size_t) k] = (uint8_t) (v >> (8 * k));
     };
@@ -201,7 +212,8 @@ TEST (SampleImportPipelineTest, CompressedFilesAreReadAndClaimedRatesAboveTheBou
     juce::TemporaryFile dir;
     dir.getFile().createDirectory();
     // A WAV header claiming the highest rate taken, or one past it, over 4,800 real frames.
-    const auto withRate = [&] (const char* name, uint32_t rate) {
+    const auto withRate = [&] (const char* name, uint32_t rate)
+    {
         auto file = writeWav (dir.getFile().getChildFile (name), 48000.0, tone (440.0f, 0.1f));
         juce::MemoryBlock bytes;
         EXPECT_TRUE (file.loadFileAsData (bytes));
@@ -246,8 +258,8 @@ TEST (SampleImportPipelineTest, SamplesThatAreNotFiniteReadAsSilence)
     x[38] = -std::numeric_limits<float>::infinity();
     {
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.getFile().createOutputStream().release(),
-                                                                              48000.0, 1, 32, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (file.getFile().createOutputStream().release(), 48000.0, 1, 32, {}, 0));
         ASSERT_NE (writer, nullptr);
         const float* channels[] = { x.data() };
         ASSERT_TRUE (writer->writeFromFloatArrays (channels, 1, (int) x.size()));
@@ -317,7 +329,8 @@ TEST_F (ImporterFixture, SavedSampleBecomesUserPresetWithItsSamplesInTheUserPool
         EXPECT_FALSE (getUUIDFromFileName (fileName).isNull());
         EXPECT_TRUE (fileName.startsWith (s["name"].toString() + "_"));
         const auto sample = pool.getChildFile ("Pad").getChildFile (fileName);
-        EXPECT_EQ (sample.getSize(), 44 + 2 * (juce::int64) manager (2).currentInfos[s["sampleIndex"].toString().getIntValue()].length);
+        EXPECT_EQ (sample.getSize(),
+                   44 + 2 * (juce::int64) manager (2).currentInfos[s["sampleIndex"].toString().getIntValue()].length);
     }
     EXPECT_EQ (importer.importName, "Pad");
     EXPECT_TRUE (templateFile.existsAsFile());
@@ -379,7 +392,8 @@ TEST_F (ImporterFixture, CancelRemovesOnlyAPoolFolderTheImportMade)
 
     for (const auto& [file, folder] : { std::pair { "User.wav", userPool }, std::pair { "user.wav", userPool } })
     {
-        ASSERT_TRUE (importer.importMelodic (wav (file, tone440()), juce::File (file).getFileNameWithoutExtension(), LumoMode::Lead));
+        ASSERT_TRUE (importer.importMelodic (wav (file, tone440()), juce::File (file).getFileNameWithoutExtension(),
+                                             LumoMode::Lead));
         importer.cancelImport();
         EXPECT_TRUE (folder.getChildFile ("Pad").getChildFile ("kept.wav").existsAsFile());
         EXPECT_EQ (importer.importName, "");
@@ -410,7 +424,7 @@ TEST (SampleImporterVersionTest, PatchVersionFollowsTheFeaturesItUses)
         { { { SynthParam::synthMode, 4 } }, 1, 4, true },
         { { { SynthParam::synthMode, 2 }, { SynthParam::envSelect, 3 } }, 1, 8, false },
         { { { SynthParam::filterResonanceEnv, 1 } }, 1, 8, false },
-        { { { 12, 1 } }, 255, 255, false },   // a reserved byte that is not 0
+        { { { 12, 1 } }, 255, 255, false }, // a reserved byte that is not 0
     };
     for (const auto& c : cases)
     {

@@ -18,10 +18,10 @@ TEST (SamplePitchDetectorTest, SyntheticTonesWithinAQuarterOfASemitone)
     };
     const Case cases[] = {
         { 55.0f, { 1.0f, 0.5f, 0.3f }, 1.0f },
-        { 110.0f, { 1.0f, 0.5f, 0.33f, 0.25f, 0.2f, 0.17f, 0.14f, 0.12f }, 1.0f },   // saw-like
-        { 261.63f, { 1.0f }, 0.2f },                                                   // shorter than one spectrum
+        { 110.0f, { 1.0f, 0.5f, 0.33f, 0.25f, 0.2f, 0.17f, 0.14f, 0.12f }, 1.0f }, // saw-like
+        { 261.63f, { 1.0f }, 0.2f },                                               // shorter than one spectrum
         { 440.0f, { 1.0f }, 1.0f },
-        { 440.0f, { 0.2f, 1.0f, 0.8f, 0.6f }, 1.0f },                                  // weak fundamental
+        { 440.0f, { 0.2f, 1.0f, 0.8f, 0.6f }, 1.0f }, // weak fundamental
         { 1000.0f, { 1.0f, 0.3f }, 1.0f },
         { 3520.0f, { 1.0f }, 0.5f },
         { 7040.0f, { 1.0f }, 0.5f },
@@ -56,7 +56,9 @@ TEST (SamplePitchDetectorTest, HarmonicsVoteForTheirFundamental)
 {
     // Peaks at 100, 200, 300 and 400 bins: the lowest explains them all;
     // an unrelated peak lowers the clarity but not the choice.
-    std::vector<SamplePitchDetector::SpectralPeak> peaks { { 100.0f, 1.0f }, { 200.0f, 1.0f }, { 300.0f, 1.0f }, { 400.0f, 1.0f } };
+    std::vector<SamplePitchDetector::SpectralPeak> peaks {
+        { 100.0f, 1.0f }, { 200.0f, 1.0f }, { 300.0f, 1.0f }, { 400.0f, 1.0f }
+    };
     float fundamental = 0.0f, clear = 0.0f, muddy = 0.0f;
     SamplePitchDetector::findFundamental (peaks, fundamental, clear);
     EXPECT_FLOAT_EQ (fundamental, 100.0f);

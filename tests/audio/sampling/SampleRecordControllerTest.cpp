@@ -1,8 +1,8 @@
 #include "audio/sampling/SampleRecordController.h"
 
 #include "foundation/Pathfinder.h"
-#include "support/TemporaryHome.h"
 #include "support/LogLineRecorder.h"
+#include "support/TemporaryHome.h"
 #include "support/VirtualAudioDeviceType.h"
 
 #include <gtest/gtest.h>
@@ -52,8 +52,8 @@ struct RecordFixture : ::testing::Test
         for (int b = 0; b < blocks; ++b)
         {
             const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-            while (device->framesPlayed - pumpedBefore - written.frames > SampleRecordController::fifoFrames / 2
-                   && juce::Time::getMillisecondCounter() < deadline)
+            while (device->framesPlayed - pumpedBefore - written.frames > SampleRecordController::fifoFrames / 2 &&
+                   juce::Time::getMillisecondCounter() < deadline)
                 juce::Thread::yield();
             device->pump (1);
         }
@@ -112,7 +112,8 @@ TEST_F (RecordFixture, RecordsTheInputIntoATimestampedWavThatSoxReadsBack)
     juce::AudioBuffer<float> samples (2, 4800);
     reader->read (&samples, 0, 4800, 48000, true, true);
     EXPECT_NEAR (samples.getMagnitude (0, 0, 4800), 0.5f, 0.01f);
-    EXPECT_NEAR (samples.getSample (1, 100), 0.5f * std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * 100 / 48000), 0.001);
+    EXPECT_NEAR (samples.getSample (1, 100),
+                 0.5f * std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * 100 / 48000), 0.001);
 }
 
 TEST_F (RecordFixture, EachDeviceFaultRefusesTheStartWithItsText)

@@ -8,54 +8,55 @@
 
 namespace
 {
-    /** A manager of one part with slots filled by hand and a command node
+/** A manager of one part with slots filled by hand and a command node
         to add. */
-    struct AutomationFixture
+struct AutomationFixture
+{
+    juce::ValueTree engineState { "NuvrasolAudioEngine" };
+    std::unique_ptr<SampleSetManager> m;
+    juce::StringArray messages;
+
+    explicit AutomationFixture (int part)
     {
-        juce::ValueTree engineState { "NuvrasolAudioEngine" };
-        std::unique_ptr<SampleSetManager> m;
-        juce::StringArray messages;
+        m = std::make_unique<SampleSetManager> (engineState, part,
+                                                [] (int, const stSampleSet*, const short**) { return true; });
+        m->onMessage = [this] (const juce::String& t) { messages.add (t); };
+    }
 
-        explicit AutomationFixture (int part)
-        {
-            m = std::make_unique<SampleSetManager> (engineState, part, [] (int, const stSampleSet*, const short**) { return true; });
-            m->onMessage = [this] (const juce::String& t) { messages.add (t); };
-        }
+    juce::ValueTree setTree() { return m->sampleSetNode.getChildWithName ("SampleSet"); }
 
-        juce::ValueTree setTree() { return m->sampleSetNode.getChildWithName ("SampleSet"); }
+    /** Slot s with frames of a constant level and a sound naming it. */
+    void addSlot (int s, int frames, float pitch, int16_t level = 8000)
+    {
+        juce::ValueTree sound ("SampledSound");
+        sound.setProperty ("sampleIndex", juce::String (s), nullptr);
+        sound.setProperty ("name", "S" + juce::String (s), nullptr);
+        sound.setProperty ("pitch", juce::String (pitch), nullptr);
+        setTree().appendChild (sound, nullptr);
+        m->sampleBuffers[s] = new RefCountedBuffer16 ((uint32_t) frames);
+        for (int i = 0; i < frames; ++i)
+            m->sampleBuffers[s]->data[i] = level;
+        m->currentInfos[s] = { frames, 0, 0, pitch };
+    }
 
-        /** Slot s with frames of a constant level and a sound naming it. */
-        void addSlot (int s, int frames, float pitch, int16_t level = 8000)
-        {
-            juce::ValueTree sound ("SampledSound");
-            sound.setProperty ("sampleIndex", juce::String (s), nullptr);
-            sound.setProperty ("name", "S" + juce::String (s), nullptr);
-            sound.setProperty ("pitch", juce::String (pitch), nullptr);
-            setTree().appendChild (sound, nullptr);
-            m->sampleBuffers[s] = new RefCountedBuffer16 ((uint32_t) frames);
-            for (int i = 0; i < frames; ++i)
-                m->sampleBuffers[s]->data[i] = level;
-            m->currentInfos[s] = { frames, 0, 0, pitch };
-        }
+    void setTexts (const char* notes, const char* velocities, const char* map)
+    {
+        setTree().setProperty ("noteThresholds", notes, nullptr);
+        setTree().setProperty ("velocityThresholds", velocities, nullptr);
+        setTree().setProperty ("sampleMap", map, nullptr);
+    }
 
-        void setTexts (const char* notes, const char* velocities, const char* map)
-        {
-            setTree().setProperty ("noteThresholds", notes, nullptr);
-            setTree().setProperty ("velocityThresholds", velocities, nullptr);
-            setTree().setProperty ("sampleMap", map, nullptr);
-        }
+    void command (std::initializer_list<std::pair<const char*, const char*>> props)
+    {
+        juce::ValueTree c ("automateOperation");
+        for (const auto& [k, v] : props)
+            c.setProperty (k, v, nullptr);
+        setTree().appendChild (c, nullptr);
+    }
 
-        void command (std::initializer_list<std::pair<const char*, const char*>> props)
-        {
-            juce::ValueTree c ("automateOperation");
-            for (const auto& [k, v] : props)
-                c.setProperty (k, v, nullptr);
-            setTree().appendChild (c, nullptr);
-        }
-
-        juce::String text (const char* id) { return setTree()[id].toString(); }
-    };
-}
+    juce::String text (const char* id) { return setTree()[id].toString(); }
+};
+} // namespace
 
 TEST (SampleSetAutomationTest, FillGrowsOctaveCopiesUpTheKeyboard)
 {
@@ -72,7 +73,7 @@ TEST (SampleSetAutomationTest, FillGrowsOctaveCopiesUpTheKeyboard)
     for (int s = 1; s <= 5; ++s)
     {
         SCOPED_TRACE (s);
-        name << "_" << s;   // each copy is named after its source
+        name << "_" << s; // each copy is named after its source
         EXPECT_FLOAT_EQ (f.m->currentInfos[s].pitch, 440.0f * (float) (1 << s));
         EXPECT_EQ (f.m->currentInfos[s].length, 48000 >> s);
         ASSERT_NE (f.m->sampleBuffers[s], nullptr);
@@ -129,19 +130,24 @@ TEST (SampleSetAutomationTest, FillDropsEmptyRanges)
 TEST (SampleSetAutomationTest, NormalisationBalancesLayersAndRanges)
 {
     AutomationFixture f (0);
-    f.addSlot (0, 48000, 440.0f, 16384);   // 0.5
-    f.addSlot (1, 48000, 440.0f, 8192);    // 0.25
-    f.addSlot (2, 48000, 880.0f, 4096);    // 0.125, a range of its own
+    f.addSlot (0, 48000, 440.0f, 16384); // 0.5
+    f.addSlot (1, 48000, 440.0f, 8192);  // 0.25
+    f.addSlot (2, 48000, 880.0f, 4096);  // 0.125, a range of its own
     f.setTexts ("80", "[64][]", "[0,1][2]");
-    const auto gainOf = [&f] (int s) {
-        return f.m->getSampledSoundTree (s, f.setTree()).getChildWithName ("SampleFileImport")["importGain"].toString().getFloatValue();
+    const auto gainOf = [&f] (int s)
+    {
+        return f.m->getSampledSoundTree (s, f.setTree())
+            .getChildWithName ("SampleFileImport")["importGain"]
+            .toString()
+            .getFloatValue();
     };
 
     f.command ({ { "normalizeRange", "0" } });
     EXPECT_NEAR (gainOf (1) / gainOf (0), 2.0f, 0.01f);
-    EXPECT_NEAR (gainOf (0), 2.0f, 0.01f);   // the loudest layer reaches full scale
+    EXPECT_NEAR (gainOf (0), 2.0f, 0.01f); // the loudest layer reaches full scale
     EXPECT_FALSE (f.m->getSampledSoundTree (2, f.setTree()).getChildWithName ("SampleFileImport").isValid());
-    EXPECT_EQ (f.m->getSampledSoundTree (0, f.setTree()).getChildWithName ("SampleFileImport")["pitch"].toString(), "440");
+    EXPECT_EQ (f.m->getSampledSoundTree (0, f.setTree()).getChildWithName ("SampleFileImport")["pitch"].toString(),
+               "440");
 
     // All ranges: every range takes the smallest range gain, and earlier
     // gains multiply in.

@@ -7,8 +7,8 @@
 
 #include <cstring>
 #include <fcntl.h>
-#include <unistd.h>
 #include <memory>
+#include <unistd.h>
 
 TEST (SampleWavWriterTest, ARewriteReplacesTheFileWholeAndNeverWritesTheOldOneInPlace)
 {
@@ -38,42 +38,43 @@ TEST (SampleWavWriterTest, ARewriteReplacesTheFileWholeAndNeverWritesTheOldOneIn
 
 namespace
 {
-    /** A manager whose slots hold ramps, with the pool folder "Pools" known to it. */
-    struct ExportFixture : ::testing::Test
+/** A manager whose slots hold ramps, with the pool folder "Pools" known to it. */
+struct ExportFixture : ::testing::Test
+{
+    juce::TemporaryFile dir;
+    juce::ValueTree engineState { "NuvrasolAudioEngine" };
+    std::unique_ptr<SampleSetManager> m;
+
+    ExportFixture()
     {
-        juce::TemporaryFile dir;
-        juce::ValueTree engineState { "NuvrasolAudioEngine" };
-        std::unique_ptr<SampleSetManager> m;
+        dir.getFile().createDirectory();
+        pools().createDirectory();
+        m = std::make_unique<SampleSetManager> (engineState, 0,
+                                                [] (int, const stSampleSet*, const short**) { return true; });
+        m->samplePoolFolders.add (pools().getFullPathName());
+    }
 
-        ExportFixture()
-        {
-            dir.getFile().createDirectory();
-            pools().createDirectory();
-            m = std::make_unique<SampleSetManager> (engineState, 0, [] (int, const stSampleSet*, const short**) { return true; });
-            m->samplePoolFolders.add (pools().getFullPathName());
-        }
+    juce::File pools() const { return dir.getFile().getChildFile ("Pools"); }
+    juce::ValueTree setTree() { return m->sampleSetNode.getChildWithName ("SampleSet"); }
 
-        juce::File pools() const { return dir.getFile().getChildFile ("Pools"); }
-        juce::ValueTree setTree() { return m->sampleSetNode.getChildWithName ("SampleSet"); }
-
-        juce::ValueTree addSound (int slot, int frames, std::initializer_list<std::pair<const char*, const char*>> props)
-        {
-            // Added without a file, then named behind the manager's back, so
-            // that it does not try to load what the test names.
-            juce::ValueTree s ("SampledSound");
-            s.setProperty ("sampleIndex", juce::String (slot), nullptr);
-            s.appendChild (juce::ValueTree ("SampleFileImport"), nullptr);
-            setTree().appendChild (s, nullptr);
-            for (const auto& [k, v] : props)
-                s.setPropertyExcludingListener (m.get(), k, v, nullptr);
-            m->sampleBuffers[slot] = new RefCountedBuffer16 ((uint32_t) frames);
-            for (int i = 0; i < frames; ++i)
-                m->sampleBuffers[slot]->data[i] = (int16_t) (i * 37 - 9000);
-            m->currentInfos[slot].length = frames;
-            return s;
-        }
-    };
-}
+    juce::ValueTree addSound (int slot, int frames, std::initializer_list<std::pair<const char*, const char*>> props)
+    {
+        // Added without a file, then named behind the manager's back, so
+        // that it does not try to load what the test names.
+        juce::ValueTree s ("SampledSound");
+        s.setProperty ("sampleIndex", juce::String (slot), nullptr);
+        s.appendChild (juce::ValueTree ("SampleFileImport"), nullptr);
+        setTree().appendChild (s, nullptr);
+        for (const auto& [k, v] : props)
+            s.setPropertyExcludingListener (m.get(), k, v, nullptr);
+        m->sampleBuffers[slot] = new RefCountedBuffer16 ((uint32_t) frames);
+        for (int i = 0; i < frames; ++i)
+            m->sampleBuffers[slot]->data[i] = (int16_t) (i * 37 - 9000);
+        m->currentInfos[slot].length = frames;
+        return s;
+    }
+};
+} // namespace
 
 TEST (SampleWavWriterTest, ThousandFramesGiveTheFileOfTheFormat)
 {
@@ -83,9 +84,9 @@ TEST (SampleWavWriterTest, ThousandFramesGiveTheFileOfTheFormat)
         frames[(size_t) i] = (int16_t) (i * 65 - 32768);
     ASSERT_TRUE (SampleWavWriter::write (file.getFile(), frames.data(), 1000));
 
-    const uint8_t header[44] = { 'R', 'I', 'F', 'F', 0xF4, 0x07, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-                                 16, 0, 0, 0, 1, 0, 1, 0, 0x80, 0xBB, 0, 0, 0x00, 0x77, 0x01, 0,
-                                 2, 0, 16, 0, 'd', 'a', 't', 'a', 0xD0, 0x07, 0, 0 };
+    const uint8_t header[44] = { 'R',  'I', 'F', 'F', 0xF4, 0x07, 0,   0,   'W', 'A',  'V',  'E',  'f', 'm',  't',
+                                 ' ',  16,  0,   0,   0,    1,    0,   1,   0,   0x80, 0xBB, 0,    0,   0x00, 0x77,
+                                 0x01, 0,   2,   0,   16,   0,    'd', 'a', 't', 'a',  0xD0, 0x07, 0,   0 };
     juce::MemoryBlock expected (header, sizeof (header));
     for (auto f : frames)
     {
@@ -100,7 +101,8 @@ TEST (SampleWavWriterTest, ThousandFramesGiveTheFileOfTheFormat)
 
     // The framework reads it back as the same frames.
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.getFile().createInputStream().release(), true));
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        wav.createReaderFor (file.getFile().createInputStream().release(), true));
     ASSERT_NE (reader, nullptr);
     EXPECT_EQ (reader->lengthInSamples, 1000);
     EXPECT_EQ (reader->sampleRate, 48000.0);
@@ -130,8 +132,8 @@ TEST_F (ExportFixture, SoundsGetFileNamesAndTheirFramesOutsideAPool)
     struct Case
     {
         int index;
-        juce::String name;     // written: the start of the new name; else the name kept
-        juce::int64 fileSize;  // -1: not written
+        juce::String name;    // written: the start of the new name; else the name kept
+        juce::int64 fileSize; // -1: not written
     };
     const Case cases[] = {
         { 0, "MybigKicksoundwithalongnam_", 2044 },
@@ -171,7 +173,7 @@ TEST_F (ExportFixture, ExportIntoAPoolUsesTheSetNameAsOneFolder)
     struct Case
     {
         juce::String setName;
-        juce::String expectedSub;   // empty: a fresh uuid
+        juce::String expectedSub; // empty: a fresh uuid
     };
     const Case cases[] = { { "My Pad", "MyPad" }, { "..", {} }, { "", {} } };
     for (const auto& c : cases)

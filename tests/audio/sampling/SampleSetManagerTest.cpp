@@ -15,144 +15,149 @@
 
 namespace
 {
-    juce::File writeWav (const juce::File& file, double rate, const std::vector<float>& samples)
+juce::File writeWav (const juce::File& file, double rate, const std::vector<float>& samples)
+{
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream().release());
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 1, 24, {}, 0));
+    if (writer != nullptr)
+        stream.release();
+    juce::AudioBuffer<float> buffer (1, (int) samples.size());
+    for (size_t i = 0; i < samples.size(); ++i)
+        buffer.setSample (0, (int) i, samples[i]);
+    writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    return file;
+}
+
+std::vector<float> sine (int n, float amplitude = 0.5f)
+{
+    std::vector<float> s ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        s[(size_t) i] = amplitude * std::sin ((float) i * 0.01f);
+    return s;
+}
+
+/** A mono 32-bit float WAV of the samples, written byte by byte so that
+        values that are not numbers reach the file as they are. */
+juce::File writeFloatWav (const juce::File& file, const std::vector<float>& samples)
+{
+    juce::MemoryOutputStream out;
+    const auto dataBytes = (int) (samples.size() * sizeof (float));
+    out.write ("RIFF", 4);
+    out.writeInt (36 + dataBytes);
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort (3); // IEEE float
+    out.writeShort (1);
+    out.writeInt (48000);
+    out.writeInt (48000 * 4);
+    out.writeShort (4);
+    out.writeShort (32);
+    out.write ("data", 4);
+    out.writeInt (dataBytes);
+    for (const float x : samples)
+        out.writeFloat (x);
+    file.replaceWithData (out.getData(), out.getDataSize());
+    return file;
+}
+
+/** A format the stream bounds do not know, whose reader claims ten
+        million frames of silence in any file. */
+struct UnknownFormat : juce::AudioFormat
+{
+    UnknownFormat() : juce::AudioFormat ("Unknown file", ".unknown") {}
+    juce::Array<int> getPossibleSampleRates() override { return { 48000 }; }
+    juce::Array<int> getPossibleBitDepths() override { return { 16 }; }
+    bool canDoStereo() override { return false; }
+    bool canDoMono() override { return true; }
+    using juce::AudioFormat::createWriterFor;
+    juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int,
+                                              const juce::StringPairArray&, int) override
     {
-        file.deleteFile();
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::OutputStream> stream (file.createOutputStream().release());
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 1, 24, {}, 0));
-        if (writer != nullptr)
-            stream.release();
-        juce::AudioBuffer<float> buffer (1, (int) samples.size());
-        for (size_t i = 0; i < samples.size(); ++i)
-            buffer.setSample (0, (int) i, samples[i]);
-        writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
-        return file;
+        return nullptr;
+    }
+    juce::AudioFormatReader* createReaderFor (juce::InputStream* in, bool) override
+    {
+        struct Reader : juce::AudioFormatReader
+        {
+            explicit Reader (juce::InputStream* s) : juce::AudioFormatReader (s, "Unknown file")
+            {
+                sampleRate = 48000.0;
+                bitsPerSample = 16;
+                numChannels = 1;
+                lengthInSamples = 10000000;
+            }
+            bool readSamples (int* const* channels, int count, int offset, juce::int64, int frames) override
+            {
+                for (int c = 0; c < count; ++c)
+                    if (channels[c] != nullptr)
+                        std::fill (channels[c] + offset, channels[c] + offset + frames, 0);
+                return true;
+            }
+        };
+        return new Reader (in);
+    }
+};
+
+struct Fixture
+{
+    juce::TemporaryFile dir;
+    juce::ValueTree engineState { "NuvrasolAudioEngine" };
+    int handOffs = 0;
+    const stSampleSet* lastSet = nullptr;
+    const short** lastData = nullptr;
+    juce::StringArray messages;
+    std::unique_ptr<SampleSetManager> m;
+
+    Fixture()
+    {
+        dir.getFile().createDirectory();
+        m = std::make_unique<SampleSetManager> (engineState, 1,
+                                                [this] (int, const stSampleSet* s, const short** d)
+                                                {
+                                                    ++handOffs;
+                                                    lastSet = s;
+                                                    lastData = d;
+                                                    return true;
+                                                });
+        m->onMessage = [this] (const juce::String& t) { messages.add (t); };
+        setTree().setProperty ("localDirectory", dir.getFile().getFullPathName(), nullptr);
     }
 
-    std::vector<float> sine (int n, float amplitude = 0.5f)
+    juce::ValueTree setTree() { return m->sampleSetNode.getChildWithName ("SampleSet"); }
+    juce::File file (const char* name) { return dir.getFile().getChildFile (name); }
+
+    juce::ValueTree addSound (int index, const juce::String& fileName,
+                              std::initializer_list<std::pair<const char*, juce::var>> more = {})
     {
-        std::vector<float> s ((size_t) n);
-        for (int i = 0; i < n; ++i)
-            s[(size_t) i] = amplitude * std::sin ((float) i * 0.01f);
+        juce::ValueTree s ("SampledSound");
+        s.setProperty ("sampleIndex", juce::String (index), nullptr);
+        for (const auto& [k, v] : more)
+            s.setProperty (k, v, nullptr);
+        s.setProperty ("fileName", fileName, nullptr);
+        setTree().appendChild (s, nullptr);
         return s;
     }
 
-    /** A mono 32-bit float WAV of the samples, written byte by byte so that
-        values that are not numbers reach the file as they are. */
-    juce::File writeFloatWav (const juce::File& file, const std::vector<float>& samples)
+    juce::ValueTree addImport (int index, const juce::File& source,
+                               const std::vector<std::pair<const char*, juce::var>>& props)
     {
-        juce::MemoryOutputStream out;
-        const auto dataBytes = (int) (samples.size() * sizeof (float));
-        out.write ("RIFF", 4);
-        out.writeInt (36 + dataBytes);
-        out.write ("WAVEfmt ", 8);
-        out.writeInt (16);
-        out.writeShort (3); // IEEE float
-        out.writeShort (1);
-        out.writeInt (48000);
-        out.writeInt (48000 * 4);
-        out.writeShort (4);
-        out.writeShort (32);
-        out.write ("data", 4);
-        out.writeInt (dataBytes);
-        for (const float x : samples)
-            out.writeFloat (x);
-        file.replaceWithData (out.getData(), out.getDataSize());
-        return file;
+        juce::ValueTree s ("SampledSound");
+        s.setProperty ("sampleIndex", juce::String (index), nullptr);
+        s.setProperty ("fileName", "", nullptr);
+        juce::ValueTree imp ("SampleFileImport");
+        imp.setProperty ("filePath", source.getFullPathName(), nullptr);
+        for (const auto& [k, v] : props)
+            imp.setProperty (k, v, nullptr);
+        s.appendChild (imp, nullptr);
+        setTree().appendChild (s, nullptr);
+        return s;
     }
 
-    /** A format the stream bounds do not know, whose reader claims ten
-        million frames of silence in any file. */
-    struct UnknownFormat : juce::AudioFormat
-    {
-        UnknownFormat() : juce::AudioFormat ("Unknown file", ".unknown") {}
-        juce::Array<int> getPossibleSampleRates() override { return { 48000 }; }
-        juce::Array<int> getPossibleBitDepths() override { return { 16 }; }
-        bool canDoStereo() override { return false; }
-        bool canDoMono() override { return true; }
-        using juce::AudioFormat::createWriterFor;
-        juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int, const juce::StringPairArray&, int) override
-        {
-            return nullptr;
-        }
-        juce::AudioFormatReader* createReaderFor (juce::InputStream* in, bool) override
-        {
-            struct Reader : juce::AudioFormatReader
-            {
-                explicit Reader (juce::InputStream* s) : juce::AudioFormatReader (s, "Unknown file")
-                {
-                    sampleRate = 48000.0;
-                    bitsPerSample = 16;
-                    numChannels = 1;
-                    lengthInSamples = 10000000;
-                }
-                bool readSamples (int* const* channels, int count, int offset, juce::int64, int frames) override
-                {
-                    for (int c = 0; c < count; ++c)
-                        if (channels[c] != nullptr)
-                            std::fill (channels[c] + offset, channels[c] + offset + frames, 0);
-                    return true;
-                }
-            };
-            return new Reader (in);
-        }
-    };
-
-    struct Fixture
-    {
-        juce::TemporaryFile dir;
-        juce::ValueTree engineState { "NuvrasolAudioEngine" };
-        int handOffs = 0;
-        const stSampleSet* lastSet = nullptr;
-        const short** lastData = nullptr;
-        juce::StringArray messages;
-        std::unique_ptr<SampleSetManager> m;
-
-        Fixture()
-        {
-            dir.getFile().createDirectory();
-            m = std::make_unique<SampleSetManager> (engineState, 1, [this] (int, const stSampleSet* s, const short** d) {
-                ++handOffs;
-                lastSet = s;
-                lastData = d;
-                return true;
-            });
-            m->onMessage = [this] (const juce::String& t) { messages.add (t); };
-            setTree().setProperty ("localDirectory", dir.getFile().getFullPathName(), nullptr);
-        }
-
-        juce::ValueTree setTree() { return m->sampleSetNode.getChildWithName ("SampleSet"); }
-        juce::File file (const char* name) { return dir.getFile().getChildFile (name); }
-
-        juce::ValueTree addSound (int index, const juce::String& fileName, std::initializer_list<std::pair<const char*, juce::var>> more = {})
-        {
-            juce::ValueTree s ("SampledSound");
-            s.setProperty ("sampleIndex", juce::String (index), nullptr);
-            for (const auto& [k, v] : more)
-                s.setProperty (k, v, nullptr);
-            s.setProperty ("fileName", fileName, nullptr);
-            setTree().appendChild (s, nullptr);
-            return s;
-        }
-
-        juce::ValueTree addImport (int index, const juce::File& source, const std::vector<std::pair<const char*, juce::var>>& props)
-        {
-            juce::ValueTree s ("SampledSound");
-            s.setProperty ("sampleIndex", juce::String (index), nullptr);
-            s.setProperty ("fileName", "", nullptr);
-            juce::ValueTree imp ("SampleFileImport");
-            imp.setProperty ("filePath", source.getFullPathName(), nullptr);
-            for (const auto& [k, v] : props)
-                imp.setProperty (k, v, nullptr);
-            s.appendChild (imp, nullptr);
-            setTree().appendChild (s, nullptr);
-            return s;
-        }
-
-        bool settle() { return MessageLoopWait::runPostedMessages (2000); }
-    };
-}
+    bool settle() { return MessageLoopWait::runPostedMessages (2000); }
+};
+} // namespace
 
 TEST (SampleSetManagerTest, ConstructionBuildsThePartNodeAndHandsOnce)
 {
@@ -180,7 +185,7 @@ TEST (SampleSetManagerTest, LoadsAFileAndClampsItsLoop)
     ASSERT_NE (f.lastData[3], nullptr);
     EXPECT_NEAR (f.lastData[3][100], (int) (0.5f * std::sin (1.0f) * 32768.0f), 2);
 
-    auto none = f.addSound (4, "b.wav", { { "loopEnd", "0" } });   // missing: reported, name cleared
+    auto none = f.addSound (4, "b.wav", { { "loopEnd", "0" } }); // missing: reported, name cleared
     ASSERT_EQ (f.messages.size(), 1);
     EXPECT_EQ (f.messages[0], "p1.sampleset couldn't open " + f.file ("b.wav").getFullPathName());
     EXPECT_EQ (none["fileName"].toString(), "");
@@ -189,12 +194,19 @@ TEST (SampleSetManagerTest, LoadsAFileAndClampsItsLoop)
     f.setTree().removeChild (sound, nullptr);
     ASSERT_TRUE (f.settle());
     EXPECT_EQ (f.lastData[3], nullptr);
-    EXPECT_EQ (f.lastSet->samples[3].length, 1000);   // the record stays
+    EXPECT_EQ (f.lastSet->samples[3].length, 1000); // the record stays
 }
 
 TEST (SampleSetManagerTest, ImportsDecimateFixedRateSoundsAndSetTheirPitch)
 {
-    struct Case { double rate; const char* importPitch; const char* pitch; double sampleRate; int frames; };
+    struct Case
+    {
+        double rate;
+        const char* importPitch;
+        const char* pitch;
+        double sampleRate;
+        int frames;
+    };
     const Case cases[] = {
         { 96000.0, "-1", "-1", 48000.0, 2000 },
         { 44100.0, "-1", "-1.08844", 44100.0, 4000 },
@@ -214,7 +226,12 @@ TEST (SampleSetManagerTest, ImportsDecimateFixedRateSoundsAndSetTheirPitch)
 
 TEST (SampleSetManagerTest, ImportGainAndRanges)
 {
-    struct Case { std::vector<std::pair<const char*, juce::var>> props; float scale; int frames; };
+    struct Case
+    {
+        std::vector<std::pair<const char*, juce::var>> props;
+        float scale;
+        int frames;
+    };
     const std::vector<Case> cases = {
         { { { "pitch", "-1" }, { "importGain", "1" } }, 1.0f, 4000 },
         { { { "pitch", "-1" }, { "importGain", "0.5" } }, 0.5f, 4000 },
@@ -258,7 +275,7 @@ TEST (SampleSetManagerTest, OnlyFileChangesReloadAndTwoQuickChangesHandOnce)
     EXPECT_EQ (f.lastSet->samples[0].length, 700);
     EXPECT_FLOAT_EQ (f.lastSet->samples[0].pitch, 100.0f);
 
-    juce::ValueTree empty ("SampledSound");   // empty name and empty import: nothing loads
+    juce::ValueTree empty ("SampledSound"); // empty name and empty import: nothing loads
     empty.setProperty ("sampleIndex", "0", nullptr);
     empty.appendChild (juce::ValueTree ("SampleFileImport"), nullptr);
     f.setTree().appendChild (empty, nullptr);
@@ -282,19 +299,21 @@ TEST (SampleSetManagerTest, AnUnconfirmedHandOffKeepsTheEnginesHalfAndItsBuffers
     juce::ValueTree state ("NuvrasolAudioEngine");
     bool confirm = true, caughtUp = false;
     std::vector<const stSampleSet*> handed;
-    SampleSetManager m (state, 0, [&] (int, const stSampleSet* s, const short**) {
-        handed.push_back (s);
-        return confirm;
-    });
+    SampleSetManager m (state, 0,
+                        [&] (int, const stSampleSet* s, const short**)
+                        {
+                            handed.push_back (s);
+                            return confirm;
+                        });
     m.lastHandOffTaken = [&] { return caughtUp; };
     const stSampleSet* engineReads = handed.back();
     confirm = false;
-    m.setChangesToEngine();   // not confirmed: the engine may read either
+    m.setChangesToEngine(); // not confirmed: the engine may read either
     ASSERT_EQ (handed.size(), 2u);
     EXPECT_NE (handed[1], engineReads);
     EXPECT_NE (m.currentSet, engineReads);
     EXPECT_NE (m.currentSet, handed[1]);
-    m.setChangesToEngine();   // the engine has not caught up: nothing handed, nothing reused
+    m.setChangesToEngine(); // the engine has not caught up: nothing handed, nothing reused
     EXPECT_EQ (handed.size(), 2u);
     caughtUp = true;
     confirm = true;
@@ -330,9 +349,9 @@ TEST (SampleSetManagerTest, NamesFromPresetsNeverLeaveTheirFolder)
         pools.getChildFile ("Basic").createDirectory();
         f.file ("set").createDirectory();
         f.m->samplePoolFolders.add (pools.getFullPathName());
-        f.setTree().setProperty ("localDirectory",
-                                 c.localDirectory != nullptr ? f.file (c.localDirectory).getFullPathName() : juce::String(),
-                                 nullptr);
+        f.setTree().setProperty (
+            "localDirectory",
+            c.localDirectory != nullptr ? f.file (c.localDirectory).getFullPathName() : juce::String(), nullptr);
         auto sound = f.addSound (2, c.fileName.replace ("$", f.dir.getFile().getFullPathName().substring (1)),
                                  { { "pool", c.pool }, { "subdirectory", c.subdirectory } });
         EXPECT_EQ (f.m->currentInfos[2].length, 0);
@@ -371,7 +390,8 @@ TEST (SampleSetManagerTest, AFileIsReadNoFurtherThanItsRealSize)
     ASSERT_TRUE (juce::File (LUMO2_TEST_DATA_DIR).getChildFile ("sampling/rate-500k.ogg").copyFileTo (fast));
     f.addImport (6, fast, { { "pitch", "440" } });
     EXPECT_EQ (f.m->currentInfos[6].length, 0);
-    EXPECT_EQ (f.messages.joinIntoString ("\n"), "p1.sampleset couldn't open " + fast.getFullPathName() + ": its rate is 500000");
+    EXPECT_EQ (f.messages.joinIntoString ("\n"),
+               "p1.sampleset couldn't open " + fast.getFullPathName() + ": its rate is 500000");
 }
 
 TEST (SampleSetManagerTest, NumbersThatAreNotFiniteAreRefusedWhereTheyAreRead)
@@ -426,7 +446,8 @@ TEST (SampleSetManagerTest, AFormatWithoutABoundIsRefused)
                "p1.sampleset couldn't open " + file.getFullPathName() + ": its format is Unknown file");
 
     // The import reads nothing of it either.
-    std::unique_ptr<juce::AudioFormatReader> reader (UnknownFormat().createReaderFor (new juce::MemoryInputStream ("four", 4, false), true));
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        UnknownFormat().createReaderFor (new juce::MemoryInputStream ("four", 4, false), true));
     std::vector<float> samples;
     EXPECT_EQ (SampleImportPipeline::readFirstChannel (*reader, samples), SampleImportPipeline::ReadResult::noSamples);
     EXPECT_TRUE (samples.empty());
@@ -438,7 +459,9 @@ TEST (SampleSetManagerTest, AChannelCountBeyondSixteenBitsIsRefused)
     // would copy into a negative number of channels.
     Fixture f;
     const auto file = f.file ("wide.wav");
-    ASSERT_TRUE (juce::File (LUMO2_TEST_DATA_DIR).getChildFile ("fuzz/SampleImportFuzz/crash-sign-extended-channel-count").copyFileTo (file));
+    ASSERT_TRUE (juce::File (LUMO2_TEST_DATA_DIR)
+                     .getChildFile ("fuzz/SampleImportFuzz/crash-sign-extended-channel-count")
+                     .copyFileTo (file));
     f.addSound (4, "wide.wav");
     EXPECT_EQ (f.m->sampleBuffers[4], nullptr);
     ASSERT_EQ (f.messages.size(), 1);

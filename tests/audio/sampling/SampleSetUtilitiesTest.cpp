@@ -1,19 +1,19 @@
-#include "audio/sampling/SampleSetText.h"
 #include "audio/sampling/SampleSetUtilities.h"
+#include "audio/sampling/SampleSetText.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-    juce::ValueTree setTree (const char* notes, const char* velocities, const char* map)
-    {
-        juce::ValueTree t ("SampleSet");
-        t.setProperty ("noteThresholds", notes, nullptr);
-        t.setProperty ("velocityThresholds", velocities, nullptr);
-        t.setProperty ("sampleMap", map, nullptr);
-        return t;
-    }
+juce::ValueTree setTree (const char* notes, const char* velocities, const char* map)
+{
+    juce::ValueTree t ("SampleSet");
+    t.setProperty ("noteThresholds", notes, nullptr);
+    t.setProperty ("velocityThresholds", velocities, nullptr);
+    t.setProperty ("sampleMap", map, nullptr);
+    return t;
 }
+} // namespace
 
 TEST (SampleSetUtilitiesTest, ValueListsParseAndPrint)
 {
@@ -22,7 +22,7 @@ TEST (SampleSetUtilitiesTest, ValueListsParseAndPrint)
     EXPECT_EQ (out[0], 37);
     EXPECT_EQ (out[1], 41);
     EXPECT_EQ (getValArrayFromString ("10,20,30,40", out, 3), 3);
-    EXPECT_EQ (getValArrayFromString ("300,256,x,-5", out, 8), 2);   // low 8 bits: 44, 0 dropped, 0 dropped, 251
+    EXPECT_EQ (getValArrayFromString ("300,256,x,-5", out, 8), 2); // low 8 bits: 44, 0 dropped, 0 dropped, 251
     EXPECT_EQ (out[0], 44);
     EXPECT_EQ (out[1], 251);
     EXPECT_EQ (getValArrayFromString ("", out, 8), 0);
@@ -53,7 +53,7 @@ TEST (SampleSetUtilitiesTest, TreesReadIntoTheEngineSet)
     EXPECT_EQ (s.slotFor (90, 25), 7);
     EXPECT_EQ (s.slotFor (90, 127), 8);
 
-    u.getSetFromTree (s, setTree ("10,20", "[5]", "[3]"));   // fewer groups than ranges
+    u.getSetFromTree (s, setTree ("10,20", "[5]", "[3]")); // fewer groups than ranges
     EXPECT_EQ (s.numVelocityRanges[1], 1);
     EXPECT_EQ (s.numVelocityRanges[2], 1);
     EXPECT_EQ (s.slotFor (15, 1), 0);
@@ -87,7 +87,7 @@ TEST (SampleSetUtilitiesTest, TextsRoundTripThroughTheTree)
         EXPECT_EQ (std::memcmp (s.numVelocityRanges, again.numVelocityRanges, s.numNoteRanges), 0);
     }
 
-    stSampleSet never;   // a set that was never read writes empty texts
+    stSampleSet never; // a set that was never read writes empty texts
     juce::ValueTree empty ("SampleSet");
     u.setNoteThresholdsToTree (never, empty, nullptr);
     u.setVelocityThresholdsToTree (never, empty, nullptr);

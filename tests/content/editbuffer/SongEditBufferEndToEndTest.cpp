@@ -3,11 +3,11 @@
 // command layer, the buffer follows the state tree, and its song file loads
 // back as the buffer holds it.
 #include "content/editbuffer/SongEditBufferManager.h"
-#include "support/ContentLinkFixture.h"
 #include "device/protocol/LumoCommandSet.h"
 #include "device/protocol/LumoPatchFieldMap.h"
-#include "support/TemporaryHome.h"
+#include "support/ContentLinkFixture.h"
 #include "support/DeviceContentTrees.h"
+#include "support/TemporaryHome.h"
 
 #include <atomic>
 #include <cstring>
@@ -60,8 +60,8 @@ TEST_F (EditBufferEndToEnd, ThePulledSongFillsTheBufferAndItsSavedFileLoadsBackE
     // buffer holds below came with the pull.
     instrument.setGetValue (3, 21, text ("Dawn"));
     instrument.setGetValue (7, 7, { 0x26, 0x61 }); // tempo 98.25
-    instrument.setGetValue (3, 18, { 4 });          // root note E
-    instrument.setGetValue (3, 19, { 1 });          // natural minor
+    instrument.setGetValue (3, 18, { 4 });         // root note E
+    instrument.setGetValue (3, 19, { 1 });         // natural minor
     const char* names[] = { "Toms", "Deep", "Keys", "Lift" };
     for (int p = 0; p < 4; ++p)
         instrument.setGetValue (3, (uint16_t) (28 - p), text (names[p]));
@@ -124,7 +124,8 @@ TEST_F (EditBufferEndToEnd, ThePulledSongFillsTheBufferAndItsSavedFileLoadsBackE
                    juce::Base64::toBase64 (c.loopEvents.data(), c.loopEvents.size()));
         EXPECT_EQ (objects.modifiers.valueTree.getNumChildren(), (int) c.modifiers.size());
         EXPECT_EQ (objects.seekers.valueTree.getNumChildren(), (int) c.seekers.size());
-        EXPECT_EQ (objects.tuning.valueTree[TuningEntry::TuningPropertyId].toString(), "60, 62, 63, 65, 67, 68, 70, 72");
+        EXPECT_EQ (objects.tuning.valueTree[TuningEntry::TuningPropertyId].toString(),
+                   "60, 62, 63, 65, 67, 68, 70, 72");
     }
 
     // The saved file is the buffer's song.

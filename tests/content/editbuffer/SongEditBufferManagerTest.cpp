@@ -32,13 +32,12 @@ struct ChangeCounter : juce::ValueTree::Listener
     instrument's state written as the link writes it, and the edit buffer. */
 struct Rig : DeviceContentTrees::Device
 {
-    juce::ValueTree persistent{ "PavonaType" };
-    P heard{ P::LumoDevicePropertiesId };
+    juce::ValueTree persistent { "PavonaType" };
+    P heard { P::LumoDevicePropertiesId };
     std::unique_ptr<M> manager;
     juce::StringArray events;
 
-    explicit Rig (bool connected, const std::function<void (Rig&)>& beforeInit = {})
-        : Device (connected)
+    explicit Rig (bool connected, const std::function<void (Rig&)>& beforeInit = {}) : Device (connected)
     {
         if (beforeInit)
             beforeInit (*this);
@@ -51,11 +50,14 @@ struct Rig : DeviceContentTrees::Device
         heard.onTempo = [this] (float t) { events.add ("tempo " + juce::String (t, 2)); };
         heard.onRootNote = [this] (juce::int8 r) { events.add ("rootNote " + juce::String ((int) r)); };
         heard.onScale = [this] (juce::int8 s) { events.add ("scale " + juce::String ((int) s)); };
-        heard.onTuning = [this] (LumoMode::ModeId p, juce::String t) { events.add ("tuning " + juce::String ((int) p) + " " + t); };
+        heard.onTuning = [this] (LumoMode::ModeId p, juce::String t)
+        { events.add ("tuning " + juce::String ((int) p) + " " + t); };
         heard.onTriggerReloadSynthPart = [this] { events.add ("reloadSynthPart"); };
-        heard.onVolume = [this] (LumoMode::ModeId p, juce::uint8 v) { events.add ("volume " + juce::String ((int) p) + " " + juce::String ((int) v)); };
+        heard.onVolume = [this] (LumoMode::ModeId p, juce::uint8 v)
+        { events.add ("volume " + juce::String ((int) p) + " " + juce::String ((int) v)); };
         heard.onUpdateCommand = [this] (juce::uint8 c) { events.add ("updateCommand " + juce::String ((int) c)); };
-        heard.onQuantize = [this] (LumoMode::ModeId p, LumoQuantize::ml_quantizer_mode q) { events.add ("quantize " + juce::String ((int) p) + " " + juce::String ((int) q)); };
+        heard.onQuantize = [this] (LumoMode::ModeId p, LumoQuantize::ml_quantizer_mode q)
+        { events.add ("quantize " + juce::String ((int) p) + " " + juce::String ((int) q)); };
         heard.valueTree.addListener (&heard);
     }
 
@@ -74,16 +76,21 @@ struct Rig : DeviceContentTrees::Device
 
     juce::ValueTree song() const { return manager->getEditBufferSong().valueTree; }
     M::ModeObjects& part (LumoMode::ModeId id) { return *manager->findModeObjects (id); }
-    juce::ValueTree control() const { return runtime.getChildWithName (SongEditBufferInterface::SongEditBufferInterfaceId); }
+    juce::ValueTree control() const
+    {
+        return runtime.getChildWithName (SongEditBufferInterface::SongEditBufferInterfaceId);
+    }
     bool modified() const { return control().getProperty (SongEditBufferInterface::editBufferModifiedId); }
 };
 
 TEST (SongEditBufferManager, InitBuildsTheSongControlRecordAndFourPresetsInOrder)
 {
-    Rig rig (false, [] (Rig& r) {
-        r.state.setValue (juce::String ("Groove"), P::SongNamePropertyId, true);
-        r.state.valueTree.setProperty (P::TempoPropertyId, 97.123456789, nullptr);
-    });
+    Rig rig (false,
+             [] (Rig& r)
+             {
+                 r.state.setValue (juce::String ("Groove"), P::SongNamePropertyId, true);
+                 r.state.valueTree.setProperty (P::TempoPropertyId, 97.123456789, nullptr);
+             });
     const auto& runtime = rig.runtime;
     const int songAt = runtime.indexOf (rig.song());
     ASSERT_GE (songAt, 0);
@@ -131,26 +138,30 @@ TEST (SongEditBufferManager, EveryPatchAndLoopPropertyOfTheInstrumentIsMirroredO
     };
     auto& drums = rig.part (LumoMode::Drums);
     for (int k = 0; k < LumoKitPatch::numDrums; ++k)
-        pairs.push_back ({ rig.state.kitPatch.drumPatches[(size_t) k].valueTree, drums.kitPatch.drumPatches[(size_t) k].valueTree,
-                           drums.preset.valueTree, idsOf (LumoDrumPatch::getParameters()) });
+        pairs.push_back ({ rig.state.kitPatch.drumPatches[(size_t) k].valueTree,
+                           drums.kitPatch.drumPatches[(size_t) k].valueTree, drums.preset.valueTree,
+                           idsOf (LumoDrumPatch::getParameters()) });
     for (int k = 0; k < LumoKitPatch::numCymbals; ++k)
-        pairs.push_back ({ rig.state.kitPatch.cymbalPatches[(size_t) k].valueTree, drums.kitPatch.cymbalPatches[(size_t) k].valueTree,
-                           drums.preset.valueTree, idsOf (LumoCymbalPatch::getParameters()) });
-    pairs.push_back ({ rig.state.kitPatch.shakerPatch.valueTree, drums.kitPatch.shakerPatch.valueTree, drums.preset.valueTree,
-                       idsOf (LumoShakerPatch::getParameters()) });
+        pairs.push_back ({ rig.state.kitPatch.cymbalPatches[(size_t) k].valueTree,
+                           drums.kitPatch.cymbalPatches[(size_t) k].valueTree, drums.preset.valueTree,
+                           idsOf (LumoCymbalPatch::getParameters()) });
+    pairs.push_back ({ rig.state.kitPatch.shakerPatch.valueTree, drums.kitPatch.shakerPatch.valueTree,
+                       drums.preset.valueTree, idsOf (LumoShakerPatch::getParameters()) });
     const std::pair<LumoSynthPatch*, LumoMode::ModeId> synths[] = { { &rig.state.bassSynthPatch, LumoMode::Bass },
                                                                     { &rig.state.chordsSynthPatch, LumoMode::Chords },
                                                                     { &rig.state.leadSynthPatch, LumoMode::Lead } };
     for (const auto& [source, id] : synths)
         pairs.push_back ({ source->valueTree, rig.part (id).synthPatch.valueTree, rig.part (id).preset.valueTree,
                            idsOf (LumoSynthPatch::getParameters()) });
-    const std::vector<juce::Identifier> loopTimes{ LumoLoopData::WriteIndexPropertyId, LumoLoopData::RecordStartTimePropertyId,
-                                                   LumoLoopData::RecordStopTimePropertyId, LumoLoopData::LastEventTimePropertyId,
-                                                   LumoLoopData::NBarsPropertyId };
+    const std::vector<juce::Identifier> loopTimes {
+        LumoLoopData::WriteIndexPropertyId, LumoLoopData::RecordStartTimePropertyId,
+        LumoLoopData::RecordStopTimePropertyId, LumoLoopData::LastEventTimePropertyId, LumoLoopData::NBarsPropertyId
+    };
     LumoLoopData* const loops[] = { &rig.state.drumsLoopData, &rig.state.bassLoopData, &rig.state.chordsLoopData,
                                     &rig.state.leadLoopData };
     for (int p = 0; p < 4; ++p)
-        pairs.push_back ({ loops[p]->valueTree, rig.part ((LumoMode::ModeId) p).loop.valueTree, rig.song(), loopTimes });
+        pairs.push_back (
+            { loops[p]->valueTree, rig.part ((LumoMode::ModeId) p).loop.valueTree, rig.song(), loopTimes });
 
     int mirrored = 0;
     for (auto& pair : pairs)
@@ -187,13 +198,14 @@ TEST (SongEditBufferManager, EveryPatchAndLoopPropertyOfTheInstrumentIsMirroredO
     };
     const Conversion conversions[] = {
         { rig.state.bassSynthPatch.valueTree, rig.part (LumoMode::Bass).synthPatch.valueTree, "osc1Mix", 300, 44 },
-        { rig.state.leadLoopData.valueTree, rig.part (LumoMode::Lead).loop.valueTree, LumoLoopData::WriteIndexPropertyId,
-          (juce::int64) 4294967295LL, -1 },
-        { rig.state.bassLoopData.valueTree, rig.part (LumoMode::Bass).loop.valueTree, LumoLoopData::NBarsPropertyId, 65537, 1 },
-        { rig.state.chordsLoopData.valueTree, rig.part (LumoMode::Chords).loop.valueTree, LumoLoopData::EventDataCrcPropertyId,
-          "00AB12CD", "ab12cd" },
-        { rig.state.chordsLoopData.valueTree, rig.part (LumoMode::Chords).loop.valueTree, LumoLoopData::EventDataCrcPropertyId,
-          "ffffffff", "ffffffff" },
+        { rig.state.leadLoopData.valueTree, rig.part (LumoMode::Lead).loop.valueTree,
+          LumoLoopData::WriteIndexPropertyId, (juce::int64) 4294967295LL, -1 },
+        { rig.state.bassLoopData.valueTree, rig.part (LumoMode::Bass).loop.valueTree, LumoLoopData::NBarsPropertyId,
+          65537, 1 },
+        { rig.state.chordsLoopData.valueTree, rig.part (LumoMode::Chords).loop.valueTree,
+          LumoLoopData::EventDataCrcPropertyId, "00AB12CD", "ab12cd" },
+        { rig.state.chordsLoopData.valueTree, rig.part (LumoMode::Chords).loop.valueTree,
+          LumoLoopData::EventDataCrcPropertyId, "ffffffff", "ffffffff" },
     };
     for (const auto& c : conversions)
     {
@@ -235,7 +247,7 @@ TEST (SongEditBufferManager, SongAndPartSettingsOfTheInstrumentFollowWithTheirCo
     EXPECT_EQ ((int) s.valueTree.getProperty (P::ScalePropertyId), 0);
 
     const auto mode = [&rig] (LumoMode::ModeId p) { return SongEntry (rig.song()).getMode (p); };
-    for (const auto& [written, stored] : std::vector<std::pair<int, int>>{ { 3, 0 }, { 1, 1 }, { 2, 2 }, { 0, 0 } })
+    for (const auto& [written, stored] : std::vector<std::pair<int, int>> { { 3, 0 }, { 1, 1 }, { 2, 2 }, { 0, 0 } })
     {
         s.setQuantize (LumoMode::Lead, (LumoQuantize::ml_quantizer_mode) written);
         EXPECT_EQ ((int) mode (LumoMode::Lead).getProperty (SongEntry::quantizationModeId), stored) << written;
@@ -244,8 +256,10 @@ TEST (SongEditBufferManager, SongAndPartSettingsOfTheInstrumentFollowWithTheirCo
     EXPECT_EQ ((int) mode (LumoMode::Chords).getProperty (SongEntry::volumeId), 77);
     s.setReverb (LumoMode::Bass, 12);
     s.setDelay (LumoMode::Bass, 13);
-    EXPECT_EQ ((int) rig.part (LumoMode::Bass).synthPatch.valueTree.getProperty (LumoSynthPatch::ReverbLevelPropertyId), 12);
-    EXPECT_EQ ((int) rig.part (LumoMode::Bass).synthPatch.valueTree.getProperty (LumoSynthPatch::DelayLevelPropertyId), 13);
+    EXPECT_EQ ((int) rig.part (LumoMode::Bass).synthPatch.valueTree.getProperty (LumoSynthPatch::ReverbLevelPropertyId),
+               12);
+    EXPECT_EQ ((int) rig.part (LumoMode::Bass).synthPatch.valueTree.getProperty (LumoSynthPatch::DelayLevelPropertyId),
+               13);
     s.setPresetName (LumoMode::Chords, "Pads");
     s.setPresetName (LumoMode::Mixer, "Nobody");
     EXPECT_EQ (rig.part (LumoMode::Chords).preset.valueTree.getProperty (MediaEntry::nameId).toString(), "Pads");
@@ -258,7 +272,8 @@ TEST (SongEditBufferManager, SongAndPartSettingsOfTheInstrumentFollowWithTheirCo
     for (const auto& [notes, name] : tunings)
         EXPECT_EQ (M::getTuningNameFromNotes (notes), name) << notes;
     s.setTuning (LumoMode::Bass, "48, 50, 52, 55, 57, 60, 62, 64", true);
-    EXPECT_EQ (rig.part (LumoMode::Bass).tuning.valueTree.getProperty (TuningEntry::NamePropertyId).toString(), "Major Pentatonic");
+    EXPECT_EQ (rig.part (LumoMode::Bass).tuning.valueTree.getProperty (TuningEntry::NamePropertyId).toString(),
+               "Major Pentatonic");
     const auto drumsName = rig.part (LumoMode::Drums).tuning.valueTree.getProperty (TuningEntry::NamePropertyId);
     s.setTuning (LumoMode::Drums, "36, 38, 40, 41, 43, 45, 47, 48", true);
     EXPECT_EQ (rig.part (LumoMode::Drums).tuning.valueTree.getProperty (TuningEntry::TuningPropertyId).toString(),
@@ -266,7 +281,10 @@ TEST (SongEditBufferManager, SongAndPartSettingsOfTheInstrumentFollowWithTheirCo
     EXPECT_EQ (rig.part (LumoMode::Drums).tuning.valueTree.getProperty (TuningEntry::NamePropertyId), drumsName);
 
     s.setBezierCurves (LumoMode::Lead, "QUJD");
-    EXPECT_EQ (rig.part (LumoMode::Lead).bezierCurves.valueTree.getProperty (BezierCurvesEntry::BezierCurvesDataPropertyId).toString(), "QUJD");
+    EXPECT_EQ (rig.part (LumoMode::Lead)
+                   .bezierCurves.valueTree.getProperty (BezierCurvesEntry::BezierCurvesDataPropertyId)
+                   .toString(),
+               "QUJD");
 
     s.setModifiers (LumoMode::Chords, { "AAAA", "BBBB", "CCCC" });
     s.setModifiers (LumoMode::Chords, { "DDDD", "EEEE" });
@@ -320,7 +338,8 @@ TEST (SongEditBufferManager, EditsArePushedToTheInstrumentOnlyWhileConnected)
     lead.setMidiNotes ("50, 52, 53, 55, 57, 58, 60, 62", true);
     // The reload trigger is toggled from within the tuning's notification.
     const auto tuningEvents = rig.take();
-    EXPECT_EQ (tuningEvents.length(), juce::String ("tuning 3 50, 52, 53, 55, 57, 58, 60, 62, reloadSynthPart").length());
+    EXPECT_EQ (tuningEvents.length(),
+               juce::String ("tuning 3 50, 52, 53, 55, 57, 58, 60, 62, reloadSynthPart").length());
     EXPECT_TRUE (tuningEvents.contains ("tuning 3 50, 52, 53, 55, 57, 58, 60, 62")) << tuningEvents;
     EXPECT_TRUE (tuningEvents.contains ("reloadSynthPart")) << tuningEvents;
     lead.setMidiNotes ("50, 52, 53, 55, 57, 58, 60, 62", true);
@@ -329,8 +348,9 @@ TEST (SongEditBufferManager, EditsArePushedToTheInstrumentOnlyWhileConnected)
     rig.part (LumoMode::Bass).synthPatch.setValue (33, LumoSynthPatch::ReverbLevelPropertyId, true);
     EXPECT_EQ ((int) rig.state.getModeChild (LumoMode::Bass).getProperty (P::ReverbPropertyId), 33);
 
-    EXPECT_TRUE (M::composeUnhandledPropertyText ("Song Buffer", rig.song(), MediaEntry::uuidId)
-                     .startsWith ("\r\nSong Buffer WARNING --- Unhandled property ----- Tree: \"SongEntry\", ID: \"uuid\""));
+    EXPECT_TRUE (
+        M::composeUnhandledPropertyText ("Song Buffer", rig.song(), MediaEntry::uuidId)
+            .startsWith ("\r\nSong Buffer WARNING --- Unhandled property ----- Tree: \"SongEntry\", ID: \"uuid\""));
 }
 
 struct SaveFolder
@@ -369,7 +389,8 @@ TEST (SongEditBufferManager, SavingTakesAFreeNameAndANewUuidAndWritesASongFile)
 
     // A second save without a rescan: a second file with another UUID beside it.
     rig.control().setProperty (SongEditBufferInterface::saveEditBufferToLibraryId,
-                               ! (bool) rig.control().getProperty (SongEditBufferInterface::saveEditBufferToLibraryId), nullptr);
+                               ! (bool) rig.control().getProperty (SongEditBufferInterface::saveEditBufferToLibraryId),
+                               nullptr);
     EXPECT_NE (rig.song().getProperty (MediaEntry::uuidId).toString(), uuid);
     EXPECT_EQ (folder.songs.getNumberOfChildFiles (juce::File::findFiles), 2);
 
@@ -428,7 +449,8 @@ TEST (SongEditBufferManager, ThePulledSongIsSavedAndLoadsBackEqual)
     s.leadLoopData.valueTree.setProperty (LumoLoopData::NBarsPropertyId, 4, nullptr);
 
     EXPECT_EQ (rig.song().getProperty (MediaEntry::nameId).toString(), "Pulled");
-    EXPECT_EQ (rig.song().getChildWithName (TuningEntry::TuningId).getProperty (TuningEntry::KeyPropertyId).toString(), "G");
+    EXPECT_EQ (rig.song().getChildWithName (TuningEntry::TuningId).getProperty (TuningEntry::KeyPropertyId).toString(),
+               "G");
     EXPECT_EQ (rig.part (LumoMode::Bass).preset.valueTree.getProperty (MediaEntry::nameId).toString(), "Sub");
     EXPECT_EQ ((int) rig.part (LumoMode::Bass).synthPatch.valueTree.getProperty ("filterCutoff"), 140);
     EXPECT_EQ ((int) rig.part (LumoMode::Drums).kitPatch.drumPatches[1].valueTree.getProperty ("level"), 66);
@@ -441,7 +463,8 @@ TEST (SongEditBufferManager, ThePulledSongIsSavedAndLoadsBackEqual)
     auto loaded = back.valueTree.createCopy();
     loaded.removeProperty (MediaEntry::urlId, nullptr);
     EXPECT_TRUE (loaded.isEquivalentTo (expected)) << loaded.toXmlString() << expected.toXmlString();
-    const auto leadLoop = SongEntry (back.valueTree).getMode (LumoMode::Lead).getChildWithName (LumoLoopData::LoopDataId);
+    const auto leadLoop =
+        SongEntry (back.valueTree).getMode (LumoMode::Lead).getChildWithName (LumoLoopData::LoopDataId);
     EXPECT_EQ (leadLoop.getProperty (LumoLoopData::EventDataPropertyId).toString(), "AQIDBA==");
 }
 } // namespace

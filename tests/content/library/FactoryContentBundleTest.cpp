@@ -7,8 +7,8 @@
 #include "content/library/SongEntry.h"
 #include "device/state/LumoLoopData.h"
 #include "foundation/FileNames.h"
-#include "support/TemporaryHome.h"
 #include "support/EnginePresetTrees.h"
+#include "support/TemporaryHome.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_graphics/juce_graphics.h>
@@ -24,8 +24,9 @@ struct UnpackedBundle
 {
     UnpackedBundle()
     {
-        juce::ZipFile zip (new juce::MemoryInputStream (FactoryContentBundle::getData(), FactoryContentBundle::getSize(), false),
-                           true);
+        juce::ZipFile zip (
+            new juce::MemoryInputStream (FactoryContentBundle::getData(), FactoryContentBundle::getSize(), false),
+            true);
         for (int i = 0; i < zip.getNumEntries(); ++i)
             paths.add (zip.getEntry (i)->filename);
         unpacked = zip.uncompressTo (folder, true).wasOk();
@@ -80,15 +81,15 @@ TEST (FactoryContentBundle, HoldsTheLibraryLayoutAndEveryFileReadsWithTheApplica
     for (const auto& path : bundle.paths)
     {
         const auto parts = juce::StringArray::fromTokens (path, "/", "");
-        const bool placed = (parts.size() == 2 && parts[0] == "Songs" &&
-                             (path.endsWith (".nuvrasong") || parts[1] == "Pavona.defaultsong")) ||
-                            (parts.size() == 3 && parts[0] == "Presets" && partFolders.contains (parts[1]) &&
-                             path.endsWith (".nuvrapreset")) ||
-                            (parts.size() == 3 && parts[0] == "SamplePools" && parts[1] == "NuvrasolBasic" &&
-                             path.endsWith (".sampleset")) ||
-                            (parts.size() == 4 && parts[0] == "SamplePools" && parts[1] == "NuvrasolBasic" &&
-                             path.endsWith (".wav")) ||
-                            (parts.size() == 2 && parts[0] == "Images" && path.endsWith (".png"));
+        const bool placed =
+            (parts.size() == 2 && parts[0] == "Songs" &&
+             (path.endsWith (".nuvrasong") || parts[1] == "Pavona.defaultsong")) ||
+            (parts.size() == 3 && parts[0] == "Presets" && partFolders.contains (parts[1]) &&
+             path.endsWith (".nuvrapreset")) ||
+            (parts.size() == 3 && parts[0] == "SamplePools" && parts[1] == "NuvrasolBasic" &&
+             path.endsWith (".sampleset")) ||
+            (parts.size() == 4 && parts[0] == "SamplePools" && parts[1] == "NuvrasolBasic" && path.endsWith (".wav")) ||
+            (parts.size() == 2 && parts[0] == "Images" && path.endsWith (".png"));
         EXPECT_TRUE (placed) << path;
         if (! path.endsWith (".sampleset") && ! path.endsWith (".defaultsong"))
         {
@@ -178,7 +179,8 @@ TEST (FactoryContentBundle, HoldsTheLibraryLayoutAndEveryFileReadsWithTheApplica
                                     .getChildFile (sound["pool"].toString())
                                     .getChildFile (sound["subdirectory"].toString())
                                     .getChildFile (sound["fileName"].toString());
-            std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (sample.createInputStream().release(), true));
+            std::unique_ptr<juce::AudioFormatReader> reader (
+                wav.createReaderFor (sample.createInputStream().release(), true));
             ASSERT_NE (reader, nullptr) << sample.getFullPathName();
             EXPECT_EQ (reader->sampleRate, 48000.0);
             EXPECT_EQ (reader->numChannels, 1u);
@@ -202,12 +204,17 @@ TEST (FactoryContentBundle, EveryFactoryPresetSoundsInTheEngine)
         juce::StringArray reports;
         EngineAudioSource engine;
         engine.onMessage = [&reports] (const juce::String& text) { reports.add (text); };
-        engine.readPatchValueTree (enginePartOf (part), preset->valueTree.getChildWithName (PresetEntry::SoundPresetId), {});
+        engine.readPatchValueTree (enginePartOf (part), preset->valueTree.getChildWithName (PresetEntry::SoundPresetId),
+                                   {});
         engine.readPatchValueTree (4, EnginePresetTrees::mixPreset (EnginePatchDefaults::defaultMixerParams), {});
         engine.prepareToPlay (512, 48000.0);
 
         const bool drums = part == LumoMode::Drums;
-        const uint8_t noteOn[3] = { (uint8_t) (drums ? 0x99 : 0x90), (uint8_t) (drums ? 36 : part == LumoMode::Bass ? 45 : 64), 110 };
+        const uint8_t noteOn[3] = { (uint8_t) (drums ? 0x99 : 0x90),
+                                    (uint8_t) (drums                    ? 36
+                                               : part == LumoMode::Bass ? 45
+                                                                        : 64),
+                                    110 };
         ASSERT_TRUE (engine.postMidiMessage (enginePartOf (part), noteOn, 3));
         const auto rendered = EnginePresetTrees::render (engine, 24000, 512);
         EXPECT_GT (EnginePresetTrees::energy (rendered), 0.01) << file.getFileName();

@@ -2,10 +2,10 @@
 #include "content/library/PresetEntry.h"
 #include "foundation/FileReplacement.h"
 #include "foundation/Pathfinder.h"
-#include "support/TemporaryHome.h"
 #include "support/CraftedPictures.h"
 #include "support/LogLineRecorder.h"
 #include "support/OtherEntryKinds.h"
+#include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
@@ -149,7 +149,8 @@ TEST (MediaEntry, CoverImageComesFromTheImagesFoldersOrTheBuiltInCover)
 TEST (MediaEntry, ComparatorSortsNamesNaturallyIgnoringCase)
 {
     MediaEntry::Comparator comparator;
-    const auto named = [] (const char* name) { return juce::ValueTree ("E").setProperty (MediaEntry::nameId, name, nullptr); };
+    const auto named = [] (const char* name)
+    { return juce::ValueTree ("E").setProperty (MediaEntry::nameId, name, nullptr); };
     EXPECT_LT (comparator.compareElements (named ("Kit 9"), named ("kit 10")), 0);
     EXPECT_LT (comparator.compareElements (named ("kit 10"), named ("Kit 100")), 0);
     EXPECT_EQ (comparator.compareElements (named ("Pad"), named ("pad")), 0);
@@ -162,16 +163,83 @@ TEST (MediaEntry, NameOrderIsTheFrameworksNaturalOrderResultForResult)
     // inside and at the end, punctuation against letters, ends of names, and
     // characters outside ASCII (which leave the byte path).
     std::vector<juce::String> names {
-        "", " ", "  ", "\t", "a", "A", "b", "B", "z", "_", "-", "~", "!", "0", "00", "01", "1", "007", "7", "10",
-        "010", "0010", "9", "99", "100", "1.5", "1.05", "Preset", "preset", "Preset2", "Preset10", "Preset 2",
-        "Preset  2", "Preset02", "Preset002", "preset 10", " Preset", "Preset ", "Preset_2", "Preset-2", "Preset.2",
-        "Kit 9", "kit 10", "Kit 100", "Kit9a", "Kit9A", "Kit9 a", "Kit09b", "a1b2", "a1b02", "a01b2", "a 1", "a\t1",
-        "x\ny", "x\ry", "x y", "xy", "x~y", "x[y", "x`y", "x{y", "\x7f", "a\x7f",
-        juce::CharPointer_UTF8 ("\xc3\xa9t\xc3\xa9"), juce::CharPointer_UTF8 ("\xc3\x89t\xc3\xa9"),
-        juce::CharPointer_UTF8 ("ete\xc3\xa9"), juce::CharPointer_UTF8 ("\xc2\xa0" "a"),
-        juce::CharPointer_UTF8 ("a\xe2\x80\x83" "1"), juce::CharPointer_UTF8 ("a\xe2\x80\x83" "b"),
-        juce::CharPointer_UTF8 ("1\xef\xbc\x92"), juce::CharPointer_UTF8 ("\xc4\xb0stanbul"), "istanbul",
-        juce::CharPointer_UTF8 ("\xe5\xa3\xb0 7"), juce::CharPointer_UTF8 ("\xf0\x9f\x8e\xb9 Keys"),
+        "",
+        " ",
+        "  ",
+        "\t",
+        "a",
+        "A",
+        "b",
+        "B",
+        "z",
+        "_",
+        "-",
+        "~",
+        "!",
+        "0",
+        "00",
+        "01",
+        "1",
+        "007",
+        "7",
+        "10",
+        "010",
+        "0010",
+        "9",
+        "99",
+        "100",
+        "1.5",
+        "1.05",
+        "Preset",
+        "preset",
+        "Preset2",
+        "Preset10",
+        "Preset 2",
+        "Preset  2",
+        "Preset02",
+        "Preset002",
+        "preset 10",
+        " Preset",
+        "Preset ",
+        "Preset_2",
+        "Preset-2",
+        "Preset.2",
+        "Kit 9",
+        "kit 10",
+        "Kit 100",
+        "Kit9a",
+        "Kit9A",
+        "Kit9 a",
+        "Kit09b",
+        "a1b2",
+        "a1b02",
+        "a01b2",
+        "a 1",
+        "a\t1",
+        "x\ny",
+        "x\ry",
+        "x y",
+        "xy",
+        "x~y",
+        "x[y",
+        "x`y",
+        "x{y",
+        "\x7f",
+        "a\x7f",
+        juce::CharPointer_UTF8 ("\xc3\xa9t\xc3\xa9"),
+        juce::CharPointer_UTF8 ("\xc3\x89t\xc3\xa9"),
+        juce::CharPointer_UTF8 ("ete\xc3\xa9"),
+        juce::CharPointer_UTF8 ("\xc2\xa0"
+                                "a"),
+        juce::CharPointer_UTF8 ("a\xe2\x80\x83"
+                                "1"),
+        juce::CharPointer_UTF8 ("a\xe2\x80\x83"
+                                "b"),
+        juce::CharPointer_UTF8 ("1\xef\xbc\x92"),
+        juce::CharPointer_UTF8 ("\xc4\xb0stanbul"),
+        "istanbul",
+        juce::CharPointer_UTF8 ("\xe5\xa3\xb0 7"),
+        juce::CharPointer_UTF8 ("\xf0\x9f\x8e\xb9 Keys"),
     };
     // And many made of those pieces, so that they meet in every combination.
     const char* const pieces[] = { "a", "B", "0", "1", "9", "00", "12", " ", "  ", "\t", "_", ".", "-", "z" };
@@ -233,12 +301,12 @@ TEST (MediaEntry, SortListOrdersNaturallyWithTheFewestMoves)
     } cases[] = {
         { "", "", 0 },
         { "a,b,c,d", "a#0,b#1,c#2,d#3", 0 },
-        { "b,c,d,a", "a#3,b#0,c#1,d#2", 1 },  // the last belongs first
-        { "d,a,b,c", "a#1,b#2,c#3,d#0", 1 },  // the first belongs last
+        { "b,c,d,a", "a#3,b#0,c#1,d#2", 1 }, // the last belongs first
+        { "d,a,b,c", "a#1,b#2,c#3,d#0", 1 }, // the first belongs last
         { "a,c,b,d", "a#0,b#2,c#1,d#3", 1 },
         { "d,c,b,a", "a#3,b#2,c#1,d#0", 3 },
         { "kit 10,Kit 9,pad,Pad,Kit 100", "Kit 9#1,kit 10#0,Kit 100#4,pad#2,Pad#3", 2 },
-        { "x,y,a,x", "a#2,x#0,x#3,y#1", 2 },  // equal names keep their order
+        { "x,y,a,x", "a#2,x#0,x#3,y#1", 2 }, // equal names keep their order
     };
     for (const auto& c : cases)
     {
@@ -275,8 +343,8 @@ TEST (MediaEntry, SortedIndexGoesBehindEqualNamesAndFindsChildren)
         EXPECT_EQ (MediaEntry::getSortedIndex (list, c.name), c.index) << c.name;
 
     // Every child is found where it is, in order or not; a stranger is not.
-    for (const auto& names : { juce::StringArray { "a 1", "a 2", "B", "b", "c 10" },
-                               juce::StringArray { "c 10", "b", "a 1", "B", "a 2" } })
+    for (const auto& names :
+         { juce::StringArray { "a 1", "a 2", "B", "b", "c 10" }, juce::StringArray { "c 10", "b", "a 1", "B", "a 2" } })
     {
         const auto someList = listOf (names);
         for (int i = 0; i < someList.getNumChildren(); ++i)
@@ -311,7 +379,8 @@ TEST (MediaEntry, ASaveWritesItsCopyBesideTheFileOnlyWhileARecordNamesIt)
     juce::StringArray seen;
     alignas (inotify_event) char buffer[65536];
     for (ssize_t n; (n = ::read (events, buffer, sizeof (buffer))) > 0;)
-        for (ssize_t at = 0; at < n; at += (ssize_t) sizeof (inotify_event) + ((const inotify_event*) (buffer + at))->len)
+        for (ssize_t at = 0; at < n;
+             at += (ssize_t) sizeof (inotify_event) + ((const inotify_event*) (buffer + at))->len)
         {
             const auto* event = reinterpret_cast<const inotify_event*> (buffer + at);
             const bool created = (event->mask & IN_CREATE) != 0;
@@ -339,11 +408,10 @@ TEST (MediaEntry, TheCoverLookupWalksEachFolderOnceAndTakesRegularFilesOnly)
         shapes.push_back ({ kind.name, [&kind] (const juce::File&, const juce::File& picture, const juce::File& scratch)
                             { return kind.make (picture, scratch); } });
     // Last: a lookup that never ends fails the test only by its time-out.
-    shapes.push_back ({ "LinksBackToTheFolder",
-                        [] (const juce::File& images, const juce::File&, const juce::File&)
+    shapes.push_back ({ "LinksBackToTheFolder", [] (const juce::File& images, const juce::File&, const juce::File&)
                         {
-                            return OtherEntryKind::link (images.getChildFile ("a"), ".")
-                                   && OtherEntryKind::link (images.getChildFile ("b"), ".");
+                            return OtherEntryKind::link (images.getChildFile ("a"), ".") &&
+                                   OtherEntryKind::link (images.getChildFile ("b"), ".");
                         } });
 
     for (const auto& shape : shapes)

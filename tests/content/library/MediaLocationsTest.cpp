@@ -1,7 +1,7 @@
 #include "content/library/MediaLocations.h"
-#include "support/TemporaryHome.h"
 #include "foundation/URLHelpers.h"
 #include "support/LogLineRecorder.h"
+#include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
@@ -127,11 +127,13 @@ TEST (MediaLocations, LookupsPreferTheFirstLocalCopyAndTheLastCrc)
     EXPECT_EQ (l.getFileName (b, "S"), "");
 
     int calls = 0;
-    l.forEachLocation ([&] (const juce::Uuid& uuid, const juce::URL&, juce::uint16 crc) {
-        ++calls;
-        EXPECT_EQ (uuid, a);
-        EXPECT_TRUE (crc == 10 || crc == 20);
-    });
+    l.forEachLocation (
+        [&] (const juce::Uuid& uuid, const juce::URL&, juce::uint16 crc)
+        {
+            ++calls;
+            EXPECT_EQ (uuid, a);
+            EXPECT_TRUE (crc == 10 || crc == 20);
+        });
     EXPECT_EQ (calls, 3);
 }
 

@@ -3,10 +3,10 @@
 #include "foundation/FileNames.h"
 #include "foundation/MessageThreadPoster.h"
 #include "foundation/Pathfinder.h"
-#include "support/TemporaryHome.h"
 #include "foundation/SafeXmlReader.h"
 #include "support/MessageLoopWait.h"
 #include "support/OversizedItemFile.h"
+#include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
@@ -70,17 +70,18 @@ struct Library
         juce::StringArray locations;
         for (const auto& entry : index.valueTree)
             for (const auto& location : entry)
-                locations.add (entry[MediaLocations::uuidId].toString() + " " + location[MediaLocations::urlId].toString()
-                               + " " + location[MediaLocations::crcId].toString());
+                locations.add (entry[MediaLocations::uuidId].toString() + " " +
+                               location[MediaLocations::urlId].toString() + " " +
+                               location[MediaLocations::crcId].toString());
         locations.sort (false);
         juce::StringArray lists;
         for (const auto& list : manager->library.valueTree)
             for (const auto& preset : list)
-                lists.add (list.getType().toString() + ": "
-                           + (preset[MediaEntry::uuidId].toString() == twice.toString()
-                                  ? "one of " + twice.toString()
-                                  : preset[MediaEntry::nameId].toString() + " " + preset[MediaEntry::uuidId].toString()
-                                        + " " + preset[MediaEntry::urlId].toString()));
+                lists.add (list.getType().toString() + ": " +
+                           (preset[MediaEntry::uuidId].toString() == twice.toString()
+                                ? "one of " + twice.toString()
+                                : preset[MediaEntry::nameId].toString() + " " + preset[MediaEntry::uuidId].toString() +
+                                      " " + preset[MediaEntry::urlId].toString()));
         return locations.joinIntoString ("\n") + "\n--\n" + lists.joinIntoString ("\n");
     }
 
@@ -99,7 +100,8 @@ struct Files
         PresetEntry preset (part);
         preset.setValue (name, MediaEntry::nameId, true);
         preset.setValue (uuid.toString(), MediaEntry::uuidId, true);
-        const auto file = folderOf (part).getChildFile (makeFileNameWithUUID (name, PresetEntry::fileExtension, 255, uuid));
+        const auto file =
+            folderOf (part).getChildFile (makeFileNameWithUUID (name, PresetEntry::fileExtension, 255, uuid));
         EXPECT_TRUE (preset.saveToDisk (file).wasOk());
         EXPECT_TRUE (file.setLastModificationTime (juce::Time (modified.toMilliseconds())));
         return file;
@@ -156,8 +158,10 @@ TEST (MediaManager, APassAppliesWhatChangedAndEndsAsAPassOverEveryFile)
         { "file renamed",
           [] (Files& f, auto& files)
           {
-              const auto renamed = f.folderOf (LumoMode::Bass).getChildFile (
-                  "Cee_" + getUUIDFromFileName (files["C"].getFileName()).toString() + PresetEntry::fileExtension);
+              const auto renamed =
+                  f.folderOf (LumoMode::Bass)
+                      .getChildFile ("Cee_" + getUUIDFromFileName (files["C"].getFileName()).toString() +
+                                     PresetEntry::fileExtension);
               ASSERT_TRUE (files["C"].moveFileTo (renamed));
               files["C"] = renamed;
           } },
@@ -177,8 +181,7 @@ TEST (MediaManager, APassAppliesWhatChangedAndEndsAsAPassOverEveryFile)
           } },
         { "one of two files of a UUID removed", removing ("F two") },
         { "the other of two files of a UUID removed", removing ("F one") },
-        { "second file of a UUID added",
-          [] (Files& f, auto& files)
+        { "second file of a UUID added", [] (Files& f, auto& files)
           { files["A again"] = f.write (LumoMode::Lead, "A again", getUUIDFromFileName (files["A"].getFileName())); } },
         { "file with an instrument copy removed", removing ("A") },
         { "file without a UUID removed", removing ("Plain") },
@@ -186,7 +189,8 @@ TEST (MediaManager, APassAppliesWhatChangedAndEndsAsAPassOverEveryFile)
         { "damaged file added",
           [] (Files& f, auto& files)
           {
-              files["Broken"] = f.folderOf (LumoMode::Lead).getChildFile ("Broken_0123456789abcdef0123456789abcdef.nuvrapreset");
+              files["Broken"] =
+                  f.folderOf (LumoMode::Lead).getChildFile ("Broken_0123456789abcdef0123456789abcdef.nuvrapreset");
               ASSERT_TRUE (files["Broken"].replaceWithText ("not a preset"));
           } },
         { "every file removed",
@@ -229,9 +233,11 @@ TEST (MediaManager, APassAppliesWhatChangedAndEndsAsAPassOverEveryFile)
         incremental.manager->addUrl (juce::URL ("lumo://S/Presets/Bass/" + files["A"].getFileName()), uuidOfA, 7,
                                      LumoMode::Bass);
         const juce::Uuid deviceOnly;
-        incremental.manager->addUrl (juce::URL ("lumo://S/Presets/Lead/Groove_" + deviceOnly.toString() + ".nuvrapreset"),
-                                     deviceOnly, 9, LumoMode::Lead);
-        incremental.index.addOrUpdateEntry (juce::Uuid(), juce::URL (f.folderOf (LumoMode::Bass).getChildFile ("Gone_x.nuvrapreset")), 3);
+        incremental.manager->addUrl (
+            juce::URL ("lumo://S/Presets/Lead/Groove_" + deviceOnly.toString() + ".nuvrapreset"), deviceOnly, 9,
+            LumoMode::Lead);
+        incremental.index.addOrUpdateEntry (
+            juce::Uuid(), juce::URL (f.folderOf (LumoMode::Bass).getChildFile ("Gone_x.nuvrapreset")), 3);
         incremental.pass (list());
 
         // The same trees for a manager that has applied nothing yet.
@@ -256,7 +262,8 @@ TEST (MediaManager, AFileOfTheSameSizeAndTimeIsNotReadAgainUnlessItsTimeWasTooRe
     const auto recent = f.write (LumoMode::Bass, "Recent 1", {}, juce::Time::getCurrentTime());
     // Dated ahead of the clock (set wrong here or where the file came from):
     // no write made now can leave its time as it is.
-    const auto ahead = f.write (LumoMode::Bass, "Ahead 1", {}, juce::Time::getCurrentTime() + juce::RelativeTime::days (1));
+    const auto ahead =
+        f.write (LumoMode::Bass, "Ahead 1", {}, juce::Time::getCurrentTime() + juce::RelativeTime::days (1));
     Library library (pool, juce::ValueTree ("PavonaType"), juce::ValueTree ("PavonaType"));
     library.pass ({ same, changed, recent, ahead });
     const auto crcBefore = library.crcOf (same);
@@ -331,7 +338,8 @@ TEST (MediaManager, APassCutShortHandsWhatItHadStillToReadToTheNext)
     const auto other = f.write (LumoMode::Bass, "Other");
     Library library (pool, juce::ValueTree ("PavonaType"), juce::ValueTree ("PavonaType"));
     library.pass ({ one, two, other });
-    const auto held = juce::URL (library.manager->library.getPreset (shared)[MediaEntry::urlId].toString()).getLocalFile();
+    const auto held =
+        juce::URL (library.manager->library.getPreset (shared)[MediaEntry::urlId].toString()).getLocalFile();
     ASSERT_TRUE (held == one || held == two);
     const auto kept = held == one ? two : one;
     ASSERT_TRUE (held.deleteFile());
@@ -358,7 +366,8 @@ TEST (MediaManager, APassCutShortHandsWhatItHadStillToReadToTheNext)
     ASSERT_EQ (cut.once, nullptr);
     ASSERT_TRUE (MessageLoopWait::until ([&] { return library.nameOf (added) == "Added"; }, 20000));
 
-    EXPECT_EQ (juce::URL (library.manager->library.getPreset (shared)[MediaEntry::urlId].toString()).getLocalFile(), kept);
+    EXPECT_EQ (juce::URL (library.manager->library.getPreset (shared)[MediaEntry::urlId].toString()).getLocalFile(),
+               kept);
     EXPECT_EQ (library.index.getEntry (shared).getNumChildren(), 1);
     EXPECT_EQ (library.crcOf (kept), MediaManager::computeFileCrc (kept));
 }
@@ -374,9 +383,20 @@ TEST (MediaManager, EveryReadOfAnItemFileStopsAtTheLargestItemWhateverALookAtItS
         const char* what;
         std::function<bool()> takes;
     } reads[] = {
-        { "the scan's read", [&] { juce::MemoryBlock bytes; return MediaManager::readFileBytes (file, bytes); } },
-        { "a parse bounded as an item", [&] { return SafeXmlReader::parse (file, MediaEntry::maxFileBytes) != nullptr; } },
-        { "a load", [&] { PresetEntry preset { juce::ValueTree() }; return preset.loadFromDisk (file).wasOk(); } },
+        { "the scan's read",
+          [&]
+          {
+              juce::MemoryBlock bytes;
+              return MediaManager::readFileBytes (file, bytes);
+          } },
+        { "a parse bounded as an item",
+          [&] { return SafeXmlReader::parse (file, MediaEntry::maxFileBytes) != nullptr; } },
+        { "a load",
+          [&]
+          {
+              PresetEntry preset { juce::ValueTree() };
+              return preset.loadFromDisk (file).wasOk();
+          } },
     };
     for (const auto size : { MediaEntry::maxFileBytes, MediaEntry::maxFileBytes + 1 })
     {

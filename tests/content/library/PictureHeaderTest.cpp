@@ -58,16 +58,16 @@ TEST (PictureHeader, ReadsTheSizeTheFrameworksDecoderMakes)
         // Standalone markers, stray bytes and a stuffed zero before the
         // frame; a table of codes (0xc4) is no frame.
         { "JpegFrameBehindStandaloneMarkersAndStrayBytes",
-          concat ({ raw ({ 0xff, 0xd8, 0xff, 0xd0, 0xff, 0x01, 0x12, 0x34, 0xff, 0x00, 0xff, 0xc4, 0, 7, 0xc0, 0xff,
-                           0xff, 0xff, 0xff, 0xff, 0xc2, 0, 17, 8, 0x4e, 0x20, 0x00, 0x08, 3 }),
+          concat ({ raw ({ 0xff, 0xd8, 0xff, 0xd0, 0xff, 0x01, 0x12, 0x34, 0xff, 0x00, 0xff, 0xc4, 0,    7, 0xc0,
+                           0xff, 0xff, 0xff, 0xff, 0xff, 0xc2, 0,    17,   8,    0x4e, 0x20, 0x00, 0x08, 3 }),
                     tail }),
           Format::jpeg, 8, 20000, false },
         // A graphic control extension whose first block is empty: the
         // decoder reads blocks on to the next empty one (this 44-byte block
         // holds what looks like a small image's descriptor).
         { "GifImageAfterAnEmptyFirstControlBlock",
-          concat ({ raw ({ 'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, '!', 0xf9, 0, ',', 0, 0, 0, 0, 1, 0, 1, 0,
-                           0, 2, 2, 0x44, 0x01, 0 }),
+          concat ({ raw ({ 'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0,    '!',  0xf9, 0,
+                           ',', 0,   0,   0,   0,   1,   0, 1, 0, 0, 2, 2, 0x44, 0x01, 0 }),
                     Bytes (35, true),
                     raw ({ 0, ',', 0, 0, 0, 0, 0x20, 0x4e, 0x20, 0x4e, 0, 2, 2, 0x44, 0x01, 0, ';' }) }),
           Format::gif, 20000, 20000, false },
@@ -75,7 +75,8 @@ TEST (PictureHeader, ReadsTheSizeTheFrameworksDecoderMakes)
         { "Text", Bytes ("not a picture at all, not a picture", 35), Format::unknown, 0, 0, false },
         { "Empty", {}, Format::unknown, 0, 0, false },
         { "PngWithoutItsHeaderFirst",
-          concat ({ raw ({ 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13, 'I', 'D', 'A', 'T' }), Bytes (17, true) }),
+          concat ({ raw ({ 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13, 'I', 'D', 'A', 'T' }),
+                    Bytes (17, true) }),
           Format::unknown, 0, 0, false },
         { "PngOfNoWidth", CraftedPictures::png (0, 3), Format::unknown, 0, 0, false },
         { "JpegEndingBeforeItsFrame", concat ({ raw ({ 0xff, 0xd8, 0xff, 0xe0, 0, 30 }), Bytes (20, true) }),

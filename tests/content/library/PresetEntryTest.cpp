@@ -116,14 +116,16 @@ TEST (PresetEntry, ChildOrderCarriesNoMeaningWhenReading)
     const auto write = [&home] (const char* name, const char* body)
     {
         auto f = home.getFolder().getChildFile (name);
-        f.replaceWithText (juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PresetEntry mode=\"Bass\">") +
-                           body + "</PresetEntry>");
+        f.replaceWithText (
+            juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PresetEntry mode=\"Bass\">") + body +
+            "</PresetEntry>");
         return f;
     };
     const auto chainFirst = write ("a.nuvrapreset", "<ModifierChain chainIndex=\"0\"/><SeekerList/>"
                                                     "<SoundPreset name=\"\"><SynthPatch octave=\"3\"/></SoundPreset>");
-    const auto chainLater = write ("b.nuvrapreset", "<TuningEntry/><ModifierChain chainIndex=\"0\"/>"
-                                                    "<SoundPreset><SynthPatch octave=\"3\"/></SoundPreset><SeekerList/>");
+    const auto chainLater =
+        write ("b.nuvrapreset", "<TuningEntry/><ModifierChain chainIndex=\"0\"/>"
+                                "<SoundPreset><SynthPatch octave=\"3\"/></SoundPreset><SeekerList/>");
     for (const auto& f : { chainFirst, chainLater })
     {
         PresetEntry preset { juce::ValueTree() };

@@ -2,17 +2,17 @@
 // the interface writes the state tree, the real second-generation layer turns
 // the writes into file, slot and counter commands, and the simulated file
 // system carries them out.
-#include "content/library/MediaManager.h"
 #include "content/library/PresetLibraryInterface.h"
+#include "content/library/MediaManager.h"
 #include "device/link/BulkTransferOperation.h"
-#include "support/PavonaCommFixture.h"
 #include "foundation/FileNames.h"
-#include "support/OtherFileSystemFolder.h"
 #include "foundation/Pathfinder.h"
-#include "support/TemporaryHome.h"
 #include "support/InstrumentStateWrites.h"
 #include "support/LogLineRecorder.h"
+#include "support/OtherFileSystemFolder.h"
 #include "support/OversizedItemFile.h"
+#include "support/PavonaCommFixture.h"
+#include "support/TemporaryHome.h"
 
 #include <atomic>
 
@@ -152,12 +152,24 @@ struct PresetTransfers : public PavonaCommFixture
                 const auto pair = fieldOf (data, 0) + "|" + fieldOf (data, 1);
                 switch (p)
                 {
-                case 0: labels.add ("open-read " + pair); break;
-                case 1: labels.add ("open-write " + pair); break;
-                case 2: labels.add ("close"); break;
-                case 3: labels.add ("delete " + pair); break;
-                case 8: labels.add ("mkdir " + fieldOf (data, 0)); break;
-                default: labels.add ("file command " + juce::String (p)); break;
+                    case 0:
+                        labels.add ("open-read " + pair);
+                        break;
+                    case 1:
+                        labels.add ("open-write " + pair);
+                        break;
+                    case 2:
+                        labels.add ("close");
+                        break;
+                    case 3:
+                        labels.add ("delete " + pair);
+                        break;
+                    case 8:
+                        labels.add ("mkdir " + fieldOf (data, 0));
+                        break;
+                    default:
+                        labels.add ("file command " + juce::String (p));
+                        break;
                 }
             }
             else if (r.group() == 3 && r.type() == S::typeGet && p >= 44 && p <= 46)
@@ -173,7 +185,8 @@ struct PresetTransfers : public PavonaCommFixture
                 const auto count = (int) u32At (pushed[nextPush++].bytes, 0);
                 if (! labels.isEmpty() && labels[labels.size() - 1].startsWith ("write "))
                     labels.set (labels.size() - 1,
-                                "write " + juce::String (labels[labels.size() - 1].substring (6).getIntValue() + count));
+                                "write " +
+                                    juce::String (labels[labels.size() - 1].substring (6).getIntValue() + count));
                 else
                     labels.add ("write " + juce::String (count));
             }
@@ -201,7 +214,8 @@ struct PresetTransfers : public PavonaCommFixture
     bool linkIdle()
     {
         return MessageLoopWait::until (
-                   [&] { return comm->getSendQueueSize() == 0 && ! comm->isSendBusy() && comm->getBulkQueueSize() == 0; },
+                   [&]
+                   { return comm->getSendQueueSize() == 0 && ! comm->isSendBusy() && comm->getBulkQueueSize() == 0; },
                    20000) &&
                MessageLoopWait::runPostedMessages (20000);
     }
@@ -275,14 +289,15 @@ TEST_F (PresetTransfers, SendsMissingSamplesThenThePresetThenListsMarksAndActiva
     bool uploadedBeforeCompletion = false;
     const auto instrumentHas = [this] (const juce::String& folder, const juce::File& file)
     { return files.getFile (folder.toStdString(), file.getFileName().toStdString()) == bytesOf (file); };
-    transfers.sendPresetFiles (LumoMode::Bass, preset.valueTree, serial, [&] { ++started; },
-                               [&]
-                               {
-                                   uploadedBeforeCompletion = instrumentHas ("/SamplePools/User/Kit", a) &&
-                                                              instrumentHas ("/SamplePools/User/Kit", c) &&
-                                                              instrumentHas ("/Presets/Bass", local);
-                                   ++completed;
-                               });
+    transfers.sendPresetFiles (
+        LumoMode::Bass, preset.valueTree, serial, [&] { ++started; },
+        [&]
+        {
+            uploadedBeforeCompletion = instrumentHas ("/SamplePools/User/Kit", a) &&
+                                       instrumentHas ("/SamplePools/User/Kit", c) &&
+                                       instrumentHas ("/Presets/Bass", local);
+            ++completed;
+        });
     EXPECT_EQ (started, 1);
     EXPECT_EQ (transfers.deviceProperties.valueTree[P::ProgressMessagePropertyId].toString(), "Sending Warm to Lumo");
     // Nothing is listed, marked or activated before the token comes back.
@@ -300,12 +315,14 @@ TEST_F (PresetTransfers, SendsMissingSamplesThenThePresetThenListsMarksAndActiva
     EXPECT_TRUE (counters.getSkipDirScan (serial, DirectoryCounters::skipSamplePoolDirScanId));
 
     ASSERT_TRUE (linkIdle());
-    EXPECT_EQ (commandsReceived(),
-               "mkdir /SamplePools/User/Kit, open-write /SamplePools/User/Kit|" + a.getFileName() + ", write " +
-                   juce::String (a.getSize()) + ", close, open-write /SamplePools/User/Kit|" + c.getFileName() +
-                   ", write " + juce::String (c.getSize()) + ", close, open-write /Presets/Bass|" + local.getFileName() +
-                   ", write " + juce::String (local.getSize()) + ", close, list /Presets/Bass, counter 44, "
-                   "list /SamplePools/User/Kit, counter 46, assign 39 " + local.getFileName() + " 1, select 34 1");
+    EXPECT_EQ (commandsReceived(), "mkdir /SamplePools/User/Kit, open-write /SamplePools/User/Kit|" + a.getFileName() +
+                                       ", write " + juce::String (a.getSize()) +
+                                       ", close, open-write /SamplePools/User/Kit|" + c.getFileName() + ", write " +
+                                       juce::String (c.getSize()) + ", close, open-write /Presets/Bass|" +
+                                       local.getFileName() + ", write " + juce::String (local.getSize()) +
+                                       ", close, list /Presets/Bass, counter 44, "
+                                       "list /SamplePools/User/Kit, counter 46, assign 39 " +
+                                       local.getFileName() + " 1, select 34 1");
     EXPECT_EQ (criticalErrors.load(), 1);
     EXPECT_TRUE (CommProperties::getCriticalCommsErrors().contains ("kFileCreateDirectory failed"));
 
@@ -358,8 +375,9 @@ TEST_F (PresetTransfers, SameCopySendsNothingAndADifferentOneIsDeletedFirst)
     ASSERT_TRUE (MessageLoopWait::until ([&] { return completed.load() == 2; }, 30000));
     ASSERT_TRUE (linkIdle());
     EXPECT_EQ (commandsReceived(), "delete /Presets/Bass|" + name + ", open-write /Presets/Bass|" + name + ", write " +
-                                       juce::String (local.getSize()) + ", close, list /Presets/Bass, counter 44, assign 39 " +
-                                       name + " 1, select 34 1");
+                                       juce::String (local.getSize()) +
+                                       ", close, list /Presets/Bass, counter 44, assign 39 " + name +
+                                       " 1, select 34 1");
     EXPECT_EQ (files.getFile ("/Presets/Bass", name.toStdString()), bytesOf (local));
     EXPECT_EQ (criticalErrors.load(), 0);
 }
@@ -373,7 +391,7 @@ TEST_F (PresetTransfers, ASendThatCannotGoLeavesTheInstrumentsCopy)
     const Bytes theirs { 't', 'h', 'e', 'i', 'r', 's' };
     // Local names that clean to nothing the instrument takes.
     for (const auto& localName : { juce::String (juce::CharPointer_UTF8 ("\xc3\xa4\xc3\xb6")),
-                                          juce::String (juce::CharPointer_UTF8 ("..\xc3\xbc")) })
+                                   juce::String (juce::CharPointer_UTF8 ("..\xc3\xbc")) })
     {
         SCOPED_TRACE (localName);
         const auto local = home.getFolder().getChildFile (localName);
@@ -413,7 +431,8 @@ TEST_F (PresetTransfers, ALocalNameWithABlankIsSentAndActivatedCleanedAndAPreset
     ASSERT_TRUE (MessageLoopWait::until ([&] { return completed.load() == 1; }, 30000));
     ASSERT_TRUE (linkIdle());
     EXPECT_EQ (commandsReceived(), "open-write /Presets/Bass|" + sent + ", write " + juce::String (local.getSize()) +
-                                       ", close, list /Presets/Bass, counter 44, assign 39 " + sent + " 1, select 34 1");
+                                       ", close, list /Presets/Bass, counter 44, assign 39 " + sent +
+                                       " 1, select 34 1");
     EXPECT_EQ (files.getFile ("/Presets/Bass", sent.toStdString()), bytesOf (local));
 
     // Its file gone from the computer and no copy on the instrument known:
@@ -444,7 +463,8 @@ TEST_F (PresetTransfers, FetchReplacesTheLibraryCopyOnlyWithAUsableRead)
 
     std::atomic<int> completed { 0 };
     const DeletionsIn deletions (local.getParentDirectory());
-    transfers.fetchPresetFile (LumoMode::Bass, preset.valueTree, {}, [&] { ++completed; }, false);
+    transfers.fetchPresetFile (
+        LumoMode::Bass, preset.valueTree, {}, [&] { ++completed; }, false);
     EXPECT_EQ (transfers.deviceProperties.valueTree[P::ProgressMessagePropertyId].toString(), "Copying Warm from Lumo");
     ASSERT_TRUE (MessageLoopWait::until ([&] { return completed.load() == 1; }, 30000));
     EXPECT_EQ (bytesOf (local), bytesOf (theirFile));
@@ -491,7 +511,10 @@ TEST_F (PresetTransfers, FetchReplacesTheLibraryCopyOnlyWithAUsableRead)
               files.addFile ("/Presets/Bass", name, bytesOf (theirFile));
               bulk.scriptTransmitStatus (0, 1);
           } },
-        { "the instrument's copy is not a preset", [&] { files.addFile ("/Presets/Bass", name, { '<', 'x' }); } },
+        { "the instrument's copy is not a preset",
+          [&] {
+              files.addFile ("/Presets/Bass", name, { '<', 'x' });
+          } },
     };
     for (const auto& failure : failures)
     {
@@ -500,7 +523,8 @@ TEST_F (PresetTransfers, FetchReplacesTheLibraryCopyOnlyWithAUsableRead)
         const auto before = bytesOf (local);
         const auto errors = log.count ("ERROR --- the copy of " + local.getFileName());
         const int done = completed.load();
-        transfers.fetchPresetFile (LumoMode::Bass, preset.valueTree, {}, [&] { ++completed; }, false);
+        transfers.fetchPresetFile (
+            LumoMode::Bass, preset.valueTree, {}, [&] { ++completed; }, false);
         ASSERT_TRUE (MessageLoopWait::until ([&] { return completed.load() == done + 1; }, 30000));
         EXPECT_EQ (bytesOf (local), before);
         EXPECT_EQ (local.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1);
@@ -520,7 +544,8 @@ TEST_F (PresetTransfers, FetchReplacesTheLibraryCopyOnlyWithAUsableRead)
     const auto deviceName = makeFileNameWithUUID ("Dev", PresetEntry::fileExtension, 255, deviceOnly);
     files.addFile ("/Presets/Bass", deviceName.toStdString(), bytesOf (theirFile));
     presets.addOrUpdateEntry (deviceOnly, onInstrument ("/Presets/Bass/" + deviceName), 7);
-    transfers.fetchPresetFile (LumoMode::Bass, other.valueTree, {}, [&] { ++completed; }, true);
+    transfers.fetchPresetFile (
+        LumoMode::Bass, other.valueTree, {}, [&] { ++completed; }, true);
     ASSERT_TRUE (MessageLoopWait::until ([&] { return completed.load() == 6; }, 30000));
     EXPECT_EQ (bytesOf (Pathfinder::getTempPreset (deviceName)), bytesOf (theirFile));
 }
@@ -540,7 +565,8 @@ TEST_F (PresetTransfers, AFetchedCopyKeepsTheInstrumentsBytesAndAFailedReplaceOr
     const auto fetch = [&] (const juce::ValueTree& tree)
     {
         const int done = completed.load();
-        transfers.fetchPresetFile (LumoMode::Bass, tree, {}, [&] { ++completed; }, false);
+        transfers.fetchPresetFile (
+            LumoMode::Bass, tree, {}, [&] { ++completed; }, false);
         ASSERT_TRUE (MessageLoopWait::until ([&] { return completed.load() == done + 1; }, 30000));
         ASSERT_TRUE (linkIdle());
     };
@@ -571,7 +597,8 @@ TEST_F (PresetTransfers, AFetchedCopyKeepsTheInstrumentsBytesAndAFailedReplaceOr
     // The library copy is gone and so is the instrument's: nothing is recorded.
     const juce::Uuid missing;
     PresetEntry gone (namedPreset ("Gone", missing));
-    const auto goneFile = local.getSiblingFile (makeFileNameWithUUID ("Gone", PresetEntry::fileExtension, 255, missing));
+    const auto goneFile =
+        local.getSiblingFile (makeFileNameWithUUID ("Gone", PresetEntry::fileExtension, 255, missing));
     presets.addOrUpdateEntry (missing, juce::URL (goneFile), 0);
     fetch (gone.valueTree);
     EXPECT_FALSE (goneFile.exists());
@@ -595,7 +622,8 @@ TEST_F (PresetTransfers, AFetchIntoACacheOnAnotherFileSystemReplacesTheLibraryCo
     files.addFile ("/Presets/Bass", copies.name, bytesOf (theirFile));
     std::atomic<int> completed { 0 };
     const DeletionsIn deletions (copies.local.getParentDirectory());
-    transfers.fetchPresetFile (LumoMode::Bass, copies.preset.valueTree, {}, [&] { ++completed; }, false);
+    transfers.fetchPresetFile (
+        LumoMode::Bass, copies.preset.valueTree, {}, [&] { ++completed; }, false);
     ASSERT_TRUE (MessageLoopWait::until ([&] { return completed.load() == 1; }, 30000));
     ASSERT_TRUE (linkIdle());
 
@@ -649,7 +677,8 @@ TEST_F (PresetTransfers, APresetWithoutSamplesCompletesWhenTheInstrumentRefusesI
                                SimulatedFileSystem::errorDirectoryNotFound);
 
     std::atomic<int> started { 0 }, completed { 0 };
-    transfers.sendPresetFiles (LumoMode::Bass, preset.valueTree, serial, [&] { ++started; }, [&] { ++completed; });
+    transfers.sendPresetFiles (
+        LumoMode::Bass, preset.valueTree, serial, [&] { ++started; }, [&] { ++completed; });
     ASSERT_TRUE (MessageLoopWait::until ([&] { return completed.load() == 1; }, 30000));
     EXPECT_EQ (started.load(), 1);
     ASSERT_TRUE (linkIdle());
@@ -698,7 +727,8 @@ TEST_F (PresetTransfers, APresetLargerThanAnyIsNeitherSentNorRecordedInTheIndex)
     // back for the index as a preset is read.
     files.addFile ("/Presets/Bass", name, { '<', 'x' });
     std::atomic<int> completed { 0 };
-    transfers.fetchPresetFile (LumoMode::Bass, preset.valueTree, {}, [&] { ++completed; }, false);
+    transfers.fetchPresetFile (
+        LumoMode::Bass, preset.valueTree, {}, [&] { ++completed; }, false);
     ASSERT_TRUE (MessageLoopWait::until ([&] { return completed.load() == 1; }, 30000));
     EXPECT_EQ (local.getSize(), MediaEntry::maxFileBytes + 1);
     EXPECT_EQ (presets.getEntry (uuid).getNumChildren(), 0);

@@ -54,8 +54,8 @@ TEST (PresetLibrary, AddKeepsTheFirstOfAUuidAndTakesThePartFromTheFolder)
     EXPECT_EQ (l.names (LumoMode::Bass), "First");
     EXPECT_EQ (l.library.getPreset (juce::Uuid (u1)), first.valueTree); // the shared tree, not a copy
 
-    for (const auto& [folder, part] : { std::pair { "Chord", LumoMode::Chords }, { "Drums", LumoMode::Drums },
-                                        { "Misc", LumoMode::Invalid } })
+    for (const auto& [folder, part] :
+         { std::pair { "Chord", LumoMode::Chords }, { "Drums", LumoMode::Drums }, { "Misc", LumoMode::Invalid } })
     {
         PresetEntry entry (preset (folder, u2));
         entry.setFile (juce::File ("/tmp/Presets").getChildFile (folder).getChildFile ("x.nuvrapreset"));
@@ -94,8 +94,8 @@ TEST (PresetLibrary, UuidsAreComparedAsLowerCaseText)
 TEST (PresetLibrary, SortsNaturallyAndReportsMoves)
 {
     Library l;
-    for (const auto& [name, uuid] : { std::pair { "Pad 10", u1 }, { "pad 9", u2 },
-                                      { "Bass", "00000000000000000000000000000003" } })
+    for (const auto& [name, uuid] :
+         { std::pair { "Pad 10", u1 }, { "pad 9", u2 }, { "Bass", "00000000000000000000000000000003" } })
     {
         PresetEntry entry (preset (name, uuid, "Lead"));
         l.library.add (entry, LumoMode::Lead);
@@ -120,14 +120,16 @@ TEST (PresetLibrary, ForEachPresetCallsOncePerChildPresentAtTheStart)
     }
     auto list = l.list (LumoMode::Bass);
     int calls = 0, invalid = 0;
-    list.forEachPreset ([&] (juce::ValueTree child) {
-        ++calls;
-        if (! child.isValid())
-            ++invalid;
-        else
-            list.valueTree.removeChild (child, nullptr);
-        return true;
-    });
+    list.forEachPreset (
+        [&] (juce::ValueTree child)
+        {
+            ++calls;
+            if (! child.isValid())
+                ++invalid;
+            else
+                list.valueTree.removeChild (child, nullptr);
+            return true;
+        });
     EXPECT_EQ (calls, 3);
     EXPECT_EQ (invalid, 1);
 
@@ -144,8 +146,10 @@ TEST (PresetLibrary, ListCallbacksHearOnlyTheirOwnChildren)
     Library l;
     PresetList bass (l.library.getPresetList (LumoMode::Bass));
     juce::StringArray heard;
-    bass.onPresetAdded = [&heard] (juce::ValueTree t) { heard.add ("+" + t.getProperty (MediaEntry::nameId).toString()); };
-    bass.onPresetRemoved = [&heard] (juce::ValueTree t) { heard.add ("-" + t.getProperty (MediaEntry::nameId).toString()); };
+    bass.onPresetAdded = [&heard] (juce::ValueTree t)
+    { heard.add ("+" + t.getProperty (MediaEntry::nameId).toString()); };
+    bass.onPresetRemoved = [&heard] (juce::ValueTree t)
+    { heard.add ("-" + t.getProperty (MediaEntry::nameId).toString()); };
     bass.onModeChanged = [&heard] (juce::String mode) { heard.add ("mode " + mode); };
     bass.valueTree.addListener (&bass);
 

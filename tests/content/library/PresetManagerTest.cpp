@@ -1,12 +1,12 @@
-#include "../../../fuzz/PresetFileFuzzTarget.h"
 #include "content/library/PresetManager.h"
+#include "../../../fuzz/PresetFileFuzzTarget.h"
 #include "content/library/SampleManager.h"
 #include "foundation/FileNames.h"
 #include "foundation/Pathfinder.h"
-#include "support/TemporaryHome.h"
 #include "support/LogLineRecorder.h"
 #include "support/MessageLoopWait.h"
 #include "support/OtherEntryKinds.h"
+#include "support/TemporaryHome.h"
 #include "support/WideXml.h"
 
 #include <gtest/gtest.h>
@@ -53,8 +53,8 @@ struct Store
     }
 
     /** A preset file named by its name and a new UUID, in the part's folder. */
-    juce::File write (Pathfinder::PathType base, const char* folder, const juce::String& name,
-                      LumoMode::ModeId mode, juce::Uuid uuid = {})
+    juce::File write (Pathfinder::PathType base, const char* folder, const juce::String& name, LumoMode::ModeId mode,
+                      juce::Uuid uuid = {})
     {
         PresetEntry preset (mode);
         preset.setValue (name, MediaEntry::nameId, true);
@@ -148,8 +148,9 @@ TEST (PresetManager, DeeplyNestedFilesOfEveryShapeAreSkippedAndLoggedAndTheScanG
     std::vector<juce::File> files { good };
     for (const auto& shape : shapes)
     {
-        const auto file = s.presets (Pathfinder::userDocuments)
-                              .getChildFile ("Bass/" + juce::String (shape.name) + "_0123456789abcdef0123456789abcdef.nuvrapreset");
+        const auto file =
+            s.presets (Pathfinder::userDocuments)
+                .getChildFile ("Bass/" + juce::String (shape.name) + "_0123456789abcdef0123456789abcdef.nuvrapreset");
         juce::MemoryOutputStream text;
         text << shape.prolog << "<PresetEntry mode=\"Bass\">";
         for (int i = 0; i < 200000; ++i)
@@ -161,8 +162,8 @@ TEST (PresetManager, DeeplyNestedFilesOfEveryShapeAreSkippedAndLoggedAndTheScanG
         files.push_back (file);
     }
     // An entity that holds itself as markup nests without end as it is read.
-    const auto entity = s.presets (Pathfinder::userDocuments)
-                            .getChildFile ("Bass/Entity_0123456789abcdef0123456789abcdef.nuvrapreset");
+    const auto entity =
+        s.presets (Pathfinder::userDocuments).getChildFile ("Bass/Entity_0123456789abcdef0123456789abcdef.nuvrapreset");
     ASSERT_TRUE (entity.replaceWithText (
         "<!DOCTYPE PresetEntry [x y <!ENTITY e \"<a>&amp;e;</a>\">]><PresetEntry mode=\"Bass\">&e;</PresetEntry>"));
     files.push_back (entity);
@@ -171,7 +172,8 @@ TEST (PresetManager, DeeplyNestedFilesOfEveryShapeAreSkippedAndLoggedAndTheScanG
     EXPECT_EQ (s.names (LumoMode::Bass), "Good");
     for (size_t i = 1; i < files.size(); ++i)
     {
-        EXPECT_EQ (log.count ("(PresetManager.cpp) -> Attempting to add corrupted file " + files[i].getFullPathName()), 1);
+        EXPECT_EQ (log.count ("(PresetManager.cpp) -> Attempting to add corrupted file " + files[i].getFullPathName()),
+                   1);
         EXPECT_EQ (log.count ("ERROR --- refusing a document of " + juce::String ((juce::int64) files[i].getSize()) +
                               " bytes nested deeper than"),
                    1);
@@ -218,7 +220,8 @@ TEST (PresetManager, FilesTooWideOrTooLargeAreRefusedAndTheMonitorsFirstPassList
         const auto text = file.loadFileAsString();
         const auto at = text.indexOf (shape.after) + (int) std::strlen (shape.after);
         ASSERT_GT (at, (int) std::strlen (shape.after));
-        ASSERT_TRUE (file.replaceWithText (text.substring (0, at) + juce::String (shape.inserted) + text.substring (at)));
+        ASSERT_TRUE (
+            file.replaceWithText (text.substring (0, at) + juce::String (shape.inserted) + text.substring (at)));
         ASSERT_GT (file.getSize(), shape.atLeast);
         refused.push_back (file);
     }
@@ -378,11 +381,12 @@ TEST (PresetManager, TheRecordsACheckForGoneFilesLooksAtAreReleasedOnTheMessageT
     // The check waits behind a job that ends only once the manager stops,
     // so it finds itself cancelled; meanwhile the record leaves its list.
     MediaManager* const base = manager.get();
-    pool.addJob ([base]
-                 {
-                     while (! base->areScansStopped())
-                         std::this_thread::yield();
-                 });
+    pool.addJob (
+        [base]
+        {
+            while (! base->areScansStopped())
+                std::this_thread::yield();
+        });
     manager->scanForAndRemoveNonexistentFiles();
     // The records are gathered in a slice of the message loop, which then
     // hands the check to the pool.
@@ -400,7 +404,13 @@ TEST (PresetManager, TheRecordsACheckForGoneFilesLooksAtAreReleasedOnTheMessageT
 TEST (PresetManager, ScannedPresetIsListedFromItsRootAndBuiltWholeOnFirstUse)
 {
     Store s;
-    enum class Use { findPreset, getPreset, entry, save };
+    enum class Use
+    {
+        findPreset,
+        getPreset,
+        entry,
+        save
+    };
     const Use uses[] = { Use::findPreset, Use::getPreset, Use::entry, Use::save };
     std::vector<juce::File> files;
     std::vector<juce::ValueTree> expected;
@@ -420,12 +430,15 @@ TEST (PresetManager, ScannedPresetIsListedFromItsRootAndBuiltWholeOnFirstUse)
         expected.push_back (loaded.valueTree);
     }
     // A form the direct reading leaves to the framework's is read whole.
-    const auto commented = s.presets (Pathfinder::userDocuments).getChildFile ("Lead").getChildFile (
-        "Commented_0123456789abcdef0123456789abcdef.nuvrapreset");
-    ASSERT_TRUE (commented.replaceWithText ("<!-- kept by hand -->\r\n" + texts[0].fromFirstOccurrenceOf ("?>", false, false)
-                                                .replace (expected[0][MediaEntry::uuidId].toString(),
-                                                          "0123456789abcdef0123456789abcdef")
-                                                .replace ("name=\"Lead 0\"", "name=\"Commented\"")));
+    const auto commented = s.presets (Pathfinder::userDocuments)
+                               .getChildFile ("Lead")
+                               .getChildFile ("Commented_0123456789abcdef0123456789abcdef.nuvrapreset");
+    ASSERT_TRUE (commented.replaceWithText (
+        "<!-- kept by hand -->\r\n" +
+        texts[0]
+            .fromFirstOccurrenceOf ("?>", false, false)
+            .replace (expected[0][MediaEntry::uuidId].toString(), "0123456789abcdef0123456789abcdef")
+            .replace ("name=\"Lead 0\"", "name=\"Commented\"")));
     s.pass ({ files[0], files[1], files[2], files[3], commented },
             [&] { return s.manager->library.getPresetList (LumoMode::Lead).getNumChildren() == 5; });
 
@@ -450,9 +463,15 @@ TEST (PresetManager, ScannedPresetIsListedFromItsRootAndBuiltWholeOnFirstUse)
         const juce::Uuid uuid (node[MediaEntry::uuidId].toString());
         switch (uses[i])
         {
-            case Use::findPreset: EXPECT_EQ (PresetList (list).findPreset (uuid), node); break;
-            case Use::getPreset:  EXPECT_EQ (s.manager->library.getPreset (uuid), node); break;
-            case Use::entry:      EXPECT_TRUE (PresetEntry (node).getSynthOrKitPatch().isValid()); break;
+            case Use::findPreset:
+                EXPECT_EQ (PresetList (list).findPreset (uuid), node);
+                break;
+            case Use::getPreset:
+                EXPECT_EQ (s.manager->library.getPreset (uuid), node);
+                break;
+            case Use::entry:
+                EXPECT_TRUE (PresetEntry (node).getSynthOrKitPatch().isValid());
+                break;
             case Use::save:
                 // The text is written from a completed copy; saving completes the record.
                 EXPECT_EQ (MediaEntry::toFileText (node), MediaEntry::toFileText (expected[(size_t) i]));
@@ -499,7 +518,8 @@ TEST (PresetManager, InstrumentOnlyPresetGetsAPlaceholder)
     s.manager->addUrl (juce::URL ("lumo://S/Presets/Lead/Plain.nuvrapreset"), juce::Uuid(), 1, LumoMode::Lead);
     s.manager->addUrl (juce::URL ("lumo://S/Presets/Chord/Two_Parts_" + juce::Uuid().toString() + ".nuvrapreset"),
                        juce::Uuid(), 1, LumoMode::Chords);
-    s.manager->addUrl (juce::URL ("lumo://S/Presets/Chord/Asked_x.nuvrapreset?a_b=c/d"), juce::Uuid(), 1, LumoMode::Chords);
+    s.manager->addUrl (juce::URL ("lumo://S/Presets/Chord/Asked_x.nuvrapreset?a_b=c/d"), juce::Uuid(), 1,
+                       LumoMode::Chords);
     EXPECT_EQ (s.names (LumoMode::Bass), "Groove");
     EXPECT_EQ (s.names (LumoMode::Lead), "Plain.nuvrapreset");
     EXPECT_EQ (s.names (LumoMode::Chords), "Two_Parts,Asked");
@@ -524,22 +544,24 @@ TEST (PresetManager, PlaceholdersRestoredFromTheIndexAreThoseAddUrlMakes)
         int id;
         LumoMode::ModeId part;
     } items[] = {
-        { "Bass/Groove", 1, LumoMode::Bass },    { "Bass/alpha 10", 2, LumoMode::Bass },
-        { "Bass/Alpha 9", 3, LumoMode::Bass },   { "Bass/Groove", 4, LumoMode::Bass },
-        { "Bass/Again", 1, LumoMode::Bass },     { "Lead/Groove", 1, LumoMode::Lead },
-        { "Lead/Held", 5, LumoMode::Lead },      { "Chord/Lost", 6, LumoMode::Invalid },
-        { "Lead/beta", 7, LumoMode::Lead },      { "Lead/Alpha", 8, LumoMode::Lead },
+        { "Bass/Groove", 1, LumoMode::Bass },  { "Bass/alpha 10", 2, LumoMode::Bass },
+        { "Bass/Alpha 9", 3, LumoMode::Bass }, { "Bass/Groove", 4, LumoMode::Bass },
+        { "Bass/Again", 1, LumoMode::Bass },   { "Lead/Groove", 1, LumoMode::Lead },
+        { "Lead/Held", 5, LumoMode::Lead },    { "Chord/Lost", 6, LumoMode::Invalid },
+        { "Lead/beta", 7, LumoMode::Lead },    { "Lead/Alpha", 8, LumoMode::Lead },
     };
-    const auto urlOf = [&] (size_t i)
-    { return juce::URL ("lumo://S/Presets/" + juce::String (items[i].path) + "_" + uuid (items[i].id) + ".nuvrapreset"); };
+    const auto urlOf = [&] (size_t i) {
+        return juce::URL ("lumo://S/Presets/" + juce::String (items[i].path) + "_" + uuid (items[i].id) +
+                          ".nuvrapreset");
+    };
 
     // Both lists already hold a preset of each of two UUIDs.
     for (auto* manager : { s.manager.get(), &restored })
     {
-        manager->addUrl (juce::URL ("lumo://S/Presets/Lead/Held_" + uuid (5) + ".nuvrapreset"), juce::Uuid (uuid (5)), 1,
-                         LumoMode::Lead);
-        manager->addUrl (juce::URL ("lumo://S/Presets/Bass/Beta_" + uuid (9) + ".nuvrapreset"), juce::Uuid (uuid (9)), 1,
-                         LumoMode::Bass);
+        manager->addUrl (juce::URL ("lumo://S/Presets/Lead/Held_" + uuid (5) + ".nuvrapreset"), juce::Uuid (uuid (5)),
+                         1, LumoMode::Lead);
+        manager->addUrl (juce::URL ("lumo://S/Presets/Bass/Beta_" + uuid (9) + ".nuvrapreset"), juce::Uuid (uuid (9)),
+                         1, LumoMode::Bass);
     }
 
     std::vector<MediaManager::DeviceItem> restoring;
@@ -687,7 +709,8 @@ TEST (PresetManager, BatchMergeGivesTheListsOfAddingFileAfterFile)
     {
         juce::StringArray items;
         for (const auto& p : m.library.getPresetList (part))
-            items.add (p.getProperty (MediaEntry::nameId).toString() + "@" + p.getProperty (MediaEntry::urlId).toString());
+            items.add (p.getProperty (MediaEntry::nameId).toString() + "@" +
+                       p.getProperty (MediaEntry::urlId).toString());
         return items.joinIntoString ("\n");
     };
     for (const auto* files : { &first, &second })
@@ -716,8 +739,8 @@ TEST (PresetManager, ScanRecordsEachFileUnderItsOwnUrl)
     const juce::Uuid uuid;
     for (const auto* name : { "Plain", "With space", "odd#?%&+;,=()'!*~_-.", "caf\xC3\xA9 \xE2\x82\xAC" })
     {
-        const auto file = folder.getChildFile (juce::String (juce::CharPointer_UTF8 (name)) + "_" + uuid.toString()
-                                               + PresetEntry::fileExtension);
+        const auto file = folder.getChildFile (juce::String (juce::CharPointer_UTF8 (name)) + "_" + uuid.toString() +
+                                               PresetEntry::fileExtension);
         ASSERT_TRUE (file.create().wasOk());
         const auto scanned = s.manager->scanFile (file);
         EXPECT_EQ (scanned.url.toString (true), juce::URL (file).toString (true)) << name;
@@ -745,7 +768,8 @@ TEST (SampleManager, ANewUsersPoolIsWatchedFromTheStart)
     samples.addDefaultLocations();
 
     // A sample fetched from the instrument lands in a set folder made then.
-    const auto set = Pathfinder (Pathfinder::userDocuments, "Common").getSamplePath ("User", false).getChildFile ("Kit");
+    const auto set =
+        Pathfinder (Pathfinder::userDocuments, "Common").getSamplePath ("User", false).getChildFile ("Kit");
     ASSERT_TRUE (set.createDirectory().wasOk());
     const juce::Uuid uuid;
     ASSERT_TRUE (set.getChildFile ("Kick_" + uuid.toString() + ".wav").replaceWithText ("RIFF....WAVE"));
@@ -772,11 +796,17 @@ TEST (SampleManager, RecordsSampleLocationsWithoutReadingThem)
 
     DirectoryContentMonitor::FileSet set { wav, upper, plain, pipe };
     samples.addFiles (set);
-    ASSERT_TRUE (MessageLoopWait::until ([&] { return log.count ("Attempting to add corrupted file " + pipe.getFullPathName() + " to the .wav locations", 0) == 1; }, 20000));
+    ASSERT_TRUE (MessageLoopWait::until (
+        [&] {
+            return log.count ("Attempting to add corrupted file " + pipe.getFullPathName() + " to the .wav locations",
+                              0) == 1;
+        },
+        20000));
     EXPECT_EQ (index.valueTree.getNumChildren(), 2);
     EXPECT_EQ ((int) index.getEntry (u1).getChild (0).getProperty (MediaLocations::crcId), 0);
     EXPECT_EQ ((int) index.getEntry (u2).getChild (0).getProperty (MediaLocations::crcId), arc (upper));
-    EXPECT_EQ (log.count ("Attempting to add " + plain.getFullPathName() + ", which has no UUID, to the  locations"), 1);
+    EXPECT_EQ (log.count ("Attempting to add " + plain.getFullPathName() + ", which has no UUID, to the  locations"),
+               1);
 
     samples.addUrl (juce::URL ("lumo://S/SamplePools/User/Kit/Kick_" + u1.toString() + ".wav"), u1, 12,
                     LumoMode::Invalid);

@@ -66,9 +66,12 @@ TEST (SongEntry, LoadedFileKeepsFileHashAndUnknownChildren)
 {
     TemporaryHome home;
     const auto file = home.getFolder().getChildFile ("Pavona.defaultsong");
-    file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<SongEntry uuid=\"0123456789abcdef0123456789abcdef\""
-                          " name=\"Default\" tempo=\"112.0\"><Mode name=\"Bass\"><PresetRef name=\"P\" fileName=\"P_0123456789abcdef0123456789abcdef.nuvrapreset\""
-                          " fileHash=\"3735928559\"/></Mode><MixPatch level=\"3\"><Compatibility majorVersion=\"1\"/></MixPatch></SongEntry>");
+    file.replaceWithText (
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<SongEntry uuid=\"0123456789abcdef0123456789abcdef\""
+        " name=\"Default\" tempo=\"112.0\"><Mode name=\"Bass\"><PresetRef name=\"P\" "
+        "fileName=\"P_0123456789abcdef0123456789abcdef.nuvrapreset\""
+        " fileHash=\"3735928559\"/></Mode><MixPatch level=\"3\"><Compatibility "
+        "majorVersion=\"1\"/></MixPatch></SongEntry>");
     SongEntry song;
     ASSERT_TRUE (song.loadFromDisk (file).wasOk());
     const auto copy = home.getFolder().getChildFile ("copy.nuvrasong");

@@ -29,11 +29,11 @@ TEST (SongLibraryInterfaceLifetime, AnOverwriteAnsweredAfterTheInterfaceWentDoes
     {
         auto library = std::make_unique<SongLibraryInterface>();
         library->init (device.runtime, {});
-        library->saveSongFromEditBuffer ([] (std::function<void (bool)> done) { done (true); },
-                                         [&started] { ++started; },
-                                         [&overwrite] (const juce::String&, SongLibraryInterface::Callback yes,
-                                                       SongLibraryInterface::Callback) { overwrite = yes; },
-                                         [&finished] { ++finished; });
+        library->saveSongFromEditBuffer (
+            [] (std::function<void (bool)> done) { done (true); }, [&started] { ++started; },
+            [&overwrite] (const juce::String&, SongLibraryInterface::Callback yes, SongLibraryInterface::Callback)
+            { overwrite = yes; },
+            [&finished] { ++finished; });
         ASSERT_TRUE (overwrite != nullptr);
     }
     overwrite();

@@ -1,5 +1,5 @@
-#include "content/library/PresetEntry.h"
 #include "content/library/SongLibraryInterface.h"
+#include "content/library/PresetEntry.h"
 #include "content/records/TuningEntry.h"
 #include "support/DeviceContentTrees.h"
 #include "support/MessageLoopWait.h"
@@ -28,11 +28,14 @@ struct Device : DeviceContentTrees::Device
         listener.onTempo = [this] (float t) { heard.add ("tempo " + juce::String (t)); };
         listener.onScale = [this] (juce::int8 s) { heard.add ("scale " + juce::String ((int) s)); };
         listener.onRootNote = [this] (juce::int8 r) { heard.add ("rootNote " + juce::String ((int) r)); };
-        listener.onAssignSongToSlot = [this] (juce::String f, juce::uint8 s) { heard.add ("assignSong " + f + " " + juce::String ((int) s)); };
+        listener.onAssignSongToSlot = [this] (juce::String f, juce::uint8 s)
+        { heard.add ("assignSong " + f + " " + juce::String ((int) s)); };
         listener.onSetSelectedSongSlot = [this] (juce::uint8 s) { heard.add ("selectSong " + juce::String ((int) s)); };
-        listener.onPresetName = [this] (LumoMode::ModeId p, juce::String n) { heard.add ("presetName " + juce::String ((int) p) + " " + n); };
+        listener.onPresetName = [this] (LumoMode::ModeId p, juce::String n)
+        { heard.add ("presetName " + juce::String ((int) p) + " " + n); };
         listener.onPresetCrcs = [this] (P::CrcList) { heard.add ("crcs"); };
-        listener.onVolume = [this] (LumoMode::ModeId p, juce::uint8) { heard.add ("volume " + juce::String ((int) p)); };
+        listener.onVolume = [this] (LumoMode::ModeId p, juce::uint8)
+        { heard.add ("volume " + juce::String ((int) p)); };
         listener.onQueueLoadSongComplete = [this] { heard.add ("loadComplete"); };
         listener.valueTree.addListener (&listener);
     }
@@ -65,8 +68,10 @@ TEST (SongLibraryInterface, RetuningNormalisesTheKeyAndLeavesDrumsAlone)
     Device d;
     SongEntry song;
     PresetEntry bass (LumoMode::Bass), drums (LumoMode::Drums);
-    const auto drumNotes = drums.valueTree.getChildWithName (TuningEntry::TuningId).getProperty (TuningEntry::TuningPropertyId);
-    const auto bassNotes = bass.valueTree.getChildWithName (TuningEntry::TuningId).getProperty (TuningEntry::TuningPropertyId);
+    const auto drumNotes =
+        drums.valueTree.getChildWithName (TuningEntry::TuningId).getProperty (TuningEntry::TuningPropertyId);
+    const auto bassNotes =
+        bass.valueTree.getChildWithName (TuningEntry::TuningId).getProperty (TuningEntry::TuningPropertyId);
 
     SongLibraryInterface::updateSongTuning (song, 0, "G#", d.runtime.getChildWithName (TuningLibrary::TuningLibraryId),
                                             { bass.valueTree, drums.valueTree });
@@ -74,8 +79,10 @@ TEST (SongLibraryInterface, RetuningNormalisesTheKeyAndLeavesDrumsAlone)
     EXPECT_EQ (tuning.getProperty (TuningEntry::KeyPropertyId).toString(), "Ab");
     EXPECT_EQ (tuning.getProperty (TuningEntry::NamePropertyId).toString(), "Major");
     EXPECT_EQ (tuning.getProperty (TuningEntry::IntervalsPropertyId).toString(), "P1, M2, M3, P4, P5, M6, M7, P8");
-    EXPECT_EQ (drums.valueTree.getChildWithName (TuningEntry::TuningId).getProperty (TuningEntry::TuningPropertyId), drumNotes);
-    EXPECT_NE (bass.valueTree.getChildWithName (TuningEntry::TuningId).getProperty (TuningEntry::TuningPropertyId), bassNotes);
+    EXPECT_EQ (drums.valueTree.getChildWithName (TuningEntry::TuningId).getProperty (TuningEntry::TuningPropertyId),
+               drumNotes);
+    EXPECT_NE (bass.valueTree.getChildWithName (TuningEntry::TuningId).getProperty (TuningEntry::TuningPropertyId),
+               bassNotes);
 }
 
 TEST (SongLibraryInterface, SaveAsksBeforeOverwritingThenPullsAndTriggersTheSave)
@@ -99,14 +106,15 @@ TEST (SongLibraryInterface, SaveAsksBeforeOverwritingThenPullsAndTriggersTheSave
     int started = 0, finished = 0, asked = 0;
     const auto save = [&] (bool yes)
     {
-        songs.saveSongFromEditBuffer ([] (std::function<void (bool)> decide) { decide (true); }, [&] { ++started; },
-                                      [&, yes] (const juce::String& name, std::function<void()> onYes, std::function<void()> onNo)
-                                      {
-                                          ++asked;
-                                          EXPECT_EQ (name, "Mine");
-                                          (yes ? onYes : onNo)();
-                                      },
-                                      [&] { ++finished; });
+        songs.saveSongFromEditBuffer (
+            [] (std::function<void (bool)> decide) { decide (true); }, [&] { ++started; },
+            [&, yes] (const juce::String& name, std::function<void()> onYes, std::function<void()> onNo)
+            {
+                ++asked;
+                EXPECT_EQ (name, "Mine");
+                (yes ? onYes : onNo)();
+            },
+            [&] { ++finished; });
     };
     save (false);
     EXPECT_EQ (asked, 1);
@@ -144,7 +152,8 @@ TEST (SongLibraryInterface, APullThatCannotCompleteEndsWhenTheConnectionGoes)
     SongLibraryInterface songs;
     songs.init (d.runtime, {});
     int finished = 0, continued = 0;
-    songs.saveSongFromEditBuffer ([] (std::function<void (bool)> decide) { decide (true); }, {}, {}, [&] { ++finished; });
+    songs.saveSongFromEditBuffer ([] (std::function<void (bool)> decide) { decide (true); }, {}, {},
+                                  [&] { ++finished; });
     EXPECT_TRUE (songs.isPullPending());
 
     CommProperties comm;
@@ -197,14 +206,15 @@ TEST (SongLibraryInterface, ActivatingALocalSongWritesSlotSongAndPartsInOrder)
 
     SongLibraryInterface::activateSongOnPavona (song, d.runtime);
     const auto events = d.take();
-    EXPECT_TRUE (inOrder (events, { "assignSong Tune_0123456789abcdef0123456789abcdef.nuvrasong 0", "selectSong 0",
-                                    "songName Tune", "tempo 120", "scale 0", "rootNote 7", "crcs", "presetName 0 P0",
-                                    "crcs", "presetName 1 P1", "crcs", "presetName 2 P2", "crcs", "presetName 3 P3",
-                                    "loadComplete" }))
+    EXPECT_TRUE (
+        inOrder (events, { "assignSong Tune_0123456789abcdef0123456789abcdef.nuvrasong 0", "selectSong 0",
+                           "songName Tune", "tempo 120", "scale 0", "rootNote 7", "crcs", "presetName 0 P0", "crcs",
+                           "presetName 1 P1", "crcs", "presetName 2 P2", "crcs", "presetName 3 P3", "loadComplete" }))
         << events;
     EXPECT_EQ (d.state.getPresetCrcs().size(), 4u);
-    EXPECT_EQ (d.state.getPresetCrcs()[0], SongLibraryInterface::getTreeCrc (
-                                                 PresetEntry (library.getPresetList (LumoMode::Drums).getChild (0)).getSynthOrKitPatch()));
+    EXPECT_EQ (d.state.getPresetCrcs()[0],
+               SongLibraryInterface::getTreeCrc (
+                   PresetEntry (library.getPresetList (LumoMode::Drums).getChild (0)).getSynthOrKitPatch()));
 
     // An instrument-only song names each part's preset after the song and sends no tempo.
     SongEntry onDevice;

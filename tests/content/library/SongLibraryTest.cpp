@@ -1,9 +1,9 @@
 #include "content/library/SongManager.h"
 #include "foundation/FileNames.h"
 #include "foundation/Pathfinder.h"
-#include "support/TemporaryHome.h"
 #include "support/LogLineRecorder.h"
 #include "support/MessageLoopWait.h"
+#include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
@@ -106,8 +106,9 @@ TEST (SongLibrary, ManagerLoadsReplacesPrunesAndKeepsPlaceholders)
 
     const auto b = s.write ("b song");
     const auto a = s.write ("A song", shared);
-    const auto broken = Pathfinder (Pathfinder::userDocuments, "Common").getSongPath (true).getChildFile (
-        "Broken_0123456789abcdef0123456789abcdef.nuvrasong");
+    const auto broken = Pathfinder (Pathfinder::userDocuments, "Common")
+                            .getSongPath (true)
+                            .getChildFile ("Broken_0123456789abcdef0123456789abcdef.nuvrasong");
     broken.replaceWithText ("no song here");
 
     DirectoryContentMonitor::FileSet files { a, b, broken };
@@ -136,7 +137,7 @@ TEST (SongLibrary, ATempoOutsideTheInstrumentsRangeIsHeldInItAndTheFileKeepsItsT
         const char* text;
         juce::var read; // as the library holds it
     } cases[] = {
-        { "0.01", 40.0 }, { "39.99", 40.0 }, { "500", 208.0 }, { "1e39", 208.0 }, { "0", 120.0 },
+        { "0.01", 40.0 }, { "39.99", 40.0 }, { "500", 208.0 }, { "1e39", 208.0 },  { "0", 120.0 },
         { "-3", 120.0 },  { "nan", 120.0 },  { "inf", 120.0 }, { "92.5", "92.5" }, { "208.0", "208.0" },
     };
     Songs s;
@@ -147,14 +148,15 @@ TEST (SongLibrary, ATempoOutsideTheInstrumentsRangeIsHeldInItAndTheFileKeepsItsT
         const auto file = s.write (c.text);
         const auto text = file.loadFileAsString();
         ASSERT_TRUE (text.contains ("tempo=\"120.0\""));
-        ASSERT_TRUE (file.replaceWithText (text.replace ("tempo=\"120.0\"", "tempo=\"" + juce::String (c.text) + "\"")));
+        ASSERT_TRUE (
+            file.replaceWithText (text.replace ("tempo=\"120.0\"", "tempo=\"" + juce::String (c.text) + "\"")));
         files.insert (file);
         written.emplace_back (file, juce::MemoryBlock());
         file.loadFileAsData (written.back().second);
     }
     s.manager->addFiles (files);
-    ASSERT_TRUE (MessageLoopWait::until ([&] { return s.manager->library.valueTree.getNumChildren() == (int) std::size (cases); },
-                                         20000));
+    ASSERT_TRUE (MessageLoopWait::until (
+        [&] { return s.manager->library.valueTree.getNumChildren() == (int) std::size (cases); }, 20000));
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.text);

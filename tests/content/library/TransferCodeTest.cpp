@@ -2,8 +2,8 @@
 #include "content/library/PresetLibrary.h"
 #include "content/library/SongEntry.h"
 #include "device/link/CommProperties.h"
-#include "support/TemporaryHome.h"
 #include "support/LogLineRecorder.h"
+#include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +95,8 @@ TEST (TransferCode, EveryOutcomeRowOverBothKindsOfLink)
             for (size_t i = 0; i < parts.size(); ++i)
                 entry.getMode ((LumoMode::ModeId) i)
                     .getChildWithName (SongEntry::PresetRefId)
-                    .setProperty (SongEntry::fileNameId, "p_" + parts[i].getProperty (MediaEntry::uuidId).toString() + ".nuvrapreset",
+                    .setProperty (SongEntry::fileNameId,
+                                  "p_" + parts[i].getProperty (MediaEntry::uuidId).toString() + ".nuvrapreset",
                                   nullptr);
             f.place (f.songs, uuid, where);
             return entry.valueTree;
@@ -154,8 +155,10 @@ TEST (TransferCode, SongWhoseCopiesDifferTakesTheLowestCodeOfItsPartsPerDirectio
     song.setValue (uuid.toString(), MediaEntry::uuidId, true);
     const auto refer = [&song] (LumoMode::ModeId part, const juce::ValueTree& preset)
     {
-        song.getMode (part).getChildWithName (SongEntry::PresetRefId)
-            .setProperty (SongEntry::fileNameId, "p_" + preset.getProperty (MediaEntry::uuidId).toString() + ".nuvrapreset", nullptr);
+        song.getMode (part)
+            .getChildWithName (SongEntry::PresetRefId)
+            .setProperty (SongEntry::fileNameId,
+                          "p_" + preset.getProperty (MediaEntry::uuidId).toString() + ".nuvrapreset", nullptr);
     };
     refer (LumoMode::Bass, onlyLocal);
     refer (LumoMode::Lead, onlyDevice);

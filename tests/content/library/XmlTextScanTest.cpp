@@ -40,22 +40,25 @@ std::vector<char> drawText (std::mt19937& r)
 
 TEST (XmlTextScanTest, SixteenByteScansMatchTheirByteByByteForms)
 {
-    KernelComparison::forEachSeededRound (2000, [] (std::mt19937& r) {
-        const auto text = drawText (r);
-        const char* begin = text.data();
-        const char* end = begin + text.size();
-        SCOPED_TRACE ("text \"" + std::string (begin, end) + "\"");
-        // Counted by index: an empty text's data() may be null, and a null
-        // pointer may not be stepped past.
-        for (size_t at = 0; at <= text.size(); ++at)
+    KernelComparison::forEachSeededRound (
+        2000,
+        [] (std::mt19937& r)
         {
-            const char* p = begin + at;
-            SCOPED_TRACE ("from " + std::to_string (at));
-            ASSERT_EQ (XmlTextScan::skipSpaceReference (p, end) - begin, XmlTextScan::skipSpace (p, end) - begin);
-            for (char quote : { '"', '\'' })
-                ASSERT_EQ (XmlTextScan::findValueStopReference (p, end, quote) - begin,
-                           XmlTextScan::findValueStop (p, end, quote) - begin)
-                    << "quote " << quote;
-        }
-    });
+            const auto text = drawText (r);
+            const char* begin = text.data();
+            const char* end = begin + text.size();
+            SCOPED_TRACE ("text \"" + std::string (begin, end) + "\"");
+            // Counted by index: an empty text's data() may be null, and a null
+            // pointer may not be stepped past.
+            for (size_t at = 0; at <= text.size(); ++at)
+            {
+                const char* p = begin + at;
+                SCOPED_TRACE ("from " + std::to_string (at));
+                ASSERT_EQ (XmlTextScan::skipSpaceReference (p, end) - begin, XmlTextScan::skipSpace (p, end) - begin);
+                for (char quote : { '"', '\'' })
+                    ASSERT_EQ (XmlTextScan::findValueStopReference (p, end, quote) - begin,
+                               XmlTextScan::findValueStop (p, end, quote) - begin)
+                        << "quote " << quote;
+            }
+        });
 }

@@ -43,7 +43,8 @@ TEST (XmlTreeReader, ReadsAsTheFrameworkDoesAndTakesOnlyThePlainForm)
         bool valid;
     } cases[] = {
         { "<a x=\"1\" y='2'/>", true, true },
-        { "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<a\r\n x = \"1\"><b/>\r\n<c z=\"\"></c></a>\r\n",
+        { "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<a\r\n x = \"1\"><b/>\r\n<c "
+          "z=\"\"></c></a>\r\n",
           true, true },
         { "<a v=\"&amp;&lt;&gt;&quot;&apos;&#65;&#x42;&#x20AC;x\" w=\"a<b>c\"/>", true, true },
         { "<a v=\"caf\xC3\xA9\"/>", true, true },
@@ -67,10 +68,11 @@ TEST (XmlTreeReader, ReadsAsTheFrameworkDoesAndTakesOnlyThePlainForm)
         { nested (20), true, true },
         // The same inside a child, which a scan checks without building it.
         { "<r><a x=\"1\"y='2'/><a y=\"1\" x=\"2\"></a><a x=\"&amp;&#65;\" w=\"a<b\"/></r>", true, true },
-        { "<r><a a_name_longer_than_thirty-two_bytes=\"1\" a_name_longer_than_thirty-two_bytez=\"2\"/></r>", true, true },
+        { "<r><a a_name_longer_than_thirty-two_bytes=\"1\" a_name_longer_than_thirty-two_bytez=\"2\"/></r>", true,
+          true },
         { "<r><a x=\"1\" y=\"2\"/><a x=\"1\" x=\"2\"/></r>", false, true },
-        { "<r><a a_name_longer_than_thirty-two_bytes=\"1\" a_name_longer_than_thirty-two_bytes=\"1\"/></r>",
-          false, true },
+        { "<r><a a_name_longer_than_thirty-two_bytes=\"1\" a_name_longer_than_thirty-two_bytes=\"1\"/></r>", false,
+          true },
         { "<r><a base64:x=\"AAEC\"/></r>", false, true },
         { "<r><a><b></c></a></r>", false, true },
         { "<r><a v=\"&AMP;\"/></r>", false, true },
@@ -179,11 +181,12 @@ TEST (XmlTreeReader, FilesOfManyNamesAreRefusedInLinearTimeAndLeaveNothingBehind
     }
     const auto readSome = [&] (size_t from, size_t to)
     {
-        return seconds ([&]
-                        {
-                            for (auto i = from; i < to; ++i)
-                                EXPECT_FALSE (reader.read (files[i].data(), files[i].size()).isValid());
-                        });
+        return seconds (
+            [&]
+            {
+                for (auto i = from; i < to; ++i)
+                    EXPECT_FALSE (reader.read (files[i].data(), files[i].size()).isValid());
+            });
     };
     const auto first = readSome (0, 20);
     readSome (20, 40);
@@ -192,7 +195,8 @@ TEST (XmlTreeReader, FilesOfManyNamesAreRefusedInLinearTimeAndLeaveNothingBehind
 
     // And a saved preset after them still takes the direct reading.
     juce::MemoryBlock preset;
-    ASSERT_TRUE (juce::File (LUMO2_TEST_DATA_DIR).getChildFile ("library/DefaultBass.nuvrapreset").loadFileAsData (preset));
+    ASSERT_TRUE (
+        juce::File (LUMO2_TEST_DATA_DIR).getChildFile ("library/DefaultBass.nuvrapreset").loadFileAsData (preset));
     juce::ValueTree plain;
     EXPECT_TRUE (reader.readPlain (preset.getData(), preset.getSize(), plain));
 }
@@ -210,9 +214,7 @@ TEST (XmlTreeReader, AScanPoolsNoNameOfAFileItOnlyChecksOrListsWithout)
         return probe.toString().getReferenceCount() > 2;
     };
     const auto nameOf = [] (const char* shape, int file, int i)
-    {
-        return std::string (shape) + std::to_string (file) + "_" + std::to_string (i);
-    };
+    { return std::string (shape) + std::to_string (file) + "_" + std::to_string (i); };
     const struct
     {
         const char* shape;
@@ -246,7 +248,8 @@ TEST (XmlTreeReader, AScanPoolsNoNameOfAFileItOnlyChecksOrListsWithout)
                     children.append ("<").append (nameOf (s.shape, f, i)).append ("/>");
             }
             files.push_back (text + " name=\"n\"><c/>" + children + (s.plain ? "" : "<!-- -->") + "</PresetEntry>");
-            listed.push_back (MediaEntry::readDeferred (reader, juce::MemoryBlock (files.back().data(), files.back().size())));
+            listed.push_back (
+                MediaEntry::readDeferred (reader, juce::MemoryBlock (files.back().data(), files.back().size())));
             ASSERT_EQ (MediaEntry::isDeferred (listed.back()), s.plain || f >= s.filesMade);
             EXPECT_EQ (listed.back()[MediaEntry::nameId].toString(), "n");
         }
@@ -264,10 +267,12 @@ TEST (XmlTreeReader, AScanPoolsNoNameOfAFileItOnlyChecksOrListsWithout)
         for (int f = 0; f < s.files; ++f)
         {
             auto& record = listed[(size_t) f];
-            const auto whole = XmlTreeReader::readThroughXmlElement (files[(size_t) f].data(), files[(size_t) f].size());
+            const auto whole =
+                XmlTreeReader::readThroughXmlElement (files[(size_t) f].data(), files[(size_t) f].size());
             const auto expected = PresetFileFuzzTarget::listedFirst (whole, record);
             const int kept = MediaEntry::isDeferred (record) ? 1 : 0;
-            EXPECT_EQ (record.getNumProperties() == whole.getNumProperties() + kept, f < s.filesMade || ! s.asRootAttributes);
+            EXPECT_EQ (record.getNumProperties() == whole.getNumProperties() + kept,
+                       f < s.filesMade || ! s.asRootAttributes);
             MediaEntry::completeDeferred (record);
             EXPECT_TRUE (PresetFileFuzzTarget::sameTree (record, expected)) << f;
         }

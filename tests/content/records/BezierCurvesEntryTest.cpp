@@ -9,7 +9,7 @@ namespace
 {
 juce::String base64OfBytes (int numBytes, juce::uint8 value = 0x11)
 {
-    juce::MemoryBlock block ((size_t)numBytes);
+    juce::MemoryBlock block ((size_t) numBytes);
     block.fillWith (value);
     return Base64Block::encode (block);
 }
@@ -18,7 +18,7 @@ juce::ValueTree curveNode (const juce::var& data)
 {
     juce::ValueTree node (BezierCurvesEntry::BezierCurvesId);
     node.setProperty (BezierCurvesEntry::BezierCurvesNamePropertyId, "factory", nullptr);
-    if (!data.isVoid())
+    if (! data.isVoid())
         node.setProperty (BezierCurvesEntry::BezierCurvesDataPropertyId, data, nullptr);
     return node;
 }
@@ -34,8 +34,7 @@ TEST (BezierCurvesEntryTest, DefaultTextHoldsEightStraightCurves)
     ASSERT_EQ (block.getSize(), 256u);
 
     const float expected[] = {
-        0.0f,     0.0f,    10813.1103515625f, 10813.1103515625f, 21626.220703125f, 21626.220703125f,
-        32767.0f, 32767.0f
+        0.0f, 0.0f, 10813.1103515625f, 10813.1103515625f, 21626.220703125f, 21626.220703125f, 32767.0f, 32767.0f
     };
     juce::MemoryInputStream in (block, false);
     for (int curve = 0; curve < 8; ++curve)
@@ -75,8 +74,7 @@ TEST (BezierCurvesEntryTest, BindingRepairsAnythingButOneWholeBlock)
         BezierCurvesEntry entry;
         entry.wrap (node);
         ASSERT_TRUE (entry.isBound());
-        EXPECT_EQ (node.getProperty (BezierCurvesEntry::BezierCurvesDataPropertyId).toString(), c.expected)
-            << c.what;
+        EXPECT_EQ (node.getProperty (BezierCurvesEntry::BezierCurvesDataPropertyId).toString(), c.expected) << c.what;
         EXPECT_EQ (node.getProperty (BezierCurvesEntry::BezierCurvesNamePropertyId).toString(), "factory");
         EXPECT_EQ (log.count ("ERROR --- "), c.logsError ? 1 : 0) << c.what;
     }

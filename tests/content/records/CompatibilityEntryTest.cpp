@@ -9,8 +9,8 @@ TEST (CompatibilityEntryTest, CreateGivesStandaloneStampWithVersions)
     const auto stamp = CompatibilityEntry::create (1, 0);
     EXPECT_EQ (stamp.getType(), CompatibilityEntry::CompatibilityEntryId);
     EXPECT_FALSE (stamp.getParent().isValid());
-    EXPECT_EQ ((int)stamp.getProperty (CompatibilityEntry::MajorVersionId), 1);
-    EXPECT_EQ ((int)stamp.getProperty (CompatibilityEntry::MinorVersionId), 0);
+    EXPECT_EQ ((int) stamp.getProperty (CompatibilityEntry::MajorVersionId), 1);
+    EXPECT_EQ ((int) stamp.getProperty (CompatibilityEntry::MinorVersionId), 0);
 }
 
 TEST (CompatibilityEntryTest, CreatedChildReadsZeroZero)

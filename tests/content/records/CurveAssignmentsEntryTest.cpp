@@ -57,9 +57,9 @@ TYPED_TEST (CurveAssignmentsEntryTest, DefaultBlockIsOneBytePerSlotAllOne)
 
     juce::MemoryBlock block;
     ASSERT_TRUE (Base64Block::decode (node.getProperty (T::dataId()), block));
-    ASSERT_EQ ((int)block.getSize(), T::expectedSlots);
+    ASSERT_EQ ((int) block.getSize(), T::expectedSlots);
     for (size_t i = 0; i < block.getSize(); ++i)
-        EXPECT_EQ ((int)(juce::uint8)block[i], 1) << i;
+        EXPECT_EQ ((int) (juce::uint8) block[i], 1) << i;
 }
 
 TYPED_TEST (CurveAssignmentsEntryTest, StoredBlocksAreNeverValidated)

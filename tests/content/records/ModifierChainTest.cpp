@@ -31,9 +31,8 @@ TEST (ModifierChainTest, NewChainHoldsOnlyItsStamp)
 
 TEST (ModifierChainTest, ChildRecordsOfAReadableModifierHaveTheirDefaults)
 {
-    EXPECT_EQ (
-        singleLine (createdNode<ModifierMetricSource>()),
-        "<MetricSource index=\"0\" type=\"none\" length=\"default\" stride=\"default\" gain=\"default\"/>");
+    EXPECT_EQ (singleLine (createdNode<ModifierMetricSource>()),
+               "<MetricSource index=\"0\" type=\"none\" length=\"default\" stride=\"default\" gain=\"default\"/>");
     EXPECT_EQ (singleLine (createdNode<ModifierMetricOut>()),
                "<MetricOut index=\"0\" length=\"default\" stride=\"default\" curve=\"linear\"/>");
 

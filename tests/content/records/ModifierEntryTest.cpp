@@ -26,7 +26,7 @@ TEST (ModifierEntryTest, CreatedModifierHoldsItsDefaultsInOrder)
         { ModifierEntry::EventsInGainId, "1.0" },
         { ModifierEntry::EventsOutCurveId, "linear" },
     };
-    ASSERT_EQ (node.getNumProperties(), (int)std::size (expected));
+    ASSERT_EQ (node.getNumProperties(), (int) std::size (expected));
     for (int i = 0; i < node.getNumProperties(); ++i)
     {
         EXPECT_EQ (node.getPropertyName (i), expected[i].first);
@@ -48,7 +48,7 @@ TEST (ModifierEntryTest, DefaultBlockIs176BytesWithItsEightNonZeroBytes)
                                             { 29, 0x04 }, { 40, 0x01 }, { 44, 0x01 }, { 46, 0x20 } };
     juce::MemoryBlock expected (176, true);
     for (auto [offset, value] : nonZero)
-        expected[(size_t)offset] = (char)value;
+        expected[(size_t) offset] = (char) value;
     EXPECT_EQ (block, expected);
 
     // One byte short of a record: it decodes as if padded with a zero byte.
@@ -89,7 +89,7 @@ TEST (ModifierEntryTest, SettersAndCallbacks)
     entry.valueTree.setProperty (ModifierEntry::PrioIndexPropertyId, 1, nullptr); // no callback set
     list.removeListener (&entry);
 
-    EXPECT_EQ (heard, juce::StringArray ({ "data=AAAA", "type=Chord", "source=Secondary Note Source",
-                                           "chain=3", "uuid=u" }));
+    EXPECT_EQ (heard,
+               juce::StringArray ({ "data=AAAA", "type=Chord", "source=Secondary Note Source", "chain=3", "uuid=u" }));
 }
 } // namespace

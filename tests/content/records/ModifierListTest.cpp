@@ -31,7 +31,7 @@ TEST (ModifierListTest, ForEachModifierStopsWhenTheVisitorSaysSo)
         int stopAfter; // the visitor returns false at this call (1-based); 0: never
         int expectedCalls;
     };
-    for (const auto& c : { Case{ 0, 3 }, Case{ 1, 1 }, Case{ 2, 2 } })
+    for (const auto& c : { Case { 0, 3 }, Case { 1, 1 }, Case { 2, 2 } })
     {
         ModifierList list;
         list.wrap (listOf (3));
@@ -39,7 +39,7 @@ TEST (ModifierListTest, ForEachModifierStopsWhenTheVisitorSaysSo)
         list.forEachModifier (
             [&] (juce::ValueTree child)
             {
-                EXPECT_EQ ((int)child.getProperty ("n"), calls);
+                EXPECT_EQ ((int) child.getProperty ("n"), calls);
                 return ++calls != c.stopAfter;
             });
         EXPECT_EQ (calls, c.expectedCalls);
@@ -63,7 +63,7 @@ TEST (ModifierListTest, ForEachModifierPassesEveryChildAndInvalidTreesPastANewEn
     list.forEachModifier (
         [&] (juce::ValueTree child)
         {
-            if (!child.isValid())
+            if (! child.isValid())
                 ++invalid;
             else
                 seen.add (child.getType());
@@ -73,8 +73,7 @@ TEST (ModifierListTest, ForEachModifierPassesEveryChildAndInvalidTreesPastANewEn
         });
     // Removing the visited child shifts the rest: indexes 0 and 1 see the first
     // and third modifier, 2 and 3 lie past the end.
-    EXPECT_EQ (seen,
-               juce::Array<juce::Identifier> ({ ModifierEntry::ModifierId, ModifierEntry::ModifierId }));
+    EXPECT_EQ (seen, juce::Array<juce::Identifier> ({ ModifierEntry::ModifierId, ModifierEntry::ModifierId }));
     EXPECT_EQ (invalid, 2);
 
     ModifierList withStamp;
@@ -88,7 +87,7 @@ TEST (ModifierListTest, ForEachModifierPassesEveryChildAndInvalidTreesPastANewEn
             types.add (child.getType());
             return true;
         });
-    EXPECT_EQ (types, juce::Array<juce::Identifier> (
-                          { ModifierEntry::ModifierId, CompatibilityEntry::CompatibilityEntryId }));
+    EXPECT_EQ (types,
+               juce::Array<juce::Identifier> ({ ModifierEntry::ModifierId, CompatibilityEntry::CompatibilityEntryId }));
 }
 } // namespace

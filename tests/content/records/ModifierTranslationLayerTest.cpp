@@ -13,7 +13,7 @@ using Layer = ModifierTranslationLayer;
 
 std::vector<juce::uint8> zeroRecord()
 {
-    return std::vector<juce::uint8> ((size_t)Layer::recordSize, 0);
+    return std::vector<juce::uint8> ((size_t) Layer::recordSize, 0);
 }
 
 juce::String textOf (const std::vector<juce::uint8>& bytes)
@@ -35,7 +35,7 @@ TEST (ModifierTranslationLayerTest, RandomRecordsRoundTripByteForByte)
     {
         auto bytes = zeroRecord();
         for (auto& b : bytes)
-            b = (juce::uint8)random.nextInt (256);
+            b = (juce::uint8) random.nextInt (256);
         const auto text = textOf (bytes);
         ASSERT_EQ (text.length(), 236);
         ASSERT_FALSE (text.containsChar ('='));
@@ -123,7 +123,7 @@ TEST (ModifierTranslationLayerTest, SlotsInUseAndSourceKinds)
     {
         auto bytes = zeroRecord();
         for (int i = 0; i < 4; ++i)
-            bytes[(size_t)(3 + i)] = (juce::uint8)c.codes[i];
+            bytes[(size_t) (3 + i)] = (juce::uint8) c.codes[i];
         const auto layer = decoded (bytes);
         EXPECT_EQ (layer.getNumMetricSourcesInUse(), c.inUse);
         for (int i = 0; i < 4; ++i)
@@ -148,8 +148,8 @@ TEST (ModifierTranslationLayerTest, MetricOutSlotsInUse)
     for (const auto& [lengths, inUse] : cases)
     {
         auto bytes = zeroRecord();
-        bytes[39] = (juce::uint8)lengths.first;
-        bytes[40] = (juce::uint8)lengths.second;
+        bytes[39] = (juce::uint8) lengths.first;
+        bytes[40] = (juce::uint8) lengths.second;
         EXPECT_EQ (decoded (bytes).getNumMetricOutsInUse(), inUse);
     }
 }

@@ -68,7 +68,7 @@ TEST (MusicalNotesTest, SplitShortNameReadsQualityAndNumber)
     for (const auto& c : cases)
     {
         const auto [quality, number] = MusicalNotes::Interval::splitShortName (c.name);
-        EXPECT_EQ ((int)quality, c.quality) << c.name;
+        EXPECT_EQ ((int) quality, c.quality) << c.name;
         EXPECT_EQ (number, c.number) << c.name;
     }
 }
@@ -78,8 +78,8 @@ TEST (MusicalNotesTest, QualityNamesAndOutOfRangeIndexes)
     using Interval = MusicalNotes::Interval;
     EXPECT_EQ (Interval::getQualityShortNames(), juce::StringArray ({ "m", "M", "P", "d", "A" }));
     EXPECT_EQ (Interval::getQuality (Interval::Augmented), "A");
-    EXPECT_EQ (Interval::getQuality ((Interval::Quality)5), "");
-    EXPECT_EQ (Interval::getQuality ((Interval::Quality)255), "");
+    EXPECT_EQ (Interval::getQuality ((Interval::Quality) 5), "");
+    EXPECT_EQ (Interval::getQuality ((Interval::Quality) 255), "");
 }
 
 TEST (MusicalNotesTest, IntervalSizesIncludingCompoundIntervals)
@@ -158,8 +158,7 @@ TEST (MusicalNotesTest, ValidIntervalTableOrderDecidesPreferredNames)
                 return row.first;
         return juce::String();
     };
-    const char* preferred[] = { "P1", "m2", "M2", "m3", "M3", "P4", "A4",
-                                "P5", "m6", "M6", "m7", "M7", "P8", "A8" };
+    const char* preferred[] = { "P1", "m2", "M2", "m3", "M3", "P4", "A4", "P5", "m6", "M6", "m7", "M7", "P8", "A8" };
     for (int size = 0; size <= 13; ++size)
         EXPECT_EQ (firstNameOfSize (size), preferred[size]) << size;
     EXPECT_EQ (firstNameOfSize (-1), "d1");

@@ -43,7 +43,8 @@ juce::String seekerText (std::vector<int> values)
 
 juce::ValueTree modifierEntry (const juce::String& data)
 {
-    return juce::ValueTree (ModifierEntry::ModifierId).setProperty (ModifierEntry::ModifierDataPropertyId, data, nullptr);
+    return juce::ValueTree (ModifierEntry::ModifierId)
+        .setProperty (ModifierEntry::ModifierDataPropertyId, data, nullptr);
 }
 
 juce::ValueTree seekerEntry (const juce::String& data)
@@ -99,7 +100,7 @@ TEST (PresetTranslator, ChordModifierBecomesAReadableEntryInsideItsChain)
     EXPECT_EQ (prop (m, "eventsOutCurve"), "0");
     EXPECT_EQ (types (m), "ChordModifierParams MetricSource MetricSource MetricOut");
     EXPECT_EQ (prop (m.getChild (0), "majorChordList"), "0, 0, 0, 0; 0, 0, 0, 0; 0, 0, 0, 0; 0, 0, 0, 0; "
-                                                         "0, 0, 0, 0; 0, 0, 0, 0; 0, 0, 0, 0; 0, 0, 0, 0; ");
+                                                        "0, 0, 0, 0; 0, 0, 0, 0; 0, 0, 0, 0; 0, 0, 0, 0; ");
     EXPECT_EQ (prop (m.getChild (1), "type"), "MPE X");
     EXPECT_EQ (prop (m.getChild (1), "length"), "4");
     EXPECT_EQ (prop (m.getChild (2), "type"), "MPE Y");
@@ -126,8 +127,8 @@ TEST (PresetTranslator, ReferencesGainsAndChordTablesAreWrittenAsText)
     EXPECT_EQ (prop (m.getChild (0), "type"), "Modifier 1 2 2");
     EXPECT_EQ (prop (m.getChild (0), "gain"), "0.000976562");
 
-    const std::pair<int, const char*> gains[] = { { 1024, "1" }, { -1024, "-1" }, { 0, "0" }, { 512, "0.5" },
-                                                  { 1536, "1.5" }, { 1, "0.000976562" } };
+    const std::pair<int, const char*> gains[] = { { 1024, "1" },  { -1024, "-1" }, { 0, "0" },
+                                                  { 512, "0.5" }, { 1536, "1.5" }, { 1, "0.000976562" } };
     for (const auto& [gain, text] : gains)
         EXPECT_EQ (T::gainText ((juce::int16) gain), text) << gain;
 
@@ -138,7 +139,8 @@ TEST (PresetTranslator, ReferencesGainsAndChordTablesAreWrittenAsText)
     const auto params = c.getChildWithName ("ChordModifierParams");
     EXPECT_TRUE (prop (params, "majorChordList").startsWith ("0, 4, 7, -12; 0, 0, 0, 0; "));
     EXPECT_TRUE (prop (params, "minorChordList").endsWith ("0, 0, 0, 0; 1, 2, 3, -128; "));
-    EXPECT_EQ (prop (params, "majorChordList").length() - prop (params, "majorChordList").removeCharacters (";").length(), 8);
+    EXPECT_EQ (
+        prop (params, "majorChordList").length() - prop (params, "majorChordList").removeCharacters (";").length(), 8);
     EXPECT_EQ (prop (c, "modifierType"), "Chord");
 }
 
@@ -172,32 +174,59 @@ TEST (PresetTranslator, SeekersOfTheExamplesGetTheirNamedProperties)
     };
     const Case cases[] = {
         { "AAEAAAgAAAAAAAAAAAAAAAAAAAD/fwAAfwAAAA==",
-          { { "seekerType", "Note" }, { "eventSource", "Default Note Source" }, { "inputLength", "Default" },
-            { "noteOffset", "0" }, { "inMin", "0" }, { "inMax", "1" }, { "outMin", "0" }, { "outMax", "127" } },
+          { { "seekerType", "Note" },
+            { "eventSource", "Default Note Source" },
+            { "inputLength", "Default" },
+            { "noteOffset", "0" },
+            { "inMin", "0" },
+            { "inMax", "1" },
+            { "outMin", "0" },
+            { "outMax", "127" } },
           false },
         { "ARkAAAgAgBQAAwEBAQAAIEwdAYD/f9MfLSAAAA==",
-          { { "seekerType", "Controller" }, { "controller", "Pitch Bend" }, { "triggerSource", "Default Note Source" },
-            { "triggerRule", "Source" }, { "metricSensor", "Default Note Source" }, { "metricSelection", "MPE X" },
-            { "inputLength", "8" }, { "maxRate", "20" }, { "inMin", "-1" }, { "inMax", "1" }, { "outMin", "8147" },
+          { { "seekerType", "Controller" },
+            { "controller", "Pitch Bend" },
+            { "triggerSource", "Default Note Source" },
+            { "triggerRule", "Source" },
+            { "metricSensor", "Default Note Source" },
+            { "metricSelection", "MPE X" },
+            { "inputLength", "8" },
+            { "maxRate", "20" },
+            { "inMin", "-1" },
+            { "inMax", "1" },
+            { "outMin", "8147" },
             { "outMax", "8237" } },
           true },
         { "ASkAAAEAAjIAAgAAAQEAAAAAAAD/fwAAfwAABA==",
-          { { "controller", "2" }, { "triggerRule", "Always" }, { "triggerSource", "None" },
-            { "metricSensor", "Default Motion Source" }, { "metricSelection", "Shake" }, { "inputLength", "1" },
+          { { "controller", "2" },
+            { "triggerRule", "Always" },
+            { "triggerSource", "None" },
+            { "metricSensor", "Default Motion Source" },
+            { "metricSelection", "Shake" },
+            { "inputLength", "1" },
             { "maxRate", "50" } },
           true },
         { seekerText ({ 0, 9, 0, 0, 32, 0, 200 }),
-          { { "eventSource", "Secondary Note Source" }, { "inputLength", "32" }, { "noteOffset", "200" } }, false },
+          { { "eventSource", "Secondary Note Source" }, { "inputLength", "32" }, { "noteOffset", "200" } },
+          false },
         { seekerText ({ 0, 11, 3, 4, 8 }), { { "eventSource", "Modifier 3 4" } }, false },
         { seekerText ({ 1, 44, 1, 2, 16, 0, 129, 0, 0, 1, 10 }),
-          { { "controller", "Aftertouch" }, { "triggerRule", "Any" }, { "triggerSource", "Shake" },
-            { "inputLength", "1" }, { "metricSelection", "Modifier 1 2 1" } },
+          { { "controller", "Aftertouch" },
+            { "triggerRule", "Any" },
+            { "triggerSource", "Shake" },
+            { "inputLength", "1" },
+            { "metricSelection", "Modifier 1 2 1" } },
           true },
         { seekerText ({ 1, 33, 0, 0, 8, 0, 7, 0, 0, 3, 9, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x40 }),
-          { { "metricSelection", "Roll" }, { "triggerSource", "Secondary Note Source" }, { "inMin", "0" } }, true },
+          { { "metricSelection", "Roll" }, { "triggerSource", "Secondary Note Source" }, { "inMin", "0" } },
+          true },
         { seekerText ({ 5, 25, 0, 0, 8, 0, 99, 20, 0, 3, 9, 5, 5, 5, 1, 1 }),
-          { { "seekerType", "Controller" }, { "controller", "0" }, { "triggerSource", "None" },
-            { "triggerRule", "Always" }, { "metricSelection", "MPE Z" }, { "maxRate", "0" } },
+          { { "seekerType", "Controller" },
+            { "controller", "0" },
+            { "triggerSource", "None" },
+            { "triggerRule", "Always" },
+            { "metricSelection", "MPE Z" },
+            { "maxRate", "0" } },
           true },
     };
     for (const auto& c : cases)

@@ -15,8 +15,8 @@ std::vector<juce::uint8> bytesOf (const juce::String& text)
 {
     juce::MemoryBlock block;
     Base64Block::decode (text, block);
-    return std::vector<juce::uint8> ((const juce::uint8*)block.getData(),
-                                     (const juce::uint8*)block.getData() + block.getSize());
+    return std::vector<juce::uint8> ((const juce::uint8*) block.getData(),
+                                     (const juce::uint8*) block.getData() + block.getSize());
 }
 
 juce::String textOf (const std::vector<juce::uint8>& bytes)
@@ -112,9 +112,9 @@ TEST (SeekerTranslationLayerTest, RandomRecordsReEncodeByTheirTypeRules)
     juce::Random random (0xc0de);
     for (int n = 0; n < 300; ++n)
     {
-        std::vector<juce::uint8> bytes ((size_t)Layer::recordSize);
+        std::vector<juce::uint8> bytes ((size_t) Layer::recordSize);
         for (auto& b : bytes)
-            b = (juce::uint8)random.nextInt (256);
+            b = (juce::uint8) random.nextInt (256);
         bytes[0] = (juce::uint8) (n % 3 == 2 ? random.nextInt (256) : n % 3); // note, controller, anything
 
         const auto text = textOf (bytes);
@@ -122,7 +122,7 @@ TEST (SeekerTranslationLayerTest, RandomRecordsReEncodeByTheirTypeRules)
         ASSERT_TRUE (text.endsWith ("=="));
 
         auto expected = bytes;
-        const int type = (int)(juce::int8)bytes[0];
+        const int type = (int) (juce::int8) bytes[0];
         auto asFlag = [] (juce::uint8& b) { b = b != 0 ? 1 : 0; };
         asFlag (expected[26]);
         if (type == 1)
@@ -214,16 +214,15 @@ TEST (SeekerTranslationLayerTest, SourceCodeTables)
     Layer s;
     s.sourceCode = 45;
     EXPECT_EQ (s.getModifierOutputNumber(), 2);
-    for (auto [code, rule] :
-         { std::pair{ 1, Layer::TriggerRule::any }, std::pair{ 3, Layer::TriggerRule::source },
-           std::pair{ 2, Layer::TriggerRule::always } })
+    for (auto [code, rule] : { std::pair { 1, Layer::TriggerRule::any }, std::pair { 3, Layer::TriggerRule::source },
+                               std::pair { 2, Layer::TriggerRule::always } })
     {
         s.triggerRuleCode = code;
         EXPECT_EQ (s.getTriggerRule(), rule);
     }
-    for (auto [code, source] : { std::pair{ 9, Layer::TriggerSource::secondaryNoteSource },
-                                 std::pair{ 10, Layer::TriggerSource::shake },
-                                 std::pair{ 1, Layer::TriggerSource::defaultNoteSource } })
+    for (auto [code, source] :
+         { std::pair { 9, Layer::TriggerSource::secondaryNoteSource }, std::pair { 10, Layer::TriggerSource::shake },
+           std::pair { 1, Layer::TriggerSource::defaultNoteSource } })
     {
         s.triggerSourceCode = code;
         EXPECT_EQ (s.getTriggerSource(), source);
@@ -259,7 +258,7 @@ TEST (SeekerTranslationLayerTest, ShortRecordsAreZeroFilledAndBadTextIsRefused)
         EXPECT_EQ (s.decode (c.text), c.validBytes >= 0) << c.what;
         EXPECT_EQ (log.count ("ERROR --- "), c.validBytes >= 0 ? 0 : 1) << c.what;
 
-        std::vector<juce::uint8> expected ((size_t)Layer::recordSize, 0);
+        std::vector<juce::uint8> expected ((size_t) Layer::recordSize, 0);
         if (c.validBytes > 0)
             std::copy (full.begin(), full.begin() + c.validBytes, expected.begin());
         EXPECT_EQ (s.encode(), textOf (expected)) << c.what;

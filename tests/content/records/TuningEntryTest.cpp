@@ -46,8 +46,7 @@ TEST (TuningEntryTest, DefaultsInAttributeOrder)
 {
     T record;
     record.wrapOrCreate (juce::ValueTree());
-    const auto xml =
-        record.valueTree.toXmlString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    const auto xml = record.valueTree.toXmlString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
     EXPECT_EQ (xml, "<TuningEntry key=\"G\" name=\"Major\" intervals=\"P1, M2, M3, P4, P5, M6, M7, P8\" "
                     "midiOctave=\"2\" transpositionType=\"RetainNotes\" type=\"tonal\" "
                     "tuning=\"55, 57, 59, 60, 62, 64, 66, 67\"/>");
@@ -249,12 +248,10 @@ TEST (TuningEntryTest, ScaleIndex)
     EXPECT_EQ (prop (record.valueTree, T::TuningPropertyId), tuning);
     EXPECT_EQ (record.getScaleIndex(), 1);
 
-    const std::pair<const char*, int> names[] = { { "Major", 0 },
-                                                  { "Major Pentatonic", 0 },
-                                                  { "Natural Minor", 1 },
-                                                  { "Minor Pentatonic", 1 },
-                                                  { "", 1 },
-                                                  { "major", 1 } };
+    const std::pair<const char*, int> names[] = {
+        { "Major", 0 }, { "Major Pentatonic", 0 }, { "Natural Minor", 1 }, { "Minor Pentatonic", 1 }, { "", 1 },
+        { "major", 1 }
+    };
     for (const auto& [name, index] : names)
     {
         record.setName (name, true);
@@ -271,8 +268,7 @@ TEST (TuningEntryTest, ScaleIndex)
     EXPECT_FALSE (unbound.isBound());
 }
 
-juce::ValueTree tuningNode (const char* type, const char* name, int octave, const char* key,
-                            const char* intervals)
+juce::ValueTree tuningNode (const char* type, const char* name, int octave, const char* key, const char* intervals)
 {
     auto node = T::create (type);
     T record;
@@ -300,30 +296,27 @@ TEST (TuningEntryTest, TranspositionFitsPresetToSong)
         const char* expected;
     };
     const Case cases[] = {
-        { tuningNode ("tonal", "Major", 2, "C", major), tuningNode ("tonal", "Natural Minor", 3, "D", minor),
-          true, "50, 52, 53, 55, 57, 58, 60, 62" },
-        { tuningNode ("tonal", "Major Pentatonic", 3, "C", majorPenta),
-          tuningNode ("tonal", "Major", 1, "G", major), true, "67, 69, 71, 74, 76, 79, 81, 83" },
+        { tuningNode ("tonal", "Major", 2, "C", major), tuningNode ("tonal", "Natural Minor", 3, "D", minor), true,
+          "50, 52, 53, 55, 57, 58, 60, 62" },
+        { tuningNode ("tonal", "Major Pentatonic", 3, "C", majorPenta), tuningNode ("tonal", "Major", 1, "G", major),
+          true, "67, 69, 71, 74, 76, 79, 81, 83" },
         { tuningNode ("tonal", "Major Pentatonic", 3, "C", majorPenta),
           tuningNode ("tonal", "Natural Minor", 1, "A", minor), true, "69, 72, 74, 76, 79, 81, 84, 86" },
         // no library reachable: the song's own intervals
         { tuningNode ("tonal", "Major Pentatonic", 3, "C", majorPenta),
           tuningNode ("tonal", "Natural Minor", 1, "A", minor), false, "69, 71, 72, 74, 76, 77, 79, 81" },
         // a non-pentatonic preset takes a pentatonic song's intervals as they are
-        { tuningNode ("tonal", "Major", 2, "C", major),
-          tuningNode ("tonal", "Minor Pentatonic", 2, "A", minorPenta), true,
-          "57, 60, 62, 64, 67, 69, 72, 74" },
+        { tuningNode ("tonal", "Major", 2, "C", major), tuningNode ("tonal", "Minor Pentatonic", 2, "A", minorPenta),
+          true, "57, 60, 62, 64, 67, 69, 72, 74" },
         { T::create ("percussion"), tuningNode ("tonal", "Major", 2, "D", major), true,
           "36, 38, 42, 49, 43, 45, 70, 51" },
-        { tuningNode ("tonal", "Major", 2, "E", major), juce::ValueTree(), true,
-          "52, 54, 56, 57, 59, 61, 63, 64" },
+        { tuningNode ("tonal", "Major", 2, "E", major), juce::ValueTree(), true, "52, 54, 56, 57, 59, 61, 63, 64" },
         { juce::ValueTree ("NoTuning"), tuningNode ("tonal", "Major", 2, "D", major), true, "" },
     };
     for (const auto& c : cases)
     {
         const auto presetBefore = c.preset.createCopy();
-        EXPECT_EQ (T::getTransposedTuning (c.preset, c.song, c.withLibrary ? library : juce::ValueTree()),
-                   c.expected);
+        EXPECT_EQ (T::getTransposedTuning (c.preset, c.song, c.withLibrary ? library : juce::ValueTree()), c.expected);
         EXPECT_TRUE (c.preset.isEquivalentTo (presetBefore));
     }
 }
@@ -335,8 +328,7 @@ TEST (TuningEntryTest, TranspositionFindsLibraryFromTheRootAndAcceptsParentNodes
     juce::ValueTree song ("SongEntry");
     song.appendChild (tuningNode ("tonal", "Major", 2, "G", "P1, M2, M3, P4, P5, M6, M7, P8"), nullptr);
     juce::ValueTree preset ("PresetEntry");
-    preset.appendChild (tuningNode ("tonal", "Major Pentatonic", 3, "C", "P1, M2, M3, P5, M6, P8, M9, M10"),
-                        nullptr);
+    preset.appendChild (tuningNode ("tonal", "Major Pentatonic", 3, "C", "P1, M2, M3, P5, M6, P8, M9, M10"), nullptr);
     device.appendChild (song, nullptr);
 
     // The library is found from the song's root when the preset has none.

@@ -13,7 +13,7 @@ using DeviceContentTrees::builtInTunings;
 struct Library
 {
     Library() { record.wrapOrCreate (device); }
-    juce::ValueTree device{ "PavonaType" };
+    juce::ValueTree device { "PavonaType" };
     TuningLibrary record;
 };
 
@@ -122,8 +122,7 @@ TEST (TuningLibraryTest, ImportCopiesOnlyListsAndDoesNotGuardAgainstDuplicates)
     juce::ValueTree list (TuningList::TuningListId);
     list.setProperty (TuningList::CategoryPropertyId, "tonal", nullptr);
     list.appendChild (
-        juce::ValueTree (TuningEntry::TuningId).setProperty (TuningEntry::NamePropertyId, "First", nullptr),
-        nullptr);
+        juce::ValueTree (TuningEntry::TuningId).setProperty (TuningEntry::NamePropertyId, "First", nullptr), nullptr);
     source.appendChild (list, nullptr);
     source.appendChild (juce::ValueTree ("Other"), nullptr);
     juce::ValueTree wrapper ("Wrapper"); // holds a list one level down
@@ -135,8 +134,7 @@ TEST (TuningLibraryTest, ImportCopiesOnlyListsAndDoesNotGuardAgainstDuplicates)
     Library lib;
     lib.record.import (source);
     ASSERT_EQ (lib.record.valueTree.getNumChildren(), 2);
-    EXPECT_EQ (lib.record.valueTree.getChild (1).getProperty (TuningList::CategoryPropertyId).toString(),
-               "inner");
+    EXPECT_EQ (lib.record.valueTree.getChild (1).getProperty (TuningList::CategoryPropertyId).toString(), "inner");
     EXPECT_EQ (wrapper.getNumChildren(), 1); // the source is left alone
 
     auto second = list.createCopy();

@@ -81,10 +81,10 @@ struct DeviceManagerTest : ::testing::Test
     }
 
     Events events;
-    juce::ValueTree persistentRoot{ "PersistentRoot" };
-    juce::ValueTree runtimeRoot{ "RuntimeRoot" };
+    juce::ValueTree persistentRoot { "PersistentRoot" };
+    juce::ValueTree runtimeRoot { "RuntimeRoot" };
     UiInstance* readyUi = nullptr;
-    RecordingManager manager{ events };
+    RecordingManager manager { events };
 };
 } // namespace
 
@@ -105,11 +105,10 @@ TEST_F (DeviceManagerTest, StartUpBuildsTheTypeListTheDeviceTreesAndStartsTheDev
     ASSERT_TRUE (runtimeDevice.isValid());
     EXPECT_TRUE (persistentDevice.getChildWithName ("LumoAppProperties").isValid())
         << "initAppData creates the settings";
-    EXPECT_EQ (events, (Events{ "init", "initAppData", "initComms", "initFwUpdater", "initContent" }));
+    EXPECT_EQ (events, (Events { "init", "initAppData", "initComms", "initFwUpdater", "initContent" }));
     EXPECT_TRUE (manager.activeDevices.empty());
     ASSERT_EQ (manager.deviceInfos.size(), 1u);
-    EXPECT_EQ (log.count ("(BrenvikApplication) -> Instantiating UI and Device Instances for: PavonaType"),
-               1);
+    EXPECT_EQ (log.count ("(BrenvikApplication) -> Instantiating UI and Device Instances for: PavonaType"), 1);
 
     // start writes "enabled" into the connection record, heard by its other listeners.
     struct EnabledListener : juce::ValueTree::Listener
@@ -117,7 +116,7 @@ TEST_F (DeviceManagerTest, StartUpBuildsTheTypeListTheDeviceTreesAndStartsTheDev
         void valueTreePropertyChanged (juce::ValueTree& t, const juce::Identifier& id) override
         {
             if (id.toString() == "enabled")
-                heard.push_back ((bool)t[id]);
+                heard.push_back ((bool) t[id]);
         }
         std::vector<bool> heard;
     } listener;
@@ -130,8 +129,8 @@ TEST_F (DeviceManagerTest, StartUpBuildsTheTypeListTheDeviceTreesAndStartsTheDev
     events.clear();
 
     manager.startDevice ("PavonaType");
-    EXPECT_EQ (events, (Events{ "start", "ui initDerived", "ready PavonaType" }));
-    EXPECT_TRUE ((bool)comm["enabled"]);
+    EXPECT_EQ (events, (Events { "start", "ui initDerived", "ready PavonaType" }));
+    EXPECT_TRUE ((bool) comm["enabled"]);
     ASSERT_EQ (manager.activeDevices.size(), 1u);
     EXPECT_EQ (manager.activeDevices[0], manager.deviceInfos[0].get());
     ASSERT_NE (readyUi, nullptr);
@@ -140,8 +139,8 @@ TEST_F (DeviceManagerTest, StartUpBuildsTheTypeListTheDeviceTreesAndStartsTheDev
     EXPECT_EQ (readyUi->runtimeRoot.valueTree, runtimeRoot);
 
     manager.deviceInfos[0]->deviceInstance->stop();
-    EXPECT_FALSE ((bool)comm["enabled"]);
-    EXPECT_EQ (listener.heard, (std::vector<bool>{ true, false }));
+    EXPECT_FALSE ((bool) comm["enabled"]);
+    EXPECT_EQ (listener.heard, (std::vector<bool> { true, false }));
     comm.removeListener (&listener);
 
     // Starting again keeps exactly one active entry.
@@ -170,7 +169,7 @@ TEST_F (DeviceManagerTest, ExistingDeviceTreesAreReusedAndTheFirstOfTwoWins)
     auto& device = *manager.deviceInfos[0]->deviceInstance;
     EXPECT_EQ (device.persistentDeviceTree, saved);
     EXPECT_EQ (device.runtimeDeviceTree, runtimeFirst);
-    EXPECT_EQ ((int)saved["kept"], 42);
+    EXPECT_EQ ((int) saved["kept"], 42);
     int settingsNodes = 0;
     for (const auto& child : saved)
         settingsNodes += child.hasType ("LumoAppProperties") ? 1 : 0;
@@ -215,7 +214,7 @@ TEST_F (DeviceManagerTest, DeviceWithoutUiFlavourSkipsContentAndReadyCall)
 {
     manager.uiInstanceFactory = [] (const juce::Identifier&) { return std::unique_ptr<UiInstance>(); };
     manager.initDeviceList ({ "PavonaType" });
-    EXPECT_EQ (events, (Events{ "init", "initAppData", "initComms", "initFwUpdater" }));
+    EXPECT_EQ (events, (Events { "init", "initAppData", "initComms", "initFwUpdater" }));
     manager.startDevice ("PavonaType");
     EXPECT_EQ (readyUi, nullptr);
     EXPECT_EQ (manager.activeDevices.size(), 1u);
@@ -237,8 +236,9 @@ TEST_F (DeviceManagerTest, ADeviceListBeforeTheTreesBuildsNothingAndSaysSoUnderI
     unbound.initDeviceList ({ "PavonaType" });
     EXPECT_TRUE (unbound.deviceInfos.empty());
     EXPECT_TRUE (events.empty());
-    EXPECT_EQ (log.count ("(DeviceManager) -> ERROR --- device list built before the device manager was bound to its trees"),
-               1);
+    EXPECT_EQ (
+        log.count ("(DeviceManager) -> ERROR --- device list built before the device manager was bound to its trees"),
+        1);
 }
 
 TEST_F (DeviceManagerTest, EntriesDieLastFirstWithTheFlavourBeforeItsDevice)
@@ -250,7 +250,7 @@ TEST_F (DeviceManagerTest, EntriesDieLastFirstWithTheFlavourBeforeItsDevice)
         local.initDeviceList ({ "PavonaType", "PavonaType" });
         events.clear();
     }
-    EXPECT_EQ (events, (Events{ "ui destroyed", "device destroyed", "ui destroyed", "device destroyed" }));
+    EXPECT_EQ (events, (Events { "ui destroyed", "device destroyed", "ui destroyed", "device destroyed" }));
 }
 
 TEST (DeviceInstanceTest, BuildersAndIdsOfBothGenerations)

@@ -12,12 +12,12 @@
 #include "firmware/FirmwareUpdaterService.h"
 #include "foundation/FileNames.h"
 #include "foundation/Pathfinder.h"
-#include "support/TemporaryHome.h"
 #include "support/DatedFile.h"
+#include "support/DialogTestSupport.h"
 #include "support/LogLineRecorder.h"
 #include "support/MessageLoopWait.h"
+#include "support/TemporaryHome.h"
 #include "ui/flavours/PavonaUiInstance.h"
-#include "support/DialogTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +27,8 @@ namespace
 std::map<juce::String, juce::MemoryBlock> bundleFiles()
 {
     std::map<juce::String, juce::MemoryBlock> files;
-    juce::ZipFile zip (new juce::MemoryInputStream (FactoryContentBundle::getData(), FactoryContentBundle::getSize(), false),
-                       true);
+    juce::ZipFile zip (
+        new juce::MemoryInputStream (FactoryContentBundle::getData(), FactoryContentBundle::getSize(), false), true);
     for (int i = 0; i < zip.getNumEntries(); ++i)
     {
         std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (i));
@@ -162,7 +162,8 @@ TEST (LumoDeviceInstance, EveryStartUnpacksTheFactoryContentAndTheLibrariesFindI
         ASSERT_TRUE (removed.deleteFile());
         SongEntry mine;
         mine.setValue (juce::Uuid().toString(), MediaEntry::uuidId, true);
-        userSong = sharedCommon().getChildFile ("Songs/Mine_" + mine.valueTree[MediaEntry::uuidId].toString() + ".nuvrasong");
+        userSong =
+            sharedCommon().getChildFile ("Songs/Mine_" + mine.valueTree[MediaEntry::uuidId].toString() + ".nuvrasong");
         ASSERT_TRUE (mine.saveToDisk (userSong).wasOk());
     }
     EXPECT_EQ (FirmwareUpdaterService::findInstance(), nullptr) << "the service goes with its device";
@@ -201,7 +202,8 @@ TEST (LumoDeviceInstance, ABundleWithoutEntriesIsLoggedAndTheSetUpGoesOn)
     for (const auto* package : { "lumoFw", "nxp" })
     {
         int size = 0;
-        const bool carried = BinaryData::getNamedResource ((juce::String (package) + ".zip").toRawUTF8(), size) != nullptr;
+        const bool carried =
+            BinaryData::getNamedResource ((juce::String (package) + ".zip").toRawUTF8(), size) != nullptr;
         EXPECT_EQ (log.count ("(LumoDeviceInstance) -> No " + juce::String (package) + " package in this build"),
                    carried ? 0 : 1)
             << package;
@@ -210,7 +212,8 @@ TEST (LumoDeviceInstance, ABundleWithoutEntriesIsLoggedAndTheSetUpGoesOn)
     EXPECT_EQ (log.count ("(LumoDeviceInstance) -> ERROR: Unable to find utility"), 0);
     EXPECT_EQ (device.songManager->monitor->getNumJobs(), 1) << "only the user's song folder exists";
     EXPECT_EQ (device.presetManager->monitor->getNumJobs(), 1);
-    EXPECT_TRUE (device.runtimeDeviceTree.getChildWithName (SongEditBufferInterface::SongEditBufferInterfaceId).isValid());
+    EXPECT_TRUE (
+        device.runtimeDeviceTree.getChildWithName (SongEditBufferInterface::SongEditBufferInterfaceId).isValid());
 }
 
 TEST (LumoDeviceInstance, TheTemporaryFilesAnEarlierRunLeftGoAndNoOthers)

@@ -2,8 +2,8 @@
 #include "device/instances/PavonaDeviceInstance.h"
 #include "foundation/FileNames.h"
 #include "foundation/Pathfinder.h"
-#include "support/TemporaryHome.h"
 #include "support/MessageLoopWait.h"
+#include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,8 @@ TEST (PavonaContent, SetUpMakesTheIndexesAndCountersAndFillsThePresetLibraryFrom
         const auto library = runtimeRoot.getChildWithName (PavonaDeviceInstance::DeviceId)
                                  .getChildWithName (PresetLibrary::PresetLibraryId);
         ASSERT_EQ (library.getNumChildren(), 4);
-        EXPECT_TRUE (runtimeRoot.getChildWithName (PavonaDeviceInstance::DeviceId).getChildWithName ("SongLibrary").isValid());
+        EXPECT_TRUE (
+            runtimeRoot.getChildWithName (PavonaDeviceInstance::DeviceId).getChildWithName ("SongLibrary").isValid());
 
         // The user's preset folder is made for the monitor to watch.
         EXPECT_TRUE (Pathfinder (Pathfinder::userDocuments, "Common").getTopLevelPresetPath (false).isDirectory());

@@ -1,10 +1,10 @@
 #include "device/instances/PavonaDeviceInstance.h"
 #include "device/protocol/PavonaComm.h"
-#include "support/TemporaryHome.h"
 #include "support/LogLineRecorder.h"
 #include "support/MessageLoopWait.h"
 #include "support/ScopedDeviceFolders.h"
 #include "support/SimulatedSerialInstrument.h"
+#include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ struct PavonaDeviceInstanceTest : ::testing::Test
     TemporaryHome home;
     ScopedDeviceFolders folders { home.getFolder() };
     SimulatedSerialInstrument instrument;
-    juce::ValueTree persistentRoot{ "PersistentRoot" }, runtimeRoot{ "RuntimeRoot" };
+    juce::ValueTree persistentRoot { "PersistentRoot" }, runtimeRoot { "RuntimeRoot" };
     std::unique_ptr<PavonaDeviceInstance> device = std::make_unique<PavonaDeviceInstance>();
 };
 } // namespace
@@ -67,8 +67,8 @@ TEST_F (PavonaDeviceInstanceTest, InitCommsBuildsTheSecondGenerationConnectionTh
     device->start();
     EXPECT_TRUE (device->isConnectionEnabled());
     ASSERT_TRUE (MessageLoopWait::until ([&] { return connectedStatus() == 1; }, 20000));
-    EXPECT_TRUE (MessageLoopWait::until ([&] { return log.count ("(PavonaDeviceInstance) -> connectedStatus: 1") == 1; },
-                                         5000));
+    EXPECT_TRUE (
+        MessageLoopWait::until ([&] { return log.count ("(PavonaDeviceInstance) -> connectedStatus: 1") == 1; }, 5000));
 
     // Its file bindings reach the instrument.
     LumoDeviceProperties state (LumoDeviceProperties::LumoDevicePropertiesId);

@@ -21,8 +21,7 @@ TEST (PavonaLoaded, NewListsHoldEightEmptySlotsEach)
         EXPECT_EQ (slot.getNumProperties(), 0);
     }
 
-    const char* lists[] = { "DrumLoadedPresets", "BassLoadedPresets", "ChordLoadedPresets",
-                            "LeadLoadedPresets" };
+    const char* lists[] = { "DrumLoadedPresets", "BassLoadedPresets", "ChordLoadedPresets", "LeadLoadedPresets" };
     ASSERT_EQ (presets.valueTree.getNumChildren(), 4);
     for (int i = 0; i < 4; ++i)
     {
@@ -35,8 +34,7 @@ TEST (PavonaLoaded, NewListsHoldEightEmptySlotsEach)
             EXPECT_EQ (slot.getProperty (PavonaLoadedPresets::PresetFilenamePropertyId).toString(), "");
         }
     }
-    EXPECT_EQ (
-        songs.valueTree.getChild (8).getProperty (PavonaLoadedSongs::SongFilenamePropertyId).toString(), "");
+    EXPECT_EQ (songs.valueTree.getChild (8).getProperty (PavonaLoadedSongs::SongFilenamePropertyId).toString(), "");
 }
 
 TEST (PavonaLoaded, PartsOtherThanBassChordsAndLeadUseTheDrumList)
@@ -44,6 +42,6 @@ TEST (PavonaLoaded, PartsOtherThanBassChordsAndLeadUseTheDrumList)
     EXPECT_EQ (PavonaLoadedPresets::getListId (LumoMode::Bass), PavonaLoadedPresets::BassLoadedPresetsId);
     EXPECT_EQ (PavonaLoadedPresets::getListId (LumoMode::Chords), PavonaLoadedPresets::ChordLoadedPresetsId);
     EXPECT_EQ (PavonaLoadedPresets::getListId (LumoMode::Lead), PavonaLoadedPresets::LeadLoadedPresetsId);
-    for (int other : { (int)LumoMode::Drums, (int)LumoMode::Mixer, (int)LumoMode::Invalid, 9 })
+    for (int other : { (int) LumoMode::Drums, (int) LumoMode::Mixer, (int) LumoMode::Invalid, 9 })
         EXPECT_EQ (PavonaLoadedPresets::getListId (other), PavonaLoadedPresets::DrumLoadedPresetsId);
 }

@@ -11,11 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <thread>
-#include <atomic>
-#include <memory>
 #include <utility>
 
 namespace
@@ -99,7 +99,13 @@ struct SyncRow
 };
 
 const SyncRow rows[] = {
-    { "Unchanged", std::array<int, 3> { 3, 5, 7 }, false, { 3, 5, 7 }, { "synchronisation with PV20000001 finished" }, { 3, 5, 7 }, true },
+    { "Unchanged",
+      std::array<int, 3> { 3, 5, 7 },
+      false,
+      { 3, 5, 7 },
+      { "synchronisation with PV20000001 finished" },
+      { 3, 5, 7 },
+      true },
     { "PresetsChanged",
       std::array<int, 3> { 3, 4, 7 },
       false,
@@ -124,19 +130,13 @@ const SyncRow rows[] = {
       std::nullopt,
       false,
       { 3, 5, 0xFFFFFFFF },
-      { "file listing for /Songs",
-        "file listing for /Presets/Drum",
-        "file listing for /Presets/Bass",
-        "file listing for /Presets/Chord",
-        "file listing for /SamplePools",
-        "Firware didn't list the User sample pool as existing. Here's the listing:",
-        "file listing for /Presets/Lead",
-        "file listing for /SamplePools/Factory",
-        "file listing for /SamplePools/Factory/Kit1",
+      { "file listing for /Songs", "file listing for /Presets/Drum", "file listing for /Presets/Bass",
+        "file listing for /Presets/Chord", "file listing for /SamplePools",
+        "Firware didn't list the User sample pool as existing. Here's the listing:", "file listing for /Presets/Lead",
+        "file listing for /SamplePools/Factory", "file listing for /SamplePools/Factory/Kit1",
         "Storing song directory counter: 3 for device PV20000001",
         "Storing preset directory counter: 5 for device PV20000001",
-        "Storing sample pool directory counter: -1 for device PV20000001",
-        "synchronisation with PV20000001 finished" },
+        "Storing sample pool directory counter: -1 for device PV20000001", "synchronisation with PV20000001 finished" },
       { 3, 5, -1 },
       true },
 };
@@ -185,9 +185,9 @@ struct PavonaSyncTest : ::testing::Test, SimulatedInstrumentRig
             if (auto* index = indexOf (file.kind))
                 index->addOrUpdateEntry (juce::Uuid (uuidText (file.id)), juce::URL (urlOf (file)),
                                          SimulatedFileSystem::crcOf (contentOf (file)));
-        device->presetLocations.addOrUpdateEntry (juce::Uuid (uuidText (20)),
-                                                  juce::URL ("lumo://" + otherSerial + "/Presets/Bass/" + fileName ("Other", 20, ".nuvrapreset")),
-                                                  0x1234);
+        device->presetLocations.addOrUpdateEntry (
+            juce::Uuid (uuidText (20)),
+            juce::URL ("lumo://" + otherSerial + "/Presets/Bass/" + fileName ("Other", 20, ".nuvrapreset")), 0x1234);
         auto& dc = device->directoryCounters;
         dc.addOrSetDeviceDirCounter (serial, DirectoryCounters::songDirId, counters[0]);
         dc.addOrSetDeviceDirCounter (serial, DirectoryCounters::presetDirId, counters[1]);
@@ -213,11 +213,12 @@ struct PavonaSyncTest : ::testing::Test, SimulatedInstrumentRig
     static juce::StringArray deviceUrls (const MediaLocations& index, const juce::String& serialNumber = serial)
     {
         juce::StringArray urls;
-        index.forEachLocation ([&] (const juce::Uuid&, const juce::URL& url, juce::uint16)
-                               {
-                                   if (url.toString (false).startsWith ("lumo://" + serialNumber + "/"))
-                                       urls.add (url.toString (false));
-                               });
+        index.forEachLocation (
+            [&] (const juce::Uuid&, const juce::URL& url, juce::uint16)
+            {
+                if (url.toString (false).startsWith ("lumo://" + serialNumber + "/"))
+                    urls.add (url.toString (false));
+            });
         urls.sort (false);
         return urls;
     }
@@ -257,8 +258,10 @@ struct PavonaSyncTest : ::testing::Test, SimulatedInstrumentRig
         juce::StringArray events;
         for (const auto& line : log.matching (logPrefix))
         {
-            const auto text = line.fromFirstOccurrenceOf (logPrefix, false, false).upToFirstOccurrenceOf ("\n", false, false);
-            for (const auto* start : { "file listing for ", "Storing ", "skipping ", "Firware", "synchronisation with " })
+            const auto text =
+                line.fromFirstOccurrenceOf (logPrefix, false, false).upToFirstOccurrenceOf ("\n", false, false);
+            for (const auto* start :
+                 { "file listing for ", "Storing ", "skipping ", "Firware", "synchronisation with " })
                 if (text.startsWith (start))
                     events.add (text);
         }
@@ -290,11 +293,7 @@ struct PavonaSyncTest : ::testing::Test, SimulatedInstrumentRig
         return ends;
     }
 
-    static void settle (int ms)
-    {
-        MessageLoopWait::pumpFor (ms);
-    }
-
+    static void settle (int ms) { MessageLoopWait::pumpFor (ms); }
 };
 
 struct PavonaSyncRowsTest : PavonaSyncTest, ::testing::WithParamInterface<SyncRow>
@@ -361,7 +360,8 @@ TEST_P (PavonaSyncRowsTest, StoredCountersAgainstTheInstrumentsDecideWhatIsListe
     EXPECT_EQ (deviceUrls (device->sampleLocations), expectedUrls (InstrumentFile::sample));
     if (row.stored)
     {
-        EXPECT_EQ (deviceUrls (device->presetLocations, otherSerial).size(), 1) << "another instrument's location stays";
+        EXPECT_EQ (deviceUrls (device->presetLocations, otherSerial).size(), 1)
+            << "another instrument's location stays";
     }
 
     // Each location carries the CRC-16 the listing reports.
@@ -409,7 +409,8 @@ TEST_F (PavonaSyncTest, WithoutASerialNumberNothingIsRemovedListedOrStored)
     link.wrap (device->runtimeDeviceTree);
     link.setValue (9, LumoDeviceProperties::PresetDirWriteCounterPropertyId, false);
     link.setValue (9, LumoDeviceProperties::SongDirWriteCounterPropertyId, false);
-    ASSERT_TRUE (MessageLoopWait::until ([&] { return log.count ("no instrument serial number: the song counter is ignored") == 1; }, 10000))
+    ASSERT_TRUE (MessageLoopWait::until (
+        [&] { return log.count ("no instrument serial number: the song counter is ignored") == 1; }, 10000))
         << log.text();
     settle (1000);
 
@@ -422,8 +423,9 @@ TEST_F (PavonaSyncTest, AForcedRescanListsEveryFolderOfTheConnectedInstrumentAga
 {
     setInstrumentCounters ({ 3, 5, 7 });
     storeIndexAndCounters ({ 3, 5, 7 });
-    device->presetLocations.addOrUpdateEntry (juce::Uuid (uuidText (30)),
-                                              juce::URL ("lumo://" + serial + "/Presets/Lead/" + fileName ("Gone", 30, ".nuvrapreset")), 1);
+    device->presetLocations.addOrUpdateEntry (
+        juce::Uuid (uuidText (30)),
+        juce::URL ("lumo://" + serial + "/Presets/Lead/" + fileName ("Gone", 30, ".nuvrapreset")), 1);
     files.addFolder ("/SamplePools/User");
     device->start();
     ASSERT_TRUE (MessageLoopWait::until ([&] { return allCountersHandled(); }, 30000)) << log.text();
@@ -438,14 +440,16 @@ TEST_F (PavonaSyncTest, AForcedRescanListsEveryFolderOfTheConnectedInstrumentAga
     child.setProperty (DirectoryCounters::forceDirScanId, true, nullptr);
     child.sendPropertyChangeMessage (DirectoryCounters::forceDirScanId);
 
-    const juce::StringArray expected { "/Songs",        "/Presets/Drum",          "/Presets/Bass",
-                                       "/Presets/Chord", "/Presets/Lead",          "/SamplePools",
-                                       "/SamplePools/Factory", "/SamplePools/User", "/SamplePools/Factory/Kit1" };
+    const juce::StringArray expected {
+        "/Songs",       "/Presets/Drum",        "/Presets/Bass",     "/Presets/Chord",           "/Presets/Lead",
+        "/SamplePools", "/SamplePools/Factory", "/SamplePools/User", "/SamplePools/Factory/Kit1"
+    };
     ASSERT_TRUE (MessageLoopWait::until ([&] { return listedFolders().size() >= expected.size(); }, 30000))
         << log.text();
     settle (1000);
     EXPECT_EQ (listedFolders(), expected);
-    EXPECT_EQ (deviceUrls (device->presetLocations), expectedUrls (InstrumentFile::preset)) << "the lost preset is gone";
+    EXPECT_EQ (deviceUrls (device->presetLocations), expectedUrls (InstrumentFile::preset))
+        << "the lost preset is gone";
     EXPECT_EQ (deviceUrls (device->sampleLocations), expectedUrls (InstrumentFile::sample));
     EXPECT_EQ (deviceUrls (device->presetLocations, otherSerial).size(), 1);
     EXPECT_EQ (log.count (logPrefix + "Storing"), 0) << "no counter was pending";
@@ -494,7 +498,8 @@ TEST_P (PavonaLostListingTest, AListingThatNeverComesIsNotWaitedForAndKeepsTheCo
     settle (1500);
 
     EXPECT_EQ (listedFolders(), row.listed);
-    EXPECT_EQ (log.count (logPrefix + "no listing came for " + row.folder + "; the directory counters are not stored"), 1)
+    EXPECT_EQ (log.count (logPrefix + "no listing came for " + row.folder + "; the directory counters are not stored"),
+               1)
         << log.text();
     EXPECT_EQ (log.count (logPrefix + "Storing"), 0);
     // The next connection lists the presets again.
@@ -502,20 +507,23 @@ TEST_P (PavonaLostListingTest, AListingThatNeverComesIsNotWaitedForAndKeepsTheCo
     EXPECT_FALSE (device->isSynchronising());
     for (int part = LumoMode::Drums; part <= LumoMode::Lead; ++part)
         EXPECT_EQ (presetNames ((LumoMode::ModeId) part).isEmpty(), part == row.part) << part;
-    EXPECT_EQ (endLines(), juce::StringArray ("synchronisation with PV20000001 ended unfinished; missing: the listing of "
-                                              + juce::String (row.folder)))
+    EXPECT_EQ (endLines(),
+               juce::StringArray ("synchronisation with PV20000001 ended unfinished; missing: the listing of " +
+                                  juce::String (row.folder)))
         << log.text();
 }
 
 INSTANTIATE_TEST_SUITE_P (Rows, PavonaLostListingTest, ::testing::ValuesIn (lostListingRows),
-                          [] (const ::testing::TestParamInfo<LostListingRow>& info) { return std::string (info.param.name); });
+                          [] (const ::testing::TestParamInfo<LostListingRow>& info)
+                          { return std::string (info.param.name); });
 
 TEST_F (PavonaSyncTest, CountersTheInstrumentRefusesEndTheSynchronisationUnfinishedOnceTheRestIsDone)
 {
     // A new instrument that answers only its preset counter: the presets are
     // listed and stored, and the end says which counters never came.
     setInstrumentCounters ({ 3, 5, 7 });
-    for (const auto parameter : { SimulatedFileSystem::songCounterParameter, SimulatedFileSystem::samplePoolCounterParameter })
+    for (const auto parameter :
+         { SimulatedFileSystem::songCounterParameter, SimulatedFileSystem::samplePoolCounterParameter })
         instrument.scriptAckError (SimulatedInstrument::typeGet, SimulatedFileSystem::stateGroup, parameter,
                                    SimulatedInstrument::errorInvalidParameterId, 1000);
 
@@ -552,16 +560,16 @@ TEST_F (PavonaSyncTest, RepliesTakeEffectInTheOrderTheyCameWhileTheMessageThread
         handleSongCounter (counter);
         *songCounterHandled = true;
     };
-    instrument.setHandler (SimulatedInstrument::typeGet, SimulatedFileSystem::stateGroup,
-                           SimulatedFileSystem::samplePoolCounterParameter,
-                           [songCounterHandled] (SimulatedInstrument& self, const SimulatedInstrument::Request& r)
-                           {
-                               const auto until = juce::Time::getMillisecondCounterHiRes() + 10000.0;
-                               while (! songCounterHandled->load() && juce::Time::getMillisecondCounterHiRes() < until)
-                                   std::this_thread::yield();
-                               self.sendGetReply (r, SimulatedFileSystem::stateGroup,
-                                                  SimulatedFileSystem::samplePoolCounterParameter, { 0xFF, 0xFF, 0xFF, 0xFF });
-                           });
+    instrument.setHandler (
+        SimulatedInstrument::typeGet, SimulatedFileSystem::stateGroup, SimulatedFileSystem::samplePoolCounterParameter,
+        [songCounterHandled] (SimulatedInstrument& self, const SimulatedInstrument::Request& r)
+        {
+            const auto until = juce::Time::getMillisecondCounterHiRes() + 10000.0;
+            while (! songCounterHandled->load() && juce::Time::getMillisecondCounterHiRes() < until)
+                std::this_thread::yield();
+            self.sendGetReply (r, SimulatedFileSystem::stateGroup, SimulatedFileSystem::samplePoolCounterParameter,
+                               { 0xFF, 0xFF, 0xFF, 0xFF });
+        });
 
     // The message thread, handling that answer, is held until the song
     // listing's answer has been taken in by the link and its write posted:
@@ -569,7 +577,8 @@ TEST_F (PavonaSyncTest, RepliesTakeEffectInTheOrderTheyCameWhileTheMessageThread
     // in runs only once that one has ended.
     std::atomic<bool> heldUntilTheListingWasPosted { false };
     auto handleCounter = device->deviceProperties.onSamplePoolDirWriteCounter;
-    device->deviceProperties.onSamplePoolDirWriteCounter = [this, handleCounter, &heldUntilTheListingWasPosted] (int counter)
+    device->deviceProperties.onSamplePoolDirWriteCounter =
+        [this, handleCounter, &heldUntilTheListingWasPosted] (int counter)
     {
         const auto until = juce::Time::getMillisecondCounterHiRes() + 10000.0;
         while (log.count ("this /Songs file listing contains a .wav") == 0 &&
@@ -617,10 +626,12 @@ void removeEntryNamed (juce::ValueTree list, const juce::String& name)
 const ReconnectionRow reconnectionRows[] = {
     { "NothingChanged", false, [] (PavonaDeviceInstance&) {}, "KickKit", "WarmPad", "FirstSong" },
     { "APresetLeftTheLibrary", false,
-      [] (PavonaDeviceInstance& d) { removeEntryNamed (d.presetManager->library.getPresetList (LumoMode::Drums), "KickKit"); },
+      [] (PavonaDeviceInstance& d)
+      { removeEntryNamed (d.presetManager->library.getPresetList (LumoMode::Drums), "KickKit"); },
       "KickKit", "WarmPad", "FirstSong" },
     { "AListedPresetLeftTheLibrary", true,
-      [] (PavonaDeviceInstance& d) { removeEntryNamed (d.presetManager->library.getPresetList (LumoMode::Drums), "KickKit"); },
+      [] (PavonaDeviceInstance& d)
+      { removeEntryNamed (d.presetManager->library.getPresetList (LumoMode::Drums), "KickKit"); },
       "KickKit", "WarmPad", "FirstSong" },
     { "ASongLeftTheLibrary", true,
       [] (PavonaDeviceInstance& d) { removeEntryNamed (d.songManager->library.valueTree, "FirstSong"); }, "KickKit",
@@ -628,9 +639,9 @@ const ReconnectionRow reconnectionRows[] = {
     { "TheIndexTookALocationOfTheInstrument", false,
       [] (PavonaDeviceInstance& d)
       {
-          d.presetLocations.addOrUpdateEntry (juce::Uuid (uuidText (40)),
-                                              juce::URL ("lumo://" + serial + "/Presets/Chord/" + fileName ("Extra", 40, ".nuvrapreset")),
-                                              1);
+          d.presetLocations.addOrUpdateEntry (
+              juce::Uuid (uuidText (40)),
+              juce::URL ("lumo://" + serial + "/Presets/Chord/" + fileName ("Extra", 40, ".nuvrapreset")), 1);
       },
       "KickKit", "Extra, WarmPad", "FirstSong" },
 };
@@ -665,11 +676,16 @@ TEST_P (PavonaReconnectionTest, UnchangedCountersBringBackWhatTheLibrariesLack)
     row.change (*device);
     device->stop();
     const auto comms = device->runtimeDeviceTree.getChildWithName (CommProperties::CommPropertiesId);
-    ASSERT_TRUE (MessageLoopWait::until ([&] { return comms[CommProperties::HardwareSerialNumberId].toString() != serial; }, 30000));
+    ASSERT_TRUE (MessageLoopWait::until (
+        [&] { return comms[CommProperties::HardwareSerialNumberId].toString() != serial; }, 30000));
     const auto handledBefore = log.count (logPrefix + "got sample pool dir write counter: ");
     device->start();
     ASSERT_TRUE (MessageLoopWait::until (
-        [&] { return log.count (logPrefix + "got sample pool dir write counter: ") > handledBefore && ! device->isSynchronising(); },
+        [&]
+        {
+            return log.count (logPrefix + "got sample pool dir write counter: ") > handledBefore &&
+                   ! device->isSynchronising();
+        },
         30000))
         << log.text();
     settle (500);
@@ -682,7 +698,8 @@ TEST_P (PavonaReconnectionTest, UnchangedCountersBringBackWhatTheLibrariesLack)
 }
 
 INSTANTIATE_TEST_SUITE_P (Rows, PavonaReconnectionTest, ::testing::ValuesIn (reconnectionRows),
-                          [] (const ::testing::TestParamInfo<ReconnectionRow>& info) { return std::string (info.param.name); });
+                          [] (const ::testing::TestParamInfo<ReconnectionRow>& info)
+                          { return std::string (info.param.name); });
 
 namespace
 {
@@ -690,7 +707,8 @@ namespace
     longer connected. */
 struct DisconnectionWatch : juce::ValueTree::Listener
 {
-    DisconnectionWatch (const juce::ValueTree& commTree, std::function<void()> f) : tree (commTree), then (std::move (f))
+    DisconnectionWatch (const juce::ValueTree& commTree, std::function<void()> f)
+        : tree (commTree), then (std::move (f))
     {
         tree.addListener (this);
     }
@@ -732,10 +750,9 @@ struct PavonaSyncEndTest : PavonaSyncTest, ::testing::WithParamInterface<EndRow>
     /** The song counter is asked for first, and never answered. */
     void leaveSongCounterUnanswered()
     {
-        instrument.setHandler (SimulatedInstrument::typeGet, SimulatedFileSystem::stateGroup,
-                               SimulatedFileSystem::songCounterParameter,
-                               [asked = songCounterAsked] (SimulatedInstrument&, const SimulatedInstrument::Request&)
-                               { *asked = true; });
+        instrument.setHandler (
+            SimulatedInstrument::typeGet, SimulatedFileSystem::stateGroup, SimulatedFileSystem::songCounterParameter,
+            [asked = songCounterAsked] (SimulatedInstrument&, const SimulatedInstrument::Request&) { *asked = true; });
     }
 
     void waitForTheSongCounterRequest()
@@ -753,7 +770,10 @@ struct PavonaSyncEndTest : PavonaSyncTest, ::testing::WithParamInterface<EndRow>
         link.setHardwareSerialNumber (serialNumber, false);
     }
 
-    juce::ValueTree commTree() const { return device->runtimeDeviceTree.getChildWithName (CommProperties::CommPropertiesId); }
+    juce::ValueTree commTree() const
+    {
+        return device->runtimeDeviceTree.getChildWithName (CommProperties::CommPropertiesId);
+    }
 
     std::shared_ptr<std::atomic<bool>> songCounterAsked = std::make_shared<std::atomic<bool>> (false);
     std::function<void (int)> heldHandler;
@@ -762,24 +782,31 @@ struct PavonaSyncEndTest : PavonaSyncTest, ::testing::WithParamInterface<EndRow>
 };
 
 const juce::String unfinished ("synchronisation with PV20000001 ended unfinished");
-const juce::String threeCounters ("the song directory counter, the preset directory counter, the sample pool directory counter");
+const juce::String threeCounters (
+    "the song directory counter, the preset directory counter, the sample pool directory counter");
 const juce::String longSampleSet ("/SamplePools/Factory/" + juce::String::repeatedString ("Z", 120));
 
 const EndRow endRows[] = {
     { "Finished", { 3, 5, 7 }, nullptr, nullptr, "synchronisation with PV20000001 finished" },
-    { "ACounterRefused", { 3, 5, 7 },
+    { "ACounterRefused",
+      { 3, 5, 7 },
       [] (PavonaSyncEndTest& t)
       {
           t.instrument.scriptAckError (SimulatedInstrument::typeGet, SimulatedFileSystem::stateGroup,
                                        SimulatedFileSystem::songCounterParameter,
                                        SimulatedInstrument::errorInvalidParameterId, 1000);
       },
-      nullptr, unfinished + "; missing: the song directory counter" },
-    { "ACounterUnanswered", { 3, 5, 7 }, [] (PavonaSyncEndTest& t) { t.leaveSongCounterUnanswered(); }, nullptr,
+      nullptr,
+      unfinished + "; missing: the song directory counter" },
+    { "ACounterUnanswered",
+      { 3, 5, 7 },
+      [] (PavonaSyncEndTest& t) { t.leaveSongCounterUnanswered(); },
+      nullptr,
       unfinished + "; missing: the song directory counter" },
     // The last counter's reply waits for its turn until the instrument has
     // gone: it was not judged, so the synchronisation went without it.
-    { "ACounterHandledAfterTheInstrumentWent", { 3, 5, 7 },
+    { "ACounterHandledAfterTheInstrumentWent",
+      { 3, 5, 7 },
       [] (PavonaSyncEndTest& t)
       {
           t.heldHandler = t.device->deviceProperties.onSamplePoolDirWriteCounter;
@@ -788,42 +815,59 @@ const EndRow endRows[] = {
       [] (PavonaSyncEndTest& t)
       {
           ASSERT_TRUE (MessageLoopWait::until ([&] { return t.heldCounter.has_value(); }, 30000)) << t.log.text();
-          t.disconnection = std::make_unique<DisconnectionWatch> (t.commTree(), [&t] { t.heldHandler (*t.heldCounter); });
+          t.disconnection =
+              std::make_unique<DisconnectionWatch> (t.commTree(), [&t] { t.heldHandler (*t.heldCounter); });
           t.device->stop();
       },
       unfinished + "; missing: the sample pool directory counter" },
-    { "AListingRefused", { 3, 5, 6 },
+    { "AListingRefused",
+      { 3, 5, 6 },
       [] (PavonaSyncEndTest& t)
       {
           // Its path does not fit the request: the last folder asked for,
           // never sent.
           t.files.addFolder (longSampleSet.toStdString());
       },
-      nullptr, unfinished + "; missing: the listing of " + longSampleSet },
-    { "AListingLost", { 3, 4, 7 },
-      [] (PavonaSyncEndTest& t)
-      { t.files.setRawListing ("/Presets/Bass", std::vector<uint8_t> ((size_t) Comm::maxLengthPrefixedPullBytes + 1, 'x')); },
-      nullptr, unfinished + "; missing: the listing of /Presets/Bass" },
-    { "TheLastListingLost", { 3, 4, 7 },
-      [] (PavonaSyncEndTest& t)
-      { t.files.setRawListing ("/Presets/Lead", std::vector<uint8_t> ((size_t) Comm::maxLengthPrefixedPullBytes + 1, 'x')); },
-      nullptr, unfinished + "; missing: the listing of /Presets/Lead" },
+      nullptr,
+      unfinished + "; missing: the listing of " + longSampleSet },
+    { "AListingLost",
+      { 3, 4, 7 },
+      [] (PavonaSyncEndTest& t) {
+          t.files.setRawListing ("/Presets/Bass",
+                                 std::vector<uint8_t> ((size_t) Comm::maxLengthPrefixedPullBytes + 1, 'x'));
+      },
+      nullptr,
+      unfinished + "; missing: the listing of /Presets/Bass" },
+    { "TheLastListingLost",
+      { 3, 4, 7 },
+      [] (PavonaSyncEndTest& t) {
+          t.files.setRawListing ("/Presets/Lead",
+                                 std::vector<uint8_t> ((size_t) Comm::maxLengthPrefixedPullBytes + 1, 'x'));
+      },
+      nullptr,
+      unfinished + "; missing: the listing of /Presets/Lead" },
     // The three counters are still to come: the first is never answered.
-    { "TheInstrumentWent", { 3, 5, 7 }, [] (PavonaSyncEndTest& t) { t.leaveSongCounterUnanswered(); },
+    { "TheInstrumentWent",
+      { 3, 5, 7 },
+      [] (PavonaSyncEndTest& t) { t.leaveSongCounterUnanswered(); },
       [] (PavonaSyncEndTest& t)
       {
           t.waitForTheSongCounterRequest();
           t.instrument.hangUp();
       },
       unfinished + " as the instrument went; missing: " + threeCounters },
-    { "AConnectionOfTheFirstGeneration", { 3, 5, 7 }, [] (PavonaSyncEndTest& t) { t.leaveSongCounterUnanswered(); },
+    { "AConnectionOfTheFirstGeneration",
+      { 3, 5, 7 },
+      [] (PavonaSyncEndTest& t) { t.leaveSongCounterUnanswered(); },
       [] (PavonaSyncEndTest& t)
       {
           t.waitForTheSongCounterRequest();
           t.connect ("LM0000001");
       },
       unfinished + " as another connection began; missing: " + threeCounters },
-    { "AConnectionOfThisGeneration", { 3, 5, 7 }, [] (PavonaSyncEndTest& t) { t.leaveSongCounterUnanswered(); },
+    { "AConnectionOfThisGeneration",
+      { 3, 5, 7 },
+      [] (PavonaSyncEndTest& t) { t.leaveSongCounterUnanswered(); },
       [] (PavonaSyncEndTest& t)
       {
           t.waitForTheSongCounterRequest();

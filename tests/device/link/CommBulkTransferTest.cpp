@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <thread>
 #include <numeric>
+#include <thread>
 
 namespace
 {
@@ -41,7 +41,7 @@ Message describe (const Request& r)
     if (r.type() == SimulatedInstrument::typeSet && r.parameter() == SimulatedBulkEndpoint::chunkParameter)
     {
         const int offset = (data[0] << 8) | data[1];
-        return { r.type(), r.parameter(), offset, (int)data.size() - (offset == 0 ? 4 : 2) };
+        return { r.type(), r.parameter(), offset, (int) data.size() - (offset == 0 ? 4 : 2) };
     }
     // GET data replies are counted by the test where they matter.
     return { r.type(), r.parameter(), -1, -1 };
@@ -65,9 +65,9 @@ void addChunks (std::vector<Message>& out, int blockSize)
 
 std::vector<uint8_t> bytesFrom (int count, int seed)
 {
-    std::vector<uint8_t> v ((size_t)count);
+    std::vector<uint8_t> v ((size_t) count);
     for (int i = 0; i < count; ++i)
-        v[(size_t)i] = (uint8_t)(i * 7 + seed);
+        v[(size_t) i] = (uint8_t) (i * 7 + seed);
     return v;
 }
 
@@ -93,8 +93,8 @@ struct CommBulkTransferTest : DetectedLinkFixture
 
     bool waitUntilIdle (int timeoutMs = 10000)
     {
-        return MessageLoopWait::until (
-            [&] { return comm->getBulkOperationCount() == 0 && !comm->isSendBusy(); }, timeoutMs);
+        return MessageLoopWait::until ([&] { return comm->getBulkOperationCount() == 0 && ! comm->isSendBusy(); },
+                                       timeoutMs);
     }
 
     /** The messages the instrument received, without the transport's resends. */
@@ -107,18 +107,16 @@ struct CommBulkTransferTest : DetectedLinkFixture
     }
 
     /** A push of count data bytes with a 12-byte header per block. */
-    BulkTransferHelper makePush (const std::vector<uint8_t>& data,
-                                 std::vector<juce::uint32>* fillOffsets = nullptr)
+    BulkTransferHelper makePush (const std::vector<uint8_t>& data, std::vector<juce::uint32>* fillOffsets = nullptr)
     {
-        return BulkTransferHelper (TYPE_MODIFIER, 12, BulkTransferHelper::byByteCount,
-                                   (juce::uint32)data.size(),
+        return BulkTransferHelper (TYPE_MODIFIER, 12, BulkTransferHelper::byByteCount, (juce::uint32) data.size(),
                                    [&data, fillOffsets] (BulkTransferHelper& h)
                                    {
                                        if (fillOffsets != nullptr)
                                            fillOffsets->push_back (h.totalDataBytes);
                                        const auto header = bytesFrom (12, 0xA0);
-                                       h.addToBuffer (header.data(), (int)header.size());
-                                       h.addToBuffer (data.data() + h.totalDataBytes, (int)h.blockDataBytes);
+                                       h.addToBuffer (header.data(), (int) header.size());
+                                       h.addToBuffer (data.data() + h.totalDataBytes, (int) h.blockDataBytes);
                                    });
     }
 
@@ -129,8 +127,7 @@ struct CommBulkTransferTest : DetectedLinkFixture
                                  [] (BulkTransferHelper& h) { h.addToBuffer ("/Songs/a.song", 13); });
         pull.isPull = true;
         pull.lengthPrefixed = true;
-        pull.onComplete = [&completed] (BulkTransferOperation::Blocks blocks)
-        { completed.push_back (blocks); };
+        pull.onComplete = [&completed] (BulkTransferOperation::Blocks blocks) { completed.push_back (blocks); };
         return pull;
     }
 
@@ -143,11 +140,11 @@ struct CommBulkTransferTest : DetectedLinkFixture
             {
                 const auto& b = request.bytes;
                 if (b.size() != 8)
-                    return { (uint8_t)announced, (uint8_t)(announced >> 8), (uint8_t)(announced >> 16),
-                             (uint8_t)(announced >> 24) };
-                const size_t length = (size_t)(b[0] | (b[1] << 8));
-                const size_t offset = (size_t)(b[4] | (b[5] << 8) | (b[6] << 16) | ((size_t)b[7] << 24));
-                return { file.begin() + (long)offset, file.begin() + (long)(offset + length) };
+                    return { (uint8_t) announced, (uint8_t) (announced >> 8), (uint8_t) (announced >> 16),
+                             (uint8_t) (announced >> 24) };
+                const size_t length = (size_t) (b[0] | (b[1] << 8));
+                const size_t offset = (size_t) (b[4] | (b[5] << 8) | (b[6] << 16) | ((size_t) b[7] << 24));
+                return { file.begin() + (long) offset, file.begin() + (long) (offset + length) };
             });
     }
 
@@ -169,7 +166,7 @@ TEST_F (CommBulkTransferTest, A1000BytePushGoesOutInBlocksAndChunksSizedByThePay
     std::vector<juce::uint32> fillOffsets;
     auto push = makePush (data, &fillOffsets);
     ASSERT_EQ (2u, push.blocks.size());
-    EXPECT_EQ ((std::vector<juce::uint32>{ 0, 500 }), fillOffsets);
+    EXPECT_EQ ((std::vector<juce::uint32> { 0, 500 }), fillOffsets);
 
     // A second transfer queued at once waits for the first, then saves.
     auto second = makePush (bytesFrom (20, 9));
@@ -208,7 +205,7 @@ TEST_F (CommBulkTransferTest, A1000BytePushGoesOutInBlocksAndChunksSizedByThePay
         EXPECT_EQ (push.blocks[i], pushed[i].bytes);
     }
     EXPECT_EQ (second.blocks[0], pushed[2].bytes);
-    EXPECT_EQ ((std::vector<uint16_t>{ saveParameter }), endpoint->getSaves());
+    EXPECT_EQ ((std::vector<uint16_t> { saveParameter }), endpoint->getSaves());
 }
 
 TEST_F (CommBulkTransferTest, ALengthPrefixedPullRequestsTheAnnouncedTotalInPartsOf502)
@@ -221,18 +218,17 @@ TEST_F (CommBulkTransferTest, ALengthPrefixedPullRequestsTheAnnouncedTotalInPart
 
     const auto dataReads = [] (int bytes)
     {
-        std::vector<Message> reads ((size_t)((bytes + payloadSize - 5) / (payloadSize - 4)) + 1,
-                                    Message{ GET, 0x10, -1, -1 });
+        std::vector<Message> reads ((size_t) ((bytes + payloadSize - 5) / (payloadSize - 4)) + 1,
+                                    Message { GET, 0x10, -1, -1 });
         return reads;
     };
 
-    std::vector<Message> expected{ { SET, 0x04, 0, 13 }, { SET, 0x11, -1, -1 }, { GET, 0x12, -1, -1 } };
+    std::vector<Message> expected { { SET, 0x04, 0, 13 }, { SET, 0x11, -1, -1 }, { GET, 0x12, -1, -1 } };
     for (const auto& m : dataReads (4))
         expected.push_back (m);
     for (int part : { 502, 502, 196 })
     {
-        for (const auto& m :
-             std::vector<Message>{ { SET, 0x04, 0, 8 }, { SET, 0x11, -1, -1 }, { GET, 0x12, -1, -1 } })
+        for (const auto& m : std::vector<Message> { { SET, 0x04, 0, 8 }, { SET, 0x11, -1, -1 }, { GET, 0x12, -1, -1 } })
             expected.push_back (m);
         for (const auto& m : dataReads (part))
             expected.push_back (m);
@@ -242,9 +238,9 @@ TEST_F (CommBulkTransferTest, ALengthPrefixedPullRequestsTheAnnouncedTotalInPart
     const auto requests = endpoint->getPullRequests();
     ASSERT_EQ (4u, requests.size());
     EXPECT_EQ (TYPE_FILE_TRANSFER, requests[1].blobType);
-    EXPECT_EQ ((std::vector<uint8_t>{ 0xF6, 0x01, 0, 0, 0, 0, 0, 0 }), requests[1].bytes);
-    EXPECT_EQ ((std::vector<uint8_t>{ 0xF6, 0x01, 0, 0, 0xF6, 0x01, 0, 0 }), requests[2].bytes);
-    EXPECT_EQ ((std::vector<uint8_t>{ 0xC4, 0x00, 0, 0, 0xEC, 0x03, 0, 0 }), requests[3].bytes);
+    EXPECT_EQ ((std::vector<uint8_t> { 0xF6, 0x01, 0, 0, 0, 0, 0, 0 }), requests[1].bytes);
+    EXPECT_EQ ((std::vector<uint8_t> { 0xF6, 0x01, 0, 0, 0xF6, 0x01, 0, 0 }), requests[2].bytes);
+    EXPECT_EQ ((std::vector<uint8_t> { 0xC4, 0x00, 0, 0, 0xEC, 0x03, 0, 0 }), requests[3].bytes);
 
     ASSERT_EQ (1u, completed.size());
     const auto& blocks = completed[0];
@@ -275,10 +271,10 @@ TEST_F (CommBulkTransferTest, EachScriptedFailureEndsTheTransferWithItsOwnText)
     const auto ackError = [] (int type, int parameter)
     {
         return [type, parameter] (SimulatedInstrument& s, SimulatedBulkEndpoint&)
-        { s.scriptAckError ((uint8_t)type, 1, parameter, SimulatedInstrument::errorInvalidCommand); };
+        { s.scriptAckError ((uint8_t) type, 1, parameter, SimulatedInstrument::errorInvalidCommand); };
     };
 
-    const std::vector<Case> cases{
+    const std::vector<Case> cases {
         { "queueBulkTransfer - done_error - command reported an error", push, ackError (SET, 0x04) },
         { "queueProcessBulkTransfer -> SendQueueAction::done_error", push, ackError (SET, 0x05) },
         { "queueGetRxStatus -> rxStatus == RX_OP_FAILED", push,
@@ -287,8 +283,7 @@ TEST_F (CommBulkTransferTest, EachScriptedFailureEndsTheTransferWithItsOwnText)
           [] (SimulatedInstrument&, SimulatedBulkEndpoint& e)
           { e.scriptReceiveStatus (SimulatedBulkEndpoint::forever, 2); } },
         { "queueGetRxStatus -> SendQueueAction::done_error", push, ackError (GET, 0x0A) },
-        { "queueBulkProcessSaveCommand -> SendQueueAction::done_error", pushAndSave,
-          ackError (SET, saveParameter) },
+        { "queueBulkProcessSaveCommand -> SendQueueAction::done_error", pushAndSave, ackError (SET, saveParameter) },
         { "queueGetSavStatusFlag -> saveStatusFlag == FLASH_SAVE_FAIL", pushAndSave,
           [] (SimulatedInstrument&, SimulatedBulkEndpoint& e) { e.scriptSaveStatus (1, 1); } },
         { "queueGetSaveStatusFlag -> bulkTransferWatchdogTimer.hasTimedOut ()", pushAndSave,
@@ -296,8 +291,7 @@ TEST_F (CommBulkTransferTest, EachScriptedFailureEndsTheTransferWithItsOwnText)
           { e.scriptSaveStatus (SimulatedBulkEndpoint::forever, 2); } },
         { "queueGetSaveStatusFlag -> unknown saveStatusFlag result7", pushAndSave,
           [] (SimulatedInstrument&, SimulatedBulkEndpoint& e) { e.scriptSaveStatus (0, 7); } },
-        { "queueGetSaveStatusFlag -> SendQueueAction::done_error", pushAndSave,
-          ackError (GET, saveParameter) },
+        { "queueGetSaveStatusFlag -> SendQueueAction::done_error", pushAndSave, ackError (GET, saveParameter) },
         { "queueGetTxStatus -> txStatus == TX_OP_FAILED", pull,
           [] (SimulatedInstrument&, SimulatedBulkEndpoint& e) { e.scriptTransmitStatus (1, 1); } },
         { "queueGetTxStatus -> bulkTransferWatchdogTimer.hasTimedOut ()", pull,
@@ -328,7 +322,7 @@ TEST_F (CommBulkTransferTest, EachScriptedFailureEndsTheTransferWithItsOwnText)
             const auto before = reportsOf (c.text);
             const auto criticalBefore = CommProperties::getCriticalCommsErrors().size();
             const auto timeoutsBefore = log.count (timeoutText);
-            std::atomic<int> errorCallbacks{ 0 };
+            std::atomic<int> errorCallbacks { 0 };
             auto failures = std::make_shared<std::atomic<int>> (0);
             std::vector<BulkTransferOperation::Blocks> completed;
             if (c.kind == pull)
@@ -361,7 +355,7 @@ TEST_F (CommBulkTransferTest, EachScriptedFailureEndsTheTransferWithItsOwnText)
             // Every failure is told to the transfer, once.
             EXPECT_TRUE (MessageLoopWait::until ([&] { return failures->load() > 0; }, 10000));
             EXPECT_EQ (failures->load(), 1);
-            EXPECT_EQ ((int)CommProperties::Connected, (int)client->getConnectionStatus());
+            EXPECT_EQ ((int) CommProperties::Connected, (int) client->getConnectionStatus());
             break;
         }
     }
@@ -396,8 +390,8 @@ TEST_F (CommBulkTransferTest, ARefusedPullEndsQuietlyWhenToleratedAndAnAbsurdLen
     endpoint->scriptTransmitStatus (0, 2);
     const auto tooLong = [] (juce::int64 announced, juce::uint32 limit)
     {
-        return "queueGetTxBulkTransferData -> announced length " + juce::String (announced) +
-               " exceeds the limit of " + juce::String ((juce::int64)limit) + " bytes";
+        return "queueGetTxBulkTransferData -> announced length " + juce::String (announced) + " exceeds the limit of " +
+               juce::String ((juce::int64) limit) + " bytes";
     };
     const juce::String tooShort ("queueGetTxBulkTransferData -> length prefix missing: 2 bytes received");
     struct Case
@@ -432,10 +426,7 @@ TEST_F (CommBulkTransferTest, ARefusedPullEndsQuietlyWhenToleratedAndAnAbsurdLen
         EXPECT_EQ (1, chunks);
     }
 
-    endpoint->setPullSource (
-        [] (const SimulatedBulkEndpoint::Block&) {
-            return std::vector<uint8_t>{ 1, 2 };
-        });
+    endpoint->setPullSource ([] (const SimulatedBulkEndpoint::Block&) { return std::vector<uint8_t> { 1, 2 }; });
     comm->initBulkTransfer (makePull (completed), Comm::QueuePlacement::back, nullptr, nullptr, "shortPull");
     ASSERT_TRUE (waitUntilIdle());
     EXPECT_EQ (1, reportsOf (tooShort));
@@ -454,11 +445,11 @@ TEST (BulkTransferHelperTest, BuildsBlocksByByteOrBlockCount)
     };
 
     for (const auto& c :
-         std::vector<Case>{ { BulkTransferHelper::byByteCount, 1000, 12, { 512, 512 }, { 0, 500 } },
-                            { BulkTransferHelper::byByteCount, 1001, 12, { 512, 512, 13 }, { 0, 500, 1000 } },
-                            { BulkTransferHelper::byByteCount, 0, 12, { 12 }, { 0 } },
-                            { BulkTransferHelper::byBlockCount, 3, 4, { 4, 4, 4 }, { 0, 0, 0 } },
-                            { BulkTransferHelper::byBlockCount, 0, 4, {}, {} } })
+         std::vector<Case> { { BulkTransferHelper::byByteCount, 1000, 12, { 512, 512 }, { 0, 500 } },
+                             { BulkTransferHelper::byByteCount, 1001, 12, { 512, 512, 13 }, { 0, 500, 1000 } },
+                             { BulkTransferHelper::byByteCount, 0, 12, { 12 }, { 0 } },
+                             { BulkTransferHelper::byBlockCount, 3, 4, { 4, 4, 4 }, { 0, 0, 0 } },
+                             { BulkTransferHelper::byBlockCount, 0, 4, {}, {} } })
     {
         std::vector<juce::uint32> offsets;
         const std::vector<uint8_t> data (2000, 0x55);
@@ -467,7 +458,7 @@ TEST (BulkTransferHelperTest, BuildsBlocksByByteOrBlockCount)
                               {
                                   offsets.push_back (helper.totalDataBytes);
                                   helper.addToBuffer (data.data(), c.header);
-                                  helper.addToBuffer (data.data(), (int)helper.blockDataBytes);
+                                  helper.addToBuffer (data.data(), (int) helper.blockDataBytes);
                                   helper.addToBuffer (data.data(), 0);
                               });
         std::vector<size_t> sizes;
@@ -487,7 +478,7 @@ TEST (BulkTransferHelperTest, BuildsBlocksByByteOrBlockCount)
 
 TEST (BulkTransferHelperTest, CheckCrcAndCopyJoinsBlocksAndRefusesAShortOne)
 {
-    const BulkTransferOperation::Blocks good{ { 1, 2, 3, 10, 11 }, { 4, 5, 6, 12 } };
+    const BulkTransferOperation::Blocks good { { 1, 2, 3, 10, 11 }, { 4, 5, 6, 12 } };
     juce::MemoryOutputStream out;
     int calls = 0;
     EXPECT_TRUE (Comm::checkCrcAndCopy (good, 3, 3, out, [&] (const std::vector<juce::uint8>&) { ++calls; }));
@@ -495,13 +486,12 @@ TEST (BulkTransferHelperTest, CheckCrcAndCopyJoinsBlocksAndRefusesAShortOne)
     const juce::MemoryBlock joined (out.getData(), out.getDataSize());
     EXPECT_EQ (juce::MemoryBlock ("\x0a\x0b\x0c", 3), joined);
 
-    for (const auto& blocks :
-         std::vector<BulkTransferOperation::Blocks>{ { { 1, 2, 3, 4 }, { 1, 2 } }, { {} } })
+    for (const auto& blocks : std::vector<BulkTransferOperation::Blocks> { { { 1, 2, 3, 4 }, { 1, 2 } }, { {} } })
     {
         juce::MemoryOutputStream shortOut;
         calls = 0;
-        EXPECT_FALSE (Comm::checkCrcAndCopy (blocks, 4, 3, shortOut,
-                                             [&] (const std::vector<juce::uint8>&) { ++calls; }));
+        EXPECT_FALSE (
+            Comm::checkCrcAndCopy (blocks, 4, 3, shortOut, [&] (const std::vector<juce::uint8>&) { ++calls; }));
         EXPECT_EQ (0, calls);
         EXPECT_EQ (0u, shortOut.getDataSize());
     }
@@ -558,15 +548,16 @@ TEST_F (CommBulkTransferTest, APullThatNeverEndsOrBringsMoreThanItsLengthFailsAn
                 {
                     if (request.bytes.size() != 8)
                         return { 0xE8, 0x03, 0, 0 }; // 1000
-                    const size_t asked = (size_t)(request.bytes[0] | (request.bytes[1] << 8));
-                    return bytesFrom ((int)asked + 300, 1);
+                    const size_t asked = (size_t) (request.bytes[0] | (request.bytes[1] << 8));
+                    return bytesFrom ((int) asked + 300, 1);
                 });
         }
         else
         {
             instrument.setHandler (GET, 1, SimulatedBulkEndpoint::txDataParameter,
-                                   [] (SimulatedInstrument& s, const Request& r)
-                                   { s.sendGetReply (r, 1, SimulatedBulkEndpoint::txDataParameter, bytesFrom (49, 2)); });
+                                   [] (SimulatedInstrument& s, const Request& r) {
+                                       s.sendGetReply (r, 1, SimulatedBulkEndpoint::txDataParameter, bytesFrom (49, 2));
+                                   });
         }
 
         std::vector<BulkTransferOperation::Blocks> completed;
@@ -595,7 +586,7 @@ TEST_F (CommBulkTransferTest, APullThatNeverEndsOrBringsMoreThanItsLengthFailsAn
         instrument.setGetValue (7, 1, { 1 });
         comm->queueGetCommand ("queueAfterPull", 7, 1, {}, nullptr, nullptr);
         EXPECT_TRUE (MessageLoopWait::until ([&] { return comm->getReplyCount() > replies; }, 5000));
-        EXPECT_EQ ((int)CommProperties::Connected, (int)client->getConnectionStatus());
+        EXPECT_EQ ((int) CommProperties::Connected, (int) client->getConnectionStatus());
     }
 }
 
@@ -643,7 +634,13 @@ TEST_F (CommBulkTransferTest, APullsCallbacksRunWithNoLockOfTheLinkHeldAndBefore
     const auto locksAreFree = [this, &others]
     {
         auto taken = std::make_shared<std::atomic<bool>> (false);
-        others.emplace_back ([this, taken] { comm->getBulkQueueSize(); comm->touchActiveSendEvent(); *taken = true; });
+        others.emplace_back (
+            [this, taken]
+            {
+                comm->getBulkQueueSize();
+                comm->touchActiveSendEvent();
+                *taken = true;
+            });
         const auto until = juce::Time::getMillisecondCounterHiRes() + 5000.0;
         while (! taken->load() && juce::Time::getMillisecondCounterHiRes() < until)
             std::this_thread::yield();

@@ -31,8 +31,7 @@ struct CommDetectionTest : DetectedLinkFixture
 TEST_F (CommDetectionTest, EnablingFindsTheInstrumentThroughTheListerAndAHangUpDropsTheLink)
 {
     connect();
-    EXPECT_TRUE (
-        MessageLoopWait::until ([&] { return client->getHardwareSerialNumber() == "PV00000042"; }, 5000));
+    EXPECT_TRUE (MessageLoopWait::until ([&] { return client->getHardwareSerialNumber() == "PV00000042"; }, 5000));
     EXPECT_EQ (juce::String ("2.5.7"), client->getFirmwareVersion());
     EXPECT_EQ (496, comm->getMaxPayloadSize());
     EXPECT_EQ (devFolder.getChildFile ("ttyACM0").getFullPathName(),
@@ -51,10 +50,9 @@ TEST_F (CommDetectionTest, EnablingFindsTheInstrumentThroughTheListerAndAHangUpD
     EXPECT_TRUE (MessageLoopWait::until (identityCleared, 10000));
     EXPECT_EQ (CommProperties::defaultFirmwareVersion, client->getFirmwareVersion());
     EXPECT_EQ (CommProperties::defaultHardwareSerialNumber, client->getHardwareSerialNumber());
-    EXPECT_EQ (juce::String(),
-               trees.runtime.getChildWithName (FirmwareUpdateProperties::LumoRuntimePropertiesId)
-                   .getProperty (FirmwareUpdateProperties::SerialPortNameId)
-                   .toString());
+    EXPECT_EQ (juce::String(), trees.runtime.getChildWithName (FirmwareUpdateProperties::LumoRuntimePropertiesId)
+                                   .getProperty (FirmwareUpdateProperties::SerialPortNameId)
+                                   .toString());
 }
 
 TEST_F (CommDetectionTest, ASerialNumberThatCouldReachAnotherInstrumentsLocationsIsRefused)
@@ -91,12 +89,12 @@ TEST_F (CommDetectionTest, ASilentInstrumentIsDroppedAfterTheSixthTimeOut)
     ASSERT_TRUE (waitForStatus (CommProperties::NotConnected, 30000));
     // The link is reset before the error is reported, so the status can be
     // seen a moment before the report.
-    EXPECT_TRUE (MessageLoopWait::until ([] { return criticalErrorReported ("USB timeout error, disconnecting"); },
-                                         5000));
+    EXPECT_TRUE (
+        MessageLoopWait::until ([] { return criticalErrorReported ("USB timeout error, disconnecting"); }, 5000));
 
     // Five time-outs were tolerated and logged before the link was dropped.
-    ASSERT_TRUE (MessageLoopWait::until (
-        [&] { return log.find ("USB timeout error, disconnecting").isNotEmpty(); }, 5000));
+    ASSERT_TRUE (
+        MessageLoopWait::until ([&] { return log.find ("USB timeout error, disconnecting").isNotEmpty(); }, 5000));
     const auto lines = log.lines();
     int timeouts = 0;
     for (const auto& line : lines)
@@ -120,15 +118,9 @@ TEST_F (CommDetectionTest, AnUpdateVolumeMovesTheLinkIntoItsRecoveryState)
 
     for (const auto& c : std::vector<Case> {
              { { "LUMO2UPDATE" }, false, 5, "Bootloader mode detected; recovery firmware copied." },
-             { { "LUMO2UPDATE 1", "LUMO2FALLBK" },
-               false,
-               5,
-               "Bootloader mode detected; recovery firmware copied." },
+             { { "LUMO2UPDATE 1", "LUMO2FALLBK" }, false, 5, "Bootloader mode detected; recovery firmware copied." },
              { { "LUMO2FALLBK" }, false, 6, "Fallback mode detected; recovery firmware copied." },
-             { { "LUMO2UPDATE", "LUMO2FALLBK" },
-               true,
-               6,
-               "Fallback mode detected; recovery firmware copied." } })
+             { { "LUMO2UPDATE", "LUMO2FALLBK" }, true, 6, "Fallback mode detected; recovery firmware copied." } })
     {
         SCOPED_TRACE (c.volumes.joinIntoString (","));
         restartWith (c.volumes);
@@ -157,8 +149,8 @@ TEST_F (CommDetectionTest, AnUnansweredSystemInfoRequestGivesThePortUp)
 
     // The request times out, the port is closed and the scan moves on to
     // the recovery check, which finds nothing and starts over.
-    EXPECT_TRUE (MessageLoopWait::until (
-        [&] { return log.count ("Comm::packetTimedOut with sequence number: 0") > 0; }, 15000));
+    EXPECT_TRUE (
+        MessageLoopWait::until ([&] { return log.count ("Comm::packetTimedOut with sequence number: 0") > 0; }, 15000));
     EXPECT_TRUE (MessageLoopWait::until ([&] { return ! comm->getSerialComm().isOpen(); }, 5000));
     EXPECT_FALSE (heard (CommProperties::Connected));
 
@@ -182,8 +174,7 @@ TEST_F (CommDetectionTest, AChangeOfConnectionKindClosesTheSerialLinkAndConnects
     connect();
     comm->requestTransport (midi);
     ASSERT_TRUE (MessageLoopWait::until (
-        [&] { return comm->getCurrentTransport() == &midi && client->getFirmwareVersion() == "3.0.1"; },
-        10000));
+        [&] { return comm->getCurrentTransport() == &midi && client->getFirmwareVersion() == "3.0.1"; }, 10000));
     EXPECT_EQ ((int) CommProperties::Connected, (int) client->getConnectionStatus());
     EXPECT_EQ ((std::vector<int> { 1, 0, 1 }), heardStatuses());
     EXPECT_FALSE (comm->getSerialComm().isOpen());
@@ -193,8 +184,7 @@ TEST_F (CommDetectionTest, AChangeOfConnectionKindClosesTheSerialLinkAndConnects
     midi.close();
     EXPECT_TRUE (waitForStatus (CommProperties::NotConnected));
     EXPECT_TRUE (MessageLoopWait::until (
-        [&] { return comm->getDeviceDetectionState() == DeviceDetectionState::waitingForOpenToComplete; },
-        5000));
+        [&] { return comm->getDeviceDetectionState() == DeviceDetectionState::waitingForOpenToComplete; }, 5000));
 }
 
 TEST_F (CommDetectionTest, StoppingDuringTheRecoveryCheckStopsEveryThreadInTimeWithoutKillingOne)

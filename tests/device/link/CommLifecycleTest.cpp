@@ -15,14 +15,13 @@ struct ConnectionStamp
 {
     void install (TestComm& comm)
     {
-        comm.onDerivedInit = [this] (TestComm& c)
-        {
-            c.getConnectionEventCallbacks().push_back (
-                [this] { connectedAt = juce::Time::getMillisecondCounterHiRes(); });
+        comm.onDerivedInit = [this] (TestComm& c) {
+            c.getConnectionEventCallbacks().push_back ([this]
+                                                       { connectedAt = juce::Time::getMillisecondCounterHiRes(); });
         };
     }
 
-    std::atomic<double> connectedAt{ 0.0 };
+    std::atomic<double> connectedAt { 0.0 };
 };
 } // namespace
 
@@ -34,14 +33,13 @@ TEST_F (CommLifecycleTest, AConnectedIdleLinkReportsTheStallAfterFiveSecondsAndC
     ASSERT_GT (stamp.connectedAt.load(), 0.0);
     const auto before = CommProperties::getCriticalCommsErrors().size();
 
-    ASSERT_TRUE (
-        TestComm::waitFor ([&] { return CommProperties::getCriticalCommsErrors().size() > before; }, 30000));
+    ASSERT_TRUE (TestComm::waitFor ([&] { return CommProperties::getCriticalCommsErrors().size() > before; }, 30000));
     const auto elapsed = juce::Time::getMillisecondCounterHiRes() - stamp.connectedAt.load();
     EXPECT_EQ (CommProperties::getCriticalCommsErrors()[before], "Comms has stalled, disconnecting");
     // The stall counts from the system-info request, taken just before connecting.
     EXPECT_GE (elapsed, 4900.0);
     EXPECT_LT (elapsed, 15000.0);
-    EXPECT_TRUE (TestComm::waitFor ([&] { return !comm->getSerialComm().isOpen(); }, 10000));
+    EXPECT_TRUE (TestComm::waitFor ([&] { return ! comm->getSerialComm().isOpen(); }, 10000));
 }
 
 TEST_F (CommLifecycleTest, AConnectedLinkWithNothingToDoLetsItsThreadsSleep)
@@ -90,8 +88,8 @@ TEST_F (CommLifecycleTest, SerialAnswersAreHandledOnTheEventThreadOneAtATime)
         comm->queueGetCommand ("queueTestGet", 7, 1, {}, nullptr, nullptr);
         ASSERT_TRUE (TestComm::waitFor ([&] { return seen->handled.load() > i; }, 5000));
     }
-    EXPECT_EQ (seen->elsewhere.load(), 0) << seen->elsewhere.load() << " of " << gets
-                                          << " answers handled off the event thread";
+    EXPECT_EQ (seen->elsewhere.load(), 0)
+        << seen->elsewhere.load() << " of " << gets << " answers handled off the event thread";
 }
 
 TEST_F (CommLifecycleTest, AStalledMidiLinkIsReportedAsAGeneralErrorAndStaysOpen)
@@ -153,12 +151,12 @@ TEST_F (CommLifecycleTest, DetectionStateChangesDeriveTheStatusAndTheInterval)
     for (const auto& step : steps)
     {
         comm->setDeviceDetectionState (step.state);
-        EXPECT_EQ (comm->getDetectionIntervalMs(), step.interval) << (int)step.state;
+        EXPECT_EQ (comm->getDetectionIntervalMs(), step.interval) << (int) step.state;
     }
     // Setting the state it has writes nothing; 0 is written once on leaving
     // connected. The writes reach the record on the message thread.
     ASSERT_TRUE (MessageLoopWait::runPostedMessages (5000));
-    EXPECT_EQ (statuses, (std::vector<int>{ 1, 0, 2, 0 }));
+    EXPECT_EQ (statuses, (std::vector<int> { 1, 0, 2, 0 }));
 }
 
 TEST_F (CommLifecycleTest, EnablingFollowsTheRecordsAndIsRefusedWhileConnected)
@@ -191,8 +189,7 @@ TEST_F (CommLifecycleTest, EnablingFollowsTheRecordsAndIsRefusedWhileConnected)
     const auto closeReported = [&]
     {
         return TestComm::waitFor (
-                   [&]
-                   { return comm->getSerialComm().getCurrentStatus() == NuvraCommStatus::closingSuccess; },
+                   [&] { return comm->getSerialComm().getCurrentStatus() == NuvraCommStatus::closingSuccess; },
                    10000) &&
                comm->waitForQueuedEvents (10000);
     };
@@ -210,9 +207,7 @@ TEST_F (CommLifecycleTest, EnablingFollowsTheRecordsAndIsRefusedWhileConnected)
     LogLineRecorder log;
     comm->setEnabled (true);
     EXPECT_FALSE (comm->isEnabled());
-    EXPECT_EQ (
-        log.count ("Comm::setEnabled - UNEXPECTED: deviceDetectionState != DeviceDetectionState::connected"),
-        1);
+    EXPECT_EQ (log.count ("Comm::setEnabled - UNEXPECTED: deviceDetectionState != DeviceDetectionState::connected"), 1);
 }
 
 TEST_F (CommLifecycleTest, DisablingAConnectedLinkClosesTheTransport)
@@ -225,7 +220,7 @@ TEST_F (CommLifecycleTest, DisablingAConnectedLinkClosesTheTransport)
     comm->setEnabled (true);
     comm->setDeviceDetectionState (DeviceDetectionState::connected);
     comm->setEnabled (false);
-    EXPECT_TRUE (TestComm::waitFor ([&] { return !comm->getSerialComm().isOpen(); }, 5000));
+    EXPECT_TRUE (TestComm::waitFor ([&] { return ! comm->getSerialComm().isOpen(); }, 5000));
 }
 
 TEST_F (CommLifecycleTest, ResetCommsDropsQueuedWorkPollFlagsAndTheInstrumentsIdentity)
@@ -245,7 +240,7 @@ TEST_F (CommLifecycleTest, ResetCommsDropsQueuedWorkPollFlagsAndTheInstrumentsId
     ASSERT_EQ (comm->getSerialComm().getPortPath(), instrument.getPortPath());
 
     // Hold the slot with an entry that never completes, and queue behind it.
-    std::atomic<int> calls{ 0 };
+    std::atomic<int> calls { 0 };
     comm->addToSendQueue ([&] (SendQueueAction) { ++calls; }, "holder", Comm::QueuePlacement::back, 0);
     ASSERT_TRUE (TestComm::waitFor ([&] { return calls.load() == 1; }, 5000));
     comm->queueGetCommand (

@@ -71,7 +71,7 @@ struct CommLinkFixture : public ::testing::Test
         ASSERT_TRUE (instrument.isReady());
         // Values the tests read; GETs of anything else are refused by the instrument.
         for (int parameter = 1; parameter <= 8; ++parameter)
-            instrument.setGetValue (7, (uint16_t)parameter, { (uint8_t)parameter });
+            instrument.setGetValue (7, (uint16_t) parameter, { (uint8_t) parameter });
         instrument.setGetValue (1, 3, { 2 });
         comm = std::make_unique<TestComm>();
     }

@@ -82,8 +82,7 @@ struct CommPollingTest : DetectedLinkFixture
 };
 } // namespace
 
-TEST_F (CommPollingTest,
-        TenHighPriorityEntriesArePolledAboutEightTimesASecondOneAtATimeAndTheLowListOnceASecond)
+TEST_F (CommPollingTest, TenHighPriorityEntriesArePolledAboutEightTimesASecondOneAtATimeAndTheLowListOnceASecond)
 {
     // Not yet connected: the timers tick but poll nothing.
     plugIn();

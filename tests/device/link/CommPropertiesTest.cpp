@@ -36,8 +36,7 @@ TEST (CommPropertiesTest, FreshRecordHoldsTheDefaultsAndNoTokenProperties)
     EXPECT_EQ (r.own.getHardwareSerialNumber(), "---------");
     EXPECT_EQ (r.own.getMidiPortName(), "");
     EXPECT_FALSE ((bool) r.own.valueTree.getProperty (CommProperties::ReportCommsErrorPropertyId, true));
-    EXPECT_FALSE (
-        (bool) r.own.valueTree.getProperty (CommProperties::ReportCriticalCommsErrorPropertyId, true));
+    EXPECT_FALSE ((bool) r.own.valueTree.getProperty (CommProperties::ReportCriticalCommsErrorPropertyId, true));
     EXPECT_FALSE (r.own.valueTree.hasProperty (CommProperties::RequestUserCallbackPropertyId));
     EXPECT_FALSE (r.own.valueTree.hasProperty (CommProperties::UserCallbackPropertyId));
     EXPECT_FALSE (r.own.valueTree.hasProperty (CommProperties::allowUsbMidi4AllId));

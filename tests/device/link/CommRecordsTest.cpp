@@ -58,7 +58,7 @@ TEST (CommRecordsTest, SendEventResetKeepsResetAfterCompletionAndDrawsANewId)
 
 TEST (CommRecordsTest, PollEntryCopiesCarryThePendingState)
 {
-    std::atomic<bool> flag{ false };
+    std::atomic<bool> flag { false };
     PollEntry entry;
     entry.inFlight = &flag;
     entry.group = 7;
@@ -67,11 +67,11 @@ TEST (CommRecordsTest, PollEntryCopiesCarryThePendingState)
     entry.pendingSince = 1234;
     entry.pendingValue = 120.5;
 
-    std::vector<PollEntry> list{ entry, entry };
+    std::vector<PollEntry> list { entry, entry };
     EXPECT_EQ (list[1].inFlight, &flag);
     EXPECT_TRUE (list[1].pendingSet.load());
     EXPECT_EQ (list[1].pendingSince.load(), 1234u);
-    EXPECT_EQ ((double)list[1].pendingValue, 120.5);
+    EXPECT_EQ ((double) list[1].pendingValue, 120.5);
 }
 
 using CommErrorNamesTest = CommLinkFixture;

@@ -10,7 +10,7 @@ namespace
 {
 std::vector<uint8_t> ackPayload (int code)
 {
-    return { 1, (uint8_t)(code >> 8), (uint8_t)(code & 0xff) };
+    return { 1, (uint8_t) (code >> 8), (uint8_t) (code & 0xff) };
 }
 
 std::vector<uint8_t> getReplyPayload (const Request& r, std::vector<uint8_t> value = { 1 })
@@ -18,7 +18,7 @@ std::vector<uint8_t> getReplyPayload (const Request& r, std::vector<uint8_t> val
     std::vector<uint8_t> payload;
     payload.reserve (4 + value.size());
     for (int b : { 2, r.group(), r.parameter() >> 8, r.parameter() & 0xff })
-        payload.push_back ((uint8_t)b);
+        payload.push_back ((uint8_t) b);
     for (auto b : value)
         payload.push_back (b);
     return payload;
@@ -30,7 +30,7 @@ using CommRepliesTest = CommLinkFixture;
 TEST_F (CommRepliesTest, AnErrorAcknowledgementFailsTheCommandAndReportsItByName)
 {
     start();
-    std::atomic<int> failures{ 0 };
+    std::atomic<int> failures { 0 };
     std::atomic<int> heardReports { 0 };
     ListeningRecord listener (trees.runtime);
     listener.onReportCommsError = [&] { ++heardReports; };
@@ -40,17 +40,15 @@ TEST_F (CommRepliesTest, AnErrorAcknowledgementFailsTheCommandAndReportsItByName
         int code;
         const char* name;
     };
-    const Case cases[] = { { 2, "kErrorInvalidParameterId" },
-                           { 5, "<unknown> (5)" },
-                           { 300, "<unknown> (300)" } };
+    const Case cases[] = { { 2, "kErrorInvalidParameterId" }, { 5, "<unknown> (5)" }, { 300, "<unknown> (300)" } };
     // One parameter per case, each always refused, so that a resent SET gets
     // the same answer.
     juce::uint16 parameter = 10;
     for (const auto& c : cases)
     {
         instrument.scriptAckError (SimulatedInstrument::typeSet, 7, parameter, (uint16_t) c.code, 1000);
-        comm->queueSetCommand ("queueTempo", 7, parameter++, { 0, 99 }, nullptr, [&] { ++failures; },
-                               Comm::IsManuallyQueued::yes);
+        comm->queueSetCommand (
+            "queueTempo", 7, parameter++, { 0, 99 }, nullptr, [&] { ++failures; }, Comm::IsManuallyQueued::yes);
     }
     // A command that succeeds never runs its failure callable, and the queue moves on.
     comm->queueSetCommand (
@@ -90,16 +88,16 @@ TEST_F (CommRepliesTest, AnswersWithAnotherSequenceByteAreWaitedOutOrFailTheComm
         // The instrument first answers with the wrong sequence byte, then with
         // the right one: the reply when the command still waits, else a plain
         // acknowledgement that lets the transport drop its packet.
-        instrument.setHandler (
-            SimulatedInstrument::typeGet, 7, 5,
-            [c] (SimulatedInstrument& self, const Request& r)
-            {
-                const auto wrong = (uint8_t)(r.sequence + c.offset);
-                self.sendFrame (wrong, r.version, c.ack ? ackPayload (0) : getReplyPayload (r));
-                self.sendFrame (r.sequence, r.version, c.fails ? ackPayload (0) : getReplyPayload (r));
-            });
+        instrument.setHandler (SimulatedInstrument::typeGet, 7, 5,
+                               [c] (SimulatedInstrument& self, const Request& r)
+                               {
+                                   const auto wrong = (uint8_t) (r.sequence + c.offset);
+                                   self.sendFrame (wrong, r.version, c.ack ? ackPayload (0) : getReplyPayload (r));
+                                   self.sendFrame (r.sequence, r.version,
+                                                   c.fails ? ackPayload (0) : getReplyPayload (r));
+                               });
         start();
-        std::atomic<int> failures{ 0 };
+        std::atomic<int> failures { 0 };
         comm->queueGetCommand ("queueOddAnswer", 7, 5, {}, nullptr, [&] { ++failures; });
         comm->queueGetCommand ("queueNext", 7, 1, {}, nullptr, [&] { ++failures; });
         ASSERT_TRUE (tokens->roundTrip (2));
@@ -120,7 +118,7 @@ TEST_F (CommRepliesTest, AnswersWithAnotherSequenceByteAreWaitedOutOrFailTheComm
                 break;
             }
         ASSERT_TRUE (line.isNotEmpty()) << lines.joinIntoString ("\n");
-        if (!c.ack)
+        if (! c.ack)
         {
             EXPECT_TRUE (line.contains ("[queueOddAnswer (")) << line;
         }
@@ -146,13 +144,13 @@ TEST_F (CommRepliesTest, ShortAndUnknownPayloadsAreIgnoredWithoutReadingPastThei
     LogLineRecorder log;
     start();
 
-    std::atomic<int> failures{ 0 };
+    std::atomic<int> failures { 0 };
     comm->queueGetCommand ("queueJunk", 7, 5, {}, nullptr, [&] { ++failures; });
     ASSERT_TRUE (tokens->roundTrip (3));
 
     EXPECT_EQ (failures.load(), 0);
     ASSERT_EQ (comm->getReplyCount(), 1);
-    EXPECT_EQ (comm->getReplies()[0], (std::vector<juce::uint8>{ 7, 0, 5, 1 }));
+    EXPECT_EQ (comm->getReplies()[0], (std::vector<juce::uint8> { 7, 0, 5, 1 }));
     // Twice and three times per answer (more only after a resend).
     EXPECT_GE (log.count ("ignoring an acknowledgement of"), 2);
     EXPECT_GE (log.count ("ignoring a GET reply of"), 3);
@@ -180,8 +178,8 @@ TEST_F (CommRepliesTest, AValidSystemInfoReplyConnectsAndRunsTheConnectionReques
     EXPECT_EQ (comm->getMaxPayloadSize(), 496);
     EXPECT_EQ (comm->getCommsVersionInUse(), 2);
     EXPECT_EQ (comm->getCommProperties().getConnectionStatus(), CommProperties::Connected);
-    EXPECT_EQ (statuses, std::vector<int>{ 1 });
-    EXPECT_EQ (order, (std::vector<int>{ 1, 2 }));
+    EXPECT_EQ (statuses, std::vector<int> { 1 });
+    EXPECT_EQ (order, (std::vector<int> { 1, 2 }));
     EXPECT_EQ (comm->getDetectionIntervalMs(), 1);
 }
 
@@ -230,8 +228,7 @@ TEST_F (CommRepliesTest, AMalformedSystemInfoReplyIsACriticalErrorAndDoesNotConn
         {
             if (! atReport.has_value())
                 atReport =
-                    AtReport { link->getDeviceDetectionState(),
-                               (int) link->getCommProperties().getConnectionStatus(),
+                    AtReport { link->getDeviceDetectionState(), (int) link->getCommProperties().getConnectionStatus(),
                                link->getMaxPayloadSize(), link->getCommProperties().getFirmwareVersion() };
         };
 
@@ -265,8 +262,8 @@ TEST_F (CommRepliesTest, AMalformedSystemInfoReplyIsACriticalErrorAndDoesNotConn
     {
         int header, left, expected;
     };
-    for (const auto& chunk : { Chunk{ 7, 512, 9 }, Chunk{ 5, 3, 3 }, Chunk{ 16, 512, 0 },
-                               Chunk{ 20, 512, -4 }, Chunk{ 5, 0, 0 } })
+    for (const auto& chunk :
+         { Chunk { 7, 512, 9 }, Chunk { 5, 3, 3 }, Chunk { 16, 512, 0 }, Chunk { 20, 512, -4 }, Chunk { 5, 0, 0 } })
         EXPECT_EQ (comm->getChunkByteCount (chunk.header, chunk.left), chunk.expected) << chunk.header;
 }
 
@@ -309,28 +306,23 @@ TEST_F (CommRepliesTest, AReplyArrivingWithNoActiveCommandIsLoggedAndChangesNoth
     instrument.sendFrame (9, CommsSignatureVersion2, { 2, 7, 0, 1, 1 });
     instrument.sendFrame (7, CommsSignatureVersion2, { 1, 0, 0 });
     ASSERT_TRUE (TestComm::waitFor (
-        [&] { return log.count ("Lumo::parseCommandAck - payload received with no active send event") == 1; },
-        5000));
+        [&] { return log.count ("Lumo::parseCommandAck - payload received with no active send event") == 1; }, 5000));
     comm->queueGetCommand ("queueAfter", 7, 1, {}, nullptr, nullptr);
     ASSERT_TRUE (tokens->roundTrip (6));
 
-    EXPECT_EQ (
-        log.count ("[<warning - send event has missing ID - This should never be the case>] - received "
-                   "incorrect response. expected (0), received: 9"),
-        1);
+    EXPECT_EQ (log.count ("[<warning - send event has missing ID - This should never be the case>] - received "
+                          "incorrect response. expected (0), received: 9"),
+               1);
     // Once, unless a slow machine made the transport resend the system-info
     // request: a repeated answer that finds no command active logs it too.
     int systemInfoCopies = 0;
     for (const auto& r : instrument.getRequests())
-        systemInfoCopies +=
-            r.type() == SimulatedInstrument::typeGet && r.group() == 1 && r.parameter() == 1 ? 1 : 0;
-    const auto withoutCommand =
-        log.count ("Lumo::parseCommandGet - payload received with no active send event");
+        systemInfoCopies += r.type() == SimulatedInstrument::typeGet && r.group() == 1 && r.parameter() == 1 ? 1 : 0;
+    const auto withoutCommand = log.count ("Lumo::parseCommandGet - payload received with no active send event");
     EXPECT_GE (withoutCommand, 1);
     EXPECT_LE (withoutCommand, systemInfoCopies);
-    EXPECT_EQ (
-        log.count ("Lumo::parseCommandAck - payload received with no active send event. expected seqNum (0), "
-                   "received: 7 - error code: 0"),
-        1);
+    EXPECT_EQ (log.count ("Lumo::parseCommandAck - payload received with no active send event. expected seqNum (0), "
+                          "received: 7 - error code: 0"),
+               1);
     EXPECT_EQ (comm->getReplyCount(), 1);
 }

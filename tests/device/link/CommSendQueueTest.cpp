@@ -15,7 +15,7 @@ std::vector<juce::uint8> bytes (std::initializer_list<int> values)
 {
     std::vector<juce::uint8> result;
     for (auto v : values)
-        result.push_back ((juce::uint8)v);
+        result.push_back ((juce::uint8) v);
     return result;
 }
 } // namespace
@@ -28,7 +28,7 @@ TEST_F (CommSendQueueTest, SequenceBytesRunFromZeroTo254ThenWrapToZero)
     start();
 
     constexpr int commands = 300;
-    std::atomic<int> getFailures{ 0 }, setFailures{ 0 };
+    std::atomic<int> getFailures { 0 }, setFailures { 0 };
     for (int i = 0; i < commands; ++i)
         comm->queueGetCommand ("queueTestGet", 7, 4, { 9 }, nullptr, [&] { ++getFailures; });
     comm->queueSetCommand (
@@ -44,7 +44,7 @@ TEST_F (CommSendQueueTest, SequenceBytesRunFromZeroTo254ThenWrapToZero)
 
     // The system-info request took the transport's first sequence byte.
     const auto requests = instrument.getDistinctRequests();
-    ASSERT_EQ ((int)requests.size(), commands + 2);
+    ASSERT_EQ ((int) requests.size(), commands + 2);
     for (size_t i = 0; i < requests.size(); ++i)
         ASSERT_EQ (requests[i].sequence, i % 255) << "frame " << i;
 
@@ -86,8 +86,8 @@ TEST_F (CommSendQueueTest, FrontPlacementOvertakesWaitingEntriesButNotTheActiveO
             if (a != Action::perform)
                 return;
             performed.add ("front");
-            comm->sendPayloadOfType (2, { 7, 0, 4 }, Comm::ResponseToMsgExpected::yes,
-                                     Comm::OnlySendIfConnected::yes, Comm::CommsVersionToUse::inUse);
+            comm->sendPayloadOfType (2, { 7, 0, 4 }, Comm::ResponseToMsgExpected::yes, Comm::OnlySendIfConnected::yes,
+                                     Comm::CommsVersionToUse::inUse);
         },
         "front", Comm::QueuePlacement::front, 0);
 
@@ -103,17 +103,14 @@ TEST_F (CommSendQueueTest, CommandsQueuedWhileNotConnectedNeverRunNorCallTheirCa
 {
     start (false);
 
-    std::atomic<int> calls{ 0 };
-    std::atomic<bool> pollFlag{ true };
+    std::atomic<int> calls { 0 };
+    std::atomic<bool> pollFlag { true };
     const auto count = [&] { ++calls; };
 
     const std::function<void()> queuers[] = {
-        [&]
-        { comm->queueCommand ("queueCommand", 3, 7, 7, { 1 }, count, count, Comm::IsManuallyQueued::no); },
+        [&] { comm->queueCommand ("queueCommand", 3, 7, 7, { 1 }, count, count, Comm::IsManuallyQueued::no); },
         [&] { comm->queueGetCommand ("queueGetCommand", 7, 7, {}, count, count); },
-        [&] {
-            comm->queueSetCommand ("queueSetCommand", 7, 7, { 1 }, count, count, Comm::IsManuallyQueued::yes);
-        },
+        [&] { comm->queueSetCommand ("queueSetCommand", 7, 7, { 1 }, count, count, Comm::IsManuallyQueued::yes); },
         [&] { comm->queuePollCommand ("queuePollCommand", 7, 7, &pollFlag); },
     };
 
@@ -146,8 +143,8 @@ TEST_F (CommSendQueueTest, AManualSetMarksTheFirstMatchingHighPriorityPollAndOnl
         {
             PollEntry entry;
             entry.inFlight = &flags[index];
-            entry.group = (juce::uint8)group;
-            entry.parameter = (juce::uint16)parameter;
+            entry.group = (juce::uint8) group;
+            entry.parameter = (juce::uint16) parameter;
             c.getHighPriorityPolls().push_back (entry);
         };
         add (0, 7, 7);
@@ -200,7 +197,7 @@ TEST_F (CommSendQueueTest, TokensComeBackOnTheMessageThreadInOrderBehindEarlierC
     tokens->request (22);
 
     ASSERT_TRUE (TestComm::waitFor ([&] { return tokens->heard.size() == 3; }, 10000));
-    EXPECT_EQ (tokens->heard, (std::vector<juce::int64>{ 11, 11, 22 }));
+    EXPECT_EQ (tokens->heard, (std::vector<juce::int64> { 11, 11, 22 }));
     ASSERT_EQ (repliesWhenHeard.size(), 3u);
     EXPECT_GE (repliesWhenHeard[0], 40);
     EXPECT_GE (repliesWhenHeard[2], 50);
@@ -239,7 +236,7 @@ TEST_F (CommSendQueueTest, AnOversizePayloadFailsItsCommandAndTheNextOneGoesOut)
                 connection.reset();
                 MidiIo::deleteInstance();
             }
-        } connectionFirst{ comm };
+        } connectionFirst { comm };
 
         if (overMidi)
         {
@@ -253,7 +250,8 @@ TEST_F (CommSendQueueTest, AnOversizePayloadFailsItsCommandAndTheNextOneGoesOut)
             comm->setDeviceDetectionState (DeviceDetectionState::waitingForOpenToComplete);
             midi.open();
             ASSERT_TRUE (TestComm::waitFor (
-                [&] { return comm->getDeviceDetectionState() == DeviceDetectionState::connected && !comm->isSendBusy(); },
+                [&]
+                { return comm->getDeviceDetectionState() == DeviceDetectionState::connected && ! comm->isSendBusy(); },
                 10000));
         }
         else
@@ -262,11 +260,11 @@ TEST_F (CommSendQueueTest, AnOversizePayloadFailsItsCommandAndTheNextOneGoesOut)
         }
         ASSERT_EQ (Comm::getMaxPayloadLength (*comm->getCurrentTransport()), c.limit);
 
-        std::atomic<int> failed{ 0 };
+        std::atomic<int> failed { 0 };
         const auto repliesBefore = comm->getReplyCount();
         comm->queueSetCommand (
-            "queueOversizeSet", 7, 1, std::vector<juce::uint8> ((size_t)c.dataBytes, 0x55), nullptr,
-            [&] { ++failed; }, Comm::IsManuallyQueued::yes);
+            "queueOversizeSet", 7, 1, std::vector<juce::uint8> ((size_t) c.dataBytes, 0x55), nullptr, [&] { ++failed; },
+            Comm::IsManuallyQueued::yes);
         const auto queuedAt = juce::Time::getMillisecondCounterHiRes();
         comm->queueGetCommand ("queueNextGet", 7, 1, {}, nullptr, nullptr);
 

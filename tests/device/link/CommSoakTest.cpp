@@ -49,9 +49,9 @@ TEST_F (CommSoakTest, PollsCommandsTokensAndFollowUpsRunTogetherWithoutLossOrDea
     const auto generalBefore = CommProperties::getCommsErrors().size();
     LogLineRecorder soakLog;
 
-    std::atomic<bool> running{ true };
-    std::atomic<int> getsQueued{ 0 }, setsQueued{ 0 }, failingQueued{ 0 }, performed{ 0 };
-    std::atomic<int> unexpectedFailures{ 0 }, expectedFailures{ 0 }, chainsDone{ 0 };
+    std::atomic<bool> running { true };
+    std::atomic<int> getsQueued { 0 }, setsQueued { 0 }, failingQueued { 0 }, performed { 0 };
+    std::atomic<int> unexpectedFailures { 0 }, expectedFailures { 0 }, chainsDone { 0 };
 
     // A chain queues its next link at the front from inside its completion,
     // as follow-up commands do, while the event thread holds the active entry.
@@ -89,40 +89,40 @@ TEST_F (CommSoakTest, PollsCommandsTokensAndFollowUpsRunTogetherWithoutLossOrDea
             }
             switch (random.nextInt (4))
             {
-            case 0:
-                ++getsQueued;
-                comm->queueGetCommand (
-                    "queueSoakGet", 7, 5, {}, [&] { ++performed; }, [&] { ++unexpectedFailures; });
-                break;
-            case 1:
-                ++setsQueued;
-                comm->queueSetCommand (
-                    "queueSoakSet", 7, 5, { (juce::uint8)random.nextInt (256) }, [&] { ++performed; },
-                    [&] { ++unexpectedFailures; }, Comm::IsManuallyQueued::yes);
-                break;
-            case 2:
-                if (failingQueued.load() < failingSets)
-                {
-                    ++failingQueued;
+                case 0:
+                    ++getsQueued;
+                    comm->queueGetCommand (
+                        "queueSoakGet", 7, 5, {}, [&] { ++performed; }, [&] { ++unexpectedFailures; });
+                    break;
+                case 1:
+                    ++setsQueued;
                     comm->queueSetCommand (
-                        "queueSoakFailingSet", 9, 1, { 1 }, [&] { ++performed; }, [&] { ++expectedFailures; },
-                        Comm::IsManuallyQueued::yes);
-                }
-                break;
-            default:
-                if (chainsStarted < 200)
-                {
-                    ++chainsStarted;
-                    queueChain (3);
-                }
-                break;
+                        "queueSoakSet", 7, 5, { (juce::uint8) random.nextInt (256) }, [&] { ++performed; },
+                        [&] { ++unexpectedFailures; }, Comm::IsManuallyQueued::yes);
+                    break;
+                case 2:
+                    if (failingQueued.load() < failingSets)
+                    {
+                        ++failingQueued;
+                        comm->queueSetCommand (
+                            "queueSoakFailingSet", 9, 1, { 1 }, [&] { ++performed; }, [&] { ++expectedFailures; },
+                            Comm::IsManuallyQueued::yes);
+                    }
+                    break;
+                default:
+                    if (chainsStarted < 200)
+                    {
+                        ++chainsStarted;
+                        queueChain (3);
+                    }
+                    break;
             }
             std::this_thread::sleep_for (std::chrono::microseconds (200 + random.nextInt (800)));
         }
         return chainsStarted;
     };
 
-    std::atomic<int> chainsStarted{ 0 };
+    std::atomic<int> chainsStarted { 0 };
     std::thread first ([&] { chainsStarted += writer (1); });
     std::thread second ([&] { chainsStarted += writer (2); });
 
@@ -264,10 +264,12 @@ struct CommSoakAcrossReconnectsTest : DetectedLinkFixture
                 {
                     ++queued;
                     if (random.nextBool())
-                        comm->queueGetCommand ("queueSoakGet", 7, 5, {}, [&] { ++performed; }, [&] { ++failed; });
+                        comm->queueGetCommand (
+                            "queueSoakGet", 7, 5, {}, [&] { ++performed; }, [&] { ++failed; });
                     else
-                        comm->queueSetCommand ("queueSoakSet", 7, 5, { (juce::uint8) random.nextInt (256) },
-                                               [&] { ++performed; }, [&] { ++failed; }, Comm::IsManuallyQueued::yes);
+                        comm->queueSetCommand (
+                            "queueSoakSet", 7, 5, { (juce::uint8) random.nextInt (256) }, [&] { ++performed; },
+                            [&] { ++failed; }, Comm::IsManuallyQueued::yes);
                 }
                 std::this_thread::sleep_for (std::chrono::microseconds (300 + random.nextInt (700)));
             }

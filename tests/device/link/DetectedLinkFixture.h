@@ -1,12 +1,12 @@
 #pragma once
 
 #include "device/link/CommProperties.h"
-#include "support/TemporaryHome.h"
 #include "platform/SerialPortLister.h"
 #include "platform/VolumeRoots.h"
 #include "support/BulkTestComm.h"
 #include "support/MessageLoopWait.h"
 #include "support/SimulatedSerialInstrument.h"
+#include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
@@ -75,15 +75,11 @@ struct DetectedLinkFixture : public ::testing::Test, private juce::ValueTree::Li
     /** Puts the instrument on the device folder as ttyACM0. */
     void plugIn() { ASSERT_NE (juce::File(), instrument.createLink (devFolder, "ttyACM0")); }
 
-    void enable (bool shouldBeEnabled)
-    {
-        client->setValue (shouldBeEnabled, CommProperties::EnabledPropertyId, false);
-    }
+    void enable (bool shouldBeEnabled) { client->setValue (shouldBeEnabled, CommProperties::EnabledPropertyId, false); }
 
     bool waitForStatus (int status, int timeoutMs = 10000)
     {
-        return MessageLoopWait::until ([&] { return (int) client->getConnectionStatus() == status; },
-                                       timeoutMs);
+        return MessageLoopWait::until ([&] { return (int) client->getConnectionStatus() == status; }, timeoutMs);
     }
 
     /** Plugs in, enables and waits for the connection. */

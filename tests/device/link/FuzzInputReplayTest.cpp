@@ -1,9 +1,9 @@
 // Replays every input kept for the fuzz targets (seeds and inputs that once
 // failed) through the same checks the targets make.
+#include "support/FuzzInputReplay.h"
 #include "../../../fuzz/ContentReadFuzzTargets.h"
 #include "../../../fuzz/FuzzTargets.h"
 #include "../../../fuzz/LooperFuzzTargets.h"
-#include "support/FuzzInputReplay.h"
 
 TEST (FuzzInputReplayTest, FrameParserInputs)
 {

@@ -70,10 +70,13 @@ TEST (MidiIoPortStatusTest, TextFormOfEveryNotice)
         const char* text;
     };
     const Case cases[] = {
-        { 1, 0, "+~In~n~i" }, { 0, 1, "-~Out~n~i" }, { 1, 2, "+~Thru~n~i" },
+        { 1, 0, "+~In~n~i" },
+        { 0, 1, "-~Out~n~i" },
+        { 1, 2, "+~Thru~n~i" },
         // 3: the one value of the type's range beyond its kinds (a cast
         // further out has no defined value).
-        { 7, 0, "?~In~n~i" }, { 0, 3, "-~!~n~i" },
+        { 7, 0, "?~In~n~i" },
+        { 0, 3, "-~!~n~i" },
     };
     for (const auto& c : cases)
     {
@@ -102,8 +105,8 @@ TEST_F (MidiIoTest, UnplugAndReplugSendNoticesAndMovePorts)
 
     backend.unplug ("lumo-in");
     backend.unplug ("lumo-out");
-    EXPECT_EQ (poll(), (juce::StringArray { "-~In~Nuvrasol Lumo 2~lumo-in", "-~Out~Nuvrasol Lumo 2~lumo-out",
-                                            "-~Thru~~" }));
+    EXPECT_EQ (poll(),
+               (juce::StringArray { "-~In~Nuvrasol Lumo 2~lumo-in", "-~Out~Nuvrasol Lumo 2~lumo-out", "-~Thru~~" }));
     EXPECT_EQ (backend.countOpenInputs ("lumo-in"), 0);
     EXPECT_FALSE (io->isOutputOpen());
 

@@ -98,8 +98,7 @@ TEST_F (NuvraCommMidiTest, PortQualificationAndUsbPreference)
           1 },
         { "secondary ports never",
           true,
-          { "Nuvrasol Lumo 2 Drum", "Nuvrasol Lumo 2 Bass Bluetooth", "Nuvrasol Lumo 2 Chord",
-            "Nuvrasol Lumo 2" },
+          { "Nuvrasol Lumo 2 Drum", "Nuvrasol Lumo 2 Bass Bluetooth", "Nuvrasol Lumo 2 Chord", "Nuvrasol Lumo 2" },
           { "Nuvrasol Lumo 2" },
           3,
           0 },
@@ -115,18 +114,8 @@ TEST_F (NuvraCommMidiTest, PortQualificationAndUsbPreference)
           { "Nuvrasol Lumo 2" },
           0,
           1 },
-        { "a lone MIDIOUT port stays",
-          true,
-          { "Nuvrasol Lumo 2 MIDIOUT" },
-          { "Nuvrasol Lumo 2 MIDIOUT" },
-          0,
-          0 },
-        { "instrument word is case-sensitive",
-          true,
-          { "nuvrasol lumo 2 Bluetooth", "NUVRASOL LUMO" },
-          {},
-          2,
-          0 },
+        { "a lone MIDIOUT port stays", true, { "Nuvrasol Lumo 2 MIDIOUT" }, { "Nuvrasol Lumo 2 MIDIOUT" }, 0, 0 },
+        { "instrument word is case-sensitive", true, { "nuvrasol lumo 2 Bluetooth", "NUVRASOL LUMO" }, {}, 2, 0 },
         { "first generation name qualifies too",
           false,
           { "Nuvrasol Lumo Bluetooth" },
@@ -152,18 +141,14 @@ TEST_F (NuvraCommMidiTest, PortQualificationAndUsbPreference)
         EXPECT_EQ (link->getDeviceNames (false), c.chosen);
         EXPECT_EQ (inputResult, c.chosen.isEmpty() ? 0 : 1);
         EXPECT_EQ (outputResult, c.chosen.isEmpty() ? 0 : 1);
-        EXPECT_EQ (log.count ("NuvraCommMidi::updateDeviceList: skipping input device with unknown name "),
-                   c.skipped);
-        EXPECT_EQ (log.count ("Because there's a USB device available, ignoring midi device "),
-                   2 * c.ignored);
+        EXPECT_EQ (log.count ("NuvraCommMidi::updateDeviceList: skipping input device with unknown name "), c.skipped);
+        EXPECT_EQ (log.count ("Because there's a USB device available, ignoring midi device "), 2 * c.ignored);
         EXPECT_EQ (log.count ("succeeded !"), 2 * c.chosen.size());
         for (int i = 0; i < c.ports.size(); ++i)
         {
             const bool chosen = c.chosen.contains (c.ports[i]);
-            EXPECT_EQ (backend.countOpenInputs ("p" + juce::String (i) + "-in"), chosen ? 1 : 0)
-                << c.ports[i];
-            EXPECT_EQ (backend.countOpenOutputs ("p" + juce::String (i) + "-out"), chosen ? 1 : 0)
-                << c.ports[i];
+            EXPECT_EQ (backend.countOpenInputs ("p" + juce::String (i) + "-in"), chosen ? 1 : 0) << c.ports[i];
+            EXPECT_EQ (backend.countOpenOutputs ("p" + juce::String (i) + "-out"), chosen ? 1 : 0) << c.ports[i];
         }
         if (! c.chosen.isEmpty())
         {
@@ -184,8 +169,7 @@ TEST_F (NuvraCommMidiTest, ScanKeepsItsChoiceUntilTheListEmpties)
     EXPECT_EQ (log.lines().size(), 0) << log.lines().joinIntoString ("\n");
 
     // Reordered, and a better port appears: nothing is removed or added.
-    backend.setInputs (
-        { { "Nuvrasol Lumo 2", "usb" }, { "Other", "o" }, { "Nuvrasol Lumo 2 Bluetooth", "bt" } });
+    backend.setInputs ({ { "Nuvrasol Lumo 2", "usb" }, { "Other", "o" }, { "Nuvrasol Lumo 2 Bluetooth", "bt" } });
     EXPECT_EQ (link->updateDeviceList (true), 0);
     EXPECT_EQ (link->getDeviceNames (true), juce::StringArray { "Nuvrasol Lumo 2 Bluetooth" });
     EXPECT_EQ (backend.countOpenInputs ("usb"), 0);
@@ -209,8 +193,7 @@ TEST_F (NuvraCommMidiTest, PortThatFailsToOpenStaysChosenAndUnopened)
     backend.setOpenFails ("lumo-out", true);
     LogLineRecorder log;
     EXPECT_EQ (link->updateDeviceList (false), 1);
-    EXPECT_EQ (
-        log.count ("NuvraCommMidi::openDevice: opening output device Nuvrasol Lumo 2 lumo-out failed !"), 1);
+    EXPECT_EQ (log.count ("NuvraCommMidi::openDevice: opening output device Nuvrasol Lumo 2 lumo-out failed !"), 1);
     EXPECT_TRUE (link->isOutputAvailable());
     backend.setOpenFails ("lumo-out", false);
     EXPECT_EQ (link->updateDeviceList (false), 0); // not retried while listed
@@ -226,8 +209,7 @@ TEST_F (NuvraCommMidiTest, FramesTravelAsSysExBothWaysWithTheSimulatedInstrument
 
     const uint8_t lone = 0x02;
     link->write (&lone, 1, 7, true, CommsSignatureVersion1);
-    link->write (systemInfoRequest.data(), (uint16_t) systemInfoRequest.size(), 8, true,
-                 CommsSignatureVersion2);
+    link->write (systemInfoRequest.data(), (uint16_t) systemInfoRequest.size(), 8, true, CommsSignatureVersion2);
     ASSERT_TRUE (MessageLoopWait::until ([&] { return packetCount() == 2; }, 5000));
 
     const auto sent = instrument.getSysExReceived();
@@ -251,8 +233,7 @@ TEST_F (NuvraCommMidiTest, UnansweredFrameIsSentSixTimesThenTimesOutOnce)
     LogLineRecorder log;
 
     const auto written = juce::Time::getMillisecondCounterHiRes();
-    link->write (systemInfoRequest.data(), (uint16_t) systemInfoRequest.size(), 1, true,
-                 CommsSignatureVersion1);
+    link->write (systemInfoRequest.data(), (uint16_t) systemInfoRequest.size(), 1, true, CommsSignatureVersion1);
     ASSERT_TRUE (statuses.waitFor (S::timedOut, 15000));
     // Message-thread timers may fire early on a loaded machine; hence the margins.
     EXPECT_GE (statuses.firstTimeOf (S::timedOut) - written, 5 * 900.0);
@@ -281,8 +262,7 @@ TEST_F (NuvraCommMidiTest, AnyArrivingSysExOrANewFrameCancelsThePendingResend)
     instrument.setSilent (true);
     openLink();
 
-    link->write (systemInfoRequest.data(), (uint16_t) systemInfoRequest.size(), 1, true,
-                 CommsSignatureVersion1);
+    link->write (systemInfoRequest.data(), (uint16_t) systemInfoRequest.size(), 1, true, CommsSignatureVersion1);
     const uint8_t junk[] = { 0xF0, 0x11, 0x22, 0xF7 };
     instrument.sendMidi (juce::MidiMessage (junk, (int) sizeof (junk)));
     ASSERT_TRUE (backend.waitUntilDelivered (5000));
@@ -292,11 +272,9 @@ TEST_F (NuvraCommMidiTest, AnyArrivingSysExOrANewFrameCancelsThePendingResend)
     // A second frame written while the first waits replaces its resend.
     backend.clearSent();
     instrument.clearRecord();
-    link->write (systemInfoRequest.data(), (uint16_t) systemInfoRequest.size(), 2, true,
-                 CommsSignatureVersion1);
+    link->write (systemInfoRequest.data(), (uint16_t) systemInfoRequest.size(), 2, true, CommsSignatureVersion1);
     MessageLoopWait::pumpFor (500);
-    link->write (systemInfoRequest.data(), (uint16_t) systemInfoRequest.size(), 3, true,
-                 CommsSignatureVersion1);
+    link->write (systemInfoRequest.data(), (uint16_t) systemInfoRequest.size(), 3, true, CommsSignatureVersion1);
     const auto copiesOf = [&] (int sequence)
     {
         int n = 0;
@@ -397,8 +375,7 @@ TEST_F (NuvraCommMidiTest, VanishedInstrumentClosesTheLinkAndItsReturnReopensIt)
 
     instrument.plug();
     ASSERT_TRUE (statuses.waitFor (S::openingSuccess, 10000, 2));
-    EXPECT_EQ (statuses.statuses(),
-               (std::vector<S> { S::openingSuccess, S::closingSuccess, S::openingSuccess }));
+    EXPECT_EQ (statuses.statuses(), (std::vector<S> { S::openingSuccess, S::closingSuccess, S::openingSuccess }));
 }
 
 TEST_F (NuvraCommMidiTest, CloseThenOpenBeforeTheTickKeepsThePorts)

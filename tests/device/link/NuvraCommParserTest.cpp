@@ -11,10 +11,7 @@ struct Frame
 {
     Bytes payload;
     uint8_t sequence;
-    bool operator== (const Frame& other) const
-    {
-        return payload == other.payload && sequence == other.sequence;
-    }
+    bool operator== (const Frame& other) const { return payload == other.payload && sequence == other.sequence; }
 };
 
 Bytes frame (CommsSignatureVersion version, uint8_t sequence, const Bytes& payload)

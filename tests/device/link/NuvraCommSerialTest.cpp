@@ -45,8 +45,8 @@ struct NuvraCommSerialTest : ::testing::Test
     {
         link.setPortPath (path);
         link.open();
-        ASSERT_TRUE (MessageLoopWait::until (
-            [&] { return link.isOpen() || statuses.count (S::openingFailure) > 0; }, 10000));
+        ASSERT_TRUE (
+            MessageLoopWait::until ([&] { return link.isOpen() || statuses.count (S::openingFailure) > 0; }, 10000));
         ASSERT_TRUE (link.isOpen()) << "port " << path << " statuses " << statuses.statuses().size();
     }
 
@@ -101,8 +101,7 @@ TEST_F (NuvraCommSerialTest, FramesOfBothVersionsReachTheInstrumentByteForByteAn
 
     // A system-info request gets the five-byte system information back.
     instrument.setSystemInfo (2, 5, 7, 496);
-    link.write (systemInfoRequest.data(), (uint16_t) systemInfoRequest.size(), 9, true,
-                CommsSignatureVersion2);
+    link.write (systemInfoRequest.data(), (uint16_t) systemInfoRequest.size(), 9, true, CommsSignatureVersion2);
     auto replyFor9 = [&]
     {
         std::lock_guard<std::mutex> l (lock);
@@ -121,8 +120,7 @@ TEST_F (NuvraCommSerialTest, UnansweredFrameIsWrittenFiveTimesThenTimesOut)
     openLink (instrument.getPortPath());
 
     const auto written = juce::Time::getMillisecondCounterHiRes();
-    link.write (systemInfoRequest.data(), (uint16_t) systemInfoRequest.size(), 42, true,
-                CommsSignatureVersion1);
+    link.write (systemInfoRequest.data(), (uint16_t) systemInfoRequest.size(), 42, true, CommsSignatureVersion1);
     EXPECT_FALSE (link.isOutputAvailable());
     ASSERT_TRUE (statuses.waitFor (S::timedOut, 10000));
     EXPECT_TRUE (link.isOutputAvailable());
@@ -138,8 +136,7 @@ TEST_F (NuvraCommSerialTest, UnansweredFrameIsWrittenFiveTimesThenTimesOut)
     ASSERT_EQ (requests.size(), 5u);
     for (size_t i = 0; i < requests.size(); ++i)
     {
-        EXPECT_EQ (requests[i].frame,
-                   SimulatedInstrument::makeFrame (42, CommsSignatureVersion1, systemInfoRequest));
+        EXPECT_EQ (requests[i].frame, SimulatedInstrument::makeFrame (42, CommsSignatureVersion1, systemInfoRequest));
         // Copy i cannot arrive before it was written, at least 301 ms after the one before.
         EXPECT_GE (requests[i].receivedAtMs - written, 301.0 * (double) i - 1.0) << i;
     }
@@ -157,8 +154,7 @@ TEST_F (NuvraCommSerialTest, LateAcknowledgementEndsTheWaitWithoutResend)
     // The acknowledgement is given straight to the link 250 ms after the
     // write, so only this thread's own scheduling can delay it.
     const auto written = juce::Time::getMillisecondCounterHiRes();
-    link.write (systemInfoRequest.data(), (uint16_t) systemInfoRequest.size(), 3, true,
-                CommsSignatureVersion1);
+    link.write (systemInfoRequest.data(), (uint16_t) systemInfoRequest.size(), 3, true, CommsSignatureVersion1);
     while (juce::Time::getMillisecondCounterHiRes() - written < 250.0)
         juce::Thread::sleep (1);
     link.setResponseReceived (3);
@@ -181,8 +177,7 @@ TEST_F (NuvraCommSerialTest, PendingPacketKeepsItsFrameAndUnexpectedAcksAreLogge
     openLink (instrument.getPortPath());
     LogLineRecorder log;
 
-    link.write (systemInfoRequest.data(), (uint16_t) systemInfoRequest.size(), 5, true,
-                CommsSignatureVersion1);
+    link.write (systemInfoRequest.data(), (uint16_t) systemInfoRequest.size(), 5, true, CommsSignatureVersion1);
     const Bytes other { 0x03, 0x01, 0x00, 0x02, 0x7F };
     link.write (other.data(), (uint16_t) other.size(), 6, true, CommsSignatureVersion1);
     link.setResponseReceived (6);
@@ -194,12 +189,10 @@ TEST_F (NuvraCommSerialTest, PendingPacketKeepsItsFrameAndUnexpectedAcksAreLogge
     ASSERT_TRUE (waitOutputAvailable (5000));
     link.setResponseReceived (5);
 
-    EXPECT_EQ (
-        log.count ("ERROR - setResponseReceived sequence numbers don't match: expected: 5 , received:6"), 1);
-    EXPECT_EQ (
-        log.count ("ERROR - setResponseReceived for sequence number:5, but the outboundPacketEntry has "
-                   "already been reset"),
-        1);
+    EXPECT_EQ (log.count ("ERROR - setResponseReceived sequence numbers don't match: expected: 5 , received:6"), 1);
+    EXPECT_EQ (log.count ("ERROR - setResponseReceived for sequence number:5, but the outboundPacketEntry has "
+                          "already been reset"),
+               1);
     EXPECT_EQ (log.count ("(NuvraCommSerial("), 2);
 }
 
@@ -257,8 +250,7 @@ TEST_F (NuvraCommSerialTest, ClosingFromEitherSideReportsTheCloseSequenceOnce)
         ASSERT_TRUE (recorder.waitFor (S::openingSuccess, 5000));
 
         // A packet waiting for its acknowledgement is dropped without a time-out.
-        serial.write (systemInfoRequest.data(), (uint16_t) systemInfoRequest.size(), 1, true,
-                      CommsSignatureVersion1);
+        serial.write (systemInfoRequest.data(), (uint16_t) systemInfoRequest.size(), 1, true, CommsSignatureVersion1);
         ASSERT_TRUE (device.waitForRequests (1, 5000));
 
         if (c.instrumentHangsUp)
@@ -268,9 +260,8 @@ TEST_F (NuvraCommSerialTest, ClosingFromEitherSideReportsTheCloseSequenceOnce)
 
         ASSERT_TRUE (recorder.waitFor (S::closingSuccess, 10000));
         MessageLoopWait::pumpFor (100);
-        EXPECT_EQ (recorder.statuses(),
-                   (std::vector<S> { S::openRequested, S::opening, S::openingSuccess, S::closeRequested,
-                                     S::closing, S::closingSuccess }));
+        EXPECT_EQ (recorder.statuses(), (std::vector<S> { S::openRequested, S::opening, S::openingSuccess,
+                                                          S::closeRequested, S::closing, S::closingSuccess }));
         EXPECT_FALSE (serial.isOpen());
         EXPECT_TRUE (serial.isOutputAvailable());
     }

@@ -32,9 +32,9 @@ struct LumoCommContentTest : public ContentLinkFixture
 TEST_F (LumoCommContentTest, SeekerAndModifierChangesArePushedAndSaved)
 {
     const auto seekers = SimulatedContentSource::pattern (28 * 3, 4);
-    std::vector<Bytes> records{ Bytes (seekers.begin(), seekers.begin() + 28),
-                                Bytes (seekers.begin() + 28, seekers.begin() + 56),
-                                Bytes (seekers.begin() + 56, seekers.end()) };
+    std::vector<Bytes> records { Bytes (seekers.begin(), seekers.begin() + 28),
+                                 Bytes (seekers.begin() + 28, seekers.begin() + 56),
+                                 Bytes (seekers.begin() + 56, seekers.end()) };
     view().setSeekers (LumoMode::Drums, textsOf (records));
     view().setModifiers (LumoMode::Lead, textsOf ({ SimulatedContentSource::pattern (177, 2) }));
     ASSERT_TRUE (waitUntilIdle());
@@ -50,7 +50,7 @@ TEST_F (LumoCommContentTest, SeekerAndModifierChangesArePushedAndSaved)
     }
     EXPECT_EQ (pushed[3].blobType, TYPE_MODIFIER);
     EXPECT_EQ (pushed[3].bytes.size(), 180u);
-    EXPECT_EQ (endpoint.getSaves(), (std::vector<uint16_t>{ 9, 8 }));
+    EXPECT_EQ (endpoint.getSaves(), (std::vector<uint16_t> { 9, 8 }));
 
     // An empty list sends nothing, not even a save; a bad text refuses its list.
     instrument.clearRecord();
@@ -72,7 +72,7 @@ TEST_F (LumoCommContentTest, ALoopGoesAsTransportMetadataTransportEvents)
     view().toggleValue (P::ChordsLoopsChangedPropertyId, false);
     ASSERT_TRUE (waitUntilIdle());
     EXPECT_EQ (requestLabels(),
-              (std::vector<juce::String>{ "transport 6", "bulk 6", "transport 6", "bulk 5", "bulk 5", "bulk 5" }));
+               (std::vector<juce::String> { "transport 6", "bulk 6", "transport 6", "bulk 5", "bulk 5", "bulk 5" }));
     const auto pushed = endpoint.getPushedBlocks();
     ASSERT_EQ (pushed.size(), 4u); // metadata, then the events in three chunks
     EXPECT_EQ (pushed[0].bytes.size(), 24u);
@@ -84,7 +84,7 @@ TEST_F (LumoCommContentTest, ALoopGoesAsTransportMetadataTransportEvents)
     loop.setProperty (LumoLoopData::EventDataPropertyId, juce::String(), nullptr);
     view().toggleValue (P::ChordsLoopsChangedPropertyId, false);
     ASSERT_TRUE (waitUntilIdle());
-    EXPECT_EQ (requestLabels(), (std::vector<juce::String>{ "transport 6", "bulk 6", "transport 6" }));
+    EXPECT_EQ (requestLabels(), (std::vector<juce::String> { "transport 6", "bulk 6", "transport 6" }));
 }
 
 TEST_F (LumoCommContentTest, CurvesAndUserParametersArePushedFromTheTree)
@@ -130,13 +130,13 @@ TEST_F (LumoCommContentTest, ReadsFillThePartsContentAndEchoNothing)
     EXPECT_EQ (view().getRawSeekerList (LumoMode::Bass), textsOf (bass.seekers));
     EXPECT_EQ (view().bassLoopData.valueTree[LumoLoopData::EventDataPropertyId].toString(), base64Of (bass.loopEvents));
     const auto& m = bass.loopMetadata;
-    EXPECT_EQ ((juce::int64)view().bassLoopData.valueTree[LumoLoopData::WriteIndexPropertyId],
-               (juce::int64)juce::ByteOrder::littleEndianInt (m.data()));
-    EXPECT_EQ ((int)view().bassLoopData.valueTree[LumoLoopData::NBarsPropertyId], m[16] | (m[17] << 8));
+    EXPECT_EQ ((juce::int64) view().bassLoopData.valueTree[LumoLoopData::WriteIndexPropertyId],
+               (juce::int64) juce::ByteOrder::littleEndianInt (m.data()));
+    EXPECT_EQ ((int) view().bassLoopData.valueTree[LumoLoopData::NBarsPropertyId], m[16] | (m[17] << 8));
     auto node = view().valueTree;
-    EXPECT_EQ (P::findPartChild (node, P::BezierCurvesId, P::BezierCurvesModePropertyId, LumoMode::Bass)
-                   [P::BezierCurvesDataPropertyId]
-                       .toString(),
+    EXPECT_EQ (P::findPartChild (node, P::BezierCurvesId, P::BezierCurvesModePropertyId,
+                                 LumoMode::Bass)[P::BezierCurvesDataPropertyId]
+                   .toString(),
                base64Of (bass.bezierCurves));
     EXPECT_EQ (P::findPartChild (node, P::EventCurveAssignmentsId, P::EventCurveAssignmentsModePropertyId,
                                  LumoMode::Bass)[P::EventCurveAssignmentsDataPropertyId]
@@ -214,9 +214,9 @@ TEST_F (LumoCommContentTest, AFailedFirstRequestReportsAndWritesTheDefaults)
     const auto drums = view().getRawSeekerList (LumoMode::Drums);
     ASSERT_EQ (drums.size(), 4);
     EXPECT_EQ (drums[0], "AAEAAAgAAAAAAAAAAAAAAAAAAAD/fwAAfwAAAA==");
-    EXPECT_EQ ((int)view().drumsLoopData.valueTree[LumoLoopData::NBarsPropertyId], 0);
-    EXPECT_EQ (P::findPartChild (view().valueTree, P::EventCurveAssignmentsId,
-                                 P::EventCurveAssignmentsModePropertyId, LumoMode::Bass)[P::EventCurveAssignmentsDataPropertyId]
+    EXPECT_EQ ((int) view().drumsLoopData.valueTree[LumoLoopData::NBarsPropertyId], 0);
+    EXPECT_EQ (P::findPartChild (view().valueTree, P::EventCurveAssignmentsId, P::EventCurveAssignmentsModePropertyId,
+                                 LumoMode::Bass)[P::EventCurveAssignmentsDataPropertyId]
                    .toString(),
                base64Of (Bytes (14, 1)));
 

@@ -67,7 +67,7 @@ TEST_F (LumoCommMarkersTest, AMarkerBehindLockedWorkFiresOnceAfterTheLastFollowU
     EXPECT_GE (hearer.requestsWhenHeard[0], 6u);
     EXPECT_EQ (1, requests[0].group());
     EXPECT_EQ (14, requests[0].parameter());
-    EXPECT_EQ ((std::vector<uint8_t>{ 1 }), requests[0].data());
+    EXPECT_EQ ((std::vector<uint8_t> { 1 }), requests[0].data());
     size_t versionSet = 0, unlock = 0, lastEngineSet = 0;
     for (size_t i = 0; i < requests.size(); ++i)
     {
@@ -75,7 +75,7 @@ TEST_F (LumoCommMarkersTest, AMarkerBehindLockedWorkFiresOnceAfterTheLastFollowU
             requests[i].parameter() == 12)
             versionSet = i;
         if (requests[i].type() == SimulatedInstrument::typeSet && requests[i].group() == 1 &&
-            requests[i].parameter() == 14 && requests[i].data() == std::vector<uint8_t>{ 0 })
+            requests[i].parameter() == 14 && requests[i].data() == std::vector<uint8_t> { 0 })
             unlock = i;
         if (requests[i].type() == SimulatedInstrument::typeSet && requests[i].group() == 2)
             lastEngineSet = i;
@@ -122,8 +122,8 @@ TEST_F (LumoCommMarkersTest, MarkersFireInOrderAndTheProgressTextIsAnnouncedEven
     comm->queueLoadPresetCompleteCallback();
 
     ASSERT_TRUE (MessageLoopWait::until ([&] { return heard.size() >= 4; }, 20000));
-    EXPECT_EQ ((std::vector<juce::String>{ "progress Downloading Bass", "progress Downloading Bass", "pullPreset",
-                                           "loadPreset" }),
+    EXPECT_EQ ((std::vector<juce::String> { "progress Downloading Bass", "progress Downloading Bass", "pullPreset",
+                                            "loadPreset" }),
                heard);
     EXPECT_TRUE (comm->getPollingEnabled().load());
 }

@@ -33,13 +33,17 @@ struct LumoCommPollingTest : LumoCommFixture
 
     PollEntry& tempoEntry() { return *comm->findHighPriorityPoll (7, 7); }
 
-    PollEntry& bassVolumeEntry() { return *comm->findHighPriorityPoll (2, LumoCommandSet::volumeField (LumoMode::Bass)); }
+    PollEntry& bassVolumeEntry()
+    {
+        return *comm->findHighPriorityPoll (2, LumoCommandSet::volumeField (LumoMode::Bass));
+    }
 
     void pollBassVolumeOnce() { pollOnce (InFlight::bassVolume); }
 
     int treeBassVolume() const
     {
-        return (int) observer->record.getModeChild (LumoMode::Bass).getProperty (LumoDeviceProperties::VolumePropertyId);
+        return (int) observer->record.getModeChild (LumoMode::Bass)
+            .getProperty (LumoDeviceProperties::VolumePropertyId);
     }
 
     /** The Bass volume bytes of the sound-engine SETs, which carry fields in their header and their data. */
@@ -64,9 +68,9 @@ struct LumoCommPollingTest : LumoCommFixture
 TEST_F (LumoCommPollingTest, ListsHoldTheirEntriesInOrder)
 {
     start();
-    const std::vector<std::pair<int, int>> high{ { 1, 3 },      { 7, 1 },      { 7, 7 },      { 3, 20 },
-                                                 { 2, 0x5010 }, { 2, 0x5008 }, { 2, 0x5018 }, { 2, 0x5000 } };
-    const std::vector<std::pair<int, int>> low{ { 3, 15 }, { 7, 8 } };
+    const std::vector<std::pair<int, int>> high { { 1, 3 },      { 7, 1 },      { 7, 7 },      { 3, 20 },
+                                                  { 2, 0x5010 }, { 2, 0x5008 }, { 2, 0x5018 }, { 2, 0x5000 } };
+    const std::vector<std::pair<int, int>> low { { 3, 15 }, { 7, 8 } };
 
     ASSERT_EQ (high.size(), comm->getHighPriorityPolls().size());
     for (size_t i = 0; i < high.size(); ++i)
@@ -123,9 +127,9 @@ TEST_F (LumoCommPollingTest, APolledTempoReachesOtherRecordsOnTheMessageThreadAn
 {
     instrument.setGetValue (7, 7, { 0x23, 0x28 }); // 9000: 90 beats per minute
 
-    std::atomic<int> heard{ 0 };
-    std::atomic<float> heardTempo{ 0.0f };
-    std::atomic<bool> offMessageThread{ false };
+    std::atomic<int> heard { 0 };
+    std::atomic<float> heardTempo { 0.0f };
+    std::atomic<bool> offMessageThread { false };
 
     startAndConnect();
     observer->record.onTempo = [&] (float tempo)
@@ -147,7 +151,7 @@ TEST_F (LumoCommPollingTest, APolledTempoReachesOtherRecordsOnTheMessageThreadAn
 
 TEST_F (LumoCommPollingTest, ADifferingTempoIsHeldForTwoSecondsAfterItsSetAndAnEqualOneClearsTheHoldAtOnce)
 {
-    std::atomic<juce::uint32> offset{ 0 };
+    std::atomic<juce::uint32> offset { 0 };
     startAndConnect();
     comm->setMillisecondClock ([this, &offset] { return tempoEntry().pendingSince.load() + offset.load(); });
 
@@ -157,7 +161,7 @@ TEST_F (LumoCommPollingTest, ADifferingTempoIsHeldForTwoSecondsAfterItsSetAndAnE
     ASSERT_TRUE (waitForIdle());
     EXPECT_TRUE (tempoEntry().pendingSet.load());
     EXPECT_NE (0u, tempoEntry().pendingSince.load());
-    EXPECT_EQ ((std::vector<uint8_t>{ 0x27, 0x10 }), requestsOf (SimulatedInstrument::typeSet, 7).back().data());
+    EXPECT_EQ ((std::vector<uint8_t> { 0x27, 0x10 }), requestsOf (SimulatedInstrument::typeSet, 7).back().data());
 
     offset = 500;
     pollTempoOnce();
@@ -206,7 +210,7 @@ TEST_F (LumoCommPollingTest, ALostLinkForgetsTheValueJustSet)
 
 TEST_F (LumoCommPollingTest, AVolumeJustWrittenWinsOverAStaleVolumePollUntilTheInstrumentAgreesOrTheHoldEnds)
 {
-    std::atomic<juce::uint32> offset{ 0 };
+    std::atomic<juce::uint32> offset { 0 };
     startAndConnect();
     comm->setMillisecondClock ([this, &offset] { return bassVolumeEntry().pendingSince.load() + offset.load(); });
 
@@ -252,19 +256,35 @@ struct PolledSetting
     int first, second; // what the user sets; the instrument answers neither
 };
 
-const PolledSetting tempoSetting { 7, 7, InFlight::tempo,
-                                   [] (LumoDeviceProperties& r, int v) { r.setValue ((float) v, LumoDeviceProperties::TempoPropertyId, false); },
-                                   [] (LumoDeviceProperties& r) { return (int) (double) r.valueTree.getProperty (LumoDeviceProperties::TempoPropertyId); },
-                                   100, 90 };
-const PolledSetting volumeSetting { 2, LumoCommandSet::volumeField (LumoMode::Bass), InFlight::bassVolume,
-                                    [] (LumoDeviceProperties& r, int v) { r.setVolume (LumoMode::Bass, (juce::uint8) v); },
-                                    [] (LumoDeviceProperties& r)
-                                    { return (int) r.getModeChild (LumoMode::Bass).getProperty (LumoDeviceProperties::VolumePropertyId); },
-                                    230, 240 };
-const PolledSetting partSetting { LumoCommandSet::kGroupSystem, LumoCommandSet::kSystemActiveMode, InFlight::activePart,
-                                  [] (LumoDeviceProperties& r, int v) { r.setValue (v, LumoDeviceProperties::ActiveModePropertyId, false); },
-                                  [] (LumoDeviceProperties& r) { return (int) r.valueTree.getProperty (LumoDeviceProperties::ActiveModePropertyId); },
-                                  2, 3 };
+const PolledSetting tempoSetting {
+    7,
+    7,
+    InFlight::tempo,
+    [] (LumoDeviceProperties& r, int v) { r.setValue ((float) v, LumoDeviceProperties::TempoPropertyId, false); },
+    [] (LumoDeviceProperties& r)
+    { return (int) (double) r.valueTree.getProperty (LumoDeviceProperties::TempoPropertyId); },
+    100,
+    90
+};
+const PolledSetting volumeSetting {
+    2,
+    LumoCommandSet::volumeField (LumoMode::Bass),
+    InFlight::bassVolume,
+    [] (LumoDeviceProperties& r, int v) { r.setVolume (LumoMode::Bass, (juce::uint8) v); },
+    [] (LumoDeviceProperties& r)
+    { return (int) r.getModeChild (LumoMode::Bass).getProperty (LumoDeviceProperties::VolumePropertyId); },
+    230,
+    240
+};
+const PolledSetting partSetting {
+    LumoCommandSet::kGroupSystem,
+    LumoCommandSet::kSystemActiveMode,
+    InFlight::activePart,
+    [] (LumoDeviceProperties& r, int v) { r.setValue (v, LumoDeviceProperties::ActiveModePropertyId, false); },
+    [] (LumoDeviceProperties& r) { return (int) r.valueTree.getProperty (LumoDeviceProperties::ActiveModePropertyId); },
+    2,
+    3
+};
 
 /** An earlier value went out and the instrument never agreed; its hold has
     passed. The user then files a new value while a poll is on its way, and

@@ -19,12 +19,12 @@ struct LumoCommPullsTest : public ContentLinkFixture
         for (int k = 0; k < Map::numBlocks; ++k)
         {
             SCOPED_TRACE (k);
-            const auto& block = content.patchBlocks[(size_t)k];
+            const auto& block = content.patchBlocks[(size_t) k];
             for (const auto& b : Map::resolve (Map::Records::of (view()), k))
             {
                 if (b.row->read)
                 {
-                    EXPECT_EQ ((int)b.record->valueTree[*b.row->property],
+                    EXPECT_EQ ((int) b.record->valueTree[*b.row->property],
                                block[(size_t) (3 + b.row->field - Map::getBlockBase (k))])
                         << b.row->property->toString();
                 }
@@ -43,9 +43,9 @@ std::vector<juce::String> presetPieces (LumoMode::ModeId part, const SimulatedCo
 {
     // A record read stops once the records the instrument has have come.
     const auto requestsFor = [] (size_t records, size_t bytes) { return (int) ((records * bytes + 499) / 500); };
-    const auto& c = content.parts[(size_t)part];
+    const auto& c = content.parts[(size_t) part];
     using C = LumoCommandSet;
-    std::vector<juce::String> labels{ get (2, C::volumeField (part)) };
+    std::vector<juce::String> labels { get (2, C::volumeField (part)) };
     if (part != LumoMode::Drums)
         labels.push_back (get (2, C::delayField (part)));
     labels.push_back (get (2, C::reverbField (part)));
@@ -71,7 +71,7 @@ TEST_F (LumoCommPullsTest, APatchReadFillsEveryPatchAndSendsNothingBack)
     comm->queueRequestPatchData();
     ASSERT_TRUE (waitUntilIdle());
     expectPatchesRead();
-    EXPECT_EQ (requestLabels(), (std::vector<juce::String>{ "bulk 11", "bulk 11", "bulk 11", "bulk 11", "bulk 11" }));
+    EXPECT_EQ (requestLabels(), (std::vector<juce::String> { "bulk 11", "bulk 11", "bulk 11", "bulk 11", "bulk 11" }));
     EXPECT_TRUE (nothingWrittenBack());
 }
 
@@ -84,18 +84,18 @@ TEST_F (LumoCommPullsTest, ASongPullQueuesItsPiecesInOrder)
     ASSERT_TRUE (waitUntilIdle (60000));
 
     using C = LumoCommandSet;
-    std::vector<juce::String> expected{ "transport 6",
-                                        get (3, C::kStateSongName),
-                                        get (7, C::kLooperTempo),
-                                        get (3, C::kStateSongRootNote),
-                                        get (3, C::kStateScaleIndex),
-                                        "bulk 11",
-                                        "bulk 11",
-                                        "bulk 11",
-                                        "bulk 11",
-                                        "bulk 11",
-                                        get (3, C::kStatePresetCrcs),
-                                        get (3, C::kStateLooperCrcs) };
+    std::vector<juce::String> expected { "transport 6",
+                                         get (3, C::kStateSongName),
+                                         get (7, C::kLooperTempo),
+                                         get (3, C::kStateSongRootNote),
+                                         get (3, C::kStateScaleIndex),
+                                         "bulk 11",
+                                         "bulk 11",
+                                         "bulk 11",
+                                         "bulk 11",
+                                         "bulk 11",
+                                         get (3, C::kStatePresetCrcs),
+                                         get (3, C::kStateLooperCrcs) };
     for (auto part : { LumoMode::Lead, LumoMode::Bass, LumoMode::Chords, LumoMode::Drums })
     {
         const auto pieces = presetPieces (part, content);
@@ -109,8 +109,8 @@ TEST_F (LumoCommPullsTest, ASongPullQueuesItsPiecesInOrder)
     EXPECT_EQ (same, expected.size()) << "first difference at " << same << ": "
                                       << (same < labels.size() ? labels[same] : juce::String ("<end>")) << " for "
                                       << (same < expected.size() ? expected[same] : juce::String ("<end>"));
-    EXPECT_EQ (progress, juce::StringArray ("Downloading Lead", "Downloading Bass", "Downloading Chords",
-                                            "Downloading Drums"));
+    EXPECT_EQ (progress,
+               juce::StringArray ("Downloading Lead", "Downloading Bass", "Downloading Chords", "Downloading Drums"));
 }
 
 TEST_F (LumoCommPullsTest, ALockedSongPullEndsWithItsMarkerAndLeavesTheSongInTheTree)
@@ -138,7 +138,7 @@ TEST_F (LumoCommPullsTest, ALockedSongPullEndsWithItsMarkerAndLeavesTheSongInThe
     const auto isLock = [] (const SimulatedInstrument::Request& r, uint8_t value)
     {
         return r.type() == SimulatedInstrument::typeSet && r.group() == 1 &&
-               r.parameter() == LumoCommandSet::kSystemDeviceUiLock && r.data() == std::vector<uint8_t>{ value };
+               r.parameter() == LumoCommandSet::kSystemDeviceUiLock && r.data() == std::vector<uint8_t> { value };
     };
     ASSERT_FALSE (requests.empty());
     EXPECT_TRUE (isLock (requests.front(), 1));
@@ -160,13 +160,13 @@ TEST_F (LumoCommPullsTest, ALockedSongPullEndsWithItsMarkerAndLeavesTheSongInThe
     EXPECT_EQ (view().valueTree[P::SongNamePropertyId].toString(), "Night");
     for (int part = LumoMode::Drums; part <= LumoMode::Lead; ++part)
     {
-        const auto& c = content.parts[(size_t)part];
+        const auto& c = content.parts[(size_t) part];
         LumoLoopData loop;
         loop.wrap (P::findPartChild (view().valueTree, P::LoopDataId, P::ModePropertyId, part));
         EXPECT_EQ (loop.valueTree[LumoLoopData::EventDataPropertyId].toString(),
                    juce::Base64::toBase64 (c.loopEvents.data(), c.loopEvents.size()));
-        EXPECT_EQ (view().getRawSeekerList ((LumoMode::ModeId)part).size(), (int)c.seekers.size());
-        EXPECT_EQ (view().getRawModifierList ((LumoMode::ModeId)part).size(), (int)c.modifiers.size());
+        EXPECT_EQ (view().getRawSeekerList ((LumoMode::ModeId) part).size(), (int) c.seekers.size());
+        EXPECT_EQ (view().getRawModifierList ((LumoMode::ModeId) part).size(), (int) c.modifiers.size());
     }
     EXPECT_TRUE (nothingWrittenBack());
 }

@@ -11,9 +11,9 @@ using Request = SimulatedInstrument::Request;
 /** The polled parameters, which may come between the connection's requests. */
 bool isPoll (const Request& r)
 {
-    static const std::set<std::pair<int, int>> polls{ { 1, 3 },      { 7, 1 },      { 7, 7 },      { 3, 20 },
-                                                      { 2, 0x5010 }, { 2, 0x5008 }, { 2, 0x5018 }, { 2, 0x5000 },
-                                                      { 3, 15 },     { 7, 8 } };
+    static const std::set<std::pair<int, int>> polls { { 1, 3 },      { 7, 1 },      { 7, 7 },      { 3, 20 },
+                                                       { 2, 0x5010 }, { 2, 0x5008 }, { 2, 0x5018 }, { 2, 0x5000 },
+                                                       { 3, 15 },     { 7, 8 } };
     return polls.count ({ r.group(), r.parameter() }) > 0;
 }
 
@@ -44,9 +44,8 @@ std::vector<FailedRequest> failedRequests()
           [] (P& p) { p.setValue (4, P::ScalePropertyId, false); }, "queueRequestScaleIndex failure", nullptr,
           [] (P& p) { EXPECT_EQ (0, (int) p.valueTree[P::ScalePropertyId]); } },
         { "Bass quantization keeps its value", 7, 5, [] (TestLumoComm& c) { c.queueRequestQuantize (LumoMode::Bass); },
-          [] (P& p) { p.setQuantize (LumoMode::Bass, LumoQuantize::kQuantizeGroove); },
-          "queueRequestQuantize failure", nullptr,
-          [] (P& p) { EXPECT_EQ (LumoQuantize::kQuantizeGroove, p.getQuantize (LumoMode::Bass)); } },
+          [] (P& p) { p.setQuantize (LumoMode::Bass, LumoQuantize::kQuantizeGroove); }, "queueRequestQuantize failure",
+          nullptr, [] (P& p) { EXPECT_EQ (LumoQuantize::kQuantizeGroove, p.getQuantize (LumoMode::Bass)); } },
         { "Lead delay keeps its value", 2, 0x5003, [] (TestLumoComm& c) { c.queueRequestModeDelay (LumoMode::Lead); },
           nullptr, "queueRequestModeDelay failure", nullptr, nullptr },
         { "Drums reverb keeps its value", 2, 0x5019,
@@ -59,8 +58,13 @@ std::vector<FailedRequest> failedRequests()
           [] (TestLumoComm& c) { c.queueRequestPresetName (LumoMode::Chords); }, nullptr, nullptr, nullptr,
           [] (P& p) { EXPECT_EQ ("Chords Default", p.getPresetName (LumoMode::Chords)); } },
         { "preset checksums become zero", 3, 23, [] (TestLumoComm& c) { c.queueRequestPresetCrcs(); },
-          [] (P& p) { p.setPresetCrcs ({ 1, 2, 3, 4 }); }, nullptr, nullptr,
-          [] (P& p) { EXPECT_EQ ((P::CrcList{ 0, 0, 0, 0 }), p.getPresetCrcs()); } },
+          [] (P& p) {
+              p.setPresetCrcs ({ 1, 2, 3, 4 });
+          },
+          nullptr, nullptr,
+          [] (P& p) {
+              EXPECT_EQ ((P::CrcList { 0, 0, 0, 0 }), p.getPresetCrcs());
+          } },
         { "tempo becomes 120", 7, 7, [] (TestLumoComm& c) { c.queueRequestTempo(); },
           [] (P& p) { p.setValue (90.0f, P::TempoPropertyId, false); }, "queueRequestTempo failure", nullptr,
           [] (P& p) { EXPECT_FLOAT_EQ (120.0f, (float) (double) p.valueTree[P::TempoPropertyId]); } },
@@ -92,8 +96,8 @@ TEST_F (LumoCommRequestsTest, AConnectionAsksForTheListInOrderAndFillsTheTree)
     ASSERT_TRUE (waitForIdle());
     ASSERT_TRUE (MessageLoopWait::runPostedMessages (20000));
 
-    std::vector<std::pair<int, int>> expected{ { 1, 6 },  { 3, 21 }, { 3, 32 }, { 3, 13 }, { 1, 21 }, { 3, 14 },
-                                               { 3, 12 }, { 1, 20 }, { 3, 29 }, { 3, 18 }, { 3, 19 } };
+    std::vector<std::pair<int, int>> expected { { 1, 6 },  { 3, 21 }, { 3, 32 }, { 3, 13 }, { 1, 21 }, { 3, 14 },
+                                                { 3, 12 }, { 1, 20 }, { 3, 29 }, { 3, 18 }, { 3, 19 } };
     for (int part = LumoMode::Drums; part <= LumoMode::Lead; ++part)
     {
         expected.push_back ({ 7, 6 - part });
@@ -131,9 +135,9 @@ TEST_F (LumoCommRequestsTest, AConnectionAsksForTheListInOrderAndFillsTheTree)
     EXPECT_EQ (55, (int) p.getModeChild (LumoMode::Lead)[P::ReverbPropertyId]);
     EXPECT_EQ ("1, 2, 3", p.getTuning (LumoMode::Lead));
     EXPECT_EQ ("Kit", p.getPresetName (LumoMode::Drums));
-    EXPECT_EQ ("SIM0000001", trees.runtime.getChildWithName (CommProperties::CommPropertiesId)
-                                 [CommProperties::HardwareSerialNumberId]
-                                     .toString());
+    EXPECT_EQ ("SIM0000001",
+               trees.runtime.getChildWithName (CommProperties::CommPropertiesId)[CommProperties::HardwareSerialNumberId]
+                   .toString());
 }
 
 TEST_F (LumoCommRequestsTest, EachFailedRequestReportsItsOwnTextAndRestoresItsValue)
@@ -205,6 +209,6 @@ TEST_F (LumoCommRequestsTest, RequestPropertiesPollEveryTimeAndNothingWhileNotCo
     std::vector<std::pair<int, int>> asked;
     for (const auto& r : uniqueRequests())
         asked.push_back ({ r.group(), r.parameter() });
-    EXPECT_EQ ((std::vector<std::pair<int, int>>{ { 3, 1 }, { 3, 1 }, { 3, 20 }, { 3, 15 }, { 7, 1 }, { 3, 23 } }),
+    EXPECT_EQ ((std::vector<std::pair<int, int>> { { 3, 1 }, { 3, 1 }, { 3, 20 }, { 3, 15 }, { 7, 1 }, { 3, 23 } }),
                asked);
 }

@@ -34,7 +34,8 @@ TEST_F (LumoCommSoakTest, PollsSettingsAndEngineWritesRunTogetherBesideAReaderOf
         {
             // Fields of every part's block: Drums, Bass, Chords, Lead, Mixer.
             const auto block = (juce::uint16) (0x1000 * (1 + random.nextInt (5)));
-            comm->queueAudioEngineSetCommand ((juce::uint16) (block + random.nextInt (0x30)), (juce::uint8) random.nextInt (256));
+            comm->queueAudioEngineSetCommand ((juce::uint16) (block + random.nextInt (0x30)),
+                                              (juce::uint8) random.nextInt (256));
             ++filed;
             std::this_thread::sleep_for (std::chrono::microseconds (500 + random.nextInt (1500)));
         }

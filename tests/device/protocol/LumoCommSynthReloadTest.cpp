@@ -62,9 +62,9 @@ TEST_F (LumoCommSynthReloadTest, AReloadPollsItsStateUntilItReadsZero)
 
     const auto requests = uniqueRequests();
     ASSERT_EQ (4u, requests.size());
-    EXPECT_EQ ((std::vector<uint8_t>{ 3, 1, 0, 11, 1 }), requests[0].payload);
+    EXPECT_EQ ((std::vector<uint8_t> { 3, 1, 0, 11, 1 }), requests[0].payload);
     for (size_t i = 1; i < 4; ++i)
-        EXPECT_EQ ((std::vector<uint8_t>{ 2, 1, 0, 11 }), requests[i].payload);
+        EXPECT_EQ ((std::vector<uint8_t> { 2, 1, 0, 11 }), requests[i].payload);
     EXPECT_FALSE (comm->getReloadState());
 }
 
@@ -77,7 +77,7 @@ TEST_F (LumoCommSynthReloadTest, AReloadThatStaysBusyTimesOutAfterASecondAndLeav
     // Queued behind the reload: a command that is never answered, then a
     // bulk transfer, which the time-out must not touch.
     instrument.setHandler (SimulatedInstrument::typeGet, 7, 99, [] (SimulatedInstrument&, const auto&) {});
-    std::atomic<bool> holding{ false };
+    std::atomic<bool> holding { false };
     comm->addToSendQueue (
         [this, &holding] (SendQueueAction action)
         {
@@ -117,7 +117,7 @@ TEST_F (LumoCommSynthReloadTest, VersionCountersReadAddOneAndWriteBackAtOnce)
     std::vector<std::vector<uint8_t>> payloads;
     for (const auto& r : uniqueRequests())
         payloads.push_back (r.payload);
-    EXPECT_EQ ((std::vector<std::vector<uint8_t>>{
+    EXPECT_EQ ((std::vector<std::vector<uint8_t>> {
                    { 2, 1, 0, 12 }, { 3, 1, 0, 12, 0 }, { 2, 1, 0, 13 }, { 3, 1, 0, 13, 8 } }),
                payloads);
 

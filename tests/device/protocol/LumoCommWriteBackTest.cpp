@@ -39,7 +39,7 @@ struct LumoCommWriteBackTest : LumoCommFixture
         taken, so everything queued meanwhile waits behind it. */
     void runOnSendThread (std::function<void()> work, bool release)
     {
-        std::atomic<bool> ran{ false };
+        std::atomic<bool> ran { false };
         comm->addToSendQueue (
             [this, &ran, work = std::move (work), release] (SendQueueAction action)
             {
@@ -72,8 +72,8 @@ TEST_F (LumoCommWriteBackTest, FortyKitWritesGoOutAsTwoCoalescedSetsTheSecondAhe
             comm->queueGetCommand ("queueRequestTransportState", 7, 1, {}, nullptr, nullptr);
         },
         true);
-    ASSERT_TRUE (MessageLoopWait::until (
-        [this] { return ! requestsOf (SimulatedInstrument::typeGet, 7).empty(); }, 20000));
+    ASSERT_TRUE (
+        MessageLoopWait::until ([this] { return ! requestsOf (SimulatedInstrument::typeGet, 7).empty(); }, 20000));
     ASSERT_TRUE (waitForIdle());
 
     const auto requests = uniqueRequests();
@@ -85,7 +85,7 @@ TEST_F (LumoCommWriteBackTest, FortyKitWritesGoOutAsTwoCoalescedSetsTheSecondAhe
     for (const auto& message : sets)
         for (const auto& record : message)
         {
-            EXPECT_EQ ((Record{ 0x10, (uint8_t) i, (uint8_t) i }), record);
+            EXPECT_EQ ((Record { 0x10, (uint8_t) i, (uint8_t) i }), record);
             ++i;
         }
 
@@ -114,13 +114,12 @@ TEST_F (LumoCommWriteBackTest, RecordsOfAQueueDroppedWithTheLinkAreSentInOrderAs
     // They go out as the link connects, without waiting for another edit.
     ASSERT_TRUE (comm->connectOverSerial (instrument.getPortPath()));
     comm->getPollingEnabled() = false;
-    ASSERT_TRUE (MessageLoopWait::until (
-        [this] { return ! engineSets (uniqueRequests()).empty(); }, 20000));
+    ASSERT_TRUE (MessageLoopWait::until ([this] { return ! engineSets (uniqueRequests()).empty(); }, 20000));
     ASSERT_TRUE (settle());
 
     const auto sets = engineSets (uniqueRequests());
     ASSERT_EQ (1u, sets.size());
-    EXPECT_EQ ((std::vector<Record>{ { 0x50, 0x00, 0xA0 }, { 0x50, 0x01, 0xB0 } }), sets[0]);
+    EXPECT_EQ ((std::vector<Record> { { 0x50, 0x00, 0xA0 }, { 0x50, 0x01, 0xB0 } }), sets[0]);
     EXPECT_FALSE (comm->isWriteBackScheduled (LumoMode::Mixer));
     EXPECT_EQ (0, comm->getWriteBackQueueSize (LumoMode::Mixer));
 }
@@ -173,13 +172,12 @@ TEST_F (LumoCommWriteBackTest, WritesOfOnePartShareAMessageAndPartsGoInTheOrderF
             comm->queueAudioEngineUpdateSynthPatchCommand (LumoMode::Mixer);
         },
         true);
-    ASSERT_TRUE (MessageLoopWait::until (
-        [this] { return engineSets (uniqueRequests()).size() >= 2; }, 20000));
+    ASSERT_TRUE (MessageLoopWait::until ([this] { return engineSets (uniqueRequests()).size() >= 2; }, 20000));
 
     const auto sets = engineSets (uniqueRequests());
     ASSERT_EQ (2u, sets.size());
-    EXPECT_EQ ((std::vector<Record>{ { 0x40, 0x05, 1 }, { 0x40, 0x06, 2 } }), sets[0]);
-    EXPECT_EQ ((std::vector<Record>{ { 0x50, 0x00, 200 }, { 0x00, 0x01, 4 } }), sets[1]);
+    EXPECT_EQ ((std::vector<Record> { { 0x40, 0x05, 1 }, { 0x40, 0x06, 2 } }), sets[0]);
+    EXPECT_EQ ((std::vector<Record> { { 0x50, 0x00, 200 }, { 0x00, 0x01, 4 } }), sets[1]);
 }
 
 TEST_F (LumoCommWriteBackTest, FilingRoutesByAddressAndIgnoresWhatNamesNoQueue)

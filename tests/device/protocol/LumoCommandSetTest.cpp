@@ -1,5 +1,5 @@
-#include "device/protocol/AudioEngineFieldRouting.h"
 #include "device/protocol/LumoCommandSet.h"
+#include "device/protocol/AudioEngineFieldRouting.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +15,9 @@ struct PartRow
 
 // Drums, Bass, Chords, Lead, then parts with no such parameters.
 const PartRow partRows[] = {
-    { LumoMode::Drums, 11, 28, 6, 0x5018, 0x5019, 0 },
-    { LumoMode::Bass, 10, 27, 5, 0x5010, 0x5012, 0x5013 },
-    { LumoMode::Chords, 9, 26, 4, 0x5008, 0x500A, 0x500B },
-    { LumoMode::Lead, 8, 25, 3, 0x5000, 0x5002, 0x5003 },
-    { LumoMode::Mixer, 0xFFFF, 0xFFFF, 6, 0, 0, 0 },
-    { LumoMode::Invalid, 0xFFFF, 0xFFFF, 6, 0, 0, 0 },
+    { LumoMode::Drums, 11, 28, 6, 0x5018, 0x5019, 0 },      { LumoMode::Bass, 10, 27, 5, 0x5010, 0x5012, 0x5013 },
+    { LumoMode::Chords, 9, 26, 4, 0x5008, 0x500A, 0x500B }, { LumoMode::Lead, 8, 25, 3, 0x5000, 0x5002, 0x5003 },
+    { LumoMode::Mixer, 0xFFFF, 0xFFFF, 6, 0, 0, 0 },        { LumoMode::Invalid, 0xFFFF, 0xFFFF, 6, 0, 0, 0 },
 };
 } // namespace
 

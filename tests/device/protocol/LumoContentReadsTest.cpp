@@ -23,7 +23,7 @@ Bytes receivedBlock (Bytes head, const Bytes& data, int crcStart)
     Bytes block = head;
     block.insert (block.end(), data.begin(), data.end());
     Crc16 crc;
-    crc.update (block.data() + crcStart, block.size() - (size_t)crcStart);
+    crc.update (block.data() + crcStart, block.size() - (size_t) crcStart);
     block[0] = (juce::uint8) (crc.getValue() >> 8);
     block[1] = (juce::uint8) (crc.getValue() & 0xff);
     return block;
@@ -33,7 +33,7 @@ Bytes pattern (size_t count, int seed)
 {
     Bytes bytes (count);
     for (size_t i = 0; i < count; ++i)
-        bytes[i] = (juce::uint8) (seed + 13 * (int)i);
+        bytes[i] = (juce::uint8) (seed + 13 * (int) i);
     return bytes;
 }
 
@@ -44,8 +44,8 @@ Blocks recordAnswer (int count, const Bytes& payload, size_t perBlock = 500)
     for (size_t at = 0; at < payload.size() || blocks.empty(); at += perBlock)
     {
         const auto end = juce::jmin (payload.size(), at + perBlock);
-        blocks.push_back (receivedBlock ({ 0, 0, 2, (juce::uint8)count, 0, 0, 0, 0, 0, 0, 0, 0 },
-                                         Bytes (payload.begin() + (long)at, payload.begin() + (long)end),
+        blocks.push_back (receivedBlock ({ 0, 0, 2, (juce::uint8) count, 0, 0, 0, 0, 0, 0, 0, 0 },
+                                         Bytes (payload.begin() + (long) at, payload.begin() + (long) end),
                                          R::recordCrcStart));
     }
     return blocks;
@@ -63,14 +63,14 @@ TEST (LumoContentReadsTest, RequestBlocksOfEveryRead)
     {
         const auto& b = modifiers.blocks[i];
         ASSERT_EQ (b.size(), 12u);
-        EXPECT_EQ (Bytes (b.begin(), b.begin() + 4), (Bytes{ 0, 0, 2, 0 }));
+        EXPECT_EQ (Bytes (b.begin(), b.begin() + 4), (Bytes { 0, 0, 2, 0 }));
         EXPECT_EQ (le32 (b, 4), 500 * i); // offset before length
         EXPECT_EQ (le32 (b, 8), i < 7 ? 500u : 40u);
     }
 
     const auto seekers = R::makeRecordListRead (TYPE_MR_SKR, LumoMode::Drums, 28, R::seekerCount);
     ASSERT_EQ (seekers.blocks.size(), 2u);
-    EXPECT_EQ (seekers.blocks[1], (Bytes{ 0, 0, 3, 0, 0xf4, 1, 0, 0, 172, 0, 0, 0 }));
+    EXPECT_EQ (seekers.blocks[1], (Bytes { 0, 0, 3, 0, 0xf4, 1, 0, 0, 172, 0, 0, 0 }));
 
     const auto events = R::makeLoopEventRead (LumoMode::Lead);
     EXPECT_EQ (events.blobType, TYPE_ML_DATA_XFER);
@@ -89,7 +89,7 @@ TEST (LumoContentReadsTest, RequestBlocksOfEveryRead)
     const auto metadata = R::makeLoopMetadataRead (LumoMode::Chords);
     EXPECT_EQ (metadata.blobType, TYPE_ML_META_XFER);
     EXPECT_FALSE (metadata.tolerateTxFailure);
-    EXPECT_EQ (metadata.blocks, (Blocks{ { 0, 0, 1 } }));
+    EXPECT_EQ (metadata.blocks, (Blocks { { 0, 0, 1 } }));
 
     for (auto type : { TYPE_BEZIER, TYPE_EVENT_CURVES, TYPE_GESTURE_CURVES })
     {
@@ -97,7 +97,7 @@ TEST (LumoContentReadsTest, RequestBlocksOfEveryRead)
         EXPECT_EQ (curve.blobType, type);
         EXPECT_TRUE (curve.isPull);
         EXPECT_TRUE (curve.tolerateTxFailure);
-        EXPECT_EQ (curve.blocks, (Blocks{ { 0, 0, 3 } }));
+        EXPECT_EQ (curve.blocks, (Blocks { { 0, 0, 3 } }));
     }
 }
 
@@ -143,7 +143,7 @@ TEST (LumoContentReadsTest, ShortBlocksAddNothingAndCrcMismatchesAreCounted)
 {
     auto blocks = recordAnswer (2, pattern (56, 3), 28);
     ASSERT_EQ (blocks.size(), 2u);
-    blocks.insert (blocks.begin() + 1, Bytes{ 1, 2, 3, 4, 5 }); // shorter than its head
+    blocks.insert (blocks.begin() + 1, Bytes { 1, 2, 3, 4, 5 }); // shorter than its head
     blocks.push_back ({});
     blocks[2][20] ^= 1; // damaged data
 
@@ -156,8 +156,8 @@ TEST (LumoContentReadsTest, ShortBlocksAddNothingAndCrcMismatchesAreCounted)
 
     // Loop events and curves: the whole payload behind each head as one text.
     const auto events = pattern (600, 2);
-    Blocks eventBlocks{ receivedBlock (Bytes (12, 0), Bytes (events.begin(), events.begin() + 500), 4),
-                        receivedBlock (Bytes (12, 0), Bytes (events.begin() + 500, events.end()), 4) };
+    Blocks eventBlocks { receivedBlock (Bytes (12, 0), Bytes (events.begin(), events.begin() + 500), 4),
+                         receivedBlock (Bytes (12, 0), Bytes (events.begin() + 500, events.end()), 4) };
     R::Problems eventProblems;
     EXPECT_EQ (R::parsePayloadText (eventBlocks, 12, R::loopEventCrcStart, eventProblems),
                juce::Base64::toBase64 (events.data(), events.size()));
@@ -165,15 +165,15 @@ TEST (LumoContentReadsTest, ShortBlocksAddNothingAndCrcMismatchesAreCounted)
 
     const auto curve = pattern (256, 4);
     R::Problems curveProblems;
-    EXPECT_EQ (R::parsePayloadText ({ receivedBlock ({ 0, 0, 1 }, curve, 3), { 7, 7 } }, 3, R::curveCrcStart,
-                                    curveProblems),
-               juce::Base64::toBase64 (curve.data(), curve.size()));
+    EXPECT_EQ (
+        R::parsePayloadText ({ receivedBlock ({ 0, 0, 1 }, curve, 3), { 7, 7 } }, 3, R::curveCrcStart, curveProblems),
+        juce::Base64::toBase64 (curve.data(), curve.size()));
     EXPECT_EQ (curveProblems.shortBlocks, 1);
 }
 
 TEST (LumoContentReadsTest, LoopMetadataIsReadFromTheFirstBlockOnlyWhenLongEnough)
 {
-    const Bytes record{ 0x44, 0x33, 0x22, 0x11, 5, 0, 0, 0, 0xfe, 0xff, 0xff, 0xff, 2, 1, 0, 0, 4, 0, 0, 0 };
+    const Bytes record { 0x44, 0x33, 0x22, 0x11, 5, 0, 0, 0, 0xfe, 0xff, 0xff, 0xff, 2, 1, 0, 0, 4, 0, 0, 0 };
     R::Problems problems;
     const auto metadata = R::parseLoopMetadata ({ receivedBlock ({ 0, 0, 3, 0 }, record, 4), { 1 } }, problems);
     ASSERT_TRUE (metadata.has_value());
@@ -198,10 +198,12 @@ TEST (LumoContentReadsTest, LoopMetadataIsReadFromTheFirstBlockOnlyWhenLongEnoug
 
 TEST (LumoContentReadsTest, DefaultsAfterAFailedRead)
 {
-    EXPECT_EQ (R::getDefaultModifiers (LumoMode::Chords),
-               juce::StringArray ("AgAAAAAAAAAAAAABAAAAAAAAAAAAAAAAAAAAAQgAAAAEAAAAAAAAAAABAAEAIAAAAAAABwwQAAcMDwAHDA8ABAcQAAQHDAADBwwA"
-                                  "Awz8AAQM+wADBwAAAwgAAAQHAAADBwAAAwcAAAQHAAAEBwAAAwcAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
-                                  "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"));
+    EXPECT_EQ (
+        R::getDefaultModifiers (LumoMode::Chords),
+        juce::StringArray (
+            "AgAAAAAAAAAAAAABAAAAAAAAAAAAAAAAAAAAAQgAAAAEAAAAAAAAAAABAAEAIAAAAAAABwwQAAcMDwAHDA8ABAcQAAQHDAADBwwA"
+            "Awz8AAQM+wADBwAAAwgAAAQHAAADBwAAAwcAAAQHAAAEBwAAAwcAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
+            "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"));
     for (auto part : { LumoMode::Drums, LumoMode::Bass, LumoMode::Lead, LumoMode::Mixer })
         EXPECT_TRUE (R::getDefaultModifiers (part).isEmpty());
 

@@ -1,7 +1,7 @@
 // The blocks of every content push, byte by byte.
 #include "device/protocol/LumoContentWrites.h"
-#include "device/state/LumoMode.h"
 #include "device/state/LumoLoopData.h"
+#include "device/state/LumoMode.h"
 #include "device/state/LumoUserParams.h"
 #include "foundation/Crc16.h"
 #include "support/LogLineRecorder.h"
@@ -23,8 +23,8 @@ juce::uint16 crcOf (const juce::uint8* bytes, size_t count)
 
 Bytes counting (int count, int start = 0)
 {
-    Bytes bytes ((size_t)count);
-    std::iota (bytes.begin(), bytes.end(), (juce::uint8)start);
+    Bytes bytes ((size_t) count);
+    std::iota (bytes.begin(), bytes.end(), (juce::uint8) start);
     return bytes;
 }
 
@@ -38,7 +38,7 @@ Bytes hex (const char* text)
     Bytes bytes;
     for (const auto& token : juce::StringArray::fromTokens (text, " ", ""))
         if (token.isNotEmpty())
-            bytes.push_back ((juce::uint8)token.getHexValue32());
+            bytes.push_back ((juce::uint8) token.getHexValue32());
     return bytes;
 }
 
@@ -55,7 +55,7 @@ void expectHead (const Bytes& block, size_t coveredFrom, juce::uint8 partIndex)
 
 TEST (LumoContentWritesTest, SeekersAndModifiersGoOneRecordPerBlockWithTheirSaveParameter)
 {
-    const std::vector<Bytes> seekers{ counting (28, 0), counting (30, 40), counting (28, 100) };
+    const std::vector<Bytes> seekers { counting (28, 0), counting (30, 40), counting (28, 100) };
     const auto push = W::makeRecordListPush (TYPE_MR_SKR, W::seekerBytes, W::seekerSaveParameter, LumoMode::Drums,
                                              { base64Of (seekers[0]), base64Of (seekers[1]), base64Of (seekers[2]) },
                                              "queueSeekerData");
@@ -72,8 +72,9 @@ TEST (LumoContentWritesTest, SeekersAndModifiersGoOneRecordPerBlockWithTheirSave
         EXPECT_TRUE (std::equal (block.begin() + 3, block.end(), seekers[i].begin()));
     }
 
-    const auto modifiers = W::makeRecordListPush (TYPE_MODIFIER, W::modifierBytes, W::modifierSaveParameter,
-                                                  LumoMode::Lead, { base64Of (counting (177, 9)) }, "queueModifierData");
+    const auto modifiers =
+        W::makeRecordListPush (TYPE_MODIFIER, W::modifierBytes, W::modifierSaveParameter, LumoMode::Lead,
+                               { base64Of (counting (177, 9)) }, "queueModifierData");
     ASSERT_TRUE (modifiers.has_value());
     EXPECT_EQ (modifiers->saveParameter, 8);
     ASSERT_EQ (modifiers->blocks.size(), 1u);
@@ -100,9 +101,9 @@ TEST (LumoContentWritesTest, ContentThatDoesNotFitItsBlockRefusesTheWholeTransfe
     {
         SCOPED_TRACE (c.name);
         LogLineRecorder log;
-        EXPECT_FALSE (W::makeRecordListPush (TYPE_MR_SKR, 28, 9, LumoMode::Bass, { good, c.text, good },
-                                             "queueSeekerData")
-                          .has_value());
+        EXPECT_FALSE (
+            W::makeRecordListPush (TYPE_MR_SKR, 28, 9, LumoMode::Bass, { good, c.text, good }, "queueSeekerData")
+                .has_value());
         EXPECT_EQ (log.count ("ERROR --- queueSeekerData (record 2 of 3)"), 1) << log.text();
 
         juce::MemoryBlock record;
@@ -115,12 +116,13 @@ TEST (LumoContentWritesTest, LoopMetadataIsTwentyLittleEndianBytesBehindCrcPartA
     juce::ValueTree node (LumoLoopData::LoopDataId);
     LumoLoopData loop;
     loop.wrap (node);
-    EXPECT_EQ (W::makeLoopMetadataPush (LumoMode::Chords, loop).blocks,
-               (std::vector<Bytes>{ Bytes{ 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 } }));
+    EXPECT_EQ (
+        W::makeLoopMetadataPush (LumoMode::Chords, loop).blocks,
+        (std::vector<Bytes> { Bytes { 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 } }));
 
-    node.setProperty (LumoLoopData::WriteIndexPropertyId, (juce::int64)0x11223344, nullptr);
+    node.setProperty (LumoLoopData::WriteIndexPropertyId, (juce::int64) 0x11223344, nullptr);
     node.setProperty (LumoLoopData::RecordStartTimePropertyId, 5, nullptr);
-    node.setProperty (LumoLoopData::RecordStopTimePropertyId, (juce::int64)0xfffffffe, nullptr);
+    node.setProperty (LumoLoopData::RecordStopTimePropertyId, (juce::int64) 0xfffffffe, nullptr);
     node.setProperty (LumoLoopData::LastEventTimePropertyId, 258, nullptr);
     node.setProperty (LumoLoopData::NBarsPropertyId, 0x10004, nullptr); // cut to 16 bits
     const auto push = W::makeLoopMetadataPush (LumoMode::Drums, loop);
@@ -200,8 +202,8 @@ TEST (LumoContentWritesTest, CurveBlocksCarryTheirRecordBehindCrcAndPart)
     // A Bezier text of 300 bytes sends its first 256.
     juce::MemoryBlock record;
     ASSERT_TRUE (W::decodeRecord (base64Of (counting (300)), 256, record, "queueBezierCurves"));
-    const auto bezier = W::makeCurvePush (TYPE_BEZIER, LumoMode::Bass,
-                                          static_cast<const juce::uint8*> (record.getData()), 256);
+    const auto bezier =
+        W::makeCurvePush (TYPE_BEZIER, LumoMode::Bass, static_cast<const juce::uint8*> (record.getData()), 256);
     ASSERT_EQ (bezier.blocks.size(), 1u);
     ASSERT_EQ (bezier.blocks[0].size(), 259u);
     expectHead (bezier.blocks[0], 3, 2);
@@ -214,13 +216,12 @@ TEST (LumoContentWritesTest, UserParametersPackIntoTheInstrumentsLayout)
     LumoUserParams params;
     params.wrapOrCreate (parent);
     const auto block = W::packUserParams (params);
-    EXPECT_EQ (Bytes (block.begin(), block.end()),
-               hex ("05 00 00 00 00 00 00 00 00 00 B4 42 00 00 40 40 "
-                    "00 00 90 41 00 00 00 40 C3 F5 1C 41 00 80 BB 44 "
-                    "00 40 1C 45 4B 00 00 00 9A 99 99 3F 00 00 70 41 "
-                    "64 00 7F 00 7F 00 55 1D AA 22 4C 1D 32 00 00 00 "
-                    "0A 00 00 00 00 00 16 44 CD CC CC 3C 17 B7 51 38 "
-                    "14 00 00 00"));
+    EXPECT_EQ (Bytes (block.begin(), block.end()), hex ("05 00 00 00 00 00 00 00 00 00 B4 42 00 00 40 40 "
+                                                        "00 00 90 41 00 00 00 40 C3 F5 1C 41 00 80 BB 44 "
+                                                        "00 40 1C 45 4B 00 00 00 9A 99 99 3F 00 00 70 41 "
+                                                        "64 00 7F 00 7F 00 55 1D AA 22 4C 1D 32 00 00 00 "
+                                                        "0A 00 00 00 00 00 16 44 CD CC CC 3C 17 B7 51 38 "
+                                                        "14 00 00 00"));
 
     const auto push = W::makeUserConfigPush (block.data());
     EXPECT_EQ (push.blobType, TYPE_USER_PARAMS);

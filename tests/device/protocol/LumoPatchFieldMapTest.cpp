@@ -36,7 +36,7 @@ struct MixerRow
 };
 
 // The instrument's tables, as its sound engine lays the blocks out.
-const std::vector<KitRow> drumRows{
+const std::vector<KitRow> drumRows {
     { "drumMode", { 0x1000, 0x1014, 0x1028, 0x103c, 0x1050 } },
     { "ampVelocity", { 0x1001, 0x1015, 0x1029, 0x103d, 0x1051 } },
     { "snapLevel", { 0x1002, 0x1016, 0x102a, 0x103e, 0x1052 } },
@@ -62,35 +62,23 @@ const std::vector<KitRow> drumRows{
     { "fx", { 0x1069, 0x1071, 0x1079, 0x1081, 0x1089 } },
     { "note", { 0x108c, 0x108d, 0x108e, 0x108f, 0x1090 } },
 };
-const std::vector<KitRow> cymbalRows{
-    { "cymbalMode", { 0x1091, 0x10a1, 0x10b1 } },
-    { "ampVelocity", { 0x1092, 0x10a2, 0x10b2 } },
-    { "pitch", { 0x1093, 0x10a3, 0x10b3 } },
-    { "color", { 0x1094, 0x10a4, 0x10b4 } },
-    { "filterCutoff", { 0x1095, 0x10a5, 0x10b5 } },
-    { "filterVelocity", { 0x1096, 0x10a6, 0x10b6 } },
-    { "filterDecay", { 0x1097, 0x10a7, 0x10b7 } },
-    { "decayRelease", { 0x1098, 0x10a8, 0x10b8 } },
-    { "decayHold", { 0x1099, 0x10a9, 0x10b9 } },
-    { "flamCount", { 0x109a, 0x10aa, 0x10ba } },
-    { "flamRate", { 0x109b, 0x10ab, 0x10bb } },
-    { "level", { 0x10c1, 0x10c5, 0x10c9 } },
-    { "pan", { 0x10c2, 0x10c6, 0x10ca } },
-    { "fx", { 0x10c3, 0x10c7, 0x10cb } },
+const std::vector<KitRow> cymbalRows {
+    { "cymbalMode", { 0x1091, 0x10a1, 0x10b1 } },   { "ampVelocity", { 0x1092, 0x10a2, 0x10b2 } },
+    { "pitch", { 0x1093, 0x10a3, 0x10b3 } },        { "color", { 0x1094, 0x10a4, 0x10b4 } },
+    { "filterCutoff", { 0x1095, 0x10a5, 0x10b5 } }, { "filterVelocity", { 0x1096, 0x10a6, 0x10b6 } },
+    { "filterDecay", { 0x1097, 0x10a7, 0x10b7 } },  { "decayRelease", { 0x1098, 0x10a8, 0x10b8 } },
+    { "decayHold", { 0x1099, 0x10a9, 0x10b9 } },    { "flamCount", { 0x109a, 0x10aa, 0x10ba } },
+    { "flamRate", { 0x109b, 0x10ab, 0x10bb } },     { "level", { 0x10c1, 0x10c5, 0x10c9 } },
+    { "pan", { 0x10c2, 0x10c6, 0x10ca } },          { "fx", { 0x10c3, 0x10c7, 0x10cb } },
 };
-const std::vector<KitRow> shakerRows{
-    { "shakerMode", { 0x10cd } },
-    { "velocityResponse", { 0x10ce } },
-    { "shakeResponse", { 0x10cf } },
-    { "pitch", { 0x10d0 } },
-    { "resonance", { 0x10d1 } },
-    { "density", { 0x10d2 } },
-    { "decay", { 0x10d3 } },
-    { "level", { 0x10d9 } },
-    { "pan", { 0x10da } },
-    { "fx", { 0x10db } },
+const std::vector<KitRow> shakerRows {
+    { "shakerMode", { 0x10cd } },    { "velocityResponse", { 0x10ce } },
+    { "shakeResponse", { 0x10cf } }, { "pitch", { 0x10d0 } },
+    { "resonance", { 0x10d1 } },     { "density", { 0x10d2 } },
+    { "decay", { 0x10d3 } },         { "level", { 0x10d9 } },
+    { "pan", { 0x10da } },           { "fx", { 0x10db } },
 };
-const std::vector<SynthRow> synthRows{
+const std::vector<SynthRow> synthRows {
     { 0x00, "synthMode", true },
     { 0x01, "octave", true },
     { 0x02, "osc1Multiplier", true },
@@ -191,36 +179,20 @@ const std::vector<SynthRow> synthRows{
     { 0x7e, "modSource4_3Destination", true },
     { 0x7f, "modSource4_3Weight", true },
 };
-const std::vector<MixerRow> mixerRows{
-    { 0x5000, "part1MixLevel" },
-    { 0x5001, "part1MixPan" },
-    { 0x5002, "part1MixFxA" },
-    { 0x5003, "part1MixFxB" },
-    { 0x5008, "part2MixLevel" },
-    { 0x5009, "part2MixPan" },
-    { 0x500a, "part2MixFxA" },
-    { 0x500b, "part2MixFxB" },
-    { 0x5010, "part3MixLevel" },
-    { 0x5011, "part3MixPan" },
-    { 0x5012, "part3MixFxA" },
-    { 0x5013, "part3MixFxB" },
-    { 0x5018, "drumsLevel" },
-    { 0x5019, "drumsReverbLevel" },
-    { 0x501c, "delayTime" },
-    { 0x501d, "delayLowCut" },
-    { 0x501e, "delayLowPass" },
-    { 0x501f, "delayFeedback" },
-    { 0x5023, "delayTempoSync" },
-    { 0x5024, "delayLevel" },
-    { 0x5025, "reverbMode" },
-    { 0x5026, "reverbPreDelay" },
-    { 0x5027, "reverbTime" },
-    { 0x5028, "reverbDamping" },
+const std::vector<MixerRow> mixerRows {
+    { 0x5000, "part1MixLevel" },  { 0x5001, "part1MixPan" },      { 0x5002, "part1MixFxA" },
+    { 0x5003, "part1MixFxB" },    { 0x5008, "part2MixLevel" },    { 0x5009, "part2MixPan" },
+    { 0x500a, "part2MixFxA" },    { 0x500b, "part2MixFxB" },      { 0x5010, "part3MixLevel" },
+    { 0x5011, "part3MixPan" },    { 0x5012, "part3MixFxA" },      { 0x5013, "part3MixFxB" },
+    { 0x5018, "drumsLevel" },     { 0x5019, "drumsReverbLevel" }, { 0x501c, "delayTime" },
+    { 0x501d, "delayLowCut" },    { 0x501e, "delayLowPass" },     { 0x501f, "delayFeedback" },
+    { 0x5023, "delayTempoSync" }, { 0x5024, "delayLevel" },       { 0x5025, "reverbMode" },
+    { 0x5026, "reverbPreDelay" }, { 0x5027, "reverbTime" },       { 0x5028, "reverbDamping" },
     { 0x502d, "reverbLevel" },
 };
 
 // The 49 kit fields that hold no property.
-const std::vector<std::pair<int, int>> unmappedKitRanges{
+const std::vector<std::pair<int, int>> unmappedKitRanges {
     { 0x1011, 0x1013 }, { 0x1025, 0x1027 }, { 0x1039, 0x103b }, { 0x104d, 0x104f }, { 0x1061, 0x1063 },
     { 0x106a, 0x106b }, { 0x1072, 0x1073 }, { 0x107a, 0x107b }, { 0x1082, 0x1083 }, { 0x108a, 0x108b },
     { 0x109c, 0x10a0 }, { 0x10ac, 0x10b0 }, { 0x10bc, 0x10c0 }, { 0x10c4, 0x10c4 }, { 0x10c8, 0x10c8 },
@@ -244,10 +216,10 @@ std::vector<Expected> expectedRows (int part)
     {
         for (int n = 0; n < 5; ++n)
             for (const auto& r : drumRows)
-                rows.push_back ({ r.fields[(size_t)n], Map::RecordKind::drum, n, r.property, true });
+                rows.push_back ({ r.fields[(size_t) n], Map::RecordKind::drum, n, r.property, true });
         for (int n = 0; n < 3; ++n)
             for (const auto& r : cymbalRows)
-                rows.push_back ({ r.fields[(size_t)n], Map::RecordKind::cymbal, n, r.property, true });
+                rows.push_back ({ r.fields[(size_t) n], Map::RecordKind::cymbal, n, r.property, true });
         for (const auto& r : shakerRows)
             rows.push_back ({ r.fields[0], Map::RecordKind::shaker, 0, r.property, true });
     }
@@ -268,8 +240,9 @@ std::vector<Expected> expectedRows (int part)
 
 TEST (LumoPatchFieldMapTest, EveryRowHasTheInstrumentsFieldPropertyAndFlags)
 {
-    const std::pair<int, int> blockRanges[] = { { 0x1000, 0x10dc }, { 0x2000, 0x207f }, { 0x3000, 0x307f },
-                                                { 0x4000, 0x407f }, { 0x5000, 0x5033 } };
+    const std::pair<int, int> blockRanges[] = {
+        { 0x1000, 0x10dc }, { 0x2000, 0x207f }, { 0x3000, 0x307f }, { 0x4000, 0x407f }, { 0x5000, 0x5033 }
+    };
     const int expectedCounts[] = { 172, 99, 99, 99, 25 };
     const int expectedReads[] = { 172, 90, 90, 90, 25 };
 
@@ -278,7 +251,7 @@ TEST (LumoPatchFieldMapTest, EveryRowHasTheInstrumentsFieldPropertyAndFlags)
         SCOPED_TRACE (LumoMode::getName (part).toStdString());
         const auto& rows = Map::getRows (part);
         const auto expected = expectedRows (part);
-        ASSERT_EQ ((int)rows.size(), expectedCounts[part]);
+        ASSERT_EQ ((int) rows.size(), expectedCounts[part]);
         ASSERT_EQ (rows.size(), expected.size());
         EXPECT_EQ (Map::getBlockBase (part), blockRanges[part].first);
 
@@ -311,7 +284,7 @@ TEST (LumoPatchFieldMapTest, EveryRowHasTheInstrumentsFieldPropertyAndFlags)
         for (int f = first; f <= last; ++f, ++unmapped)
             EXPECT_EQ (kitFields.count (f), 0u) << std::hex << f;
     EXPECT_EQ (unmapped, 49);
-    EXPECT_EQ (kitFields.size() + (size_t)unmapped, 0x10ddu - 0x1000u);
+    EXPECT_EQ (kitFields.size() + (size_t) unmapped, 0x10ddu - 0x1000u);
 
     EXPECT_TRUE (Map::getRows (LumoMode::Invalid).empty());
     EXPECT_TRUE (Map::getRows (5).empty());
@@ -329,14 +302,14 @@ TEST (LumoPatchFieldMapTest, AVoiceIsFoundByItsIndexWhereverItsNodeStands)
 
     P other (P::LumoDevicePropertiesId);
     other.wrap (own.valueTree);
-    ASSERT_EQ ((int)other.kitPatch.valueTree.getChild (0)[LumoDrumPatch::IndexPropertyId], 4);
+    ASSERT_EQ ((int) other.kitPatch.valueTree.getChild (0)[LumoDrumPatch::IndexPropertyId], 4);
 
     std::vector<int> drum3;
     for (const auto& binding : Map::resolve (Map::Records::of (other), LumoMode::Drums))
     {
         if (binding.row->kind == Map::RecordKind::shaker)
             continue;
-        EXPECT_EQ ((int)binding.record->valueTree[LumoDrumPatch::IndexPropertyId], binding.row->recordIndex);
+        EXPECT_EQ ((int) binding.record->valueTree[LumoDrumPatch::IndexPropertyId], binding.row->recordIndex);
         if (binding.row->kind == Map::RecordKind::drum && binding.row->recordIndex == 3)
             drum3.push_back (binding.row->field);
     }
@@ -353,7 +326,8 @@ TEST (LumoPatchFieldMapTest, AVoiceIsFoundByItsIndexWhereverItsNodeStands)
 namespace
 {
 /** The (field, byte) records of every audio-engine SET the instrument received, by block. */
-std::map<int, std::vector<std::pair<int, int>>> fieldWritesByBlock (const std::vector<SimulatedInstrument::Request>& requests)
+std::map<int, std::vector<std::pair<int, int>>> fieldWritesByBlock (
+    const std::vector<SimulatedInstrument::Request>& requests)
 {
     std::map<int, std::vector<std::pair<int, int>>> writes;
     for (const auto& r : requests)
@@ -412,5 +386,5 @@ TEST_F (LumoPatchFieldMapLinkTest, ValuesWrittenByTheLayerItselfAreNotSentBack)
     ASSERT_TRUE (waitUntilIdle());
     EXPECT_TRUE (fieldWritesByBlock (requestsWithoutResends()).empty());
     // The other record heard them.
-    EXPECT_EQ ((int)view().mixerPatch.valueTree[LumoMixerPatch::ReverbLevelPropertyId], 9);
+    EXPECT_EQ ((int) view().mixerPatch.valueTree[LumoMixerPatch::ReverbLevelPropertyId], 9);
 }

@@ -18,9 +18,9 @@ using Blocks = BulkTransferOperation::Blocks;
     instance on the same node counting what it hears. */
 struct PatchReadFixture : public ::testing::Test
 {
-    juce::ValueTree runtime{ "Runtime" };
-    P own{ P::LumoDevicePropertiesId };
-    P other{ P::LumoDevicePropertiesId };
+    juce::ValueTree runtime { "Runtime" };
+    P own { P::LumoDevicePropertiesId };
+    P other { P::LumoDevicePropertiesId };
     std::unique_ptr<LumoPatchParameterSets> sets;
     std::vector<std::pair<int, int>> queued;
     std::map<juce::String, int> heard;
@@ -30,7 +30,7 @@ struct PatchReadFixture : public ::testing::Test
         std::map<juce::String, int>* heard;
         void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property) override
         {
-            (*heard)[node.getType().toString() + "." + juce::String ((int)node.getProperty ("index", 0)) +
+            (*heard)[node.getType().toString() + "." + juce::String ((int) node.getProperty ("index", 0)) +
                      (node.hasProperty ("mode") ? node["mode"].toString() : juce::String()) + "." +
                      property.toString()]++;
         }
@@ -46,7 +46,7 @@ struct PatchReadFixture : public ::testing::Test
             for (const auto& b : Map::resolve (Map::Records::of (own), part))
                 *b.callback = [this, f = b.row->field] (juce::uint8 v) { queued.push_back ({ f, v }); };
         }
-        for (auto* record : std::initializer_list<ValueTreeWrapper*>{
+        for (auto* record : std::initializer_list<ValueTreeWrapper*> {
                  &own.kitPatch.drumPatches[0], &own.kitPatch.drumPatches[1], &own.kitPatch.drumPatches[2],
                  &own.kitPatch.drumPatches[3], &own.kitPatch.drumPatches[4], &own.kitPatch.cymbalPatches[0],
                  &own.kitPatch.cymbalPatches[1], &own.kitPatch.cymbalPatches[2], &own.kitPatch.shakerPatch,
@@ -60,9 +60,9 @@ struct PatchReadFixture : public ::testing::Test
     /** Block k holding head bytes, then byte (seed + 7 i) at offset 3 + i. */
     static std::vector<juce::uint8> makeBlock (int length, int seed)
     {
-        std::vector<juce::uint8> block ((size_t)length);
+        std::vector<juce::uint8> block ((size_t) length);
         for (int i = 0; i < length; ++i)
-            block[(size_t)i] = i < 3 ? (juce::uint8) (0xee - i) : (juce::uint8) (seed + 7 * (i - 3));
+            block[(size_t) i] = i < 3 ? (juce::uint8) (0xee - i) : (juce::uint8) (seed + 7 * (i - 3));
         return block;
     }
 
@@ -70,7 +70,7 @@ struct PatchReadFixture : public ::testing::Test
     {
         Blocks blocks;
         for (int k = 0; k < 5; ++k)
-            blocks.push_back (makeBlock (lengths[(size_t)k], seed + k));
+            blocks.push_back (makeBlock (lengths[(size_t) k], seed + k));
         return blocks;
     }
 
@@ -79,7 +79,7 @@ struct PatchReadFixture : public ::testing::Test
     {
         for (const auto& binding : Map::resolve (Map::Records::of (other), part))
             if (binding.row == &row)
-                return (int)binding.record->valueTree.getProperty (*row.property);
+                return (int) binding.record->valueTree.getProperty (*row.property);
         return -999;
     }
 
@@ -112,8 +112,8 @@ TEST_F (PatchReadFixture, SetsHaveTheReadFieldsOfEachBlockAndTheirMinimumLengths
     const int minimums[] = { 223, 131, 131, 131, 49 };
     for (int k = 0; k < 5; ++k)
     {
-        const auto& set = sets->getParameterSets()[(size_t)k];
-        ASSERT_EQ ((int)set.size(), counts[k]);
+        const auto& set = sets->getParameterSets()[(size_t) k];
+        ASSERT_EQ ((int) set.size(), counts[k]);
         EXPECT_EQ (set.front().field, firsts[k]);
         EXPECT_EQ (set.back().field, lasts[k]);
         EXPECT_EQ (sets->getMinimumBlockLength (k), minimums[k]);
@@ -128,7 +128,7 @@ TEST_F (PatchReadFixture, ADecodeSetsEveryReadPropertyTellsOthersAndQueuesNothin
     for (int k = 0; k < 5; ++k)
     {
         SCOPED_TRACE (k);
-        expectBlockDecoded (k, blocks[(size_t)k]);
+        expectBlockDecoded (k, blocks[(size_t) k]);
     }
     EXPECT_TRUE (queued.empty());
 
@@ -152,12 +152,12 @@ TEST_F (PatchReadFixture, ADecodeSetsEveryReadPropertyTellsOthersAndQueuesNothin
     auto altered = blocks;
     for (int k = 0; k < 5; ++k)
     {
-        auto& block = altered[(size_t)k];
+        auto& block = altered[(size_t) k];
         std::vector<bool> mapped (block.size(), false);
-        for (const auto& pair : sets->getParameterSets()[(size_t)k])
+        for (const auto& pair : sets->getParameterSets()[(size_t) k])
             mapped[(size_t) (3 + pair.field - Map::getBlockBase (k))] = true;
         for (size_t i = 0; i < block.size(); ++i)
-            if (!mapped[i])
+            if (! mapped[i])
                 block[i] ^= 0xff;
     }
     sets->decode (altered);
@@ -172,9 +172,9 @@ TEST_F (PatchReadFixture, ByteValuesAreStoredUnsigned)
     blocks[0][3 + 0x8e] = 40;   // note of drum 2
     blocks[4][48] = 90;         // mixer reverbLevel, the block's last byte
     sets->decode (blocks);
-    EXPECT_EQ ((int)other.bassSynthPatch.valueTree[LumoSynthPatch::Osc1DetunePropertyId], 255);
-    EXPECT_EQ ((int)other.kitPatch.drumPatches[2].valueTree[LumoDrumPatch::NotePropertyId], 40);
-    EXPECT_EQ ((int)other.mixerPatch.valueTree[LumoMixerPatch::ReverbLevelPropertyId], 90);
+    EXPECT_EQ ((int) other.bassSynthPatch.valueTree[LumoSynthPatch::Osc1DetunePropertyId], 255);
+    EXPECT_EQ ((int) other.kitPatch.drumPatches[2].valueTree[LumoDrumPatch::NotePropertyId], 40);
+    EXPECT_EQ ((int) other.mixerPatch.valueTree[LumoMixerPatch::ReverbLevelPropertyId], 90);
 }
 
 TEST_F (PatchReadFixture, ShortBlocksAreSkippedAndTheOthersDecoded)
@@ -206,13 +206,13 @@ TEST_F (PatchReadFixture, ShortBlocksAreSkippedAndTheOthersDecoded)
             const auto bindings = Map::resolve (Map::Records::of (own2), k);
             for (const auto& b : bindings)
             {
-                if (!b.row->read)
+                if (! b.row->read)
                     continue;
                 const int value = b.record->valueTree[*b.row->property];
                 if (k == c.skipped)
                     EXPECT_EQ (value, 0) << b.row->property->toString();
                 else
-                    EXPECT_EQ (value, blocks[(size_t)k][(size_t) (3 + b.row->field - Map::getBlockBase (k))]);
+                    EXPECT_EQ (value, blocks[(size_t) k][(size_t) (3 + b.row->field - Map::getBlockBase (k))]);
             }
         }
     }
@@ -244,7 +244,7 @@ TEST_F (PatchReadFixture, TheReadAsksForTheFiveBlocksInSetOrder)
     EXPECT_FALSE (operation.isFinished);
     ASSERT_EQ (operation.blocks.size(), 5u);
     for (size_t k = 0; k < 5; ++k)
-        EXPECT_EQ (operation.blocks[k], (std::vector<juce::uint8>{ 0, 0, (juce::uint8)k }));
+        EXPECT_EQ (operation.blocks[k], (std::vector<juce::uint8> { 0, 0, (juce::uint8) k }));
     operation.onComplete ({});
     EXPECT_TRUE (called);
 }

@@ -9,22 +9,22 @@ TEST (LumoReplyDecoderTest, TextsMustBeWellFormedUtf8UpToTheirFirstZeroByte)
     const std::pair<std::string, bool> cases[] = {
         { "", true },
         { "My Song", true },
-        { "R\xC3\xA9", true },                       // two-byte form
-        { "\xE2\x82\xAC", true },                    // three-byte form
-        { "\xF0\x9F\x8E\xB5", true },                // four-byte form
-        { std::string ("ok\0\xFF\xFF", 5), true },   // nothing after the zero counts
-        { "\xC3\x28", false },                       // a lead byte without its continuation
-        { "\x80", false },                           // a stray continuation byte
-        { "\xC0\xAF", false },                       // overlong
-        { "\xE0\x80\xAF", false },                   // overlong
-        { "\xED\xA0\x80", false },                   // a surrogate
-        { "\xF4\x90\x80\x80", false },               // above U+10FFFF
-        { "\xF8\x88\x80\x80\x80", false },           // five-byte form
-        { "abc\xE2\x82", false },                    // cut off at the end
+        { "R\xC3\xA9", true },                     // two-byte form
+        { "\xE2\x82\xAC", true },                  // three-byte form
+        { "\xF0\x9F\x8E\xB5", true },              // four-byte form
+        { std::string ("ok\0\xFF\xFF", 5), true }, // nothing after the zero counts
+        { "\xC3\x28", false },                     // a lead byte without its continuation
+        { "\x80", false },                         // a stray continuation byte
+        { "\xC0\xAF", false },                     // overlong
+        { "\xE0\x80\xAF", false },                 // overlong
+        { "\xED\xA0\x80", false },                 // a surrogate
+        { "\xF4\x90\x80\x80", false },             // above U+10FFFF
+        { "\xF8\x88\x80\x80\x80", false },         // five-byte form
+        { "abc\xE2\x82", false },                  // cut off at the end
     };
     for (const auto& [text, valid] : cases)
-        EXPECT_EQ (valid, LumoReplyDecoder::isValidUtf8UpToZero (reinterpret_cast<const uint8_t*> (text.data()),
-                                                                 text.size()))
+        EXPECT_EQ (valid,
+                   LumoReplyDecoder::isValidUtf8UpToZero (reinterpret_cast<const uint8_t*> (text.data()), text.size()))
             << text;
 }
 
@@ -38,8 +38,8 @@ TEST (LumoReplyDecoderTest, ResponsesOfListedSystemParametersAreMarkedBeforeThei
         const bool before = parameter == 3 || parameter == 4 || parameter == 8 || parameter == 9 || parameter == 11 ||
                             parameter == 12 || parameter == 13 || parameter == 16 || parameter == 20 || parameter == 21;
         const auto expected = result.target == LumoReplyDecoder::Target::none ? Response::notMarked
-                              : before                                       ? Response::beforeWrite
-                                                                             : Response::afterWrite;
+                              : before                                        ? Response::beforeWrite
+                                                                              : Response::afterWrite;
         EXPECT_EQ (expected, result.response) << parameter;
     }
 

@@ -72,8 +72,8 @@ TEST (PavonaCommFileDataTest, RecordsFollowEachOtherAndACutRecordIsDropped)
 
 TEST (PavonaCommFileDataTest, BlocksGiveTheirPayloadsUnlessEmptyOrShorterThanTheHeader)
 {
-    const auto assembled = Data::assemble ({ block (0, 0, { 9, 9 }), block (2, 0, { 1, 2 }), Bytes { 1, 2, 3 },
-                                             block (1, 2, { 3 }) });
+    const auto assembled =
+        Data::assemble ({ block (0, 0, { 9, 9 }), block (2, 0, { 1, 2 }), Bytes { 1, 2, 3 }, block (1, 2, { 3 }) });
     EXPECT_EQ (assembled.bytes, (Bytes { 1, 2, 3 }));
     EXPECT_EQ (assembled.shortBlocks, 1);
 }
@@ -82,8 +82,8 @@ TEST (PavonaCommFileDataTest, FuzzSeedsAndKeptInputsPassTheTargetsChecks)
 {
     const auto data = juce::File (LUMO2_TEST_DATA_DIR);
     int replayed = 0;
-    for (const auto& folder : { data.getSiblingFile ("../fuzz/corpus/PavonaListingFuzz"),
-                                data.getChildFile ("fuzz/PavonaListingFuzz") })
+    for (const auto& folder :
+         { data.getSiblingFile ("../fuzz/corpus/PavonaListingFuzz"), data.getChildFile ("fuzz/PavonaListingFuzz") })
     {
         for (const auto& file : folder.findChildFiles (juce::File::findFiles, false))
         {

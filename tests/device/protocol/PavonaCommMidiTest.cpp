@@ -32,8 +32,8 @@ struct PavonaCommMidiTest : public ::testing::Test
         comm->stopPollTimers();
         observer = std::make_unique<StateObserver> (trees.runtime);
         ASSERT_TRUE (comm->connectOverMidi());
-        ASSERT_TRUE (MessageLoopWait::until ([this] { return comm->getSendQueueSize() == 0 && ! comm->isSendBusy(); },
-                                             20000));
+        ASSERT_TRUE (
+            MessageLoopWait::until ([this] { return comm->getSendQueueSize() == 0 && ! comm->isSendBusy(); }, 20000));
         midiInstrument.clearRecord();
     }
 
@@ -71,9 +71,13 @@ TEST_F (PavonaCommMidiTest, APollWhoseAnswerIsLostIsAskedForAgain)
     // The first poll of the tick and all its resends go unanswered.
     midiInstrument.ignoreNext (transmissions);
     comm->tickHighPriority();
-    ASSERT_TRUE (MessageLoopWait::until ([&] { return distinctRequestsOf (SimulatedInstrument::typeGet, group, parameter) == 1
-                                                      && comm->getSendQueueSize() == 0 && ! comm->isSendBusy(); },
-                                         30000));
+    ASSERT_TRUE (MessageLoopWait::until (
+        [&]
+        {
+            return distinctRequestsOf (SimulatedInstrument::typeGet, group, parameter) == 1 &&
+                   comm->getSendQueueSize() == 0 && ! comm->isSendBusy();
+        },
+        30000));
 
     comm->tickHighPriority();
     EXPECT_TRUE (MessageLoopWait::until (
@@ -93,9 +97,13 @@ TEST_F (PavonaCommMidiTest, AfterABulkStepWhoseAnswerIsLostTheNextListingIsItsOw
     // The listing's first step and all its resends go unanswered.
     midiInstrument.ignoreNext (transmissions);
     state.doFileListDirectory ("/Songs");
-    ASSERT_TRUE (MessageLoopWait::until ([&] { return midiInstrument.getRequestCount() >= (size_t) transmissions
-                                                      && comm->getSendQueueSize() == 0 && ! comm->isSendBusy(); },
-                                         30000));
+    ASSERT_TRUE (MessageLoopWait::until (
+        [&]
+        {
+            return midiInstrument.getRequestCount() >= (size_t) transmissions && comm->getSendQueueSize() == 0 &&
+                   ! comm->isSendBusy();
+        },
+        30000));
     EXPECT_EQ (comm->getBulkQueueSize(), 0);
 
     state.doFileListDirectory ("/Presets/Lead");

@@ -43,14 +43,18 @@ std::vector<WireCase> wireCases()
     const std::string lead20 = "lead_preset_20b.xyzw";
     return {
         { "close", [] (PavonaCommFixture& f) { f.write (P::FileClosePropertyId, 0); }, { 3, 9, 0, 2 } },
-        { "open for write", [] (PavonaCommFixture& f) { f.write (P::FileOpenForWritePropertyId, "/Songs|abcdefg.txt"); },
+        { "open for write",
+          [] (PavonaCommFixture& f) { f.write (P::FileOpenForWritePropertyId, "/Songs|abcdefg.txt"); },
           concat ({ { 3, 9, 0, 1 }, field ("/Songs"), field ("abcdefg.txt") }) },
-        { "open for read without a name", [] (PavonaCommFixture& f) { f.write (P::FileOpenForReadPropertyId, "/Songs"); },
+        { "open for read without a name",
+          [] (PavonaCommFixture& f) { f.write (P::FileOpenForReadPropertyId, "/Songs"); },
           concat ({ { 3, 9, 0, 0 }, field ("/Songs"), field ("") }) },
-        { "delete file", [] (PavonaCommFixture& f) { f.write (P::FileDeleteFilePropertyId, "/Presets/Drum|kick_13_bytes"); },
+        { "delete file",
+          [] (PavonaCommFixture& f) { f.write (P::FileDeleteFilePropertyId, "/Presets/Drum|kick_13_bytes"); },
           concat ({ { 3, 9, 0, 3 }, field ("/Presets/Drum"), field ("kick_13_bytes") }) },
         { "a 128-byte name fills its field with no terminator",
-          [name128] (PavonaCommFixture& f) { f.write (P::FileDeleteFilePropertyId, juce::String ("/Songs|") + name128); },
+          [name128] (PavonaCommFixture& f)
+          { f.write (P::FileDeleteFilePropertyId, juce::String ("/Songs|") + name128); },
           concat ({ { 3, 9, 0, 3 }, field ("/Songs"), Bytes (name128.begin(), name128.end()) }) },
         { "rename file", [] (PavonaCommFixture& f) { f.write (P::FileRenameFilePropertyId, "/a|b|/c|d"); },
           concat ({ { 3, 9, 0, 4 }, field ("/a"), field ("b"), field ("/c"), field ("d") }) },
@@ -58,22 +62,28 @@ std::vector<WireCase> wireCases()
           concat ({ { 3, 9, 0, 5 }, field ("/a"), field ("b"), field ("/c"), field ("d") }) },
         { "get CRC", [] (PavonaCommFixture& f) { f.write (P::FileGetFileCrcPropertyId, "/Songs|x"); },
           concat ({ { 2, 9, 0, 6 }, field ("/Songs"), field ("x") }) },
-        { "create folder", [] (PavonaCommFixture& f) { f.write (P::FileCreateDirectoryPropertyId, "/SamplePools/User"); },
+        { "create folder",
+          [] (PavonaCommFixture& f) { f.write (P::FileCreateDirectoryPropertyId, "/SamplePools/User"); },
           concat ({ { 3, 9, 0, 8 }, field ("/SamplePools/User") }) },
-        { "delete folder, a 2-byte path", [] (PavonaCommFixture& f) { f.write (P::FileDeleteDirectoryPropertyId, "/x"); },
+        { "delete folder, a 2-byte path",
+          [] (PavonaCommFixture& f) { f.write (P::FileDeleteDirectoryPropertyId, "/x"); },
           concat ({ { 3, 9, 0, 9 }, field ("/x") }) },
-        { "an empty path is an all-zero field", [] (PavonaCommFixture& f) { f.write (P::FileDeleteDirectoryPropertyId, ""); },
+        { "an empty path is an all-zero field",
+          [] (PavonaCommFixture& f) { f.write (P::FileDeleteDirectoryPropertyId, ""); },
           concat ({ { 3, 9, 0, 9 }, field ("") }) },
         { "rename folder", [] (PavonaCommFixture& f) { f.write (P::FileRenameDirectoryPropertyId, "/old|/new"); },
           concat ({ { 3, 9, 0, 10 }, field ("/old"), field ("/new") }) },
-        { "select a chord preset slot", [] (PavonaCommFixture& f) { f.write (P::SelectChordPresetSlotPropertyId, 1); },
+        { "select a chord preset slot",
+          [] (PavonaCommFixture& f) { f.write (P::SelectChordPresetSlotPropertyId, 1); },
           { 3, 3, 0, 35, 1 } },
-        { "song slot 300 is cut to 0x2C", [] (PavonaCommFixture& f) { f.write (P::SetSelectedSongSlotPropertyId, 300); },
+        { "song slot 300 is cut to 0x2C",
+          [] (PavonaCommFixture& f) { f.write (P::SetSelectedSongSlotPropertyId, 300); },
           { 3, 3, 0, 37, 0x2C } },
         { "assign a lead preset to slot 1",
           [lead20] (PavonaCommFixture& f)
           {
-              f.state().loadedPresets.valueTree.getChildWithName ("LeadLoadedPresets")
+              f.state()
+                  .loadedPresets.valueTree.getChildWithName ("LeadLoadedPresets")
                   .getChild (1)
                   .setProperty ("PresetFilenameProperty", juce::String (lead20), nullptr);
               f.write (P::AssignLeadPresetToSlotPropertyId, 1);
@@ -81,11 +91,14 @@ std::vector<WireCase> wireCases()
           concat ({ { 3, 3, 0, 41 }, field (lead20), { 1 } }) },
         { "assign an empty song slot 0", [] (PavonaCommFixture& f) { f.write (P::AssignSongToSlotPropertyId, 0); },
           concat ({ { 3, 3, 0, 42 }, field (""), { 0 } }) },
-        { "song counter request", [] (PavonaCommFixture& f) { f.state().toggleValue (P::RequestSongDirWriteCounterPropertyId, false); },
+        { "song counter request",
+          [] (PavonaCommFixture& f) { f.state().toggleValue (P::RequestSongDirWriteCounterPropertyId, false); },
           { 2, 3, 0, 45 } },
-        { "preset counter request", [] (PavonaCommFixture& f) { f.state().requestPresetDirWriteCounter(); },
+        { "preset counter request",
+          [] (PavonaCommFixture& f) { f.state().requestPresetDirWriteCounter(); },
           { 2, 3, 0, 44 } },
-        { "sample pool counter request", [] (PavonaCommFixture& f) { f.state().requestSamplePoolDirWriteCounter(); },
+        { "sample pool counter request",
+          [] (PavonaCommFixture& f) { f.state().requestSamplePoolDirWriteCounter(); },
           { 2, 3, 0, 46 } },
     };
 }
@@ -119,8 +132,8 @@ std::pair<juce::uint32, juce::uint32> headerOf (const std::vector<uint8_t>& bloc
 {
     const auto u32 = [&block] (size_t at)
     {
-        return (juce::uint32) block[at] | ((juce::uint32) block[at + 1] << 8) |
-               ((juce::uint32) block[at + 2] << 16) | ((juce::uint32) block[at + 3] << 24);
+        return (juce::uint32) block[at] | ((juce::uint32) block[at + 1] << 8) | ((juce::uint32) block[at + 2] << 16) |
+               ((juce::uint32) block[at + 3] << 24);
     };
     return block.size() < 8 ? std::make_pair (0u, 0u) : std::make_pair (u32 (0), u32 (4));
 }
@@ -151,7 +164,8 @@ TEST_F (PavonaCommFixture, EveryFileSlotAndCounterCommandGoesOnTheWireWithItsExa
         SCOPED_TRACE (c.name);
         // A resend of the previous command may still be on its way while its
         // acknowledgement is late: start each case from an idle link.
-        ASSERT_TRUE (MessageLoopWait::until ([&] { return comm->getSendQueueSize() == 0 && ! comm->isSendBusy(); }, 10000));
+        ASSERT_TRUE (
+            MessageLoopWait::until ([&] { return comm->getSendQueueSize() == 0 && ! comm->isSendBusy(); }, 10000));
         settle (50);
         instrument.clearRecord();
         c.write (*this);
@@ -262,7 +276,8 @@ TEST_F (PavonaCommFixture, AFileWrittenAndReadBackIsEqualWithItsBlockHeaders)
     ASSERT_TRUE (MessageLoopWait::until ([&] { return local.getSize() == 1200; }, 20000));
     juce::MemoryBlock read;
     ASSERT_TRUE (local.loadFileAsData (read));
-    EXPECT_EQ (Bytes ((const juce::uint8*) read.getData(), (const juce::uint8*) read.getData() + read.getSize()), bytes);
+    EXPECT_EQ (Bytes ((const juce::uint8*) read.getData(), (const juce::uint8*) read.getData() + read.getSize()),
+               bytes);
     EXPECT_EQ (files.getFile ("/Songs", "a.nuvrasong"), bytes);
 
     std::vector<std::pair<juce::uint32, juce::uint32>> pushed, asked;
@@ -274,8 +289,8 @@ TEST_F (PavonaCommFixture, AFileWrittenAndReadBackIsEqualWithItsBlockHeaders)
     for (const auto& block : bulk.getPullRequests())
         asked.push_back (headerOf (block.bytes));
     using H = std::vector<std::pair<juce::uint32, juce::uint32>>;
-    EXPECT_EQ (pushed, (H{ { 504, 0 }, { 504, 504 }, { 192, 1008 } }));
-    EXPECT_EQ (asked, (H{ { 0, 0 }, { 502, 0 }, { 502, 502 }, { 196, 1004 } }));
+    EXPECT_EQ (pushed, (H { { 504, 0 }, { 504, 504 }, { 192, 1008 } }));
+    EXPECT_EQ (asked, (H { { 0, 0 }, { 502, 0 }, { 502, 502 }, { 196, 1004 } }));
     EXPECT_TRUE (MessageLoopWait::until ([&] { return requestsOf (3, 9, 2).size() == 2; }, 10000));
     EXPECT_EQ (criticalErrors.load(), 0);
     local.deleteFile();
@@ -319,9 +334,11 @@ TEST_F (PavonaCommFixture, AnEmptyAnswerToAReadKeepsTheLocalCopyAndIsLogged)
 
     askToRead (*this, "/Songs|empty.nuvrasong", local);
 
-    ASSERT_TRUE (MessageLoopWait::until ([&] { return log.count ("got the data for " + local.getFullPathName()) == 1; }, 10000));
+    ASSERT_TRUE (
+        MessageLoopWait::until ([&] { return log.count ("got the data for " + local.getFullPathName()) == 1; }, 10000));
     EXPECT_EQ (log.count ("ERROR --- queueFileRead - the instrument sent no data for " + local.getFullPathName() +
-                          "; the local file is kept"), 1);
+                          "; the local file is kept"),
+               1);
     EXPECT_EQ (bulk.getPullRequests().size(), 1u) << "a size of 0 asks for no pieces";
     EXPECT_EQ (local.loadFileAsString(), "local copy");
     local.deleteFile();
@@ -334,8 +351,10 @@ TEST_F (PavonaCommFixture, AReadThatFailsPartWayLeavesTheLocalFileAsItWas)
     // The first block and the first part are ready; the second part fails.
     auto statuses = std::make_shared<std::atomic<int>> (0);
     instrument.setHandler (SimulatedInstrument::typeGet, 1, SimulatedBulkEndpoint::txStatusParameter,
-                           [statuses] (SimulatedInstrument& s, const SimulatedInstrument::Request& r)
-                           { s.sendGetReply (r, 1, SimulatedBulkEndpoint::txStatusParameter, { (uint8_t) ((*statuses)++ < 2 ? 2 : 1) }); });
+                           [statuses] (SimulatedInstrument& s, const SimulatedInstrument::Request& r) {
+                               s.sendGetReply (r, 1, SimulatedBulkEndpoint::txStatusParameter,
+                                               { (uint8_t) ((*statuses)++ < 2 ? 2 : 1) });
+                           });
     const auto folder = juce::File::createTempFile ("part-way");
     ASSERT_TRUE (folder.createDirectory().wasOk());
     const auto local = folder.getChildFile ("long.nuvrasong");
@@ -388,7 +407,8 @@ TEST_F (PavonaCommFixture, AReadThatEndsShortOfItsAnnouncedLengthKeepsTheLocalFi
     ASSERT_TRUE (local.replaceWithText ("local copy"));
 
     askToRead (*this, "/Songs|short.nuvrasong", local);
-    ASSERT_TRUE (MessageLoopWait::until ([&] { return log.count ("got the data for " + local.getFullPathName()) == 1; }, 20000));
+    ASSERT_TRUE (
+        MessageLoopWait::until ([&] { return log.count ("got the data for " + local.getFullPathName()) == 1; }, 20000));
 
     EXPECT_EQ (log.count ("ERROR --- queueFileRead - the read of " + local.getFullPathName() +
                           " brought 600 of the 1200 bytes announced; the local file is kept"),
@@ -470,8 +490,8 @@ TEST_F (PavonaCommFixture, AListingOfTheInstrumentsFolderNamesItsFilesWithTheirC
     ListingRecorder recorder (state());
     state().doFileListDirectory ("/Songs");
     ASSERT_TRUE (MessageLoopWait::until ([&] { return recorder.heard.size() == 1; }, 10000));
-    EXPECT_EQ (recorder.heard[0].second,
-               "Sub  DIR 0\r\none.nuvrasong  FILE  ARCHIVE " + juce::String (SimulatedFileSystem::crcOf (song)) + "\r\n");
+    EXPECT_EQ (recorder.heard[0].second, "Sub  DIR 0\r\none.nuvrasong  FILE  ARCHIVE " +
+                                             juce::String (SimulatedFileSystem::crcOf (song)) + "\r\n");
 }
 
 //==============================================================================
@@ -500,14 +520,16 @@ TEST_F (PavonaCommFixture, CounterRepliesReachOtherRecordsOnlyWhenTheyChange)
 TEST_F (PavonaCommFixture, ACounterReplyShorterThanSevenBytesIsDroppedAndLogged)
 {
     LogLineRecorder log;
-    instrument.setHandler (SimulatedInstrument::typeGet, 3, 45, [] (SimulatedInstrument& s, const SimulatedInstrument::Request& r)
-                           { s.sendGetReply (r, 3, 45, { 0x2A, 0, 0 }); });
+    instrument.setHandler (SimulatedInstrument::typeGet, 3, 45,
+                           [] (SimulatedInstrument& s, const SimulatedInstrument::Request& r) {
+                               s.sendGetReply (r, 3, 45, { 0x2A, 0, 0 });
+                           });
     startAndConnect();
     int heard = 0;
     state().onSongDirWriteCounter = [&] (int) { ++heard; };
     state().requestSongDirWriteCounter();
-    ASSERT_TRUE (MessageLoopWait::until ([&] { return log.count ("reply of group 3 parameter 45 carries 3 value bytes of 4; ignored") == 1; },
-                                         10000));
+    ASSERT_TRUE (MessageLoopWait::until (
+        [&] { return log.count ("reply of group 3 parameter 45 carries 3 value bytes of 4; ignored") == 1; }, 10000));
     settle (200);
     EXPECT_EQ (heard, 0);
     EXPECT_NE ((int) state().valueTree[P::SongDirWriteCounterPropertyId], 42);
@@ -516,7 +538,8 @@ TEST_F (PavonaCommFixture, ACounterReplyShorterThanSevenBytesIsDroppedAndLogged)
 TEST_F (PavonaCommFixture, ActivatingAPresetAssignsThenSelectsItsSlot)
 {
     startAndConnect();
-    const PresetEntry warm (juce::ValueTree (PresetEntry::PresetEntryId).setProperty (MediaEntry::nameId, "Warm", nullptr));
+    const PresetEntry warm (
+        juce::ValueTree (PresetEntry::PresetEntryId).setProperty (MediaEntry::nameId, "Warm", nullptr));
     state().activatePreset (LumoMode::Bass, warm, "Warm_0123.nuvrapreset");
     state().activatePreset (LumoMode::Bass, warm, "Warm_0123.nuvrapreset");
     ASSERT_TRUE (MessageLoopWait::until ([&] { return files.getSlotCommands().size() == 4; }, 10000));
@@ -543,13 +566,14 @@ TEST_F (PavonaCommFixture, AFileSentWhileDisconnectedFailsAndTheNextListingIsIts
     ASSERT_TRUE (MessageLoopWait::until (
         [this] { return comm->getSendQueueSize() == 0 && ! comm->isSendBusy() && comm->getBulkQueueSize() == 0; },
         10000));
-    EXPECT_TRUE (CommProperties::getCriticalCommsErrors().contains ("queueBulkTransfer - done_error - command reported an error"));
+    EXPECT_TRUE (CommProperties::getCriticalCommsErrors().contains (
+        "queueBulkTransfer - done_error - command reported an error"));
 
     ListingRecorder recorder (state());
     state().doFileListDirectory ("/Presets/Lead");
     ASSERT_TRUE (MessageLoopWait::until ([&] { return recorder.heard.size() == 1; }, 10000));
     EXPECT_EQ (recorder.heard[0].first, "/Presets/Lead");
-    EXPECT_EQ (recorder.heard[0].second, "two.nuvrapreset  FILE  ARCHIVE " +
-                                             juce::String (SimulatedFileSystem::crcOf ({ 'b' })) + "\r\n");
+    EXPECT_EQ (recorder.heard[0].second,
+               "two.nuvrapreset  FILE  ARCHIVE " + juce::String (SimulatedFileSystem::crcOf ({ 'b' })) + "\r\n");
     EXPECT_TRUE (bulk.getPushedBlocks().empty());
 }

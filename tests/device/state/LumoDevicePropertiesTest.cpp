@@ -57,14 +57,14 @@ juce::String show (const P::PatternList& patterns)
 template <typename T, typename = std::enable_if_t<std::is_integral_v<T> || std::is_enum_v<T>>>
 juce::String show (T value)
 {
-    return juce::String ((juce::int64)value);
+    return juce::String ((juce::int64) value);
 }
 
 /** A registered instance on the shared node whose every callback appends
     "name(args)" to its log. */
 struct Recorder
 {
-    P props{ P::LumoDevicePropertiesId };
+    P props { P::LumoDevicePropertiesId };
     juce::StringArray log;
 
     explicit Recorder (const juce::ValueTree& deviceTree, bool create = false)
@@ -209,8 +209,8 @@ struct Recorder
 /** The runtime device tree with a new "Lumo" node made by a first instance. */
 struct StateFixture
 {
-    juce::ValueTree deviceTree{ "LumoType" };
-    P creator{ P::LumoDevicePropertiesId };
+    juce::ValueTree deviceTree { "LumoType" };
+    P creator { P::LumoDevicePropertiesId };
     juce::ValueTree lumo;
 
     StateFixture()
@@ -239,22 +239,21 @@ TEST (LumoDeviceProperties, NewNodeHoldsTheDefaultsAndChildrenInOrder)
     juce::StringArray attributes;
     for (int i = 0; i < xml->getNumAttributes(); ++i)
         attributes.add (xml->getAttributeName (i) + "=" + xml->getAttributeValue (i));
-    EXPECT_EQ (
-        attributes.joinIntoString (" "),
-        "ampVolume=0 anyEventsInLooper=0 autoPowerDown=0 batteryChargePercent=0 deviceUiLock=0 "
-        "metronomeMode=1 midiMode=2 mobileMidiMode=1 pitchBendRange=12 rootNote=0 scale=0 tempo=120.0 "
-        "songName= modified=0 speakerEnable=1 transportState=0 transportCommand=-1 updateCommand=0 "
-        "presetCrcs=0,0,0,0 progressMessage= "
-        "requestAmpVolume=0 requestLooperCrcs=0 requestPresetCrcs=0 requestSongData=0 "
-        "requestTransportState=0 eraseActiveLoop=0 eraseSong=0 triggerIncModifierVersion=0 "
-        "triggerIncSeekerVersion=0 drumsModifiersChanged=0 bassModifiersChanged=0 chordsModifiersChanged=0 "
-        "leadModifiersChanged=0 drumsSeekersChanged=0 bassSeekersChanged=0 chordsSeekersChanged=0 "
-        "leadSeekersChanged=0 drumsPatternsChanged=0 bassPatternsChanged=0 chordsPatternsChanged=0 "
-        "leadPatternsChanged=0 queueLoadSongComplete=0 queueLoadPresetComplete=0 queueSongPullComplete=0 "
-        "triggerLoadSongComplete=0 triggerLoadPresetComplete=0 presetPullComplete=0 songPullComplete=0 "
-        "fileOpenForRead= fileOpenForWrite= fileRead=0 fileWrite= fileClose=0 fileCopyFile= "
-        "fileRenameFile= fileRenameDirectory= fileDeleteFile= fileGetFileCrc=0 fileListDirectory= "
-        "fileCreateDirectory= fileDeleteDirectory= fileListDirectoryPath= fileListDirectoryData=");
+    EXPECT_EQ (attributes.joinIntoString (" "),
+               "ampVolume=0 anyEventsInLooper=0 autoPowerDown=0 batteryChargePercent=0 deviceUiLock=0 "
+               "metronomeMode=1 midiMode=2 mobileMidiMode=1 pitchBendRange=12 rootNote=0 scale=0 tempo=120.0 "
+               "songName= modified=0 speakerEnable=1 transportState=0 transportCommand=-1 updateCommand=0 "
+               "presetCrcs=0,0,0,0 progressMessage= "
+               "requestAmpVolume=0 requestLooperCrcs=0 requestPresetCrcs=0 requestSongData=0 "
+               "requestTransportState=0 eraseActiveLoop=0 eraseSong=0 triggerIncModifierVersion=0 "
+               "triggerIncSeekerVersion=0 drumsModifiersChanged=0 bassModifiersChanged=0 chordsModifiersChanged=0 "
+               "leadModifiersChanged=0 drumsSeekersChanged=0 bassSeekersChanged=0 chordsSeekersChanged=0 "
+               "leadSeekersChanged=0 drumsPatternsChanged=0 bassPatternsChanged=0 chordsPatternsChanged=0 "
+               "leadPatternsChanged=0 queueLoadSongComplete=0 queueLoadPresetComplete=0 queueSongPullComplete=0 "
+               "triggerLoadSongComplete=0 triggerLoadPresetComplete=0 presetPullComplete=0 songPullComplete=0 "
+               "fileOpenForRead= fileOpenForWrite= fileRead=0 fileWrite= fileClose=0 fileCopyFile= "
+               "fileRenameFile= fileRenameDirectory= fileDeleteFile= fileGetFileCrc=0 fileListDirectory= "
+               "fileCreateDirectory= fileDeleteDirectory= fileListDirectoryPath= fileListDirectoryData=");
     EXPECT_TRUE (f.lumo.getProperty (P::TempoPropertyId).isDouble());
     EXPECT_TRUE (f.lumo.getProperty (P::MobileMidiModePropertyId).isBool());
     EXPECT_TRUE (f.lumo.getProperty (P::FileGetFileCrcPropertyId).isInt());
@@ -270,8 +269,7 @@ TEST (LumoDeviceProperties, NewNodeHoldsTheDefaultsAndChildrenInOrder)
                 mode = child.getProperty (*id).toString();
         children.add (child.getType().toString() + (mode.isEmpty() ? "" : ":" + mode));
     }
-    juce::StringArray expected{ "KitPatch", "SynthPatch:Bass", "SynthPatch:Chords", "SynthPatch:Lead",
-                                "MixerPatch" };
+    juce::StringArray expected { "KitPatch", "SynthPatch:Bass", "SynthPatch:Chords", "SynthPatch:Lead", "MixerPatch" };
     for (const char* type : { "modeTuning", "ModeSettings", "Modifiers", "Seekers", "BezierCurves",
                               "GestureCurveAssignments", "EventCurveAssignments", "Patterns" })
         for (const char* part : { "Drums", "Bass", "Chords", "Lead" })
@@ -298,9 +296,7 @@ TEST (LumoDeviceProperties, NewNodeHoldsTheDefaultsAndChildrenInOrder)
             props.add (child.getPropertyName (i).toString() + "=" +
                        child.getProperty (child.getPropertyName (i)).toString());
         EXPECT_EQ (props.joinIntoString (" "), settings[part]);
-        EXPECT_EQ (f.partChild (P::ModeTuningId, P::ModePropertyId, part)
-                       .getProperty (P::TuningPropertyId)
-                       .toString(),
+        EXPECT_EQ (f.partChild (P::ModeTuningId, P::ModePropertyId, part).getProperty (P::TuningPropertyId).toString(),
                    "1,2,3,4,5,6,7,8");
         EXPECT_EQ (f.partChild (P::BezierCurvesId, P::BezierCurvesModePropertyId, part)
                        .getProperty (P::BezierCurvesDataPropertyId)
@@ -326,14 +322,14 @@ TEST (LumoDeviceProperties, AbsentPropertiesReadAsEmptyValues)
     for (const auto* id : { &P::VibrationPropertyId, &P::ActiveModePropertyId, &P::AssignSongToSlotPropertyId,
                             &P::SelectLeadPresetSlotPropertyId, &P::QueueProgressMessagePropertyId })
         EXPECT_FALSE (f.lumo.hasProperty (*id)) << id->toString();
-    EXPECT_EQ ((int)f.lumo.getProperty (P::ActiveModePropertyId), 0);
-    EXPECT_FALSE ((bool)f.lumo.getProperty (P::VibrationPropertyId));
+    EXPECT_EQ ((int) f.lumo.getProperty (P::ActiveModePropertyId), 0);
+    EXPECT_FALSE ((bool) f.lumo.getProperty (P::VibrationPropertyId));
 }
 
 TEST (LumoDeviceProperties, PresetCrcsTextRoundTripsAndStaysWithinFourParts)
 {
     StateFixture f;
-    EXPECT_EQ (f.creator.getPresetCrcs(), (P::CrcList{ 0, 0, 0, 0 }));
+    EXPECT_EQ (f.creator.getPresetCrcs(), (P::CrcList { 0, 0, 0, 0 }));
 
     struct Case
     {
@@ -358,10 +354,9 @@ TEST (LumoDeviceProperties, PresetCrcsTextRoundTripsAndStaysWithinFourParts)
         P::CrcList crcs;
         const char* text;
     };
-    const Write writes[] = { { {}, "" },
-                             { { 4294967295u }, "4294967295" },
-                             { { 1, 2, 3 }, "1,2,3" },
-                             { { 1, 2, 3, 4, 5, 6 }, "1,2,3,4" } };
+    const Write writes[] = {
+        { {}, "" }, { { 4294967295u }, "4294967295" }, { { 1, 2, 3 }, "1,2,3" }, { { 1, 2, 3, 4, 5, 6 }, "1,2,3,4" }
+    };
     for (const auto& w : writes)
     {
         f.creator.setPresetCrcs (w.crcs);
@@ -383,10 +378,8 @@ TEST (LumoDeviceProperties, EachPropertyFiresItsCallbackWithTheConvertedValue)
 
     auto& songs = f.creator.loadedSongs.valueTree;
     songs.getChild (1).setProperty (PavonaLoadedSongs::SongFilenamePropertyId, "song_1.song", nullptr);
-    auto bassList =
-        f.creator.loadedPresets.valueTree.getChildWithName (PavonaLoadedPresets::BassLoadedPresetsId);
-    bassList.getChild (3).setProperty (PavonaLoadedPresets::PresetFilenamePropertyId, "bass_3.preset",
-                                       nullptr);
+    auto bassList = f.creator.loadedPresets.valueTree.getChildWithName (PavonaLoadedPresets::BassLoadedPresetsId);
+    bassList.getChild (3).setProperty (PavonaLoadedPresets::PresetFilenamePropertyId, "bass_3.preset", nullptr);
 
     auto modifiers = f.partChild (P::ModifiersId, P::ModifierModePropertyId, LumoMode::Lead);
     for (auto text : { "m1", "m2" })
@@ -424,8 +417,8 @@ TEST (LumoDeviceProperties, EachPropertyFiresItsCallbackWithTheConvertedValue)
         { none, none, 0, P::AnyEventsInLooperPropertyId, true, "onAnyEventsInLooper(true)" },
         { none, none, 0, P::AutoPowerDownPropertyId, 5, "onAutoPowerDown(true)" },
         { none, none, 0, P::BatteryChargePercentPropertyId, 77, "onBatteryChargePercent(77)" },
-        { &P::BezierCurvesId, &P::BezierCurvesModePropertyId, LumoMode::Chords, P::BezierCurvesDataPropertyId,
-          "AAAA", "onBezierCurves(2,'AAAA')" },
+        { &P::BezierCurvesId, &P::BezierCurvesModePropertyId, LumoMode::Chords, P::BezierCurvesDataPropertyId, "AAAA",
+          "onBezierCurves(2,'AAAA')" },
         { &P::ModeSettingsId, &P::ModePropertyId, LumoMode::Drums, P::DelayPropertyId, 10, "onDelay(0,10)" },
         { none, none, 0, P::DeviceUiLockPropertyId, true, "onDeviceUiLock(true)" },
         { none, none, 0, P::DfuModePropertyId, true, "onTriggerDfuMode()" },
@@ -435,42 +428,33 @@ TEST (LumoDeviceProperties, EachPropertyFiresItsCallbackWithTheConvertedValue)
           P::EventCurveAssignmentsDataPropertyId, "ev", "onEventCurveAssignments(3,'ev')" },
         { none, none, 0, P::FileCopyFilePropertyId, "a|b", "onFileCopyFile('a','b','','')" },
         { none, none, 0, P::FileClosePropertyId, 1, "onFileClose()" },
-        { none, none, 0, P::FileCreateDirectoryPropertyId, "/Presets/Lead",
-          "onFileCreateDirectory('/Presets/Lead')" },
-        { none, none, 0, P::FileDeleteDirectoryPropertyId, "/Songs/Old",
-          "onFileDeleteDirectory('/Songs/Old')" },
+        { none, none, 0, P::FileCreateDirectoryPropertyId, "/Presets/Lead", "onFileCreateDirectory('/Presets/Lead')" },
+        { none, none, 0, P::FileDeleteDirectoryPropertyId, "/Songs/Old", "onFileDeleteDirectory('/Songs/Old')" },
         { none, none, 0, P::FileDeleteFilePropertyId, "/Presets|\"a|b\"|extra",
           "onFileDeleteFile('/Presets','\"a|b\"')" },
-        { none, none, 0, P::FileGetFileCrcPropertyId, "/Songs|s.song",
-          "onFileGetFileCrc('/Songs','s.song')" },
+        { none, none, 0, P::FileGetFileCrcPropertyId, "/Songs|s.song", "onFileGetFileCrc('/Songs','s.song')" },
         { none, none, 0, P::FileListDirectoryPropertyId, "/Samples", "onFileListDirectory('/Samples')" },
-        { none, none, 0, P::FileListDirectoryPathPropertyId, "/Samples",
-          "onFileListDirectoryPath('/Samples')" },
+        { none, none, 0, P::FileListDirectoryPathPropertyId, "/Samples", "onFileListDirectoryPath('/Samples')" },
         { none, none, 0, P::FileListDirectoryDataPropertyId, "x|y", "onFileListDirectoryData('x|y')" },
         { none, none, 0, P::FileListDirectoryUnansweredPropertyId, "/Samples",
           "onFileListDirectoryUnanswered('/Samples')" },
-        { none, none, 0, P::FileOpenForReadPropertyId, "/Songs|s.song",
-          "onFileOpenForRead('/Songs','s.song')" },
+        { none, none, 0, P::FileOpenForReadPropertyId, "/Songs|s.song", "onFileOpenForRead('/Songs','s.song')" },
         { none, none, 0, P::FileOpenForWritePropertyId, "/Songs", "onFileOpenForWrite('/Songs','')" },
         { none, none, 0, P::FileReadPropertyId, 3, "onFileRead()" },
-        { none, none, 0, P::FileReadSetLocalFilePropertyId, "/tmp/a b",
-          "onFileReadSetLocalFile('/tmp/a b')" },
+        { none, none, 0, P::FileReadSetLocalFilePropertyId, "/tmp/a b", "onFileReadSetLocalFile('/tmp/a b')" },
         { none, none, 0, P::FileWritePropertyId, "AAH/gA==", "onFileWrite([0,1,255,128])" },
         { none, none, 0, P::FileWritePropertyId, "not*base64!", "" },
         { none, none, 0, P::FileRenameDirectoryPropertyId, "/A|/B", "onFileRenameDirectory('/A','/B')" },
         { none, none, 0, P::FileRenameFilePropertyId, "/A|a|/B|b|c", "onFileRenameFile('/A','a','/B','b')" },
-        { none, none, 0, P::RequestPresetDirWriteCounterPropertyId, true,
-          "onRequestPresetDirWriteCounter()" },
+        { none, none, 0, P::RequestPresetDirWriteCounterPropertyId, true, "onRequestPresetDirWriteCounter()" },
         { none, none, 0, P::RequestSongDirWriteCounterPropertyId, true, "onRequestSongDirWriteCounter()" },
-        { none, none, 0, P::RequestSamplePoolDirWriteCounterPropertyId, true,
-          "onRequestSamplePoolDirWriteCounter()" },
+        { none, none, 0, P::RequestSamplePoolDirWriteCounterPropertyId, true, "onRequestSamplePoolDirWriteCounter()" },
         { none, none, 0, P::PresetDirWriteCounterPropertyId, 70000, "onPresetDirWriteCounter(70000)" },
         { none, none, 0, P::SongDirWriteCounterPropertyId, 3, "onSongDirWriteCounter(3)" },
         { none, none, 0, P::SamplePoolDirWriteCounterPropertyId, -2, "onSamplePoolDirWriteCounter(-2)" },
         { none, none, 0, P::AssignSongToSlotPropertyId, 257, "onAssignSongToSlot('song_1.song',1)" },
         { none, none, 0, P::AssignSongToSlotPropertyId, 9, "onAssignSongToSlot('',9)" },
-        { none, none, 0, P::AssignBassPresetToSlotPropertyId, 3,
-          "onAssignPresetToSlot(1,'bass_3.preset',3)" },
+        { none, none, 0, P::AssignBassPresetToSlotPropertyId, 3, "onAssignPresetToSlot(1,'bass_3.preset',3)" },
         { none, none, 0, P::AssignLeadPresetToSlotPropertyId, 3, "onAssignPresetToSlot(3,'',3)" },
         { none, none, 0, P::AssignDrumPresetToSlotPropertyId, 2, "onAssignPresetToSlot(0,'',2)" },
         { none, none, 0, P::AssignChordPresetToSlotPropertyId, 8, "onAssignPresetToSlot(2,'',8)" },
@@ -496,8 +480,7 @@ TEST (LumoDeviceProperties, EachPropertyFiresItsCallbackWithTheConvertedValue)
         { none, none, 0, P::PresetPullCompletePropertyId, true, "onTriggerPresetPullComplete()" },
         { none, none, 0, P::QueueProgressMessagePropertyId, "Loading", "onQueueProgressMessage('Loading')" },
         { none, none, 0, P::ProgressMessagePropertyId, "Saving", "onProgressMessage('Saving')" },
-        { &P::ModeSettingsId, &P::ModePropertyId, LumoMode::Chords, P::QuantizePropertyId, 2,
-          "onQuantize(2,2)" },
+        { &P::ModeSettingsId, &P::ModePropertyId, LumoMode::Chords, P::QuantizePropertyId, 2, "onQuantize(2,2)" },
         { none, none, 0, P::QueueLoadSongCompletePropertyId, true, "onQueueLoadSongComplete()" },
         { none, none, 0, P::QueueLoadPresetCompletePropertyId, true, "onQueueLoadPresetComplete()" },
         { none, none, 0, P::QueuePullPresetCompletePropertyId, true, "onQueuePullPresetComplete()" },
@@ -515,8 +498,7 @@ TEST (LumoDeviceProperties, EachPropertyFiresItsCallbackWithTheConvertedValue)
         { none, none, 0, P::RequestSongDataPropertyId, true, "onRequestSongData()" },
         { none, none, 0, P::RequestTransportStatePropertyId, true, "onRequestTransportState()" },
         { none, none, 0, P::RestartPropertyId, true, "onTriggerRestart()" },
-        { &P::ModeSettingsId, &P::ModePropertyId, LumoMode::Lead, P::ReverbPropertyId, 130,
-          "onReverb(3,130)" },
+        { &P::ModeSettingsId, &P::ModePropertyId, LumoMode::Lead, P::ReverbPropertyId, 130, "onReverb(3,130)" },
         { none, none, 0, P::RootNotePropertyId, 200, "onRootNote(-56)" },
         { none, none, 0, P::RootNotePropertyId, -3, "onRootNote(-3)" },
         { none, none, 0, P::TriggerSaveCompletePropertyId, true, "onTriggerSaveComplete()" },
@@ -542,16 +524,13 @@ TEST (LumoDeviceProperties, EachPropertyFiresItsCallbackWithTheConvertedValue)
         { none, none, 0, P::DrumsSeekersChangedPropertyId, true, "onTriggerSendDrumsSeekers([s1])" },
         { none, none, 0, P::LeadSeekersChangedPropertyId, true, "onTriggerSendLeadSeekers([])" },
         { none, none, 0, P::BassPatternsChangedPropertyId, true, "onTriggerSendBassPatterns([])" },
-        { none, none, 0, P::ChordsPatternsChangedPropertyId, true,
-          "onTriggerSendChordsPatterns([pd:4294967295])" },
+        { none, none, 0, P::ChordsPatternsChangedPropertyId, true, "onTriggerSendChordsPatterns([pd:4294967295])" },
         { none, none, 0, P::DrumsPatternsChangedPropertyId, true, "onTriggerSendDrumsPatterns([])" },
         { none, none, 0, P::LeadPatternsChangedPropertyId, true, "onTriggerSendLeadPatterns([])" },
-        { &P::ModeTuningId, &P::ModePropertyId, LumoMode::Bass, P::TuningPropertyId, "1,3,5",
-          "onTuning(1,'1,3,5')" },
+        { &P::ModeTuningId, &P::ModePropertyId, LumoMode::Bass, P::TuningPropertyId, "1,3,5", "onTuning(1,'1,3,5')" },
         { none, none, 0, P::UpdateCommandPropertyId, 4, "onUpdateCommand(4)" },
         { none, none, 0, P::TriggerStartDeviceDetectionPropertyId, true, "onTriggerStartDeviceDetection()" },
-        { &P::ModeSettingsId, &P::ModePropertyId, LumoMode::Bass, P::VolumePropertyId, 300,
-          "onVolume(1,44)" },
+        { &P::ModeSettingsId, &P::ModePropertyId, LumoMode::Bass, P::VolumePropertyId, 300, "onVolume(1,44)" },
     };
 
     for (const auto& c : cases)
@@ -579,8 +558,7 @@ TEST (LumoDeviceProperties, ChangesOutsideTheTableCallNothing)
     modeSettings.setProperty (P::ModePropertyId, "Lead", nullptr);
     f.lumo.setProperty ("notInTheTable", 1, nullptr);
     f.lumo.setProperty (P::QuantizePropertyId, 1, nullptr); // a child property on the root node
-    f.creator.loadedSongs.valueTree.getChild (0).setProperty (PavonaLoadedSongs::SongFilenamePropertyId, "x",
-                                                              nullptr);
+    f.creator.loadedSongs.valueTree.getChild (0).setProperty (PavonaLoadedSongs::SongFilenamePropertyId, "x", nullptr);
     EXPECT_EQ (r.take(), "");
 
     // The part is read from the mode property at the time of the change.
@@ -716,24 +694,21 @@ TEST (LumoDeviceProperties, EachOperationIsHeardByTheInstancesItsAnnouncementNam
     const Case cases[] = {
         { "setQuantize", [] (P& p) { p.setQuantize (LumoMode::Bass, LumoQuantize::kQuantizeGroove); },
           "onQuantize(1,2)", "onQuantize(1,2)", "", "" },
-        { "setDelay", [] (P& p) { p.setDelay (LumoMode::Drums, 9); }, "onDelay(0,9)", "onDelay(0,9)", "",
-          "" },
-        { "setReverb", [] (P& p) { p.setReverb (LumoMode::Lead, 3); }, "onReverb(3,3)", "onReverb(3,3)", "",
-          "" },
-        { "setVolume", [] (P& p) { p.setVolume (LumoMode::Chords, 90); }, "onVolume(2,90)", "onVolume(2,90)",
-          "", "" },
+        { "setDelay", [] (P& p) { p.setDelay (LumoMode::Drums, 9); }, "onDelay(0,9)", "onDelay(0,9)", "", "" },
+        { "setReverb", [] (P& p) { p.setReverb (LumoMode::Lead, 3); }, "onReverb(3,3)", "onReverb(3,3)", "", "" },
+        { "setVolume", [] (P& p) { p.setVolume (LumoMode::Chords, 90); }, "onVolume(2,90)", "onVolume(2,90)", "", "" },
         { "setTuning self", [] (P& p) { p.setTuning (LumoMode::Lead, "1,2", true); }, "onTuning(3,'1,2')",
           "onTuning(3,'1,2')", "", "" },
-        { "setTuning others", [] (P& p) { p.setTuning (LumoMode::Lead, "1,3", false); }, "",
-          "onTuning(3,'1,3')", "", "" },
-        { "setPresetName", [] (P& p) { p.setPresetName (LumoMode::Lead, "Soft"); }, "",
-          "onPresetName(3,'Soft')", "", "" },
-        { "setBezierCurves", [] (P& p) { p.setBezierCurves (LumoMode::Bass, "QQ=="); }, "",
-          "onBezierCurves(1,'QQ==')", "", "" },
+        { "setTuning others", [] (P& p) { p.setTuning (LumoMode::Lead, "1,3", false); }, "", "onTuning(3,'1,3')", "",
+          "" },
+        { "setPresetName", [] (P& p) { p.setPresetName (LumoMode::Lead, "Soft"); }, "", "onPresetName(3,'Soft')", "",
+          "" },
+        { "setBezierCurves", [] (P& p) { p.setBezierCurves (LumoMode::Bass, "QQ=="); }, "", "onBezierCurves(1,'QQ==')",
+          "", "" },
         { "setEventCurveAssignments", [] (P& p) { p.setEventCurveAssignments (LumoMode::Drums, "e"); }, "",
           "onEventCurveAssignments(0,'e')", "", "" },
-        { "setGestureCurveAssignments", [] (P& p) { p.setGestureCurveAssignments (LumoMode::Chords, "g"); },
-          "", "onGestureCurveAssignments(2,'g')", "", "" },
+        { "setGestureCurveAssignments", [] (P& p) { p.setGestureCurveAssignments (LumoMode::Chords, "g"); }, "",
+          "onGestureCurveAssignments(2,'g')", "", "" },
         { "setSongName", [] (P& p) { p.setSongName ("Night"); }, "", "onSongName('Night')", "", "" },
         { "setPresetCrcs",
           [] (P& p) {
@@ -745,8 +720,8 @@ TEST (LumoDeviceProperties, EachOperationIsHeardByTheInstancesItsAnnouncementNam
         { "doFileCreateDirectory", [] (P& p) { p.doFileCreateDirectory ("/Presets/Bass"); }, "",
           "onFileCreateDirectory('/Presets/Bass')", "onFileCreateDirectory('/Presets/Bass')",
           "onFileCreateDirectory('/Presets/Bass')" },
-        { "doFileListDirectory", [] (P& p) { p.doFileListDirectory ("/Songs"); }, "",
-          "onFileListDirectory('/Songs')", "onFileListDirectory('/Songs')", "onFileListDirectory('/Songs')" },
+        { "doFileListDirectory", [] (P& p) { p.doFileListDirectory ("/Songs"); }, "", "onFileListDirectory('/Songs')",
+          "onFileListDirectory('/Songs')", "onFileListDirectory('/Songs')" },
         { "doFileDeleteFile", [] (P& p) { p.doFileDeleteFile ("/Presets/Bass", "Deep01"); }, "",
           "onFileDeleteFile('/Presets/Bass','Deep01')", "onFileDeleteFile('/Presets/Bass','Deep01')",
           "onFileDeleteFile('/Presets/Bass','Deep01')" },
@@ -763,8 +738,8 @@ TEST (LumoDeviceProperties, EachOperationIsHeardByTheInstancesItsAnnouncementNam
           "", "onTriggerSendChordsModifiers([a,b])", "", "onTriggerSendChordsModifiers([a,b])" },
         { "setModifiers empty", [] (P& p) { p.setModifiers (LumoMode::Drums, {}); }, "",
           "onTriggerSendDrumsModifiers([])", "", "onTriggerSendDrumsModifiers([])" },
-        { "setSeekers", [] (P& p) { p.setSeekers (LumoMode::Lead, { "s" }); }, "",
-          "onTriggerSendLeadSeekers([s])", "", "onTriggerSendLeadSeekers([s])" },
+        { "setSeekers", [] (P& p) { p.setSeekers (LumoMode::Lead, { "s" }); }, "", "onTriggerSendLeadSeekers([s])", "",
+          "onTriggerSendLeadSeekers([s])" },
         { "activatePreset", [&preset] (P& p) { p.activatePreset (LumoMode::Bass, preset, "deep_1.preset"); },
           "onDelay(1,50) onReverb(1,100) onVolume(1,200)",
           "onAssignPresetToSlot(1,'deep_1.preset',1) onSelectPresetSlot(1,1) onPresetName(1,'Deep') "
@@ -772,8 +747,7 @@ TEST (LumoDeviceProperties, EachOperationIsHeardByTheInstancesItsAnnouncementNam
           "onReverb(1,100) onVolume(1,200)",
           "onAssignPresetToSlot(1,'deep_1.preset',1) onSelectPresetSlot(1,1)",
           "onAssignPresetToSlot(1,'deep_1.preset',1) onSelectPresetSlot(1,1)" },
-        { "activatePreset entry",
-          [&preset] (P& p) { p.activatePreset (LumoMode::Drums, preset, "kit_1.preset"); },
+        { "activatePreset entry", [&preset] (P& p) { p.activatePreset (LumoMode::Drums, preset, "kit_1.preset"); },
           "onReverb(0,255) onVolume(0,200)",
           "onAssignPresetToSlot(0,'kit_1.preset',1) onSelectPresetSlot(0,1) onPresetName(0,'Deep') "
           "onReverb(0,255) onVolume(0,200)",
@@ -798,8 +772,7 @@ TEST (LumoDeviceProperties, EachOperationIsHeardByTheInstancesItsAnnouncementNam
             .setProperty (P::VolumePropertyId, 1, nullptr);
         f.partChild (P::ModeSettingsId, P::ModePropertyId, LumoMode::Drums)
             .setProperty (P::ReverbPropertyId, 1, nullptr);
-        f.partChild (P::ModeSettingsId, P::ModePropertyId, LumoMode::Bass)
-            .setProperty (P::DelayPropertyId, 1, nullptr);
+        f.partChild (P::ModeSettingsId, P::ModePropertyId, LumoMode::Bass).setProperty (P::DelayPropertyId, 1, nullptr);
         f.partChild (P::ModeSettingsId, P::ModePropertyId, LumoMode::Bass)
             .setProperty (P::ReverbPropertyId, 1, nullptr);
 
@@ -821,7 +794,7 @@ TEST (LumoDeviceProperties, OperationsWriteTheFirstMatchingChild)
     P& p = f.creator;
 
     p.setDelay (LumoMode::Drums, 12);
-    EXPECT_EQ ((int)p.getModeChild (LumoMode::Drums).getProperty (P::DelayPropertyId), 12);
+    EXPECT_EQ ((int) p.getModeChild (LumoMode::Drums).getProperty (P::DelayPropertyId), 12);
     p.setQuantize (LumoMode::Chords, LumoQuantize::kQuantizeSnapToGrid);
     EXPECT_EQ (p.getQuantize (LumoMode::Chords), LumoQuantize::kQuantizeSnapToGrid);
     p.setTuning (LumoMode::Bass, "1,4,5", false);
@@ -838,7 +811,7 @@ TEST (LumoDeviceProperties, OperationsWriteTheFirstMatchingChild)
 
     // A part without children of its own: nothing is written, getters give empty values.
     const auto before = f.lumo.createXml()->toString();
-    for (auto part : { LumoMode::Mixer, LumoMode::Invalid, (LumoMode::ModeId)9 })
+    for (auto part : { LumoMode::Mixer, LumoMode::Invalid, (LumoMode::ModeId) 9 })
     {
         p.setQuantize (part, LumoQuantize::kQuantizeGroove);
         p.setVolume (part, 1);
@@ -857,7 +830,7 @@ TEST (LumoDeviceProperties, OperationsWriteTheFirstMatchingChild)
     f.lumo.removeChild (f.partChild (P::ModifiersId, P::ModifierModePropertyId, LumoMode::Bass), nullptr);
     p.setModifiers (LumoMode::Bass, { "q" });
     EXPECT_EQ (other.take(), "");
-    EXPECT_FALSE ((bool)f.lumo.getProperty (P::BassModifiersChangedPropertyId));
+    EXPECT_FALSE ((bool) f.lumo.getProperty (P::BassModifiersChangedPropertyId));
 }
 
 TEST (LumoDeviceProperties, ActivatePresetUsesSlotOneOfThePartsList)
@@ -871,8 +844,8 @@ TEST (LumoDeviceProperties, ActivatePresetUsesSlotOneOfThePartsList)
     const auto leadList = lists.getChildWithName (PavonaLoadedPresets::LeadLoadedPresetsId);
     EXPECT_EQ (leadList.getChild (1).getProperty (PavonaLoadedPresets::PresetFilenamePropertyId).toString(),
                "lead_7.preset");
-    EXPECT_EQ ((int)f.lumo.getProperty (P::AssignLeadPresetToSlotPropertyId), 1);
-    EXPECT_EQ ((int)f.lumo.getProperty (P::SelectLeadPresetSlotPropertyId), 1);
+    EXPECT_EQ ((int) f.lumo.getProperty (P::AssignLeadPresetToSlotPropertyId), 1);
+    EXPECT_EQ ((int) f.lumo.getProperty (P::SelectLeadPresetSlotPropertyId), 1);
     EXPECT_EQ (p.getPresetName (LumoMode::Lead), "Lead");
     other.log.clear();
 

@@ -41,14 +41,14 @@ TEST (LumoKitPatch, NewKitHoldsNineIndexedVoicesInOrder)
         const char* type = i < 5 ? "DrumPatch" : (i < 8 ? "CymbalPatch" : "ShakerPatch");
         EXPECT_EQ (child.getType().toString(), type);
         if (i < 8)
-            EXPECT_EQ ((int)child.getProperty (LumoDrumPatch::IndexPropertyId), i < 5 ? i : i - 5);
+            EXPECT_EQ ((int) child.getProperty (LumoDrumPatch::IndexPropertyId), i < 5 ? i : i - 5);
         else
             EXPECT_FALSE (child.hasProperty (LumoDrumPatch::IndexPropertyId));
     }
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ (kit.drumPatches[(size_t)i].valueTree, node.getChild (i));
+        EXPECT_EQ (kit.drumPatches[(size_t) i].valueTree, node.getChild (i));
     for (int j = 0; j < 3; ++j)
-        EXPECT_EQ (kit.cymbalPatches[(size_t)j].valueTree, node.getChild (5 + j));
+        EXPECT_EQ (kit.cymbalPatches[(size_t) j].valueTree, node.getChild (5 + j));
     EXPECT_EQ (kit.shakerPatch.valueTree, node.getChild (8));
 }
 
@@ -58,7 +58,7 @@ TEST (LumoKitPatch, BindingFindsVoicesByIndexAndLeavesTheRestAlone)
     auto addDrum = [&kitNode] (juce::var index)
     {
         juce::ValueTree drum (LumoDrumPatch::DrumPatchId);
-        if (!index.isVoid())
+        if (! index.isVoid())
             drum.setProperty (LumoDrumPatch::IndexPropertyId, index, nullptr);
         kitNode.appendChild (drum, nullptr);
         return drum;
@@ -88,7 +88,7 @@ TEST (LumoKitPatch, BindingFindsVoicesByIndexAndLeavesTheRestAlone)
     EXPECT_FALSE (kit.cymbalPatches[0].isBound());
     EXPECT_FALSE (kit.shakerPatch.isBound());
     EXPECT_EQ (kitNode.getNumChildren(), 7);
-    EXPECT_EQ ((int)four.getProperty ("midiNote"), 36);
+    EXPECT_EQ ((int) four.getProperty ("midiNote"), 36);
     EXPECT_EQ (four.getNumProperties(), 2);
 }
 

@@ -22,8 +22,8 @@ TEST (LumoLoopData, NewNodeHoldsTheDefaultsInOrder)
     LumoLoopData loop;
     loop.wrapOrCreate (juce::ValueTree());
     const auto& node = loop.valueTree;
-    const juce::StringArray names{ "writeIndex", "recordStartTime", "recordStopTime", "lastEventTime",
-                                   "nBars",      "eventData",       "eventDataCrc" };
+    const juce::StringArray names { "writeIndex", "recordStartTime", "recordStopTime", "lastEventTime",
+                                    "nBars",      "eventData",       "eventDataCrc" };
     ASSERT_EQ (node.getNumProperties(), names.size());
     for (int i = 0; i < names.size(); ++i)
         EXPECT_EQ (node.getPropertyName (i).toString(), names[i]);
@@ -54,11 +54,10 @@ TEST (LumoLoopData, ChecksumTextRoundTrips)
         pair.listener.onEventDataCrc = [&] (juce::uint32 v) { heard = v; };
         pair.writer.onEventDataCrc = [&] (juce::uint32) { ++writerCalls; };
         pair.writer.setEventDataCrc (c.crc);
-        EXPECT_EQ (pair.writer.valueTree.getProperty (LumoLoopData::EventDataCrcPropertyId).toString(),
-                   c.text);
+        EXPECT_EQ (pair.writer.valueTree.getProperty (LumoLoopData::EventDataCrcPropertyId).toString(), c.text);
         if (juce::String (c.text) != "ffffffff")
         {
-            EXPECT_EQ (heard, (juce::int64)c.crc) << c.text;
+            EXPECT_EQ (heard, (juce::int64) c.crc) << c.text;
         }
         EXPECT_EQ (writerCalls, 0);
     }

@@ -35,5 +35,5 @@ TEST (LumoMixerPatch, UnknownPropertyCallsNothingAndStays)
     mixer.valueTree.setProperty ("somethingElse", 3, nullptr);
     EXPECT_EQ (reverbTime, 255);
     EXPECT_EQ (delayLevelCalls, 0);
-    EXPECT_EQ ((int)mixer.valueTree.getProperty ("somethingElse"), 3);
+    EXPECT_EQ ((int) mixer.valueTree.getProperty ("somethingElse"), 3);
 }

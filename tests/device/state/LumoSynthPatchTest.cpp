@@ -106,6 +106,6 @@ TEST (LumoSynthPatch, NodeLackingAParameterReadsZeroAndStaysAsItIs)
     LumoSynthPatch patch;
     patch.wrap (fromFile);
     EXPECT_EQ (patch.valueTree, fromFile);
-    EXPECT_EQ ((int)fromFile.getProperty (LumoSynthPatch::EnvSelectPropertyId), 0);
+    EXPECT_EQ ((int) fromFile.getProperty (LumoSynthPatch::EnvSelectPropertyId), 0);
     EXPECT_EQ (fromFile.getNumProperties(), 1);
 }

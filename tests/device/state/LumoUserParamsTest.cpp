@@ -48,21 +48,21 @@ TEST (LumoUserParams, NewNodeHoldsTheTwentySixDefaultsWithTheirTypes)
     {
         const auto& row = expected[i];
         EXPECT_EQ (node.getPropertyName (i).toString(), row.name);
-        EXPECT_EQ (LumoUserParams::getParameters()[(size_t)i].id.toString(), row.name);
+        EXPECT_EQ (LumoUserParams::getParameters()[(size_t) i].id.toString(), row.name);
         const auto value = node.getProperty (row.name);
         switch (row.kind)
         {
-        case 'L':
-            EXPECT_TRUE (value.isInt64()) << row.name;
-            break;
-        case 'I':
-            EXPECT_TRUE (value.isInt()) << row.name;
-            break;
-        default:
-            EXPECT_TRUE (value.isDouble()) << row.name;
-            break;
+            case 'L':
+                EXPECT_TRUE (value.isInt64()) << row.name;
+                break;
+            case 'I':
+                EXPECT_TRUE (value.isInt()) << row.name;
+                break;
+            default:
+                EXPECT_TRUE (value.isDouble()) << row.name;
+                break;
         }
-        EXPECT_EQ ((float)(double)value, (float)row.value) << row.name;
+        EXPECT_EQ ((float) (double) value, (float) row.value) << row.name;
     }
 }
 
@@ -74,8 +74,7 @@ TEST (LumoUserParams, EveryParameterReachesItsCallbackConverted)
     listener.valueTree.addListener (&listener);
 
     juce::StringArray heard;
-    auto note = [&heard] (const char* name, double v)
-    { heard.add (juce::String (name) + "=" + juce::String (v)); };
+    auto note = [&heard] (const char* name, double v) { heard.add (juce::String (name) + "=" + juce::String (v)); };
     listener.onGestureGyroMinRate = [&] (juce::uint32 v) { note ("gyro", v); };
     listener.onImuMaxMove = [&] (float v) { note ("maxMove", v); };
     listener.onImuBumpDurationMs = [&] (juce::uint16 v) { note ("bump", v); };
@@ -83,12 +82,12 @@ TEST (LumoUserParams, EveryParameterReachesItsCallbackConverted)
     listener.onMidiPitchBendMin = [&] (juce::uint16 v) { note ("pbMin", v); };
     listener.onCapAdvPadFc = [&] (juce::uint32 v) { note ("pad", v); };
 
-    writer.setValue ((juce::int64)0x1'0000'0007LL, LumoUserParams::GestureGyroMinRatePropertyId, false);
+    writer.setValue ((juce::int64) 0x1'0000'0007LL, LumoUserParams::GestureGyroMinRatePropertyId, false);
     writer.setValue (9.5f, LumoUserParams::ImuMaxMovePropertyId, false);
     writer.setValue (65536 + 80, LumoUserParams::ImuBumpDurationMsPropertyId, false);
     writer.setValue (300, LumoUserParams::MidiNoteOnVelMaxPropertyId, false);
     writer.setValue (7000, LumoUserParams::MidiPitchBendMinPropertyId, false);
-    writer.setValue ((juce::int64)21, LumoUserParams::CapAdvPadFcPropertyId, false);
+    writer.setValue ((juce::int64) 21, LumoUserParams::CapAdvPadFcPropertyId, false);
     writer.setValue (1.0f, LumoUserParams::ImuMinTiltPropertyId, false); // no callback set
 
     EXPECT_EQ (heard.joinIntoString (" "), "gyro=7 maxMove=9.5 bump=80 velMax=44 pbMin=7000 pad=21");
@@ -158,28 +157,28 @@ TEST (LumoUserParams, EveryRowConvertsToItsCallbacksWidth)
     HOOK (CapAdvPadFc);
 #undef HOOK
 
-    const juce::StringArray eightBit{ "midiNoteOnVelMax", "midiNoteOnVelMin", "midiNoteOffVelMax",
-                                      "midiNoteOffVelMin" };
+    const juce::StringArray eightBit { "midiNoteOnVelMax", "midiNoteOnVelMin", "midiNoteOffVelMax",
+                                       "midiNoteOffVelMin" };
     const auto& table = LumoUserParams::getParameters();
     for (size_t i = 0; i < table.size(); ++i)
     {
         const auto& row = table[i];
-        const int k = (int)i + 1;
+        const int k = (int) i + 1;
         juce::String expected;
         switch (row.storedAs)
         {
-        case LumoUserParams::StoredAs::Int64:
-            params.setValue ((juce::int64)0x100000000LL + k, row.id, true);
-            expected = juce::String (k);
-            break;
-        case LumoUserParams::StoredAs::Int:
-            params.setValue (0x10000 + 0x100 + k, row.id, true);
-            expected = juce::String (eightBit.contains (row.id.toString()) ? k : 0x100 + k);
-            break;
-        case LumoUserParams::StoredAs::Float:
-            params.setValue ((float)k + 0.5f, row.id, true);
-            expected = juce::String ((float)k + 0.5f);
-            break;
+            case LumoUserParams::StoredAs::Int64:
+                params.setValue ((juce::int64) 0x100000000LL + k, row.id, true);
+                expected = juce::String (k);
+                break;
+            case LumoUserParams::StoredAs::Int:
+                params.setValue (0x10000 + 0x100 + k, row.id, true);
+                expected = juce::String (eightBit.contains (row.id.toString()) ? k : 0x100 + k);
+                break;
+            case LumoUserParams::StoredAs::Float:
+                params.setValue ((float) k + 0.5f, row.id, true);
+                expected = juce::String ((float) k + 0.5f);
+                break;
         }
         const auto name = row.id.toString();
         ASSERT_EQ (heard.size(), 1) << name;

@@ -15,9 +15,9 @@ void checkTableOrder (const juce::String& expectedNames)
 {
     const auto expected = juce::StringArray::fromTokens (expectedNames, " ", "");
     const auto& table = Record::getParameters();
-    ASSERT_EQ ((int)table.size(), expected.size());
+    ASSERT_EQ ((int) table.size(), expected.size());
     for (size_t i = 0; i < table.size(); ++i)
-        EXPECT_EQ (table[i].id.toString(), expected[(int)i]) << "row " << i;
+        EXPECT_EQ (table[i].id.toString(), expected[(int) i]) << "row " << i;
 }
 
 /** A new node holds the extra properties given and then the parameters, in
@@ -29,15 +29,15 @@ void checkNewNode (const juce::StringArray& leadingProperties)
     record.wrapOrCreate (juce::ValueTree());
     const auto& table = Record::getParameters();
     const auto& node = record.valueTree;
-    ASSERT_EQ (node.getNumProperties(), leadingProperties.size() + (int)table.size());
+    ASSERT_EQ (node.getNumProperties(), leadingProperties.size() + (int) table.size());
     for (int i = 0; i < leadingProperties.size(); ++i)
         EXPECT_EQ (node.getPropertyName (i).toString(), leadingProperties[i]);
     for (size_t i = 0; i < table.size(); ++i)
     {
-        const int at = leadingProperties.size() + (int)i;
+        const int at = leadingProperties.size() + (int) i;
         EXPECT_EQ (node.getPropertyName (at), table[i].id);
         EXPECT_TRUE (node.getProperty (table[i].id).isInt());
-        EXPECT_EQ ((int)node.getProperty (table[i].id), 0);
+        EXPECT_EQ ((int) node.getProperty (table[i].id), 0);
     }
     EXPECT_EQ (node.getNumChildren(), 0);
 }
@@ -65,11 +65,11 @@ void checkRoundTrip()
 
     for (size_t i = 0; i < table.size(); ++i)
     {
-        const int written = 256 + 7 + (int)i; // above a byte: the low 8 bits arrive
+        const int written = 256 + 7 + (int) i; // above a byte: the low 8 bits arrive
         writer.setValue (written, table[i].id, false);
         for (size_t j = 0; j < table.size(); ++j)
-            EXPECT_EQ (heard[j], j <= i ? (int)((7 + j) & 0xff) : -1) << table[i].id.toString();
-        EXPECT_EQ ((int)listener.valueTree.getProperty (table[i].id), written);
+            EXPECT_EQ (heard[j], j <= i ? (int) ((7 + j) & 0xff) : -1) << table[i].id.toString();
+        EXPECT_EQ ((int) listener.valueTree.getProperty (table[i].id), written);
     }
     EXPECT_EQ (writerCalls, 0);
 }

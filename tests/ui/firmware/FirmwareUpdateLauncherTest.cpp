@@ -1,17 +1,17 @@
-#include "ui/firmware/FirmwareNotices.h"
 #include "ui/firmware/FirmwareUpdateLauncher.h"
+#include "ui/firmware/FirmwareNotices.h"
 
 #include "device/link/CommProperties.h"
 #include "device/state/LumoDeviceProperties.h"
+#include "firmware/FirmwareUpdateFeed.h"
 #include "firmware/FirmwareUpdaterService.h"
 #include "firmware/PavonaRecoveryUtility.h"
-#include "support/TemporaryHome.h"
+#include "support/DialogTestSupport.h"
 #include "support/FirmwareStatusRecorder.h"
 #include "support/LogLineRecorder.h"
 #include "support/LoopbackHttpServer.h"
-#include "firmware/FirmwareUpdateFeed.h"
 #include "support/MessageLoopWait.h"
-#include "support/DialogTestSupport.h"
+#include "support/TemporaryHome.h"
 #include "ui/framework/MessageDialog.h"
 #include "ui/framework/MessageDialogProperties.h"
 #include "ui/framework/OkCancelDialogContext.h"
@@ -70,10 +70,7 @@ struct FirmwareUpdateLauncherTest : ::testing::Test
         return top != nullptr ? top->viewProperties.getViewName() : juce::String();
     }
 
-    juce::String progressMessage() const
-    {
-        return state.valueTree.getProperty ("progressMessage").toString();
-    }
+    juce::String progressMessage() const { return state.valueTree.getProperty ("progressMessage").toString(); }
 
     bool serviceAskedForUpdate() const { return recorder->statuses().contains ("Downloading Update Info"); }
 };
@@ -88,10 +85,11 @@ TEST_F (FirmwareUpdateLauncherTest, TheFirstLaunchWaitsForTheNoticesOk)
     OkCancelDialogContext notice;
     notice.wrap (controller.getTopView()->viewProperties.valueTree);
     EXPECT_EQ (juce::String ("Firmware Update"), notice.getTitle());
-    EXPECT_EQ (juce::String ("If macOS requests permission to access files \non a removable volume, please select 'OK'."),
-               notice.getDescription());
+    EXPECT_EQ (
+        juce::String ("If macOS requests permission to access files \non a removable volume, please select 'OK'."),
+        notice.getDescription());
     EXPECT_EQ (juce::String ("OK"), notice.getOkButtonText());
-    EXPECT_FALSE ((bool)notice.getCancelFunction());
+    EXPECT_FALSE ((bool) notice.getCancelFunction());
 
     // Nothing is asked of the service before OK.
     MessageLoopWait::pumpFor (1500);
@@ -171,10 +169,11 @@ TEST_F (FirmwareUpdateLauncherTest, ARequestRefusedDuringARunShowsNoProgressAndI
     EXPECT_TRUE (progressMessage().isEmpty());
     MessageLoopWait::runPostedMessages (2000);
     EXPECT_FALSE (recorder->statuses().contains ("Upload Failed")) << recorder->statuses().joinIntoString (",");
-    EXPECT_TRUE (service->getLogLines().joinIntoString ("\n").contains ("Unable to update - an update is already running"));
+    EXPECT_TRUE (
+        service->getLogLines().joinIntoString ("\n").contains ("Unable to update - an update is already running"));
 
     server.hold (false);
-    EXPECT_TRUE (MessageLoopWait::until ([&] { return !service->isThreadRunning(); }, 30000));
+    EXPECT_TRUE (MessageLoopWait::until ([&] { return ! service->isThreadRunning(); }, 30000));
     FirmwareUpdateFeed::setLoopbackHttpAllowedForTests (false);
 }
 

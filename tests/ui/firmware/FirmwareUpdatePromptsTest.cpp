@@ -2,12 +2,12 @@
 
 #include "firmware/FirmwareUpdateFeed.h"
 #include "firmware/FirmwareUpdaterService.h"
-#include "support/TemporaryHome.h"
+#include "support/DialogTestSupport.h"
 #include "support/FirmwareStatusRecorder.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/MessageLoopWait.h"
+#include "support/TemporaryHome.h"
 #include "ui/firmware/FirmwareUpdateLauncher.h"
-#include "support/DialogTestSupport.h"
 #include "ui/framework/MessageDialog.h"
 #include "ui/framework/MessageDialogProperties.h"
 #include "ui/framework/OkCancelDialogContext.h"
@@ -49,7 +49,8 @@ struct FirmwareUpdatePromptsTest : ::testing::Test
 
         FirmwareUpdateFeed::setLoopbackHttpAllowedForTests (true);
         server.serve ("/feed.xml", "<rss><channel><item><enclosure version=\"1.1.0\"/></item></channel></rss>");
-        auto& service = FirmwareUpdaterService::getInstance (home.getFolder().getChildFile ("UpdateUtilities"), {}, runtime);
+        auto& service =
+            FirmwareUpdaterService::getInstance (home.getFolder().getChildFile ("UpdateUtilities"), {}, runtime);
         service.setFeedUrl (juce::URL (server.getBaseUrl() + "/feed.xml"));
 
         prompts = std::make_unique<FirmwareUpdatePrompts> (persistent, runtime);
@@ -60,7 +61,7 @@ struct FirmwareUpdatePromptsTest : ::testing::Test
     {
         server.hold (false);
         if (auto* service = FirmwareUpdaterService::findInstance())
-            MessageLoopWait::until ([service] { return !service->isThreadRunning(); }, 60000);
+            MessageLoopWait::until ([service] { return ! service->isThreadRunning(); }, 60000);
         FirmwareUpdateLauncher::release();
         FirmwareUpdateLauncher::resetRunCountForTests();
         prompts.reset();
@@ -92,13 +93,13 @@ struct FirmwareUpdatePromptsTest : ::testing::Test
     juce::String shown()
     {
         auto* dialog = dynamic_cast<OkCancelDialogWithContext*> (controller.getTopView());
-        auto* content = dialog != nullptr ? dynamic_cast<OkCancelDialogWithContextContent*> (dialog->getDialogContent())
-                                          : nullptr;
+        auto* content =
+            dialog != nullptr ? dynamic_cast<OkCancelDialogWithContextContent*> (dialog->getDialogContent()) : nullptr;
         if (content == nullptr || topContext() == nullptr)
             return "no dialog";
         auto button = [] (juce::Button& b) { return b.isVisible() ? b.getButtonText() : juce::String ("-"); };
-        return context.getTitle() + "|" + context.getDescription() + "|" + button (content->getOkButton()) + "|"
-               + button (content->getCancelButton());
+        return context.getTitle() + "|" + context.getDescription() + "|" + button (content->getOkButton()) + "|" +
+               button (content->getCancelButton());
     }
 
     void press (bool ok)
@@ -126,8 +127,8 @@ struct FirmwareUpdatePromptsTest : ::testing::Test
             {
                 settle (controller);
                 auto* service = FirmwareUpdaterService::findInstance();
-                return stack() == names && (top.isEmpty() || shown() == top)
-                       && (service == nullptr || !service->isThreadRunning());
+                return stack() == names && (top.isEmpty() || shown() == top) &&
+                       (service == nullptr || ! service->isThreadRunning());
             },
             timeoutMs);
     }
@@ -276,11 +277,14 @@ TEST_F (FirmwareUpdatePromptsTest, EachEndOfAnUpdateShowsItsResultWithItsButtons
         NavigateOutProperty::Id okRule;
     };
     const Case cases[] = {
-        { "Upload Failed", CommProperties::Connected, "Firmware Update Failed||RETRY|CANCEL", NavigateOutProperty::dontGoBack },
-        { "Upload Failed", CommProperties::NotConnected, "Firmware Update Failed|Please reconnect to your Lumo and retry.|OK|-",
+        { "Upload Failed", CommProperties::Connected, "Firmware Update Failed||RETRY|CANCEL",
+          NavigateOutProperty::dontGoBack },
+        { "Upload Failed", CommProperties::NotConnected,
+          "Firmware Update Failed|Please reconnect to your Lumo and retry.|OK|-", NavigateOutProperty::goBackTwice },
+        { "Upload Successful", CommProperties::Connected, "Firmware Update Successful||OK|-",
           NavigateOutProperty::goBackTwice },
-        { "Upload Successful", CommProperties::Connected, "Firmware Update Successful||OK|-", NavigateOutProperty::goBackTwice },
-        { "Upload Canceled", CommProperties::Connected, "Firmware Update Canceled||OK|-", NavigateOutProperty::goBackTwice },
+        { "Upload Canceled", CommProperties::Connected, "Firmware Update Canceled||OK|-",
+          NavigateOutProperty::goBackTwice },
     };
     for (const auto& c : cases)
     {
@@ -318,8 +322,7 @@ TEST_F (FirmwareUpdatePromptsTest, EveryButtonOfThePromptsLeavesTheStackItsUpdat
                                "please select 'OK'.|OK|-"))
         << stack() << " " << shown();
     press (true);
-    ASSERT_TRUE (stackBecomes ("Slider,Ok/Cancel Dialog", failed))
-        << stack() << " " << shown();
+    ASSERT_TRUE (stackBecomes ("Slider,Ok/Cancel Dialog", failed)) << stack() << " " << shown();
 
     // RETRY: the retried update shows its progress until it ends.
     press (true);
@@ -333,8 +336,9 @@ TEST_F (FirmwareUpdatePromptsTest, EveryButtonOfThePromptsLeavesTheStackItsUpdat
     // DISMISS, over MIDI, closes the prompt.
     app.setCommType (MidiCommType);
     link.setFirmwareVersion ("1.0.8", false);
-    ASSERT_TRUE (stackBecomes ("Slider,Ok/Cancel Dialog",
-                               "Firmware Update Available|Connect Lumo to the desktop app via USB to update.|DISMISS|-"))
+    ASSERT_TRUE (
+        stackBecomes ("Slider,Ok/Cancel Dialog",
+                      "Firmware Update Available|Connect Lumo to the desktop app via USB to update.|DISMISS|-"))
         << stack();
     press (true);
     EXPECT_TRUE (stackBecomes ("Slider")) << stack();

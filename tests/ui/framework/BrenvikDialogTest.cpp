@@ -1,6 +1,6 @@
+#include "support/DialogTestSupport.h"
 #include "ui/framework/BrenvikFullViewWithBack.h"
 #include "ui/framework/BrenvikOkCancelDialogContent.h"
-#include "support/DialogTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -53,8 +53,7 @@ TEST (BrenvikDialogContent, BottomSheetTakesItsShareOfTheHeight)
         SheetContent content (c.proportion, &closed);
         Host host (content);
         EXPECT_EQ (content.getOpaqueBounds(), c.panel) << c.proportion;
-        EXPECT_EQ (content.getCloseButton().getBounds(),
-                   juce::Rectangle<int> (16, (int) c.panel.getY() + 13, 30, 30));
+        EXPECT_EQ (content.getCloseButton().getBounds(), juce::Rectangle<int> (16, (int) c.panel.getY() + 13, 30, 30));
     }
 }
 
@@ -222,9 +221,11 @@ TEST (BrenvikDialog, AnOpeningDialogTakesTheFocusAndEscapeClosesItAlsoFromItsTex
 {
     ViewController controller;
     prepare (controller);
-    controller.registerView ("Search", [] (auto& v, auto& p, auto& r) -> std::unique_ptr<BrenvikView>
+    controller.registerView ("Search",
+                             [] (auto& v, auto& p, auto& r) -> std::unique_ptr<BrenvikView>
                              { return std::make_unique<SearchScreen> (v, p, r); });
-    controller.registerView ("Field Dialog", [] (auto& v, auto& p, auto& r) -> std::unique_ptr<BrenvikView>
+    controller.registerView ("Field Dialog",
+                             [] (auto& v, auto& p, auto& r) -> std::unique_ptr<BrenvikView>
                              { return std::make_unique<FieldDialog> (v, p, r); });
     controller.addToDesktop (0);
     controller.setVisible (true);

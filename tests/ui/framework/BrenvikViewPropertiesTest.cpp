@@ -14,15 +14,14 @@ struct ListeningProps
         props.valueTree.addListener (&props);
         props.onViewName = [this] (const juce::String& v) { fired.add ("ViewName=" + v); };
         props.onNavigateOut = [this] (NavigateOutProperty::Id v)
-        { fired.add ("NavigateOut=" + juce::String ((int)v)); };
+        { fired.add ("NavigateOut=" + juce::String ((int) v)); };
         props.onNavigateOutFromCancel = [this] (NavigateOutProperty::Id v)
-        { fired.add ("NavigateOutFromCancel=" + juce::String ((int)v)); };
-        props.onTransition = [this] (TransitionProperty::Id v)
-        { fired.add ("Transition=" + juce::String ((int)v)); };
-        props.onTransparent = [this] (bool v) { fired.add ("Transparent=" + juce::String ((int)v)); };
-        props.onHome = [this] (bool v) { fired.add ("Home=" + juce::String ((int)v)); };
+        { fired.add ("NavigateOutFromCancel=" + juce::String ((int) v)); };
+        props.onTransition = [this] (TransitionProperty::Id v) { fired.add ("Transition=" + juce::String ((int) v)); };
+        props.onTransparent = [this] (bool v) { fired.add ("Transparent=" + juce::String ((int) v)); };
+        props.onHome = [this] (bool v) { fired.add ("Home=" + juce::String ((int) v)); };
         props.onUuid = [this] (const juce::Uuid& v) { fired.add ("Uuid=" + v.toString()); };
-        props.onMode = [this] (LumoMode::ModeId v) { fired.add ("Mode=" + juce::String ((int)v)); };
+        props.onMode = [this] (LumoMode::ModeId v) { fired.add ("Mode=" + juce::String ((int) v)); };
     }
     ~ListeningProps() { props.valueTree.removeListener (&props); }
 
@@ -41,15 +40,15 @@ TEST (BrenvikViewPropertiesTest, FreshDescriptionHoldsTheDefaultsAndTheName)
     EXPECT_EQ (t["ViewName"].toString(), "PRESETS");
     EXPECT_EQ (t["NavigateOut"].toString(), "goBackOnce");
     EXPECT_EQ (t["Transition"].toString(), "easeLeft");
-    EXPECT_TRUE (t["Transparent"].isBool() && !(bool)t["Transparent"]);
-    EXPECT_TRUE (t["Home"].isBool() && !(bool)t["Home"]);
+    EXPECT_TRUE (t["Transparent"].isBool() && ! (bool) t["Transparent"]);
+    EXPECT_TRUE (t["Home"].isBool() && ! (bool) t["Home"]);
     EXPECT_EQ (t["referenceType"].toString(), "");
     for (auto absent : { "Uuid", "Mode", "NavigateOutFromCancel" })
         EXPECT_FALSE (t.hasProperty (absent)) << absent;
 
     const Props dialog ("Ok/Cancel Dialog", TransitionProperty::easeBottom, false);
     EXPECT_EQ (dialog.valueTree["Transition"].toString(), "easeBottom");
-    EXPECT_FALSE ((bool)dialog.valueTree["Transparent"]);
+    EXPECT_FALSE ((bool) dialog.valueTree["Transparent"]);
     EXPECT_EQ (dialog.valueTree.getNumProperties(), 6);
 }
 
@@ -78,9 +77,9 @@ TEST (BrenvikViewPropertiesTest, StoredTextsReadBackAsEnumerations)
         SCOPED_TRACE (juce::String (c.property) + " = " + c.stored.toString());
         Props p ("X");
         p.valueTree.setProperty (c.property, c.stored, nullptr);
-        EXPECT_EQ ((int)p.getTransition(), c.transition);
-        EXPECT_EQ ((int)p.getNavigateOut(), c.navigateOut);
-        EXPECT_EQ ((int)p.getNavigateOutFromCancel(), c.navigateOutFromCancel);
+        EXPECT_EQ ((int) p.getTransition(), c.transition);
+        EXPECT_EQ ((int) p.getNavigateOut(), c.navigateOut);
+        EXPECT_EQ ((int) p.getNavigateOutFromCancel(), c.navigateOutFromCancel);
     }
 
     // A tree made by hand without defaults.
@@ -107,8 +106,8 @@ TEST (BrenvikViewPropertiesTest, MappersRoundTripEveryValueAndStayInsideTheirTab
     ASSERT_EQ (t.size(), 5);
     for (int i = 0; i < 5; ++i)
     {
-        EXPECT_EQ (t.toString ((TransitionProperty::Id)i), transitions[i]);
-        EXPECT_EQ ((int)t.fromString (transitions[i]), i);
+        EXPECT_EQ (t.toString ((TransitionProperty::Id) i), transitions[i]);
+        EXPECT_EQ ((int) t.fromString (transitions[i]), i);
     }
 
     const auto& n = Props::navigateOutMapper;
@@ -116,24 +115,24 @@ TEST (BrenvikViewPropertiesTest, MappersRoundTripEveryValueAndStayInsideTheirTab
     ASSERT_EQ (n.size(), 3);
     for (int i = 0; i < 3; ++i)
     {
-        EXPECT_EQ (n.toString ((NavigateOutProperty::Id)i), rules[i]);
-        EXPECT_EQ ((int)n.fromString (rules[i]), i);
+        EXPECT_EQ (n.toString ((NavigateOutProperty::Id) i), rules[i]);
+        EXPECT_EQ ((int) n.fromString (rules[i]), i);
     }
 
     // Out of the table but inside the type's range (a cast further out has
     // no defined value): the text of value 0, never a read past the table.
-    EXPECT_EQ (n.toString ((NavigateOutProperty::Id)3), "goBackOnce");
+    EXPECT_EQ (n.toString ((NavigateOutProperty::Id) 3), "goBackOnce");
     for (int bad : { 5, 6, 7 })
-        EXPECT_EQ (t.toString ((TransitionProperty::Id)bad), "noTransition") << bad;
+        EXPECT_EQ (t.toString ((TransitionProperty::Id) bad), "noTransition") << bad;
     const EnumStringMapper<TransitionProperty::Id> empty ({});
     EXPECT_EQ (empty.toString (TransitionProperty::fade), "");
     EXPECT_EQ (empty.fromString ("fade"), TransitionProperty::noTransition);
 
     // Setters refuse values outside their enumeration (and inside the type's range).
     Props p ("X");
-    p.setTransition ((TransitionProperty::Id)7, true);
-    p.setNavigateOut ((NavigateOutProperty::Id)3, true);
-    p.setNavigateOutFromCancel ((NavigateOutProperty::Id)3, true);
+    p.setTransition ((TransitionProperty::Id) 7, true);
+    p.setNavigateOut ((NavigateOutProperty::Id) 3, true);
+    p.setNavigateOutFromCancel ((NavigateOutProperty::Id) 3, true);
     EXPECT_EQ (p.valueTree["Transition"].toString(), "easeLeft");
     EXPECT_EQ (p.valueTree["NavigateOut"].toString(), "goBackOnce");
     EXPECT_FALSE (p.valueTree.hasProperty ("NavigateOutFromCancel"));
@@ -153,7 +152,7 @@ TEST (BrenvikViewPropertiesTest, ModeIsStoredAsThePartsLongName)
     {
         SCOPED_TRACE (c.mode);
         ListeningProps l (Props ("X").valueTree);
-        l.props.setMode ((LumoMode::ModeId)c.mode, true);
+        l.props.setMode ((LumoMode::ModeId) c.mode, true);
         EXPECT_EQ (l.props.valueTree["Mode"].toString(), c.text);
         ASSERT_EQ (l.fired.size(), 1);
         EXPECT_EQ (l.fired[0], "Mode=" + juce::String (c.readBack));

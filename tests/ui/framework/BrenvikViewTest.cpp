@@ -9,7 +9,7 @@ TEST (BrenvikViewTest, IgnoresBackInputExactlyWhenItCannotGoBack)
     for (bool mayGoBack : { true, false })
     {
         TestView v (BrenvikViewProperties ("V").valueTree, {}, {}, std::make_shared<ViewRecord>(), mayGoBack);
-        EXPECT_EQ (v.shouldIgnoreGoBackInputEvent(), !mayGoBack);
+        EXPECT_EQ (v.shouldIgnoreGoBackInputEvent(), ! mayGoBack);
     }
 }
 

@@ -102,10 +102,7 @@ TEST (Buttons, LayoutsAndFontsFollowTheirSize)
 TEST (Buttons, DrawableWithoutBackgroundAppearsRecolouredInsideAController)
 {
     const auto glyph = []
-    {
-        return juce::Drawable::createFromImageData (BinaryData::Glyphs_Close_svg,
-                                                    BinaryData::Glyphs_Close_svgSize);
-    };
+    { return juce::Drawable::createFromImageData (BinaryData::Glyphs_Close_svg, BinaryData::Glyphs_Close_svgSize); };
 
     ViewController controller;
     auto button = std::make_unique<DrawableButtonNoBackground> ("x", glyph());

@@ -1,7 +1,7 @@
 #include "BinaryData.h"
-#include "support/ScreenshotFile.h"
 #include "device/state/LumoDeviceProperties.h"
 #include "support/MessageLoopWait.h"
+#include "support/ScreenshotFile.h"
 #include "support/X11TestDisplay.h"
 #include "ui/framework/BlueRoundedCornersButton.h"
 #include "ui/framework/BrenvikFullView.h"
@@ -40,8 +40,8 @@ public:
     void paintDerived (juce::Graphics& g) override
     {
         g.setGradientFill (juce::ColourGradient (LumoColors::BrowserBackgroundGradientTop, 0.0f, 0.0f,
-                                                 LumoColors::BrowserBackgroundGradientBot, 0.0f,
-                                                 (float) getHeight(), false));
+                                                 LumoColors::BrowserBackgroundGradientBot, 0.0f, (float) getHeight(),
+                                                 false));
         g.fillRect (getLocalBounds().reduced (20));
         g.setColour (juce::Colours::white);
         g.setFont (BrenvikLookAndFeel::getBoldFont().withHeight (40.0f));
@@ -92,8 +92,7 @@ public:
         juce::Image coverImage (juce::Image::RGB, 64, 64, true);
         {
             juce::Graphics g (coverImage);
-            g.setGradientFill (
-                juce::ColourGradient (LumoColors::AppPink, 0, 0, LumoColors::AppBlue, 64, 64, false));
+            g.setGradientFill (juce::ColourGradient (LumoColors::AppPink, 0, 0, LumoColors::AppBlue, 64, 64, false));
             g.fillAll();
         }
         cover.roundedLookAndFeel.cornerSize = 6.0f;
@@ -111,8 +110,8 @@ public:
         labelled.setToggleState (true);
 
         for (int i = 0; i < 3; ++i)
-            UiHelpers::setupRadioButton (*this, row[i], 7, juce::StringArray ("Off", "1/8", "1/16")[i],
-                                         rowLook, nullptr, i > 0);
+            UiHelpers::setupRadioButton (*this, row[i], 7, juce::StringArray ("Off", "1/8", "1/16")[i], rowLook,
+                                         nullptr, i > 0);
         row[1].setToggleState (true, juce::dontSendNotification);
 
         addAndMakeVisible (tags);
@@ -242,8 +241,7 @@ TEST (DialogScreenshots, EachDialogAndEveryButtonKindInTheHouseLook)
         f.controller.goBack (false);
     }
     {
-        BrenvikViewProperties view (OkCancelDialogWithContext::BrenvikViewName,
-                                    TransitionProperty::easeBottom, true);
+        BrenvikViewProperties view (OkCancelDialogWithContext::BrenvikViewName, TransitionProperty::easeBottom, true);
         OkCancelDialogContext context;
         context.wrapOrCreate (view.valueTree);
         context.setTitle ("Delete Preset");
@@ -255,15 +253,13 @@ TEST (DialogScreenshots, EachDialogAndEveryButtonKindInTheHouseLook)
         f.controller.navigateTo (view.valueTree);
         const auto shot = f.shoot ("ok-cancel-dialog");
         // The blue of the button, as the version-4 background draws it.
-        EXPECT_TRUE (
-            near (shot.getPixelAt (505, 369), BlueRoundedCornersButton::blue.withMultipliedSaturation (0.9f)))
+        EXPECT_TRUE (near (shot.getPixelAt (505, 369), BlueRoundedCornersButton::blue.withMultipliedSaturation (0.9f)))
             << shot.getPixelAt (505, 369).toDisplayString (true);
         f.controller.goBack (false);
     }
     {
-        const auto handle = ProgressDialog::showProgressDialog (&f.controller, f.runtimeTree,
-                                                                "Sending Deep Bass to Lumo",
-                                                                NavigateOutProperty::goBackOnce);
+        const auto handle = ProgressDialog::showProgressDialog (
+            &f.controller, f.runtimeTree, "Sending Deep Bass to Lumo", NavigateOutProperty::goBackOnce);
         f.settle();
         auto* dialog = dynamic_cast<ProgressDialog*> (f.controller.getTopView());
         ASSERT_NE (dialog, nullptr);

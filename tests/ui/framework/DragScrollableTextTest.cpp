@@ -8,8 +8,8 @@ juce::MouseEvent mouseAt (juce::Component& c, float y, juce::Time when)
 {
     const juce::Point<float> p { 50.0f, y };
     return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, {},
-                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, when, p,
-                             when, 1, false);
+                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, when, p, when, 1,
+                             false);
 }
 
 /** A 200 x 100 message holding the given number of lines, laid out as the

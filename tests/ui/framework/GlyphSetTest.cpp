@@ -1,5 +1,5 @@
-#include "ui/framework/BrenvikLookAndFeel.h"
 #include "ui/framework/GlyphSet.h"
+#include "ui/framework/BrenvikLookAndFeel.h"
 #include "ui/framework/LumoColors.h"
 
 #include <gtest/gtest.h>
@@ -126,9 +126,9 @@ TEST (GlyphScreenshots, TheWholeSetOnTheDarkBackground)
     for (int i = 0; i < (int) glyphs.size(); ++i)
     {
         const auto& info = glyphs[(size_t) i];
-        const auto cell = juce::Rectangle<int> ((i % columns) * cellWidth, (i / columns) * cellHeight, cellWidth,
-                                                cellHeight)
-                              .reduced (6);
+        const auto cell =
+            juce::Rectangle<int> ((i % columns) * cellWidth, (i / columns) * cellHeight, cellWidth, cellHeight)
+                .reduced (6);
         g.setColour (juce::Colours::white.withAlpha (0.06f));
         g.fillRoundedRectangle (cell.toFloat(), 6.0f);
 
@@ -138,8 +138,8 @@ TEST (GlyphScreenshots, TheWholeSetOnTheDarkBackground)
         auto label = area.removeFromBottom (16);
         auto art = area.reduced (2).toFloat();
         // Large pictures are shown scaled down to fit the cell; the rest at 1x and 2x side by side.
-        const float scale2 = juce::jmin (2.0f, art.getWidth() * 0.6f / (float) info.width,
-                                         art.getHeight() / (float) info.height);
+        const float scale2 =
+            juce::jmin (2.0f, art.getWidth() * 0.6f / (float) info.width, art.getHeight() / (float) info.height);
         const float scale1 = juce::jmin (1.0f, scale2 / 2.0f);
         const auto big = juce::Rectangle<float> ((float) info.width * scale2, (float) info.height * scale2);
         const auto small = juce::Rectangle<float> ((float) info.width * scale1, (float) info.height * scale1);

@@ -19,7 +19,7 @@ int maxAlpha (const juce::Image& image, juce::Rectangle<int> area)
     int best = 0;
     for (int y = area.getY(); y < area.getBottom(); ++y)
         for (int x = area.getX(); x < area.getRight(); ++x)
-            best = std::max (best, (int)image.getPixelAt (x, y).getAlpha());
+            best = std::max (best, (int) image.getPixelAt (x, y).getAlpha());
     return best;
 }
 
@@ -107,8 +107,8 @@ TEST (HouseLookAndFeelTest, DrawableButtonCaptionBand)
     {
         int buttonHeight, band;
     };
-    for (const auto& c : { Case{ 1, 0 }, Case{ 2, 0 }, Case{ 3, 1 }, Case{ 6, 2 }, Case{ 100, 25 },
-                           Case{ 102, 26 }, Case{ 400, 26 } })
+    for (const auto& c : { Case { 1, 0 }, Case { 2, 0 }, Case { 3, 1 }, Case { 6, 2 }, Case { 100, 25 },
+                           Case { 102, 26 }, Case { 400, 26 } })
         EXPECT_EQ (BrenvikLookAndFeel::getCaptionHeight (c.buttonHeight), c.band) << c.buttonHeight;
 
     juce::DrawableButton button ("b", juce::DrawableButton::ImageAboveTextLabel);
@@ -129,11 +129,9 @@ TEST (HouseLookAndFeelTest, DisabledDrawableButtonDrawsItsCaptionAtFortyPercent)
     button.setColour (juce::DrawableButton::textColourId, juce::Colours::white);
 
     const auto caption = lf.getDrawableButtonTextBounds (button, 25);
-    const auto enabled =
-        render (120, 100, [&] (auto& g) { lf.drawDrawableButton (g, button, false, false); });
+    const auto enabled = render (120, 100, [&] (auto& g) { lf.drawDrawableButton (g, button, false, false); });
     button.setEnabled (false);
-    const auto disabled =
-        render (120, 100, [&] (auto& g) { lf.drawDrawableButton (g, button, false, false); });
+    const auto disabled = render (120, 100, [&] (auto& g) { lf.drawDrawableButton (g, button, false, false); });
 
     EXPECT_EQ (maxAlpha (enabled, caption), 255);
     EXPECT_NEAR (maxAlpha (disabled, caption), 102, 2);
@@ -160,15 +158,13 @@ TEST (HouseLookAndFeelTest, ButtonRowHairlinesAndSelection)
         int seamAlpha;      // at x 0, mid height
         int outsideDivider; // at x 0, y 2 (above the 16-px divider)
     };
-    for (const auto& c :
-         { Case{ false, false, 0, 0 }, Case{ true, false, 0x54, 0 }, Case{ true, true, 255, 255 } })
+    for (const auto& c : { Case { false, false, 0, 0 }, Case { true, false, 0x54, 0 }, Case { true, true, 255, 255 } })
     {
-        SCOPED_TRACE (juce::String ((int)c.connectedLeft) + juce::String ((int)c.toggled));
+        SCOPED_TRACE (juce::String ((int) c.connectedLeft) + juce::String ((int) c.toggled));
         button.setConnectedEdges (c.connectedLeft ? juce::Button::ConnectedOnLeft : 0);
         button.setToggleState (c.toggled, juce::dontSendNotification);
-        const auto image = render (
-            60, 40,
-            [&] (auto& g) { row.drawButtonBackground (g, button, juce::Colours::red, false, false); });
+        const auto image =
+            render (60, 40, [&] (auto& g) { row.drawButtonBackground (g, button, juce::Colours::red, false, false); });
         // A 1-px line on the seam x = 0 covers half of the first pixel column.
         if (c.toggled)
         {
@@ -196,17 +192,15 @@ TEST (HouseLookAndFeelTest, RotaryKnobGeometry)
     {
         SCOPED_TRACE (enabled);
         slider.setEnabled (enabled);
-        const auto image = render (
-            100, 80, [&] (auto& g) { lf.drawRotarySlider (g, 0, 0, 100, 80, 0.5f, start, end, slider); });
+        const auto image =
+            render (100, 80, [&] (auto& g) { lf.drawRotarySlider (g, 0, 0, 100, 80, 0.5f, start, end, slider); });
         // Area (10, 10, 80, 60), centre (50, 40), radius 28.5: at position 0.5
         // the thumb sits straight above the centre.
         EXPECT_EQ (image.getPixelAt (50, 12).getARGB(), juce::Colours::red.getARGB());
         EXPECT_EQ (image.getPixelAt (50, 40).getAlpha(), 0);
         // Half-way along the value arc (angle -1, clockwise from the top).
-        const int vx =
-            (int)std::floor (50.0f + 28.5f * std::cos (-1.0f - juce::MathConstants<float>::halfPi));
-        const int vy =
-            (int)std::floor (40.0f + 28.5f * std::sin (-1.0f - juce::MathConstants<float>::halfPi));
+        const int vx = (int) std::floor (50.0f + 28.5f * std::cos (-1.0f - juce::MathConstants<float>::halfPi));
+        const int vy = (int) std::floor (40.0f + 28.5f * std::sin (-1.0f - juce::MathConstants<float>::halfPi));
         const auto arc = image.getPixelAt (vx, vy);
         if (enabled)
             EXPECT_EQ (arc.getARGB(), juce::Colours::lime.getARGB());

@@ -35,7 +35,6 @@ TEST (LumoWaitingAnimation, WedgeGrowsWithProgressAndImageKeepsItsMargin)
     spinner.setProgress (0.5f);
     EXPECT_FLOAT_EQ (spinner.getSweep(), 0.1f + 3.0915928f);
 
-    EXPECT_EQ (LumoWaitingAnimation::getImageArea (200.0f, 100.0f),
-               juce::Rectangle<float> (0.5f, 0.5f, 199.0f, 99.0f));
+    EXPECT_EQ (LumoWaitingAnimation::getImageArea (200.0f, 100.0f), juce::Rectangle<float> (0.5f, 0.5f, 199.0f, 99.0f));
     EXPECT_EQ (LumoWaitingAnimation::getImageArea (0.0f, 100.0f).getWidth(), 0.0f);
 }

@@ -46,7 +46,6 @@ TEST (MaxLengthInputFilter, CountsUtf8BytesPerCodePoint)
 {
     EXPECT_EQ (MaxLengthInputFilter::countUtf8Bytes ({}), 0);
     EXPECT_EQ (MaxLengthInputFilter::countUtf8Bytes ("Lumo"), 4);
-    EXPECT_EQ (MaxLengthInputFilter::countUtf8Bytes (
-                   juce::String::fromUTF8 ("\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb9")),
+    EXPECT_EQ (MaxLengthInputFilter::countUtf8Bytes (juce::String::fromUTF8 ("\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb9")),
                9);
 }

@@ -58,10 +58,8 @@ TEST (MessageDialogContent, TitleFollowsTheStoredKind)
           },
           "ERROR" },
         { "custom without header", [] (R& r) { r.setDialogType (R::custom); }, "" },
-        { "capital Error", [] (R& r) { r.setValue ("Error", R::DialogTypePropertyId, false); },
-          "Information" },
-        { "unknown text", [] (R& r) { r.setValue ("warning", R::DialogTypePropertyId, false); },
-          "Information" },
+        { "capital Error", [] (R& r) { r.setValue ("Error", R::DialogTypePropertyId, false); }, "Information" },
+        { "unknown text", [] (R& r) { r.setValue ("warning", R::DialogTypePropertyId, false); }, "Information" },
     };
 
     for (const auto& c : cases)

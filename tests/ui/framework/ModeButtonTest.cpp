@@ -42,10 +42,8 @@ TEST (ModeButton, PartTableAndGlyphsStayInsideTheirTables)
         EXPECT_EQ (button.getName(), c.shortName);
     }
 
-    EXPECT_EQ (ModeButton::getModeImage (LumoMode::Bass, true),
-               ModeButton::getModeImage (LumoMode::Bass, true));
-    EXPECT_NE (ModeButton::getModeImage (LumoMode::Bass, true),
-               ModeButton::getModeImage (LumoMode::Bass, false));
+    EXPECT_EQ (ModeButton::getModeImage (LumoMode::Bass, true), ModeButton::getModeImage (LumoMode::Bass, true));
+    EXPECT_NE (ModeButton::getModeImage (LumoMode::Bass, true), ModeButton::getModeImage (LumoMode::Bass, false));
 }
 
 TEST (ModeButton, PressActsOnMouseDownAndTellsFirstFromRepeat)
@@ -89,8 +87,7 @@ TEST (ModeButtonWithLabel, CaptionTakesTheBottomAndLeavesAGap)
         ModeButtonWithLabel part (
             LumoMode::Chords, [] (const juce::String&) {}, [] (const juce::String&) {});
         part.setSize (60, c.h);
-        EXPECT_EQ (part.getCaption().getBounds(), juce::Rectangle<int> (0, c.captionY, 60, c.captionH))
-            << c.h;
+        EXPECT_EQ (part.getCaption().getBounds(), juce::Rectangle<int> (0, c.captionY, 60, c.captionH)) << c.h;
         EXPECT_EQ (part.getButton().getBounds(), juce::Rectangle<int> (0, 0, 60, c.buttonH)) << c.h;
     }
 }

@@ -1,6 +1,6 @@
 #include "ui/framework/OkCancelDialogWithContext.h"
-#include "support/MessageLoopWait.h"
 #include "support/DialogTestSupport.h"
+#include "support/MessageLoopWait.h"
 #include "ui/framework/OkCancelDialogContext.h"
 #include "ui/framework/OkCancelDialogWithContextContent.h"
 
@@ -33,8 +33,7 @@ struct OkCancelFixture
     void openDialog (std::optional<NavigateOutProperty::Id> ok, std::optional<NavigateOutProperty::Id> cancel,
                      bool withOk = true, bool withCancel = true)
     {
-        BrenvikViewProperties view (OkCancelDialogWithContext::BrenvikViewName,
-                                    TransitionProperty::easeBottom, true);
+        BrenvikViewProperties view (OkCancelDialogWithContext::BrenvikViewName, TransitionProperty::easeBottom, true);
         if (ok)
             view.setNavigateOut (*ok, false);
         if (cancel)
@@ -60,9 +59,8 @@ struct OkCancelFixture
     OkCancelDialogWithContextContent* content() const
     {
         auto* dialog = dynamic_cast<OkCancelDialogWithContext*> (controller.getTopView());
-        return dialog != nullptr
-                   ? dynamic_cast<OkCancelDialogWithContextContent*> (dialog->getDialogContent())
-                   : nullptr;
+        return dialog != nullptr ? dynamic_cast<OkCancelDialogWithContextContent*> (dialog->getDialogContent())
+                                 : nullptr;
     }
 
     ViewController controller;
@@ -92,23 +90,9 @@ TEST (OkCancelDialogWithContext, EachActionRunsItsFunctionThenItsNavigateOut)
         juce::StringArray after;
     } cases[] = {
         { "OK, default rule", { "Slider" }, {}, {}, Action::ok, 1, 0, { "Slider" } },
-        { "OK, dontGoBack",
-          { "Slider" },
-          N::dontGoBack,
-          {},
-          Action::ok,
-          1,
-          0,
-          { "Slider", "Ok/Cancel Dialog" } },
+        { "OK, dontGoBack", { "Slider" }, N::dontGoBack, {}, Action::ok, 1, 0, { "Slider", "Ok/Cancel Dialog" } },
         { "OK, goBackTwice", { "Slider", "A" }, N::goBackTwice, {}, Action::ok, 1, 0, { "Slider" } },
-        { "Cancel, unset rule",
-          { "Slider", "A" },
-          N::dontGoBack,
-          {},
-          Action::cancel,
-          0,
-          1,
-          { "Slider", "A" } },
+        { "Cancel, unset rule", { "Slider", "A" }, N::dontGoBack, {}, Action::cancel, 0, 1, { "Slider", "A" } },
         { "Cancel, goBackTwice", { "Slider", "A" }, {}, N::goBackTwice, Action::cancel, 0, 1, { "Slider" } },
         { "Cancel, dontGoBack",
           { "Slider" },
@@ -198,8 +182,7 @@ TEST (OkCancelDialogWithContext, ShowsTheContextAndOnlyButtonsWithAFunction)
         EXPECT_EQ (content->getCancelButton().getButtonText(), "CANCEL") << c.what;
         // Hiding one button does not move the other; the close button is hidden.
         EXPECT_EQ (content->getOkButton().getBounds(), juce::Rectangle<int> (492, 353, 128, 32)) << c.what;
-        EXPECT_EQ (content->getCancelButton().getBounds(), juce::Rectangle<int> (355, 353, 128, 32))
-            << c.what;
+        EXPECT_EQ (content->getCancelButton().getBounds(), juce::Rectangle<int> (355, 353, 128, 32)) << c.what;
         EXPECT_FALSE (content->getCloseButton().isVisible());
         EXPECT_EQ (content->getOpaqueBounds().getHeight(), 167.0f);
     }
@@ -227,13 +210,11 @@ TEST (OkCancelDialogWithContext, StaleOrForeignTokensRunNothing)
     for (const auto& c : cases)
     {
         OkCancelFixture f ({ "Slider", "A" });
-        BrenvikViewProperties view (OkCancelDialogWithContext::BrenvikViewName,
-                                    TransitionProperty::easeBottom, true);
+        BrenvikViewProperties view (OkCancelDialogWithContext::BrenvikViewName, TransitionProperty::easeBottom, true);
         OkCancelDialogContext context;
         context.wrapOrCreate (view.valueTree);
         context.valueTree.setProperty (OkCancelDialogContext::OkFunctionPointerPropertyId, c.token, nullptr);
-        context.valueTree.setProperty (OkCancelDialogContext::CancelFunctionPointerPropertyId, c.token,
-                                       nullptr);
+        context.valueTree.setProperty (OkCancelDialogContext::CancelFunctionPointerPropertyId, c.token, nullptr);
         f.controller.navigateTo (view.valueTree);
         settle (f.controller);
 
@@ -252,8 +233,7 @@ TEST (OkCancelDialogWithContext, StaleOrForeignTokensRunNothing)
 TEST (OkCancelDialogWithContext, ReNavigatingToTheSameTreeLaterRunsNothing)
 {
     OkCancelFixture f;
-    BrenvikViewProperties view (OkCancelDialogWithContext::BrenvikViewName, TransitionProperty::easeBottom,
-                                true);
+    BrenvikViewProperties view (OkCancelDialogWithContext::BrenvikViewName, TransitionProperty::easeBottom, true);
     OkCancelDialogContext context;
     context.wrapOrCreate (view.valueTree);
     {

@@ -1,9 +1,9 @@
 #include "ui/framework/ProgressDialog.h"
 #include "device/state/LumoDeviceProperties.h"
+#include "support/DialogTestSupport.h"
 #include "support/LogLineRecorder.h"
 #include "support/MessageLoopWait.h"
 #include "support/ProgressDialogLog.h"
-#include "support/DialogTestSupport.h"
 #include "ui/framework/ProgressDialogContent.h"
 
 #include <gtest/gtest.h>
@@ -49,8 +49,7 @@ struct ProgressFixture : juce::ValueTree::Listener
     ProgressDialogContent* content() const
     {
         auto* dialog = dynamic_cast<ProgressDialog*> (controller.getTopView());
-        return dialog != nullptr ? dynamic_cast<ProgressDialogContent*> (dialog->getDialogContent())
-                                 : nullptr;
+        return dialog != nullptr ? dynamic_cast<ProgressDialogContent*> (dialog->getDialogContent()) : nullptr;
     }
 
     juce::String shown() const { return content() != nullptr ? content()->getShownMessage() : "<no dialog>"; }
@@ -89,9 +88,8 @@ TEST (ProgressDialog, WorkerShowsChangesAndHidesIt)
                 while (step.load() < n)
                     std::this_thread::sleep_for (std::chrono::milliseconds (1));
             };
-            const auto handle = ProgressDialog::showProgressDialog (&f.controller, f.runtimeTree,
-                                                                    "Sending Bass to Lumo",
-                                                                    NavigateOutProperty::goBackOnce);
+            const auto handle = ProgressDialog::showProgressDialog (
+                &f.controller, f.runtimeTree, "Sending Bass to Lumo", NavigateOutProperty::goBackOnce);
             done = 1;
             waitStep (1);
             ProgressDialog::updateProgressMessage (f.runtimeTree, "Sending samples");
@@ -106,13 +104,11 @@ TEST (ProgressDialog, WorkerShowsChangesAndHidesIt)
     step = 1;
     EXPECT_TRUE (f.waitFor ([&] { return done == 2 && f.shown() == "Sending samples"; })) << f.shown();
     step = 2;
-    EXPECT_TRUE (
-        f.waitFor ([&] { return done == 3 && stackNames (f.controller) == juce::StringArray ("Slider"); }))
+    EXPECT_TRUE (f.waitFor ([&] { return done == 3 && stackNames (f.controller) == juce::StringArray ("Slider"); }))
         << stackNames (f.controller).joinIntoString (",");
     worker.join();
 
-    EXPECT_EQ (f.device.valueTree.getProperty (LumoDeviceProperties::ProgressMessagePropertyId).toString(),
-               "");
+    EXPECT_EQ (f.device.valueTree.getProperty (LumoDeviceProperties::ProgressMessagePropertyId).toString(), "");
     EXPECT_EQ (f.writesOffTheMessageThread.load(), 0);
 }
 
@@ -128,8 +124,7 @@ TEST (ProgressDialog, HideRightAfterShowFromAWorkerOpensThenCloses)
         });
     worker.join();
 
-    EXPECT_TRUE (f.waitFor (
-        [&] { return f.built == 1 && stackNames (f.controller) == juce::StringArray ("Slider"); }));
+    EXPECT_TRUE (f.waitFor ([&] { return f.built == 1 && stackNames (f.controller) == juce::StringArray ("Slider"); }));
     EXPECT_EQ (f.writesOffTheMessageThread.load(), 0);
 }
 
@@ -146,7 +141,8 @@ TEST (ProgressDialog, AWaitForAStepsDialogsHoldsUntilTheyCameAndWentHoweverLateT
         shown = ProgressDialog::showProgressDialog (&f.controller, f.runtimeTree, "Working",
                                                     NavigateOutProperty::goBackOnce);
     };
-    const auto hide = [&shown] (Fixture& f) { ProgressDialog::hideProgressDialog (&f.controller, f.runtimeTree, shown); };
+    const auto hide = [&shown] (Fixture& f)
+    { ProgressDialog::hideProgressDialog (&f.controller, f.runtimeTree, shown); };
     const struct
     {
         const char* what;
@@ -155,8 +151,7 @@ TEST (ProgressDialog, AWaitForAStepsDialogsHoldsUntilTheyCameAndWentHoweverLateT
         { "a worker asks, the dialog is hidden", [show] (Fixture& f) { std::thread ([&] { show (f); }).join(); },
           hide },
         { "asked for a turn late, the dialog is hidden",
-          [show] (Fixture& f) { juce::MessageManager::callAsync ([&f, show] { show (f); }); },
-          hide },
+          [show] (Fixture& f) { juce::MessageManager::callAsync ([&f, show] { show (f); }); }, hide },
         // Gone without a transition back: deleted with the views under home.
         { "a worker asks, home comes back", [show] (Fixture& f) { std::thread ([&] { show (f); }).join(); },
           [] (Fixture& f) { f.controller.navigateHome ("Slider"); } },
@@ -208,8 +203,7 @@ TEST (ProgressDialog, HideClosesTheProgressDialogWhereverItIsAndNothingAboveIt)
         ProgressDialog::hideProgressDialog (&f.controller, f.runtimeTree, handle);
         settle (f.controller);
         EXPECT_EQ (stackNames (f.controller), c.after) << c.what;
-        EXPECT_EQ (
-            f.device.valueTree.getProperty (LumoDeviceProperties::ProgressMessagePropertyId).toString(), "")
+        EXPECT_EQ (f.device.valueTree.getProperty (LumoDeviceProperties::ProgressMessagePropertyId).toString(), "")
             << c.what;
     }
 
@@ -218,15 +212,13 @@ TEST (ProgressDialog, HideClosesTheProgressDialogWhereverItIsAndNothingAboveIt)
     ProgressDialog::showProgressDialog (nullptr, f.runtimeTree, "Quietly", NavigateOutProperty::goBackOnce);
     settle (f.controller);
     EXPECT_EQ (stackNames (f.controller), juce::StringArray ("Slider"));
-    EXPECT_EQ (f.device.valueTree.getProperty (LumoDeviceProperties::ProgressMessagePropertyId).toString(),
-               "Quietly");
+    EXPECT_EQ (f.device.valueTree.getProperty (LumoDeviceProperties::ProgressMessagePropertyId).toString(), "Quietly");
 }
 
 TEST (ProgressDialog, BackRequestsAndClicksNeverCloseIt)
 {
     ProgressFixture f;
-    ProgressDialog::showProgressDialog (&f.controller, f.runtimeTree, "Working",
-                                        NavigateOutProperty::goBackOnce);
+    ProgressDialog::showProgressDialog (&f.controller, f.runtimeTree, "Working", NavigateOutProperty::goBackOnce);
     settle (f.controller);
 
     f.controller.goBack (true);
@@ -256,8 +248,7 @@ TEST (ProgressDialogContent, SpinnerSquareFollowsTheWindowHeight)
     {
         ProgressFixture f;
         f.controller.setSize (c.w, c.h);
-        ProgressDialog::showProgressDialog (&f.controller, f.runtimeTree, "Working",
-                                            NavigateOutProperty::goBackOnce);
+        ProgressDialog::showProgressDialog (&f.controller, f.runtimeTree, "Working", NavigateOutProperty::goBackOnce);
         settle (f.controller);
         auto* content = f.content();
         ASSERT_NE (content, nullptr);

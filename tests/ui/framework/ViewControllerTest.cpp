@@ -1,5 +1,5 @@
-#include "support/MessageLoopWait.h"
 #include "support/FrameworkTestSupport.h"
+#include "support/MessageLoopWait.h"
 
 #include <gtest/gtest.h>
 
@@ -62,8 +62,8 @@ TEST_F (ViewControllerTest, HomeAndLockedViewsBecomeTheOnlyViewOnTheStack)
     };
     const Case cases[] = {
         { "navigateHome", [] (ControllerFixture& f) { f.controller.navigateHome ("D"); }, "D" },
-        { "view that cannot go back",
-          [] (ControllerFixture& f) { f.open ("Locked", TransitionProperty::easeLeft); }, "Locked" },
+        { "view that cannot go back", [] (ControllerFixture& f) { f.open ("Locked", TransitionProperty::easeLeft); },
+          "Locked" },
         { "home flag with a slide",
           [] (ControllerFixture& f)
           {
@@ -150,8 +150,7 @@ TEST_F (ViewControllerTest, UnknownViewNameIsLoggedAndLeavesTheStackAlone)
     EXPECT_FALSE (controller.isViewRegistered ("Nowhere"));
     EXPECT_FALSE (controller.getAnimator().isAnimating());
     EXPECT_EQ (controller.getNumChildComponents(), 1);
-    EXPECT_EQ (log.count ("(ViewController.cpp) -> ERROR --- no view registered under the name \"Nowhere\""),
-               1);
+    EXPECT_EQ (log.count ("(ViewController.cpp) -> ERROR --- no view registered under the name \"Nowhere\""), 1);
 }
 
 TEST_F (ViewControllerTest, NavigationIsLoggedAndALaterFactoryReplacesAnEarlierOne)
@@ -168,8 +167,7 @@ TEST_F (ViewControllerTest, NavigationIsLoggedAndALaterFactoryReplacesAnEarlierO
                              [&] (auto& p, auto& pt, auto& rt)
                              {
                                  secondKindBuilt = true;
-                                 return std::make_unique<TestView> (p, pt, rt, std::make_shared<ViewRecord>(),
-                                                                    true);
+                                 return std::make_unique<TestView> (p, pt, rt, std::make_shared<ViewRecord>(), true);
                              });
     const auto earlierBuilds = records["B"].size();
     open ("B", TransitionProperty::noTransition);
@@ -184,8 +182,7 @@ TEST_F (ViewControllerTest, ViewNavigatesThroughItsEnclosingController)
                              [&] (auto& p, auto& pt, auto& rt)
                              {
                                  received = p;
-                                 return std::make_unique<TestView> (p, pt, rt, std::make_shared<ViewRecord>(),
-                                                                    true);
+                                 return std::make_unique<TestView> (p, pt, rt, std::make_shared<ViewRecord>(), true);
                              });
 
     controller.navigateHome ("A");
@@ -201,8 +198,7 @@ TEST_F (ViewControllerTest, ViewNavigatesThroughItsEnclosingController)
     EXPECT_EQ (stackNames(), juce::StringArray ({ "A", "Hardware Settings" }));
 
     // The same view object knows no controller once it is detached.
-    TestView orphan (BrenvikViewProperties ("Orphan").valueTree, {}, {}, std::make_shared<ViewRecord>(),
-                     true);
+    TestView orphan (BrenvikViewProperties ("Orphan").valueTree, {}, {}, std::make_shared<ViewRecord>(), true);
     LogLineRecorder log;
     orphan.navigateTo ("B", TransitionProperty::easeLeft, true);
     EXPECT_EQ (log.count ("is not inside a view controller"), 1);
@@ -257,7 +253,8 @@ TEST_F (ViewControllerTest, ProgressDialogClosesByItsNavigateOutRule)
     open ("Dialog", TransitionProperty::easeBottom, true);
     finishTransitions();
     controller.hideProgressDialog (progress);
-    EXPECT_EQ (stackNames(), juce::StringArray ({ "A", "B", "Progress Dialog", "Dialog" })) << "not from inside the call";
+    EXPECT_EQ (stackNames(), juce::StringArray ({ "A", "B", "Progress Dialog", "Dialog" }))
+        << "not from inside the call";
     ASSERT_TRUE (pumpUntil ([&] { return stackNames().size() == 2; }));
     finishTransitions();
     EXPECT_EQ (stackNames(), juce::StringArray ({ "A", "Dialog" }));
@@ -296,7 +293,7 @@ TEST_F (ViewControllerTest, AClosingViewTakesWhatItOpenedAboveItselfAndNoOtherVi
         f.controller.closeView (closing, c.rule);
         f.controller.closeView (closing, c.rule); // a second request closes nothing more
         EXPECT_EQ (f.stackNames().size(), 4) << "the close waits for the message loop";
-        ASSERT_TRUE (pumpUntil ([&] { return !f.stackNames().contains ("Dialog2") || f.stackNames().size() < 4; }));
+        ASSERT_TRUE (pumpUntil ([&] { return ! f.stackNames().contains ("Dialog2") || f.stackNames().size() < 4; }));
         f.finishTransitions();
         EXPECT_EQ (f.stackNames(), c.after);
         EXPECT_TRUE (f.last ("Dialog")->deleted);
@@ -329,8 +326,7 @@ TEST_F (ViewControllerTest, ViewsInheritTheDarkHouseLookAndFeel)
     EXPECT_EQ (lf->colourMode, 1);
     EXPECT_EQ (
         lf->getCurrentColourScheme().getUIColour (juce::LookAndFeel_V4::ColourScheme::windowBackground),
-        juce::LookAndFeel_V4::getDarkColourScheme().getUIColour (
-            juce::LookAndFeel_V4::ColourScheme::windowBackground));
+        juce::LookAndFeel_V4::getDarkColourScheme().getUIColour (juce::LookAndFeel_V4::ColourScheme::windowBackground));
 }
 
 TEST_F (ViewControllerTest, ViewThatWentBackLeavesTheStackEvenWhenAnotherWasPushedMeanwhile)
@@ -372,7 +368,7 @@ TEST_F (ViewControllerTest, AProgressDialogClosedFromACallbackOfTheViewItTakesLe
     auto callbackOfTheSheet = [&]
     {
         controller.hideProgressDialog (progress);
-        aliveAtTheEndOfItsCallback = !sheet->deleted;
+        aliveAtTheEndOfItsCallback = ! sheet->deleted;
     };
     callbackOfTheSheet();
     EXPECT_TRUE (aliveAtTheEndOfItsCallback);
@@ -483,7 +479,7 @@ TEST_F (ViewControllerTest, GoingBackWithoutATransitionLeavesAfterTheCallerRetur
     auto callbackOfTheView = [&]
     {
         controller.goBack (false);
-        aliveAtTheEndOfItsCallback = !b->deleted;
+        aliveAtTheEndOfItsCallback = ! b->deleted;
     };
     callbackOfTheView();
     EXPECT_TRUE (aliveAtTheEndOfItsCallback);

@@ -224,5 +224,5 @@ TEST_F (ViewTransitionTest, FramesRunOnTheTimerAtThirtyPerSecond)
     const auto elapsed = juce::Time::getMillisecondCounterHiRes() - started;
     // 19 frames at 30 per second take at least about 0.6 s on any machine.
     EXPECT_GT (elapsed, 500.0);
-    EXPECT_TRUE (pumpUntil ([&] { return !controller.getAnimator().isFrameTimerRunning(); }));
+    EXPECT_TRUE (pumpUntil ([&] { return ! controller.getAnimator().isFrameTimerRunning(); }));
 }

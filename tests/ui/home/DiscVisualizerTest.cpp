@@ -1,5 +1,5 @@
-#include "HomeTestSupport.h"
 #include "ui/home/DiscVisualizer.h"
+#include "HomeTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -131,12 +131,12 @@ TEST (DiscVisualizer, DiscsSitAndGrowAsEachPartDrawsThem)
         float angle, distance, radius, gradientLength; // in units of S
     };
     const Row table[] = {
-        { 0, 0, 1.0f, 0.0f, pi / 8, 0.5f, 0.25f, 0.25f },                 // drums: half a step turned
+        { 0, 0, 1.0f, 0.0f, pi / 8, 0.5f, 0.25f, 0.25f },                    // drums: half a step turned
         { 0, 2, 0.0001f, 0.0f, 2 * pi / 4 + pi / 8, 1 / 6.f, 0.05f, 0.05f }, // barely touched
-        { 2, 0, 1.0f, 1.0f, 0.0f, 0.5f, 0.25f, 0.5f },                    // chords: radiate lengthens
-        { 1, 3, 1.0f, 0.0f, 0.0f, 0.0f, 0.5f, 1.0f },                     // bass: centred
-        { 3, 1, 1.0f, 0.0f, 0.0f, 0.0f, 1 / 3.f, 2 / 3.f },               // lead: centred
-        { 3, 1, 0.5f, 1.0f, 0.0f, 0.0f, 0.25f, 0.25f },                   // lead: radiate shortens
+        { 2, 0, 1.0f, 1.0f, 0.0f, 0.5f, 0.25f, 0.5f },                       // chords: radiate lengthens
+        { 1, 3, 1.0f, 0.0f, 0.0f, 0.0f, 0.5f, 1.0f },                        // bass: centred
+        { 3, 1, 1.0f, 0.0f, 0.0f, 0.0f, 1 / 3.f, 2 / 3.f },                  // lead: centred
+        { 3, 1, 0.5f, 1.0f, 0.0f, 0.0f, 0.25f, 0.25f },                      // lead: radiate shortens
     };
     for (const auto& row : table)
     {

@@ -80,7 +80,8 @@ TEST (ExploreView, ItsButtonsOpenTheInformationPagesAndTheSongLibrary)
         click (*song);
     }
     f.settle();
-    EXPECT_EQ (DialogTestSupport::stackNames (f.controller), juce::StringArray ("EXPLORE")) << "a song button does nothing";
+    EXPECT_EQ (DialogTestSupport::stackNames (f.controller), juce::StringArray ("EXPLORE"))
+        << "a song button does nothing";
     EXPECT_EQ (content.songRow[4]->getButtonText(), juce::String ("My Song4"));
 }
 
@@ -98,8 +99,7 @@ TEST (ExploreView, LaysOutItsBandsForTheWidthAndScrollsOnlyVertically)
           R (0, 1077, 967, 253) },
         // A tall page: Tutorials whole, empty below it.
         { 300, 1000, R (0, 0, 100, 83), R (0, 83, 300, 83), R (0, 166, 300, 834), R (0, 0, 292, 146),
-          R (0, 160, 292, 24), R (0, 184, 58, 97), R (232, 184, 58, 97), R (0, 281, 292, 29),
-          R (0, 324, 292, 146) },
+          R (0, 160, 292, 24), R (0, 184, 58, 97), R (232, 184, 58, 97), R (0, 281, 292, 29), R (0, 324, 292, 146) },
         // Very small: no heights above, no width for the content.
         { 8, 11, R (0, 0, 2, 0), R (0, 0, 8, 0), R (0, 0, 8, 11), R (0, 0, 0, 0), R (0, 0, 0, 0), R (0, 0, 0, 0),
           R (0, 0, 0, 0), R (0, 0, 0, 0), R (0, 0, 0, 0) },

@@ -18,7 +18,7 @@ TEST (GestureThreads, MessagesFromAWorkerWhilePaintingReachTheTreeInOrderOnTheMe
 
     const std::vector<juce::MidiMessage> playing {
         midi ({ 0x99, 36, 120 }), midi ({ 0x98, 48, 90 }),  midi ({ 0x9F, 52, 100 }), midi ({ 0x90, 64, 127 }),
-        midi ({ 0xD0, 90 }),      midi ({ 0xE0, 0, 80 }),    midi ({ 0xBF, 74, 127 }), midi ({ 0xB9, 1, 100 }),
+        midi ({ 0xD0, 90 }),      midi ({ 0xE0, 0, 80 }),   midi ({ 0xBF, 74, 127 }), midi ({ 0xB9, 1, 100 }),
         midi ({ 0xB8, 112, 20 }), midi ({ 0x99, 39, 127 }), midi ({ 0x89, 39, 0 }),   midi ({ 0x89, 36, 0 }),
         midi ({ 0x88, 48, 0 }),   midi ({ 0x8F, 52, 0 }),   midi ({ 0x80, 64, 0 }),
     };
@@ -33,7 +33,7 @@ TEST (GestureThreads, MessagesFromAWorkerWhilePaintingReachTheTreeInOrderOnTheMe
         });
 
     int paints = 0;
-    while (!sent.load() || paints < 10)
+    while (! sent.load() || paints < 10)
     {
         MessageLoopWait::pumpFor (1);
         parser.getAnimator().stepFrame();

@@ -24,9 +24,9 @@ bool showsColour (const juce::Image& image, juce::Rectangle<int> area, juce::Col
         for (int x = area.getX(); x < area.getRight(); ++x)
         {
             const auto c = image.getPixelAt (x, y);
-            if (std::abs (c.getRed() - colour.getRed()) + std::abs (c.getGreen() - colour.getGreen())
-                    + std::abs (c.getBlue() - colour.getBlue())
-                < tolerance)
+            if (std::abs (c.getRed() - colour.getRed()) + std::abs (c.getGreen() - colour.getGreen()) +
+                    std::abs (c.getBlue() - colour.getBlue()) <
+                tolerance)
                 return true;
         }
     return false;

@@ -85,8 +85,8 @@ struct ContainerRig
         notes the parts start with. */
     explicit ContainerRig (bool connected = true, bool noTunings = false) : device (connected)
     {
-        device.state.setValue ((int) LumoDeviceProperties::MidiModePerPart,
-                               LumoDeviceProperties::MidiModePropertyId, false);
+        device.state.setValue ((int) LumoDeviceProperties::MidiModePerPart, LumoDeviceProperties::MidiModePropertyId,
+                               false);
         for (int m = LumoMode::Drums; noTunings && m <= LumoMode::Lead; ++m)
             device.state.setTuning ((LumoMode::ModeId) m, {}, false);
         Gesture::Performance fresh;

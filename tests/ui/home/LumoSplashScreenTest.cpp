@@ -24,7 +24,8 @@ TEST (LumoSplashScreen, StaysFiveSecondsUnlessClicked)
     for (const auto& c : cases)
     {
         juce::int64 now = 1000000;
-        juce::Component::SafePointer<LumoSplashScreen> splash (new LumoSplashScreen ("lumo splash screen", [&] { return now; }));
+        juce::Component::SafePointer<LumoSplashScreen> splash (
+            new LumoSplashScreen ("lumo splash screen", [&] { return now; }));
         if (c.clicked)
             click (elsewhere);
         now += c.elapsed;

@@ -60,8 +60,7 @@ TEST (MidiGestureParser, BytesInGiveTheseValuesAfterTheFrames)
         { "bend reaches the octave pad", 0, 0, { { 0x90, 60, 127 }, { 0xE0, 0, 0 } }, 40, lead, 5, "vibrato", -1.0f },
         { "bend without a held pad", 0, 0, { { 0xE0, 0, 0 } }, 40, lead, 0, "vibrato", 0.0f },
         { "pressure", 0, 0, { { 0x98, 48, 100 }, { 0xD8, 127 } }, 40, bass, 0, "pressure", 1.0f },
-        { "pressure on another channel", 1, 3,
-          { { 0x90, 60, 127 }, { 0xD1, 127 } }, 40, lead, 0, "pressure", 0.0f },
+        { "pressure on another channel", 1, 3, { { 0x90, 60, 127 }, { 0xD1, 127 } }, 40, lead, 0, "pressure", 0.0f },
         { "radiate", 0, 0, { { 0x9F, 50, 90 }, { 0xBF, 74, 127 } }, 40, chords, 1, "radiate", 1.0f },
         { "poly aftertouch ignored", 0, 0, { { 0x90, 60, 127 }, { 0xA0, 60, 127 } }, 40, lead, 0, "pressure", 0.0f },
         { "tilt", 0, 0, { { 0xB9, 1, 127 } }, 40, drums, noPad, "tilt", 1.0f },
@@ -70,8 +69,15 @@ TEST (MidiGestureParser, BytesInGiveTheseValuesAfterTheFrames)
         { "shake while off", 0, 0, { { 0xB9, 2, 127 } }, 40, drums, noPad, "shake", 0.0f },
         { "shake switched on", 0, 0, { { 0x99, 69, 127 }, { 0xB9, 2, 127 } }, 40, drums, noPad, "shake", 1.0f },
         { "shake switch lights no drum pad", 0, 0, { { 0x99, 69, 127 } }, 0, drums, 5, "velocity", 0.0f },
-        { "shake switch released", 0, 0, { { 0x99, 69, 127 }, { 0xB9, 2, 127 }, { 0x89, 69, 0 } }, 40, drums,
-          noPad, "shake", 0.0f },
+        { "shake switch released",
+          0,
+          0,
+          { { 0x99, 69, 127 }, { 0xB9, 2, 127 }, { 0x89, 69, 0 } },
+          40,
+          drums,
+          noPad,
+          "shake",
+          0.0f },
         { "note 69 on the lead is a pad", 0, 0, { { 0x90, 69, 127 } }, 0, lead, 4, "velocity", 1.0f },
         { "bump note", 0, 0, { { 0x98, 39, 127 } }, 0, bass, noPad, "bump", 1.0f },
         { "bump release", 0, 0, { { 0x98, 39, 127 }, { 0x88, 39, 0 } }, 0, bass, noPad, "bump", 0.0f },
@@ -82,8 +88,15 @@ TEST (MidiGestureParser, BytesInGiveTheseValuesAfterTheFrames)
         { "reset on channel 1", 0, 0, { { 0xB0, 1, 127 }, { 0xB0, 123, 0 } }, 40, lead, noPad, "tilt", 0.0f },
         { "reset clears held pads", 0, 0, { { 0x99, 36, 127 }, { 0xB0, 123, 0 } }, 0, drums, 0, "velocity", 0.0f },
         { "no reset on channel 10", 0, 0, { { 0xB9, 1, 127 }, { 0xB9, 123, 0 } }, 40, drums, noPad, "tilt", 1.0f },
-        { "no reset on channel 10 to the active mode", 1, 3, { { 0xB9, 1, 127 }, { 0xB9, 123, 0 } }, 40, lead,
-          noPad, "tilt", 1.0f },
+        { "no reset on channel 10 to the active mode",
+          1,
+          3,
+          { { 0xB9, 1, 127 }, { 0xB9, 123, 0 } },
+          40,
+          lead,
+          noPad,
+          "tilt",
+          1.0f },
         { "program change ignored", 0, 0, { { 0xC0, 1 } }, 0, lead, noPad, "tilt", 0.0f },
     };
 
@@ -100,8 +113,8 @@ TEST (MidiGestureParser, BytesInGiveTheseValuesAfterTheFrames)
 
 TEST (MidiGestureParser, DecodesPitchBendAroundItsRestPointAndDropsOtherMessages)
 {
-    const std::pair<int, float> bends[] = { { 0, -1.0f },      { 8020, -1.0f },        { 8191, 0.0f },
-                                            { 8192, 1 / 171.f }, { 8362, 1.0f }, { 16383, 1.0f } };
+    const std::pair<int, float> bends[] = { { 0, -1.0f },        { 8020, -1.0f }, { 8191, 0.0f },
+                                            { 8192, 1 / 171.f }, { 8362, 1.0f },  { 16383, 1.0f } };
     for (const auto& [raw, expected] : bends)
         EXPECT_FLOAT_EQ (MidiGestureParser::pitchBendValue (raw), expected) << raw;
 

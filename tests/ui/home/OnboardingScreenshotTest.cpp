@@ -88,9 +88,10 @@ TEST_F (OnboardingScreenshots, OnboardingPagesBlocksExploreInformationPagesAndSp
     shoot (controller, "explore");
     dynamic_cast<ExploreView*> (controller.getTopView())->getViewport().setViewPosition (0, 480);
     shoot (controller, "explore-scrolled");
-    for (const auto& [name, file] : { std::pair<juce::String, juce::String> { WhatsNewView::BrenvikViewName, "whats-new" },
-                                      { TutorialsView::BrenvikViewName, "tutorials" },
-                                      { UserSettingsView::BrenvikViewName, "user-settings" } })
+    for (const auto& [name, file] :
+         { std::pair<juce::String, juce::String> { WhatsNewView::BrenvikViewName, "whats-new" },
+           { TutorialsView::BrenvikViewName, "tutorials" },
+           { UserSettingsView::BrenvikViewName, "user-settings" } })
     {
         DialogTestSupport::open (controller, name);
         settle();

@@ -6,10 +6,10 @@
 #include "firmware/FirmwareUpdateFeed.h"
 #include "firmware/FirmwareUpdaterService.h"
 #include "foundation/LumoAppProperties.h"
-#include "support/TemporaryHome.h"
 #include "foundation/UiProperties.h"
-#include "support/LoopbackHttpServer.h"
 #include "support/DialogTestSupport.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/TemporaryHome.h"
 #include "ui/firmware/FirmwareUpdateLauncher.h"
 #include "ui/framework/OkCancelDialogWithContext.h"
 #include "ui/home/ConnectDeviceView.h"
@@ -33,7 +33,8 @@ struct OnboardingTestFixture : ::testing::Test
         HomeViewTestSupport::registerView<PowerOnView> (controller, PowerOnView::BrenvikViewName);
         HomeViewTestSupport::registerView<ConnectDeviceView> (controller, ConnectDeviceView::BrenvikViewName);
         HomeViewTestSupport::registerView<FirmwareUpdateView> (controller, FirmwareUpdateView::BrenvikViewName);
-        HomeViewTestSupport::registerView<OkCancelDialogWithContext> (controller, OkCancelDialogWithContext::BrenvikViewName);
+        HomeViewTestSupport::registerView<OkCancelDialogWithContext> (controller,
+                                                                      OkCancelDialogWithContext::BrenvikViewName);
         controller.persistentDeviceTree = persistent;
         controller.runtimeDeviceTree = runtime;
     }
@@ -51,8 +52,8 @@ struct OnboardingTestFixture : ::testing::Test
     {
         FirmwareUpdateFeed::setLoopbackHttpAllowedForTests (true);
         server.serve ("/feed.xml", "<rss><channel><item><enclosure version=\"1.1.0\"/></item></channel></rss>");
-        auto& service = FirmwareUpdaterService::getInstance (home.getFolder().getChildFile ("UpdateUtilities"), {},
-                                                             runtime);
+        auto& service =
+            FirmwareUpdaterService::getInstance (home.getFolder().getChildFile ("UpdateUtilities"), {}, runtime);
         service.setFeedUrl (juce::URL (server.getBaseUrl() + "/feed.xml"));
         service.downloadAvailableUpdates();
         ASSERT_EQ (service.getAvailableVersions(), juce::StringArray ("1.1.0"));

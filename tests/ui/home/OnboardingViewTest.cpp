@@ -29,7 +29,8 @@ TEST_F (OnboardingViews, EachPageShowsItsStepTitleTextColoursAndArrows)
         auto& page = top<OnboardingView>();
         SCOPED_TRACE (p.page.toStdString());
         EXPECT_EQ (page.getStepLabel().getText(), p.step);
-        EXPECT_EQ (page.getStepLabel().findColour (juce::Label::textColourId), p.textColour.withAlpha ((juce::uint8) 0x78));
+        EXPECT_EQ (page.getStepLabel().findColour (juce::Label::textColourId),
+                   p.textColour.withAlpha ((juce::uint8) 0x78));
         EXPECT_EQ (page.getTitleLabel().getText(), p.title);
         EXPECT_EQ (page.getTitleLabel().findColour (juce::Label::textColourId), p.textColour);
         EXPECT_EQ (page.getTextBox().getText(), p.text);
@@ -55,20 +56,54 @@ TEST_F (OnboardingViews, BandsAreCutFromTheTopAndSqueezedOnASmallWindow)
         juce::Rectangle<float> block;
     } cases[] = {
         // The main window: everything fits on the power-on page.
-        { PowerOnView::BrenvikViewName, 975, 665, R (1, 9, 38, 38), R (370, 81, 235, 235), R (325, 364, 325, 16),
-          R (325, 396, 325, 38), R (325, 449, 325, 90), R (325, 590, 50, 50), R (600, 590, 50, 50), {} },
+        { PowerOnView::BrenvikViewName,
+          975,
+          665,
+          R (1, 9, 38, 38),
+          R (370, 81, 235, 235),
+          R (325, 364, 325, 16),
+          R (325, 396, 325, 38),
+          R (325, 449, 325, 90),
+          R (325, 590, 50, 50),
+          R (600, 590, 50, 50),
+          {} },
         // A block page needs 709 pixels: at 665 the arrow row has 6 left and
         // the arrows, keeping their size, stay centred on it.
-        { ConnectDeviceView::BrenvikViewName, 975, 665, R (1, 9, 38, 38), R (370, 81, 235, 235),
-          R (325, 364, 325, 16), R (325, 396, 325, 38), R (325, 449, 325, 90), R (325, 612, 50, 50),
-          R (600, 612, 50, 50), { 325.0f, 574.0f, 325.0f, 60.0f } },
-        { FirmwareUpdateView::BrenvikViewName, 500, 800, R (1, 9, 38, 38), R (133, 81, 235, 235),
-          R (88, 364, 325, 16), R (88, 396, 325, 38), R (88, 449, 325, 90), R (88, 725, 50, 50),
-          R (363, 725, 50, 50), { 87.5f, 574.0f, 325.0f, 60.0f } },
+        { ConnectDeviceView::BrenvikViewName,
+          975,
+          665,
+          R (1, 9, 38, 38),
+          R (370, 81, 235, 235),
+          R (325, 364, 325, 16),
+          R (325, 396, 325, 38),
+          R (325, 449, 325, 90),
+          R (325, 612, 50, 50),
+          R (600, 612, 50, 50),
+          { 325.0f, 574.0f, 325.0f, 60.0f } },
+        { FirmwareUpdateView::BrenvikViewName,
+          500,
+          800,
+          R (1, 9, 38, 38),
+          R (133, 81, 235, 235),
+          R (88, 364, 325, 16),
+          R (88, 396, 325, 38),
+          R (88, 449, 325, 90),
+          R (88, 725, 50, 50),
+          R (363, 725, 50, 50),
+          { 87.5f, 574.0f, 325.0f, 60.0f } },
         // Too low for the title: the bands below are empty and their
         // elements, keeping their size, stay centred on them.
-        { PowerOnView::BrenvikViewName, 325, 400, R (1, 9, 38, 38), R (45, 81, 235, 235), R (0, 364, 325, 16),
-          R (0, 379, 325, 38), R (0, 355, 325, 90), R (0, 375, 50, 50), R (275, 375, 50, 50), {} },
+        { PowerOnView::BrenvikViewName,
+          325,
+          400,
+          R (1, 9, 38, 38),
+          R (45, 81, 235, 235),
+          R (0, 364, 325, 16),
+          R (0, 379, 325, 38),
+          R (0, 355, 325, 90),
+          R (0, 375, 50, 50),
+          R (275, 375, 50, 50),
+          {} },
     };
     for (const auto& c : cases)
     {
@@ -120,8 +155,8 @@ TEST_F (OnboardingViews, ArrowsAndTheCrossMoveBetweenThePagesByClicks)
     }
 
     // The last page has no next arrow; its cross goes home, as every page's does.
-    for (const auto& page : { PowerOnView::BrenvikViewName, ConnectDeviceView::BrenvikViewName,
-                              FirmwareUpdateView::BrenvikViewName })
+    for (const auto& page :
+         { PowerOnView::BrenvikViewName, ConnectDeviceView::BrenvikViewName, FirmwareUpdateView::BrenvikViewName })
     {
         openUpTo (page);
         const auto before = stack();
@@ -144,12 +179,15 @@ TEST_F (OnboardingViews, AFirmwareVersionFromTheLinkMovesTheConnectPageOnOnlyWhe
         juce::String version;
         juce::StringArray stack;
     } cases[] = {
-        { "older firmware", true, true, false, "1.0.9",
-          { "PowerOnView", "ConnectDeviceView", "FirmwareUpdateView" } },
+        { "older firmware", true, true, false, "1.0.9", { "PowerOnView", "ConnectDeviceView", "FirmwareUpdateView" } },
         { "newest firmware", true, true, false, "1.1.0", { "Slider" } },
         { "no update service", false, true, false, "1.0.9", { "Slider" } },
         { "not connected", true, false, false, "1.0.9", { "PowerOnView", "ConnectDeviceView" } },
-        { "covered by a dialog", true, true, true, "1.0.9",
+        { "covered by a dialog",
+          true,
+          true,
+          true,
+          "1.0.9",
           { "PowerOnView", "ConnectDeviceView", "Ok/Cancel Dialog" } },
     };
     for (const auto& c : cases)
@@ -195,8 +233,8 @@ TEST_F (OnboardingViews, TheUpdateLinkLaunchesTheUpdateOnlyWhenANewerFirmwareExi
         settle();
     }
     // Only the older firmware opened the launcher's notice; the page stays below it.
-    EXPECT_EQ (stack(), juce::StringArray ({ "PowerOnView", "ConnectDeviceView", "FirmwareUpdateView",
-                                             "Ok/Cancel Dialog" }));
+    EXPECT_EQ (stack(),
+               juce::StringArray ({ "PowerOnView", "ConnectDeviceView", "FirmwareUpdateView", "Ok/Cancel Dialog" }));
     OkCancelDialogContext notice;
     notice.wrap (controller.getTopView()->viewProperties.valueTree);
     EXPECT_EQ (notice.getTitle(), juce::String ("Firmware Update"));

@@ -1,8 +1,8 @@
 #include "PlayPageTestSupport.h"
 #include "content/editbuffer/SongEditBufferInterface.h"
 #include "content/library/SongEntry.h"
-#include "support/ContentLinkFixture.h"
 #include "device/protocol/LumoCommandSet.h"
+#include "support/ContentLinkFixture.h"
 #include "ui/library/OverwriteSongDialog.h"
 #include "ui/library/OverwriteSongDialogContent.h"
 #include "ui/library/SongEntryContext.h"
@@ -63,9 +63,9 @@ TEST (PerformSongActions, SongDialogsGetTheSongsUuidAndTheSongByReference)
     EXPECT_NE (fresh.toString(), uuidA);
 
     const auto current = song ("Night Drive", uuidA);
-    for (const auto& name : { PerformSongActions::tempoViewName, PerformSongActions::keyViewName,
-                              PerformSongActions::shareViewName, PerformSongActions::metadataViewerViewName,
-                              PerformSongActions::metadataEditorViewName })
+    for (const auto& name :
+         { PerformSongActions::tempoViewName, PerformSongActions::keyViewName, PerformSongActions::shareViewName,
+           PerformSongActions::metadataViewerViewName, PerformSongActions::metadataEditorViewName })
     {
         const BrenvikViewProperties properties (PerformSongActions::makeSongViewProperties (name, current, songs));
         EXPECT_EQ (properties.getViewName(), name);
@@ -236,14 +236,15 @@ TEST_F (PlaySaveRoad, TheSameNameAsksFirstThenPullsAndSavesAndTheNextSaveAsksNot
     // The lock went to the instrument, and the song's pieces were asked for.
     bool locked = false;
     for (const auto& r : requestsWithoutResends())
-        locked = locked
-                 || (r.type() == SimulatedInstrument::typeSet && r.group() == 1
-                     && r.parameter() == LumoCommandSet::kSystemDeviceUiLock && r.data() == std::vector<uint8_t> { 1 });
+        locked =
+            locked || (r.type() == SimulatedInstrument::typeSet && r.group() == 1 &&
+                       r.parameter() == LumoCommandSet::kSystemDeviceUiLock && r.data() == std::vector<uint8_t> { 1 });
     EXPECT_TRUE (locked);
 
     save();
     ASSERT_TRUE (waitForSave (2));
-    EXPECT_EQ (topAtSave, juce::StringArray ("Progress Dialog", "Progress Dialog")) << "saved since connect: no question";
+    EXPECT_EQ (topAtSave, juce::StringArray ("Progress Dialog", "Progress Dialog"))
+        << "saved since connect: no question";
     EXPECT_EQ (top(), "PLAY");
 }
 

@@ -3,11 +3,11 @@
 #include "HomeTestSupport.h"
 #include "foundation/LumoAppProperties.h"
 #include "support/MessageLoopWait.h"
+#include "support/PresetTestSupport.h"
 #include "ui/framework/ProgressDialog.h"
 #include "ui/framework/ViewController.h"
 #include "ui/home/PerformView.h"
 #include "ui/home/SliderView.h"
-#include "support/PresetTestSupport.h"
 
 /** Test support of the play page and the home slider: a device's trees with
     the connection kind and port, and a view controller of the main window's

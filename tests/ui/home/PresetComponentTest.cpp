@@ -1,5 +1,5 @@
-#include "HomeTestSupport.h"
 #include "ui/home/PresetComponent.h"
+#include "HomeTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -78,9 +78,11 @@ TEST (PresetComponent, ClicksLandOnTheCircleAndTheLabelAndOpenThePresetsTab)
     {
         int x, y;
         bool hit;
-    } points[] = { { 487, 155, true },  { 436, 103, true },  { 538, 205, true }, { 539, 155, false },
-                   { 487, 206, false }, { 487, 210, false }, { label.getX(), 217, true },
-                   { label.getRight(), 220, false }, { 100, 100, false } };
+    } points[] = { { 487, 155, true },          { 436, 103, true },
+                   { 538, 205, true },          { 539, 155, false },
+                   { 487, 206, false },         { 487, 210, false },
+                   { label.getX(), 217, true }, { label.getRight(), 220, false },
+                   { 100, 100, false } };
     for (const auto& p : points)
         EXPECT_EQ (badge.hitTest (p.x, p.y), p.hit) << p.x << "," << p.y;
 
@@ -265,8 +267,8 @@ TEST (PresetComponent, CoverAndRingAreDrawnOnceAndKeptUntilTheCoverOrTheSizeChan
         for (int x = square.getX(); x < square.getRight(); ++x)
         {
             const auto a = painted.getPixelAt (x, y), b = reference.getPixelAt (x, y);
-            ASSERT_LE (std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen())
-                           + std::abs (a.getBlue() - b.getBlue()) + std::abs (a.getAlpha() - b.getAlpha()),
+            ASSERT_LE (std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) +
+                           std::abs (a.getBlue() - b.getBlue()) + std::abs (a.getAlpha() - b.getAlpha()),
                        8)
                 << x << ", " << y;
         }

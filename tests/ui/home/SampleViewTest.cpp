@@ -74,7 +74,8 @@ TEST (SampleView, ImportAuditionsTheFileAndSaveMakesALibraryPreset)
     ASSERT_TRUE (preset.existsAsFile());
     EXPECT_EQ (preset.getParentDirectory(), f.page->importer.userCommon.getPresetPath (LumoMode::Chords, false));
     EXPECT_FALSE (f.page->importer.userCommon.getSamplePath (SampleImporter::UserPoolPath, false)
-                      .getChildFile ("Kick").findChildFiles (juce::File::findFiles, false, "*.wav")
+                      .getChildFile ("Kick")
+                      .findChildFiles (juce::File::findFiles, false, "*.wav")
                       .isEmpty());
 
     const auto uuid = f.page->importer.presetUuid;
@@ -116,8 +117,11 @@ TEST (SampleView, CancelForgetsTheImportAndPreviewPlaysThePartsNotes)
         EXPECT_TRUE (leadHolds (f.page->engine, note)) << note;
     // With the imported sample loaded the release rings on for a while.
     preview.setState (juce::Button::buttonNormal);
-    const auto anyHeld = [&f] { return leadHolds (f.page->engine, 48) || leadHolds (f.page->engine, 55) ||
-                                       leadHolds (f.page->engine, 60) || leadHolds (f.page->engine, 64); };
+    const auto anyHeld = [&f]
+    {
+        return leadHolds (f.page->engine, 48) || leadHolds (f.page->engine, 55) || leadHolds (f.page->engine, 60) ||
+               leadHolds (f.page->engine, 64);
+    };
     for (int blocks = 0; blocks < 20000 && anyHeld(); blocks += 100)
         render (f.page->engine, 100);
     EXPECT_FALSE (anyHeld());
@@ -158,9 +162,10 @@ TEST (SampleView, PreviewMessagesPerPart)
 
 TEST (SampleView, PresetNameIsTheFileNameBeforeItsLastUnderscore)
 {
-    const std::pair<const char*, const char*> cases[] = {
-        { "My_Sample.wav", "My" }, { "kick.aif", "kick" }, { "2024-03-05-14-07.wav", "2024-03-05-14-07" },
-        { "My_Kick_2.wav", "My_Kick" } };
+    const std::pair<const char*, const char*> cases[] = { { "My_Sample.wav", "My" },
+                                                          { "kick.aif", "kick" },
+                                                          { "2024-03-05-14-07.wav", "2024-03-05-14-07" },
+                                                          { "My_Kick_2.wav", "My_Kick" } };
     for (const auto& [file, name] : cases)
         EXPECT_EQ (SampleView::presetNameFor (juce::File ("/tmp").getChildFile (file)), name);
 
@@ -231,8 +236,8 @@ TEST (SampleView, NoImportDuringARecordingNorARecordingWhileTheChooserIsOpen)
 
     // While the chooser is open the record button waits for its answer.
     std::function<void (const juce::File&)> answer;
-    f.page->chooseFile = [&answer] (const juce::String&, const juce::String&, std::function<void (const juce::File&)> done)
-    { answer = std::move (done); };
+    f.page->chooseFile = [&answer] (const juce::String&, const juce::String&,
+                                    std::function<void (const juce::File&)> done) { answer = std::move (done); };
     f.click (f.page->importButton);
     ASSERT_TRUE (answer != nullptr);
     EXPECT_FALSE (f.page->recordButton.isEnabled());
@@ -274,7 +279,8 @@ TEST (SampleView, EachFailureReachesTheUserInAnErrorDialog)
           "There is no available audio device.\nPlease correct audio device settings." },
         { "record, rate 0", 0, true, true,
           "The selected sample rate of 0 is illegal.\nPlease correct audio device settings." },
-        { "import, no device", -1, false, false, "Unable to audition preset.\nPlease check your audio device settings." },
+        { "import, no device", -1, false, false,
+          "Unable to audition preset.\nPlease check your audio device settings." },
         { "import, rate 0", 0, true, false, "Unable to audition preset.\nPlease check your audio device settings." },
     };
     for (const auto& c : cases)

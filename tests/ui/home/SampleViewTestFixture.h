@@ -1,14 +1,14 @@
 #pragma once
 
-#include "support/SamplingTestSupport.h"
 #include "content/library/MediaLocations.h"
 #include "content/library/PresetEntry.h"
-#include "support/TemporaryHome.h"
 #include "support/DeviceContentTrees.h"
+#include "support/DialogTestSupport.h"
 #include "support/LogLineRecorder.h"
 #include "support/MessageLoopWait.h"
+#include "support/SamplingTestSupport.h"
+#include "support/TemporaryHome.h"
 #include "support/VirtualAudioDeviceType.h"
-#include "support/DialogTestSupport.h"
 #include "ui/framework/MessageDialog.h"
 #include "ui/framework/MessageDialogProperties.h"
 #include "ui/framework/OkCancelDialogContext.h"
@@ -54,7 +54,8 @@ struct SamplePageFixture
         HomeViewTestSupport::registerView<SampleView> (controller, SampleView::BrenvikViewName);
         HomeViewTestSupport::registerView<SavePresetDialog> (controller, SavePresetDialog::BrenvikViewName);
         HomeViewTestSupport::registerView<MessageDialog> (controller, MessageDialog::BrenvikViewName);
-        HomeViewTestSupport::registerView<OkCancelDialogWithContext> (controller, OkCancelDialogWithContext::BrenvikViewName);
+        HomeViewTestSupport::registerView<OkCancelDialogWithContext> (controller,
+                                                                      OkCancelDialogWithContext::BrenvikViewName);
         controller.navigateHome (SampleView::BrenvikViewName);
         page = dynamic_cast<SampleView*> (controller.getTopView());
         if (page != nullptr)
@@ -70,8 +71,8 @@ struct SamplePageFixture
     /** Answers the page's next file chooser with the file. */
     void answerChooserWith (const juce::File& file)
     {
-        page->chooseFile = [this, file] (const juce::String& title, const juce::String&,
-                                         std::function<void (const juce::File&)> done)
+        page->chooseFile =
+            [this, file] (const juce::String& title, const juce::String&, std::function<void (const juce::File&)> done)
         {
             chooserTitle = title;
             done (file);
@@ -113,33 +114,41 @@ struct SamplePageFixture
     {
         trees.state.setValue ((int) part, LumoDeviceProperties::ActiveModePropertyId, true);
     }
-    int activeMode() const { return trees.runtime.getChildWithName (LumoDeviceProperties::LumoDevicePropertiesId)
-                                 [LumoDeviceProperties::ActiveModePropertyId]; }
+    int activeMode() const
+    {
+        return trees.runtime.getChildWithName (
+            LumoDeviceProperties::LumoDevicePropertiesId)[LumoDeviceProperties::ActiveModePropertyId];
+    }
     juce::var speakerEnable() const
     {
-        return trees.runtime.getChildWithName (LumoDeviceProperties::LumoDevicePropertiesId)
-            [LumoDeviceProperties::SpeakerEnablePropertyId];
+        return trees.runtime.getChildWithName (
+            LumoDeviceProperties::LumoDevicePropertiesId)[LumoDeviceProperties::SpeakerEnablePropertyId];
     }
 
     juce::String topName() const { return DialogTestSupport::topName (controller); }
     juce::ValueTree topContext() const
     {
         auto* top = controller.getTopView();
-        return top != nullptr ? top->viewProperties.valueTree.getChildWithName (OkCancelDialogContext::OkCancelDialogContextId)
-                              : juce::ValueTree();
+        return top != nullptr
+                   ? top->viewProperties.valueTree.getChildWithName (OkCancelDialogContext::OkCancelDialogContextId)
+                   : juce::ValueTree();
     }
     juce::String topMessage() const
     {
         auto* top = controller.getTopView();
-        return top != nullptr ? top->viewProperties.valueTree.getChildWithName (MessageDialogProperties::MessageDialogId)
-                                    [MessageDialogProperties::MessagePropertyId].toString()
-                              : juce::String();
+        return top != nullptr
+                   ? top->viewProperties.valueTree
+                         .getChildWithName (
+                             MessageDialogProperties::MessageDialogId)[MessageDialogProperties::MessagePropertyId]
+                         .toString()
+                   : juce::String();
     }
     /** The card of the save dialog on top; fails the test when another view is there. */
     SavePresetDialogContent& saveDialog() const
     {
         auto* dialog = dynamic_cast<SavePresetDialog*> (controller.getTopView());
-        auto* content = dialog != nullptr ? dynamic_cast<SavePresetDialogContent*> (dialog->getDialogContent()) : nullptr;
+        auto* content =
+            dialog != nullptr ? dynamic_cast<SavePresetDialogContent*> (dialog->getDialogContent()) : nullptr;
         if (content == nullptr)
             throw std::runtime_error ("no save dialog on top but " + topName().toStdString());
         return *content;

@@ -83,10 +83,8 @@ TEST (ConnectionButtons, BluetoothAsksForPairingOnEveryClickAndUsbNever)
         bool bluetoothOn, usbOn;
         int pairingRequests;
     } steps[] = {
-        { &bluetooth, "MidiCommType", true, false, 1 },
-        { &bluetooth, "MidiCommType", true, false, 2 },
-        { &usb, "SerialCommType", false, true, 2 },
-        { &usb, "SerialCommType", false, true, 2 },
+        { &bluetooth, "MidiCommType", true, false, 1 }, { &bluetooth, "MidiCommType", true, false, 2 },
+        { &usb, "SerialCommType", false, true, 2 },     { &usb, "SerialCommType", false, true, 2 },
         { &bluetooth, "MidiCommType", true, false, 3 },
     };
     int step = 0;

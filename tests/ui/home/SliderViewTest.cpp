@@ -80,8 +80,10 @@ TEST (SliderView, EachPageIsItsOwnViewAndAPageWithoutOneStaysEmpty)
     // the other pages are still built.
     EXPECT_FALSE (SliderView::defaultPageFactory ("No Such Page"));
     SliderView partial (BrenvikViewProperties ("Slider").valueTree, rig.persistent, rig.device.runtime,
-                        [] (const juce::String& page)
-                        { return page == "SAMPLE" ? ViewController::ViewFactory() : SliderView::defaultPageFactory (page); });
+                        [] (const juce::String& page) {
+                            return page == "SAMPLE" ? ViewController::ViewFactory()
+                                                    : SliderView::defaultPageFactory (page);
+                        });
     ASSERT_NE (partial.getPage (2), nullptr);
     EXPECT_EQ (partial.getPage (2)->viewProperties.getViewName(), "SAMPLE");
     EXPECT_EQ (partial.getPage (2)->getNumChildComponents(), 0);

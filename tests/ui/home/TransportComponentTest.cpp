@@ -1,5 +1,5 @@
-#include "HomeTestSupport.h"
 #include "ui/home/TransportComponent.h"
+#include "HomeTestSupport.h"
 #include "support/LibraryTestSupport.h"
 
 #include <gtest/gtest.h>

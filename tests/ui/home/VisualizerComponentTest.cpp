@@ -93,7 +93,6 @@ TEST (VisualizerComponent, TuningTextsBecomePadNotes)
     EXPECT_EQ (notes (3), std::vector<int> ({ 1, 2, 3, 4, 5, 6, 7, 8 }));
     rig.device.state.setTuning (LumoMode::Lead, "", false);
     EXPECT_EQ (notes (3), std::vector<int> ({ 1, 2, 3, 4, 5, 6, 7, 8 }));
-
 }
 
 TEST (VisualizerComponent, InstrumentMidiModeChoosesTheRouting)
@@ -169,9 +168,10 @@ TEST (VisualizerComponent, APartThatIsResetGetsNoMoreWritesFromItsRunningSmoothi
         std::function<void (ContainerRig&)> reset;
     };
     const Case cases[] = {
-        { "the link drops", [] (ContainerRig& r) { r.device.comm.setConnectionStatus (CommProperties::NotConnected, false); } },
-        { "another part becomes active",
-          [] (ContainerRig& r) { r.device.state.setValue ((int) LumoMode::Bass, LumoDeviceProperties::ActiveModePropertyId, false); } },
+        { "the link drops",
+          [] (ContainerRig& r) { r.device.comm.setConnectionStatus (CommProperties::NotConnected, false); } },
+        { "another part becomes active", [] (ContainerRig& r)
+          { r.device.state.setValue ((int) LumoMode::Bass, LumoDeviceProperties::ActiveModePropertyId, false); } },
     };
     for (const auto& c : cases)
     {
@@ -179,7 +179,8 @@ TEST (VisualizerComponent, APartThatIsResetGetsNoMoreWritesFromItsRunningSmoothi
         auto& parser = rig.container->getGestureParser();
         parser.getAnimator().setManualFrameStep (true);
         // The drums tilt and the pressure of a held drum pad, both on their way up.
-        for (std::vector<juce::uint8> bytes : { std::vector<juce::uint8> { 0xB9, 1, 127 }, { 0x99, 36, 127 }, { 0xD9, 127 } })
+        for (std::vector<juce::uint8> bytes :
+             { std::vector<juce::uint8> { 0xB9, 1, 127 }, { 0x99, 36, 127 }, { 0xD9, 127 } })
             parser.midiCallback (juce::MidiMessage (bytes.data(), (int) bytes.size()));
         runPosted();
         for (int i = 0; i < 3; ++i)

@@ -1,6 +1,6 @@
 #include "support/LibraryTestSupport.h"
-#include "support/PresetTestSupport.h"
 #include "support/PavonaCommFixture.h"
+#include "support/PresetTestSupport.h"
 #include "ui/library/DeleteDialogContent.h"
 #include "ui/library/PresetLibraryTileListActionsDialogContent.h"
 
@@ -50,7 +50,8 @@ struct DeleteOnInstrument : public PavonaCommFixture
     void confirmDelete (const juce::ValueTree& preset)
     {
         const auto view = DeleteDialog::createKVP (MediaEntry (preset));
-        DeleteDialogContent content (view, trees.persistent, trees.runtime, [this] { ++left; }, [] {});
+        DeleteDialogContent content (
+            view, trees.persistent, trees.runtime, [this] { ++left; }, [] {});
         content.getOkButton().onClick();
     }
 
@@ -129,7 +130,8 @@ TEST (DeleteDialog, AsksAboutTheNamedItemAndLeavesByItsRules)
     ViewController controller;
     preparePresetViews (controller, t.persistent, t.device.runtime);
     controller.navigateHome (PresetLibraryView::BrenvikViewName);
-    BrenvikViewProperties sheet (PresetLibraryTileListActionsDialog::BrenvikViewName, TransitionProperty::easeBottom, true);
+    BrenvikViewProperties sheet (PresetLibraryTileListActionsDialog::BrenvikViewName, TransitionProperty::easeBottom,
+                                 true);
     sheet.setValue (preset[MediaEntry::uuidId].toString(), BrenvikViewProperties::uuidId, true);
     sheet.setMode (LumoMode::Bass, true);
     controller.navigateTo (sheet.valueTree);
@@ -145,8 +147,8 @@ TEST (DeleteDialog, AsksAboutTheNamedItemAndLeavesByItsRules)
     };
     openDeleteDialog();
     ASSERT_EQ (stackNames (controller), (juce::StringArray { "PRESETS", "Preset List Actions", "Delete Dialog" }));
-    auto* card = dynamic_cast<DeleteDialogContent*> (
-        dynamic_cast<BrenvikDialog*> (controller.getTopView())->getDialogContent());
+    auto* card =
+        dynamic_cast<DeleteDialogContent*> (dynamic_cast<BrenvikDialog*> (controller.getTopView())->getDialogContent());
     ASSERT_NE (card, nullptr);
     EXPECT_EQ (card->getTitleLabel().getText(), "Delete XYZ Bass"); // the name's own "XYZ" stays
     EXPECT_EQ (card->getMessageText().getText(), "Are you sure you want to delete \"XYZ Bass\"?");
@@ -158,7 +160,8 @@ TEST (DeleteDialog, AsksAboutTheNamedItemAndLeavesByItsRules)
     EXPECT_EQ (stackNames (controller), (juce::StringArray { "PRESETS", "Preset List Actions" }));
 
     openDeleteDialog();
-    card = dynamic_cast<DeleteDialogContent*> (dynamic_cast<BrenvikDialog*> (controller.getTopView())->getDialogContent());
+    card =
+        dynamic_cast<DeleteDialogContent*> (dynamic_cast<BrenvikDialog*> (controller.getTopView())->getDialogContent());
     LibraryTestSupport::click (card->getOkButton());
     settle (controller);
     EXPECT_EQ (stackNames (controller), (juce::StringArray { "PRESETS" }));

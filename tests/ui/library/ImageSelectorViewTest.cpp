@@ -1,5 +1,5 @@
-#include "support/LibraryTestSupport.h"
 #include "MetadataTestSupport.h"
+#include "support/LibraryTestSupport.h"
 #include "support/OtherEntryKinds.h"
 
 #include <gtest/gtest.h>
@@ -129,7 +129,8 @@ TEST (ImageSelectorView, OffersEachPictureOnceHoweverTheFoldersLinkAndRegularFil
     for (auto name : { "x", "y" })
     {
         ASSERT_TRUE (linkTo (folder.getChildFile (name), folder.getChildFile ("Level").getFullPathName()));
-        ASSERT_TRUE (linkTo (folder.getChildFile ("Level").getChildFile (name), folder.getChildFile ("Shared").getFullPathName()));
+        ASSERT_TRUE (linkTo (folder.getChildFile ("Level").getChildFile (name),
+                             folder.getChildFile ("Shared").getFullPathName()));
     }
     ASSERT_EQ (offered(), "StockArtShared.png,StockArtTop.png");
 

@@ -1,3 +1,4 @@
+#include "support/LibraryTestSupport.h"
 #include "support/MessageLoopWait.h"
 #include "support/X11TestDisplay.h"
 #include "ui/framework/BrenvikDialog.h"
@@ -5,7 +6,6 @@
 #include "ui/framework/ViewController.h"
 #include "ui/library/LibraryGlyphs.h"
 #include "ui/library/LibraryTileListActionsDialogContent.h"
-#include "support/LibraryTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,8 @@ namespace
 {
 juce::ValueTree demoPresets()
 {
-    const char* names[] = { "Deep Bass", "Rubber Sub", "Acid Line", "Warm Pluck", "Night Drive", "Wobble",
-                            "Round Low", "Fat Square", "Glass Bass", "Slap" };
+    const char* names[] = { "Deep Bass", "Rubber Sub", "Acid Line",  "Warm Pluck", "Night Drive",
+                            "Wobble",    "Round Low",  "Fat Square", "Glass Bass", "Slap" };
     juce::ValueTree list ("List");
     for (int i = 0; i < 10; ++i)
     {
@@ -44,8 +44,7 @@ juce::ValueTree demoSongs()
 class DemoActionsSheet : public LibraryTileListActionsDialogContent
 {
 public:
-    DemoActionsSheet (VoidFunction close, const juce::ValueTree& p, const juce::ValueTree& a,
-                      const juce::ValueTree& b)
+    DemoActionsSheet (VoidFunction close, const juce::ValueTree& p, const juce::ValueTree& a, const juce::ValueTree& b)
         : LibraryTileListActionsDialogContent (std::move (close), p, a, b)
     {
         for (auto [button, text, glyph] : { std::tuple<TextButtonWithDrawableOnRight*, const char*, const char*> {
@@ -89,14 +88,14 @@ struct ScreenshotFixture
         controller.runtimeDeviceTree = runtimeTree;
         const auto presets = demoPresets();
         const auto songs = demoSongs();
-        controller.registerView ("PresetGrid",
-                                 [presets] (auto& p, auto& a, auto& b) -> std::unique_ptr<BrenvikView>
-                                 { return std::make_unique<DemoLibraryView<SwatchGridList>> (p, a, b, presets,
-                                                                                            "Bass Presets"); });
+        controller.registerView (
+            "PresetGrid",
+            [presets] (auto& p, auto& a, auto& b) -> std::unique_ptr<BrenvikView>
+            { return std::make_unique<DemoLibraryView<SwatchGridList>> (p, a, b, presets, "Bass Presets"); });
         controller.registerView ("SongRows",
-                                 [songs] (auto& p, auto& a, auto& b) -> std::unique_ptr<BrenvikView>
-                                 { return std::make_unique<DemoLibraryView<RowList>> (p, a, b, songs,
-                                                                                     "Song Library"); });
+                                 [songs] (auto& p, auto& a, auto& b) -> std::unique_ptr<BrenvikView> {
+                                     return std::make_unique<DemoLibraryView<RowList>> (p, a, b, songs, "Song Library");
+                                 });
         controller.registerView ("Actions",
                                  [] (auto& p, auto& a, auto& b) -> std::unique_ptr<BrenvikView>
                                  { return std::make_unique<DemoActionsDialog> (p, a, b); });
@@ -122,8 +121,7 @@ struct ScreenshotFixture
     }
 
     /** Writes the component's area (all of it by default) as a PNG. */
-    juce::Image shoot (const juce::String& name, juce::Component& c, float scale = 1.0f,
-                       juce::Rectangle<int> area = {})
+    juce::Image shoot (const juce::String& name, juce::Component& c, float scale = 1.0f, juce::Rectangle<int> area = {})
     {
         settle();
         auto image = c.createComponentSnapshot (area.isEmpty() ? c.getLocalBounds() : area, true, scale);

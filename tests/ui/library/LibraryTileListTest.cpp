@@ -191,8 +191,9 @@ TEST (LibraryTileList, PlacesTilesInRowsAndInAGrid)
     GridList grid (list);
     grid.setSize (370, 0);
     grid.rebuildTileList();
-    const juce::Rectangle<int> gridPlaces[] = { { 15, 0, 165, 205 },   { 185, 0, 165, 205 }, { 15, 205, 165, 205 },
-                                                { 185, 205, 165, 205 }, { 15, 410, 165, 205 } };
+    const juce::Rectangle<int> gridPlaces[] = {
+        { 15, 0, 165, 205 }, { 185, 0, 165, 205 }, { 15, 205, 165, 205 }, { 185, 205, 165, 205 }, { 15, 410, 165, 205 }
+    };
     for (int i = 0; i < 5; ++i)
     {
         ASSERT_NE (grid.getTileForShownEntry (i), nullptr);
@@ -292,7 +293,8 @@ TEST (LibraryTileList, InAViewportBuildsOnlyTheTilesInAndNearTheView)
     viewport.setViewPosition (0, presets.getHeight());
     EXPECT_LE (built(), 25);
     ASSERT_NE (presets.getTileForShownEntry (1999), nullptr);
-    EXPECT_EQ (presets.getTileForShownEntry (1999)->getBounds(), juce::Rectangle<int> (15 + 4 * 170, 399 * 205, 165, 205));
+    EXPECT_EQ (presets.getTileForShownEntry (1999)->getBounds(),
+               juce::Rectangle<int> (15 + 4 * 170, 399 * 205, 165, 205));
     EXPECT_TRUE (presets.getTileForShownEntry (1999)->isSelected());
     EXPECT_EQ (presets.getTileForShownEntry (0), nullptr);
 

@@ -1,5 +1,5 @@
-#include "ui/library/ValueTreeImageButtonWithColourSwatch.h"
 #include "support/LibraryTestSupport.h"
+#include "ui/library/ValueTreeImageButtonWithColourSwatch.h"
 
 #include <gtest/gtest.h>
 
@@ -38,13 +38,24 @@ TEST (LibraryTiles, RowAndGridTilesPlaceCoverNameAndMoreButton)
         juce::Rectangle<int> size, cover, more, name;
     };
     Case cases[] = {
-        { "song row", std::make_unique<RowTile> (entry, juce::ValueTree(), juce::ValueTree(), nullptr, nullptr),
-          { 700, 60 }, { 12, 5, 51, 51 }, { 662, 16, 28, 28 }, { 77, 0, 585, 60 } },
-        { "grid tile", std::make_unique<GridTile> (entry, juce::ValueTree(), juce::ValueTree(), nullptr, nullptr),
-          { 165, 205 }, { 0, 0, 165, 165 }, { 139, 11, 12, 28 }, { 0, 165, 165, 40 } },
+        { "song row",
+          std::make_unique<RowTile> (entry, juce::ValueTree(), juce::ValueTree(), nullptr, nullptr),
+          { 700, 60 },
+          { 12, 5, 51, 51 },
+          { 662, 16, 28, 28 },
+          { 77, 0, 585, 60 } },
+        { "grid tile",
+          std::make_unique<GridTile> (entry, juce::ValueTree(), juce::ValueTree(), nullptr, nullptr),
+          { 165, 205 },
+          { 0, 0, 165, 165 },
+          { 139, 11, 12, 28 },
+          { 0, 165, 165, 40 } },
         { "double-size grid tile",
-          std::make_unique<GridTile> (entry, juce::ValueTree(), juce::ValueTree(), nullptr, nullptr), { 330, 410 },
-          { 0, 0, 330, 330 }, { 278, 22, 24, 56 }, { 0, 330, 330, 80 } },
+          std::make_unique<GridTile> (entry, juce::ValueTree(), juce::ValueTree(), nullptr, nullptr),
+          { 330, 410 },
+          { 0, 0, 330, 330 },
+          { 278, 22, 24, 56 },
+          { 0, 330, 330, 80 } },
     };
     for (auto& c : cases)
     {

@@ -1,6 +1,6 @@
-#include "support/MessageLoopWait.h"
 #include "ui/library/LibraryView.h"
 #include "support/LibraryTestSupport.h"
+#include "support/MessageLoopWait.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +33,8 @@ struct ViewFixture
 
     std::unique_ptr<RecordingLibraryView> makeView()
     {
-        auto view = std::make_unique<RecordingLibraryView> (juce::ValueTree ("BrenvikViewProperties"), persistent,
-                                                            runtime);
+        auto view =
+            std::make_unique<RecordingLibraryView> (juce::ValueTree ("BrenvikViewProperties"), persistent, runtime);
         view->setSize (975, 500);
         return view;
     }
@@ -60,31 +60,41 @@ TEST (LibraryView, JoinsSearchTextAndPillsIntoOneFilterStringAtEveryChange)
     {
         const char* what;
         std::function<void()> act;
-        const char* filterText; // the "UI" tree's filterText afterwards
+        const char* filterText;  // the "UI" tree's filterText afterwards
         juce::StringArray calls; // onFilterChange calls of the step
     };
     const Step steps[] = {
         { "pill Made by you on", [&] { click (pills.madeByYouPill); }, "filter:madebyyou", { "filter:madebyyou" } },
-        { "pill Offline on", [&] { click (pills.offlinePill); }, "filter:madebyyou, filter:offline",
+        { "pill Offline on",
+          [&] { click (pills.offlinePill); },
+          "filter:madebyyou, filter:offline",
           { "filter:madebyyou, filter:offline" } },
         { "search text with capitals, hashes and empty tokens arrives unchanged",
-          [&] { f.type (*view, "#Bass, ,Deep,"); }, "filter:madebyyou, filter:offline",
+          [&] { f.type (*view, "#Bass, ,Deep,"); },
+          "filter:madebyyou, filter:offline",
           { "#Bass, ,Deep,, filter:madebyyou, filter:offline" } },
-        { "pill Made by you off", [&] { click (pills.madeByYouPill); }, "filter:offline",
+        { "pill Made by you off",
+          [&] { click (pills.madeByYouPill); },
+          "filter:offline",
           { "#Bass, ,Deep,, filter:offline" } },
         { "the same search text written again calls nothing",
           [&] { f.ui.setValue (juce::String ("#Bass, ,Deep,"), UiProperties::SearchTextPropertyId, true); },
-          "filter:offline", {} },
+          "filter:offline",
+          {} },
         { "pill Offline off", [&] { click (pills.offlinePill); }, "", { "#Bass, ,Deep," } },
         { "search text cleared", [&] { f.type (*view, ""); }, "", { "" } },
-        { "Device then Templates on keep pill order", [&]
+        { "Device then Templates on keep pill order",
+          [&]
           {
               click (pills.devicePill);
               click (pills.templatesPill);
           },
-          "filter:templates, filter:device", { "filter:device", "filter:templates, filter:device" } },
-        { "an unchanged filter write calls nothing", [&] { view->updateFilters(); },
-          "filter:templates, filter:device", {} },
+          "filter:templates, filter:device",
+          { "filter:device", "filter:templates, filter:device" } },
+        { "an unchanged filter write calls nothing",
+          [&] { view->updateFilters(); },
+          "filter:templates, filter:device",
+          {} },
     };
 
     for (const auto& step : steps)

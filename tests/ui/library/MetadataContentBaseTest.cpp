@@ -1,8 +1,8 @@
-#include "support/DialogTestSupport.h"
 #include "ui/library/MetadataContentBase.h"
+#include "support/DialogTestSupport.h"
+#include "support/LibraryTestSupport.h"
 #include "ui/library/MetadataDialog.h"
 #include "ui/library/SongEntryContext.h"
-#include "support/LibraryTestSupport.h"
 
 #include <gtest/gtest.h>
 

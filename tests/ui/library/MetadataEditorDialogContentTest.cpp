@@ -1,6 +1,6 @@
-#include "support/LibraryTestSupport.h"
 #include "MetadataTestSupport.h"
 #include "foundation/Pathfinder.h"
+#include "support/LibraryTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +56,7 @@ TEST (MetadataEditorDialogContent, SaveTakesTextTypedJustBeforeTheClickAndWrites
 {
     const struct
     {
-        bool usersFolder;  // the preset's file is in the user's content folder, not the shared one
+        bool usersFolder;   // the preset's file is in the user's content folder, not the shared one
         bool fieldTimerRan; // the field has written its text into the copy before the click
         bool linked;        // the index names a link in the user's folder to the file in the shared one
     } cases[] = { { false, false, false }, { true, true, false }, { false, true, true } };
@@ -69,8 +69,9 @@ TEST (MetadataEditorDialogContent, SaveTakesTextTypedJustBeforeTheClickAndWrites
         auto file = f.common.getChildFile ("Presets/Bass/Mellow.nuvrapreset");
         if (usersFolder)
         {
-            const auto own = Pathfinder (Pathfinder::userDocuments, "Common").getFolder().getChildFile (
-                "Presets/Bass/Mellow.nuvrapreset");
+            const auto own = Pathfinder (Pathfinder::userDocuments, "Common")
+                                 .getFolder()
+                                 .getChildFile ("Presets/Bass/Mellow.nuvrapreset");
             ASSERT_TRUE (own.getParentDirectory().createDirectory());
             ASSERT_TRUE (file.moveFileTo (own));
             f.presetLocations.removeLocation (uuid, juce::URL (file));
@@ -80,8 +81,9 @@ TEST (MetadataEditorDialogContent, SaveTakesTextTypedJustBeforeTheClickAndWrites
         }
         if (c.linked)
         {
-            const auto link = Pathfinder (Pathfinder::userDocuments, "Common").getFolder().getChildFile (
-                "Presets/Bass/Linked.nuvrapreset");
+            const auto link = Pathfinder (Pathfinder::userDocuments, "Common")
+                                  .getFolder()
+                                  .getChildFile ("Presets/Bass/Linked.nuvrapreset");
             ASSERT_TRUE (link.getParentDirectory().createDirectory());
             ASSERT_TRUE (file.createSymbolicLink (link, true));
             f.presetLocations.removeLocation (uuid, juce::URL (file));
@@ -297,9 +299,9 @@ TEST (MetadataEditorDialogContent, NamesAreLimitedTo62BytesAndSaveNeedsANameAndA
     };
     const Step steps[] = {
         { MediaEntry::nameId, "Alpha", true }, { MediaEntry::nameId, "", false },
-        { MediaEntry::nameId, "   ", false }, { MediaEntry::nameId, " \t ", false },
-        { MediaEntry::nameId, " A ", true },
-        { MediaEntry::nameId, "Alpha", true }, { MediaEntry::artistId, "", false },
+        { MediaEntry::nameId, "   ", false },  { MediaEntry::nameId, " \t ", false },
+        { MediaEntry::nameId, " A ", true },   { MediaEntry::nameId, "Alpha", true },
+        { MediaEntry::artistId, "", false },
     };
     for (const auto& s : steps)
     {

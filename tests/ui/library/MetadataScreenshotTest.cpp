@@ -1,7 +1,7 @@
+#include "MetadataTestSupport.h"
 #include "support/MessageLoopWait.h"
 #include "support/ScreenshotFile.h"
 #include "support/X11TestDisplay.h"
-#include "MetadataTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ TEST (MetadataScreenshots, ViewerEditorAndCoverPicker)
 
     Fixture f;
     const auto folder = f.common.getChildFile ("Images");
-    const juce::Colour colours[] = { juce::Colours::orange, juce::Colours::teal,   juce::Colours::purple,
+    const juce::Colour colours[] = { juce::Colours::orange,  juce::Colours::teal,  juce::Colours::purple,
                                      juce::Colours::crimson, juce::Colours::olive, juce::Colours::steelblue,
                                      juce::Colours::gold };
     for (int i = 0; i < 7; ++i)

@@ -5,10 +5,10 @@
 #include "content/library/PresetLibrary.h"
 #include "content/library/SongEntry.h"
 #include "foundation/Crc16Step.h"
-#include "support/TemporaryHome.h"
-#include "support/MessageLoopWait.h"
 #include "support/DeviceContentTrees.h"
 #include "support/DialogTestSupport.h"
+#include "support/MessageLoopWait.h"
+#include "support/TemporaryHome.h"
 #include "ui/framework/MessageDialog.h"
 #include "ui/library/ImageSelectorView.h"
 #include "ui/library/MetadataDialog.h"
@@ -82,14 +82,12 @@ struct Fixture
     {
         file.getParentDirectory().createDirectory();
         MediaEntry (item).saveToDisk (file);
-        item.setProperty (MediaEntry::urlId, juce::URL (file).toString (false),
-                                                          nullptr);
+        item.setProperty (MediaEntry::urlId, juce::URL (file).toString (false), nullptr);
         auto& locations = item.hasType (SongEntry::SongEntryId) ? songLocations : presetLocations;
         const juce::Uuid uuid (item.getProperty (MediaEntry::uuidId).toString());
         locations.addOrUpdateEntry (uuid, juce::URL (file), crcOf (file));
         if (deviceCrc >= 0)
-            locations.addOrUpdateEntry (uuid,
-                                        juce::URL (MediaLocations::getDevicePrefix (serial) + file.getFileName()),
+            locations.addOrUpdateEntry (uuid, juce::URL (MediaLocations::getDevicePrefix (serial) + file.getFileName()),
                                         (juce::uint16) deviceCrc);
     }
 
@@ -142,15 +140,18 @@ struct Fixture
         DialogTestSupport::prepare (controller);
         controller.persistentDeviceTree = persistent;
         controller.runtimeDeviceTree = device.runtime;
-        controller.registerView (Viewer::BrenvikViewName, [] (auto& p, auto& a, auto& b) -> std::unique_ptr<BrenvikView>
+        controller.registerView (Viewer::BrenvikViewName,
+                                 [] (auto& p, auto& a, auto& b) -> std::unique_ptr<BrenvikView>
                                  { return std::make_unique<Viewer> (p, a, b); });
-        controller.registerView (Editor::BrenvikViewName, [] (auto& p, auto& a, auto& b) -> std::unique_ptr<BrenvikView>
+        controller.registerView (Editor::BrenvikViewName,
+                                 [] (auto& p, auto& a, auto& b) -> std::unique_ptr<BrenvikView>
                                  { return std::make_unique<Editor> (p, a, b); });
         controller.registerView (ImageSelectorView::BrenvikViewName,
                                  [imagesFolder] (auto& p, auto& a, auto& b) -> std::unique_ptr<BrenvikView>
                                  { return std::make_unique<ImageSelectorView> (p, a, b, imagesFolder); });
         for (auto name : { MessageDialog::BrenvikViewName, juce::String ("Edit Key"), juce::String ("Edit Tempo") })
-            controller.registerView (name, [] (auto& p, auto& a, auto& b) -> std::unique_ptr<BrenvikView>
+            controller.registerView (name,
+                                     [] (auto& p, auto& a, auto& b) -> std::unique_ptr<BrenvikView>
                                      { return std::make_unique<DialogTestSupport::TestDialog> (p, a, b); });
         controller.navigateHome ("Slider");
         DialogTestSupport::open (controller, "A");

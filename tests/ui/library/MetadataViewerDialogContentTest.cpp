@@ -1,6 +1,6 @@
-#include "support/LibraryTestSupport.h"
 #include "MetadataTestSupport.h"
 #include "foundation/Pathfinder.h"
+#include "support/LibraryTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +23,14 @@ TEST (MetadataViewerDialogContent, TheActionButtonIsLabelledAndEnabledByTheTrans
         bool enabled;
     };
     const Case cases[] = {
-        { 0, "PLEASE CONNECT", false }, { 1, "PLEASE CONNECT VIA USB", false }, { 2, "FILES MISSING", false },
-        { 3, "PLEASE SELECT VERSION", true }, { 4, "SEND TO LUMO", true }, { 5, "COPY FROM LUMO", true },
-        { 6, "PLAY", true }, { 99, "", true },
+        { 0, "PLEASE CONNECT", false },
+        { 1, "PLEASE CONNECT VIA USB", false },
+        { 2, "FILES MISSING", false },
+        { 3, "PLEASE SELECT VERSION", true },
+        { 4, "SEND TO LUMO", true },
+        { 5, "COPY FROM LUMO", true },
+        { 6, "PLAY", true },
+        { 99, "", true },
     };
     for (const auto& c : cases)
     {
@@ -194,8 +199,7 @@ TEST (MetadataViewerDialogContent, DetailsOpensTheEditorAndKeyAndBpmTheSongDialo
     auto* editor = dynamic_cast<Editor*> (f.controller.getTopView());
     ASSERT_NE (editor, nullptr);
     EXPECT_EQ (editor->viewProperties.getNavigateOut(), NavigateOutProperty::goBackTwice);
-    EXPECT_EQ (editor->getMetadataContent()->getItemTree().getProperty (MediaEntry::nameId).toString(),
-               "Late Train");
+    EXPECT_EQ (editor->getMetadataContent()->getItemTree().getProperty (MediaEntry::nameId).toString(), "Late Train");
     editor->getMetadataContent()->closeOnce();
     f.settle();
     EXPECT_EQ (DialogTestSupport::topName (f.controller), "A"); // the viewer went with it
@@ -233,7 +237,11 @@ TEST (MetadataViewerDialogContent, ThePresetActionRunsTheHookAndDuplicateClosesO
     // Duplicate writes a copy under a name of its own into the song folder,
     // where the library's folder watch finds it.
     const auto songFiles = []
-    { return Pathfinder (Pathfinder::userDocuments, "Common").getSongPath (true).findChildFiles (juce::File::findFiles, false, "*.nuvrasong"); };
+    {
+        return Pathfinder (Pathfinder::userDocuments, "Common")
+            .getSongPath (true)
+            .findChildFiles (juce::File::findFiles, false, "*.nuvrasong");
+    };
     const auto filesBefore = songFiles();
     auto* songViewer = f.open<Viewer> (song);
     ASSERT_NE (songViewer, nullptr);

@@ -22,7 +22,7 @@ struct Preset
 };
 
 const Preset instrumentPresets[] = {
-    { "/Presets/Drum", "KickKit", 1 }, { "/Presets/Bass", "DeepBass", 2 }, { "/Presets/Bass", "SubBass", 3 },
+    { "/Presets/Drum", "KickKit", 1 },  { "/Presets/Bass", "DeepBass", 2 }, { "/Presets/Bass", "SubBass", 3 },
     { "/Presets/Chord", "WarmPad", 4 }, { "/Presets/Lead", "Glass", 5 },
 };
 
@@ -131,8 +131,9 @@ TEST_F (PresetsOnInstrument, DeletingAnInstrumentPresetRemovesItEverywhereAndLis
     const juce::Uuid uuid (preset[MediaEntry::uuidId].toString());
     const int listingsBefore = log.count (logPrefix + "file listing for ");
 
-    DeleteDialogContent card (DeleteDialog::createKVP (MediaEntry (preset)), device->persistentDeviceTree,
-                              device->runtimeDeviceTree, [] {}, [] {});
+    DeleteDialogContent card (
+        DeleteDialog::createKVP (MediaEntry (preset)), device->persistentDeviceTree, device->runtimeDeviceTree, [] {},
+        [] {});
     card.getOkButton().onClick();
     settle (controller);
     EXPECT_TRUE (waitForNames ({ "SubBass" })) << shownNames().joinIntoString (", ");
@@ -140,8 +141,8 @@ TEST_F (PresetsOnInstrument, DeletingAnInstrumentPresetRemovesItEverywhereAndLis
 
     ASSERT_TRUE (MessageLoopWait::until (
         [&] { return ! files.getFile ("/Presets/Bass", fileNameOf (instrumentPresets[1])).has_value(); }, 20000));
-    ASSERT_TRUE (MessageLoopWait::until (
-        [&] { return log.count (logPrefix + "got preset dir write counter: ") >= 2; }, 20000))
+    ASSERT_TRUE (
+        MessageLoopWait::until ([&] { return log.count (logPrefix + "got preset dir write counter: ") >= 2; }, 20000))
         << log.text();
     MessageLoopWait::pumpFor (1500);
     EXPECT_EQ (log.count (logPrefix + "file listing for "), listingsBefore) << log.text();

@@ -1,7 +1,7 @@
+#include "ui/library/PresetLibraryTileListActionsDialogContent.h"
 #include "support/PresetTestSupport.h"
 #include "ui/framework/BrenvikDialog.h"
 #include "ui/framework/MessageDialogProperties.h"
-#include "ui/library/PresetLibraryTileListActionsDialogContent.h"
 
 #include <gtest/gtest.h>
 
@@ -28,12 +28,12 @@ struct Sheet
         if (where != Where::computer)
             t.placeOnInstrument (preset, "/Presets/Lead", where == Where::bothDiffering ? 6 : 5);
 
-        BrenvikViewProperties view (PresetLibraryTileListActionsDialog::BrenvikViewName,
-                                    TransitionProperty::easeBottom, true);
+        BrenvikViewProperties view (PresetLibraryTileListActionsDialog::BrenvikViewName, TransitionProperty::easeBottom,
+                                    true);
         view.setValue (preset[MediaEntry::uuidId].toString(), BrenvikViewProperties::uuidId, true);
         view.setMode (LumoMode::Lead, true);
         content = std::make_unique<PresetLibraryTileListActionsDialogContent> ([this] { ++closed; }, view.valueTree,
-                                                                                t.persistent, t.device.runtime);
+                                                                               t.persistent, t.device.runtime);
     }
 
     juce::String describe()
@@ -68,7 +68,8 @@ TEST (PresetActionsSheet, LabelsAndOffersItsButtonsByWhereTheCopiesAre)
         { "equal copies", Where::bothEqual, false, false, true, "View details | Play | Delete" },
         { "only on the instrument", Where::instrument, false, false, true,
           "View details | Play | Copy from Lumo | Delete (off)" },
-        { "differing copies", Where::bothDiffering, false, false, true, "View details | Play | Copy from Lumo | Delete" },
+        { "differing copies", Where::bothDiffering, false, false, true,
+          "View details | Play | Copy from Lumo | Delete" },
         { "factory, differing", Where::bothDiffering, true, true, true, "View details | Play | Delete (off)" },
         { "read-only", Where::computer, true, false, true, "View details | Send to Lumo | Delete (off)" },
         { "not connected", Where::computer, false, false, false, "View details | Play (off) | Delete" },
@@ -124,7 +125,8 @@ TEST (PresetActionsSheet, ACopyOverTheComputersCopyThatDoesNotReachTheLibraryIsT
         const char* what;
         bool readBringsThePreset, told;
     };
-    const Case cases[] = { { "the read brought nothing", false, true }, { "the read brought the preset", true, false } };
+    const Case cases[] = { { "the read brought nothing", false, true },
+                           { "the read brought the preset", true, false } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
@@ -136,8 +138,8 @@ TEST (PresetActionsSheet, ACopyOverTheComputersCopyThatDoesNotReachTheLibraryIsT
         ViewController controller;
         preparePresetViews (controller, t.persistent, t.device.runtime);
         controller.navigateHome (PresetLibraryView::BrenvikViewName);
-        BrenvikViewProperties sheet (PresetLibraryTileListActionsDialog::BrenvikViewName, TransitionProperty::easeBottom,
-                                     true);
+        BrenvikViewProperties sheet (PresetLibraryTileListActionsDialog::BrenvikViewName,
+                                     TransitionProperty::easeBottom, true);
         sheet.setValue (preset[MediaEntry::uuidId].toString(), BrenvikViewProperties::uuidId, true);
         sheet.setMode (LumoMode::Lead, true);
         controller.navigateTo (sheet.valueTree);
@@ -154,20 +156,25 @@ TEST (PresetActionsSheet, ACopyOverTheComputersCopyThatDoesNotReachTheLibraryIsT
         theirs.setProperty (MediaEntry::nameId, "Theirs", nullptr);
         if (c.readBringsThePreset)
         {
-            ASSERT_TRUE (Pathfinder::getTempContentFolder().getChildFile (local.getFileName()).replaceWithText (
-                theirs.toXmlString()));
+            ASSERT_TRUE (Pathfinder::getTempContentFolder()
+                             .getChildFile (local.getFileName())
+                             .replaceWithText (theirs.toXmlString()));
         }
         t.device.comm.setValue (content->presetLibraryInterface.getToken(), CommProperties::UserCallbackPropertyId,
                                 false);
         settle (controller);
 
         const auto& top = controller.getTopView()->viewProperties;
-        EXPECT_EQ (top.getViewName() == MessageDialog::BrenvikViewName, c.told) << stackNames (controller).joinIntoString (",");
+        EXPECT_EQ (top.getViewName() == MessageDialog::BrenvikViewName, c.told)
+            << stackNames (controller).joinIntoString (",");
         if (c.told)
         {
-            EXPECT_EQ (top.valueTree.getChildWithName (MessageDialogProperties::MessageDialogId)
-                           [MessageDialogProperties::CustomHeaderPropertyId].toString(),
-                       "Copy failed");
+            EXPECT_EQ (
+                top.valueTree
+                    .getChildWithName (
+                        MessageDialogProperties::MessageDialogId)[MessageDialogProperties::CustomHeaderPropertyId]
+                    .toString(),
+                "Copy failed");
         }
         EXPECT_EQ (local.loadFileAsString().contains ("Theirs"), c.readBringsThePreset);
         if (! c.readBringsThePreset)

@@ -1,6 +1,6 @@
+#include "ui/library/PresetLibraryTileList.h"
 #include "support/PresetTestSupport.h"
 #include "ui/library/PresetLibraryTile.h"
-#include "ui/library/PresetLibraryTileList.h"
 
 #include <gtest/gtest.h>
 
@@ -57,9 +57,9 @@ TEST (PresetLibraryTileList, ShowsOnlyItsPartFilteredAndFollowsTheLibrary)
     };
     const Case cases[] = {
         { "", { "Darkstar", "Radar", "Pluck" } },
-        { "dar", { "Darkstar", "Radar" } },  // by name and by tag
+        { "dar", { "Darkstar", "Radar" } }, // by name and by tag
         { "#dark", { "Darkstar", "Radar" } },
-        { "ark", {} },                       // a name or tag must begin with it
+        { "ark", {} }, // a name or tag must begin with it
         { "filter:madebyyou", { "Darkstar" } },
         { "filter:madebyyou, filter:templates", { "Darkstar", "Radar", "Pluck" } },
         { "pl, filter:templates", { "Pluck" } },

@@ -1,6 +1,6 @@
+#include "foundation/MessageThreadPoster.h"
 #include "support/LibraryTestSupport.h"
 #include "support/PresetTestSupport.h"
-#include "foundation/MessageThreadPoster.h"
 #include "ui/library/MetadataContentBase.h"
 #include "ui/library/PresetLibraryTile.h"
 
@@ -77,9 +77,9 @@ TEST (PresetLibraryView, ShowsTheActivePartsPageTitleAndToggle)
     const auto area = view.getContents()[0]->viewport.getBounds();
     EXPECT_EQ (area.getBottom(), 665 - 80);
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ (view.getContents()[(size_t) i]->modeButton.getBounds(),
-                   juce::Rectangle<int> ((int) std::lround (975 * 0.25 * i + (975 * 0.25 - 56) * 0.5), 665 - 80 + 12,
-                                         56, 56));
+        EXPECT_EQ (
+            view.getContents()[(size_t) i]->modeButton.getBounds(),
+            juce::Rectangle<int> ((int) std::lround (975 * 0.25 * i + (975 * 0.25 - 56) * 0.5), 665 - 80 + 12, 56, 56));
 
     // Too low for the row: no list, the buttons at the top of the area.
     view.resizedDerived ({ 0, 100, 8, 50 });
@@ -107,14 +107,21 @@ TEST (PresetLibraryView, ActivePartFromAWorkerTurnsThePageAndClosesAnOpenSheetOn
     ASSERT_EQ (stackNames (s.controller), (juce::StringArray { "PRESETS", "Preset List Actions" }));
     const auto sheet = s.controller.getViewStack()[1]->viewProperties.valueTree;
     EXPECT_EQ (sheet[BrenvikViewProperties::ModeId].toString(), "Bass");
-    EXPECT_EQ (sheet[BrenvikViewProperties::uuidId].toString(), tile->getLibraryEntryVT()[MediaEntry::uuidId].toString());
+    EXPECT_EQ (sheet[BrenvikViewProperties::uuidId].toString(),
+               tile->getLibraryEntryVT()[MediaEntry::uuidId].toString());
     EXPECT_EQ (sheet[BrenvikViewProperties::referenceTypeId].toString(), "PresetEntry");
     EXPECT_TRUE ((bool) sheet[BrenvikViewProperties::TransparentPropertyId]);
 
     // The link's thread hands its write to the message thread, as every worker does.
     MessageThreadPoster poster;
     auto state = s.t.device.state.valueTree;
-    std::thread worker ([&] { poster.post ([state]() mutable { state.setProperty (LumoDeviceProperties::ActiveModePropertyId, (int) LumoMode::Chords, nullptr); }); });
+    std::thread worker (
+        [&]
+        {
+            poster.post (
+                [state]() mutable
+                { state.setProperty (LumoDeviceProperties::ActiveModePropertyId, (int) LumoMode::Chords, nullptr); });
+        });
     worker.join();
     settle (s.controller);
 
@@ -199,7 +206,8 @@ TEST (PresetLibraryView, TheGridKeepsItsScrollPositionThroughSavesDeletesAndConn
         { "a delete removes one", [&] { s.t.library.getPresetList (LumoMode::Bass).removeChild (3, nullptr); } },
         { "the link drops", [&] { s.t.device.comm.setConnectionStatus (CommProperties::NotConnected, true); } },
         { "the link comes back", [&] { s.t.device.comm.setConnectionStatus (CommProperties::Connected, true); } },
-        { "the window changes height", [&] { s.controller.setSize (s.controller.getWidth(), s.controller.getHeight() + 40); } },
+        { "the window changes height",
+          [&] { s.controller.setSize (s.controller.getWidth(), s.controller.getHeight() + 40); } },
     };
     for (const auto& c : cases)
     {
@@ -254,7 +262,9 @@ TEST (PresetLibraryView, OverALoadedLibraryOnlyTheShownPageHasTiles)
     {
         juce::String counts;
         for (const auto& page : view.getContents())
-            counts << (page->tileList.getNumChildComponents() == 0 ? "0" : page->tileList.getNumChildComponents() <= 40 ? "v" : "!");
+            counts << (page->tileList.getNumChildComponents() == 0    ? "0"
+                       : page->tileList.getNumChildComponents() <= 40 ? "v"
+                                                                      : "!");
         return counts;
     };
     EXPECT_EQ (tilesOfPages(), "00v0");

@@ -24,7 +24,7 @@ TEST (PresetScreenshots, PageSheetAndDeleteDialog)
     X11TestDisplay::ignoreErrorsForTheWholeProcess();
 
     PresetTrees t;
-    const char* names[] = { "Deep Bass", "Rubber Sub", "Acid Line", "Warm Pluck", "Night Drive",
+    const char* names[] = { "Deep Bass", "Rubber Sub", "Acid Line",  "Warm Pluck", "Night Drive",
                             "Wobble",    "Round Low",  "Fat Square", "Glass Bass", "Slap" };
     std::vector<juce::ValueTree> presets;
     for (int i = 0; i < 10; ++i)

@@ -1,25 +1,25 @@
 // The play, send and copy road of a preset against the simulated instrument
 // over the pseudo-terminal: the flow writes the state tree, the real
 // second-generation layer turns the writes into file and slot commands.
+#include "ui/library/PresetTransferFlow.h"
 #include "content/library/MediaManager.h"
-#include "support/PavonaCommFixture.h"
 #include "foundation/FileNames.h"
-#include "support/FolderKeepingItsEntries.h"
 #include "foundation/LumoAppProperties.h"
 #include "foundation/Pathfinder.h"
+#include "support/DialogTestSupport.h"
+#include "support/FolderKeepingItsEntries.h"
+#include "support/InstrumentStateWrites.h"
+#include "support/LogLineRecorder.h"
 #include "support/OtherFileSystemFolder.h"
+#include "support/PavonaCommFixture.h"
 #include "support/TemporaryHome.h"
 #include "ui/framework/BrenvikViewProperties.h"
 #include "ui/framework/MessageDialogProperties.h"
 #include "ui/framework/OkCancelDialogContext.h"
-#include "support/InstrumentStateWrites.h"
-#include "support/LogLineRecorder.h"
-#include "support/DialogTestSupport.h"
 #include "ui/framework/ProgressDialog.h"
 #include "ui/library/MetadataContentBase.h"
 #include "ui/library/MetadataDialog.h"
 #include "ui/library/MetadataViewerDialogContent.h"
-#include "ui/library/PresetTransferFlow.h"
 
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -76,7 +76,8 @@ struct PresetFlow : public PavonaCommFixture
     static Pathfinder common() { return Pathfinder (Pathfinder::userDocuments, "Common"); }
 
     /** A bass preset in the library, with sounds of the given sets. */
-    juce::ValueTree addPreset (const juce::String& name, const std::vector<std::pair<juce::String, juce::Uuid>>& sounds = {})
+    juce::ValueTree addPreset (const juce::String& name,
+                               const std::vector<std::pair<juce::String, juce::Uuid>>& sounds = {})
     {
         PresetEntry preset (LumoMode::Bass);
         preset.setValue (name, MediaEntry::nameId, true);
@@ -156,12 +157,16 @@ struct PresetFlow : public PavonaCommFixture
     /** The file in the bass part's activation slot. */
     juce::String loadedName()
     {
-        return state().loadedPresets.valueTree.getChildWithName (PavonaLoadedPresets::getListId (LumoMode::Bass))
+        return state()
+            .loadedPresets.valueTree.getChildWithName (PavonaLoadedPresets::getListId (LumoMode::Bass))
             .getChild (1)[PavonaLoadedPresets::PresetFilenamePropertyId]
             .toString();
     }
 
-    bool completes (int count) { return MessageLoopWait::until ([&] { return completed.load() == count; }, 30000); }
+    bool completes (int count)
+    {
+        return MessageLoopWait::until ([&] { return completed.load() == count; }, 30000);
+    }
 
     TemporaryHome home;
     MediaLocations presets { MediaLocations::PresetLocationsId }, samples { MediaLocations::SampleLocationsId };
@@ -192,8 +197,9 @@ TEST_F (PresetFlow, SendsTheMissingSamplesOncePerFolderThenListsMarksAndActivate
     EXPECT_EQ (started, 1);
     const auto sent = [] (const juce::String& folder, const juce::File& f)
     { return "fileOpenForWrite " + folder + "|" + f.getFileName() + ", fileWrite, fileClose"; };
-    EXPECT_EQ (writes->take(), "fileCreateDirectory /SamplePools/User/Kit, " + sent ("/SamplePools/User/Kit", fa) + ", " +
-                                   sent ("/SamplePools/User/Kit", fb) + ", fileCreateDirectory /SamplePools/User/Pads, " +
+    EXPECT_EQ (writes->take(), "fileCreateDirectory /SamplePools/User/Kit, " + sent ("/SamplePools/User/Kit", fa) +
+                                   ", " + sent ("/SamplePools/User/Kit", fb) +
+                                   ", fileCreateDirectory /SamplePools/User/Pads, " +
                                    sent ("/SamplePools/User/Pads", fc) + ", " + sent ("/Presets/Bass", local) +
                                    ", requestUserCallback");
     ASSERT_TRUE (completes (1));
@@ -236,7 +242,8 @@ TEST_F (PresetFlow, TwoDifferingCopiesAskWhichToUse)
     // Cancel sends the computer's copy over the other.
     cancelFunction();
     EXPECT_EQ (started, 1);
-    EXPECT_EQ (writes->take(), "fileDeleteFile /Presets/Bass|" + local.getFileName() + ", fileOpenForWrite /Presets/Bass|" + local.getFileName() +
+    EXPECT_EQ (writes->take(), "fileDeleteFile /Presets/Bass|" + local.getFileName() +
+                                   ", fileOpenForWrite /Presets/Bass|" + local.getFileName() +
                                    ", fileWrite, fileClose, requestUserCallback");
     ASSERT_TRUE (completes (1));
     ASSERT_TRUE (linkIdle());
@@ -268,8 +275,10 @@ TEST_F (PresetFlow, MatchingCopiesOnlyActivateAndBluetoothAsksForUsb)
     BrenvikViewProperties message (opened[0]);
     EXPECT_EQ (message.getViewName(), "MessageDialog");
     EXPECT_EQ (message.getNavigateOut(), NavigateOutProperty::goBackTwice);
-    EXPECT_EQ (opened[0].getChildWithName (MessageDialogProperties::MessageDialogId)
-                   [MessageDialogProperties::CustomHeaderPropertyId].toString(),
+    EXPECT_EQ (opened[0]
+                   .getChildWithName (
+                       MessageDialogProperties::MessageDialogId)[MessageDialogProperties::CustomHeaderPropertyId]
+                   .toString(),
                "Please connect via USB");
     EXPECT_EQ (writes->take(), "");
     EXPECT_EQ (started, 0);
@@ -296,8 +305,9 @@ TEST_F (PresetFlow, CopyOverAWiredLinkBringsThePresetAndTheMissingSamples)
     EXPECT_EQ (progress, (juce::StringArray { "Copying Deep from Lumo", "Copying samples from Deep" }));
     const auto landed = common().getPresetPath (LumoMode::Bass, false).getChildFile (fileNameOf (preset));
     EXPECT_EQ (bytesOf (landed), bytesOf (presetXml));
-    EXPECT_EQ (bytesOf (common().getSamplePath ("User", false).getChildFile ("Kit").getChildFile (sampleName (missing))),
-               sampleBytes);
+    EXPECT_EQ (
+        bytesOf (common().getSamplePath ("User", false).getChildFile ("Kit").getChildFile (sampleName (missing))),
+        sampleBytes);
     EXPECT_FALSE (Pathfinder::getTempPreset (fileNameOf (preset)).existsAsFile() &&
                   Pathfinder::getTempPreset (fileNameOf (preset)).getSize() > 0);
 }
@@ -369,9 +379,7 @@ TEST_F (PresetFlow, CopyNeverReplacesALocalFileHoldingSomethingElse)
     const auto folder = common().getPresetPath (LumoMode::Bass, true);
     const auto sameName = folder.getChildFile (fileNameOf (preset));
     const auto numbered = [&] (int k)
-    {
-        return folder.getChildFile (fileNameOf (preset).replace ("Deep_", "Deep-" + juce::String (k) + "_"));
-    };
+    { return folder.getChildFile (fileNameOf (preset).replace ("Deep_", "Deep-" + juce::String (k) + "_")); };
 
     // Another preset, then something that is no preset at all, under the
     // copy's name: each is kept and the copy takes the next free name.
@@ -381,7 +389,8 @@ TEST_F (PresetFlow, CopyNeverReplacesALocalFileHoldingSomethingElse)
     const auto otherBytes = bytesOf (sameName);
     ASSERT_TRUE (numbered (2).replaceWithText ("not a preset"));
 
-    run (TransferDirection::fromDevice, preset, MediaLocations::TransferCodeDirections { MediaLocations::pleaseConnect, MediaLocations::copyFromDevice });
+    run (TransferDirection::fromDevice, preset,
+         MediaLocations::TransferCodeDirections { MediaLocations::pleaseConnect, MediaLocations::copyFromDevice });
     ASSERT_TRUE (completes (1));
     ASSERT_TRUE (linkIdle());
     EXPECT_EQ (bytesOf (sameName), otherBytes);
@@ -391,7 +400,8 @@ TEST_F (PresetFlow, CopyNeverReplacesALocalFileHoldingSomethingElse)
 
     // A second copy of the same preset replaces its own file, and only that.
     files.addFile ("/Presets/Bass", fileNameOf (preset).toStdString(), bytesOf (presetXml + " "));
-    run (TransferDirection::fromDevice, preset, MediaLocations::TransferCodeDirections { MediaLocations::pleaseConnect, MediaLocations::copyFromDevice });
+    run (TransferDirection::fromDevice, preset,
+         MediaLocations::TransferCodeDirections { MediaLocations::pleaseConnect, MediaLocations::copyFromDevice });
     ASSERT_TRUE (completes (2));
     ASSERT_TRUE (linkIdle());
     EXPECT_EQ (bytesOf (numbered (3)), bytesOf (presetXml + " "));
@@ -407,7 +417,8 @@ TEST_F (PresetFlow, ACopyThatCannotReplaceTheLibraryCopyIsToldAsFailedAndReadsNo
     const auto oldBytes = bytesOf (local);
     files.addFile ("/Presets/Bass", fileNameOf (preset).toStdString(),
                    bytesOf (PresetEntry (preset).valueTree.toXmlString() + " "));
-    presets.addOrUpdateEntry (uuidOf (preset), juce::URL ("lumo://" + serial + "/Presets/Bass/" + fileNameOf (preset)), 7);
+    presets.addOrUpdateEntry (uuidOf (preset), juce::URL ("lumo://" + serial + "/Presets/Bass/" + fileNameOf (preset)),
+                              7);
     files.addFolder ("/SamplePools/User/Kit");
     files.addFile ("/SamplePools/User/Kit", sampleName (missing).toStdString(), { 'R', 'I', 'F', 'F' });
 
@@ -423,11 +434,14 @@ TEST_F (PresetFlow, ACopyThatCannotReplaceTheLibraryCopyIsToldAsFailedAndReadsNo
 
     EXPECT_EQ (bytesOf (local), oldBytes);
     ASSERT_EQ (opened.size(), 1u);
-    EXPECT_EQ (opened[0].getChildWithName (MessageDialogProperties::MessageDialogId)
-                   [MessageDialogProperties::CustomHeaderPropertyId].toString(),
+    EXPECT_EQ (opened[0]
+                   .getChildWithName (
+                       MessageDialogProperties::MessageDialogId)[MessageDialogProperties::CustomHeaderPropertyId]
+                   .toString(),
                "Copy failed");
     EXPECT_FALSE (writes->heard.joinIntoString (",").contains ("SamplePools")) << writes->heard.joinIntoString (",");
-    EXPECT_FALSE (common().getSamplePath ("User", false).getChildFile ("Kit").getChildFile (sampleName (missing)).exists());
+    EXPECT_FALSE (
+        common().getSamplePath ("User", false).getChildFile ("Kit").getChildFile (sampleName (missing)).exists());
     EXPECT_FALSE (Pathfinder::getTempContentFolder().getChildFile (fileNameOf (preset)).exists());
 }
 
@@ -451,7 +465,8 @@ TEST_F (PresetFlow, CopyFromAnotherFileSystemReplacesTheLibraryCopyInOneStep)
     const auto presetXml = PresetEntry (preset).valueTree.toXmlString();
     const auto local = saveLocally (preset);
     files.addFile ("/Presets/Bass", fileNameOf (preset).toStdString(), bytesOf (presetXml + " "));
-    presets.addOrUpdateEntry (uuidOf (preset), juce::URL ("lumo://" + serial + "/Presets/Bass/" + fileNameOf (preset)), 7);
+    presets.addOrUpdateEntry (uuidOf (preset), juce::URL ("lumo://" + serial + "/Presets/Bass/" + fileNameOf (preset)),
+                              7);
 
     const int events = inotify_init1 (IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE (events, 0);
@@ -470,7 +485,9 @@ TEST_F (PresetFlow, CopyFromAnotherFileSystemReplacesTheLibraryCopyInOneStep)
         {
             const auto* event = reinterpret_cast<const inotify_event*> (buffer + at);
             if (event->len > 0 && juce::String (event->name) == local.getFileName())
-                seen.add ((event->mask & IN_MOVED_TO) != 0 ? "renamed over" : (event->mask & IN_DELETE) != 0 ? "deleted" : "created");
+                seen.add ((event->mask & IN_MOVED_TO) != 0 ? "renamed over"
+                          : (event->mask & IN_DELETE) != 0 ? "deleted"
+                                                           : "created");
             at += (ssize_t) sizeof (inotify_event) + event->len;
         }
     ::close (events);
@@ -489,11 +506,13 @@ TEST_F (PresetFlow, TheViewersSendShowsProgressUntilTheInstrumentHasThePresetAnd
     DialogTestSupport::prepare (controller);
     controller.persistentDeviceTree = trees.persistent;
     controller.runtimeDeviceTree = trees.runtime;
-    controller.registerView (Viewer::BrenvikViewName, [] (auto& p, auto& a, auto& b) -> std::unique_ptr<BrenvikView>
+    controller.registerView (Viewer::BrenvikViewName,
+                             [] (auto& p, auto& a, auto& b) -> std::unique_ptr<BrenvikView>
                              { return std::make_unique<Viewer> (p, a, b); });
     struct CountedProgress : DialogTestSupport::TestDialog
     {
-        CountedProgress (const juce::ValueTree& v, const juce::ValueTree& p, const juce::ValueTree& r, int& shown, int& g)
+        CountedProgress (const juce::ValueTree& v, const juce::ValueTree& p, const juce::ValueTree& r, int& shown,
+                         int& g)
             : DialogTestSupport::TestDialog (v, p, r), gone (g)
         {
             ++shown;
@@ -530,7 +549,8 @@ TEST_F (PresetFlow, TheViewersSendShowsProgressUntilTheInstrumentHasThePresetAnd
         30000));
     EXPECT_EQ (progressShown, 1);
     EXPECT_EQ (progressGone, 1);
-    EXPECT_TRUE (log.count ("going back from " + ProgressDialog::BrenvikViewName) == 1) << "it left with the viewer under it";
+    EXPECT_TRUE (log.count ("going back from " + ProgressDialog::BrenvikViewName) == 1)
+        << "it left with the viewer under it";
     EXPECT_EQ (files.getFile ("/Presets/Bass", local.getFileName().toStdString()), bytesOf (local));
     EXPECT_EQ (loadedName(), local.getFileName());
 }

@@ -1,5 +1,5 @@
-#include "device/state/LumoLoopData.h"
 #include "ui/library/ShareSongRules.h"
+#include "device/state/LumoLoopData.h"
 
 #include <gtest/gtest.h>
 
@@ -42,15 +42,15 @@ TEST (ShareSongRules, SongLengthRoundsEachLoopToWholeSecondsBeforeTheLoopsAddUp)
         const char* expected;
     };
     const Case cases[] = {
-        { 120.0, { 4 }, 1, "0:08" },        // 384,000 samples
+        { 120.0, { 4 }, 1, "0:08" }, // 384,000 samples
         { 120.0, { 4 }, 2, "0:16" },
-        { 100.0, { 0, 3 }, 3, "0:21" },     // 7.2 s a loop counts as 7, not 21.6 as 22
-        { 96.0, { 1 }, 1, "0:02" },         // exactly 2.5 s goes to the even 2
+        { 100.0, { 0, 3 }, 3, "0:21" }, // 7.2 s a loop counts as 7, not 21.6 as 22
+        { 96.0, { 1 }, 1, "0:02" },     // exactly 2.5 s goes to the even 2
         { 96.0, { 1 }, 2, "0:04" },
         { 90.0, { 2, 8, 3, 1 }, 3, "1:03" }, // the longest part's loop counts
         { 120.0, { 0, 0, 0, 0 }, 1, "0:00" },
         { 120.0, { 0, 0, 0, 0 }, 99, "0:00" },
-        { 0.0, { 4 }, 3, "0:00" },          // no tempo, no length
+        { 0.0, { 4 }, 3, "0:00" }, // no tempo, no length
         { 120.0, { 300 }, 1, "10:00" },
         { 120.0, { 4 }, 99, "13:12" },
     };
@@ -69,8 +69,8 @@ TEST (ShareSongRules, LoopCountStaysBetweenOneAndNinetyNine)
     {
         int loops, delta, expected;
     };
-    const Case cases[] = { { 1, -1, 1 }, { 1, 1, 2 }, { 2, -1, 1 }, { 98, 1, 99 }, { 99, 1, 99 }, { 99, -1, 98 },
-                           { 50, 200, 99 }, { 50, -200, 1 } };
+    const Case cases[] = { { 1, -1, 1 },  { 1, 1, 2 },    { 2, -1, 1 },    { 98, 1, 99 },
+                           { 99, 1, 99 }, { 99, -1, 98 }, { 50, 200, 99 }, { 50, -200, 1 } };
     for (const auto& c : cases)
         EXPECT_EQ (ShareSongRules::changeLoopCount (c.loops, c.delta), c.expected) << c.loops << " + " << c.delta;
     EXPECT_EQ (ShareSongRules::getLoopsText (1), "x1");
@@ -88,7 +88,7 @@ TEST (ShareSongRules, ASongMayBeSharedOnlyWhenTheLibraryHoldsASongOfItsVeryName)
         const char* name;
         bool expected;
     };
-    const Case cases[] = { { "Morning", true },  { "Late Train", true }, { "morning", false },
+    const Case cases[] = { { "Morning", true },   { "Late Train", true }, { "morning", false },
                            { "Morning ", false }, { "Late", false },      { "", false } };
     for (const auto& c : cases)
         EXPECT_EQ (ShareSongRules::isShareEnabled (songWithLoops (120.0, {}, c.name), library), c.expected)

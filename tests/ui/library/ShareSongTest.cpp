@@ -1,11 +1,11 @@
 // Share Song runs a real export: the sheet's SHARE reaches the export through
 // the chooser seam, the files are read back by sox and mido, and the sheet
 // leaves together with the progress dialog.
-#include "support/LibraryTestSupport.h"
-#include "support/SongTestSupport.h"
-#include "support/MidiLooperTestSupport.h"
 #include "device/state/LumoLoopData.h"
 #include "support/ExportStatusRecorder.h"
+#include "support/LibraryTestSupport.h"
+#include "support/MidiLooperTestSupport.h"
+#include "support/SongTestSupport.h"
 #include "ui/library/ShareDialogContent.h"
 #include "ui/library/SongEntryContext.h"
 
@@ -191,7 +191,8 @@ TEST (ShareSong, ExportsAudioAndMidiThatSoxAndMidoReadBackAndLeavesWithTheProgre
         click (share->shareButton);
         ASSERT_TRUE (f.waitForStack ({ "A" })) << f.stack().joinIntoString (", ");
         EXPECT_EQ (f.asked->calls, 1);
-        EXPECT_EQ (f.asked->initialFile, SongExport::proposedFolder().getChildFile (c.midi ? "Two Loops.mid" : "Two Loops.wav"));
+        EXPECT_EQ (f.asked->initialFile,
+                   SongExport::proposedFolder().getChildFile (c.midi ? "Two Loops.mid" : "Two Loops.wav"));
         EXPECT_EQ (f.recorder->statuses, c.statuses);
         ASSERT_TRUE (f.asked->answer.existsAsFile());
 
@@ -257,12 +258,8 @@ TEST (ShareSong, LeavingWhileTheSongExportsStopsAndJoinsTheExportFirst)
 TEST (ShareSong, TheSaveDialogProposesTheShownFileNameOutsideTheLibrary)
 {
     const std::pair<const char*, const char*> cases[] = {
-        { "A Loop", "A Loop.wav" },
-        { "../../Escaped", "....Escaped.wav" },
-        { "Up/../../x", "Up....x.wav" },
-        { "..", "...wav" },
-        { "/etc/passwd", "etcpasswd.wav" },
-        { "Tab\tand\nline", "Tabandline.wav" },
+        { "A Loop", "A Loop.wav" }, { "../../Escaped", "....Escaped.wav" }, { "Up/../../x", "Up....x.wav" },
+        { "..", "...wav" },         { "/etc/passwd", "etcpasswd.wav" },     { "Tab\tand\nline", "Tabandline.wav" },
     };
     for (const auto& [name, expected] : cases)
     {

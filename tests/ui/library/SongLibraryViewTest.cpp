@@ -29,7 +29,8 @@ struct SongsScreen : SongScreens
         for (int i = 0; i < list.getNumShownEntries(); ++i)
         {
             auto* tile = list.getTileForShownEntry (i);
-            names.add (tile == nullptr ? juce::String ("?") : tile->nameLabel.getText() + (tile->isSelected() ? "*" : ""));
+            names.add (tile == nullptr ? juce::String ("?")
+                                       : tile->nameLabel.getText() + (tile->isSelected() ? "*" : ""));
         }
         return names.joinIntoString (", ");
     }
@@ -142,7 +143,8 @@ TEST (SongLibraryView, FindsSongsByTheirTagsNotTheirNamesAndFiltersByThePills)
     f.addSong (makeSong ("Funky Name", false, false, { "#rock" }), false, false);
     f.addSong (makeSong ("Slow Blues", true, false, { "#blues", "#Funkish" }), false, false);
     auto onDevice = makeSong ("Held", false, false, { "#live" });
-    onDevice.setProperty (MediaEntry::urlId, MediaLocations::getDevicePrefix (f.serial) + "Songs/Held.nuvrasong", nullptr);
+    onDevice.setProperty (MediaEntry::urlId, MediaLocations::getDevicePrefix (f.serial) + "Songs/Held.nuvrasong",
+                          nullptr);
     f.addSong (onDevice, false, false);
     auto* view = f.show();
     ASSERT_NE (view, nullptr);
@@ -255,7 +257,8 @@ TEST (SongLibraryView, ThePlayPagesSongsButtonOpensItOverHomeAndItsBackButtonRet
     ASSERT_NE (view, nullptr);
     EXPECT_EQ (BrenvikViewProperties (view->viewProperties.valueTree).getTransition(), TransitionProperty::easeLeft);
     ASSERT_TRUE (view->backButton.isVisible());
-    EXPECT_EQ (view->backButton.getBounds(), SongLibraryView::backButtonBoundsFor (view->getWidth(), view->getHeight()));
+    EXPECT_EQ (view->backButton.getBounds(),
+               SongLibraryView::backButtonBoundsFor (view->getWidth(), view->getHeight()));
     EXPECT_GE (view->titleLabel.getX(), view->backButton.getRight());
     click (view->backButton);
     f.settle();
@@ -351,7 +354,8 @@ TEST (SongLibraryView, ARowBoundToAnotherSongFollowsThatSongOnly)
     SongsScreen f;
     auto held = f.editBufferSong ("A1");
     for (int i = 0; i < 40; ++i)
-        f.addSong (makeSong ((i < 20 ? "A" : "B") + juce::String (i), false, false, { i < 20 ? "#a" : "#b" }), false, false);
+        f.addSong (makeSong ((i < 20 ? "A" : "B") + juce::String (i), false, false, { i < 20 ? "#a" : "#b" }), false,
+                   false);
     auto* view = f.show();
     ASSERT_NE (view, nullptr);
     EXPECT_TRUE (SongsScreen::rows (*view).startsWith ("New Song, A0, A1*, A2")) << SongsScreen::rows (*view);
@@ -367,6 +371,7 @@ TEST (SongLibraryView, ARowBoundToAnotherSongFollowsThatSongOnly)
     songs.getChild (21).setProperty (MediaEntry::nameId, "B21 renamed", nullptr);
     held.setProperty (MediaEntry::nameId, "B22", nullptr);
     f.settle();
-    EXPECT_TRUE (SongsScreen::rows (*view).startsWith ("New Song, B20, B21 renamed, B22*, B23,")) << SongsScreen::rows (*view);
+    EXPECT_TRUE (SongsScreen::rows (*view).startsWith ("New Song, B20, B21 renamed, B22*, B23,"))
+        << SongsScreen::rows (*view);
     EXPECT_FALSE (SongsScreen::rows (*view).contains ("A")) << SongsScreen::rows (*view);
 }

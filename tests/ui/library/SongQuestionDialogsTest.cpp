@@ -89,7 +89,8 @@ TEST (OverwriteSongDialog, ShowsTheNameAsStoredAndRunsTheOpenersFunctionsByTheir
         SongScreens f;
         DialogTestSupport::open (f.controller, "A");
         int overwrites = 0, cancels = 0;
-        openOverwrite (f, c.name, [&] { ++overwrites; }, [&] { ++cancels; });
+        openOverwrite (
+            f, c.name, [&] { ++overwrites; }, [&] { ++cancels; });
         auto* question = f.topContent<OverwriteSongDialogContent>();
         ASSERT_NE (question, nullptr);
         EXPECT_EQ (question->getTitleLabel().getText(), c.title);
@@ -114,7 +115,8 @@ TEST (OverwriteSongDialog, ShowsTheNameAsStoredAndRunsTheOpenersFunctionsByTheir
     SongScreens f;
     DialogTestSupport::open (f.controller, "A");
     int cancels = 0;
-    openOverwrite (f, "Song", [] {}, [&] { ++cancels; });
+    openOverwrite (
+        f, "Song", [] {}, [&] { ++cancels; });
     clickOutsideTheCard (f, *f.topContent<OverwriteSongDialogContent>());
     EXPECT_EQ (cancels, 0);
     EXPECT_EQ (f.stack(), juce::StringArray ({ "A" }));
@@ -134,8 +136,11 @@ TEST (OverwriteSongDialog, TokensThatNameNoLiveFunctionRunNothing)
         const char* what;
         juce::var token;
     };
-    const Case cases[] = { { "stale", staleToken }, { "never handed out", (juce::int64) 0x7fff123456789abcLL },
-                           { "zero", (juce::int64) 0 }, { "missing", juce::var() }, { "text", "12345" } };
+    const Case cases[] = { { "stale", staleToken },
+                           { "never handed out", (juce::int64) 0x7fff123456789abcLL },
+                           { "zero", (juce::int64) 0 },
+                           { "missing", juce::var() },
+                           { "text", "12345" } };
     for (const auto& c : cases)
     {
         SongScreens f;
@@ -146,8 +151,10 @@ TEST (OverwriteSongDialog, TokensThatNameNoLiveFunctionRunNothing)
         context.setSongName ("Song");
         if (! c.token.isVoid())
         {
-            context.valueTree.setProperty (OverwriteSongDialogContext::OverwriteFunctionPointerPropertyId, c.token, nullptr);
-            context.valueTree.setProperty (OverwriteSongDialogContext::CancelFunctionPointerPropertyId, c.token, nullptr);
+            context.valueTree.setProperty (OverwriteSongDialogContext::OverwriteFunctionPointerPropertyId, c.token,
+                                           nullptr);
+            context.valueTree.setProperty (OverwriteSongDialogContext::CancelFunctionPointerPropertyId, c.token,
+                                           nullptr);
         }
         f.controller.navigateTo (properties.valueTree);
         f.settle();

@@ -1,11 +1,11 @@
 // The song screens against the simulated instrument over the pseudo-terminal:
 // the sheet's actions write the library and the state tree, and the real
 // second-generation layer carries them to the instrument's file system.
-#include "support/LibraryTestSupport.h"
-#include "support/SongTestSupport.h"
 #include "content/library/DirectoryCounters.h"
-#include "support/PavonaCommFixture.h"
 #include "foundation/MessageThreadPoster.h"
+#include "support/LibraryTestSupport.h"
+#include "support/PavonaCommFixture.h"
+#include "support/SongTestSupport.h"
 #include "ui/library/DeleteDialogContent.h"
 #include "ui/library/SongLibraryTile.h"
 #include "ui/library/SongLibraryTileListActionsDialogContent.h"
@@ -75,8 +75,8 @@ struct SongsOnInstrument : public PavonaCommFixture
 
     bool linkIdle()
     {
-        return MessageLoopWait::until ([&] { return comm->getSendQueueSize() == 0 && ! comm->isSendBusy(); }, 20000)
-               && MessageLoopWait::runPostedMessages (20000);
+        return MessageLoopWait::until ([&] { return comm->getSendQueueSize() == 0 && ! comm->isSendBusy(); }, 20000) &&
+               MessageLoopWait::runPostedMessages (20000);
     }
 
     SongLibrary songs;
@@ -105,8 +105,8 @@ TEST_F (SongsOnInstrument, PlayLoadsTheSongIntoTheInstrumentsSongSlotAndClosesTh
     bool assigned = false, selected = false;
     for (const auto& command : files.getSlotCommands())
     {
-        assigned |= command.parameter == PavonaComm::assignSongSlotParameter
-                    && command.fileName == fileNameOf (tune).toStdString() && command.slot == 0;
+        assigned |= command.parameter == PavonaComm::assignSongSlotParameter &&
+                    command.fileName == fileNameOf (tune).toStdString() && command.slot == 0;
         selected |= command.parameter == PavonaComm::selectSongSlotParameter && command.slot == 0;
     }
     EXPECT_TRUE (assigned);
@@ -168,8 +168,9 @@ TEST_F (SongsOnInstrument, DeleteRemovesTheSongHereAndOnTheInstrument)
     EXPECT_EQ (DialogTestSupport::stackNames (controller), juce::StringArray ("SONGS"));
     EXPECT_FALSE (localFile.exists());
     EXPECT_FALSE (files.getFile ("/Songs", fileNameOf (doomed).toStdString()).has_value());
-    EXPECT_TRUE (files.getFile ("/Songs", "Kept_" + uuidOf (songs.valueTree.getChild (0)).toString().toStdString()
-                                               + SongEntry::fileExtension.toStdString())
+    EXPECT_TRUE (files
+                     .getFile ("/Songs", "Kept_" + uuidOf (songs.valueTree.getChild (0)).toString().toStdString() +
+                                             SongEntry::fileExtension.toStdString())
                      .has_value());
     EXPECT_FALSE (locations.getEntry (uuidOf (doomed)).isValid());
     EXPECT_EQ (songs.valueTree.getNumChildren(), 1);
@@ -198,7 +199,9 @@ TEST_F (SongsOnInstrument, TheInstrumentsSongRenamedFromAWorkerMovesTheHighlight
 
     // A worker hands its write to the message thread through the poster.
     MessageThreadPoster poster;
-    std::thread worker ([&] { poster.post ([editBuffer]() mutable { editBuffer.setProperty (MediaEntry::nameId, "Second", nullptr); }); });
+    std::thread worker (
+        [&]
+        { poster.post ([editBuffer]() mutable { editBuffer.setProperty (MediaEntry::nameId, "Second", nullptr); }); });
     worker.join();
     ASSERT_TRUE (MessageLoopWait::until ([&] { return highlighted() == "Second"; }, 10000));
 }

@@ -1,6 +1,6 @@
+#include "device/state/LumoLoopData.h"
 #include "support/LibraryTestSupport.h"
 #include "support/SongTestSupport.h"
-#include "device/state/LumoLoopData.h"
 #include "support/X11TestDisplay.h"
 #include "ui/library/OverwriteSongDialogContext.h"
 #include "ui/library/SongEntryContext.h"
@@ -49,8 +49,11 @@ TEST (SongScreenshots, SongScreenSheetQuestionsShareSongAndDeviceSongs)
     SongShots f;
 
     juce::ValueTree shown;
-    for (auto [name, readOnly] : { std::pair<const char*, bool> { "Morning Loop", false }, { "Late Train", false },
-                                   { "Bassline Study", true }, { "Four Parts", false }, { "Late Train", false } })
+    for (auto [name, readOnly] : { std::pair<const char*, bool> { "Morning Loop", false },
+                                   { "Late Train", false },
+                                   { "Bassline Study", true },
+                                   { "Four Parts", false },
+                                   { "Late Train", false } })
     {
         auto song = f.addSong (makeSong (name, readOnly), true, juce::String (name) == "Late Train");
         if (! shown.isValid())
@@ -58,7 +61,9 @@ TEST (SongScreenshots, SongScreenSheetQuestionsShareSongAndDeviceSongs)
     }
     f.device.runtime.appendChild (makeSong ("Late Train"), nullptr);
     // Four bars of drums, so Share Song shows a length.
-    SongEntry (shown).getMode (LumoMode::Drums).getChildWithName (LumoLoopData::LoopDataId)
+    SongEntry (shown)
+        .getMode (LumoMode::Drums)
+        .getChildWithName (LumoLoopData::LoopDataId)
         .setProperty (LumoLoopData::NBarsPropertyId, 4, nullptr);
 
     f.controller.navigateHome (SongLibraryView::BrenvikViewName);
@@ -92,8 +97,8 @@ TEST (SongScreenshots, SongScreenSheetQuestionsShareSongAndDeviceSongs)
         f.controller.goBack (false);
     }
 
-    f.controller.navigateTo (SongEntryContext::getKvpWithSongEntryContext (
-        ShareDialog::BrenvikViewName, uuidOf (shown), shown, NavigateOutProperty::goBackOnce));
+    f.controller.navigateTo (SongEntryContext::getKvpWithSongEntryContext (ShareDialog::BrenvikViewName, uuidOf (shown),
+                                                                           shown, NavigateOutProperty::goBackOnce));
     f.shoot ("share-song");
     f.controller.goBack (false);
 

@@ -29,7 +29,7 @@ struct UpdateCommandCounter
 
 TEST (AudioSettingsDialog, PercentIsTheTruncatedShareOf255)
 {
-    const std::pair<double, int> cases[] = { { 255, 100 }, { 200, 78 }, { 129, 50 }, { 128, 50 },
+    const std::pair<double, int> cases[] = { { 255, 100 }, { 200, 78 }, { 129, 50 },  { 128, 50 },
                                              { 1, 0 },     { 0, 0 },    { 100.6, 39 } };
     for (const auto& [value, percent] : cases)
         EXPECT_EQ (SliderCenterLabel::percentOf (value, 0, 255), percent) << value;

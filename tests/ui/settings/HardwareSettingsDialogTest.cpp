@@ -2,10 +2,10 @@
 
 #include "firmware/FirmwareUpdateFeed.h"
 #include "firmware/FirmwareUpdaterService.h"
-#include "support/TemporaryHome.h"
 #include "support/FirmwareStatusRecorder.h"
 #include "support/LogLineRecorder.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/TemporaryHome.h"
 #include "ui/firmware/FirmwareUpdateLauncher.h"
 #include "ui/framework/OkCancelDialogContext.h"
 #include "ui/framework/OkCancelDialogWithContextContent.h"
@@ -50,9 +50,10 @@ struct HardwareSettingsDialogTest : ::testing::Test
     void serveNewerFirmware()
     {
         FirmwareUpdateFeed::setLoopbackHttpAllowedForTests (true);
-        server.serve ("/feed.xml", "<?xml version=\"1.0\"?><rss><channel><item><enclosure version=\"9.9.9\" url=\""
-                                       + server.getBaseUrl() + "/p.zip\" sha256=\"00\" length=\"1\"/></item>"
-                                         "</channel></rss>");
+        server.serve ("/feed.xml", "<?xml version=\"1.0\"?><rss><channel><item><enclosure version=\"9.9.9\" url=\"" +
+                                       server.getBaseUrl() +
+                                       "/p.zip\" sha256=\"00\" length=\"1\"/></item>"
+                                       "</channel></rss>");
         service().setFeedUrl (juce::URL (server.getBaseUrl() + "/feed.xml"));
         service().downloadAvailableUpdates();
         ASSERT_TRUE (service().isUpdateAvailable ("1.0.0"));
@@ -120,10 +121,11 @@ TEST_F (HardwareSettingsDialogTest, OnlyAConnectedInstrumentsRowsAreEnabled)
     ASSERT_NE (content, nullptr);
     content->viewport.setViewPosition (0, 400);
 
-    const juce::Array<juce::Component*> instrumentRows { &list.battery, &list.autoPowerOff, &list.speakerEnable,
-                                                         &list.hapticFeedback, &list.usbCharging, &list.midiMode,
-                                                         &list.pitchBend, &list.serialNumber, &list.firmwareVersion,
-                                                         &list.appVersionRow, &list.rescan };
+    const juce::Array<juce::Component*> instrumentRows {
+        &list.battery,         &list.autoPowerOff,  &list.speakerEnable, &list.hapticFeedback,
+        &list.usbCharging,     &list.midiMode,      &list.pitchBend,     &list.serialNumber,
+        &list.firmwareVersion, &list.appVersionRow, &list.rescan
+    };
     for (auto status : { CommProperties::NotConnected, CommProperties::DfuMode, CommProperties::Connected })
     {
         link.setConnectionStatus (status, true);
@@ -205,8 +207,9 @@ TEST_F (HardwareSettingsDialogTest, FirmwareIsWantedOnlyOverUsbSerialAndADropHan
         juce::StringArray paths;
         bool wanted;
     } cases[] = {
-        { { path ("x.HEX") }, false }, { { path ("x.hex") }, true },  { { path ("package") }, true },
-        { { path ("a.txt"), path ("b.bin") }, true }, { { path ("a.txt") }, false }, { {}, false },
+        { { path ("x.HEX") }, false },  { { path ("x.hex") }, true },
+        { { path ("package") }, true }, { { path ("a.txt"), path ("b.bin") }, true },
+        { { path ("a.txt") }, false },  { {}, false },
     };
     for (const auto& c : cases)
         EXPECT_EQ (list.isInterestedInFileDrag (c.paths), c.wanted) << c.paths.joinIntoString (",");
@@ -263,8 +266,7 @@ TEST_F (HardwareSettingsDialogTest, AShiftClickOnTheFirmwareRowAsksForTheFeedsFi
     clickWithModifiers (list.firmwareVersion, juce::ModifierKeys::shiftModifier);
     DialogTestSupport::settle (screen.controller);
     EXPECT_EQ (FirmwareUpdateLauncher::launcher, nullptr);
-    EXPECT_EQ (warningDescription(),
-               "Firmware Update Available / Connect Lumo via USB to update firmware. / DISMISS");
+    EXPECT_EQ (warningDescription(), "Firmware Update Available / Connect Lumo via USB to update firmware. / DISMISS");
     auto* warning = dynamic_cast<OkCancelDialogWithContext*> (screen.controller.getTopView());
     ASSERT_NE (warning, nullptr);
     auto* buttons = dynamic_cast<OkCancelDialogWithContextContent*> (warning->getDialogContent());

@@ -54,8 +54,8 @@ struct HardwareSettingsInstrumentTest : ::testing::Test, ConnectedInstrumentRig
         EXPECT_TRUE (MessageLoopWait::until (
             [&]
             {
-                return list.serialNumber.valueLabel.getText() == serial && list.rescan.isEnabled()
-                       && list.pitchBend.getSelectedIndex() == 3 && list.battery.percentLabel.getText() == "55%";
+                return list.serialNumber.valueLabel.getText() == serial && list.rescan.isEnabled() &&
+                       list.pitchBend.getSelectedIndex() == 3 && list.battery.percentLabel.getText() == "55%";
             },
             30000))
             << log.text();
@@ -109,8 +109,8 @@ TEST_F (HardwareSettingsInstrumentTest, ThePageShowsTheConnectedInstrumentAndEac
 TEST_F (HardwareSettingsInstrumentTest, ScanMakesTheSynchronisationListTheInstrumentAgainEvenWhenAlreadyMarked)
 {
     auto& list = openConnected();
-    ASSERT_TRUE (MessageLoopWait::until ([&] { return log.count (logPrefix + "got song dir write counter: ") >= 1; },
-                                         30000));
+    ASSERT_TRUE (
+        MessageLoopWait::until ([&] { return log.count (logPrefix + "got song dir write counter: ") >= 1; }, 30000));
     MessageLoopWait::pumpFor (1000);
     ASSERT_TRUE (listedFolders().isEmpty()) << "unchanged counters: nothing listed by itself";
 
@@ -123,7 +123,8 @@ TEST_F (HardwareSettingsInstrumentTest, ScanMakesTheSynchronisationListTheInstru
     ASSERT_TRUE (MessageLoopWait::until ([&] { return listedFolders().size() >= 6; }, 30000)) << log.text();
     DialogTestSupport::settle (screen->controller);
     const auto listed = listedFolders();
-    for (auto folder : { "/Songs", "/Presets/Drum", "/Presets/Bass", "/Presets/Chord", "/Presets/Lead", "/SamplePools" })
+    for (auto folder :
+         { "/Songs", "/Presets/Drum", "/Presets/Bass", "/Presets/Chord", "/Presets/Lead", "/SamplePools" })
         EXPECT_TRUE (listed.contains (folder)) << folder;
     EXPECT_EQ (screen->topName(), "Slider") << "the scan closes the page";
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "support/MessageLoopWait.h"
 #include "support/DialogTestSupport.h"
+#include "support/MessageLoopWait.h"
 #include "ui/framework/OkCancelDialogWithContext.h"
 #include "ui/framework/ViewFactoryOf.h"
 #include "ui/settings/HardwareSettingsDialog.h"

@@ -63,7 +63,8 @@ TEST_F (StateTree, TheMidiModeRowShowsEachValueAndWritesItsButtonsValue)
     {
         int value;
         const char* shown;
-    } shown[] = { { 0, "Per Part" }, { 1, "MPE" }, { 2, "Single" }, { 3, "Per Part" }, { 7, "Per Part" }, { -1, "Per Part" } };
+    } shown[] = { { 0, "Per Part" }, { 1, "MPE" },      { 2, "Single" },
+                  { 3, "Per Part" }, { 7, "Per Part" }, { -1, "Per Part" } };
     for (const auto& c : shown)
     {
         write (P::MidiModePropertyId, c.value);

@@ -6,8 +6,8 @@
 #include "content/records/TuningEntry.h"
 #include "foundation/CallableRegistry.h"
 #include "support/DeviceContentTrees.h"
-#include "support/X11TestDisplay.h"
 #include "support/DialogTestSupport.h"
+#include "support/X11TestDisplay.h"
 #include "ui/library/SongEntryContext.h"
 #include "ui/settings/AudioSettingsDialog.h"
 #include "ui/settings/PartSettingsDialog.h"
@@ -74,7 +74,10 @@ struct PartDialogScreenshots
         EXPECT_TRUE (controller.getTopView()->isShowing()) << name;
     }
 
-    void open (const juce::String& name) { open (BrenvikViewProperties (name, TransitionProperty::noTransition, true).valueTree); }
+    void open (const juce::String& name)
+    {
+        open (BrenvikViewProperties (name, TransitionProperty::noTransition, true).valueTree);
+    }
 
     /** Closes the dialog: the play page is left alone. */
     void closeTop()

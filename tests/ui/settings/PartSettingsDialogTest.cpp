@@ -1,7 +1,7 @@
 #include "support/PartDialogsTestSupport.h"
 
-#include "support/MessageLoopWait.h"
 #include "support/DialogTestSupport.h"
+#include "support/MessageLoopWait.h"
 #include "ui/settings/AudioSettingsDialog.h"
 #include "ui/settings/PartSettingsDialog.h"
 #include "ui/settings/PartSettingsDialogContent.h"
@@ -114,10 +114,12 @@ TEST (PartSettingsDialog, ClosesOnceOnADisconnectOrAPartChangeFromAWorker)
     for (const auto& c : cases)
     {
         PartMenu menu (LumoMode::Bass);
-        std::thread worker ([&] {
-            c.write (menu.trees);
-            c.write (menu.trees);
-        });
+        std::thread worker (
+            [&]
+            {
+                c.write (menu.trees);
+                c.write (menu.trees);
+            });
         worker.join();
         drainMessages();
         EXPECT_EQ (menu.trees.closes, c.closes ? 1 : 0) << c.what;
@@ -156,8 +158,10 @@ TEST (PartSettingsDialog, ClosingOnItsOwnTakesTheDialogItOpenedAlongAndNothingEl
         std::function<void (PartDialogTrees&)> write;
     };
     const Case cases[] = {
-        { "quantization, part change", false, [] (PartDialogTrees& t) { t.state.setValue (3, P::ActiveModePropertyId, true); } },
-        { "audio settings, part change", true, [] (PartDialogTrees& t) { t.state.setValue (3, P::ActiveModePropertyId, true); } },
+        { "quantization, part change", false,
+          [] (PartDialogTrees& t) { t.state.setValue (3, P::ActiveModePropertyId, true); } },
+        { "audio settings, part change", true,
+          [] (PartDialogTrees& t) { t.state.setValue (3, P::ActiveModePropertyId, true); } },
         { "quantization, disconnect", false,
           [] (PartDialogTrees& t) { t.link.setConnectionStatus (CommProperties::NotConnected, true); } },
         { "audio settings, disconnect", true,
@@ -173,16 +177,20 @@ TEST (PartSettingsDialog, ClosingOnItsOwnTakesTheDialogItOpenedAlongAndNothingEl
         controller.runtimeDeviceTree = trees.runtime;
         const auto add = [&controller] (const juce::String& name, auto make)
         {
-            controller.registerView (name, [make] (auto& v, auto& p, auto& r) -> std::unique_ptr<BrenvikView>
-                                     { return make (v, p, r); });
+            controller.registerView (
+                name, [make] (auto& v, auto& p, auto& r) -> std::unique_ptr<BrenvikView> { return make (v, p, r); });
         };
-        add (PartSettingsDialog::BrenvikViewName, [] (auto& v, auto& p, auto& r) { return std::make_unique<PartSettingsDialog> (v, p, r); });
+        add (PartSettingsDialog::BrenvikViewName,
+             [] (auto& v, auto& p, auto& r) { return std::make_unique<PartSettingsDialog> (v, p, r); });
         add (QuantizationSettingsDialog::BrenvikViewName,
              [] (auto& v, auto& p, auto& r) { return std::make_unique<QuantizationSettingsDialog> (v, p, r); });
-        add (AudioSettingsDialog::BrenvikViewName, [] (auto& v, auto& p, auto& r) { return std::make_unique<AudioSettingsDialog> (v, p, r); });
+        add (AudioSettingsDialog::BrenvikViewName,
+             [] (auto& v, auto& p, auto& r) { return std::make_unique<AudioSettingsDialog> (v, p, r); });
 
         controller.navigateHome ("Slider");
-        controller.navigateTo (BrenvikViewProperties (PartSettingsDialog::BrenvikViewName, TransitionProperty::easeBottom, true).valueTree);
+        controller.navigateTo (
+            BrenvikViewProperties (PartSettingsDialog::BrenvikViewName, TransitionProperty::easeBottom, true)
+                .valueTree);
         DialogTestSupport::settle (controller);
         auto* menu = dynamic_cast<PartSettingsDialog*> (controller.getTopView());
         ASSERT_NE (menu, nullptr);
@@ -190,7 +198,8 @@ TEST (PartSettingsDialog, ClosingOnItsOwnTakesTheDialogItOpenedAlongAndNothingEl
         (c.audio ? content->audioSettingsButton : content->quantizationButton).onClick();
         DialogTestSupport::settle (controller);
         const auto sub = c.audio ? AudioSettingsDialog::BrenvikViewName : QuantizationSettingsDialog::BrenvikViewName;
-        ASSERT_EQ (DialogTestSupport::stackNames (controller), juce::StringArray (juce::String ("Slider"), PartSettingsDialog::BrenvikViewName, sub));
+        ASSERT_EQ (DialogTestSupport::stackNames (controller),
+                   juce::StringArray (juce::String ("Slider"), PartSettingsDialog::BrenvikViewName, sub));
 
         c.write (trees);
         DialogTestSupport::settle (controller);

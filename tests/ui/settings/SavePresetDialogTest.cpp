@@ -36,11 +36,12 @@ struct SavePresetScreen
         context.setTitle ("Save Preset");
         context.setDescription ("Kick_");
         context.setOkButtonText ("SAVE");
-        CallableRegistry::Entry ok ([this]
-                                    {
-                                        calls.add ("ok");
-                                        nameAtOk = contextTree[OkCancelDialogContext::DescriptionPropertyId].toString();
-                                    });
+        CallableRegistry::Entry ok (
+            [this]
+            {
+                calls.add ("ok");
+                nameAtOk = contextTree[OkCancelDialogContext::DescriptionPropertyId].toString();
+            });
         CallableRegistry::Entry cancel ([this] { calls.add ("cancel"); });
         SavePresetDialogContext::PreviewEntry preview ([this] (bool on) { calls.add (on ? "play" : "stop"); });
         context.setOkFunction (ok);

@@ -3,8 +3,8 @@
 
 #include "firmware/FirmwareUpdateFeed.h"
 #include "firmware/FirmwareUpdaterService.h"
-#include "support/TemporaryHome.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/TemporaryHome.h"
 #include "support/X11TestDisplay.h"
 
 #include <gtest/gtest.h>
@@ -71,15 +71,16 @@ TEST (SettingsScreenshots, TheHardwareSettingsPageAndItsWarning)
         const auto shot = f.shoot ("hardware-settings", onThePage);
         // The selected MIDI mode, "Single" by default, in the row's blue.
         auto& single = *list.midiMode.buttons[1];
-        const auto corner = single.getScreenPosition() - f.screen.controller.getScreenPosition() + juce::Point<int> (8, 8);
+        const auto corner =
+            single.getScreenPosition() - f.screen.controller.getScreenPosition() + juce::Point<int> (8, 8);
         EXPECT_EQ (shot.getPixelAt (corner.x, corner.y), juce::Colour (0xff1ebeff));
     }
 
     // Scrolled to the end of the list.
     auto& viewport = f.screen.content()->viewport;
     viewport.setViewPosition (0, 10000);
-    f.shoot ("hardware-settings-bottom", [&]
-             { return viewport.getViewPositionY() > 0 && viewport.getViewArea().getBottom() == list.getHeight(); });
+    f.shoot ("hardware-settings-bottom",
+             [&] { return viewport.getViewPositionY() > 0 && viewport.getViewArea().getBottom() == list.getHeight(); });
 
     f.link.setConnectionStatus (CommProperties::NotConnected, true);
     f.shoot ("hardware-settings-not-connected", [&] { return onThePage() && ! list.battery.isEnabled(); });
@@ -94,14 +95,17 @@ TEST (SettingsScreenshots, TheHardwareSettingsPageAndItsWarning)
     f.link.setConnectionStatus (CommProperties::Connected, true);
     FirmwareUpdateFeed::setLoopbackHttpAllowedForTests (true);
     LoopbackHttpServer server;
-    server.serve ("/feed.xml", "<?xml version=\"1.0\"?><rss><channel><item><enclosure version=\"1.3.0\" url=\""
-                                   + server.getBaseUrl() + "/p.zip\" sha256=\"00\" length=\"1\"/></item></channel></rss>");
-    auto& service = FirmwareUpdaterService::getInstance (f.home.getFolder().getChildFile ("UpdateUtilities"), {}, f.runtime);
+    server.serve ("/feed.xml", "<?xml version=\"1.0\"?><rss><channel><item><enclosure version=\"1.3.0\" url=\"" +
+                                   server.getBaseUrl() +
+                                   "/p.zip\" sha256=\"00\" length=\"1\"/></item></channel></rss>");
+    auto& service =
+        FirmwareUpdaterService::getInstance (f.home.getFolder().getChildFile ("UpdateUtilities"), {}, f.runtime);
     service.setFeedUrl (juce::URL (server.getBaseUrl() + "/feed.xml"));
     service.downloadAvailableUpdates();
     ASSERT_TRUE (service.isUpdateAvailable ("1.2.3"));
     auto& offering = f.screen.open();
-    f.shoot ("hardware-settings-update-available", [&] { return onThePage() && offering.firmwareUpdateBlock.isVisible(); });
+    f.shoot ("hardware-settings-update-available",
+             [&] { return onThePage() && offering.firmwareUpdateBlock.isVisible(); });
     f.screen.controller.navigateHome ("Slider");
     FirmwareUpdaterService::deleteInstance();
     FirmwareUpdateFeed::setLoopbackHttpAllowedForTests (false);

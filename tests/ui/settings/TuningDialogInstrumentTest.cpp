@@ -60,8 +60,7 @@ TEST_F (TuningDialogInstrumentTest, DMinorSendsTheRootScaleAndTheRetunedNotesOfE
     device->start();
     // Connected, with the instrument's C major tunings in the edit buffer.
     ASSERT_TRUE (MessageLoopWait::until (
-        [&]
-        {
+        [&] {
             return notesOf (presetNotes (LumoMode::Lead)).size() == 8 &&
                    notesOf (presetNotes (LumoMode::Lead))[3] == 67;
         },
@@ -72,8 +71,7 @@ TEST_F (TuningDialogInstrumentTest, DMinorSendsTheRootScaleAndTheRetunedNotesOfE
 
     const auto& song = device->editBufferManager.getEditBufferSong().valueTree;
     content = std::make_unique<TuningDialogContent> (
-        [] {},
-        SongEntryContext::getKvpWithSongEntryContext ("Edit Key", {}, song, NavigateOutProperty::goBackOnce),
+        [] {}, SongEntryContext::getKvpWithSongEntryContext ("Edit Key", {}, song, NavigateOutProperty::goBackOnce),
         device->persistentDeviceTree, device->runtimeDeviceTree);
     content->setBounds (0, 0, 975, 665);
     note ("D").triggerClick();
@@ -85,8 +83,8 @@ TEST_F (TuningDialogInstrumentTest, DMinorSendsTheRootScaleAndTheRetunedNotesOfE
         const auto sets = setsOf (C::kGroupState, parameter);
         return sets.empty() ? std::vector<uint8_t>() : sets.back();
     };
-    EXPECT_TRUE (MessageLoopWait::until (
-        [&] { return lastSet (C::kStateScaleIndex) == std::vector<uint8_t> { 1 }; }, 20000));
+    EXPECT_TRUE (
+        MessageLoopWait::until ([&] { return lastSet (C::kStateScaleIndex) == std::vector<uint8_t> { 1 }; }, 20000));
     EXPECT_EQ (lastSet (C::kStateSongRootNote), std::vector<uint8_t> { 2 });
 
     // Each tonal part's notes reach the instrument as the edit buffer holds
@@ -100,8 +98,7 @@ TEST_F (TuningDialogInstrumentTest, DMinorSendsTheRootScaleAndTheRetunedNotesOfE
         ASSERT_EQ (notes.size(), 8u) << part;
         for (auto n : notes)
             EXPECT_TRUE (dMinor.count (n % 12) == 1) << part << ": " << (int) n;
-        EXPECT_TRUE (
-            MessageLoopWait::until ([&] { return lastSet (C::tuningParameter (part)) == notes; }, 20000))
+        EXPECT_TRUE (MessageLoopWait::until ([&] { return lastSet (C::tuningParameter (part)) == notes; }, 20000))
             << part << ": " << presetNotes (part);
     }
 }

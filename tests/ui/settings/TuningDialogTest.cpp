@@ -73,8 +73,10 @@ TEST (TuningDialog, OpensOnTheSongsKeyAndScale)
         const char* noteOn;
         bool majorOn;
     };
-    const Case cases[] = { { "Db", "Major", "Db", true },          { "C#", "Major Pentatonic", "Db", true },
-                           { "", "Natural Minor", "C", false },     { "A", "Harmonic Minor", "A", false },
+    const Case cases[] = { { "Db", "Major", "Db", true },
+                           { "C#", "Major Pentatonic", "Db", true },
+                           { "", "Natural Minor", "C", false },
+                           { "A", "Harmonic Minor", "A", false },
                            { "H", "Minor", "", false } };
     for (const auto& c : cases)
     {
@@ -124,10 +126,12 @@ TEST (TuningDialog, ScaleAndNoteClicksRetuneTheSongAndTheEditBufferPresets)
 TEST (TuningDialog, FollowsKeyAndScaleWrittenByAWorker)
 {
     KeySheet sheet ("C", "Major");
-    std::thread instrument ([&] {
-        sheet.tuningTree().setProperty (T::KeyPropertyId, "Gb", nullptr);
-        sheet.tuningTree().setProperty (T::NamePropertyId, "Natural Minor", nullptr);
-    });
+    std::thread instrument (
+        [&]
+        {
+            sheet.tuningTree().setProperty (T::KeyPropertyId, "Gb", nullptr);
+            sheet.tuningTree().setProperty (T::NamePropertyId, "Natural Minor", nullptr);
+        });
     instrument.join();
     drainMessages();
     EXPECT_EQ (sheet.noteOn(), "Gb");
