@@ -414,7 +414,7 @@ void Comm::resetActiveSendEvent()
         commsEvents->sendWake.signal();
 }
 
-void Comm::clearSendAndBulkTransferQueues()
+void Comm::clearSendAndBulkTranferQueues()
 {
     // The bulk lock comes before the send queue's: bulk steps queue their
     // follow-ups while holding it.

@@ -166,7 +166,7 @@ public:
     void resetActiveSendEvent();
 
     /** Drops every queued command and all bulk data without calling them. */
-    void clearSendAndBulkTransferQueues();
+    void clearSendAndBulkTranferQueues();
 
     /** Writes the disconnected values into the records. */
     void deviceDisconnected();

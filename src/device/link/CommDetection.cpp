@@ -252,7 +252,7 @@ void Comm::handleMidiStatusUpdate (NuvraCommStatus status, juce::uint16 detail)
     {
         resetActiveSendEvent();
         current->reset();
-        clearSendAndBulkTransferQueues();
+        clearSendAndBulkTranferQueues();
         clearPollFlags();
         deviceDisconnected();
     };
