@@ -100,8 +100,8 @@ struct NamesPack : GeneratedLibrary
         rootAttributes
     };
 
-    /** commented: a comment in each crafted file, which takes it to the
-        framework's reader. */
+    /** commented: a comment in each crafted file, which the scan's reader
+        skips as the framework's reader does. */
     NamesPack (int count, int namesPerFile, Where where, bool commented)
     {
         root = freshFolder ("names");
@@ -363,15 +363,17 @@ BENCHMARK (presetLibraryScan)
     ->UseManualTime()
     ->Unit (benchmark::kMillisecond);
 // Files x names per file x (elements 0, root attributes 1) x refused x commented.
-// The commented files go to the framework's reader, which inserts each name it
-// reads into its pool (and the collection takes each out), at a cost that
-// grows with what the pool holds already.
+// A comment must not take a file to the framework's reader, which inserts each
+// name it reads into its pool (and the collection takes each out), at a cost
+// that grows with what the pool holds already.
 BENCHMARK (presetLibraryScanOfNames)
     ->Args ({ 300, 4000, 0, 1, 0 })
     ->Args ({ 300, 1000, 0, 0, 0 })
     ->Args ({ 2000, 1000, 0, 0, 0 })
     ->Args ({ 2000, 500, 1, 0, 0 })
     ->Args ({ 2000, 500, 1, 0, 1 })
+    ->Args ({ 300, 4000, 0, 1, 1 })
+    ->Args ({ 2000, 1000, 0, 0, 1 })
     ->Iterations (2)
     ->UseManualTime()
     ->Unit (benchmark::kMillisecond);

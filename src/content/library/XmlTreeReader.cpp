@@ -84,6 +84,51 @@ bool startsWith (const char* p, const char* end, const char* text)
     return (size_t) (end - p) >= n && std::memcmp (p, text, n) == 0;
 }
 
+/** At "<!--": past the comment, whose end is searched for as the
+    framework's reader searches (from after its opening, "--" inside
+    allowed). False when it is not closed, or holds what the safe reader
+    refuses or scans otherwise: "<?" (refused after the root has begun), and
+    a leading ">" or "->" (its check for instructions ends such a comment
+    earlier). */
+bool skipComment (const char*& p, const char* end)
+{
+    const char* const body = p + 4;
+    if (startsWith (body, end, ">") || startsWith (body, end, "->"))
+        return false;
+    for (const char* q = body; end - q >= 3; ++q)
+    {
+        if (q[0] == '-' && q[1] == '-' && q[2] == '>')
+        {
+            p = q + 3;
+            return true;
+        }
+        if (q[0] == '<' && q[1] == '?')
+            return false;
+    }
+    return false;
+}
+
+/** Whitespace and comments, which the framework's reader skips alike
+    wherever it skips whitespace; false at a comment skipComment refuses. */
+bool skipGap (const char*& p, const char* end)
+{
+    for (;;)
+    {
+        p = skipSpace (p, end);
+        if (! startsWith (p, end, "<!--"))
+            return true;
+        if (! skipComment (p, end))
+            return false;
+    }
+}
+
+/** skipGap where a comment is rare: only whitespace unless at "<". */
+bool skipShortGap (const char*& p, const char* end)
+{
+    p = skipShortSpace (p, end);
+    return p == end || *p != '<' || skipGap (p, end);
+}
+
 } // namespace
 
 XmlTreeReader::XmlTreeReader (std::vector<juce::Identifier> alwaysBuiltNames, size_t maxNames)
@@ -521,8 +566,7 @@ XmlTreeReader::Name* XmlTreeReader::readGuessedName (const char*& p, const char*
 
 XmlTreeReader::Next XmlTreeReader::toNextAttribute (const char*& p, const char* end)
 {
-    p = skipShortSpace (p, end);
-    if (p == end)
+    if (! skipShortGap (p, end) || p == end)
         return Next::failed;
     if (*p == '/')
     {
@@ -541,17 +585,15 @@ XmlTreeReader::Next XmlTreeReader::toNextAttribute (const char*& p, const char* 
 
 bool XmlTreeReader::toValue (const char*& p, const char* end)
 {
-    p = skipShortSpace (p, end);
-    if (p == end || *p != '=')
+    if (! skipShortGap (p, end) || p == end || *p != '=')
         return false;
-    p = skipShortSpace (p + 1, end);
-    return p != end && (*p == '"' || *p == '\'');
+    ++p;
+    return skipShortGap (p, end) && p != end && (*p == '"' || *p == '\'');
 }
 
 XmlTreeReader::Next XmlTreeReader::toNextChild (const char*& p, const char* end, const Name& name, int depth)
 {
-    p = skipSpace (p, end);
-    if (end - p < 2 || *p != '<')
+    if (! skipGap (p, end) || end - p < 2 || *p != '<')
         return Next::failed;
     if (p[1] == '/')
     {
@@ -627,11 +669,17 @@ bool XmlTreeReader::readDocument (const void* data, size_t size, juce::ValueTree
         end = text + ::strnlen (text, size);
     }
 
-    const char* p = skipSpace (text, end);
-    if (startsWith (p, end, "<?xml") && p + 5 < end && isSpace (p[5]))
+    // Before the root: whitespace, comments and instructions (the
+    // declaration among them), each instruction up to the first "?>" and
+    // with no other markup in it.
+    const char* p = text;
+    for (;;)
     {
-        // The declaration, up to the first "?>", with no other markup in it.
-        const char* close = p + 5;
+        if (! skipGap (p, end))
+            return false;
+        if (! startsWith (p, end, "<?"))
+            break;
+        const char* close = p + 2;
         while (close + 1 < end && ! (close[0] == '?' && close[1] == '>'))
         {
             if (*close == '<')
@@ -640,7 +688,7 @@ bool XmlTreeReader::readDocument (const void* data, size_t size, juce::ValueTree
         }
         if (close + 1 >= end)
             return false;
-        p = skipSpace (close + 2, end);
+        p = close + 2;
     }
 
     if (end - p < 2 || *p != '<' || ! isNameChar (p[1]))
@@ -654,9 +702,9 @@ bool XmlTreeReader::readDocument (const void* data, size_t size, juce::ValueTree
     if (! readElement (p, end, *rootName, &root, 0))
         return false;
     // The framework's reader ignores what follows the root element, except
-    // that the safe reader refuses an instruction there: only whitespace may
-    // follow here.
-    if (skipSpace (p, end) != end)
+    // that the safe reader refuses an instruction there: only whitespace and
+    // comments may follow here.
+    if (! skipGap (p, end) || p != end)
         return false;
     tree = std::move (root);
     return true;

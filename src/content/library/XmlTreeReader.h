@@ -15,10 +15,11 @@
     reader has already seen.
 
     Files in the plain form saved items have (an XML declaration, elements
-    with quoted attributes, whitespace between elements, the five named and
-    the numeric character references) are read directly. Anything else
-    (comments, text, CDATA, a document type, instructions, "base64:" names, a
-    repeated attribute, a mismatched closing tag, an element wider than
+    with quoted attributes, whitespace and comments between elements and
+    attributes, the five named and the numeric character references) are
+    read directly, as are instructions before the root. Anything else
+    (text, CDATA, a document type, instructions further on, "base64:" names,
+    a repeated attribute, a mismatched closing tag, an element wider than
     SafeXmlReader::maxAttributes, bytes that are not plain UTF-8) goes to
     SafeXmlReader and the framework's reader, so whatever they
     refuse stays refused and whatever they accept reads as before.

@@ -434,7 +434,7 @@ TEST (PresetManager, ScannedPresetIsListedFromItsRootAndBuiltWholeOnFirstUse)
                                .getChildFile ("Lead")
                                .getChildFile ("Commented_0123456789abcdef0123456789abcdef.nuvrapreset");
     ASSERT_TRUE (commented.replaceWithText (
-        "<!-- kept by hand -->\r\n" +
+        "<!-- kept by hand -->\r\n<!DOCTYPE PresetEntry>" +
         texts[0]
             .fromFirstOccurrenceOf ("?>", false, false)
             .replace (expected[0][MediaEntry::uuidId].toString(), "0123456789abcdef0123456789abcdef")

@@ -51,9 +51,26 @@ TEST (XmlTreeReader, ReadsAsTheFrameworkDoesAndTakesOnlyThePlainForm)
         { "<a x=\"1\"y=\"2\"/>", true, true },
         { bytesOf ("<a/>\0<b"), true, true },
         { "  <a/>  \n", true, true },
-        // Left to the framework's reader, which takes them.
-        { "<!-- c --><a/>", false, true },
-        { "<a><!-- c --><b/></a>", false, true },
+        // Comments and instructions where the framework's reader skips
+        // whitespace, "--" inside a comment.
+        { "<!-- c --><a/>", true, true },
+        { "<a><!-- c --><b/></a>", true, true },
+        { "<!-- c --><?xml version=\"1.0\"?><!-- d -- e --><?pi x?>\r\n<?xml?><a/>", true, true },
+        { "<a <!-- c --> x <!-- d -->=<!-- e -->\"1\"<!-- f -->y='2'<!---->/>", true, true },
+        { "<a>\r\n<!-- c -->\r\n<b/><!-- d --> <c></c><!-- <a/> --></a><!-- e -->  <!-- f -->\n", true, true },
+        { "<r><a x=\"1\"><!-- c --><b/><!----></a></r>", true, true },
+        // Left to the framework's reader, which takes them: text around a
+        // comment (joined into one text element), a comment the instruction
+        // check ends elsewhere, or one not closed after the root or in a tag.
+        { "<a>te<!-- c -->xt</a>", false, true },
+        { "<a> <!-- c --> text</a>", false, true },
+        { "<a<!-- c -->/>", false, true },
+        { "<!--> x --><a/>", false, true },
+        { "<!---> x --><a/>", false, true },
+        { "<!-- <?pi?> --><a/>", false, true },
+        { "<a/><!-- open", false, true },
+        { "<a x=<!-- open\"1\"/>", false, true },
+        { "<a/><!-- c --><b/>", false, true },
         { "<a>text</a>", false, true },
         { "<a><![CDATA[x]]></a>", false, true },
         { "<!DOCTYPE a><a/>", false, true },
@@ -102,6 +119,11 @@ TEST (XmlTreeReader, ReadsAsTheFrameworkDoesAndTakesOnlyThePlainForm)
         { "<a><?pi x?></a>", false, false },
         { "<a v=\"<?\"/>", false, false },
         { "<a/><?pi?>", false, false },
+        { "<!-- c -->", false, false },
+        { "<!-- open <a/>", false, false },
+        { "<a><!-- open</a>", false, false },
+        { "<a><!-- <?pi?> --></a>", false, false },
+        { "<a/><!-- <? -->", false, false },
         { "<a v=\"\xC3\"/>", false, false },
         { bytesOf ("<a x=\"1\0\"/>"), false, false },
         { "<a x=\"1/>", false, false },
@@ -220,15 +242,21 @@ TEST (XmlTreeReader, AScanPoolsNoNameOfAFileItOnlyChecksOrListsWithout)
         const char* shape;
         int files, names;
         bool asRootAttributes;
-        // A comment in each file takes it to the framework's reader.
+        // What ends each file: a comment keeps it plain, text takes it to
+        // the framework's reader.
+        const char* tail;
         bool plain;
         // Files whose names the reader makes, before its bound is reached
         // (in the file after them, it reaches it).
         int filesMade;
     } shapes[] = {
-        { "poolChildElement", 3, 1000, false, true, 0 },
-        { "poolRootAttribute", 8, 500, true, true, (int) XmlTreeReader::defaultMaxNamesMade / 500 },
-        { "poolRootAttributeOfACommentedFile", 8, 500, true, false, (int) XmlTreeReader::defaultMaxNamesMade / 500 },
+        { "poolChildElement", 3, 1000, false, "", true, 0 },
+        { "poolChildElementOfACommentedFile", 3, 1000, false, "<!-- -->", true, 0 },
+        { "poolRootAttribute", 8, 500, true, "", true, (int) XmlTreeReader::defaultMaxNamesMade / 500 },
+        { "poolRootAttributeOfACommentedFile", 8, 500, true, "<!-- -->", true,
+          (int) XmlTreeReader::defaultMaxNamesMade / 500 },
+        { "poolRootAttributeOfAFileWithText", 8, 500, true, "<t>x</t>", false,
+          (int) XmlTreeReader::defaultMaxNamesMade / 500 },
     };
     for (const auto& s : shapes)
     {
@@ -247,7 +275,7 @@ TEST (XmlTreeReader, AScanPoolsNoNameOfAFileItOnlyChecksOrListsWithout)
                 else
                     children.append ("<").append (nameOf (s.shape, f, i)).append ("/>");
             }
-            files.push_back (text + " name=\"n\"><c/>" + children + (s.plain ? "" : "<!-- -->") + "</PresetEntry>");
+            files.push_back (text + " name=\"n\"><c/>" + children + s.tail + "</PresetEntry>");
             listed.push_back (
                 MediaEntry::readDeferred (reader, juce::MemoryBlock (files.back().data(), files.back().size())));
             ASSERT_EQ (MediaEntry::isDeferred (listed.back()), s.plain || f >= s.filesMade);
