@@ -15,6 +15,7 @@
 #include "support/CraftedPictures.h"
 #include "support/DeviceContentTrees.h"
 #include "support/OtherEntryKinds.h"
+#include "support/SanitizedBuild.h"
 #include "support/SimulatedBulkEndpoint.h"
 #include "support/SimulatedFileSystem.h"
 #include "ui/framework/BrenvikOkCancelDialogContent.h"
@@ -779,7 +780,9 @@ TEST_P (CoverPictures, TheAppStaysAliveIdleAndSmall)
     ASSERT_EQ (::waitpid (app->pid, &app->status, WNOHANG), 0) << logAndOutput();
     ASSERT_GE (before.threadTicks, 0);
     EXPECT_LT ((after.threadTicks - before.threadTicks) * 4, ticksPerSecond) << "more than a quarter of a core";
-    EXPECT_LT (after.residentKb, 200 * 1024);
+    // A sanitized app holds its shadow memory too; a decoded 20,000-pixel
+    // picture would still be far beyond either bound.
+    EXPECT_LT (after.residentKb, (sanitizedBuild ? 600 : 200) * 1024);
     std::cout << GetParam().name << ": message thread "
               << (after.threadTicks - before.threadTicks) * 1000 / ticksPerSecond << " ms of 1000, resident "
               << after.residentKb / 1024 << " MB" << std::endl;

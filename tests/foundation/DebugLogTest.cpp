@@ -2,20 +2,17 @@
 #include "foundation/NuvraLogger.h"
 #include "support/CraftedPictures.h"
 #include "support/LogLineRecorder.h"
+#include "support/SanitizedBuild.h"
 #include "support/TemporaryHome.h"
 #include "support/ThreadWakeUps.h"
 
 #include <gtest/gtest.h>
-
 #include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>
 
 #include <atomic>
 #include <csignal>
-#include <optional>
-#include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 TEST (DebugLogTest, LineFormatPadsButNeverCuts)
@@ -277,22 +274,7 @@ void expectCrashReport (bool holdLoggerLock, Crash crash = Crash::raised)
     TemporaryHome home;
     const auto logFile = crashLogFile (home);
 
-    // A sanitizer's allocator would end the child itself on the decoder's
-    // huge request; let it fail the request as the system's allocator does,
-    // so that the decoder writes on as it does in the app.
-    std::vector<std::pair<std::string, std::optional<std::string>>> sanitizerOptions;
-    if (crash == Crash::pictureWrittenPastAFailedAllocation)
-        for (const char* name : { "ASAN_OPTIONS", "TSAN_OPTIONS" })
-        {
-            const char* was = std::getenv (name);
-            sanitizerOptions.emplace_back (name, was != nullptr ? std::optional<std::string> (was) : std::nullopt);
-            const std::string options =
-                (was != nullptr ? std::string (was) + ":" : std::string()) + "allocator_may_return_null=1";
-            setenv (name, options.c_str(), 1);
-        }
     EXPECT_EXIT (crashWithLogger (logFile, holdLoggerLock, crash), testing::KilledBySignal (SIGKILL), "");
-    for (const auto& [name, was] : sanitizerOptions)
-        was.has_value() ? setenv (name.c_str(), was->c_str(), 1) : unsetenv (name.c_str());
     unsetenv ("LUMO2_CRASH_TEST_LOG");
 
     const auto text = logFile.loadFileAsString();
@@ -329,5 +311,10 @@ TEST (DebugLogDeathTest, CrashReportDoesNotHangOnAHeldLoggerLock)
 
 TEST (DebugLogDeathTest, CrashInsideAPictureDecoderWritesTheReport)
 {
+    // A sanitizer's allocator ends the process itself on the decoder's huge
+    // request, and reports the decoder's writes past it: the crash the app
+    // meets is the system allocator's.
+    if (sanitizedBuild)
+        GTEST_SKIP() << "the sanitizer, not the system's allocator, ends this decoder's allocation";
     expectCrashReport (false, Crash::pictureWrittenPastAFailedAllocation);
 }
