@@ -38,7 +38,13 @@ target_compile_options(lumo2_juce PRIVATE -w)
 # reason in the list; given to the framework library only, so that nothing of
 # ours can be listed.
 if(LUMO2_SANITIZE MATCHES "undefined" AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  target_compile_options(lumo2_juce PRIVATE -fsanitize-ignorelist=${CMAKE_SOURCE_DIR}/scripts/ubsan-ignorelist.txt)
+  # The older spelling of the option: under it the compiler cache hashes the
+  # list's content, so an edited list never comes back as an old object. The
+  # objects depend on the list too, so that the build compiles them again.
+  set(_ignorelist ${CMAKE_SOURCE_DIR}/scripts/ubsan-ignorelist.txt)
+  target_compile_options(lumo2_juce PRIVATE -fsanitize-blacklist=${_ignorelist})
+  get_target_property(_juce_sources lumo2_juce SOURCES)
+  set_source_files_properties(${_juce_sources} PROPERTIES OBJECT_DEPENDS ${_ignorelist})
 endif()
 set_target_properties(lumo2_juce PROPERTIES
   INTERFACE_SYSTEM_INCLUDE_DIRECTORIES $<TARGET_PROPERTY:lumo2_juce,INCLUDE_DIRECTORIES>)
