@@ -75,14 +75,16 @@ inline Bytes png (juce::uint32 width, juce::uint32 height, size_t rawBytes = 0)
     return b;
 }
 
-/** A JPEG stream up to its frame header, declaring width x height, behind
-    an application segment and a fill byte. */
+/** The head of a JPEG stream declaring width x height, behind an
+    application segment and a fill byte: its frame header and the header of
+    its first scan, then its end. */
 inline Bytes jpeg (int width, int height)
 {
     Bytes b;
     put (b, { 0xff, 0xd8, 0xff, 0xe0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0 });
     put (b, { 0xff, 0xff, 0xc0, 0, 17, 8, height >> 8, height & 0xff, width >> 8, width & 0xff, 3 });
-    put (b, { 1, 0x11, 0, 2, 0x11, 0, 3, 0x11, 0, 0xff, 0xd9 });
+    put (b, { 1, 0x11, 0, 2, 0x11, 0, 3, 0x11, 0 });
+    put (b, { 0xff, 0xda, 0, 12, 3, 1, 0, 2, 0x11, 3, 0x11, 0, 63, 0, 0xff, 0xd9 });
     return b;
 }
 

@@ -39,6 +39,59 @@ PictureHeader readPng (Bytes p, size_t size) noexcept
     return sized (PictureHeader::Format::png, bigEndian32 (p + 16), bigEndian32 (p + 20));
 }
 
+// A frame header the library takes: a coding process it decodes, 8-bit
+// samples, at most ten components, each sampled 1 to 4 times a block. The
+// library divides by these factors, and the framework's decoder goes on
+// after the library reports an error, so a frame it would refuse is no
+// picture here.
+bool isDecodableFrame (int marker, Bytes frame, size_t available) noexcept
+{
+    const bool decoded = marker == 0xc0 || marker == 0xc1 || marker == 0xc2 || marker == 0xc9 || marker == 0xca;
+    if (! decoded || available < 8)
+        return false;
+    const auto length = (size_t) bigEndian16 (frame);
+    const int components = frame[7];
+    if (frame[2] != 8 || components < 1 || components > 10 || length != 8 + 3 * (size_t) components ||
+        available < length)
+        return false;
+    for (int i = 0; i < components; ++i)
+    {
+        const int sampling = frame[8 + 3 * i + 1];
+        const int across = sampling >> 4, down = sampling & 0x0f;
+        if (across < 1 || across > 4 || down < 1 || down > 4)
+            return false;
+    }
+    return true;
+}
+
+// The library's header read ends at the first scan. Without one (a file cut
+// short after its frame header) the framework's decoder asks the library for
+// a size it has not worked out, and the library divides by zero.
+bool hasScanAfter (Bytes p, size_t size, size_t at) noexcept
+{
+    for (;;)
+    {
+        while (at < size && p[at] != 0xff)
+            ++at;
+        while (at < size && p[at] == 0xff)
+            ++at;
+        if (at >= size)
+            return false;
+        const int marker = p[at++];
+        if (marker == 0xda)
+            return at + 2 <= size && bigEndian16 (p + at) >= 2;
+        if ((marker >= 0xd0 && marker <= 0xd7) || marker == 0x01 || marker == 0x00)
+            continue;
+        if (marker == 0xd8 || marker == 0xd9 ||
+            (marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc) || at + 2 > size)
+            return false;
+        const auto length = (size_t) bigEndian16 (p + at);
+        if (length < 2)
+            return false;
+        at += length;
+    }
+}
+
 // Markers as the library reads them up to the first frame header: bytes
 // before a marker are skipped, as are fill bytes; a marker without a length
 // stands alone; the image's start, end or a scan before any frame header is
@@ -67,7 +120,7 @@ PictureHeader readJpeg (Bytes p, size_t size) noexcept
         const bool isFrame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
         if (isFrame)
         {
-            if (at + 7 > size)
+            if (! isDecodableFrame (marker, p + at, size - at) || ! hasScanAfter (p, size, at + length))
                 return {};
             return sized (PictureHeader::Format::jpeg, bigEndian16 (p + at + 5), bigEndian16 (p + at + 3));
         }

@@ -47,7 +47,10 @@ TEST (PictureHeader, ReadsTheSizeTheFrameworksDecoderMakes)
         int width, height;
         bool decode; // the framework decodes it: its image has the size
     };
-    const Bytes tail = raw ({ 1, 0x11, 0, 2, 0x11, 0, 3, 0x11, 0, 0xff, 0xd9 });
+    const Bytes scanAndEnd = raw ({ 0xff, 0xda, 0, 12, 3, 1, 0, 2, 0x11, 3, 0x11, 0, 63, 0, 0xff, 0xd9 });
+    const Bytes tail = concat ({ raw ({ 1, 0x11, 0, 2, 0x11, 0, 3, 0x11, 0 }), scanAndEnd });
+    // A frame header of 2 x 2 pixels and three components sampled once.
+    const Bytes frame = raw ({ 0xff, 0xd8, 0xff, 0xc0, 0, 17, 8, 0, 2, 0, 2, 3, 1, 0x11, 0, 2, 0x11, 0, 3 });
     const Case cases[] = {
         { "EncodedPng", encoded (juce::PNGImageFormat(), 5, 4), Format::png, 5, 4, true },
         { "EncodedJpeg", encoded (juce::JPEGImageFormat(), 7, 3), Format::jpeg, 7, 3, true },
@@ -81,6 +84,15 @@ TEST (PictureHeader, ReadsTheSizeTheFrameworksDecoderMakes)
         { "PngOfNoWidth", CraftedPictures::png (0, 3), Format::unknown, 0, 0, false },
         { "JpegEndingBeforeItsFrame", concat ({ raw ({ 0xff, 0xd8, 0xff, 0xe0, 0, 30 }), Bytes (20, true) }),
           Format::unknown, 0, 0, false },
+        // The framework's decoder asks the library for the size of a stream
+        // cut short before its first scan, and the library divides by zero;
+        // it divides by a frame's sampling factors too.
+        { "JpegCutShortAfterItsFrame", concat ({ frame, raw ({ 0x11, 0 }) }), Format::unknown, 0, 0, false },
+        { "JpegEndingAfterItsFrame", concat ({ frame, raw ({ 0x11, 0, 0xff, 0xd9 }) }), Format::unknown, 0, 0, false },
+        { "JpegComponentSampledNoTimes", concat ({ frame, raw ({ 0x01, 0 }), scanAndEnd }), Format::unknown, 0, 0,
+          false },
+        { "JpegComponentSampledFiveTimes", concat ({ frame, raw ({ 0x15, 0 }), scanAndEnd }), Format::unknown, 0, 0,
+          false },
         { "JpegScanBeforeAnyFrame", concat ({ raw ({ 0xff, 0xd8, 0xff, 0xda, 0, 2 }), Bytes (30, true) }),
           Format::unknown, 0, 0, false },
         { "GifWithoutAnImage", raw ({ 'G', 'I', 'F', '8', '7', 'a', 1, 0, 1, 0, 0, 0, 0, '!', 0xfe, 1, 'x', 0, ';' }),
