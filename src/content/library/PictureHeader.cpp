@@ -1,5 +1,7 @@
 #include "content/library/PictureHeader.h"
 
+#include "content/library/JpegPictureFormat.h"
+
 #include <cstring>
 #include <limits>
 
@@ -190,7 +192,7 @@ PictureHeader PictureHeader::read (const void* data, size_t size) noexcept
 juce::ImageFileFormat* PictureHeader::decoderFor (Format format)
 {
     static juce::PNGImageFormat png;
-    static juce::JPEGImageFormat jpeg;
+    static JpegPictureFormat jpeg;
     static juce::GIFImageFormat gif;
     switch (format)
     {
