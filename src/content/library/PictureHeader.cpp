@@ -1,6 +1,7 @@
 #include "content/library/PictureHeader.h"
 
 #include "content/library/JpegPictureFormat.h"
+#include "content/library/PngPictureFormat.h"
 
 #include <cstring>
 #include <limits>
@@ -191,7 +192,7 @@ PictureHeader PictureHeader::read (const void* data, size_t size) noexcept
 
 juce::ImageFileFormat* PictureHeader::decoderFor (Format format)
 {
-    static juce::PNGImageFormat png;
+    static PngPictureFormat png;
     static JpegPictureFormat jpeg;
     static juce::GIFImageFormat gif;
     switch (format)
