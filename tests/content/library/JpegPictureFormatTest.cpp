@@ -7,7 +7,7 @@ namespace
 {
 using CraftedPictures::Bytes;
 
-juce::Image decode (juce::ImageFileFormat& format, const Bytes& bytes)
+juce::Image decodeJpeg (juce::ImageFileFormat& format, const Bytes& bytes)
 {
     juce::MemoryInputStream in (bytes, false);
     return format.decodeImage (in);
@@ -44,7 +44,7 @@ TEST (JpegPictureFormat, AStreamTheLibraryRefusesIsNoPictureAndAWrittenOneReadsA
         { "Empty", {} },
     };
     for (const auto& r : refused)
-        EXPECT_FALSE (decode (format, r.bytes).isValid()) << r.name;
+        EXPECT_FALSE (decodeJpeg (format, r.bytes).isValid()) << r.name;
 
     juce::Image picture (juce::Image::RGB, 9, 5, true);
     picture.setPixelAt (3, 2, juce::Colours::orange);
@@ -52,8 +52,8 @@ TEST (JpegPictureFormat, AStreamTheLibraryRefusesIsNoPictureAndAWrittenOneReadsA
     ASSERT_TRUE (juce::JPEGImageFormat().writeImageToStream (picture, written));
     const auto bytes = written.getMemoryBlock();
     juce::JPEGImageFormat framework;
-    const auto theirs = decode (framework, bytes);
-    const auto ours = decode (format, bytes);
+    const auto theirs = decodeJpeg (framework, bytes);
+    const auto ours = decodeJpeg (format, bytes);
     ASSERT_TRUE (ours.isValid());
     ASSERT_EQ (ours.getBounds(), theirs.getBounds());
     for (int y = 0; y < ours.getHeight(); ++y)

@@ -4,13 +4,13 @@
 
 namespace
 {
-juce::Image decode (juce::ImageFileFormat& format, const juce::MemoryBlock& bytes)
+juce::Image decodePng (juce::ImageFileFormat& format, const juce::MemoryBlock& bytes)
 {
     juce::MemoryInputStream in (bytes, false);
     return format.decodeImage (in);
 }
 
-juce::MemoryBlock written (const juce::Image& picture)
+juce::MemoryBlock writtenAsPng (const juce::Image& picture)
 {
     juce::MemoryOutputStream out;
     juce::PNGImageFormat().writeImageToStream (picture, out);
@@ -33,9 +33,9 @@ TEST (PngPictureFormat, APictureTheLibraryRefusesIsNoPictureAndAWrittenOneReadsA
     seeThrough.setPixelAt (1, 4, juce::Colours::blue.withAlpha (0.5f));
     for (const auto& picture : { opaque, seeThrough })
     {
-        const auto bytes = written (picture);
-        const auto theirs = decode (framework, bytes);
-        const auto ours = decode (format, bytes);
+        const auto bytes = writtenAsPng (picture);
+        const auto theirs = decodePng (framework, bytes);
+        const auto ours = decodePng (format, bytes);
         ASSERT_TRUE (ours.isValid());
         ASSERT_EQ (ours.getBounds(), theirs.getBounds());
         EXPECT_EQ (ours.hasAlphaChannel(), theirs.hasAlphaChannel());
@@ -44,7 +44,7 @@ TEST (PngPictureFormat, APictureTheLibraryRefusesIsNoPictureAndAWrittenOneReadsA
                 ASSERT_EQ (ours.getPixelAt (x, y).getARGB(), theirs.getPixelAt (x, y).getARGB()) << x << ", " << y;
     }
 
-    const auto good = written (opaque);
+    const auto good = writtenAsPng (opaque);
     const auto changed = [&] (size_t at, juce::uint8 value)
     {
         auto bytes = good;
@@ -66,5 +66,5 @@ TEST (PngPictureFormat, APictureTheLibraryRefusesIsNoPictureAndAWrittenOneReadsA
         { "CutShort", juce::MemoryBlock (good.getData(), 40) },
     };
     for (const auto& r : refused)
-        EXPECT_FALSE (decode (format, r.bytes).isValid()) << r.name;
+        EXPECT_FALSE (decodePng (format, r.bytes).isValid()) << r.name;
 }
