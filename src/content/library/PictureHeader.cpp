@@ -170,6 +170,13 @@ PictureHeader readGif (Bytes p, size_t size) noexcept
         {
             if (at + 9 > size)
                 return {};
+            // The decoder sizes its code table by the image's first code size
+            // and writes past it on a size the format does not allow (2 to 8).
+            size_t codeSizeAt = at + 9;
+            if ((p[at + 8] & 0x80) != 0)
+                codeSizeAt += 3 * (size_t) (2 << (p[at + 8] & 7));
+            if (codeSizeAt >= size || p[codeSizeAt] < 2 || p[codeSizeAt] > 8)
+                return {};
             return sized (PictureHeader::Format::gif, littleEndian16 (p + at + 4), littleEndian16 (p + at + 6));
         }
     }

@@ -95,6 +95,11 @@ TEST (PictureHeader, ReadsTheSizeTheFrameworksDecoderMakes)
           false },
         { "JpegScanBeforeAnyFrame", concat ({ raw ({ 0xff, 0xd8, 0xff, 0xda, 0, 2 }), Bytes (30, true) }),
           Format::unknown, 0, 0, false },
+        // The framework's decoder writes past its code table on a first code
+        // size the format does not allow.
+        { "GifOfAFirstCodeSizeOfNine", raw ({ 'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0,    0, 0, ',', 0,
+                                              0,   0,   0,   1,   0,   1,   0, 0, 9, 2, 0x44, 1, 0, ';' }),
+          Format::unknown, 0, 0, false },
         { "GifWithoutAnImage", raw ({ 'G', 'I', 'F', '8', '7', 'a', 1, 0, 1, 0, 0, 0, 0, '!', 0xfe, 1, 'x', 0, ';' }),
           Format::unknown, 0, 0, false },
     };
