@@ -21,7 +21,8 @@ inline void picture (const uint8_t* data, size_t size)
     auto* decoder = PictureHeader::decoderFor (header.format);
     if (decoder == nullptr)
     {
-        if (header.width != 0 || header.height != 0)
+        // No picture declares no size; a GIF is not decoded.
+        if (header.format != PictureHeader::Format::gif && (header.width != 0 || header.height != 0))
             std::abort();
         return;
     }

@@ -225,6 +225,11 @@ juce::Image MediaEntry::loadImageFile (const juce::File& file)
     }
     const auto header = PictureHeader::read (bytes.getData(), bytes.getSize());
     auto* const decoder = PictureHeader::decoderFor (header.format);
+    if (header.format == PictureHeader::Format::gif)
+    {
+        logRefusedPicture (file, "a GIF, which the app does not decode");
+        return getDefaultCoverImage();
+    }
     if (decoder == nullptr)
         return {};
     if (header.width > maxPictureSide || header.height > maxPictureSide)

@@ -201,7 +201,6 @@ juce::ImageFileFormat* PictureHeader::decoderFor (Format format)
 {
     static PngPictureFormat png;
     static JpegPictureFormat jpeg;
-    static juce::GIFImageFormat gif;
     switch (format)
     {
         case Format::png:
@@ -209,7 +208,6 @@ juce::ImageFileFormat* PictureHeader::decoderFor (Format format)
         case Format::jpeg:
             return &jpeg;
         case Format::gif:
-            return &gif;
         case Format::unknown:
             break;
     }

@@ -24,6 +24,8 @@ struct PictureHeader
         (tried in its order), the size read as that decoder reads it. */
     static PictureHeader read (const void* data, size_t size) noexcept;
 
-    /** The framework's decoder of a format; nullptr for an unknown one. */
+    /** The decoder of a format; nullptr for an unknown one, and for a GIF:
+        the framework's GIF decoder writes past its tables on crafted files,
+        so the app decodes no GIF. */
     static juce::ImageFileFormat* decoderFor (Format format);
 };

@@ -465,7 +465,8 @@ TEST (MediaEntry, APictureLargerThanAnyCoverIsRefusedUndecodedShowsTheBuiltInCov
         { "FileOneByteLargerThanTheBound", padded (encodedPng (2, 2), MediaEntry::maxPictureFileBytes + 1), 0 },
         { "PngAsWideAsTheBound", encodedPng (side, 1), side },
         { "FileAsLargeAsTheBound", padded (encodedPng (2, 2), MediaEntry::maxPictureFileBytes), 2 },
-        { "Gif", gif (1, 1), 1 },
+        // The framework's GIF decoder writes past its tables on crafted files.
+        { "Gif", gif (1, 1), 0 },
     };
     TemporaryHome home;
     LogLineRecorder log;

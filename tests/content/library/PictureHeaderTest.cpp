@@ -54,7 +54,7 @@ TEST (PictureHeader, ReadsTheSizeTheFrameworksDecoderMakes)
     const Case cases[] = {
         { "EncodedPng", encoded (juce::PNGImageFormat(), 5, 4), Format::png, 5, 4, true },
         { "EncodedJpeg", encoded (juce::JPEGImageFormat(), 7, 3), Format::jpeg, 7, 3, true },
-        { "Gif", CraftedPictures::gif (1, 1), Format::gif, 1, 1, true },
+        { "Gif", CraftedPictures::gif (1, 1), Format::gif, 1, 1, false },
         { "PngOfAMillionASide", CraftedPictures::png (1000000, 1000000), Format::png, 1000000, 1000000, false },
         { "JpegBehindItsApplicationSegment", CraftedPictures::jpeg (20000, 10), Format::jpeg, 20000, 10, false },
         { "GifWhoseImageIsLargerThanItsScreen", CraftedPictures::gif (300, 60000), Format::gif, 300, 60000, false },
