@@ -63,26 +63,6 @@ bool decodeRgb (const unsigned char* data, size_t size, std::vector<unsigned cha
 }
 } // namespace
 
-juce::String JpegPictureFormat::getFormatName()
-{
-    return framework.getFormatName();
-}
-
-bool JpegPictureFormat::canUnderstand (juce::InputStream& input)
-{
-    return framework.canUnderstand (input);
-}
-
-bool JpegPictureFormat::usesFileExtension (const juce::File& file)
-{
-    return framework.usesFileExtension (file);
-}
-
-bool JpegPictureFormat::writeImageToStream (const juce::Image& image, juce::OutputStream& output)
-{
-    return framework.writeImageToStream (image, output);
-}
-
 juce::Image JpegPictureFormat::decodeImage (juce::InputStream& input)
 {
     juce::MemoryBlock bytes;

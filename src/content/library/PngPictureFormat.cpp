@@ -4,26 +4,6 @@
 
 #include <vector>
 
-juce::String PngPictureFormat::getFormatName()
-{
-    return framework.getFormatName();
-}
-
-bool PngPictureFormat::canUnderstand (juce::InputStream& input)
-{
-    return framework.canUnderstand (input);
-}
-
-bool PngPictureFormat::usesFileExtension (const juce::File& file)
-{
-    return framework.usesFileExtension (file);
-}
-
-bool PngPictureFormat::writeImageToStream (const juce::Image& image, juce::OutputStream& output)
-{
-    return framework.writeImageToStream (image, output);
-}
-
 juce::Image PngPictureFormat::decodeImage (juce::InputStream& input)
 {
     juce::MemoryBlock bytes;

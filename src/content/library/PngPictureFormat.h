@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_graphics/juce_graphics.h>
+#include "content/library/LibraryDecodedFormat.h"
 
 /** Decodes PNG pictures with the image library's own reading, which ends on
     the library's first error. The framework's PNG decoder, built against the
@@ -8,15 +8,8 @@
     library expects it not to: the library then jumps into a frame long gone,
     so a picture with one wrong byte could kill the app. Here such a picture
     is refused as unreadable. */
-class PngPictureFormat : public juce::ImageFileFormat
+class PngPictureFormat : public LibraryDecodedFormat<juce::PNGImageFormat>
 {
 public:
-    juce::String getFormatName() override;
-    bool canUnderstand (juce::InputStream& input) override;
-    bool usesFileExtension (const juce::File& file) override;
     juce::Image decodeImage (juce::InputStream& input) override;
-    bool writeImageToStream (const juce::Image& image, juce::OutputStream& output) override;
-
-private:
-    juce::PNGImageFormat framework;
 };
